@@ -1,0 +1,22 @@
+#pragma once
+// A window a turn came from, as stored and sent:
+// {"windowID": <number>, "applicationDisplayName": "...", "bundleIdentifier": "..."}.
+#include <cstdint>
+#include <string>
+
+#include "foundation/json/json_coding.hpp"
+
+namespace wayfern {
+
+struct AgentTurnSourceWindow {
+  std::uint32_t windowID = 0;
+  std::string applicationDisplayName;
+  std::string bundleIdentifier;
+  friend bool operator==(const AgentTurnSourceWindow&, const AgentTurnSourceWindow&) = default;
+};
+
+foundation::Json toJSON(const AgentTurnSourceWindow& window);
+foundation::Decoded<AgentTurnSourceWindow> fromJSON(const foundation::Json& json,
+                                                    foundation::JsonTag<AgentTurnSourceWindow>);
+
+}  // namespace wayfern

@@ -1,0 +1,44 @@
+#pragma once
+// Names one mascot appearance of the mascot catalog.
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/json/json_coding.hpp"
+
+namespace wayfern {
+
+enum class MascotAppearanceIDValidationFailure { empty, tooLong, invalidCharacter };
+
+std::string_view rawValue(MascotAppearanceIDValidationFailure failure);
+
+class MascotAppearanceID {
+ public:
+  static constexpr std::size_t kMaximumUTF8Bytes = 128;
+
+  // Not empty, at most 128 UTF-8 bytes, and only Unicode letters, marks and numbers (any script),
+  // "_" and "-"; the first failing check is reported.
+  static std::expected<MascotAppearanceID, MascotAppearanceIDValidationFailure> make(std::string_view text);
+
+  const std::string& rawValue() const { return rawValue_; }
+  friend bool operator==(const MascotAppearanceID&, const MascotAppearanceID&) = default;
+
+ private:
+  explicit MascotAppearanceID(std::string value) : rawValue_(std::move(value)) {}
+  std::string rawValue_;
+};
+
+// A plain string; reading applies `make` and fails with "Invalid mascot appearance ID: <case>".
+foundation::Json toJSON(const MascotAppearanceID& id);
+foundation::Decoded<MascotAppearanceID> fromJSON(const foundation::Json& json, foundation::JsonTag<MascotAppearanceID>);
+
+}  // namespace wayfern
+
+template <>
+struct std::hash<wayfern::MascotAppearanceID> {
+  std::size_t operator()(const wayfern::MascotAppearanceID& id) const noexcept {
+    return std::hash<std::string>{}(id.rawValue());
+  }
+};

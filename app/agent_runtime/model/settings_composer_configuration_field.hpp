@@ -1,0 +1,14 @@
+#pragma once
+// Names the composer text a settings validation failure concerns.
+#include <optional>
+#include <string_view>
+
+namespace wayfern {
+
+// Text forms "modelRouteID", "modelCatalogRevision", "reasoningEffort".
+enum class SettingsComposerConfigurationField { modelRouteID, modelCatalogRevision, reasoningEffort };
+
+std::string_view rawValue(SettingsComposerConfigurationField field);
+std::optional<SettingsComposerConfigurationField> settingsComposerConfigurationFieldFromRawValue(std::string_view text);
+
+}  // namespace wayfern

@@ -1,0 +1,67 @@
+#pragma once
+// Identifiers the agent runtime gives its threads and turns, validated before they key routes,
+// stored settings and records.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/json/json_coding.hpp"
+
+namespace wayfern {
+
+enum class ThreadIDValidationFailure { emptyAppServerValue };
+
+// Any non-empty text; no length or character rule.
+class ThreadID {
+ public:
+  static std::expected<ThreadID, ThreadIDValidationFailure> initValidatingAppServerValue(std::string_view value);
+
+  const std::string& rawValue() const { return rawValue_; }
+  friend bool operator==(const ThreadID&, const ThreadID&) = default;
+
+ private:
+  explicit ThreadID(std::string value) : rawValue_(std::move(value)) {}
+  std::string rawValue_;
+};
+
+foundation::Json toJSON(const ThreadID& id);
+foundation::Decoded<ThreadID> fromJSON(const foundation::Json& json, foundation::JsonTag<ThreadID>);
+
+struct AgentTurnIDValidationFailure {
+  enum class Case { byteLimitExceeded, emptyAppServerValue, controlCharacter };
+  Case kind;
+  std::int64_t limit = 0;   // byteLimitExceeded: always 256
+  std::int64_t actual = 0;  // byteLimitExceeded: the value's UTF-8 byte count
+  friend bool operator==(const AgentTurnIDValidationFailure&, const AgentTurnIDValidationFailure&) = default;
+};
+
+// 1 to 256 UTF-8 bytes without control or format characters.
+class AgentTurnID {
+ public:
+  static constexpr std::size_t kByteLimit = 256;
+  static std::expected<AgentTurnID, AgentTurnIDValidationFailure> initValidatingAppServerValue(std::string_view value);
+
+  const std::string& rawValue() const { return rawValue_; }
+  friend bool operator==(const AgentTurnID&, const AgentTurnID&) = default;
+
+ private:
+  explicit AgentTurnID(std::string value) : rawValue_(std::move(value)) {}
+  std::string rawValue_;
+};
+
+foundation::Json toJSON(const AgentTurnID& id);
+foundation::Decoded<AgentTurnID> fromJSON(const foundation::Json& json, foundation::JsonTag<AgentTurnID>);
+
+}  // namespace wayfern
+
+template <>
+struct std::hash<wayfern::ThreadID> {
+  std::size_t operator()(const wayfern::ThreadID& id) const noexcept { return std::hash<std::string>{}(id.rawValue()); }
+};
+template <>
+struct std::hash<wayfern::AgentTurnID> {
+  std::size_t operator()(const wayfern::AgentTurnID& id) const noexcept { return std::hash<std::string>{}(id.rawValue()); }
+};

@@ -1,0 +1,57 @@
+include(GoogleTest)
+
+# Shared build rules: every library directory is one target, its *_test.cpp files one test program.
+
+set(CT_COMMON_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+
+add_library(ct_options INTERFACE)
+target_compile_options(ct_options INTERFACE ${CT_COMMON_WARNINGS})
+target_include_directories(ct_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # g++ 12 reports false -Wrestrict positives inside std::string concatenation at -O2 and above.
+  target_compile_options(ct_options INTERFACE -Wno-restrict)
+endif()
+if(CT_WARNINGS_AS_ERRORS)
+  target_compile_options(ct_options INTERFACE -Werror)
+endif()
+if(CT_SANITIZE)
+  target_compile_options(ct_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(ct_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# ct_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+function(ct_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ct_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# ct_tests(<library> <test sources...> [DEPS <extra targets...>]): one test program per library.
+function(ct_tests library)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(program ${library}_tests)
+  add_executable(${program} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${program} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${library}.")
+endfunction()
+
+# ct_directory(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]):
+# the directory's *.cpp files form library <name>; its *_test.cpp files form the test program.
+function(ct_directory name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  list(REMOVE_ITEM sources ${tests} "")
+  if(sources)
+    ct_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  else()
+    # A directory of headers only.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ct_options ${ARG_DEPS})
+  endif()
+  if(tests)
+    ct_tests(${name} ${tests} DEPS ${ARG_TEST_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,57 @@
+#pragma once
+// Actor: base of a class whose state is touched only on its own strand. Each public async method
+// returns `boost::asio::awaitable<T>` and runs its body on the strand through `onStrand`, so calls
+// from any number of coroutines and threads are serialised, and calls start in the order they are
+// awaited. Like any actor, it is reentrant: while a body is suspended at a `co_await`, other calls run,
+// so state read before an await may have changed after it. Re-check it, or finish the update before
+// awaiting. Bodies run after the method returns: capture arguments by value, and keep the actor alive
+// until its calls end (its owner usually holds it and the tasks that call it).
+//
+//   class Counter : public Actor {
+//    public:
+//     explicit Counter(boost::asio::any_io_executor executor) : Actor(std::move(executor)) {}
+//     boost::asio::awaitable<int> add(int n) {
+//       return onStrand([this, n]() -> boost::asio::awaitable<int> { co_return total_ += n; });
+//     }
+//    private:
+//     int total_ = 0;  // strand only
+//   };
+//
+// Cancelling the caller cancels the body (at its next cancellable await); an exception from the body
+// reaches the caller.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <utility>
+
+namespace foundation {
+
+class Actor {
+ public:
+  using Strand = boost::asio::strand<boost::asio::any_io_executor>;
+
+  Actor(const Actor&) = delete;
+  Actor& operator=(const Actor&) = delete;
+
+  const Strand& strand() const noexcept { return strand_; }
+
+ protected:
+  explicit Actor(const boost::asio::any_io_executor& executor);
+  ~Actor() = default;
+
+  // Runs `body()` (a callable returning an awaitable) on the strand; awaiting the result awaits it.
+  template <typename Body>
+  auto onStrand(Body body) const {
+    return boost::asio::co_spawn(strand_, std::move(body), boost::asio::use_awaitable);
+  }
+
+  // For assertions in private helpers that must only run inside a body.
+  bool onOwnStrand() const noexcept { return strand_.running_in_this_thread(); }
+
+ private:
+  Strand strand_;
+};
+
+}  // namespace foundation

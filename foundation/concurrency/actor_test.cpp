@@ -1,0 +1,176 @@
+#include "foundation/concurrency/actor.hpp"
+
+#include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace foundation {
+namespace {
+
+using namespace std::chrono_literals;
+using boost::asio::awaitable;
+using test_support::isReady;
+
+class Ledger : public Actor {
+ public:
+  Ledger(const boost::asio::any_io_executor& executor, Clock& clock) : Actor(executor), clock_(clock) {}
+
+  awaitable<void> record(std::string entry) {
+    return onStrand([this, entry]() -> awaitable<void> {
+      entries_.push_back(entry);
+      co_return;
+    });
+  }
+
+  // Records its start, pauses, records its end.
+  awaitable<void> recordAround(std::string name, Clock::Duration pause) {
+    return onStrand([this, name, pause]() -> awaitable<void> {
+      entries_.push_back(name + ":start");
+      co_await clock_.sleepFor(pause);
+      entries_.push_back(name + ":end");
+    });
+  }
+
+  // Wrong on purpose: reads the balance before an await and writes it back after.
+  awaitable<void> depositAfterPause(int amount) {
+    return onStrand([this, amount]() -> awaitable<void> {
+      const int before = balance_;
+      co_await clock_.sleepFor(1s);
+      balance_ = before + amount;
+    });
+  }
+
+  awaitable<void> bump() {
+    return onStrand([this]() -> awaitable<void> {
+      if (!onOwnStrand()) ++offStrandRuns_;
+      ++bumps_;
+      co_return;
+    });
+  }
+
+  awaitable<void> fail() {
+    return onStrand([]() -> awaitable<void> {
+      throw std::runtime_error("ledger is sealed");
+      co_return;
+    });
+  }
+
+  awaitable<std::vector<std::string>> entries() {
+    return onStrand([this]() -> awaitable<std::vector<std::string>> { co_return entries_; });
+  }
+  awaitable<int> balance() {
+    return onStrand([this]() -> awaitable<int> { co_return balance_; });
+  }
+  awaitable<std::pair<int, int>> bumpsAndOffStrandRuns() {
+    return onStrand([this]() -> awaitable<std::pair<int, int>> { co_return std::pair(bumps_, offStrandRuns_); });
+  }
+
+ private:
+  Clock& clock_;
+  std::vector<std::string> entries_;
+  int balance_ = 0;
+  int bumps_ = 0;  // plain int: only serialised access keeps the count exact
+  int offStrandRuns_ = 0;
+};
+
+class ActorTest : public ::testing::Test {
+ protected:
+  template <typename T>
+  T result(awaitable<T> call) {
+    auto future = boost::asio::co_spawn(io, std::move(call), boost::asio::use_future);
+    io.poll();
+    if (!isReady(future)) {
+      ADD_FAILURE() << "the call did not finish";
+      return T{};
+    }
+    return future.get();
+  }
+
+  boost::asio::io_context io;
+  test_support::PollGuard keepPolling{io.get_executor()};
+  VirtualClock clock;
+  Ledger ledger{io.get_executor(), clock};
+};
+
+TEST(Actor, CallsFromManyThreadsAreSerialisedOnTheStrand) {
+  boost::asio::io_context io;
+  VirtualClock clock;
+  Ledger ledger(io.get_executor(), clock);
+  constexpr int callers = 8;
+  constexpr int callsEach = 500;
+  for (int caller = 0; caller < callers; ++caller) {
+    boost::asio::co_spawn(
+        io,
+        [&]() -> awaitable<void> {
+          for (int call = 0; call < callsEach; ++call) co_await ledger.bump();
+        },
+        boost::asio::detached);
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) threads.emplace_back([&] { io.run(); });
+  io.run();
+  for (auto& thread : threads) thread.join();
+
+  io.restart();
+  auto counts = boost::asio::co_spawn(io, ledger.bumpsAndOffStrandRuns(), boost::asio::use_future);
+  io.run();
+  EXPECT_EQ(counts.get(), std::pair(callers * callsEach, 0));
+}
+
+TEST_F(ActorTest, CallsStartInTheOrderTheyAreSubmitted) {
+  boost::asio::co_spawn(
+      io,
+      [&]() -> awaitable<void> {
+        const auto executor = co_await boost::asio::this_coro::executor;
+        for (int i = 0; i < 10; ++i) {
+          boost::asio::co_spawn(executor, ledger.record(std::to_string(i)), boost::asio::detached);
+        }
+      },
+      boost::asio::detached);
+  io.poll();
+  EXPECT_EQ(result(ledger.entries()), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+}
+
+TEST_F(ActorTest, SuspendedCallLetsOtherCallsRun) {
+  boost::asio::co_spawn(io, ledger.recordAround("slow", 2s), boost::asio::detached);
+  boost::asio::co_spawn(io, ledger.recordAround("quick", 1s), boost::asio::detached);
+  io.poll();
+  EXPECT_EQ(result(ledger.entries()), (std::vector<std::string>{"slow:start", "quick:start"}));
+
+  clock.advance(1s);
+  io.poll();
+  clock.advance(1s);
+  io.poll();
+  EXPECT_EQ(result(ledger.entries()),
+            (std::vector<std::string>{"slow:start", "quick:start", "quick:end", "slow:end"}));
+}
+
+TEST_F(ActorTest, StateReadBeforeAnAwaitCanBeStaleAfterIt) {
+  boost::asio::co_spawn(io, ledger.depositAfterPause(10), boost::asio::detached);
+  boost::asio::co_spawn(io, ledger.depositAfterPause(10), boost::asio::detached);
+  io.poll();
+  clock.advance(1s);
+  io.poll();
+  EXPECT_EQ(result(ledger.balance()), 10);  // one deposit lost: both read 0 before pausing
+}
+
+TEST_F(ActorTest, ExceptionFromTheBodyReachesTheCaller) {
+  auto failing = boost::asio::co_spawn(io, ledger.fail(), boost::asio::use_future);
+  io.poll();
+  ASSERT_TRUE(isReady(failing));
+  EXPECT_THROW(failing.get(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace foundation

@@ -1,0 +1,87 @@
+#include "foundation/concurrency/virtual_clock.hpp"
+
+#include "foundation/concurrency/misuse.hpp"
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <vector>
+
+namespace foundation {
+
+VirtualClock::VirtualClock(TimePoint start) : now_(start) {}
+
+Clock::TimePoint VirtualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+ContinuousClock::time_point VirtualClock::continuousNow() const {
+  std::lock_guard lock(mutex_);
+  return ContinuousClock::time_point(now_.time_since_epoch() + machineSleep_);
+}
+
+boost::asio::awaitable<void> VirtualClock::sleepUntil(TimePoint deadline) {
+  const auto executor = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
+      [this, deadline, &executor](auto handler) {
+        park(deadline, detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
+      },
+      boost::asio::use_awaitable);
+}
+
+void VirtualClock::park(TimePoint deadline, detail::ParkedHandler sleeper) {
+  std::unique_lock lock(mutex_);
+  if (deadline <= now_) {
+    lock.unlock();
+    std::move(sleeper).complete({});
+    return;
+  }
+  const SleeperKey key{deadline, sleeper.id()};
+  sleeper.onCancel([this, key](boost::asio::cancellation_type) { cancelSleeper(key); });
+  sleepers_.emplace(key, std::move(sleeper));
+}
+
+void VirtualClock::cancelSleeper(const SleeperKey& key) {
+  std::unique_lock lock(mutex_);
+  auto node = sleepers_.extract(key);
+  lock.unlock();
+  if (node) std::move(node.mapped()).complete(boost::asio::error::operation_aborted);
+}
+
+void VirtualClock::advance(Duration by, const std::function<void()>& runReady) { advanceTo(now() + by, runReady); }
+
+void VirtualClock::advanceTo(TimePoint target, const std::function<void()>& runReady) {
+  for (;;) {
+    std::vector<detail::ParkedHandler> due;
+    {
+      std::lock_guard lock(mutex_);
+      if (target < now_) detail::abortOnMisuse("VirtualClock cannot move back in time");
+      if (sleepers_.empty() || sleepers_.begin()->first.first > target) {
+        now_ = target;
+        return;
+      }
+      const TimePoint step = sleepers_.begin()->first.first;
+      now_ = step;
+      while (!sleepers_.empty() && sleepers_.begin()->first.first == step) {
+        due.push_back(std::move(sleepers_.extract(sleepers_.begin()).mapped()));
+      }
+    }
+    for (auto& sleeper : due) std::move(sleeper).complete({});
+    if (runReady) runReady();
+  }
+}
+
+void VirtualClock::simulateMachineSleep(Duration length) {
+  std::lock_guard lock(mutex_);
+  machineSleep_ += length;
+}
+
+std::size_t VirtualClock::pendingSleeperCount() const {
+  std::lock_guard lock(mutex_);
+  return sleepers_.size();
+}
+
+}  // namespace foundation

@@ -1,0 +1,65 @@
+#pragma once
+// VirtualClock: the clock for tests. Time moves only when the test calls `advance` / `advanceTo`;
+// sleepers whose deadline is reached are then resumed in deadline order (first come, first resumed
+// among equal deadlines) by posting to their executors, so the test runs them with `io.poll()`.
+// A cancelled sleeper is removed as soon as the cancellation reaches it. A parked sleeper counts as
+// work on its executor, so use `poll()` (not `run()`, which would wait for a time that never comes)
+// while coroutines sleep on it, and hold a work guard if the context may run out of work between
+// polls. Destroy the clock before the io_context its sleepers run on.
+//
+//   boost::asio::io_context io;
+//   VirtualClock clock;
+//   auto reply = co_spawn(io, withTimeout(clock, 300s, peer.ask()), use_future);
+//   io.poll();                                          // the request is now waiting
+//   clock.advance(300s);
+//   io.poll();                                          // reply holds DeadlineExceeded
+//
+// `advance(by, runReady)` moves one deadline at a time and calls `runReady` (usually
+// `[&] { io.poll(); }`) after each step, so a loop that sleeps again sees every one of its ticks.
+// `simulateMachineSleep` moves only the continuous reading, as a suspended machine does.
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/concurrency/parked_handler.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace foundation {
+
+class VirtualClock final : public Clock {
+ public:
+  // Deliberately not the zero time point, so code mistaking a default TimePoint for "now" shows up.
+  static constexpr TimePoint kDefaultStart{std::chrono::hours(1)};
+
+  explicit VirtualClock(TimePoint start = kDefaultStart);
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+
+  TimePoint now() const override;
+  ContinuousClock::time_point continuousNow() const override;
+  boost::asio::awaitable<void> sleepUntil(TimePoint deadline) override;
+
+  void advance(Duration by, const std::function<void()>& runReady = {});
+  // Moving back in time is misuse and aborts.
+  void advanceTo(TimePoint target, const std::function<void()>& runReady = {});
+  void simulateMachineSleep(Duration length);
+
+  std::size_t pendingSleeperCount() const;
+
+ private:
+  // Deadline, then the parked handler's id: map order is resumption order.
+  using SleeperKey = std::pair<TimePoint, std::uint64_t>;
+
+  void park(TimePoint deadline, detail::ParkedHandler sleeper);
+  void cancelSleeper(const SleeperKey& key);
+
+  mutable std::mutex mutex_;
+  TimePoint now_;
+  Duration machineSleep_{};
+  std::map<SleeperKey, detail::ParkedHandler> sleepers_;
+};
+
+}  // namespace foundation

@@ -1,0 +1,127 @@
+#include "foundation/crypto/sha256.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace foundation {
+namespace {
+
+constexpr std::size_t kFileChunkSize = 1'048'576;
+
+// SHA-256 is built into every OpenSSL 3; these calls fail only when memory runs out, which the
+// callers could not handle any better.
+void require(bool succeeded, const char* step) {
+  if (succeeded) return;
+  std::fprintf(stderr, "fatal: OpenSSL SHA-256 %s failed\n", step);
+  std::abort();
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  ~FileDescriptor() { ::close(descriptor_); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+int openForReading(const std::filesystem::path& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+}  // namespace
+
+void Sha256::ContextDeleter::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+  require(context_ != nullptr, "context allocation");
+  require(EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1, "initialisation");
+}
+
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::update(std::span<const std::uint8_t> bytes) {
+  require(EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1, "update");
+}
+
+void Sha256::update(std::string_view bytes) {
+  require(EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1, "update");
+}
+
+Sha256Digest Sha256::finish() {
+  Sha256Digest digest{};
+  unsigned int length = 0;
+  require(EVP_DigestFinal_ex(context_.get(), digest.data(), &length) == 1 && length == digest.size(), "finish");
+  require(EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1, "initialisation");
+  return digest;
+}
+
+Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.finish();
+}
+
+Sha256Digest sha256(std::string_view bytes) {
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.finish();
+}
+
+std::string lowercaseHex(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
+  }
+  return hex;
+}
+
+std::string sha256Hex(std::span<const std::uint8_t> bytes) { return lowercaseHex(sha256(bytes)); }
+
+std::string sha256Hex(std::string_view bytes) { return lowercaseHex(sha256(bytes)); }
+
+std::string FileDigestFailure::describe() const {
+  const char* action = step == Step::open ? "open" : "read";
+  return std::string("could not ") + action + " " + path.string() + " to compute its SHA-256: " +
+         std::system_category().message(errorNumber) + " (errno " + std::to_string(errorNumber) + ")";
+}
+
+std::expected<std::string, FileDigestFailure> sha256HexOfFile(const std::filesystem::path& path) {
+  const int descriptor = openForReading(path);
+  if (descriptor < 0) return std::unexpected(FileDigestFailure{FileDigestFailure::Step::open, errno, path});
+  const FileDescriptor file(descriptor);
+
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileChunkSize);
+  Sha256 digest;
+  while (true) {
+    const ssize_t count = ::read(file.get(), buffer.get(), kFileChunkSize);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(FileDigestFailure{FileDigestFailure::Step::read, errno, path});
+    }
+    if (count == 0) break;
+    digest.update(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
+  }
+  return lowercaseHex(digest.finish());
+}
+
+}  // namespace foundation

@@ -1,0 +1,42 @@
+#include "foundation/json/json.hpp"
+
+#include <limits>
+
+namespace foundation {
+
+namespace {
+constexpr auto kLargestSigned = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
+}
+
+Json::Json(unsigned long value) : Json(static_cast<unsigned long long>(value)) {}
+
+Json::Json(unsigned long long value) {
+  if (value <= kLargestSigned) {
+    value_ = static_cast<std::int64_t>(value);
+  } else {
+    value_ = static_cast<std::uint64_t>(value);
+  }
+}
+
+const Json* Json::find(std::string_view name) const {
+  const JsonObject* object = ifObject();
+  if (!object) return nullptr;
+  auto member = object->find(name);
+  return member == object->end() ? nullptr : &member->second;
+}
+
+std::string_view kindName(Json::Kind kind) {
+  switch (kind) {
+    case Json::Kind::null: return "null";
+    case Json::Kind::boolean: return "a boolean";
+    case Json::Kind::integer:
+    case Json::Kind::unsignedInteger: return "an integer";
+    case Json::Kind::number: return "a number";
+    case Json::Kind::string: return "a string";
+    case Json::Kind::array: return "an array";
+    case Json::Kind::object: return "an object";
+  }
+  return "a value";
+}
+
+}  // namespace foundation

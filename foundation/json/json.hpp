@@ -1,0 +1,68 @@
+#pragma once
+// The JSON document model every program shares. Integers stay integers: a number written without
+// fraction and exponent is an `integer` when it fits 64 signed bits, an `unsignedInteger` when it
+// only fits 64 unsigned bits; every other number is a `number` (double). Objects are maps sorted by
+// member name (UTF-8 byte order, which is code point order), so writing them is canonical.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace foundation {
+
+class Json;
+using JsonArray = std::vector<Json>;
+using JsonObject = std::map<std::string, Json, std::less<>>;
+
+class Json {
+ public:
+  enum class Kind { null, boolean, integer, unsignedInteger, number, string, array, object };
+
+  Json() = default;
+  Json(std::nullptr_t) {}
+  Json(bool value) : value_(value) {}
+  Json(int value) : value_(std::int64_t{value}) {}
+  Json(long value) : value_(std::int64_t{value}) {}
+  Json(long long value) : value_(std::int64_t{value}) {}
+  // Values that fit a signed integer are stored as `integer`, so one quantity has one form.
+  Json(unsigned value) : value_(std::int64_t{value}) {}
+  Json(unsigned long value);
+  Json(unsigned long long value);
+  Json(double value) : value_(value) {}
+  Json(std::string value) : value_(std::move(value)) {}
+  Json(std::string_view value) : value_(std::string(value)) {}
+  Json(const char* value) : value_(std::string(value)) {}
+  Json(JsonArray value) : value_(std::move(value)) {}
+  Json(JsonObject value) : value_(std::move(value)) {}
+
+  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  bool isNull() const { return kind() == Kind::null; }
+
+  // Each accessor gives the payload when the value has that kind, else nullptr.
+  const bool* ifBool() const { return std::get_if<bool>(&value_); }
+  const std::int64_t* ifInteger() const { return std::get_if<std::int64_t>(&value_); }
+  const std::uint64_t* ifUnsignedInteger() const { return std::get_if<std::uint64_t>(&value_); }
+  const double* ifNumber() const { return std::get_if<double>(&value_); }
+  const std::string* ifString() const { return std::get_if<std::string>(&value_); }
+  const JsonArray* ifArray() const { return std::get_if<JsonArray>(&value_); }
+  const JsonObject* ifObject() const { return std::get_if<JsonObject>(&value_); }
+  JsonArray* ifArray() { return std::get_if<JsonArray>(&value_); }
+  JsonObject* ifObject() { return std::get_if<JsonObject>(&value_); }
+
+  // The member of an object, or nullptr when this is no object or has no such member.
+  const Json* find(std::string_view name) const;
+
+  // Same kind and equal payloads; an integer never equals a number.
+  friend bool operator==(const Json&, const Json&) = default;
+
+ private:
+  std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray, JsonObject>
+      value_;
+};
+
+std::string_view kindName(Json::Kind kind);
+
+}  // namespace foundation

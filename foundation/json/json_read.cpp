@@ -1,0 +1,173 @@
+#include <boost/json/basic_parser_impl.hpp>
+
+#include <cmath>
+#include <optional>
+#include <set>
+
+#include "foundation/json/json_text.hpp"
+#include "foundation/text/utf8.hpp"
+
+namespace foundation {
+
+namespace {
+
+// Builds `Json` straight from the parser's events, enforcing our depth and member rules.
+class DocumentBuilder {
+ public:
+  static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+
+  explicit DocumentBuilder(const JsonReadOptions& options) : options_(options) {}
+
+  std::optional<JsonReadError> failure;
+  Json result;
+
+  bool on_document_begin(boost::system::error_code&) { return true; }
+  bool on_document_end(boost::system::error_code&) { return true; }
+
+  bool on_array_begin(boost::system::error_code& ec) {
+    if (!beginValue(ec)) return false;
+    frames_.push_back(Frame{Json(JsonArray{}), {}, {}});
+    return true;
+  }
+  bool on_array_end(std::size_t, boost::system::error_code& ec) { return endContainer(ec); }
+
+  bool on_object_begin(boost::system::error_code& ec) {
+    if (!beginValue(ec)) return false;
+    frames_.push_back(Frame{Json(JsonObject{}), {}, {}});
+    return true;
+  }
+  bool on_object_end(std::size_t, boost::system::error_code& ec) { return endContainer(ec); }
+
+  bool on_string_part(boost::json::string_view part, std::size_t, boost::system::error_code&) {
+    text_.append(part.data(), part.size());
+    return true;
+  }
+  bool on_string(boost::json::string_view part, std::size_t, boost::system::error_code& ec) {
+    text_.append(part.data(), part.size());
+    std::string value = std::move(text_);
+    text_.clear();
+    return scalar(Json(std::move(value)), ec);
+  }
+  bool on_key_part(boost::json::string_view part, std::size_t, boost::system::error_code&) {
+    text_.append(part.data(), part.size());
+    return true;
+  }
+  bool on_key(boost::json::string_view part, std::size_t, boost::system::error_code& ec) {
+    text_.append(part.data(), part.size());
+    Frame& frame = frames_.back();
+    frame.key = std::move(text_);
+    text_.clear();
+    const auto* object = frame.container.ifObject();
+    switch (options_.duplicateMembers) {
+      case DuplicateMemberPolicy::reject:
+        if (object->contains(frame.key)) return fail(JsonReadError::duplicateMember, ec);
+        break;
+      case DuplicateMemberPolicy::rejectEquivalent:
+        if (!frame.canonicalKeys.insert(text::canonicalForm(frame.key)).second) {
+          return fail(JsonReadError::duplicateMember, ec);
+        }
+        break;
+      case DuplicateMemberPolicy::keepLast:
+        break;
+    }
+    return true;
+  }
+
+  bool on_number_part(boost::json::string_view, boost::system::error_code&) { return true; }
+  bool on_int64(std::int64_t value, boost::json::string_view, boost::system::error_code& ec) {
+    return scalar(Json(static_cast<long long>(value)), ec);
+  }
+  bool on_uint64(std::uint64_t value, boost::json::string_view, boost::system::error_code& ec) {
+    return scalar(Json(static_cast<unsigned long long>(value)), ec);
+  }
+  bool on_double(double value, boost::json::string_view, boost::system::error_code& ec) {
+    if (!std::isfinite(value)) return fail(JsonReadError::numberOutOfRange, ec);
+    return scalar(Json(value), ec);
+  }
+  bool on_bool(bool value, boost::system::error_code& ec) { return scalar(Json(value), ec); }
+  bool on_null(boost::system::error_code& ec) { return scalar(Json(), ec); }
+  bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
+  bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
+
+ private:
+  struct Frame {
+    Json container;
+    std::string key;
+    std::set<std::string> canonicalKeys;
+  };
+
+  bool fail(JsonReadError error, boost::system::error_code& ec) {
+    failure = error;
+    ec = boost::json::error::syntax;
+    return false;
+  }
+
+  bool beginValue(boost::system::error_code& ec) {
+    if (frames_.size() > options_.maximumDepth) return fail(JsonReadError::depthExceeded, ec);
+    return true;
+  }
+
+  bool scalar(Json value, boost::system::error_code& ec) {
+    if (!beginValue(ec)) return false;
+    if (frames_.empty() && !options_.allowScalarTopLevel) return fail(JsonReadError::scalarTopLevel, ec);
+    place(std::move(value));
+    return true;
+  }
+
+  bool endContainer(boost::system::error_code&) {
+    Json finished = std::move(frames_.back().container);
+    frames_.pop_back();
+    place(std::move(finished));
+    return true;
+  }
+
+  void place(Json value) {
+    if (frames_.empty()) {
+      result = std::move(value);
+      return;
+    }
+    Frame& frame = frames_.back();
+    if (auto* array = frame.container.ifArray()) {
+      array->push_back(std::move(value));
+    } else {
+      frame.container.ifObject()->insert_or_assign(std::move(frame.key), std::move(value));
+      frame.key.clear();
+    }
+  }
+
+  const JsonReadOptions& options_;
+  std::vector<Frame> frames_;
+  std::string text_;
+};
+
+}  // namespace
+
+std::string_view describe(JsonReadError error) {
+  switch (error) {
+    case JsonReadError::invalidSyntax: return "the text is not valid JSON";
+    case JsonReadError::depthExceeded: return "the JSON nests deeper than allowed";
+    case JsonReadError::duplicateMember: return "an object repeats a member name";
+    case JsonReadError::scalarTopLevel: return "the JSON text must hold an object or an array";
+    case JsonReadError::numberOutOfRange: return "a number is too large to represent";
+  }
+  return "the JSON could not be read";
+}
+
+std::expected<Json, JsonReadError> readJson(std::string_view text, const JsonReadOptions& options) {
+  boost::json::parse_options parseOptions;
+  // Our builder counts depth itself; the parser's own limit only has to stay out of its way.
+  parseOptions.max_depth = options.maximumDepth + 2;
+  boost::json::basic_parser<DocumentBuilder> parser(parseOptions, options);
+  boost::system::error_code ec;
+  const std::size_t consumed = parser.write_some(false, text.data(), text.size(), ec);
+  if (ec || consumed != text.size()) {
+    if (parser.handler().failure) return std::unexpected(*parser.handler().failure);
+    return std::unexpected(JsonReadError::invalidSyntax);
+  }
+  return std::move(parser.handler().result);
+}
+
+}  // namespace foundation

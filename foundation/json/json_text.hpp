@@ -1,0 +1,46 @@
+#pragma once
+// Reading JSON text into `Json` and writing `Json` as text. Boost.JSON parses behind this header.
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "foundation/json/json.hpp"
+
+namespace foundation {
+
+enum class DuplicateMemberPolicy {
+  reject,              // a repeated member name fails the parse
+  rejectEquivalent,    // as reject, canonically equivalent names counting as the same name
+  keepLast,            // the last occurrence wins
+};
+
+struct JsonReadOptions {
+  std::size_t maximumDepth = 64;  // containers that may enclose a value; at least 1
+  DuplicateMemberPolicy duplicateMembers = DuplicateMemberPolicy::reject;
+  bool allowScalarTopLevel = true;
+};
+
+enum class JsonReadError {
+  invalidSyntax,         // not JSON text, trailing bytes, invalid UTF-8
+  depthExceeded,
+  duplicateMember,
+  scalarTopLevel,        // the options require an object or array at the top
+  numberOutOfRange,      // a number that does not fit a double
+};
+
+std::string_view describe(JsonReadError error);
+
+std::expected<Json, JsonReadError> readJson(std::string_view text, const JsonReadOptions& options = {});
+
+struct JsonWriteOptions {
+  bool escapeSlash = false;  // write "/" as "\/"
+};
+
+enum class JsonWriteError { nonFiniteNumber };
+
+// Compact text, members sorted by name, non-ASCII written as UTF-8. A double that holds an integral
+// value is written with ".0" so it reads back as a number, not an integer.
+std::expected<std::string, JsonWriteError> writeJson(const Json& value, const JsonWriteOptions& options = {});
+
+}  // namespace foundation

@@ -1,0 +1,95 @@
+#include "foundation/json/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace foundation {
+namespace {
+
+TEST(JsonRead, NumbersKeepTheirKind) {
+  EXPECT_EQ(readJson("1")->kind(), Json::Kind::integer);
+  EXPECT_EQ(readJson("-9223372036854775808")->kind(), Json::Kind::integer);
+  const auto largest = readJson("18446744073709551615");
+  ASSERT_TRUE(largest);
+  ASSERT_TRUE(largest->ifUnsignedInteger());
+  EXPECT_EQ(*largest->ifUnsignedInteger(), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(readJson("1.0")->kind(), Json::Kind::number);
+  EXPECT_EQ(readJson("1e2")->kind(), Json::Kind::number);
+  EXPECT_EQ(readJson("true")->kind(), Json::Kind::boolean);
+  EXPECT_NE(*readJson("1"), *readJson("1.0"));
+}
+
+TEST(JsonRead, FailuresNameTheirCause) {
+  struct Case {
+    std::string text;
+    JsonReadOptions options;
+    JsonReadError expected;
+  };
+  JsonReadOptions objectsOnly;
+  objectsOnly.allowScalarTopLevel = false;
+  JsonReadOptions shallow;
+  shallow.maximumDepth = 2;
+  JsonReadOptions equivalent;
+  equivalent.duplicateMembers = DuplicateMemberPolicy::rejectEquivalent;
+  const Case cases[] = {
+      {"", {}, JsonReadError::invalidSyntax},
+      {"{} x", {}, JsonReadError::invalidSyntax},
+      {"[1,]", {}, JsonReadError::invalidSyntax},
+      {"01", {}, JsonReadError::invalidSyntax},
+      {"\"\xFF\"", {}, JsonReadError::invalidSyntax},
+      {"{\"a\":1,\"a\":2}", {}, JsonReadError::duplicateMember},
+      {"{\"a\":1,\"\\u0061\":2}", {}, JsonReadError::duplicateMember},
+      {"{\"\xC3\xA9\":1,\"e\xCC\x81\":2}", equivalent, JsonReadError::duplicateMember},
+      {"[[[1]]]", shallow, JsonReadError::depthExceeded},
+      {"7", objectsOnly, JsonReadError::scalarTopLevel},
+      {"1e400", {}, JsonReadError::numberOutOfRange},
+  };
+  for (const auto& c : cases) {
+    const auto result = readJson(c.text, c.options);
+    ASSERT_FALSE(result) << c.text;
+    EXPECT_EQ(result.error(), c.expected) << c.text;
+  }
+}
+
+TEST(JsonRead, DepthCountsEnclosingContainers) {
+  JsonReadOptions options;
+  options.maximumDepth = 2;
+  EXPECT_TRUE(readJson("[[[]]]", options));  // the innermost empty array is enclosed by two
+  EXPECT_TRUE(readJson("[[1]]", options));
+  EXPECT_FALSE(readJson("[[[1]]]", options));
+  EXPECT_TRUE(readJson("{\"a\":1,\"\xC3\xA9\":1,\"e\xCC\x81\":2}"));  // exact names differ
+  JsonReadOptions keepLast;
+  keepLast.duplicateMembers = DuplicateMemberPolicy::keepLast;
+  EXPECT_EQ(*readJson("{\"a\":1,\"a\":2}", keepLast)->find("a"), Json(2));
+}
+
+TEST(JsonWrite, CompactSortedAndRoundTrips) {
+  const auto value = readJson(R"({"b":[1,2.5,"x/y"],"a":{"\u00e9":null,"c":true},"n":-0.0,"u":18446744073709551615})");
+  ASSERT_TRUE(value);
+  const auto text = writeJson(*value);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "{\"a\":{\"c\":true,\"\xC3\xA9\":null},\"b\":[1,2.5,\"x/y\"],\"n\":-0.0,\"u\":18446744073709551615}");
+  EXPECT_EQ(readJson(*text), value);
+  JsonWriteOptions escaped;
+  escaped.escapeSlash = true;
+  EXPECT_EQ(*writeJson(Json("a/b"), escaped), "\"a\\/b\"");
+  EXPECT_EQ(*writeJson(Json("\x01\n\"\\")), "\"\\u0001\\n\\\"\\\\\"");
+}
+
+TEST(JsonWrite, IntegralDoublesStayNumbers) {
+  for (double number : {1.0, 0.0, 1e21, 123456789.0, 0.1, 5e-324}) {
+    const auto text = writeJson(Json(number));
+    ASSERT_TRUE(text);
+    const auto back = readJson(*text);
+    ASSERT_TRUE(back) << *text;
+    EXPECT_EQ(back->kind(), Json::Kind::number) << *text;
+    EXPECT_EQ(*back->ifNumber(), number) << *text;
+  }
+  EXPECT_EQ(writeJson(Json(std::numeric_limits<double>::infinity())).error(), JsonWriteError::nonFiniteNumber);
+  EXPECT_FALSE(writeJson(Json(JsonArray{Json(std::nan(""))})));
+}
+
+}  // namespace
+}  // namespace foundation

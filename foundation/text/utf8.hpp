@@ -1,0 +1,35 @@
+#pragma once
+// UTF-8 and Unicode questions the value types ask of texts: validity, the three counts
+// (bytes, scalars, graphemes), general categories and canonical equivalence. Backed by ICU.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation::text {
+
+// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+bool isValidUTF8(std::string_view bytes);
+
+// Unicode scalars of valid UTF-8, in order. Callers validate first; invalid input yields U+FFFD per bad byte.
+std::vector<char32_t> scalars(std::string_view utf8);
+std::size_t scalarCount(std::string_view utf8);
+std::size_t graphemeCount(std::string_view utf8);
+
+// Appends the UTF-8 form of one scalar.
+void appendUTF8(std::string& out, char32_t scalar);
+std::string utf8(char32_t scalar);
+
+// General categories Cc (control) and Cf (format).
+bool isControlOrFormat(char32_t scalar);
+// Letters (Lu Ll Lt Lm Lo), marks (Mn Mc Me) and numbers (Nd Nl No).
+bool isLetterMarkOrNumber(char32_t scalar);
+
+// True when some scalar of the text is in Cc or Cf.
+bool containsControlOrFormat(std::string_view utf8);
+
+// Canonical decomposition (NFD): canonically equivalent texts give equal results.
+std::string canonicalForm(std::string_view utf8);
+bool canonicallyEquivalent(std::string_view a, std::string_view b);
+
+}  // namespace foundation::text

@@ -1,0 +1,75 @@
+#include "foundation/text/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include "foundation/text/validated_text.hpp"
+
+namespace foundation::text {
+namespace {
+
+TEST(UTF8, ValidityRejectsMalformedSequences) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"\xC3\xA9t\xC3\xA9", true},                // été
+      {"\xF0\x9F\x98\x80", true},                 // one emoji
+      {"\xC3", false},                            // truncated
+      {"\xC0\xAF", false},                        // overlong "/"
+      {"\xED\xA0\x80", false},                    // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", false},                // above U+10FFFF
+      {"ok\xFFok", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(UTF8, CountsBytesScalarsAndGraphemes) {
+  // "e" + combining acute, a family emoji joined by zero-width joiners, a flag.
+  const std::string text = "e\xCC\x81" "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
+  EXPECT_EQ(text.size(), 22u);
+  EXPECT_EQ(scalarCount(text), 7u);
+  EXPECT_EQ(graphemeCount(text), 3u);
+  EXPECT_EQ(scalars("a\xC3\xA9"), (std::vector<char32_t>{U'a', U'\u00E9'}));
+  EXPECT_EQ(graphemeCount(""), 0u);
+}
+
+TEST(UTF8, GeneralCategories) {
+  for (char32_t scalar : {U'\t', U'\n', U'\x7F', U'\u200B', U'\u200D', U'\uFEFF', U'\u00AD'}) {
+    EXPECT_TRUE(isControlOrFormat(scalar)) << static_cast<unsigned>(scalar);
+  }
+  for (char32_t scalar : {U'a', U' ', U'\u00E9', U'-'}) EXPECT_FALSE(isControlOrFormat(scalar));
+  for (char32_t scalar : {U'a', U'Z', U'\u0301', U'\u00B2', U'\u216B', U'\u4E2D', U'\u0416', U'7'}) {
+    EXPECT_TRUE(isLetterMarkOrNumber(scalar)) << static_cast<unsigned>(scalar);
+  }
+  for (char32_t scalar : {U'-', U'_', U' ', U'.', U'\u200D', U'\U0001F600'}) EXPECT_FALSE(isLetterMarkOrNumber(scalar));
+}
+
+TEST(UTF8, CanonicalEquivalence) {
+  EXPECT_TRUE(canonicallyEquivalent("\xC3\xA9", "e\xCC\x81"));  // precomposed vs combining
+  EXPECT_FALSE(canonicallyEquivalent("e", "\xC3\xA9"));
+  EXPECT_EQ(canonicalForm("abc"), "abc");
+  EXPECT_EQ(utf8(U'\u00E9'), "\xC3\xA9");
+}
+
+TEST(TextRule, ChecksInFixedOrder) {
+  struct Case {
+    std::string value;
+    std::optional<TextRuleViolation> expected;
+  };
+  const Case cases[] = {
+      {"", TextRuleViolation::empty},
+      {std::string(256, 'a'), std::nullopt},
+      {std::string(257, 'a'), TextRuleViolation::tooLong},
+      {std::string(300, 'a') + "\n", TextRuleViolation::tooLong},  // length is checked before characters
+      {"tab\there", TextRuleViolation::controlOrFormatCharacter},
+      {"zero\xE2\x80\x8Bwidth", TextRuleViolation::controlOrFormatCharacter},
+      {"caf\xC3\xA9", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(checkTextRule(c.value, 256), c.expected) << c.value;
+}
+
+}  // namespace
+}  // namespace foundation::text

@@ -1,0 +1,83 @@
+#include "platform/bounded_file_read.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errno_text.hpp"
+
+namespace platform {
+
+namespace {
+
+using Kind = FileReadFailure::Kind;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+std::string FileReadFailure::describe() const {
+  const std::string where = "\"" + path.string() + "\"";
+  switch (kind) {
+    case Kind::notFound:
+      return where + " does not exist";
+    case Kind::openFailed:
+      return "cannot open " + where + ": " + errnoText(errorNumber);
+    case Kind::notRegularFile:
+      return where + " is not a regular file";
+    case Kind::tooLarge:
+      return where + " is larger than the limit of " + std::to_string(maximumBytes) + " bytes";
+    case Kind::readFailed:
+      return "cannot read " + where + ": " + errnoText(errorNumber);
+  }
+  return "unknown file read failure";
+}
+
+std::expected<FileContents, FileReadFailure> readRegularFile(const std::filesystem::path& path,
+                                                            std::size_t maximumBytes) {
+  // O_NONBLOCK keeps the open itself from waiting on a named pipe; regular files ignore it.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) {
+    const int error = errno;
+    return std::unexpected(FileReadFailure{error == ENOENT ? Kind::notFound : Kind::openFailed, path, error});
+  }
+  FileContents contents{};
+  if (::fstat(file.get(), &contents.status) != 0) {
+    const int error = errno;
+    return std::unexpected(FileReadFailure{Kind::readFailed, path, error});
+  }
+  if (!S_ISREG(contents.status.st_mode)) return std::unexpected(FileReadFailure{Kind::notRegularFile, path});
+  const FileReadFailure tooLarge{Kind::tooLarge, path, 0, maximumBytes};
+  if (static_cast<std::size_t>(contents.status.st_size) > maximumBytes) return std::unexpected(tooLarge);
+  contents.bytes.reserve(static_cast<std::size_t>(contents.status.st_size));
+
+  // Read past the size fstat gave, up to one byte over the limit, so a file that grew is caught too.
+  char chunk[16384];
+  while (contents.bytes.size() <= maximumBytes) {
+    const ::ssize_t count = ::read(file.get(), chunk, sizeof chunk);
+    if (count < 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      return std::unexpected(FileReadFailure{Kind::readFailed, path, error});
+    }
+    if (count == 0) break;
+    contents.bytes.append(chunk, static_cast<std::size_t>(count));
+  }
+  if (contents.bytes.size() > maximumBytes) return std::unexpected(tooLarge);
+  return contents;
+}
+
+}  // namespace platform
