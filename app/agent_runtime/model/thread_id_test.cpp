@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,17 +100,11 @@ struct DecodeCase {
   std::string_view description = {};  // checked when given; type mismatches keep the foundation's wording
 };
 
-TEST(ThreadID, DecodesNonEmptyStrings) {
-  const DecodeCase cases[] = {
-      {R"(" ")", " "},
-      {R"("thread-1")", "thread-1"},
-      {R"("a\nb")", "a\nb"},
-      {R"("")", std::nullopt, Kind::dataCorrupted, "app-server ThreadID must be a non-empty string"},
-      {"7", std::nullopt, Kind::typeMismatch},
-  };
+template <class Identifier>
+void checkDecoding(std::span<const DecodeCase> cases) {
   for (const auto& [json, value, kind, description] : cases) {
     SCOPED_TRACE(json);
-    const auto decoded = foundation::decodeJSON<ThreadID>(*foundation::readJson(json));
+    const auto decoded = foundation::decodeJSON<Identifier>(*foundation::readJson(json));
     if (value) {
       ASSERT_TRUE(decoded);
       EXPECT_EQ(decoded->rawValue(), *value);
@@ -122,6 +118,17 @@ TEST(ThreadID, DecodesNonEmptyStrings) {
   }
 }
 
+TEST(ThreadID, DecodesNonEmptyStrings) {
+  const DecodeCase cases[] = {
+      {R"(" ")", " "},
+      {R"("thread-1")", "thread-1"},
+      {R"("a\nb")", "a\nb"},
+      {R"("")", std::nullopt, Kind::dataCorrupted, "app-server ThreadID must be a non-empty string"},
+      {"7", std::nullopt, Kind::typeMismatch},
+  };
+  checkDecoding<ThreadID>(cases);
+}
+
 TEST(AgentTurnID, DecodesOnlyValidTurnIdentifiers) {
   const std::string tooLong = "\"" + std::string(257, 'a') + "\"";
   const DecodeCase cases[] = {
@@ -132,20 +139,7 @@ TEST(AgentTurnID, DecodesOnlyValidTurnIdentifiers) {
       {R"("a\u200bb")", std::nullopt, Kind::dataCorrupted, "Invalid app-server TurnID"},
       {"7", std::nullopt, Kind::typeMismatch},
   };
-  for (const auto& [json, value, kind, description] : cases) {
-    SCOPED_TRACE(json);
-    const auto decoded = foundation::decodeJSON<AgentTurnID>(*foundation::readJson(json));
-    if (value) {
-      ASSERT_TRUE(decoded);
-      EXPECT_EQ(decoded->rawValue(), *value);
-    } else {
-      ASSERT_FALSE(decoded);
-      EXPECT_EQ(decoded.error().kind, kind);
-      if (!description.empty()) {
-        EXPECT_EQ(decoded.error().description, description);
-      }
-    }
-  }
+  checkDecoding<AgentTurnID>(cases);
 }
 
 }  // namespace
