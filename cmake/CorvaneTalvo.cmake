@@ -9,8 +9,9 @@ add_library(ct_options INTERFACE)
 target_compile_options(ct_options INTERFACE ${CT_COMMON_WARNINGS})
 target_include_directories(ct_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  # g++ 12 reports false -Wrestrict positives inside std::string concatenation at -O2 and above.
-  target_compile_options(ct_options INTERFACE -Wno-restrict)
+  # g++ 12 reports false -Wrestrict positives inside std::string concatenation, and false
+  # -Wmaybe-uninitialized positives when moving std::variant values, at -O2 and above.
+  target_compile_options(ct_options INTERFACE -Wno-restrict $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 endif()
 if(CT_WARNINGS_AS_ERRORS)
   target_compile_options(ct_options INTERFACE -Werror)

@@ -1,5 +1,7 @@
 #include "foundation/files/atomic_file.hpp"
 
+#include "foundation/files/write_all.hpp"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -131,21 +133,6 @@ std::expected<std::unique_ptr<TemporaryFile>, int> createTemporaryFile(int direc
   return std::unexpected(EEXIST);
 }
 
-// Writes everything, resuming after short writes and interruptions; the error number on failure.
-int writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    // A regular file never accepts nothing without an error; stop instead of spinning.
-    if (count == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
 std::string errorText(int errorNumber) {
   return std::system_category().message(errorNumber) + " (errno " + std::to_string(errorNumber) + ")";
 }
@@ -202,8 +189,8 @@ std::expected<void, AtomicWriteFailure> writeFileAtomically(const fs::path& path
   if (!temporary) return failure(Stage::temporaryFileCreationFailed, temporary.error(), path);
   FileDescriptor& file = (*temporary)->file();
 
-  if (const int error = writeAll(file.get(), bytes); error != 0) {
-    return failure(Stage::temporaryFileWriteFailed, error, path);
+  if (auto written = writeAll(file.get(), bytes); !written) {
+    return failure(Stage::temporaryFileWriteFailed, written.error(), path);
   }
   if (const int error = syncDescriptor(file.get()); error != 0) {
     return failure(Stage::temporaryFileSyncFailed, error, path);

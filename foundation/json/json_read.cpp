@@ -1,5 +1,7 @@
+#include <boost/container/small_vector.hpp>
 #include <boost/json/basic_parser_impl.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -29,14 +31,14 @@ class DocumentBuilder {
 
   bool on_array_begin(boost::system::error_code& ec) {
     if (!beginValue(ec)) return false;
-    frames_.push_back(Frame{Json(JsonArray{}), {}, {}});
+    frames_.emplace_back(JsonArray{});
     return true;
   }
   bool on_array_end(std::size_t, boost::system::error_code& ec) { return endContainer(ec); }
 
   bool on_object_begin(boost::system::error_code& ec) {
     if (!beginValue(ec)) return false;
-    frames_.push_back(Frame{Json(JsonObject{}), {}, {}});
+    frames_.emplace_back(JsonObject{});
     return true;
   }
   bool on_object_end(std::size_t, boost::system::error_code& ec) { return endContainer(ec); }
@@ -46,20 +48,15 @@ class DocumentBuilder {
     return true;
   }
   bool on_string(boost::json::string_view part, std::size_t, boost::system::error_code& ec) {
-    text_.append(part.data(), part.size());
-    std::string value = std::move(text_);
-    text_.clear();
-    return scalar(Json(std::move(value)), ec);
+    return scalar(completeText(part), ec);
   }
   bool on_key_part(boost::json::string_view part, std::size_t, boost::system::error_code&) {
     text_.append(part.data(), part.size());
     return true;
   }
   bool on_key(boost::json::string_view part, std::size_t, boost::system::error_code& ec) {
-    text_.append(part.data(), part.size());
     Frame& frame = frames_.back();
-    frame.key = std::move(text_);
-    text_.clear();
+    frame.key = completeText(part);
     const auto* object = frame.container.ifObject();
     switch (options_.duplicateMembers) {
       case DuplicateMemberPolicy::reject:
@@ -76,28 +73,60 @@ class DocumentBuilder {
     return true;
   }
 
-  bool on_number_part(boost::json::string_view, boost::system::error_code&) { return true; }
+  bool on_number_part(boost::json::string_view part, boost::system::error_code&) {
+    numberText_.append(part.data(), part.size());
+    return true;
+  }
   bool on_int64(std::int64_t value, boost::json::string_view, boost::system::error_code& ec) {
-    return scalar(Json(static_cast<long long>(value)), ec);
+    numberText_.clear();
+    return scalar(static_cast<long long>(value), ec);
   }
   bool on_uint64(std::uint64_t value, boost::json::string_view, boost::system::error_code& ec) {
-    return scalar(Json(static_cast<unsigned long long>(value)), ec);
+    numberText_.clear();
+    return scalar(static_cast<unsigned long long>(value), ec);
   }
-  bool on_double(double value, boost::json::string_view, boost::system::error_code& ec) {
+  bool on_double(double value, boost::json::string_view part, boost::system::error_code& ec) {
+    value = correctlyRounded(value, part);
     if (!std::isfinite(value)) return fail(JsonReadError::numberOutOfRange, ec);
-    return scalar(Json(value), ec);
+    return scalar(value, ec);
   }
-  bool on_bool(bool value, boost::system::error_code& ec) { return scalar(Json(value), ec); }
-  bool on_null(boost::system::error_code& ec) { return scalar(Json(), ec); }
+  bool on_bool(bool value, boost::system::error_code& ec) { return scalar(value, ec); }
+  bool on_null(boost::system::error_code& ec) { return scalar(nullptr, ec); }
   bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
   bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
 
  private:
   struct Frame {
+    template <class Container>
+    explicit Frame(Container empty) : container(std::move(empty)) {}
     Json container;
     std::string key;
     std::set<std::string> canonicalKeys;
   };
+
+  // This parser version may round a decimal text to a neighbouring double, so the shortest text
+  // our writer prints would not always read back to the same value: read the text again with
+  // correct rounding. Out of range, the parser's value stands (infinity fails, underflow gives 0).
+  double correctlyRounded(double parsed, boost::json::string_view lastPart) {
+    std::string_view text(lastPart.data(), lastPart.size());
+    if (!numberText_.empty()) {
+      numberText_.append(lastPart.data(), lastPart.size());
+      text = numberText_;
+    }
+    double exact = parsed;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), exact);
+    numberText_.clear();
+    return error == std::errc() && end == text.data() + text.size() ? exact : parsed;
+  }
+
+  // The text of a string or key whose earlier parts, if any, are in text_.
+  std::string completeText(boost::json::string_view lastPart) {
+    if (text_.empty()) return std::string(lastPart.data(), lastPart.size());
+    text_.append(lastPart.data(), lastPart.size());
+    std::string complete = std::move(text_);
+    text_.clear();
+    return complete;
+  }
 
   bool fail(JsonReadError error, boost::system::error_code& ec) {
     failure = error;
@@ -110,10 +139,12 @@ class DocumentBuilder {
     return true;
   }
 
-  bool scalar(Json value, boost::system::error_code& ec) {
+  // `value` is what a Json is constructed from, so it is built in its place, not moved there.
+  template <class Value>
+  bool scalar(Value&& value, boost::system::error_code& ec) {
     if (!beginValue(ec)) return false;
     if (frames_.empty() && !options_.allowScalarTopLevel) return fail(JsonReadError::scalarTopLevel, ec);
-    place(std::move(value));
+    place(std::forward<Value>(value));
     return true;
   }
 
@@ -124,23 +155,29 @@ class DocumentBuilder {
     return true;
   }
 
-  void place(Json value) {
+  template <class Value>
+  void place(Value&& value) {
     if (frames_.empty()) {
-      result = std::move(value);
+      result = Json(std::forward<Value>(value));
       return;
     }
     Frame& frame = frames_.back();
     if (auto* array = frame.container.ifArray()) {
-      array->push_back(std::move(value));
-    } else {
-      frame.container.ifObject()->insert_or_assign(std::move(frame.key), std::move(value));
-      frame.key.clear();
+      array->emplace_back(std::forward<Value>(value));
+      return;
     }
+    // A repeated name reaches here only when the last occurrence wins; try_emplace leaves
+    // `value` untouched when the name exists.
+    auto [member, inserted] = frame.container.ifObject()->try_emplace(std::move(frame.key), std::forward<Value>(value));
+    if (!inserted) member->second = Json(std::forward<Value>(value));
+    frame.key.clear();
   }
 
   const JsonReadOptions& options_;
-  std::vector<Frame> frames_;
+  // Inline room for the nesting of typical documents: no allocation, and frames are not moved.
+  boost::container::small_vector<Frame, 12> frames_;
   std::string text_;
+  std::string numberText_;  // the earlier parts of a number split across input chunks
 };
 
 }  // namespace

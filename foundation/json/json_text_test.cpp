@@ -91,5 +91,25 @@ TEST(JsonWrite, IntegralDoublesStayNumbers) {
   EXPECT_FALSE(writeJson(Json(JsonArray{Json(std::nan(""))})));
 }
 
+TEST(JsonRead, DecimalTextIsRoundedCorrectly) {
+  // Shortest texts of doubles that a plain multiply-by-power-of-ten reading gets wrong.
+  struct Case {
+    const char* text;
+    double value;
+  };
+  for (const Case& example : {Case{"1.3927926388013963e-143", 1.3927926388013963e-143},
+                              Case{"5.409760742964738e+124", 5.409760742964738e+124},
+                              Case{"2.2250738585072011e-308", 2.2250738585072011e-308},
+                              Case{"-2.128409656321987e-239", -2.128409656321987e-239}}) {
+    const auto read = readJson(example.text);
+    ASSERT_TRUE(read && read->ifNumber()) << example.text;
+    EXPECT_EQ(*read->ifNumber(), example.value) << example.text;
+    EXPECT_EQ(*readJson(*writeJson(*read)), *read) << example.text;
+  }
+  const auto underflow = readJson("1e-400");
+  ASSERT_TRUE(underflow && underflow->ifNumber());
+  EXPECT_EQ(*underflow->ifNumber(), 0.0);
+}
+
 }  // namespace
 }  // namespace foundation

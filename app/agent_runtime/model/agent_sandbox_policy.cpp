@@ -15,6 +15,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;  // clang before 17 does not deduce aggregates
 
 foundation::Decoded<AgentDirectSandboxPolicy> readOnlyFromPayload(const foundation::Json& payload) {
   FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(payload));

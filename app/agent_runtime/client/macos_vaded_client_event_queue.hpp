@@ -1,0 +1,83 @@
+#pragma once
+// The bounded queue from the client's reader to the one consumer of its events. When it is full the
+// producer's thread waits, so the reader stops reading the app-server's output until the consumer takes
+// an event: the back-pressure reaches the pipe. It ends once, with an optional failure; what it holds
+// then is still delivered before the end is reported, and the end is reported from then on.
+//
+// One producer: a thread of its own (the client's reader), never one that runs the consumer. One
+// consumer: a coroutine on any executor. Every operation is thread-safe.
+#include <boost/asio/awaitable.hpp>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/agent_runtime/client/vaded_client_event.hpp"
+#include "app/agent_runtime/client/vaded_client_failure.hpp"
+#include "foundation/concurrency/parked_handler.hpp"
+
+namespace wayfern {
+
+class MacOSVadedClientEventQueue {
+ public:
+  // nullopt: the queue ended without a failure and holds nothing more.
+  using NextResult = std::expected<std::optional<VadedClientEvent>, VadedClientFailure>;
+
+  // `capacity` must be at least 1: a smaller one is a programming error and aborts. Room for the whole
+  // capacity is reserved here, so sending never allocates buffer storage.
+  explicit MacOSVadedClientEventQueue(std::int64_t capacity);
+  MacOSVadedClientEventQueue(const MacOSVadedClientEventQueue&) = delete;
+  MacOSVadedClientEventQueue& operator=(const MacOSVadedClientEventQueue&) = delete;
+
+  std::int64_t capacity() const noexcept { return static_cast<std::int64_t>(slots_.size()); }
+
+  // Hands the event to a waiting consumer, or buffers it; while the buffer is full, blocks the calling
+  // thread until the consumer takes an event. False when the queue has ended (before or while waiting):
+  // the event is dropped. A second producer waiting at the same time is a programming error and aborts.
+  bool send(VadedClientEvent event);
+
+  // The oldest event; waits while there is none. After the end: the buffered events first, then
+  // nullopt for an end without failure, or the end's failure, on every call. Fails with
+  // eventConsumerAlreadyWaiting while another call waits, and with eventReceiveCancelled when the
+  // waiting coroutine is cancelled (nothing buffered is lost; later calls carry on).
+  boost::asio::awaitable<NextResult> next();
+
+  // Ends the queue; only the first call counts. A waiting consumer gets the end at once and a waiting
+  // producer gives up its event.
+  void finish(std::optional<VadedClientFailure> failure);
+
+  // Whether the producer is blocked on a full buffer: the reader is not reading meanwhile.
+  bool isProducerWaiting() const;
+
+ private:
+  // The answer for the consumer without waiting, if there is one. Requires the lock.
+  std::optional<NextResult> takeReadyLocked();
+  // Parks the consumer until `answer` is filled in; wakes it at once with `answer` empty when there is
+  // something to look at already, or another consumer waits.
+  void park(foundation::detail::ParkedHandler receiver, std::optional<NextResult>& answer);
+  void cancelReceiver(std::uint64_t receiverID);
+  // Requires the lock.
+  void resumeCapacityWaiterLocked(bool roomMade);
+
+  mutable std::mutex mutex_;
+  // A ring of `capacity` slots; `buffered_` of them, from `oldest_` on, hold events.
+  std::vector<std::optional<VadedClientEvent>> slots_;
+  std::size_t oldest_ = 0;
+  std::size_t buffered_ = 0;
+  std::optional<foundation::detail::ParkedHandler> receiver_;
+  // Where the parked consumer finds what it was woken with: an event handed over past the buffer, or
+  // the end. It lives in the consumer's suspended coroutine.
+  std::optional<NextResult>* receiverAnswer_ = nullptr;
+  bool isProducerWaiting_ = false;
+  // What the waiting producer is woken with: true when room was made, false when the queue ended.
+  std::optional<bool> capacityWakeUp_;
+  std::condition_variable capacityWaiter_;
+  std::optional<VadedClientFailure> terminalFailure_;
+  bool isFinished_ = false;
+};
+
+}  // namespace wayfern

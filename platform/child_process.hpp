@@ -1,0 +1,85 @@
+#pragma once
+// A child program started with an exact argument list and environment, connected to us by three pipes.
+// The child is known through a pidfd: waiting polls it and signals go through it, so a child that has
+// already been reaped answers "no such process" and a recycled process id is never hit.
+//
+// The pipe ends this side keeps are close-on-exec, so no other child inherits them. Whoever reads or
+// writes a pipe on another thread must have stopped before the pipe is closed here: the descriptor
+// number could otherwise be reused by an unrelated file.
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ChildProcessFailure {
+  enum class Kind { pipeCreationFailed, spawnFailed, pidDescriptorFailed, waitFailed, signalFailed };
+
+  Kind kind;
+  int errorNumber = 0;
+
+  std::string describe() const;
+  friend bool operator==(const ChildProcessFailure&, const ChildProcessFailure&) = default;
+};
+
+// How a child ended: its exit code, or the number of the signal that ended it.
+struct ChildTermination {
+  enum class Kind { exited, signalled };
+
+  Kind kind;
+  int status;
+
+  friend bool operator==(const ChildTermination&, const ChildTermination&) = default;
+};
+
+enum class SignalDelivery { delivered, noSuchProcess };
+
+class ChildProcess {
+ public:
+  // Runs `executable` with argv `executable, arguments...` and exactly `environment` ("NAME=value"
+  // entries). The child starts with every signal at its default action and none blocked, whatever
+  // this process ignores (it ignores SIGPIPE, for one).
+  static std::expected<ChildProcess, ChildProcessFailure> spawn(const std::filesystem::path& executable,
+                                                                const std::vector<std::string>& arguments,
+                                                                const std::vector<std::string>& environment);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // A child still running is killed and reaped; the remaining pipe ends are closed.
+  ~ChildProcess();
+
+  pid_t processID() const noexcept { return processID_; }
+
+  // Our ends of the pipes; -1 once closed.
+  int standardInput() const noexcept { return standardInput_; }
+  int standardOutput() const noexcept { return standardOutput_; }
+  int standardError() const noexcept { return standardError_; }
+  void closeStandardInput() noexcept;
+  void closeStandardOutput() noexcept;
+  void closeStandardError() noexcept;
+
+  // Waits until the child has ended or `timeout` has passed (nullopt then), and reaps it. Once reaped,
+  // later calls give the same termination at once.
+  std::expected<std::optional<ChildTermination>, ChildProcessFailure> waitForExit(std::chrono::milliseconds timeout);
+
+  std::expected<SignalDelivery, ChildProcessFailure> sendSignal(int signalNumber);
+
+ private:
+  ChildProcess(pid_t processID, int pidDescriptor, int standardInput, int standardOutput, int standardError);
+
+  pid_t processID_;
+  int pidDescriptor_;
+  int standardInput_;
+  int standardOutput_;
+  int standardError_;
+  std::optional<ChildTermination> termination_;
+};
+
+}  // namespace platform

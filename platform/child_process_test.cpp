@@ -1,0 +1,141 @@
+#include "platform/child_process.hpp"
+
+#include "foundation/files/write_all.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/broken_pipe_signal.hpp"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = ChildProcessFailure::Kind;
+
+// Generous: only a broken child or a leaked pipe end makes a wait run into it.
+constexpr auto exitDeadline = 10s;
+
+std::string readToEnd(int descriptor) {
+  std::string bytes;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+    if (count > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      return bytes;
+    }
+  }
+}
+
+ChildProcess spawnOrFail(const std::string& executable, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {}) {
+  auto child = ChildProcess::spawn(executable, arguments, environment);
+  if (!child) throw std::runtime_error(child.error().describe());
+  return std::move(*child);
+}
+
+// The termination, or nullopt while the child still runs at the deadline.
+std::optional<ChildTermination> exitWithin(ChildProcess& child, std::chrono::milliseconds timeout) {
+  auto termination = child.waitForExit(timeout);
+  if (!termination) throw std::runtime_error(termination.error().describe());
+  return *termination;
+}
+
+TEST(ChildProcess, GetsExactlyTheGivenArgumentsAndEnvironment) {
+  using namespace std::string_literals;
+  ChildProcess arguments = spawnOrFail("/bin/cat", {"/proc/self/cmdline"}, {"IGNORED=1"});
+  EXPECT_EQ(readToEnd(arguments.standardOutput()), "/bin/cat\0/proc/self/cmdline\0"s);
+
+  ChildProcess environment = spawnOrFail("/bin/cat", {"/proc/self/environ"}, {"A=1", "B=two words", "C="});
+  EXPECT_EQ(readToEnd(environment.standardOutput()), "A=1\0B=two words\0C=\0"s);
+
+  ChildProcess empty = spawnOrFail("/bin/cat", {"/proc/self/environ"});
+  EXPECT_EQ(readToEnd(empty.standardOutput()), "");
+}
+
+TEST(ChildProcess, TalksThroughItsThreePipesAndReportsItsExit) {
+  ChildProcess echo = spawnOrFail("/bin/cat", {});
+  ASSERT_TRUE(foundation::writeAll(echo.standardInput(), "first line\nsecond"));
+  echo.closeStandardInput();
+  EXPECT_EQ(echo.standardInput(), -1);
+  EXPECT_EQ(readToEnd(echo.standardOutput()), "first line\nsecond");
+  EXPECT_EQ(exitWithin(echo, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 0));
+
+  ChildProcess failing = spawnOrFail("/bin/sh", {"-c", "echo complaint >&2; exit 7"});
+  EXPECT_EQ(readToEnd(failing.standardError()), "complaint\n");
+  EXPECT_EQ(exitWithin(failing, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 7));
+  // Reaped once; the answer stays.
+  EXPECT_EQ(exitWithin(failing, 0ms), ChildTermination(ChildTermination::Kind::exited, 7));
+}
+
+TEST(ChildProcess, SignalsGoToTheChildUntilItIsReaped) {
+  ChildProcess child = spawnOrFail("/bin/cat", {});
+  EXPECT_EQ(exitWithin(child, 0ms), std::optional<ChildTermination>());  // still waiting for input
+  EXPECT_EQ(child.sendSignal(SIGTERM), SignalDelivery::delivered);
+  EXPECT_EQ(exitWithin(child, exitDeadline), ChildTermination(ChildTermination::Kind::signalled, SIGTERM));
+  // Its process id may already belong to someone else; the pidfd knows the child is gone.
+  EXPECT_EQ(child.sendSignal(SIGKILL), SignalDelivery::noSuchProcess);
+}
+
+TEST(ChildProcess, StartsWithDefaultSignalHandlingWhateverThisProcessIgnores) {
+  ignoreBrokenPipeSignal();
+  ChildProcess child = spawnOrFail("/bin/cat", {"/proc/self/status"});
+  const std::string status = readToEnd(child.standardOutput());
+  EXPECT_THAT(status, testing::HasSubstr("SigBlk:\t0000000000000000\n"));
+  const std::size_t ignored = status.find("SigIgn:\t");
+  ASSERT_NE(ignored, std::string::npos);
+  const unsigned long long ignoredMask = std::stoull(status.substr(ignored + 8, 16), nullptr, 16);
+  EXPECT_EQ(ignoredMask & (1ULL << (SIGPIPE - 1)), 0U) << status.substr(ignored, 25);
+}
+
+TEST(ChildProcess, KeepsItsPipeEndsOutOfOtherChildren) {
+  ChildProcess first = spawnOrFail("/bin/cat", {});
+  // A second child holding the first one's input open would keep the first from ever seeing its end.
+  ChildProcess second = spawnOrFail("/bin/cat", {});
+  first.closeStandardInput();
+  EXPECT_EQ(exitWithin(first, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 0));
+}
+
+TEST(ChildProcess, ReportsWhyItCouldNotStart) {
+  const auto missing = ChildProcess::spawn("/nonexistent/program", {}, {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), (ChildProcessFailure{Kind::spawnFailed, ENOENT}));
+  EXPECT_EQ(missing.error().describe(), "cannot start a child process: No such file or directory (errno 2)");
+}
+
+TEST(ChildProcess, DestroyingARunningChildKillsIt) {
+  int processDescriptor = -1;
+  {
+    ChildProcess child = spawnOrFail("/bin/cat", {});
+    processDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, child.processID(), 0));
+    ASSERT_GE(processDescriptor, 0);
+  }
+  // Reaped by the destructor: the process is gone for good.
+  EXPECT_EQ(::syscall(SYS_pidfd_send_signal, processDescriptor, 0, nullptr, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  ::close(processDescriptor);
+}
+
+TEST(BrokenPipeSignal, AWriteToAClosedPipeFailsInsteadOfEndingTheProcess) {
+  ignoreBrokenPipeSignal();
+  ignoreBrokenPipeSignal();
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  EXPECT_EQ(::write(ends[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  ::close(ends[1]);
+}
+
+}  // namespace
+}  // namespace platform

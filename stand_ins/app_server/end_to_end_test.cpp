@@ -1,0 +1,269 @@
+// The built program over real pipes, started the two ways it is started for real: with --scenario by a
+// test, and with only fixed arguments and a runtime home in its environment by the application.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "stand_ins/app_server/test_child_process.hpp"
+
+namespace stand_in {
+namespace {
+
+using foundation::Json;
+using foundation::testing::readTestFile;
+using foundation::testing::TemporaryDirectory;
+using foundation::testing::writeTestFile;
+using testing::TestChildProcess;
+
+constexpr std::string_view initializeRequest =
+    R"({"id":1,"method":"initialize","params":{"capabilities":{"experimentalApi":true,"mcpServerDovuveFormElicitation":false,"requestAttestation":false},"clientInfo":{"name":"corvane-talvo","title":"Corvane Talvo","version":"1.0"}}})"
+    "\n";
+constexpr std::string_view initializedNotification = "{\"method\":\"initialized\"}\n";
+
+Json parsed(const std::optional<std::string>& line) {
+  EXPECT_TRUE(line.has_value()) << "no line arrived";
+  auto value = foundation::readJson(line.value_or("null"));
+  EXPECT_TRUE(value.has_value()) << *line;
+  return value.value_or(Json());
+}
+
+class StandInProcessTest : public ::testing::Test {
+ private:
+  TemporaryDirectory home_;
+
+ protected:
+  const std::filesystem::path& home() const { return home_.path(); }
+  const std::filesystem::path standInDirectory = home_.path() / "stand-in";
+
+  // The way the application launches it: fixed arguments, a complete environment naming the home.
+  const std::vector<std::string> launchArguments{STAND_IN_APP_SERVER_PATH, "-c", "model=\"m\"", "--listen", "stdio://",
+                                                 "--session-source", "app-server", "--strict-config"};
+  std::vector<std::string> launchEnvironment() const {
+    return {"VADED_HOME=" + home_.path().string(), "HOME=/nonexistent", "LANG=en_US.UTF-8",
+            "PATH=/usr/bin:/bin"};
+  }
+
+  std::unique_ptr<TestChildProcess> launch(std::optional<std::string_view> scenario = std::nullopt) {
+    if (scenario) writeTestFile(standInDirectory / "scenario.json", *scenario);
+    return std::make_unique<TestChildProcess>(launchArguments, launchEnvironment());
+  }
+
+  // The way a test starts it directly: the scenario named on the command line.
+  std::unique_ptr<TestChildProcess> startWithScenario(std::string_view scenario, bool captureStandardError = false) {
+    writeTestFile(scenarioFile(), scenario);
+    return std::make_unique<TestChildProcess>(
+        std::vector<std::string>{STAND_IN_APP_SERVER_PATH, "--scenario", scenarioFile().string()},
+        std::vector<std::string>{}, captureStandardError);
+  }
+
+  std::filesystem::path scenarioFile() const { return home_.path() / "case" / "scenario.json"; }
+
+  static void handshake(TestChildProcess& child) {
+    child.write(initializeRequest);
+    ASSERT_TRUE(child.readLine().has_value());
+    child.write(initializedNotification);
+  }
+};
+
+TEST_F(StandInProcessTest, ALaunchedRuntimeAnswersTheHandshakeEchoesRequestsAndRecordsItsLaunch) {
+  auto child = launch();
+  child->write(initializeRequest);
+  const Json answer = parsed(child->readLine());
+  EXPECT_EQ(*answer.find("id"), Json(1));
+  const Json* result = answer.find("result");
+  ASSERT_NE(result, nullptr);
+  EXPECT_FALSE(result->find("userAgent")->ifString()->empty());
+  EXPECT_EQ(*result->find("platformFamily"), Json("unix"));
+  EXPECT_EQ(*result->find("platformOs"), Json("macos"));
+  EXPECT_EQ(*result->find("vadedHome"), Json(home().string()));
+
+  child->write(initializedNotification);
+  child->write("{\"id\":2,\"method\":\"thread/list\",\"params\":{\"limit\":5}}\n{\"id\":\"abc\",\"method\":\"m\"}\n");
+  EXPECT_EQ(child->readLine(), R"({"id":2,"result":{"method":"thread/list","params":{"limit":5}}})");
+  EXPECT_EQ(child->readLine(), R"({"id":"abc","result":{"method":"m"}})");
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+
+  const auto record = foundation::readJson(readTestFile(standInDirectory / "launch.json"));
+  ASSERT_TRUE(record.has_value());
+  foundation::JsonArray argv(launchArguments.begin(), launchArguments.end());
+  EXPECT_EQ(*record->find("argv"), Json(argv));
+  foundation::JsonObject environment;
+  for (const auto& entry : launchEnvironment()) {
+    environment.emplace(entry.substr(0, entry.find('=')), entry.substr(entry.find('=') + 1));
+  }
+  EXPECT_EQ(*record->find("environment"), Json(environment));
+  EXPECT_EQ(*record->find("pid"), Json(static_cast<long>(child->pid())));
+}
+
+TEST_F(StandInProcessTest, ItsKernelShortNameIsTheOneTheRuntimeHomeChecksLookFor) {
+  auto child = launch();
+  child->write(initializeRequest);
+  ASSERT_TRUE(child->readLine().has_value());
+  EXPECT_EQ(readTestFile("/proc/" + std::to_string(child->pid()) + "/comm"), "vaded-app-serve\n");
+}
+
+TEST_F(StandInProcessTest, TheReceivedLogHoldsEveryByteAsWritten) {
+  auto child = startWithScenario(R"({"requireHandshake":false})");
+  const std::string bytes = std::string(initializeRequest) + std::string(initializedNotification) + "\n" +
+                            "{\"id\":2,\"method\":\"a\",\"method\":\"b\"}\n" + "\xff\xfe not UTF-8\n" +
+                            "{\"id\":3,\"method\":\"crlf\"}\r\n" + "{\"method\":\"big\",\"params\":\"" +
+                            std::string(1 << 20, 'p') + "\"}\n" + "unterminated";
+  child->write(bytes);
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+  EXPECT_EQ(readTestFile(scenarioFile().parent_path() / "received.jsonl"), bytes);
+
+  const std::string log = readTestFile(scenarioFile().parent_path() / "stand-in.log");
+  EXPECT_NE(log.find("ignored line 3: empty line"), std::string::npos) << log;
+  EXPECT_NE(log.find("ignored line 4: not JSON"), std::string::npos) << log;
+  EXPECT_NE(log.find("ignored an incomplete last line of 12 bytes"), std::string::npos) << log;
+}
+
+TEST_F(StandInProcessTest, MalformedLinesOnCueArriveByteExact) {
+  auto child = startWithScenario(R"({"requireHandshake":false,"rules":[{"on":"request","method":"bad","do":[
+    {"op":"drop"},
+    {"op":"raw","line":""},
+    {"op":"raw","line":"{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}"},
+    {"op":"raw","line":"{ \"method\" : \"a\", \"method\" : \"b\" }"},
+    {"op":"raw","line":"{\"id\":999,\"result\":{}}"},
+    {"op":"raw","base64":"/3s=","newline":false},
+    {"op":"longLine","bytes":1048576,"method":"big"},
+    {"op":"raw","line":"partial","newline":false}]}]})");
+  child->write("{\"id\":2,\"method\":\"bad\"}\n");
+  const std::string bigHead = R"({"method":"big","params":")";
+  const std::string expected = std::string("\n") + "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n" +
+                               "{ \"method\" : \"a\", \"method\" : \"b\" }\n" + "{\"id\":999,\"result\":{}}\n" +
+                               "\xff{" + bigHead + std::string(1048576 - bigHead.size() - 2, 'x') + "\"}\n" +
+                               "partial";
+  EXPECT_EQ(child->readBytes(expected.size()), expected);
+  child->closeInput();
+  EXPECT_EQ(child->readOutputToEnd(), "");
+  EXPECT_EQ(child->exitStatus(), 0);
+}
+
+TEST_F(StandInProcessTest, AFloodArrivesCompleteAndInOrderAheadOfLaterAnswers) {
+  auto child = launch(R"({"rules":[{"on":"notification","method":"initialized","do":[
+    {"op":"flood","count":10000,"bytes":300}]}]})");
+  handshake(*child);
+  // Written while the stand-in is still held back by the full pipe: its input is read all the same.
+  child->write("{\"id\":2,\"method\":\"after\"}\n");
+  for (int sequence = 0; sequence < 10000; ++sequence) {
+    const auto line = child->readLine();
+    ASSERT_TRUE(line.has_value()) << sequence;
+    ASSERT_EQ(line->size(), 300u) << sequence;
+    const Json notification = parsed(line);
+    ASSERT_EQ(*notification.find("params")->find("sequence"), Json(sequence));
+  }
+  EXPECT_EQ(child->readLine(), R"({"id":2,"result":{"method":"after"}})");
+}
+
+TEST_F(StandInProcessTest, ServerRequestRepliesAreAwaitedAndAnsweredOnCue) {
+  auto child = launch(R"({"rules":[
+    {"on":"notification","method":"initialized","do":[{"op":"request","id":"s-1","method":"item/approve"}]},
+    {"on":"reply","id":"s-1","do":[{"op":"notify","method":"approved"}]}]})");
+  handshake(*child);
+  EXPECT_EQ(child->readLine(), R"({"id":"s-1","method":"item/approve"})");
+  child->write("{\"id\":\"s-1\",\"result\":{\"decision\":\"accept\"}}\n");
+  EXPECT_EQ(child->readLine(), R"({"method":"approved"})");
+}
+
+TEST_F(StandInProcessTest, ExitsWithTheStatusItIsGiven) {
+  const struct {
+    std::string scenario;
+    std::string input;
+    int status;
+  } cases[] = {
+      {R"({"requireHandshake":false,"rules":[{"on":"request","method":"quit","do":[{"op":"exit","status":9}]}]})",
+       "{\"id\":2,\"method\":\"quit\"}\n", 9},
+      {R"({"rules":[{"on":"inputClosed","do":[{"op":"exit","status":3}]}]})", "", 3},
+      {"{}", "", 0},
+  };
+  for (const auto& [scenario, input, status] : cases) {
+    auto child = startWithScenario(scenario);
+    child->write(input);
+    if (status != 9) child->closeInput();
+    EXPECT_EQ(child->exitStatus(), status) << scenario;
+  }
+}
+
+TEST_F(StandInProcessTest, ClosingItsOutputLeavesItRunning) {
+  auto child = startWithScenario(
+      R"({"requireHandshake":false,"rules":[{"on":"request","method":"close","do":[{"op":"closeOutput"}]}]})");
+  child->write("{\"id\":2,\"method\":\"close\"}\n");
+  EXPECT_EQ(child->readOutputToEnd(), R"({"id":2,"result":{"method":"close"}})" "\n");
+  EXPECT_FALSE(child->hasExited());
+  child->write("{\"id\":3,\"method\":\"still/reading\"}\n");
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+  EXPECT_NE(readTestFile(scenarioFile().parent_path() / "received.jsonl").find("still/reading"), std::string::npos);
+}
+
+TEST_F(StandInProcessTest, AReaderThatGoesAwayCostsWritesNotTheProcess) {
+  auto child = startWithScenario(R"({"requireHandshake":false})");
+  child->write("{\"id\":1,\"method\":\"sync\"}\n");
+  ASSERT_TRUE(child->readLine().has_value());
+  EXPECT_TRUE(child->ignoresSignal(SIGPIPE));
+  child->closeOutput();
+  child->write("{\"id\":2,\"method\":\"into/the/void\"}\n{\"id\":3,\"method\":\"again\"}\n");
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+  const std::string log = readTestFile(scenarioFile().parent_path() / "stand-in.log");
+  EXPECT_NE(log.find("writing standard output failed: Broken pipe"), std::string::npos) << log;
+}
+
+TEST_F(StandInProcessTest, IgnoringSigtermOnCueSurvivesIt) {
+  auto child = startWithScenario(R"({"requireHandshake":false,"rules":[{"on":"start","do":[{"op":"ignoreSigterm"}]}]})");
+  child->write("{\"id\":1,\"method\":\"sync\"}\n");
+  ASSERT_TRUE(child->readLine().has_value());
+  EXPECT_TRUE(child->ignoresSignal(SIGTERM));
+  ::kill(child->pid(), SIGTERM);
+  // Answering after the signal was sent shows it survived it.
+  child->write("{\"id\":2,\"method\":\"alive\"}\n");
+  EXPECT_EQ(child->readLine(), R"({"id":2,"result":{"method":"alive"}})");
+}
+
+TEST_F(StandInProcessTest, TheVersionProbeGetsTheExpectedAnswer) {
+  TestChildProcess child({STAND_IN_APP_SERVER_PATH, "--version"}, {});
+  child.closeInput();
+  EXPECT_EQ(child.readOutputToEnd(), "vaded-app-server 0.156.0\n");
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+TEST_F(StandInProcessTest, TheVersionAnswerFollowsTheScenarioInTheRuntimeHome) {
+  writeTestFile(standInDirectory / "scenario.json", R"({"version":{"output":"vaded-app-server 0.156.1\n","status":1}})");
+  // The probe inherits the application's environment: the home named there holds the scenario.
+  TestChildProcess child({STAND_IN_APP_SERVER_PATH, "--version"}, launchEnvironment());
+  EXPECT_EQ(child.readOutputToEnd(), "vaded-app-server 0.156.1\n");
+  EXPECT_EQ(child.exitStatus(), 1);
+  const auto record = foundation::readJson(readTestFile(standInDirectory / "version-launch.json"));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(*record->find("argv"), Json(foundation::JsonArray{Json(STAND_IN_APP_SERVER_PATH), Json("--version")}));
+}
+
+TEST_F(StandInProcessTest, AHangingVersionProbeIgnoresSigtermUntilKilled) {
+  writeTestFile(scenarioFile(), R"({"version":{"hang":true}})");
+  TestChildProcess probe({STAND_IN_APP_SERVER_PATH, "--scenario", scenarioFile().string(), "--version"}, {});
+  EXPECT_EQ(probe.readLine(), "vaded-app-server 0.156.0");
+  EXPECT_TRUE(probe.ignoresSignal(SIGTERM));
+  EXPECT_FALSE(probe.hasExited());
+  ::kill(probe.pid(), SIGKILL);
+  const auto status = probe.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+}
+
+TEST_F(StandInProcessTest, AnInvalidScenarioStopsItWithAReason) {
+  auto child = startWithScenario(R"({"rules":[{"on":"start","do":[{"op":"notfy"}]}]})", true);
+  const auto error = child->readErrorToEnd();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("rules.0.do.0.op: unknown op \"notfy\""), std::string::npos) << *error;
+  EXPECT_EQ(child->exitStatus(), 2);
+}
+
+}  // namespace
+}  // namespace stand_in

@@ -1,0 +1,21 @@
+#include "stand_ins/app_server/input_events.hpp"
+
+namespace stand_in {
+
+void InputEventQueue::push(InputEvent event) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+  available_.notify_one();
+}
+
+InputEvent InputEventQueue::pop() {
+  std::unique_lock lock(mutex_);
+  available_.wait(lock, [this] { return !events_.empty(); });
+  InputEvent event = std::move(events_.front());
+  events_.pop_front();
+  return event;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,42 @@
+#pragma once
+// What the input thread hands to the engine thread, in arrival order. Unbounded on purpose: the
+// input thread keeps reading and recording while the engine is blocked writing (back-pressure on our
+// output must never hold back the application's writes to us).
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace stand_in {
+
+struct ReceivedLine {
+  std::string bytes;  // without its line feed
+};
+struct OverlongLine {
+  std::uint64_t length = 0;
+};
+struct IncompleteLastLine {
+  std::uint64_t length = 0;
+};
+struct InputEnded {
+  std::optional<int> readError;
+};
+
+using InputEvent = std::variant<ReceivedLine, OverlongLine, IncompleteLastLine, InputEnded>;
+
+class InputEventQueue {
+ public:
+  void push(InputEvent event);
+  // Waits for the next event.
+  InputEvent pop();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::deque<InputEvent> events_;
+};
+
+}  // namespace stand_in

@@ -1,0 +1,226 @@
+#include "stand_ins/app_server/rule_engine.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/json/json_text.hpp"
+#include "stand_ins/app_server/generated_lines.hpp"
+
+namespace stand_in {
+namespace {
+
+constexpr std::int64_t notInitializedCode = -32002;
+
+Json errorObject(std::int64_t code, std::string_view message) {
+  return foundation::JsonObject{{"code", Json(code)}, {"message", Json(message)}};
+}
+
+Json messageObject(std::initializer_list<std::pair<const char*, std::optional<Json>>> members) {
+  foundation::JsonObject object;
+  for (const auto& [name, value] : members) {
+    if (value) object.emplace(name, *value);
+  }
+  return object;
+}
+
+std::string describeID(const Json& id) {
+  auto text = foundation::writeJson(id);
+  return text ? *text : "(unwritable id)";
+}
+
+}  // namespace
+
+RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output)
+    : scenario_(std::move(scenario)),
+      firings_(scenario_.rules.size(), 0),
+      vadedHome_(std::move(vadedHome)),
+      output_(output) {}
+
+Continuation RuleEngine::start() {
+  if (Rule* rule = firstMatchingRule(Trigger::start, nullptr, nullptr)) return run(*rule, nullptr);
+  return {};
+}
+
+Continuation RuleEngine::receiveLine(std::string_view line) {
+  ++receivedLineCount_;
+  auto message = classifyInboundLine(line);
+  if (!message) {
+    output_.note("ignored line " + std::to_string(receivedLineCount_) + ": " + message.error().reason);
+    return {};
+  }
+  if (auto* request = std::get_if<InboundRequest>(&*message)) return handleRequest(std::move(*request));
+  if (auto* notification = std::get_if<InboundNotification>(&*message)) return handleNotification(*notification);
+  return handleReply(std::get<InboundReply>(*message));
+}
+
+Continuation RuleEngine::inputClosed() {
+  if (Rule* rule = firstMatchingRule(Trigger::inputClosed, nullptr, nullptr)) {
+    const Continuation next = run(*rule, nullptr);
+    if (next.kind != Continuation::Kind::keepRunning) return next;
+  }
+  return {Continuation::Kind::exit, 0};
+}
+
+Continuation RuleEngine::handleRequest(InboundRequest request) {
+  const ReceivedRequest received = withDefaults(std::move(request));
+  if (received.method == "initialize" && handshake_ == Handshake::awaitingInitialize) {
+    handshake_ = Handshake::awaitingInitialized;
+  }
+  Rule* rule = firstMatchingRule(Trigger::request, &received.method, nullptr);
+  if (rule == nullptr || !rule->disposesOfRequest()) answer(received, Answer{});
+  return rule == nullptr ? Continuation{} : run(*rule, &received);
+}
+
+Continuation RuleEngine::handleNotification(const InboundNotification& notification) {
+  if (notification.method == "initialized") {
+    if (handshake_ == Handshake::awaitingInitialized) {
+      handshake_ = Handshake::ready;
+    } else {
+      output_.note("\"initialized\" arrived while no initialize exchange was open");
+    }
+  }
+  Rule* rule = firstMatchingRule(Trigger::notification, &notification.method, nullptr);
+  return rule == nullptr ? Continuation{} : run(*rule, nullptr);
+}
+
+Continuation RuleEngine::handleReply(const InboundReply& reply) {
+  const auto pending = std::find(unansweredServerRequests_.begin(), unansweredServerRequests_.end(), reply.id);
+  if (pending == unansweredServerRequests_.end()) {
+    output_.note("reply to unknown server request id " + describeID(reply.id));
+  } else {
+    unansweredServerRequests_.erase(pending);
+  }
+  Rule* rule = firstMatchingRule(Trigger::reply, nullptr, &reply.id);
+  return rule == nullptr ? Continuation{} : run(*rule, nullptr);
+}
+
+RuleEngine::ReceivedRequest RuleEngine::withDefaults(InboundRequest request) const {
+  ReceivedRequest received{std::move(request.id), std::move(request.method), Json(), std::nullopt};
+  if (received.method == "initialize") {
+    received.defaultResult = handshakeResult();
+    if (scenario_.requireHandshake && handshake_ != Handshake::awaitingInitialize) {
+      received.defaultError = errorObject(notInitializedCode, "Already initialized");
+    }
+  } else {
+    received.defaultResult = messageObject({{"method", Json(received.method)}, {"params", std::move(request.params)}});
+    if (scenario_.requireHandshake && handshake_ != Handshake::ready) {
+      received.defaultError = errorObject(notInitializedCode, "Not initialized");
+    }
+  }
+  return received;
+}
+
+Json RuleEngine::handshakeResult() const {
+  return foundation::JsonObject{{"platformFamily", Json("unix")},
+                                {"platformOs", Json("macos")},
+                                {"userAgent", Json(standInUserAgent)},
+                                {"vadedHome", Json(vadedHome_)}};
+}
+
+Rule* RuleEngine::firstMatchingRule(Trigger trigger, const std::string* method, const Json* id) {
+  for (std::size_t index = 0; index < scenario_.rules.size(); ++index) {
+    Rule& rule = scenario_.rules[index];
+    if (rule.on != trigger) continue;
+    if (rule.times && firings_[index] >= *rule.times) continue;
+    if (rule.method && (method == nullptr || *rule.method != *method)) continue;
+    if (rule.id && (id == nullptr || *rule.id != *id)) continue;
+    ++firings_[index];
+    return &rule;
+  }
+  return nullptr;
+}
+
+Continuation RuleEngine::run(const Rule& rule, const ReceivedRequest* trigger) {
+  for (const Action& action : rule.actions) {
+    const Continuation next = perform(action, trigger);
+    if (next.kind != Continuation::Kind::keepRunning) return next;
+  }
+  return {};
+}
+
+Continuation RuleEngine::perform(const Action& action, const ReceivedRequest* trigger) {
+  // The parser allows respond, hold and drop only in request rules, so `trigger` is set for them.
+  if (const auto* notify = std::get_if<NotifyAction>(&action)) {
+    writeMessage(messageObject({{"method", Json(notify->method)}, {"params", notify->params}}));
+  } else if (const auto* request = std::get_if<ServerRequestAction>(&action)) {
+    unansweredServerRequests_.push_back(request->id);
+    writeMessage(messageObject({{"id", request->id}, {"method", Json(request->method)}, {"params", request->params}}));
+  } else if (const auto* respond = std::get_if<RespondAction>(&action)) {
+    answer(*trigger, respond->answer);
+  } else if (const auto* hold = std::get_if<HoldAction>(&action)) {
+    held_.push_back({hold->label, *trigger});
+  } else if (const auto* releaseAction = std::get_if<ReleaseAction>(&action)) {
+    release(*releaseAction);
+  } else if (const auto* raw = std::get_if<RawAction>(&action)) {
+    output_.writeStandardOutput(raw->bytes);
+    if (raw->newline) output_.writeStandardOutput("\n");
+  } else if (const auto* longLine = std::get_if<LongLineAction>(&action)) {
+    writeLongLine(*longLine, [this](std::string_view bytes) { output_.writeStandardOutput(bytes); });
+  } else if (const auto* flood = std::get_if<FloodAction>(&action)) {
+    for (std::uint64_t sequence = 0; sequence < flood->count; ++sequence) {
+      output_.writeStandardOutput(floodLine(flood->method, sequence, flood->lineBytes));
+    }
+  } else if (const auto* standardError = std::get_if<StandardErrorAction>(&action)) {
+    output_.writeStandardError(standardError->text);
+  } else if (std::holds_alternative<CloseOutputAction>(action)) {
+    output_.closeStandardOutput();
+  } else if (std::holds_alternative<IgnoreSigtermAction>(action)) {
+    output_.ignoreTerminationSignal();
+  } else if (const auto* exit = std::get_if<ExitAction>(&action)) {
+    return {Continuation::Kind::exit, exit->status};
+  } else if (std::holds_alternative<HangAction>(action)) {
+    return {Continuation::Kind::hang, 0};
+  }
+  // DropAction: the request stays unanswered.
+  return {};
+}
+
+void RuleEngine::answer(const ReceivedRequest& request, const Answer& answer) {
+  switch (answer.kind) {
+    case Answer::Kind::defaultAnswer:
+      if (request.defaultError) {
+        writeMessage(messageObject({{"error", request.defaultError}, {"id", request.id}}));
+      } else {
+        writeMessage(messageObject({{"id", request.id}, {"result", request.defaultResult}}));
+      }
+      return;
+    case Answer::Kind::result:
+      writeMessage(messageObject({{"id", request.id}, {"result", answer.value}}));
+      return;
+    case Answer::Kind::merge: {
+      Json result = request.defaultResult;
+      for (const auto& [name, value] : *answer.value.ifObject()) (*result.ifObject())[name] = value;
+      writeMessage(messageObject({{"id", request.id}, {"result", std::move(result)}}));
+      return;
+    }
+    case Answer::Kind::error:
+      writeMessage(messageObject({{"error", answer.value}, {"id", request.id}}));
+      return;
+  }
+}
+
+void RuleEngine::release(const ReleaseAction& action) {
+  std::vector<HeldRequest> released;
+  std::vector<HeldRequest> kept;
+  for (HeldRequest& held : held_) {
+    const bool matches = !action.label || held.label == *action.label;
+    (matches ? released : kept).push_back(std::move(held));
+  }
+  held_ = std::move(kept);
+  if (released.empty()) {
+    output_.note("release found no held request" + (action.label ? " labelled " + *action.label : ""));
+  }
+  for (const HeldRequest& held : released) answer(held.request, action.answer);
+}
+
+void RuleEngine::writeMessage(const Json& message) {
+  auto line = foundation::writeJson(message);
+  if (!line) {
+    output_.note("a message could not be written as JSON");
+    return;
+  }
+  *line += '\n';
+  output_.writeStandardOutput(*line);
+}
+
+}  // namespace stand_in

@@ -1,0 +1,77 @@
+#pragma once
+// The app-server side of the protocol: the handshake, default answers, and the scenario's rules run on
+// each event. Single-threaded: the program feeds it events one at a time.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stand_ins/app_server/inbound_message.hpp"
+#include "stand_ins/app_server/peer_output.hpp"
+#include "stand_ins/app_server/scenario.hpp"
+
+namespace stand_in {
+
+inline constexpr std::string_view standInUserAgent = "vaded-app-server/0.156.0 (stand-in)";
+
+// What the program does after an event.
+struct Continuation {
+  enum class Kind { keepRunning, exit, hang };
+  Kind kind = Kind::keepRunning;
+  int exitStatus = 0;
+  friend bool operator==(const Continuation&, const Continuation&) = default;
+};
+
+class RuleEngine {
+ public:
+  RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output);
+
+  Continuation start();
+  // One received line without its line feed.
+  Continuation receiveLine(std::string_view line);
+  // Standard input has ended: the rule for it runs, then the program exits 0 unless told otherwise.
+  Continuation inputClosed();
+
+ private:
+  enum class Handshake { awaitingInitialize, awaitingInitialized, ready };
+
+  // A request as it arrived, with what it gets when nothing says otherwise.
+  struct ReceivedRequest {
+    Json id;
+    std::string method;
+    Json defaultResult;
+    std::optional<Json> defaultError;
+  };
+
+  struct HeldRequest {
+    std::string label;
+    ReceivedRequest request;
+  };
+
+  Continuation handleRequest(InboundRequest request);
+  Continuation handleNotification(const InboundNotification& notification);
+  Continuation handleReply(const InboundReply& reply);
+
+  ReceivedRequest withDefaults(InboundRequest request) const;
+  Json handshakeResult() const;
+
+  Rule* firstMatchingRule(Trigger trigger, const std::string* method, const Json* id);
+  Continuation run(const Rule& rule, const ReceivedRequest* trigger);
+  Continuation perform(const Action& action, const ReceivedRequest* trigger);
+
+  void answer(const ReceivedRequest& request, const Answer& answer);
+  void release(const ReleaseAction& action);
+  void writeMessage(const Json& message);
+
+  Scenario scenario_;
+  std::vector<std::uint64_t> firings_;  // per rule
+  std::string vadedHome_;
+  PeerOutput& output_;
+  Handshake handshake_ = Handshake::awaitingInitialize;
+  std::vector<HeldRequest> held_;
+  std::vector<Json> unansweredServerRequests_;
+  std::uint64_t receivedLineCount_ = 0;
+};
+
+}  // namespace stand_in

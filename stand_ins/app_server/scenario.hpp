@@ -1,0 +1,143 @@
+#pragma once
+// The script a test gives the stand-in: what it answers to --version, and rules that say what it does
+// on cue. README.md describes the JSON form; this is its parsed shape.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "foundation/json/json.hpp"
+
+namespace stand_in {
+
+using foundation::Json;
+
+// How a request is answered: its default answer, a given result, the default result with members
+// replaced, or an error object written as given.
+struct Answer {
+  enum class Kind { defaultAnswer, result, merge, error };
+  Kind kind = Kind::defaultAnswer;
+  Json value;
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+struct NotifyAction {
+  std::string method;
+  std::optional<Json> params;
+  friend bool operator==(const NotifyAction&, const NotifyAction&) = default;
+};
+
+struct ServerRequestAction {
+  Json id;  // written as given, so a test can send malformed ids too
+  std::string method;
+  std::optional<Json> params;
+  friend bool operator==(const ServerRequestAction&, const ServerRequestAction&) = default;
+};
+
+struct RespondAction {
+  Answer answer;
+  friend bool operator==(const RespondAction&, const RespondAction&) = default;
+};
+
+struct HoldAction {
+  std::string label;
+  friend bool operator==(const HoldAction&, const HoldAction&) = default;
+};
+
+struct ReleaseAction {
+  std::optional<std::string> label;  // absent: every held request
+  Answer answer;
+  friend bool operator==(const ReleaseAction&, const ReleaseAction&) = default;
+};
+
+struct DropAction {
+  friend bool operator==(const DropAction&, const DropAction&) = default;
+};
+
+struct RawAction {
+  std::string bytes;
+  bool newline = true;
+  friend bool operator==(const RawAction&, const RawAction&) = default;
+};
+
+struct LongLineAction {
+  std::uint64_t byteCount = 0;
+  std::optional<std::string> method;  // present: a valid notification of exactly byteCount bytes
+  bool newline = true;
+  friend bool operator==(const LongLineAction&, const LongLineAction&) = default;
+};
+
+struct FloodAction {
+  std::uint64_t count = 0;
+  std::uint64_t lineBytes = 300;
+  std::string method = "stand-in/flood";
+  friend bool operator==(const FloodAction&, const FloodAction&) = default;
+};
+
+struct StandardErrorAction {
+  std::string text;
+  friend bool operator==(const StandardErrorAction&, const StandardErrorAction&) = default;
+};
+
+struct CloseOutputAction {
+  friend bool operator==(const CloseOutputAction&, const CloseOutputAction&) = default;
+};
+
+struct IgnoreSigtermAction {
+  friend bool operator==(const IgnoreSigtermAction&, const IgnoreSigtermAction&) = default;
+};
+
+struct ExitAction {
+  int status = 0;
+  friend bool operator==(const ExitAction&, const ExitAction&) = default;
+};
+
+struct HangAction {
+  friend bool operator==(const HangAction&, const HangAction&) = default;
+};
+
+using Action = std::variant<NotifyAction, ServerRequestAction, RespondAction, HoldAction, ReleaseAction,
+                            DropAction, RawAction, LongLineAction, FloodAction, StandardErrorAction,
+                            CloseOutputAction, IgnoreSigtermAction, ExitAction, HangAction>;
+
+enum class Trigger { start, request, notification, reply, inputClosed };
+
+struct Rule {
+  Trigger on = Trigger::start;
+  std::optional<std::string> method;      // request and notification rules
+  std::optional<Json> id;                 // reply rules
+  std::optional<std::uint64_t> times;     // absent: unlimited
+  std::vector<Action> actions;
+
+  // True when an action answers, holds or drops the triggering request itself.
+  bool disposesOfRequest() const;
+  friend bool operator==(const Rule&, const Rule&) = default;
+};
+
+struct VersionAnswer {
+  std::string output = "vaded-app-server 0.156.0\n";
+  std::string standardError;
+  int status = 0;
+  bool hang = false;
+  friend bool operator==(const VersionAnswer&, const VersionAnswer&) = default;
+};
+
+struct Scenario {
+  bool requireHandshake = true;
+  VersionAnswer version;
+  std::vector<Rule> rules;
+  friend bool operator==(const Scenario&, const Scenario&) = default;
+};
+
+struct ScenarioFailure {
+  std::string description;  // names the place in the file, e.g. "rules.1.do.0: unknown op \"notfy\""
+  friend bool operator==(const ScenarioFailure&, const ScenarioFailure&) = default;
+};
+
+std::expected<Scenario, ScenarioFailure> parseScenario(const Json& document);
+std::expected<Scenario, ScenarioFailure> parseScenarioText(std::string_view text);
+
+}  // namespace stand_in

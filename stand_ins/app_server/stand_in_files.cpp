@@ -1,0 +1,110 @@
+#include "stand_ins/app_server/stand_in_files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "foundation/files/atomic_file.hpp"
+
+namespace stand_in {
+namespace {
+
+std::string systemError(int errorNumber) { return std::strerror(errorNumber); }
+
+}  // namespace
+
+StandInFiles locateStandInFiles(const CommandLine& commandLine, const Environment& environment) {
+  if (commandLine.scenarioPath) {
+    const std::filesystem::path scenario(*commandLine.scenarioPath);
+    const auto parent = scenario.parent_path();
+    return {scenario, parent.empty() ? std::filesystem::path(".") : parent};
+  }
+  const auto home = environment.find("VADED_HOME");
+  if (home == environment.end() || home->second.empty()) return {};
+  const auto directory = std::filesystem::path(home->second) / "stand-in";
+  return {directory / "scenario.json", directory};
+}
+
+std::expected<Scenario, FileFailure> loadScenario(const StandInFiles& files) {
+  if (!files.scenario) return Scenario{};
+  const int descriptor = ::open(files.scenario->c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    if (errno == ENOENT) return Scenario{};
+    return std::unexpected(FileFailure{"cannot open " + files.scenario->string() + ": " + systemError(errno)});
+  }
+  std::string text;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int errorNumber = errno;
+      ::close(descriptor);
+      return std::unexpected(FileFailure{"cannot read " + files.scenario->string() + ": " + systemError(errorNumber)});
+    }
+    if (count == 0) break;
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+  ::close(descriptor);
+  auto scenario = parseScenarioText(text);
+  if (!scenario) {
+    return std::unexpected(FileFailure{"invalid scenario " + files.scenario->string() + ": " +
+                                       scenario.error().description});
+  }
+  return std::move(*scenario);
+}
+
+std::expected<void, FileFailure> prepareDirectory(const StandInFiles& files) {
+  if (!files.directory) return {};
+  std::error_code error;
+  std::filesystem::create_directories(*files.directory, error);
+  if (error) {
+    return std::unexpected(FileFailure{"cannot create " + files.directory->string() + ": " + error.message()});
+  }
+  return {};
+}
+
+std::expected<void, FileFailure> writeRecord(const StandInFiles& files, std::string_view name, std::string_view bytes) {
+  if (!files.directory) return {};
+  auto written = foundation::writeFileAtomically(*files.directory / name, bytes, {.mode = 0644});
+  if (!written) return std::unexpected(FileFailure{written.error().describe()});
+  return {};
+}
+
+std::expected<AppendOnlyFile, FileFailure> AppendOnlyFile::open(const StandInFiles& files, std::string_view name) {
+  if (!files.directory) return AppendOnlyFile();
+  const auto path = *files.directory / name;
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (descriptor < 0) return std::unexpected(FileFailure{"cannot open " + path.string() + ": " + systemError(errno)});
+  return AppendOnlyFile(descriptor);
+}
+
+AppendOnlyFile::AppendOnlyFile(AppendOnlyFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+AppendOnlyFile& AppendOnlyFile::operator=(AppendOnlyFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+AppendOnlyFile::~AppendOnlyFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void AppendOnlyFile::append(std::string_view bytes) const {
+  while (descriptor_ >= 0 && !bytes.empty()) {
+    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace stand_in
