@@ -1,0 +1,42 @@
+#pragma once
+// The app-server's launch configuration, filled once by the composition root and never changed.
+// Limits, capacities and time-outs are fixed by our own code, so a value out of range is a programming
+// error: building the configuration stops the application with a message naming the field.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wayfern {
+
+class MacOSVadedAppServerProcessConfiguration {
+ public:
+  // The field values; the defaults are the ones the application runs with.
+  struct Fields {
+    std::filesystem::path vadedHomeURL;  // absolute; the runtime home (VADED_HOME)
+    std::int32_t handshakeTimeoutMilliseconds = 10'000;
+    std::int32_t terminationTimeoutMilliseconds = 5'000;
+    std::int64_t maximumHandshakeLineByteCount = 65'536;
+    std::int64_t maximumHandshakeJSONDepth = 32;
+    std::int64_t maximumHandshakeJSONNodeCount = 2'048;
+    std::int64_t maximumClientLineByteCount = 134'217'728;
+    std::int64_t maximumClientJSONDepth = 128;
+    std::int64_t maximumClientJSONNodeCount = 1'048'576;
+    std::int64_t clientEventCapacity = 20'000;
+    std::int64_t maximumPendingRequestCount = 4'096;
+    std::vector<std::string> sessionConfigOverrides;  // passed as "-c" options, in order; none empty
+    std::optional<std::filesystem::path> ownedBrowserResourceRootURL;
+  };
+
+  // Aborts when the home is not absolute, a limit or capacity is below 1, a time-out is negative or
+  // an override is empty.
+  explicit MacOSVadedAppServerProcessConfiguration(Fields fields);
+
+  const Fields& fields() const noexcept { return fields_; }
+
+ private:
+  Fields fields_;
+};
+
+}  // namespace wayfern
