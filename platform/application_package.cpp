@@ -1,6 +1,6 @@
 #include "platform/application_package.hpp"
 
-#include "platform/errno_text.hpp"
+#include "foundation/text/errno_text.hpp"
 
 namespace platform {
 
@@ -32,7 +32,7 @@ std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 std::string ApplicationPackageFailure::describe() const {
   switch (kind) {
     case Kind::executablePathUnreadable:
-      return "cannot read the running executable's path from " + quoted(path) + ": " + errnoText(errorNumber);
+      return "cannot read the running executable's path from " + quoted(path) + ": " + foundation::errnoText(errorNumber);
     case Kind::executablePathNotCanonical:
       return "the executable path " + quoted(path) +
              " is not absolute or contains \".\" or \"..\" components, so no package can be derived from it";

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/errno_text.hpp"
+#include "foundation/text/errno_text.hpp"
 
 namespace platform {
 
@@ -35,13 +35,13 @@ std::string FileReadFailure::describe() const {
     case Kind::notFound:
       return where + " does not exist";
     case Kind::openFailed:
-      return "cannot open " + where + ": " + errnoText(errorNumber);
+      return "cannot open " + where + ": " + foundation::errnoText(errorNumber);
     case Kind::notRegularFile:
       return where + " is not a regular file";
     case Kind::tooLarge:
       return where + " is larger than the limit of " + std::to_string(maximumBytes) + " bytes";
     case Kind::readFailed:
-      return "cannot read " + where + ": " + errnoText(errorNumber);
+      return "cannot read " + where + ": " + foundation::errnoText(errorNumber);
   }
   return "unknown file read failure";
 }

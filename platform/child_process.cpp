@@ -15,7 +15,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/errno_text.hpp"
+#include "foundation/text/errno_text.hpp"
 
 namespace platform {
 namespace {
@@ -106,15 +106,15 @@ ChildTermination terminationFrom(const siginfo_t& info) {
 std::string ChildProcessFailure::describe() const {
   switch (kind) {
     case Kind::pipeCreationFailed:
-      return "cannot create the pipes of a child process: " + errnoText(errorNumber);
+      return "cannot create the pipes of a child process: " + foundation::errnoText(errorNumber);
     case Kind::spawnFailed:
-      return "cannot start a child process: " + errnoText(errorNumber);
+      return "cannot start a child process: " + foundation::errnoText(errorNumber);
     case Kind::pidDescriptorFailed:
-      return "cannot open a process descriptor for a child process: " + errnoText(errorNumber);
+      return "cannot open a process descriptor for a child process: " + foundation::errnoText(errorNumber);
     case Kind::waitFailed:
-      return "cannot wait for a child process: " + errnoText(errorNumber);
+      return "cannot wait for a child process: " + foundation::errnoText(errorNumber);
     case Kind::signalFailed:
-      return "cannot signal a child process: " + errnoText(errorNumber);
+      return "cannot signal a child process: " + foundation::errnoText(errorNumber);
   }
   return "child process failure";
 }

@@ -10,7 +10,7 @@
 #include "foundation/json/json_text.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/bounded_file_read.hpp"
-#include "platform/errno_text.hpp"
+#include "foundation/text/errno_text.hpp"
 #include "platform/private_directory.hpp"
 
 namespace platform {
@@ -79,7 +79,7 @@ std::expected<fs::path, UserDefaultsFailure> FileUserDefaults::setAsideUnloadabl
     const int error = errno;
     return std::unexpected(UserDefaultsFailure{Kind::setAsideFailed, std::string(domain), source,
                                                "cannot move it to \"" + destination.string() + "\": " +
-                                                   errnoText(error)});
+                                                   foundation::errnoText(error)});
   }
   return destination;
 }
@@ -109,7 +109,7 @@ std::expected<void, UserDefaultsFailure> FileUserDefaults::refreshLocked() const
   if (::stat(file_.c_str(), &status) != 0) {
     // ENOTDIR: something on the way is no directory, so there is no file; saving will say why.
     const int error = errno;
-    if (error != ENOENT && error != ENOTDIR) return std::unexpected(failure(Kind::fileUnreadable, errnoText(error)));
+    if (error != ENOENT && error != ENOTDIR) return std::unexpected(failure(Kind::fileUnreadable, foundation::errnoText(error)));
     forgetFile();
     return {};
   }

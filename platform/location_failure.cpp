@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/errno_text.hpp"
+#include "foundation/text/errno_text.hpp"
 
 namespace platform {
 
@@ -25,9 +25,9 @@ std::string LocationFailure::describe() const {
       return "cannot locate " + path.string() + ": neither " + path.string() +
              " nor HOME is set to an absolute path";
     case Kind::creationFailed:
-      return "cannot create the directory " + where + ": " + errnoText(errorNumber);
+      return "cannot create the directory " + where + ": " + foundation::errnoText(errorNumber);
     case Kind::inspectionFailed:
-      return "cannot inspect " + where + ": " + errnoText(errorNumber);
+      return "cannot inspect " + where + ": " + foundation::errnoText(errorNumber);
     case Kind::notADirectory:
       return where + " is not a directory";
     case Kind::symbolicLink:

@@ -1,5 +1,7 @@
 #include "foundation/crypto/sha256.hpp"
 
+#include "foundation/text/errno_text.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -102,7 +104,7 @@ std::string sha256Hex(std::string_view bytes) { return lowercaseHex(sha256(bytes
 std::string FileDigestFailure::describe() const {
   const char* action = step == Step::open ? "open" : "read";
   return std::string("could not ") + action + " " + path.string() + " to compute its SHA-256: " +
-         std::system_category().message(errorNumber) + " (errno " + std::to_string(errorNumber) + ")";
+         errnoText(errorNumber);
 }
 
 std::expected<std::string, FileDigestFailure> sha256HexOfFile(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 #include "foundation/files/atomic_file.hpp"
 
 #include "foundation/files/write_all.hpp"
+#include "foundation/text/errno_text.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -133,10 +134,6 @@ std::expected<std::unique_ptr<TemporaryFile>, int> createTemporaryFile(int direc
   return std::unexpected(EEXIST);
 }
 
-std::string errorText(int errorNumber) {
-  return std::system_category().message(errorNumber) + " (errno " + std::to_string(errorNumber) + ")";
-}
-
 }  // namespace
 
 std::string_view stageName(AtomicWriteFailure::Stage stage) {
@@ -156,24 +153,24 @@ std::string AtomicWriteFailure::describe() const {
   switch (stage) {
     case Stage::temporaryFileCreationFailed:
       return "could not create a temporary file in " + directoryOf(path).string() + " to write " + target + ": " +
-             errorText(errorNumber) + "; check that the directory exists and that this user may create files in it";
+             errnoText(errorNumber) + "; check that the directory exists and that this user may create files in it";
     case Stage::temporaryFileWriteFailed:
-      return "could not write the new content of " + target + " to its temporary file: " + errorText(errorNumber) +
+      return "could not write the new content of " + target + " to its temporary file: " + errnoText(errorNumber) +
              "; check the free space and disk quota of that file system";
     case Stage::temporaryFileSyncFailed:
-      return "could not flush the new content of " + target + " to disk: " + errorText(errorNumber) +
+      return "could not flush the new content of " + target + " to disk: " + errnoText(errorNumber) +
              "; check the storage device and its file system for errors";
     case Stage::atomicReplaceFailed:
-      return "could not move the new content into place at " + target + ": " + errorText(errorNumber) +
+      return "could not move the new content into place at " + target + ": " + errnoText(errorNumber) +
              "; check that the destination is not a directory and that its directory is writable";
     case Stage::destinationExists:
       return "did not write " + target +
              " because something already exists there; remove or rename it first, or choose another name";
     case Stage::directorySyncFailed:
-      return "could not flush the directory " + target + " to disk: " + errorText(errorNumber) +
+      return "could not flush the directory " + target + " to disk: " + errnoText(errorNumber) +
              "; files just written or renamed in it may be lost in a crash, check the storage device";
   }
-  return "atomic write of " + target + " failed: " + errorText(errorNumber);
+  return "atomic write of " + target + " failed: " + errnoText(errorNumber);
 }
 
 std::expected<void, AtomicWriteFailure> writeFileAtomically(const fs::path& path, std::string_view bytes,

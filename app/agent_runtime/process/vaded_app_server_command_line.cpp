@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "foundation/json/json_text.hpp"
-#include "platform/errno_text.hpp"
+#include "foundation/text/errno_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -77,7 +77,7 @@ std::expected<std::string, std::string> userHomeDirectory() {
   while ((error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
     buffer.resize(buffer.size() * 2);
   }
-  if (error != 0) return std::unexpected("cannot read the user database: " + platform::errnoText(error));
+  if (error != 0) return std::unexpected("cannot read the user database: " + foundation::errnoText(error));
   if (found == nullptr || found->pw_dir == nullptr) {
     return std::unexpected("the user database has no entry for user " + std::to_string(::geteuid()));
   }

@@ -1,11 +1,11 @@
-#include "platform/errno_text.hpp"
+#include "foundation/text/errno_text.hpp"
 
 #include <system_error>
 
-namespace platform {
+namespace foundation {
 
 std::string errnoText(int errorNumber) {
   return std::generic_category().message(errorNumber) + " (errno " + std::to_string(errorNumber) + ")";
 }
 
-}  // namespace platform
+}  // namespace foundation

@@ -1,10 +1,10 @@
 #pragma once
-// How failure texts of this library show a system error number.
+// How failure texts show a system error number.
 #include <string>
 
-namespace platform {
+namespace foundation {
 
 // "No such file or directory (errno 2)".
 std::string errnoText(int errorNumber);
 
-}  // namespace platform
+}  // namespace foundation
