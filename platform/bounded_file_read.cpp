@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "foundation/text/errno_text.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 
 namespace platform {
 
@@ -13,19 +14,6 @@ namespace {
 
 using Kind = FileReadFailure::Kind;
 
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
 
 }  // namespace
 
@@ -49,7 +37,7 @@ std::string FileReadFailure::describe() const {
 std::expected<FileContents, FileReadFailure> readRegularFile(const std::filesystem::path& path,
                                                             std::size_t maximumBytes) {
   // O_NONBLOCK keeps the open itself from waiting on a named pipe; regular files ignore it.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const foundation::UniqueDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) {
     const int error = errno;
     return std::unexpected(FileReadFailure{error == ENOENT ? Kind::notFound : Kind::openFailed, path, error});

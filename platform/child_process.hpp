@@ -56,6 +56,9 @@ class ChildProcess {
   ~ChildProcess();
 
   pid_t processID() const noexcept { return processID_; }
+  // Becomes readable when the child has ended; for watchers that must not block a thread. Duplicate it
+  // to keep it beyond this object.
+  int pidDescriptor() const noexcept { return pidDescriptor_; }
 
   // Our ends of the pipes; -1 once closed.
   int standardInput() const noexcept { return standardInput_; }

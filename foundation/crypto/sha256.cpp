@@ -1,6 +1,7 @@
 #include "foundation/crypto/sha256.hpp"
 
 #include "foundation/text/errno_text.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,17 +26,6 @@ void require(bool succeeded, const char* step) {
   std::abort();
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-  ~FileDescriptor() { ::close(descriptor_); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
 
 int openForReading(const std::filesystem::path& path) {
   int descriptor = -1;
@@ -110,7 +100,7 @@ std::string FileDigestFailure::describe() const {
 std::expected<std::string, FileDigestFailure> sha256HexOfFile(const std::filesystem::path& path) {
   const int descriptor = openForReading(path);
   if (descriptor < 0) return std::unexpected(FileDigestFailure{FileDigestFailure::Step::open, errno, path});
-  const FileDescriptor file(descriptor);
+  const foundation::UniqueDescriptor file(descriptor);
 
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileChunkSize);
   Sha256 digest;

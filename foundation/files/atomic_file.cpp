@@ -2,6 +2,7 @@
 
 #include "foundation/files/write_all.hpp"
 #include "foundation/text/errno_text.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -26,23 +27,6 @@ constexpr std::size_t kMaximumNamePrefixLength = 100;
 // A clash with another file's random name is unlikely; a few more draws settle it.
 constexpr int kTemporaryNameAttempts = 8;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-  ~FileDescriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return descriptor_; }
-  bool isOpen() const { return descriptor_ >= 0; }
-  // Closes now so that the caller sees the error close reports; on Linux the descriptor is gone either way.
-  int close() { return ::close(std::exchange(descriptor_, -1)); }
-
- private:
-  int descriptor_;
-};
 
 std::unexpected<AtomicWriteFailure> failure(Stage stage, int errorNumber, const fs::path& path) {
   return std::unexpected(AtomicWriteFailure{stage, errorNumber, path});
@@ -102,13 +86,13 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   const std::string& name() const { return name_; }
-  FileDescriptor& file() { return file_; }
+  foundation::UniqueDescriptor& file() { return file_; }
   void markMovedIntoPlace() { movedIntoPlace_ = true; }
 
  private:
   int directory_;
   std::string name_;
-  FileDescriptor file_;
+  foundation::UniqueDescriptor file_;
   bool movedIntoPlace_ = false;
 };
 
@@ -179,12 +163,12 @@ std::expected<void, AtomicWriteFailure> writeFileAtomically(const fs::path& path
   if (targetName.empty()) return failure(Stage::temporaryFileCreationFailed, EISDIR, path);
 
   const fs::path directoryPath = directoryOf(path);
-  const FileDescriptor directory(openDirectory(directoryPath));
+  const foundation::UniqueDescriptor directory(openDirectory(directoryPath));
   if (!directory.isOpen()) return failure(Stage::temporaryFileCreationFailed, errno, path);
 
   auto temporary = createTemporaryFile(directory.get(), targetName, options.mode);
   if (!temporary) return failure(Stage::temporaryFileCreationFailed, temporary.error(), path);
-  FileDescriptor& file = (*temporary)->file();
+  foundation::UniqueDescriptor& file = (*temporary)->file();
 
   if (auto written = writeAll(file.get(), bytes); !written) {
     return failure(Stage::temporaryFileWriteFailed, written.error(), path);
@@ -218,7 +202,7 @@ std::expected<void, AtomicWriteFailure> writeFileAtomically(const fs::path& path
 }
 
 std::expected<void, AtomicWriteFailure> syncDirectory(const fs::path& directory) {
-  const FileDescriptor descriptor(openDirectory(directory));
+  const foundation::UniqueDescriptor descriptor(openDirectory(directory));
   if (!descriptor.isOpen()) return failure(Stage::directorySyncFailed, errno, directory);
   if (const int error = syncDescriptor(descriptor.get()); error != 0) {
     return failure(Stage::directorySyncFailed, error, directory);

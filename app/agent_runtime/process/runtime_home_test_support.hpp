@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +68,39 @@ class OnlyTheseProcesses final : public ProcessTable {
  private:
   ProcProcessTable proc_;
   std::set<pid_t> processes_;
+};
+
+// The real proc file system, narrowed to this test program's own children: the app-servers it starts,
+// but not those that other test programs running at the same time start (or probe) for homes of theirs.
+class ChildrenOfThisProcess final : public ProcessTable {
+ public:
+  std::expected<std::vector<ProcessTableEntry>, ProcessListFailure> processesOfUser(
+      uid_t effectiveUser) const override {
+    auto entries = proc_.processesOfUser(effectiveUser);
+    if (entries) {
+      std::erase_if(*entries, [](const ProcessTableEntry& entry) { return parentOf(entry.processIdentifier) != ::getpid(); });
+    }
+    return entries;
+  }
+  std::expected<std::string, EnvironmentBlockUnavailable> environmentBlock(pid_t process) const override {
+    return proc_.environmentBlock(process);
+  }
+
+ private:
+  // The fourth field of /proc/<pid>/stat, after the parenthesised name (which may hold anything).
+  static pid_t parentOf(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) return 0;
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+  }
+
+  ProcProcessTable proc_;
 };
 
 // The stand-in app-server, started with exactly `environment` and known to have finished starting:

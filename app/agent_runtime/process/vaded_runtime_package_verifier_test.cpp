@@ -12,6 +12,7 @@
 #include "app/agent_runtime/process/vaded_code_signing_manifest.hpp"
 #include "app/agent_runtime/process/vaded_file_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "app/agent_runtime/process/runtime_package_test_support.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -22,80 +23,18 @@ using foundation::testing::permissionBits;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
+using testing::digestOf;
+using testing::kPackageMetadata;
+using testing::RuntimePackage;
 
 constexpr auto kArm64 = VadedAppServerArchitecture::arm64;
 
-const std::string kMetadata =
-    R"({"layoutVersion": 1, "version": "0.156.0", "target": "aarch64-apple-darwin", "variant": "vaded-app-server",)"
-    R"( "entrypoint": "bin/vaded-app-server", "resourcesDir": "vaded-resources", "pathDir": "vaded-path", "extra": 7})";
-
-VadedRuntimeDigest digestOf(std::string_view bytes) { return *VadedRuntimeDigest::make(foundation::sha256Hex(bytes)); }
 
 void replaceText(const fs::path& file, std::string_view from, std::string_view to) {
   std::string text = readTestFile(file);
   text.replace(text.find(from), from.size(), to);
   writeTestFile(file, text);
 }
-
-// A package laid out as the application ships it, with the real stand-in as the app-server and a
-// manifest, outside the package tree, signed by a key made for the test.
-class RuntimePackage {
- public:
-  RuntimePackage()
-      : keys_(generateCodeSigningKeyPair().value()),
-        locator_(MacOSVadedAppServerBundleLocator::make(directory_.path() / "Resources", "/Applications/T.app").value()) {
-    writeTestFile(location().lockFileURL, "{\"lock\": true}");
-    fs::create_directories(root() / "bin");
-    fs::copy_file(STAND_IN_APP_SERVER_PATH, root() / "bin/vaded-app-server");
-    writeTestFile(root() / "bin/vaded-code-mode-host", "host");
-    writeTestFile(root() / "vaded-path/rg", "rg");
-    writeTestFile(root() / "vaded-resources/zsh/bin/zsh", "zsh");
-    writeTestFile(root() / "vaded-package.json", kMetadata);
-
-    const std::array<std::pair<std::string, std::string>, 4> signedFiles = {{
-        {"bin/vaded-app-server", "vaded-app-server"},
-        {"bin/vaded-code-mode-host", "vaded-code-mode-host"},
-        {"vaded-path/rg", "com.dovuve.vaded.rg"},
-        {"vaded-resources/zsh/bin/zsh", "com.dovuve.vaded.zsh"},
-    }};
-    VadedCodeSigningManifest manifest{codeSigningTeamIdentifier(keys_.publicKey), {}};
-    expectations_.lockDigest = digestOf(readTestFile(location().lockFileURL));
-    expectations_.arm64.targetTriple = "aarch64-apple-darwin";
-    expectations_.x86_64.targetTriple = "x86_64-apple-darwin";
-    for (const auto& [path, identifier] : signedFiles) {
-      const auto digest = digestOf(readTestFile(root() / path));
-      manifest.entries.push_back({path, identifier, digest, true});
-      expectations_.arm64.fileDigests.emplace(path, digest);
-    }
-    expectations_.arm64.fileDigests.emplace("vaded-package.json", digestOf(kMetadata));
-    if (!writeSignedVadedCodeSigningManifest(manifest, keys_.privateKey, manifestPath())) {
-      throw std::runtime_error("cannot sign the test manifest");
-    }
-  }
-
-  MacOSVadedAppServerBundleLocation location() const { return locator_.location(kArm64); }
-  fs::path root() const { return location().packageRootURL; }
-  fs::path manifestPath() const { return directory_.path() / "code-signing.json"; }
-  fs::path recordPath() const { return vadedRuntimeVerificationRecordPath(directory_.path() / "home"); }
-  int digestReads() const { return digestReads_; }
-
-  std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> verify() {
-    const MacOSVadedAppServerBundleVerifier verifier(
-        {keys_.publicKey, manifestPath()}, recordPath(), expectations_,
-        [this](const fs::path& file, std::string label) {
-          ++digestReads_;
-          return fileSHA256HexDigest(file, std::move(label));
-        });
-    return verifier.verify(locator_, kArm64);
-  }
-
- private:
-  TemporaryDirectory directory_;
-  CodeSigningKeyPair keys_;
-  MacOSVadedAppServerBundleLocator locator_;
-  VadedRuntimeBuildExpectations expectations_{*VadedRuntimeDigest::make(std::string(64, '0')), {}, {}};
-  int digestReads_ = 0;
-};
 
 TEST(VadedRuntimePackageLocatorTest, LaysOutThePackageOfEachArchitectureUnderTheResourceRoot) {
   const auto locator = MacOSVadedAppServerBundleLocator::make("/R", "/A.app").value();
@@ -164,8 +103,8 @@ TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
       {"metadata padded with its meaning unchanged",
        [](const RuntimePackage& p) { replaceText(p.root() / "vaded-package.json", "\"extra\": 7", "\"extra\": 8"); },
        [](const RuntimePackage&) {
-         return VadedAppServerFailure::packageFileDigestMismatch("vaded-package.json", digestOf(kMetadata).rawValue(),
-                                                                 digestOf(std::string(kMetadata).replace(kMetadata.find("7}"), 1, "8")).rawValue());
+         return VadedAppServerFailure::packageFileDigestMismatch("vaded-package.json", digestOf(kPackageMetadata).rawValue(),
+                                                                 digestOf(std::string(kPackageMetadata).replace(kPackageMetadata.find("7}"), 1, "8")).rawValue());
        }},
       {"executable changed", [](const RuntimePackage& p) { writeTestFile(p.root() / "bin/vaded-app-server", "#!/bin/sh\n"); },
        [](const RuntimePackage&) {

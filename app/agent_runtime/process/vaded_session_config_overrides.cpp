@@ -3,30 +3,14 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
 namespace {
 
-constexpr std::size_t kMaximumModelRequestNameBytes = 512;
 constexpr std::string_view kModelCatalogFileName = "corvane-agent-models.json";
-
-bool isWhiteSpace(char32_t scalar) {
-  return (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x20 || scalar == 0x85 || scalar == 0xA0 ||
-         scalar == 0x1680 || (scalar >= 0x2000 && scalar <= 0x200A) || scalar == 0x2028 || scalar == 0x2029 ||
-         scalar == 0x202F || scalar == 0x205F || scalar == 0x3000;
-}
-
-bool isControl(char32_t scalar) { return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F); }
-
-// The runtime rejects its whole configuration for a bad model name, so a bad one is stopped here.
-bool isValidModelRequestName(std::string_view name) {
-  if (name.size() > kMaximumModelRequestNameBytes) return false;
-  const auto scalars = foundation::text::scalars(name);
-  if (std::all_of(scalars.begin(), scalars.end(), isWhiteSpace)) return false;
-  return std::none_of(scalars.begin(), scalars.end(), isControl);
-}
 
 // "llm/v1" appended to the URL's path, in front of any query or fragment.
 std::string providerBaseURL(std::string_view serviceBaseURL) {

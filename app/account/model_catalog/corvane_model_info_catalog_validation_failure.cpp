@@ -1,0 +1,86 @@
+#include "app/account/model_catalog/corvane_model_info_catalog_validation_failure.hpp"
+
+#include <cstdlib>
+
+#include "foundation/text/failure_text.hpp"
+
+namespace wayfern {
+
+using Failure = CorvaneModelInfoCatalogValidationFailure;
+
+Failure Failure::autoReviewModelNotFound(std::string requestName) {
+  return {Case::autoReviewModelNotFound, std::move(requestName)};
+}
+Failure Failure::memoryExtractionModelNotFound(std::string requestName) {
+  return {Case::memoryExtractionModelNotFound, std::move(requestName)};
+}
+Failure Failure::memoryConsolidationModelNotFound(std::string requestName) {
+  return {Case::memoryConsolidationModelNotFound, std::move(requestName)};
+}
+Failure Failure::displayNameInvalid(std::string requestName) {
+  return {Case::displayNameInvalid, std::move(requestName)};
+}
+Failure Failure::descriptionInvalid(std::string requestName) {
+  return {Case::descriptionInvalid, std::move(requestName)};
+}
+Failure Failure::duplicateRequestName(std::string requestName) {
+  return {Case::duplicateRequestName, std::move(requestName)};
+}
+Failure Failure::contextWindowInvalid(std::string requestName) {
+  return {Case::contextWindowInvalid, std::move(requestName)};
+}
+Failure Failure::maxOutputInvalid(std::string requestName) { return {Case::maxOutputInvalid, std::move(requestName)}; }
+Failure Failure::inputModalitiesInvalid(std::string requestName) {
+  return {Case::inputModalitiesInvalid, std::move(requestName)};
+}
+Failure Failure::inputModalityUnsupported(std::string requestName) {
+  return {Case::inputModalityUnsupported, std::move(requestName)};
+}
+Failure Failure::modelsEmpty() { return {Case::modelsEmpty, {}}; }
+Failure Failure::autoReviewModelRequestNameInvalid() { return {Case::autoReviewModelRequestNameInvalid, {}}; }
+Failure Failure::memoryExtractionModelRequestNameInvalid() {
+  return {Case::memoryExtractionModelRequestNameInvalid, {}};
+}
+Failure Failure::memoryConsolidationModelRequestNameInvalid() {
+  return {Case::memoryConsolidationModelRequestNameInvalid, {}};
+}
+Failure Failure::nameInvalid() { return {Case::nameInvalid, {}}; }
+Failure Failure::requestNameInvalid() { return {Case::requestNameInvalid, {}}; }
+
+std::string_view Failure::code() const {
+  switch (kind_) {
+    case Case::autoReviewModelNotFound: return "autoReviewModelNotFound";
+    case Case::memoryExtractionModelNotFound: return "memoryExtractionModelNotFound";
+    case Case::memoryConsolidationModelNotFound: return "memoryConsolidationModelNotFound";
+    case Case::displayNameInvalid: return "displayNameInvalid";
+    case Case::descriptionInvalid: return "descriptionInvalid";
+    case Case::duplicateRequestName: return "duplicateRequestName";
+    case Case::contextWindowInvalid: return "contextWindowInvalid";
+    case Case::maxOutputInvalid: return "maxOutputInvalid";
+    case Case::inputModalitiesInvalid: return "inputModalitiesInvalid";
+    case Case::inputModalityUnsupported: return "inputModalityUnsupported";
+    case Case::modelsEmpty: return "modelsEmpty";
+    case Case::autoReviewModelRequestNameInvalid: return "autoReviewModelRequestNameInvalid";
+    case Case::memoryExtractionModelRequestNameInvalid: return "memoryExtractionModelRequestNameInvalid";
+    case Case::memoryConsolidationModelRequestNameInvalid: return "memoryConsolidationModelRequestNameInvalid";
+    case Case::nameInvalid: return "nameInvalid";
+    case Case::requestNameInvalid: return "requestNameInvalid";
+  }
+  std::abort();
+}
+
+std::string Failure::plainText() const {
+  foundation::FailureText text(code());
+  if (kind_ == Case::duplicateRequestName) {
+    text.text("", requestName_);  // the repeated name is the payload itself, unlabelled
+  } else if (kind_ < Case::modelsEmpty) {
+    text.text("requestName", requestName_);
+  }
+  return text.plain();
+}
+
+std::string Failure::qualifiedText() const {
+  return foundation::qualifiedText("CorvaneModelInfoCatalogValidationFailure", plainText());
+}
+
+}  // namespace wayfern

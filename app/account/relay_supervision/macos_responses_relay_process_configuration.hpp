@@ -1,0 +1,23 @@
+#pragma once
+// How the responses relay is launched and how long its supervisor waits for it.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace wayfern {
+
+struct MacOSResponsesRelayProcessConfiguration {
+  std::filesystem::path executablePath;
+  // The upstream and service identity the relay admits; passed to it as they are.
+  std::string upstreamBaseURL;
+  std::string serviceName;
+  // Limit of the wait for the readiness line.
+  std::int32_t readinessTimeoutMilliseconds = 10'000;
+  // Limit of each wait for the child's end: after SIGTERM, and again after SIGKILL.
+  std::int32_t terminationTimeoutMilliseconds = 5'000;
+
+  friend bool operator==(const MacOSResponsesRelayProcessConfiguration&,
+                         const MacOSResponsesRelayProcessConfiguration&) = default;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,342 @@
+#include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "foundation/concurrency/deadline.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::testing::TemporaryDirectory;
+using Failure = VadedAppServerFailure;
+using StartResult = std::expected<std::string, VadedAppServerFailure>;
+
+// Generous: only a broken supervisor or stand-in runs into it.
+constexpr auto kWaitLimit = 20s;
+
+struct Timeouts {
+  std::int32_t readinessMilliseconds = 10'000;
+  std::int32_t terminationMilliseconds = 5'000;
+};
+
+// The first line of the answer to one request sent to the port of `baseURL`.
+std::string askOverHTTP(const std::string& baseURL) {
+  const std::string prefix = "http://127.0.0.1:";
+  if (!baseURL.starts_with(prefix)) throw std::runtime_error("not a loopback URL: " + baseURL);
+  const int port = std::stoi(baseURL.substr(prefix.size()));
+  const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(connection);
+    return "connection refused";
+  }
+  const std::string request = "GET /llm/v1/models HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  (void)::send(connection, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[1'024];
+  for (;;) {
+    pollfd readable{connection, POLLIN, 0};
+    if (::poll(&readable, 1, 10'000) != 1) break;
+    const ssize_t count = ::read(connection, buffer, sizeof buffer);
+    if (count <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(connection);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+// What the stand-in wrote about its launch: the arguments it was given, in order, and its environment.
+struct LaunchRecord {
+  std::vector<std::string> arguments;
+  std::set<std::string> environment;
+};
+
+LaunchRecord readLaunchRecord(const std::filesystem::path& path) {
+  LaunchRecord record;
+  std::istringstream lines(foundation::testing::readTestFile(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("argument\t")) record.arguments.push_back(line.substr(9));
+    if (line.starts_with("environment\t")) record.environment.insert(line.substr(12));
+  }
+  return record;
+}
+
+bool processExists(std::int32_t processIdentifier) {
+  return std::filesystem::exists("/proc/" + std::to_string(processIdentifier));
+}
+
+// The supervisor on an io_context that the test thread runs, launching the stand-in relay through a
+// small script that puts test switches in front of the supervisor's own arguments.
+class ResponsesRelayProcessTest : public ::testing::Test {
+ protected:
+  std::filesystem::path relayProgram(const std::vector<std::string>& switches) {
+    const auto path = directory_.path() / ("relay-" + std::to_string(++programCount_));
+    // env drops the PWD that the shell adds, so the stand-in sees the supervisor's environment only.
+    std::string script = "#!/bin/sh\nexec /usr/bin/env -u PWD '" STAND_IN_RESPONSES_RELAY_PATH "'";
+    for (const std::string& switchText : switches) script += " '" + switchText + "'";
+    script += " \"$@\"\n";
+    foundation::testing::writeTestFile(path, script);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  std::shared_ptr<MacOSResponsesRelayProcess> supervisor(
+      std::filesystem::path executable, Timeouts timeouts = {},
+      std::optional<std::filesystem::path> recoveryMediaDirectory = std::nullopt) {
+    MacOSResponsesRelayProcessConfiguration configuration{std::move(executable), "https://router.example/llm/v1",
+                                                          "corvane-talvo", timeouts.readinessMilliseconds,
+                                                          timeouts.terminationMilliseconds};
+    return MacOSResponsesRelayProcess::create(io_.get_executor(), clock_, std::move(configuration),
+                                              std::move(recoveryMediaDirectory), [](std::string) {});
+  }
+
+  VadedResponsesRelay::UnexpectedExitHandler recordExits() {
+    return [this](std::int32_t status) { unexpectedExits_.push_back(status); };
+  }
+
+  template <typename T>
+  T run(boost::asio::awaitable<T> operation) {
+    auto future = boost::asio::co_spawn(io_, foundation::withTimeout(clock_, kWaitLimit, std::move(operation)),
+                                        boost::asio::use_future);
+    io_.restart();
+    while (future.wait_for(0s) != std::future_status::ready) io_.run_one();
+    auto result = future.get();
+    if (!result) throw std::runtime_error("a wait ran into its limit");
+    return std::move(*result);
+  }
+
+  void runUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    io_.restart();
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the awaited state never came");
+      io_.run_one_for(100ms);
+    }
+  }
+
+  // Lets whatever is ready run, such as a watcher that would report an end.
+  void settle() {
+    io_.restart();
+    for (int round = 0; round < 5; ++round) io_.poll();
+  }
+
+  boost::asio::io_context io_;
+  foundation::SystemClock clock_;
+  TemporaryDirectory directory_;
+  int programCount_ = 0;
+  std::vector<std::int32_t> unexpectedExits_;
+};
+
+TEST_F(ResponsesRelayProcessTest, StartsARelayThatServesOnLoopbackUntilTerminated) {
+  const auto relay = supervisor(relayProgram({}));
+  EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt);
+
+  const StartResult baseURL = run(relay->start(recordExits()));
+  ASSERT_TRUE(baseURL.has_value()) << baseURL.error().plainText();
+  EXPECT_TRUE(baseURL->starts_with("http://127.0.0.1:")) << *baseURL;
+  EXPECT_TRUE(baseURL->ends_with("/llm/v1")) << *baseURL;
+  EXPECT_EQ(askOverHTTP(*baseURL), "HTTP/1.1 200 OK");
+  const auto processIdentifier = run(relay->childProcessIdentifier());
+  ASSERT_TRUE(processIdentifier.has_value());
+  EXPECT_TRUE(processExists(*processIdentifier));
+
+  EXPECT_TRUE(run(relay->terminateChild()));
+  settle();
+  EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt);
+  EXPECT_FALSE(processExists(*processIdentifier));
+  EXPECT_TRUE(unexpectedExits_.empty());
+  EXPECT_TRUE(run(relay->terminateChild())) << "no child is left to end";
+}
+
+TEST_F(ResponsesRelayProcessTest, LaunchesWithTheFixedCommandLineAndOnlyItsOwnEnvironment) {
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::set<std::string> environment{std::string("HOME=") + user->pw_dir, "LANG=en_US.UTF-8",
+                                          "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+  const std::vector<std::string> commonArguments{"--upstream-base-url", "https://router.example/llm/v1",
+                                                 "--service-name", "corvane-talvo"};
+  struct Case {
+    const char* name;
+    std::optional<std::filesystem::path> recoveryMediaDirectory;
+    std::vector<std::string> expectedArguments;
+  };
+  auto withRecoveryMedia = commonArguments;
+  withRecoveryMedia.insert(withRecoveryMedia.end(), {"--recovery-media-dir", "/home/someone/RecoveryMedia-home dir"});
+  const Case cases[] = {
+      {"without recovery media", std::nullopt, commonArguments},
+      {"with recovery media", "/home/someone/RecoveryMedia-home dir", withRecoveryMedia},
+  };
+  for (const auto& [name, recoveryMediaDirectory, expectedArguments] : cases) {
+    const auto recordPath = directory_.path() / "launch-record";
+    const auto relay = supervisor(relayProgram({"--record-launch", recordPath.string()}), {}, recoveryMediaDirectory);
+    ASSERT_TRUE(run(relay->start(recordExits())).has_value()) << name;
+    EXPECT_TRUE(run(relay->terminateChild())) << name;
+
+    const LaunchRecord record = readLaunchRecord(recordPath);
+    EXPECT_EQ(record.arguments, expectedArguments) << name;
+    EXPECT_EQ(record.environment, environment) << name;
+  }
+}
+
+TEST_F(ResponsesRelayProcessTest, AnEndNobodyAskedForIsReportedOnceWithItsStatus) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    int signalFromTest;  // 0: the stand-in ends by itself
+    std::int32_t expectedStatus;
+  };
+  const Case cases[] = {
+      {"exit code", {"--exit-after-ms", "300", "--exit-status", "7"}, 0, 7},
+      {"killed", {}, SIGKILL, SIGKILL},
+  };
+  for (const auto& [name, switches, signalFromTest, expectedStatus] : cases) {
+    unexpectedExits_.clear();
+    const auto relay = supervisor(relayProgram(switches));
+    ASSERT_TRUE(run(relay->start(recordExits())).has_value()) << name;
+    if (signalFromTest != 0) {
+      const auto processIdentifier = run(relay->childProcessIdentifier());
+      ASSERT_TRUE(processIdentifier.has_value()) << name;
+      // Not reaped until the supervisor sees the end, so the identifier still names our child.
+      ASSERT_EQ(::kill(*processIdentifier, signalFromTest), 0) << name;
+    }
+    runUntil([this] { return !unexpectedExits_.empty(); });
+    settle();
+    EXPECT_EQ(unexpectedExits_, std::vector<std::int32_t>{expectedStatus}) << name;
+    EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt) << name;
+  }
+}
+
+TEST_F(ResponsesRelayProcessTest, AfterAnUnexpectedEndANewStartLaunchesAFreshChild) {
+  const auto relay = supervisor(relayProgram({}));
+  ASSERT_TRUE(run(relay->start(recordExits())).has_value());
+  const auto first = run(relay->childProcessIdentifier());
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(::kill(*first, SIGKILL), 0);
+  runUntil([this] { return !unexpectedExits_.empty(); });
+
+  const StartResult again = run(relay->start(recordExits()));
+  ASSERT_TRUE(again.has_value()) << again.error().plainText();
+  EXPECT_EQ(askOverHTTP(*again), "HTTP/1.1 200 OK");
+  EXPECT_NE(run(relay->childProcessIdentifier()), first);
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
+TEST_F(ResponsesRelayProcessTest, AStartFailsWhenTheRelayIsNotReadyAndLeavesNoChild) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> switches;  // nothing: a program that does not exist
+    std::int32_t readinessMilliseconds;
+    StartResult expected;
+  };
+  const Case cases[] = {
+      {"exits before readiness",
+       std::vector<std::string>{"--no-readiness", "--exit-after-ms", "0", "--exit-status", "3"}, 10'000,
+       std::unexpected(Failure::responsesRelayExited(3))},
+      {"never ready", std::vector<std::string>{"--no-readiness"}, 300,
+       std::unexpected(Failure::responsesRelayReadinessTimedOut())},
+      {"invalid readiness", std::vector<std::string>{"--invalid-readiness"}, 10'000,
+       std::unexpected(Failure::responsesRelayReadinessInvalid("readiness contract mismatch"))},
+      {"no program", std::nullopt, 10'000,
+       std::unexpected(Failure::responsesRelayLaunchFailed(
+           "cannot start a child process: No such file or directory (errno 2)"))},
+  };
+  for (const auto& [name, switches, readinessMilliseconds, expected] : cases) {
+    const auto executable = switches ? relayProgram(*switches) : directory_.path() / "missing";
+    const auto relay = supervisor(executable, {readinessMilliseconds, 5'000});
+    EXPECT_EQ(run(relay->start(recordExits())), expected) << name;
+    settle();
+    EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt) << name;
+  }
+  EXPECT_TRUE(unexpectedExits_.empty());
+}
+
+TEST_F(ResponsesRelayProcessTest, TerminationEndsTheChildWithoutReportingIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    bool killed;  // whether SIGTERM is expected not to suffice
+  };
+  const Case cases[] = {
+      {"cooperative", {}, false},
+      {"ignores SIGTERM", {"--ignore-sigterm"}, true},
+  };
+  constexpr std::int32_t terminationMilliseconds = 300;
+  for (const auto& [name, switches, killed] : cases) {
+    const auto relay = supervisor(relayProgram(switches), {10'000, terminationMilliseconds});
+    ASSERT_TRUE(run(relay->start(recordExits())).has_value()) << name;
+    const auto processIdentifier = run(relay->childProcessIdentifier());
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(run(relay->terminateChild())) << name;
+    const auto elapsed = std::chrono::steady_clock::now() - before;
+    EXPECT_EQ(elapsed >= std::chrono::milliseconds(terminationMilliseconds), killed) << name;
+
+    settle();
+    EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt) << name;
+    ASSERT_TRUE(processIdentifier.has_value()) << name;
+    EXPECT_FALSE(processExists(*processIdentifier)) << name;
+  }
+  EXPECT_TRUE(unexpectedExits_.empty());
+}
+
+TEST_F(ResponsesRelayProcessTest, ASecondStartWhileRunningFailsAndLeavesTheChildAlone) {
+  const auto relay = supervisor(relayProgram({}));
+  const StartResult first = run(relay->start(recordExits()));
+  ASSERT_TRUE(first.has_value());
+  const auto processIdentifier = run(relay->childProcessIdentifier());
+
+  EXPECT_EQ(run(relay->start(recordExits())), StartResult(std::unexpected(Failure::responsesRelayAlreadyRunning())));
+  EXPECT_EQ(run(relay->childProcessIdentifier()), processIdentifier);
+  EXPECT_EQ(askOverHTTP(*first), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
+TEST_F(ResponsesRelayProcessTest, AChildThatFillsStandardErrorBeforeReadinessStillStarts) {
+  const auto relay = supervisor(relayProgram({"--stderr-bytes", "1000000"}));
+  const StartResult baseURL = run(relay->start(recordExits()));
+  ASSERT_TRUE(baseURL.has_value()) << baseURL.error().plainText();
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
+TEST_F(ResponsesRelayProcessTest, CancellingAStartStopsTheChildAndFailsWithOperationCancelled) {
+  const auto relay = supervisor(relayProgram({"--no-readiness"}));
+  boost::asio::cancellation_signal cancellation;
+  auto started = boost::asio::co_spawn(io_, relay->start(recordExits()),
+                                       boost::asio::bind_cancellation_slot(cancellation.slot(), boost::asio::use_future));
+  std::optional<std::int32_t> processIdentifier;
+  runUntil([&] { return (processIdentifier = run(relay->childProcessIdentifier())).has_value(); });
+
+  cancellation.emit(boost::asio::cancellation_type::terminal);
+  runUntil([&] { return started.wait_for(0s) == std::future_status::ready; });
+  EXPECT_EQ(started.get(), StartResult(std::unexpected(Failure::operationCancelled())));
+  EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt);
+  EXPECT_FALSE(processExists(*processIdentifier));
+}
+
+}  // namespace
+}  // namespace wayfern

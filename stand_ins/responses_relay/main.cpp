@@ -1,0 +1,183 @@
+// The stand-in responses relay: listens on an ephemeral IPv4 loopback port, announces itself with the
+// relay's readiness line and answers every HTTP request with an empty 200 until SIGTERM or SIGINT, or
+// until its parent goes away. Test switches make it misbehave on cue (see README.md).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFailureStatus = 1;
+constexpr int kTickMilliseconds = 1'000;
+
+struct Options {
+  std::vector<std::string> relayArguments;  // what the supervisor passed, in order
+  std::optional<std::string> recordLaunchPath;
+  std::optional<long> exitAfterMilliseconds;
+  int exitStatus = 0;
+  bool ignoreTermination = false;
+  bool announceReadiness = true;
+  bool announceInvalidReadiness = false;
+  long standardErrorByteCount = 0;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "stand-in-responses-relay: %s\n", message.c_str());
+  std::exit(kFailureStatus);
+}
+
+long number(std::string_view flag, const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 0) fail("invalid number for " + std::string(flag) + ": " + text);
+  return value;
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    const auto value = [&]() -> const char* {
+      if (i + 1 >= argc) fail("missing value for " + std::string(flag));
+      return argv[++i];
+    };
+    if (flag == "--upstream-base-url" || flag == "--service-name" || flag == "--recovery-media-dir") {
+      options.relayArguments.emplace_back(flag);
+      options.relayArguments.emplace_back(value());
+    } else if (flag == "--record-launch") {
+      options.recordLaunchPath = value();
+    } else if (flag == "--exit-after-ms") {
+      options.exitAfterMilliseconds = number(flag, value());
+    } else if (flag == "--exit-status") {
+      options.exitStatus = static_cast<int>(number(flag, value()));
+    } else if (flag == "--ignore-sigterm") {
+      options.ignoreTermination = true;
+    } else if (flag == "--no-readiness") {
+      options.announceReadiness = false;
+    } else if (flag == "--invalid-readiness") {
+      options.announceInvalidReadiness = true;
+    } else if (flag == "--stderr-bytes") {
+      options.standardErrorByteCount = number(flag, value());
+    } else {
+      fail("unknown argument: " + std::string(flag));
+    }
+  }
+  return options;
+}
+
+void recordLaunch(const Options& options) {
+  std::ofstream record(*options.recordLaunchPath, std::ios::trunc);
+  for (const std::string& argument : options.relayArguments) record << "argument\t" << argument << '\n';
+  for (char** entry = environ; *entry != nullptr; ++entry) record << "environment\t" << *entry << '\n';
+  if (!record) fail("cannot write the launch record");
+}
+
+void writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written <= 0) fail("write failed");
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Listens on 127.0.0.1 with a port the system chooses; the port.
+int listenOnLoopback(int& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    fail("listen failed");
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+std::string readinessLine(int port, bool invalid) {
+  const std::string portText = std::to_string(port);
+  return std::string(R"({"protocolVersion":)") + (invalid ? "1" : "2") + R"(,"listenAddress":"127.0.0.1:)" +
+         portText + R"(","providerBaseURL":"http://127.0.0.1:)" + portText + "/llm/v1\"}\n";
+}
+
+// Reads one request head (a second at most) and answers it with an empty 200.
+void answer(int listener) {
+  const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (connection < 0) return;
+  std::string head;
+  char buffer[1'024];
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65'536) {
+    pollfd readable{connection, POLLIN, 0};
+    if (::poll(&readable, 1, kTickMilliseconds) != 1) break;
+    const ssize_t count = ::read(connection, buffer, sizeof buffer);
+    if (count <= 0) break;
+    head.append(buffer, static_cast<std::size_t>(count));
+  }
+  constexpr std::string_view response = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  (void)::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
+  ::close(connection);
+}
+
+// SIGINT, and SIGTERM unless it is to be ignored, arrive as readable data instead of ending us at once.
+int terminationSignals(bool ignoreTermination) {
+  sigset_t signals;
+  ::sigemptyset(&signals);
+  ::sigaddset(&signals, SIGINT);
+  if (ignoreTermination) {
+    ::signal(SIGTERM, SIG_IGN);
+  } else {
+    ::sigaddset(&signals, SIGTERM);
+  }
+  ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+  const int descriptor = ::signalfd(-1, &signals, SFD_CLOEXEC);
+  if (descriptor < 0) fail("signalfd failed");
+  return descriptor;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse(argc, argv);
+  if (options.recordLaunchPath) recordLaunch(options);
+  if (options.standardErrorByteCount > 0) {
+    writeAll(STDERR_FILENO, std::string(static_cast<std::size_t>(options.standardErrorByteCount), 'e'));
+  }
+  const int signals = terminationSignals(options.ignoreTermination);
+  int port = 0;
+  const int listener = listenOnLoopback(port);
+  const pid_t parent = ::getppid();
+  if (options.announceReadiness) writeAll(STDOUT_FILENO, readinessLine(port, options.announceInvalidReadiness));
+
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> exitAt;
+  if (options.exitAfterMilliseconds) exitAt = Clock::now() + std::chrono::milliseconds(*options.exitAfterMilliseconds);
+  for (;;) {
+    int timeout = kTickMilliseconds;
+    if (exitAt) {
+      const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(*exitAt - Clock::now()).count();
+      if (remaining <= 0) return options.exitStatus;
+      if (remaining < timeout) timeout = static_cast<int>(remaining);
+    }
+    pollfd events[2] = {{listener, POLLIN, 0}, {signals, POLLIN, 0}};
+    if (::poll(events, 2, timeout) < 0) continue;
+    if (events[1].revents != 0) return 0;
+    if (events[0].revents != 0) answer(listener);
+    if (::getppid() != parent) return 0;
+  }
+}

@@ -1,0 +1,74 @@
+// Build step: stages the application package with its agent runtime, signs it with the build tree's
+// key and writes the source of the values the application expects of it.
+//
+// stage_runtime_package --app-server <file> --code-mode-host <file> --rg <file> --zsh <file>
+//                       --resources <directory> --signing-key <file> --application-package <directory>
+//                       --generated-source <file>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "foundation/files/atomic_file.hpp"
+#include "tools/stage_runtime_package/packaged_runtime_source.hpp"
+#include "tools/stage_runtime_package/signing_key_file.hpp"
+
+namespace {
+
+using namespace wayfern;
+using namespace wayfern::staging;
+
+// The package holds programs built for this compiler's target.
+constexpr VadedAppServerArchitecture kPackagedArchitecture =
+#if defined(__x86_64__)
+    VadedAppServerArchitecture::x86_64;
+#elif defined(__aarch64__)
+    VadedAppServerArchitecture::arm64;
+#else
+#error "the agent runtime package exists for x86_64 and arm64 only"
+#endif
+
+constexpr const char* kOptions[] = {
+    "--app-server", "--code-mode-host", "--rg", "--zsh", "--resources", "--signing-key", "--application-package",
+    "--generated-source",
+};
+
+std::optional<std::map<std::string, std::string>> parseOptions(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  for (int index = 1; index + 1 < argc; index += 2) options[argv[index]] = argv[index + 1];
+  if (argc % 2 == 0 || options.size() != std::size(kOptions)) return std::nullopt;
+  for (const char* option : kOptions) {
+    if (!options.contains(option)) return std::nullopt;
+  }
+  return options;
+}
+
+int fail(const std::string& reason) {
+  std::fprintf(stderr, "stage_runtime_package: %s\n", reason.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = parseOptions(argc, argv);
+  if (!options) {
+    std::string usage = "usage: stage_runtime_package";
+    for (const char* option : kOptions) usage += std::string(" ") + option + " <path>";
+    return fail(usage);
+  }
+  const auto& option = *options;
+
+  const auto keys = loadOrCreateSigningKey(option.at("--signing-key"));
+  if (!keys) return fail(keys.error().reason);
+  const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
+                                    option.at("--zsh"), option.at("--resources")};
+  const auto staged = stageRuntimePackage(inputs, *keys, kPackagedArchitecture, option.at("--application-package"));
+  if (!staged) return fail(staged.error().reason);
+  if (auto written = foundation::writeFileAtomically(option.at("--generated-source"), packagedRuntimeSource(*staged),
+                                                     {.mode = 0644});
+      !written) {
+    return fail(written.error().describe());
+  }
+  return 0;
+}

@@ -1,0 +1,260 @@
+#include "tools/stage_runtime_package/runtime_package_staging.hpp"
+
+#include <array>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "app/agent_runtime/process/vaded_code_signing_manifest.hpp"
+#include "app/agent_runtime/process/vaded_file_digest.hpp"
+#include "app/agent_runtime/process/vaded_runtime_package_locator.hpp"
+#include "foundation/files/atomic_file.hpp"
+#include "foundation/json/json_text.hpp"
+#include "platform/application_package.hpp"
+#include "platform/service_environment_name.hpp"
+
+namespace wayfern::staging {
+namespace {
+
+namespace fs = std::filesystem;
+using Failed = std::unexpected<StagingFailure>;
+
+constexpr fs::perms kDirectoryMode = fs::perms(0755);
+constexpr fs::perms kExecutableMode = fs::perms(0755);
+constexpr foundation::AtomicWriteOptions kDataFile{.mode = 0644};
+
+struct PackagedExecutable {
+  std::string_view relativePath;
+  std::string_view identifier;
+  fs::path RuntimePackageInputs::*source;
+};
+
+constexpr std::array<PackagedExecutable, 4> kExecutables = {{
+    {"bin/vaded-app-server", "vaded-app-server", &RuntimePackageInputs::appServer},
+    {"bin/vaded-code-mode-host", "vaded-code-mode-host", &RuntimePackageInputs::codeModeHost},
+    {"vaded-path/rg", "com.dovuve.vaded.rg", &RuntimePackageInputs::rg},
+    {"vaded-resources/zsh/bin/zsh", "com.dovuve.vaded.zsh", &RuntimePackageInputs::zsh},
+}};
+
+constexpr std::string_view kMetadataFile = "vaded-package.json";
+
+StagingFailure fileSystemFailure(const std::string& what, const fs::path& path, const std::error_code& error) {
+  return {what + " " + path.string() + ": " + error.message()};
+}
+
+std::expected<void, StagingFailure> createDirectories(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) return Failed(fileSystemFailure("cannot create", directory, error));
+  return {};
+}
+
+// Compact JSON ending in a newline, as a text file does.
+std::expected<void, StagingFailure> writeJsonFile(const fs::path& file, const foundation::Json& value) {
+  const auto text = foundation::writeJson(value);
+  if (!text) return Failed(StagingFailure{"cannot encode " + file.string()});
+  if (auto created = createDirectories(file.parent_path()); !created) return created;
+  if (auto written = foundation::writeFileAtomically(file, *text + "\n", kDataFile); !written) {
+    return Failed(StagingFailure{written.error().describe()});
+  }
+  return {};
+}
+
+std::expected<void, StagingFailure> installExecutable(const fs::path& source, const fs::path& destination) {
+  if (auto created = createDirectories(destination.parent_path()); !created) return created;
+  std::error_code error;
+  fs::copy_file(source, destination, error);
+  if (!error) fs::permissions(destination, kExecutableMode, error);
+  if (error) return Failed(fileSystemFailure("cannot install " + source.string() + " as", destination, error));
+  return {};
+}
+
+std::expected<void, StagingFailure> copyResources(const fs::path& source, const fs::path& destination) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(source, error))) {
+    return Failed(StagingFailure{"the resources " + source.string() + " are not a directory"});
+  }
+  if (auto created = createDirectories(destination); !created) return created;
+  fs::recursive_directory_iterator entries(source, error);
+  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+    const fs::path relative = entries->path().lexically_relative(source);
+    const fs::path target = destination / relative;
+    const auto status = entries->symlink_status(error);
+    if (error) break;
+    if (fs::is_directory(status)) {
+      fs::create_directory(target, error);
+    } else if (fs::is_regular_file(status)) {
+      fs::copy_file(entries->path(), target, error);
+      if (!error) fs::permissions(target, fs::perms(0644), error);
+    } else {
+      return Failed(StagingFailure{"the resource " + entries->path().string() +
+                                   " is not a regular file or directory; the package carries only those"});
+    }
+    if (error) return Failed(fileSystemFailure("cannot copy the resource", entries->path(), error));
+  }
+  if (error) return Failed(fileSystemFailure("cannot list the resources", source, error));
+  return {};
+}
+
+// Directories are made with the umask in force; give each the package's mode.
+std::expected<void, StagingFailure> normaliseDirectoryModes(const fs::path& root) {
+  std::error_code error;
+  fs::permissions(root, kDirectoryMode, error);
+  fs::recursive_directory_iterator entries(root, error);
+  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+    if (fs::is_directory(entries->symlink_status(error))) fs::permissions(entries->path(), kDirectoryMode, error);
+  }
+  if (error) return Failed(fileSystemFailure("cannot set the directory modes under", root, error));
+  return {};
+}
+
+foundation::Json packageMetadata(VadedAppServerArchitecture architecture) {
+  return foundation::JsonObject{
+      {"layoutVersion", 1},
+      {"version", kPackagedVadedRuntimeVersion},
+      {"target", vadedRuntimeTargetTriple(architecture)},
+      {"variant", "vaded-app-server"},
+      {"entrypoint", "bin/vaded-app-server"},
+      {"resourcesDir", "vaded-resources"},
+      {"pathDir", "vaded-path"},
+  };
+}
+
+// The lock record names what was built, so its digest changes with any file of the package.
+foundation::Json lockRecord(VadedAppServerArchitecture architecture, const VadedRuntimePackageProfile& profile) {
+  foundation::JsonObject files;
+  for (const auto& [path, digest] : profile.fileDigests) files.emplace(path, digest.rawValue());
+  foundation::JsonObject packages;
+  packages.emplace(std::string(rawValue(architecture)),
+                   foundation::JsonObject{{"target", profile.targetTriple}, {"files", std::move(files)}});
+  return foundation::JsonObject{
+      {"lockVersion", 1}, {"version", kPackagedVadedRuntimeVersion}, {"packages", std::move(packages)}};
+}
+
+std::expected<VadedRuntimeDigest, StagingFailure> digestOf(const fs::path& file, std::string label) {
+  auto digest = fileSHA256HexDigest(file, std::move(label));
+  if (!digest) return Failed(StagingFailure{"cannot digest " + file.string() + ": " + digest.error().plainText()});
+  return std::move(*digest);
+}
+
+// The project's resources and the information dictionary of a production package.
+std::expected<void, StagingFailure> layOutApplicationFiles(const fs::path& resources,
+                                                           const platform::ApplicationPackage& package) {
+  if (auto copied = copyResources(resources, package.resourcesDirectory()); !copied) return copied;
+  for (const auto* reserved : {"VadedRuntime", "CodeIdentity"}) {
+    if (fs::exists(fs::symlink_status(package.resourcesDirectory() / reserved))) {
+      return Failed(StagingFailure{"the resources must not hold \"" + std::string(reserved) +
+                                   "\": the build stages it"});
+    }
+  }
+  return writeJsonFile(package.informationDictionaryFile(),
+                       foundation::JsonObject{{std::string(platform::kServiceEnvironmentKey), "production"}});
+}
+
+struct InstalledRuntime {
+  VadedRuntimePackageProfile profile;
+  VadedCodeSigningManifest manifest;
+};
+
+// The executables and the metadata in the package root, with their digests and manifest entries.
+std::expected<InstalledRuntime, StagingFailure> installRuntime(const RuntimePackageInputs& inputs,
+                                                               const CodeSigningKeyPair& keys,
+                                                               VadedAppServerArchitecture architecture,
+                                                               const fs::path& packageRoot) {
+  InstalledRuntime installed{{std::string(vadedRuntimeTargetTriple(architecture)), {}},
+                             {codeSigningTeamIdentifier(keys.publicKey), {}}};
+  for (const auto& executable : kExecutables) {
+    const fs::path destination = packageRoot / executable.relativePath;
+    if (auto copied = installExecutable(inputs.*executable.source, destination); !copied) return Failed(copied.error());
+    auto digest = digestOf(destination, std::string(executable.relativePath));
+    if (!digest) return Failed(digest.error());
+    installed.manifest.entries.push_back(
+        {std::string(executable.relativePath), std::string(executable.identifier), *digest, true});
+    installed.profile.fileDigests.emplace(executable.relativePath, std::move(*digest));
+  }
+  const fs::path metadata = packageRoot / kMetadataFile;
+  if (auto written = writeJsonFile(metadata, packageMetadata(architecture)); !written) return Failed(written.error());
+  auto metadataDigest = digestOf(metadata, std::string(kMetadataFile));
+  if (!metadataDigest) return Failed(metadataDigest.error());
+  installed.profile.fileDigests.emplace(kMetadataFile, std::move(*metadataDigest));
+  return installed;
+}
+
+// The other architecture's profile lists no files: no package of it was staged.
+VadedRuntimeBuildExpectations expectationsOf(VadedAppServerArchitecture architecture, VadedRuntimeDigest lockDigest,
+                                             VadedRuntimePackageProfile staged) {
+  VadedRuntimeBuildExpectations expectations{
+      std::move(lockDigest),
+      {std::string(vadedRuntimeTargetTriple(VadedAppServerArchitecture::arm64)), {}},
+      {std::string(vadedRuntimeTargetTriple(VadedAppServerArchitecture::x86_64)), {}}};
+  (architecture == VadedAppServerArchitecture::arm64 ? expectations.arm64 : expectations.x86_64) = std::move(staged);
+  return expectations;
+}
+
+// Lays out the whole application package under `root` and returns what the application must expect.
+std::expected<StagedRuntimePackage, StagingFailure> layOut(const RuntimePackageInputs& inputs,
+                                                           const CodeSigningKeyPair& keys,
+                                                           VadedAppServerArchitecture architecture,
+                                                           const fs::path& root) {
+  const platform::ApplicationPackage package(root);
+  if (auto laidOut = layOutApplicationFiles(inputs.resources, package); !laidOut) return Failed(laidOut.error());
+
+  const auto locator = MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), root);
+  if (!locator) return Failed(StagingFailure{locator.error().plainText()});
+  const auto location = locator->location(architecture);
+  auto installed = installRuntime(inputs, keys, architecture, location.packageRootURL);
+  if (!installed) return Failed(installed.error());
+
+  if (auto written = writeJsonFile(location.lockFileURL, lockRecord(architecture, installed->profile)); !written) {
+    return Failed(written.error());
+  }
+  auto lockDigest = digestOf(location.lockFileURL, "vaded-runtime-lock.json");
+  if (!lockDigest) return Failed(lockDigest.error());
+
+  const fs::path manifestFile = package.resourcesDirectory() / kCodeSigningManifestPath;
+  if (auto created = createDirectories(manifestFile.parent_path()); !created) return Failed(created.error());
+  if (auto written = writeSignedVadedCodeSigningManifest(installed->manifest, keys.privateKey, manifestFile);
+      !written) {
+    return Failed(StagingFailure{"cannot sign the manifest: " + written.error().reason});
+  }
+  if (auto normalised = normaliseDirectoryModes(root); !normalised) return Failed(normalised.error());
+
+  StagedRuntimePackage staged{
+      architecture, expectationsOf(architecture, std::move(*lockDigest), std::move(installed->profile)),
+      keys.publicKey};
+  // The build never hands out a package that the application would refuse.
+  const MacOSVadedAppServerBundleVerifier verifier({keys.publicKey, manifestFile}, std::nullopt, staged.expectations);
+  if (auto verified = verifier.verify(*locator, architecture); !verified) {
+    return Failed(StagingFailure{"the staged package does not verify: " + verified.error().plainText()});
+  }
+  return staged;
+}
+
+}  // namespace
+
+std::string_view vadedRuntimeTargetTriple(VadedAppServerArchitecture architecture) {
+  return architecture == VadedAppServerArchitecture::arm64 ? "aarch64-apple-darwin" : "x86_64-apple-darwin";
+}
+
+std::expected<StagedRuntimePackage, StagingFailure> stageRuntimePackage(const RuntimePackageInputs& inputs,
+                                                                        const CodeSigningKeyPair& keys,
+                                                                        VadedAppServerArchitecture architecture,
+                                                                        const fs::path& applicationPackage) {
+  const fs::path staging =
+      applicationPackage.parent_path() / ("." + applicationPackage.filename().string() + ".staging");
+  std::error_code error;
+  fs::remove_all(staging, error);
+  if (error) return Failed(fileSystemFailure("cannot clear", staging, error));
+
+  auto staged = layOut(inputs, keys, architecture, staging);
+  if (!staged) {
+    fs::remove_all(staging, error);
+    return staged;
+  }
+  fs::remove_all(applicationPackage, error);
+  if (!error) fs::rename(staging, applicationPackage, error);
+  if (error) return Failed(fileSystemFailure("cannot move the staged package to", applicationPackage, error));
+  return staged;
+}
+
+}  // namespace wayfern::staging

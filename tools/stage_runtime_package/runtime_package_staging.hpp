@@ -1,0 +1,55 @@
+#pragma once
+// Lays out the application package the build produces for tests and the local default set-up: the
+// agent runtime package of one architecture with its metadata, lock record and signed manifest, the
+// project's resources and the information dictionary. The package is built beside its destination
+// and moved into place only after it verifies, so a failed run leaves the previous package as it was.
+//
+//   <package>/Contents/Info.json                                   WayfernCorvaneEnvironment "production"
+//   <package>/Contents/Resources/<the project's resources/>
+//   <package>/Contents/Resources/CodeIdentity/runtime-manifest.json (+ ".sig")
+//   <package>/Contents/Resources/VadedRuntime/0.156.0/vaded-runtime-lock.json
+//   <package>/Contents/Resources/VadedRuntime/0.156.0/packages/<architecture>/...
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "app/agent_runtime/process/code_signing_key.hpp"
+#include "app/agent_runtime/process/vaded_app_server_architecture.hpp"
+#include "app/agent_runtime/process/vaded_runtime_package_verifier.hpp"
+#include "tools/stage_runtime_package/staging_failure.hpp"
+
+namespace wayfern::staging {
+
+// The manifest of our executables, relative to the resource root; outside the runtime package, whose
+// file set is fixed.
+inline constexpr std::string_view kCodeSigningManifestPath = "CodeIdentity/runtime-manifest.json";
+
+struct RuntimePackageInputs {
+  std::filesystem::path appServer;
+  std::filesystem::path codeModeHost;
+  std::filesystem::path rg;
+  std::filesystem::path zsh;
+  // Copied into Contents/Resources; regular files and directories only.
+  std::filesystem::path resources;
+};
+
+// What the application must expect of the staged package.
+struct StagedRuntimePackage {
+  VadedAppServerArchitecture architecture;
+  VadedRuntimeBuildExpectations expectations;
+  std::vector<std::uint8_t> publicKey;
+};
+
+// "aarch64-apple-darwin" or "x86_64-apple-darwin": the target the package metadata names.
+std::string_view vadedRuntimeTargetTriple(VadedAppServerArchitecture architecture);
+
+// Replaces the package at `applicationPackage` with a fresh one signed with `keys`. Files are 0644,
+// executables and directories 0755, whatever the umask.
+std::expected<StagedRuntimePackage, StagingFailure> stageRuntimePackage(const RuntimePackageInputs& inputs,
+                                                                        const CodeSigningKeyPair& keys,
+                                                                        VadedAppServerArchitecture architecture,
+                                                                        const std::filesystem::path& applicationPackage);
+
+}  // namespace wayfern::staging

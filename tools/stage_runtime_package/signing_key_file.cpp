@@ -1,0 +1,110 @@
+#include "tools/stage_runtime_package/signing_key_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/files/atomic_file.hpp"
+
+namespace wayfern::staging {
+namespace {
+
+namespace fs = std::filesystem;
+using Failed = std::unexpected<StagingFailure>;
+
+constexpr std::size_t kKeyFileSize = 2 * kCodeSigningKeySize;
+
+std::string octal(::mode_t mode) {
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "%04o", static_cast<unsigned>(mode & 07777));
+  return text.data();
+}
+
+StagingFailure systemFailure(const std::string& what, const fs::path& path, int error) {
+  return {what + " " + path.string() + ": " + std::strerror(error)};
+}
+
+// Nothing when the file does not exist.
+std::expected<std::optional<std::vector<std::uint8_t>>, StagingFailure> readKeyFile(const fs::path& file) {
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0 && errno == ENOENT) return std::nullopt;
+  if (descriptor < 0) return Failed(systemFailure("cannot open the signing key", file, errno));
+
+  struct stat status {};
+  std::vector<std::uint8_t> bytes(kKeyFileSize + 1);
+  std::size_t length = 0;
+  std::optional<StagingFailure> failure;
+  if (::fstat(descriptor, &status) != 0) {
+    failure = systemFailure("cannot inspect the signing key", file, errno);
+  } else if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600) {
+    failure = StagingFailure{"the signing key " + file.string() +
+                             " must be a regular file of the current user with mode 0600, not mode " +
+                             octal(status.st_mode) + "; delete it and build again to make a new one"};
+  } else {
+    while (length < bytes.size()) {
+      const ssize_t count = ::read(descriptor, bytes.data() + length, bytes.size() - length);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        failure = systemFailure("cannot read the signing key", file, errno);
+        break;
+      }
+      if (count == 0) break;
+      length += static_cast<std::size_t>(count);
+    }
+  }
+  ::close(descriptor);
+  if (failure) return Failed(*failure);
+  bytes.resize(length);
+  return bytes;
+}
+
+std::expected<CodeSigningKeyPair, StagingFailure> decodeKeyPair(const fs::path& file,
+                                                                const std::vector<std::uint8_t>& bytes) {
+  const StagingFailure damaged{"the signing key " + file.string() +
+                               " does not hold a matching Ed25519 key pair; delete it and build again to make a "
+                               "new one"};
+  if (bytes.size() != kKeyFileSize) return Failed(damaged);
+  CodeSigningKeyPair pair{{bytes.begin(), bytes.begin() + kCodeSigningKeySize},
+                          {bytes.begin() + kCodeSigningKeySize, bytes.end()}};
+  constexpr std::string_view kProbe = "signing key probe";
+  const auto signature = signWithCodeSigningKey(pair.privateKey, kProbe);
+  if (!signature || !isValidCodeSigningSignature(pair.publicKey, kProbe, *signature)) return Failed(damaged);
+  return pair;
+}
+
+std::expected<void, StagingFailure> createPrivateDirectory(const fs::path& directory) {
+  if (::mkdir(directory.c_str(), 0700) == 0 || errno == EEXIST) return {};
+  return Failed(systemFailure("cannot create the signing key's directory", directory, errno));
+}
+
+}  // namespace
+
+std::expected<CodeSigningKeyPair, StagingFailure> loadOrCreateSigningKey(const fs::path& file) {
+  auto existing = readKeyFile(file);
+  if (!existing) return Failed(existing.error());
+  if (*existing) return decodeKeyPair(file, **existing);
+
+  if (auto created = createPrivateDirectory(file.parent_path()); !created) return Failed(created.error());
+  auto pair = generateCodeSigningKeyPair();
+  if (!pair) return Failed(StagingFailure{"cannot make a signing key: " + pair.error().reason});
+  std::vector<std::uint8_t> bytes = pair->privateKey;
+  bytes.insert(bytes.end(), pair->publicKey.begin(), pair->publicKey.end());
+  const auto written = foundation::writeFileAtomically(
+      file, bytes, {.mode = 0600, .replace = foundation::ReplacePolicy::failIfExists});
+  if (written) return std::move(*pair);
+  // Another build of the same tree made one first: use that one.
+  if (written.error().stage == foundation::AtomicWriteFailure::Stage::destinationExists) {
+    return loadOrCreateSigningKey(file);
+  }
+  return Failed(StagingFailure{"cannot write the signing key: " + written.error().describe()});
+}
+
+}  // namespace wayfern::staging
