@@ -361,7 +361,8 @@ TEST_F(MacOSVadedAppServerProcessTest, AnEndOfTheRunningRuntimeFailsItFreesTheHo
 TEST_F(MacOSVadedAppServerProcessTest, ARuntimeThatNeverAnswersTheHandshakeIsStoppedAfterTheTimeOut) {
   writeScenario(R"({"rules": [{"on": "request", "method": "initialize", "do": [{"op": "drop"}]}]})");
   auto configuration = fields();
-  configuration.handshakeTimeoutMilliseconds = 300;
+  // It bounds the version probe too, so it leaves a slow (sanitizer) build of the stand-in time to answer that.
+  configuration.handshakeTimeoutMilliseconds = 1'500;
   create(std::move(configuration));
 
   const auto outcome = await(process_->start({}));

@@ -80,7 +80,8 @@ TEST_F(VersionProbeTest, RunsTheExecutableWithOnlyVersionAndTheGivenEnvironment)
 TEST_F(VersionProbeTest, AChildIgnoringTerminationIsKilledAndReportedAsTimedOut) {
   answer(foundation::JsonObject{{"output", ""}, {"hang", true}});
 
-  const auto result = probe().probe(STAND_IN_APP_SERVER_PATH, kShortTimeoutMilliseconds);
+  // Long enough for a slow (sanitizer) build of the stand-in to record its start and ignore SIGTERM.
+  const auto result = probe().probe(STAND_IN_APP_SERVER_PATH, 1'000);
 
   const auto launch = versionLaunch();
   const auto* pid = launch.find("pid");

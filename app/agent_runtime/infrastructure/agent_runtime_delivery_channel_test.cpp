@@ -1,0 +1,297 @@
+#include "app/agent_runtime/infrastructure/agent_runtime_delivery_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <vector>
+
+#include "foundation/concurrency/one_shot.hpp"
+#include "foundation/concurrency/test_support.hpp"
+
+namespace wayfern {
+namespace {
+
+using foundation::test_support::isReady;
+using Channel = AgentRuntimeDeliveryChannel;
+using Failure = AgentRuntimeDeliveryChannelFailure;
+using Outcome = AgentRuntimeDeliveryOutcome;
+using NextResult = Channel::NextResult;
+using BatchResult = Channel::BatchResult;
+
+constexpr std::int64_t kBusCapacity = 20'000;
+
+AgentRuntimeDelivery numbered(std::int64_t number) {
+  return AgentRuntimeDelivery::notification("item/updated", VadedJSONValue(number));
+}
+
+std::vector<AgentRuntimeDelivery> numberedRange(std::int64_t first, std::int64_t count) {
+  std::vector<AgentRuntimeDelivery> items;
+  for (std::int64_t number = first; number < first + count; ++number) items.push_back(numbered(number));
+  return items;
+}
+
+const NextResult plainEnd{std::optional<AgentRuntimeDelivery>()};
+
+class DeliveryChannel : public testing::Test {
+ protected:
+  std::shared_ptr<Channel> makeChannel(std::int64_t capacity = kBusCapacity) {
+    return Channel::create(io_.get_executor(), AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+                           AgentRuntimeDeliveryScope::runtime(), capacity);
+  }
+
+  template <typename T>
+  T runToEnd(boost::asio::awaitable<T> operation) {
+    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    io_.poll();
+    EXPECT_TRUE(isReady(future)) << "the operation waits";
+    return future.get();
+  }
+  template <typename T>
+  std::future<T> start(boost::asio::awaitable<T> operation) {
+    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    io_.poll();
+    return future;
+  }
+  template <typename T>
+  std::future<T> startCancellable(boost::asio::awaitable<T> operation, boost::asio::cancellation_signal& signal) {
+    auto future = boost::asio::co_spawn(io_, std::move(operation),
+                                        boost::asio::bind_cancellation_slot(signal.slot(), boost::asio::use_future));
+    io_.poll();
+    return future;
+  }
+  void cancel(boost::asio::cancellation_signal& signal) {
+    signal.emit(boost::asio::cancellation_type::terminal);
+    io_.poll();
+  }
+
+  Outcome deliver(Channel& channel, AgentRuntimeDelivery item) { return runToEnd(channel.deliver(std::move(item))); }
+  void deliverAll(Channel& channel, std::int64_t count) {
+    for (std::int64_t number = 0; number < count; ++number) ASSERT_EQ(deliver(channel, numbered(number)), Outcome::accepted);
+  }
+  void finish(Channel& channel, std::optional<Failure> failure) { runToEnd(channel.finish(std::move(failure))); }
+  NextResult next(Channel& channel) { return runToEnd(channel.next()); }
+
+  boost::asio::io_context io_;
+  foundation::test_support::PollGuard guard_{io_.get_executor()};
+};
+
+TEST_F(DeliveryChannel, GivesItemsInArrivalOrder) {
+  auto channel = makeChannel();
+  deliverAll(*channel, 3);
+  for (std::int64_t number = 0; number < 3; ++number) EXPECT_EQ(next(*channel), NextResult(numbered(number)));
+}
+
+TEST_F(DeliveryChannel, OverflowsAtTheDeliveryAfterCapacityAndDiscardsTheBuffer) {
+  auto channel = makeChannel();
+  deliverAll(*channel, kBusCapacity - 1);
+  EXPECT_EQ(deliver(*channel, numbered(-1)), Outcome::accepted) << "the 20,000th buffered item still fits";
+
+  EXPECT_EQ(deliver(*channel, numbered(-2)), Outcome::overflowed);
+  const NextResult overflowed(std::unexpected(Failure::overflow()));
+  EXPECT_EQ(next(*channel), overflowed) << "the buffered items were discarded";
+  EXPECT_EQ(deliver(*channel, numbered(-3)), Outcome::channelFinished);
+  EXPECT_EQ(next(*channel), overflowed);
+}
+
+TEST_F(DeliveryChannel, HandsAnItemToAWaitingReceiverPastTheBuffer) {
+  auto channel = makeChannel(2);
+  deliverAll(*channel, 2);
+  EXPECT_TRUE(next(*channel).has_value());
+  EXPECT_TRUE(next(*channel).has_value());
+
+  auto waiting = start(channel->next());
+  EXPECT_FALSE(isReady(waiting));
+  EXPECT_EQ(deliver(*channel, numbered(7)), Outcome::accepted);
+  io_.poll();
+  ASSERT_TRUE(isReady(waiting));
+  EXPECT_EQ(waiting.get(), NextResult(numbered(7)));
+  // The hand-off left the buffer empty: its whole capacity is free.
+  EXPECT_EQ(deliver(*channel, numbered(8)), Outcome::accepted);
+  EXPECT_EQ(deliver(*channel, numbered(9)), Outcome::accepted);
+  EXPECT_EQ(deliver(*channel, numbered(10)), Outcome::overflowed);
+}
+
+TEST_F(DeliveryChannel, TheFirstEndWinsAndEveryLaterReceiveReportsIt) {
+  const VadedClientFailure clientFailure = VadedClientFailure::disconnected(VadedClientDisconnectReason::processExited(9));
+  const struct {
+    const char* name;
+    std::optional<Failure> first;
+    std::optional<Failure> second;
+    NextResult expected;
+  } cases[] = {
+      {"subscriptionInvalidated, then runtimeStopped", Failure::subscriptionInvalidated(), Failure::runtimeStopped(),
+       std::unexpected(Failure::subscriptionInvalidated())},
+      {"transport, then a plain end", Failure::transport(clientFailure), std::nullopt,
+       std::unexpected(Failure::transport(clientFailure))},
+      {"a plain end, then runtimeStopped", std::nullopt, Failure::runtimeStopped(), plainEnd},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    auto channel = makeChannel();
+    finish(*channel, testCase.first);
+    finish(*channel, testCase.second);
+    EXPECT_EQ(next(*channel), testCase.expected);
+    EXPECT_EQ(next(*channel), testCase.expected);
+    EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::channelFinished);
+  }
+}
+
+TEST_F(DeliveryChannel, AnEndDiscardsBufferedItemsAlsoWhenPlain) {
+  auto channel = makeChannel();
+  deliverAll(*channel, 5);
+  finish(*channel, std::nullopt);
+  EXPECT_EQ(next(*channel), plainEnd);
+}
+
+TEST_F(DeliveryChannel, AnEndResumesTheWaitingReceiverWithItsFailure) {
+  const struct {
+    const char* name;
+    std::optional<Failure> failure;
+    NextResult expected;
+  } cases[] = {
+      {"runtimeStopped", Failure::runtimeStopped(), std::unexpected(Failure::runtimeStopped())},
+      {"plain end", std::nullopt, plainEnd},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    auto channel = makeChannel();
+    auto waiting = start(channel->next());
+    ASSERT_FALSE(isReady(waiting));
+    finish(*channel, testCase.failure);
+    ASSERT_TRUE(isReady(waiting));
+    EXPECT_EQ(waiting.get(), testCase.expected);
+  }
+}
+
+TEST_F(DeliveryChannel, ReceivesBatchesOfBufferedItemsUpToTheLimit) {
+  const struct {
+    const char* name;
+    std::int64_t buffered;
+    std::int64_t limit;
+    std::int64_t expected;
+  } cases[] = {
+      {"more buffered than the limit", 100, 64, 64},
+      {"fewer buffered than the limit", 3, 64, 3},
+      {"a limit of one", 5, 1, 1},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    auto channel = makeChannel();
+    deliverAll(*channel, testCase.buffered);
+    const BatchResult expected(numberedRange(0, testCase.expected));
+    EXPECT_EQ(runToEnd(channel->receive(testCase.limit)), expected);
+    // What stays buffered comes next, in order.
+    if (testCase.buffered > testCase.expected) {
+      EXPECT_EQ(next(*channel), NextResult(numbered(testCase.expected)));
+    }
+  }
+}
+
+TEST_F(DeliveryChannel, ABatchReceiveOnAnEmptyChannelWaitsForOneItemAndReturnsItAlone) {
+  auto channel = makeChannel();
+  auto waiting = start(channel->receive(64));
+  EXPECT_FALSE(isReady(waiting));
+  EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::accepted);
+  io_.poll();
+  ASSERT_TRUE(isReady(waiting));
+  EXPECT_EQ(waiting.get(), BatchResult(numberedRange(1, 1)));
+}
+
+TEST_F(DeliveryChannel, ABatchReceiveReportsTheEnd) {
+  auto channel = makeChannel();
+  finish(*channel, Failure::runtimeStopped());
+  EXPECT_EQ(runToEnd(channel->receive(64)), BatchResult(std::unexpected(Failure::runtimeStopped())));
+  auto plain = makeChannel();
+  finish(*plain, std::nullopt);
+  EXPECT_EQ(runToEnd(plain->receive(64)), BatchResult(std::optional<std::vector<AgentRuntimeDelivery>>()));
+}
+
+TEST_F(DeliveryChannel, CancellingAWaitingReceiverEndsTheChannelPlainly) {
+  const struct {
+    const char* name;
+    bool batch;
+  } cases[] = {{"next", false}, {"receive", true}};
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    auto channel = makeChannel();
+    boost::asio::cancellation_signal signal;
+    bool ended = false;
+    if (testCase.batch) {
+      auto waiting = startCancellable(channel->receive(64), signal);
+      cancel(signal);
+      ASSERT_TRUE(isReady(waiting));
+      ended = waiting.get() == BatchResult(std::optional<std::vector<AgentRuntimeDelivery>>());
+    } else {
+      auto waiting = startCancellable(channel->next(), signal);
+      cancel(signal);
+      ASSERT_TRUE(isReady(waiting));
+      ended = waiting.get() == plainEnd;
+    }
+    EXPECT_TRUE(ended) << "the cancelled receive returns nothing";
+    EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::channelFinished);
+    EXPECT_EQ(next(*channel), plainEnd);
+  }
+}
+
+TEST_F(DeliveryChannel, AReceiverCancelledBeforeItWaitsEndsTheChannelToo) {
+  auto channel = makeChannel();
+  boost::asio::cancellation_signal signal;
+  foundation::OneShot<int> never;
+  std::optional<NextResult> received;
+  auto consumer = [&]() -> boost::asio::awaitable<void> {
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
+    try {
+      co_await never.wait();
+    } catch (const boost::system::system_error&) {
+    }
+    received = co_await channel->next();
+  };
+  boost::asio::co_spawn(io_, consumer(), boost::asio::bind_cancellation_slot(signal.slot(), boost::asio::detached));
+  io_.poll();
+  cancel(signal);
+  EXPECT_EQ(received, std::optional(plainEnd));
+  EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::channelFinished);
+}
+
+TEST_F(DeliveryChannel, KeepsItsIdentityScopeAndCapacity) {
+  const AgentRuntimeDeliveryChannelID id{foundation::Uuid::random()};
+  const auto scope = AgentRuntimeDeliveryScope::thread(*ThreadID::initValidatingAppServerValue("thread-1"));
+  auto channel = Channel::create(io_.get_executor(), id, scope, kBusCapacity);
+  EXPECT_EQ(channel->id(), id);
+  EXPECT_EQ(channel->scope(), scope);
+  EXPECT_NE(channel->scope(), AgentRuntimeDeliveryScope::runtime());
+  EXPECT_EQ(channel->capacity(), kBusCapacity);
+}
+
+TEST(DeliveryChannelDeathTest, StopsTheProcessWhenTheReceiveContractIsBroken) {
+  boost::asio::io_context io;
+  auto channel = Channel::create(io.get_executor(), AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+                                 AgentRuntimeDeliveryScope::runtime(), kBusCapacity);
+  EXPECT_DEATH(
+      {
+        boost::asio::co_spawn(io, channel->receive(0), boost::asio::detached);
+        io.poll();
+      },
+      "at least 1");
+  EXPECT_DEATH(
+      {
+        boost::asio::co_spawn(io, channel->next(), boost::asio::detached);
+        boost::asio::co_spawn(io, channel->next(), boost::asio::detached);
+        io.poll();
+      },
+      "a second receive");
+}
+
+}  // namespace
+}  // namespace wayfern

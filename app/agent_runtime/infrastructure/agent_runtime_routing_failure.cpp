@@ -1,0 +1,68 @@
+#include "app/agent_runtime/infrastructure/agent_runtime_routing_failure.hpp"
+
+namespace wayfern {
+
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::emptyThreadIdentifier(std::string method) {
+  return AgentRuntimeRoutingFailure(Case::emptyThreadIdentifier, Method{std::move(method)});
+}
+
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::duplicateServerRequestID(VadedRequestID id) {
+  return AgentRuntimeRoutingFailure(Case::duplicateServerRequestID, RequestID{std::move(id)});
+}
+
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::serverRequestRejectionFailed(VadedRequestID id,
+                                                                                    VadedClientFailure failure) {
+  return AgentRuntimeRoutingFailure(Case::serverRequestRejectionFailed,
+                                    ReplyFailure{std::move(id), std::move(failure)});
+}
+
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::serverRequestAutoDeclineFailed(VadedRequestID id,
+                                                                                      VadedClientFailure failure) {
+  return AgentRuntimeRoutingFailure(Case::serverRequestAutoDeclineFailed,
+                                    ReplyFailure{std::move(id), std::move(failure)});
+}
+
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::serverRequestResolvedThreadMismatch(VadedRequestID id,
+                                                                                           ThreadID expected,
+                                                                                           ThreadID actual) {
+  return AgentRuntimeRoutingFailure(Case::serverRequestResolvedThreadMismatch,
+                                    ThreadMismatch{std::move(id), std::move(expected), std::move(actual)});
+}
+
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::invalidServerRequestResolvedNotification() {
+  return AgentRuntimeRoutingFailure(Case::invalidServerRequestResolvedNotification, std::monostate{});
+}
+
+std::string_view AgentRuntimeRoutingFailure::diagnosticCode() const {
+  switch (kind_) {
+    case Case::emptyThreadIdentifier:
+      return "emptyThreadIdentifier";
+    case Case::duplicateServerRequestID:
+      return "duplicateServerRequestID";
+    case Case::serverRequestRejectionFailed:
+      return "serverRequestRejectionFailed";
+    case Case::serverRequestAutoDeclineFailed:
+      return "serverRequestAutoDeclineFailed";
+    case Case::serverRequestResolvedThreadMismatch:
+      return "serverRequestResolvedThreadMismatch";
+    case Case::invalidServerRequestResolvedNotification:
+      return "invalidServerRequestResolvedNotification";
+  }
+  return "unknown";
+}
+
+bool AgentRuntimeRoutingFailure::affectsThread() const {
+  // No default: a new case must state its impact here.
+  switch (kind_) {
+    case Case::emptyThreadIdentifier:
+    case Case::duplicateServerRequestID:
+    case Case::serverRequestRejectionFailed:
+    case Case::serverRequestAutoDeclineFailed:
+    case Case::serverRequestResolvedThreadMismatch:
+    case Case::invalidServerRequestResolvedNotification:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace wayfern

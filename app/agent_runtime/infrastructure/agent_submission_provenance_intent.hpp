@@ -1,0 +1,51 @@
+#pragma once
+// What a conversation request intends to submit, handed to the runtime bus with "turn/start" and
+// "thread/queue/add", and the vocabulary of attempts it is built from.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/agent_runtime/model/agent_submission_source.hpp"
+
+namespace wayfern {
+
+enum class AgentSubmissionAttemptKind { firstMessageTurn, boundFirstTurn, directTurn, queueAdd };
+
+// The raw value: the case name.
+std::string_view rawValue(AgentSubmissionAttemptKind kind);
+
+enum class AgentSubmissionProvenanceIntentUnavailability { sourceConflict, shadowCapacityExceeded };
+
+std::string_view rawValue(AgentSubmissionProvenanceIntentUnavailability unavailability);
+
+// `eligible`, or `unavailable` with the reason the message can never be tied to a turn.
+class AgentSubmissionProvenanceIntentDisposition {
+ public:
+  static AgentSubmissionProvenanceIntentDisposition eligible() { return AgentSubmissionProvenanceIntentDisposition(); }
+  static AgentSubmissionProvenanceIntentDisposition unavailable(AgentSubmissionProvenanceIntentUnavailability reason) {
+    return AgentSubmissionProvenanceIntentDisposition(reason);
+  }
+
+  bool isEligible() const { return !unavailability_; }
+  // The reason of `unavailable`; nothing for `eligible`.
+  const std::optional<AgentSubmissionProvenanceIntentUnavailability>& unavailability() const { return unavailability_; }
+
+  friend bool operator==(const AgentSubmissionProvenanceIntentDisposition&,
+                         const AgentSubmissionProvenanceIntentDisposition&) = default;
+
+ private:
+  AgentSubmissionProvenanceIntentDisposition() = default;
+  explicit AgentSubmissionProvenanceIntentDisposition(AgentSubmissionProvenanceIntentUnavailability reason)
+      : unavailability_(reason) {}
+  std::optional<AgentSubmissionProvenanceIntentUnavailability> unavailability_;
+};
+
+struct AgentSubmissionProvenanceIntent {
+  std::string bridgeRequestID;
+  AgentSubmissionAttemptKind kind = AgentSubmissionAttemptKind::directTurn;
+  AgentSubmissionSourceSnapshot source = AgentSubmissionSourceSnapshot::none();
+  AgentSubmissionProvenanceIntentDisposition disposition = AgentSubmissionProvenanceIntentDisposition::eligible();
+  friend bool operator==(const AgentSubmissionProvenanceIntent&, const AgentSubmissionProvenanceIntent&) = default;
+};
+
+}  // namespace wayfern
