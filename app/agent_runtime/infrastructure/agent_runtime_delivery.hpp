@@ -1,6 +1,7 @@
 #pragma once
-// One item a delivery channel carries to its consumer: a notification of the app-server, a response
-// that arrived after its requester stopped waiting, or a routing failure that concerns the consumer.
+// One item a delivery channel carries to its consumer: a notification of the app-server, a request of
+// the app-server that waits for a reply, a response that arrived after its requester stopped waiting,
+// or a routing failure that concerns the consumer.
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/agent_runtime_routing_failure.hpp"
+#include "app/agent_runtime/infrastructure/agent_runtime_server_request_identity.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 
@@ -15,12 +17,17 @@ namespace wayfern {
 
 class AgentRuntimeDelivery {
  public:
-  enum class Case { notification, lateResponse, routingFailure };
+  enum class Case { notification, serverRequest, lateResponse, routingFailure };
 
   struct Notification {
     std::string method;
     std::optional<VadedJSONValue> params;
     friend bool operator==(const Notification&, const Notification&) = default;
+  };
+  struct ServerRequest {
+    AgentRuntimeServerRequestIdentity identity;
+    std::optional<VadedJSONValue> params;
+    friend bool operator==(const ServerRequest&, const ServerRequest&) = default;
   };
   struct LateResponse {
     VadedRequestID id;
@@ -34,10 +41,14 @@ class AgentRuntimeDelivery {
     bool replayed = false;
     friend bool operator==(const RoutingFailure&, const RoutingFailure&) = default;
   };
-  using Payload = std::variant<Notification, LateResponse, RoutingFailure>;
+  using Payload = std::variant<Notification, ServerRequest, LateResponse, RoutingFailure>;
 
   static AgentRuntimeDelivery notification(std::string method, std::optional<VadedJSONValue> params) {
     return AgentRuntimeDelivery(Notification{std::move(method), std::move(params)});
+  }
+  static AgentRuntimeDelivery serverRequest(AgentRuntimeServerRequestIdentity identity,
+                                            std::optional<VadedJSONValue> params) {
+    return AgentRuntimeDelivery(ServerRequest{std::move(identity), std::move(params)});
   }
   static AgentRuntimeDelivery lateResponse(VadedRequestID id, VadedLateResponseOutcome outcome) {
     return AgentRuntimeDelivery(LateResponse{std::move(id), std::move(outcome)});

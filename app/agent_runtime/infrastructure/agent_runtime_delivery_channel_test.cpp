@@ -92,6 +92,23 @@ TEST_F(DeliveryChannel, GivesItemsInArrivalOrder) {
   for (std::int64_t number = 0; number < 3; ++number) EXPECT_EQ(next(*channel), NextResult(numbered(number)));
 }
 
+TEST_F(DeliveryChannel, CarriesEveryKindOfItemUnchanged) {
+  const auto params = VadedJSONValue(foundation::JsonObject{{"threadId", "t-1"}, {"turnId", "u-1"}, {"itemId", "i-1"}});
+  const auto identity =
+      AgentRuntimeServerRequestIdentity::init(VadedRequestID::string("approval-1"), "item/commandExecution/requestApproval",
+                                              params);
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  const std::vector<AgentRuntimeDelivery> items = {
+      numbered(1),
+      AgentRuntimeDelivery::serverRequest(*identity, params),
+      AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::invalidServerRequestResolvedNotification(), true),
+  };
+  auto channel = makeChannel();
+  for (const auto& item : items) ASSERT_EQ(deliver(*channel, item), Outcome::accepted);
+  for (const auto& item : items) EXPECT_EQ(next(*channel), NextResult(item));
+  EXPECT_EQ(items[1].kind(), AgentRuntimeDelivery::Case::serverRequest);
+}
+
 TEST_F(DeliveryChannel, OverflowsAtTheDeliveryAfterCapacityAndDiscardsTheBuffer) {
   auto channel = makeChannel();
   deliverAll(*channel, kBusCapacity - 1);

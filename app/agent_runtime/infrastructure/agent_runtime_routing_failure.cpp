@@ -6,6 +6,12 @@ AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::emptyThreadIdentifier(std
   return AgentRuntimeRoutingFailure(Case::emptyThreadIdentifier, Method{std::move(method)});
 }
 
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::invalidServerRequestIdentity(
+    VadedRequestID id, AgentRuntimeServerRequestIdentityFailure failure) {
+  return AgentRuntimeRoutingFailure(Case::invalidServerRequestIdentity,
+                                    InvalidIdentity{std::move(id), std::move(failure)});
+}
+
 AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::duplicateServerRequestID(VadedRequestID id) {
   return AgentRuntimeRoutingFailure(Case::duplicateServerRequestID, RequestID{std::move(id)});
 }
@@ -20,6 +26,11 @@ AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::serverRequestAutoDeclineF
                                                                                       VadedClientFailure failure) {
   return AgentRuntimeRoutingFailure(Case::serverRequestAutoDeclineFailed,
                                     ReplyFailure{std::move(id), std::move(failure)});
+}
+
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::invalidTurnLifecycle(std::string method,
+                                                                            AgentRuntimeTurnLifecycleFailure failure) {
+  return AgentRuntimeRoutingFailure(Case::invalidTurnLifecycle, InvalidLifecycle{std::move(method), std::move(failure)});
 }
 
 AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::serverRequestResolvedThreadMismatch(VadedRequestID id,
@@ -37,12 +48,16 @@ std::string_view AgentRuntimeRoutingFailure::diagnosticCode() const {
   switch (kind_) {
     case Case::emptyThreadIdentifier:
       return "emptyThreadIdentifier";
+    case Case::invalidServerRequestIdentity:
+      return "invalidServerRequestIdentity";
     case Case::duplicateServerRequestID:
       return "duplicateServerRequestID";
     case Case::serverRequestRejectionFailed:
       return "serverRequestRejectionFailed";
     case Case::serverRequestAutoDeclineFailed:
       return "serverRequestAutoDeclineFailed";
+    case Case::invalidTurnLifecycle:
+      return "invalidTurnLifecycle";
     case Case::serverRequestResolvedThreadMismatch:
       return "serverRequestResolvedThreadMismatch";
     case Case::invalidServerRequestResolvedNotification:
@@ -54,7 +69,10 @@ std::string_view AgentRuntimeRoutingFailure::diagnosticCode() const {
 bool AgentRuntimeRoutingFailure::affectsThread() const {
   // No default: a new case must state its impact here.
   switch (kind_) {
+    case Case::invalidTurnLifecycle:
+      return true;
     case Case::emptyThreadIdentifier:
+    case Case::invalidServerRequestIdentity:
     case Case::duplicateServerRequestID:
     case Case::serverRequestRejectionFailed:
     case Case::serverRequestAutoDeclineFailed:

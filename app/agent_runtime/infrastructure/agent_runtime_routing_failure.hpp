@@ -8,6 +8,8 @@
 #include <variant>
 
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
+#include "app/agent_runtime/infrastructure/agent_runtime_server_request_identity_failure.hpp"
+#include "app/agent_runtime/infrastructure/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 
@@ -17,9 +19,11 @@ class AgentRuntimeRoutingFailure {
  public:
   enum class Case {
     emptyThreadIdentifier,
+    invalidServerRequestIdentity,
     duplicateServerRequestID,
     serverRequestRejectionFailed,
     serverRequestAutoDeclineFailed,
+    invalidTurnLifecycle,
     serverRequestResolvedThreadMismatch,
     invalidServerRequestResolvedNotification,
   };
@@ -39,18 +43,34 @@ class AgentRuntimeRoutingFailure {
     VadedClientFailure failure;
     friend bool operator==(const ReplyFailure&, const ReplyFailure&) = default;
   };
+  // Building the server request's identity failed.
+  struct InvalidIdentity {
+    VadedRequestID id;
+    AgentRuntimeServerRequestIdentityFailure failure;
+    friend bool operator==(const InvalidIdentity&, const InvalidIdentity&) = default;
+  };
+  // A turn notification of `method` did not fit the thread's turn lifecycle.
+  struct InvalidLifecycle {
+    std::string method;
+    AgentRuntimeTurnLifecycleFailure failure;
+    friend bool operator==(const InvalidLifecycle&, const InvalidLifecycle&) = default;
+  };
   struct ThreadMismatch {
     VadedRequestID id;
     ThreadID expected;
     ThreadID actual;
     friend bool operator==(const ThreadMismatch&, const ThreadMismatch&) = default;
   };
-  using Payload = std::variant<std::monostate, Method, RequestID, ReplyFailure, ThreadMismatch>;
+  using Payload =
+      std::variant<std::monostate, Method, RequestID, ReplyFailure, ThreadMismatch, InvalidIdentity, InvalidLifecycle>;
 
   static AgentRuntimeRoutingFailure emptyThreadIdentifier(std::string method);
+  static AgentRuntimeRoutingFailure invalidServerRequestIdentity(VadedRequestID id,
+                                                                 AgentRuntimeServerRequestIdentityFailure failure);
   static AgentRuntimeRoutingFailure duplicateServerRequestID(VadedRequestID id);
   static AgentRuntimeRoutingFailure serverRequestRejectionFailed(VadedRequestID id, VadedClientFailure failure);
   static AgentRuntimeRoutingFailure serverRequestAutoDeclineFailed(VadedRequestID id, VadedClientFailure failure);
+  static AgentRuntimeRoutingFailure invalidTurnLifecycle(std::string method, AgentRuntimeTurnLifecycleFailure failure);
   static AgentRuntimeRoutingFailure serverRequestResolvedThreadMismatch(VadedRequestID id, ThreadID expected,
                                                                         ThreadID actual);
   static AgentRuntimeRoutingFailure invalidServerRequestResolvedNotification();

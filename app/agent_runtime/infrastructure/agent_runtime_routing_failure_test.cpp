@@ -7,28 +7,36 @@ namespace {
 
 ThreadID thread(const char* text) { return *ThreadID::initValidatingAppServerValue(text); }
 
-TEST(RoutingFailure, HasItsCaseNameAsCodeAndConcernsOnlyTheRequest) {
+TEST(RoutingFailure, HasItsCaseNameAsCodeAndItsImpact) {
   const VadedClientFailure writeFailed = VadedClientFailure::standardInputWriteFailed(32);
   const struct {
     AgentRuntimeRoutingFailure failure;
     const char* code;
+    bool affectsThread;
   } cases[] = {
-      {AgentRuntimeRoutingFailure::emptyThreadIdentifier("turn/started"), "emptyThreadIdentifier"},
-      {AgentRuntimeRoutingFailure::duplicateServerRequestID(VadedRequestID::integer(4)), "duplicateServerRequestID"},
+      {AgentRuntimeRoutingFailure::emptyThreadIdentifier("turn/started"), "emptyThreadIdentifier", false},
+      {AgentRuntimeRoutingFailure::invalidServerRequestIdentity(
+           VadedRequestID::integer(3), AgentRuntimeServerRequestIdentityFailure::unsupportedMethod("item/unknown")),
+       "invalidServerRequestIdentity", false},
+      {AgentRuntimeRoutingFailure::duplicateServerRequestID(VadedRequestID::integer(4)), "duplicateServerRequestID",
+       false},
       {AgentRuntimeRoutingFailure::serverRequestRejectionFailed(VadedRequestID::string("r"), writeFailed),
-       "serverRequestRejectionFailed"},
+       "serverRequestRejectionFailed", false},
       {AgentRuntimeRoutingFailure::serverRequestAutoDeclineFailed(VadedRequestID::integer(5), writeFailed),
-       "serverRequestAutoDeclineFailed"},
+       "serverRequestAutoDeclineFailed", false},
+      {AgentRuntimeRoutingFailure::invalidTurnLifecycle(
+           "turn/completed", AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal("inProgress")),
+       "invalidTurnLifecycle", true},
       {AgentRuntimeRoutingFailure::serverRequestResolvedThreadMismatch(VadedRequestID::integer(6), thread("a"),
                                                                        thread("b")),
-       "serverRequestResolvedThreadMismatch"},
+       "serverRequestResolvedThreadMismatch", false},
       {AgentRuntimeRoutingFailure::invalidServerRequestResolvedNotification(),
-       "invalidServerRequestResolvedNotification"},
+       "invalidServerRequestResolvedNotification", false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.code);
     EXPECT_EQ(testCase.failure.diagnosticCode(), testCase.code);
-    EXPECT_FALSE(testCase.failure.affectsThread());
+    EXPECT_EQ(testCase.failure.affectsThread(), testCase.affectsThread);
   }
 }
 
