@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/process/compaction_test_support.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -17,11 +18,7 @@ using foundation::testing::readTestFile;
 using foundation::testing::ScopedUmask;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
-
-std::string turnContext(std::string_view model, std::string_view hashModel) {
-  return R"({"type":"turn_context","payload":{"model":")" + std::string(model) + R"(","comp_hash":"corvane:)" +
-         std::string(currentCompactionCompatibilityVersion) + ":" + std::string(hashModel) + "\"}}\n";
-}
+using testing::turnContext;
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
   std::vector<fs::path> files;

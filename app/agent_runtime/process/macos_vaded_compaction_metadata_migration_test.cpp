@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/agent_runtime/process/compaction_metadata_file_migration.hpp"
+#include "app/agent_runtime/process/compaction_test_support.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -27,11 +28,7 @@ using foundation::testing::readTestFile;
 using foundation::testing::ScopedUmask;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
-
-std::string turnContext(std::string_view model, std::string_view hashModel) {
-  return R"({"type":"turn_context","payload":{"model":")" + std::string(model) + R"(","comp_hash":"corvane:)" +
-         std::string(currentCompactionCompatibilityVersion) + ":" + std::string(hashModel) + "\"}}\n";
-}
+using testing::turnContext;
 
 const std::string kMeta = "{\"type\":\"session_meta\",\"payload\":{\"id\":\"1\"}}\n";
 const std::string kMessage = "{\"type\":\"response_item\",\"payload\":{\"text\":\"hello\"}}\n";
