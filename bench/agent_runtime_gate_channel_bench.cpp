@@ -48,8 +48,8 @@ void runOn(boost::asio::io_context& io, int threads) {
   io.restart();
 }
 
-std::shared_ptr<AgentRuntimeDeliveryChannel> makeChannel(boost::asio::io_context& io) {
-  return AgentRuntimeDeliveryChannel::create(io.get_executor(), AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+std::shared_ptr<AgentRuntimeDeliveryChannel> makeChannel() {
+  return AgentRuntimeDeliveryChannel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
                                              AgentRuntimeDeliveryScope::runtime(), kChannelCapacity);
 }
 
@@ -122,7 +122,7 @@ void BM_ChannelSendAndReceive(benchmark::State& state) {
   const auto items = producers * kItemsPerProducer;
   boost::asio::io_context io;
   for (auto _ : state) {
-    auto channel = makeChannel(io);
+    auto channel = makeChannel();
     boost::asio::co_spawn(io, consume(*channel, items, limit), rethrowFailure);
     for (std::int64_t producer = 0; producer < producers; ++producer) {
       boost::asio::co_spawn(io, produce(*channel, kItemsPerProducer), rethrowFailure);
@@ -154,8 +154,8 @@ void BM_ChannelHandOff(benchmark::State& state) {
   constexpr std::int64_t kRounds = 10'000;
   boost::asio::io_context io;
   for (auto _ : state) {
-    auto ping = makeChannel(io);
-    auto pong = makeChannel(io);
+    auto ping = makeChannel();
+    auto pong = makeChannel();
     boost::asio::co_spawn(io, serve(*ping, *pong, kRounds), rethrowFailure);
     auto driver = [](std::shared_ptr<AgentRuntimeDeliveryChannel> out,
                      std::shared_ptr<AgentRuntimeDeliveryChannel> in) -> boost::asio::awaitable<void> {

@@ -195,23 +195,21 @@ bool isAccountCategory(CorvaneBusinessErrorCategory category) {
   }
 }
 
-Observation::Verdict verdictFromCode(const VadedJSONObject& root, const VadedJSONValue& code,
-                                     const AgentRuntimeBusinessErrorCatalog& catalog) {
+Observation::Verdict verdictFromCode(const VadedJSONObject& root, const VadedJSONValue& code) {
   const auto businessCode = Observation::integerValue(code);
   if (!businessCode) return {};
   for (const std::string_view name : {"msg", "reason", "message"}) {
     const auto text = trimmedMember(root, name);
     if (!text) continue;
-    const auto known = catalog.lookupBusinessError(std::string_view(*text));
+    const auto known = corvaneKnownBusinessError(std::string_view(*text));
     if (known && known->code != *businessCode) return {known->code, false};
   }
-  const auto known = catalog.lookupBusinessError(*businessCode);
+  const auto known = corvaneKnownBusinessError(*businessCode);
   return {*businessCode, known && isAccountCategory(known->category)};
 }
 
 Observation::Verdict verdictFromMessage(const std::optional<VadedJSONObject>& root, std::string_view body,
-                                        std::optional<std::int64_t> status,
-                                        const AgentRuntimeBusinessErrorCatalog& catalog) {
+                                        std::optional<std::int64_t> status) {
   const VadedJSONObject* detail = nullptr;
   if (root) {
     if (const auto error = root->find("error"); error != root->end()) detail = error->second.ifObject();
@@ -226,7 +224,7 @@ Observation::Verdict verdictFromMessage(const std::optional<VadedJSONObject>& ro
   if (detail != nullptr) detailRawMessage = trimmedMember(*detail, "raw_message");
   const std::string_view rawMessage = detailRawMessage ? std::string_view(*detailRawMessage) : message;
 
-  if (const auto known = catalog.lookupBusinessError(rawMessage)) {
+  if (const auto known = corvaneKnownBusinessError(rawMessage)) {
     return {known->code, isAccountCategory(known->category)};
   }
   if (message == "NO_QUOTA_REMAINING") return {std::nullopt, true};
@@ -358,8 +356,7 @@ std::optional<std::int64_t> Observation::integerValue(const VadedJSONValue& valu
 }
 
 Observation::TextClassification Observation::classifyErrorText(std::string_view text,
-                                                               std::optional<std::int64_t> status,
-                                                               const AgentRuntimeBusinessErrorCatalog& catalog) {
+                                                               std::optional<std::int64_t> status) {
   if (const auto own = httpStatus(text); own && status && *own != *status) return std::nullopt;
   const auto body = errorBody(text);
   const auto root = bodyRoot(body);
@@ -367,9 +364,9 @@ Observation::TextClassification Observation::classifyErrorText(std::string_view 
     const auto code = root->find("code");
     const bool hasMessage = trimmedMember(*root, "msg") || trimmedMember(*root, "reason") ||
                             trimmedMember(*root, "message");
-    if (code != root->end() && hasMessage) return verdictFromCode(*root, code->second, catalog);
+    if (code != root->end() && hasMessage) return verdictFromCode(*root, code->second);
   }
-  return verdictFromMessage(root, body, status, catalog);
+  return verdictFromMessage(root, body, status);
 }
 
 std::optional<foundation::Uuid> Observation::vodiDUDCredentialRevision(std::string_view text) {
@@ -388,7 +385,7 @@ std::optional<foundation::Uuid> Observation::vodiDUDCredentialRevision(std::stri
 }
 
 bool Observation::observeTurnFailure(std::string_view method, const std::optional<VadedJSONValue>& params,
-                                     Service service, const AgentRuntimeBusinessErrorCatalog& catalog) {
+                                     Service service) {
   if (service != Service::corvane) return false;
   const auto* error = failedTurnError(method, params);
   if (error == nullptr) return false;
@@ -401,7 +398,7 @@ bool Observation::observeTurnFailure(std::string_view method, const std::optiona
   std::set<std::int64_t> businessCodes;
   bool accountFailure = false;
   for (const auto text : texts) {
-    const auto verdict = classifyErrorText(text, status, catalog);
+    const auto verdict = classifyErrorText(text, status);
     if (!verdict) continue;
     if (verdict->businessCode) businessCodes.insert(*verdict->businessCode);
     accountFailure = accountFailure || verdict->accountFailure;

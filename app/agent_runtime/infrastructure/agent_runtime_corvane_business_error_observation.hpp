@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/infrastructure/agent_runtime_business_error_catalog.hpp"
+#include "app/account/account_client/corvane_known_business_error.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -34,8 +34,7 @@ class AgentRuntimeCorvaneBusinessErrorObservation {
   static std::string_view rawValue(Service service);
 
   // True when a failed turn of the maker's service was refused for an account reason.
-  static bool observeTurnFailure(std::string_view method, const std::optional<VadedJSONValue>& params, Service service,
-                                 const AgentRuntimeBusinessErrorCatalog& catalog);
+  static bool observeTurnFailure(std::string_view method, const std::optional<VadedJSONValue>& params, Service service);
   // The VodiDUD credential revision the upstream rejected in a failed turn of the `vodidud` service.
   static std::optional<foundation::Uuid> rejectedVodiDUDCredentialRevision(std::string_view method,
                                                                           const std::optional<VadedJSONValue>& params,
@@ -54,8 +53,7 @@ class AgentRuntimeCorvaneBusinessErrorObservation {
   // A JSON integer, or a string of an optional sign and ASCII digits that fits 64 signed bits.
   static std::optional<std::int64_t> integerValue(const VadedJSONValue& value);
   // `status` is the turn's known HTTP status, if any.
-  static TextClassification classifyErrorText(std::string_view text, std::optional<std::int64_t> status,
-                                              const AgentRuntimeBusinessErrorCatalog& catalog);
+  static TextClassification classifyErrorText(std::string_view text, std::optional<std::int64_t> status);
   // The credential revision a 401 error body of the local relay names.
   static std::optional<foundation::Uuid> vodiDUDCredentialRevision(std::string_view text);
 };

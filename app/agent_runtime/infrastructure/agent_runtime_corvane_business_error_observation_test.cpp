@@ -17,34 +17,6 @@ namespace {
 using Observation = AgentRuntimeCorvaneBusinessErrorObservation;
 using Service = Observation::Service;
 using Verdict = Observation::Verdict;
-using Category = CorvaneBusinessErrorCategory;
-
-// A small catalog in the shape of the maker's: business messages with their codes and categories.
-class TableBusinessErrorCatalog final : public AgentRuntimeBusinessErrorCatalog {
- public:
-  std::optional<AgentRuntimeKnownBusinessError> lookupBusinessError(std::int64_t code) const override {
-    for (const auto& [message, known] : kEntries) {
-      if (known.code == code) return known;
-    }
-    return std::nullopt;
-  }
-  std::optional<AgentRuntimeKnownBusinessError> lookupBusinessError(std::string_view message) const override {
-    const auto entry = kEntries.find(message);
-    if (entry == kEntries.end()) return std::nullopt;
-    return entry->second;
-  }
-
- private:
-  inline static const std::map<std::string, AgentRuntimeKnownBusinessError, std::less<>> kEntries{
-      {"Invalid Token 无效令牌", {1001, Category::credentialInvalid}},
-      {"Insufficient credits", {1107, Category::upgradeRequired}},
-      {"Too many request. Please try later 请求过多，请稍后再试", {429, Category::usageLimited}},
-      {"Service busy", {1501, Category::busy}},
-      {"Internal Server Error 内部服务器错误", {500, Category::serviceFailure}},
-  };
-};
-
-const TableBusinessErrorCatalog kCatalog;
 
 constexpr std::string_view kRevision = "5f0c2a8e-3b1d-4c6f-9a7e-2d4b6c8e0f13";
 constexpr std::string_view kOtherRevision = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
@@ -205,8 +177,8 @@ TEST(AgentRuntimeCorvaneBusinessErrorObservationTest, ClassifiesErrorTexts) {
       {"known account code", R"({"code":1001,"msg":"Invalid Token 无效令牌"})", std::nullopt, Verdict{1001, true}},
       {"known account code as text", R"({"code":"1001","msg":"anything"})", std::nullopt, Verdict{1001, true}},
       {"reason names the code", R"({"code":1107,"reason":"not enough"})", std::nullopt, Verdict{1107, true}},
-      {"message names another code", R"({"code":1107,"msg":" Invalid Token 无效令牌 "})", std::nullopt,
-       Verdict{1001, false}},
+      {"message names another code", R"({"code":1107,"msg":" BasicCreditInsufficient "})", std::nullopt,
+       Verdict{700, false}},
       {"known code of another category", R"({"code":1501,"message":"Service busy"})", std::nullopt,
        Verdict{1501, false}},
       {"unknown code", R"({"code":99999,"msg":"x"})", std::nullopt, Verdict{99999, false}},
@@ -214,15 +186,19 @@ TEST(AgentRuntimeCorvaneBusinessErrorObservationTest, ClassifiesErrorTexts) {
       {"code without a message falls back to the body",
        R"({"code":1001,"msg":"  "})", std::nullopt, none},
       {"raw message names the business error",
-       R"({"error":{"message":"generic","raw_message":"Invalid Token 无效令牌"}})", 401, Verdict{1001, true}},
-      {"known message as plain text with details", "Invalid Token 无效令牌, request id: abc", std::nullopt,
-       Verdict{1001, true}},
+       R"({"error":{"message":"generic","raw_message":"Please login to use this feature."}})", 401,
+       Verdict{608, true}},
+      {"a code's own message is no message-table text",
+       R"({"error":{"message":"generic","raw_message":"Invalid Token 无效令牌"}})", 401, Verdict{}},
+      {"known message as plain text with details", "AdvancedCreditInsufficient, request id: abc", std::nullopt,
+       Verdict{701, true}},
       {"usage limit behind a status prefix",
        "unexpected status 429 Too Many Requests: "
        R"({"code":429,"msg":"Too many request. Please try later 请求过多，请稍后再试"})",
        429, Verdict{429, true}},
-      {"service failure", R"({"error":{"message":"Internal Server Error 内部服务器错误"}})", 500,
-       Verdict{500, false}},
+      {"busy service",
+       R"({"error":{"message":"The server is busy. Please try again later, or switch to another model."}})", 503,
+       Verdict{750, false}},
       {"body followed by other words", R"({"code":1001,"msg":"x"} trailing words)", std::nullopt, none},
       {"scalar body", R"("NO_QUOTA_REMAINING")", std::nullopt, none},
       {"empty text", "", std::nullopt, none},
@@ -231,7 +207,7 @@ TEST(AgentRuntimeCorvaneBusinessErrorObservationTest, ClassifiesErrorTexts) {
        none},
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(Observation::classifyErrorText(testCase.text, testCase.status, kCatalog), testCase.expected)
+    EXPECT_EQ(Observation::classifyErrorText(testCase.text, testCase.status), testCase.expected)
         << testCase.name;
   }
 }
@@ -278,12 +254,12 @@ TEST(AgentRuntimeCorvaneBusinessErrorObservationTest, ObservesAccountRefusalsOfT
        false},
       {"no account reason", "turn/completed", failedTurn({{"message", VadedJSONValue("model overloaded")}}), false},
       {"two texts of one code", "turn/completed",
-       failedTurn({{"message", VadedJSONValue(R"({"code":1001,"msg":"x"})")},
-                   {"additionalDetails", VadedJSONValue("Invalid Token 无效令牌")}}),
+       failedTurn({{"message", VadedJSONValue(R"({"code":700,"msg":"x"})")},
+                   {"additionalDetails", VadedJSONValue("BasicCreditInsufficient")}}),
        true},
       {"two different known codes", "turn/completed",
        failedTurn({{"message", VadedJSONValue(R"({"code":1001,"msg":"x"})")},
-                   {"additionalDetails", VadedJSONValue("Service busy")}}),
+                   {"additionalDetails", VadedJSONValue("request canceled")}}),
        false},
       {"status from the runtime's report as text", "turn/completed",
        failedTurn({{"message", VadedJSONValue(keyFailure)},
@@ -309,13 +285,13 @@ TEST(AgentRuntimeCorvaneBusinessErrorObservationTest, ObservesAccountRefusalsOfT
        failedTurn({{"message", VadedJSONValue("unexpected status 401 Unauthorized: " + nested(500'000))}}), false},
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(Observation::observeTurnFailure(testCase.method, testCase.params, Service::corvane, kCatalog),
+    EXPECT_EQ(Observation::observeTurnFailure(testCase.method, testCase.params, Service::corvane),
               testCase.corvaneRefusal)
         << testCase.name;
     // The other services never count as refusals of the maker's service.
-    EXPECT_FALSE(Observation::observeTurnFailure(testCase.method, testCase.params, Service::vodidud, kCatalog))
+    EXPECT_FALSE(Observation::observeTurnFailure(testCase.method, testCase.params, Service::vodidud))
         << testCase.name;
-    EXPECT_FALSE(Observation::observeTurnFailure(testCase.method, testCase.params, Service::unknown, kCatalog))
+    EXPECT_FALSE(Observation::observeTurnFailure(testCase.method, testCase.params, Service::unknown))
         << testCase.name;
   }
 }
@@ -328,7 +304,7 @@ TEST(AgentRuntimeCorvaneBusinessErrorObservationTest, ObservationRunsOnTheFirstS
   const auto params = failedTurn({{"message", VadedJSONValue("unexpected status 401 Unauthorized: NO_QUOTA_REMAINING")},
                                   {"vadedErrorInfo", VadedJSONValue(info)}});
   // 600 comes first and differs from the text's 401, so the text is not applicable.
-  EXPECT_FALSE(Observation::observeTurnFailure("turn/completed", params, Service::corvane, kCatalog));
+  EXPECT_FALSE(Observation::observeTurnFailure("turn/completed", params, Service::corvane));
 }
 
 struct RevisionCase {

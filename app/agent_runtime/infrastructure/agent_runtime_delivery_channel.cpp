@@ -1,11 +1,11 @@
 #include "app/agent_runtime/infrastructure/agent_runtime_delivery_channel.hpp"
 
-#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/error_code.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <algorithm>
@@ -26,138 +26,93 @@ bool isCancelled(const boost::asio::cancellation_state& state) {
   std::abort();
 }
 
-// Runs a step that never waits on the strand and resumes the caller with its result: one hop there and
-// one back, without a coroutine of its own. Delivery is the hot path of every routed event.
-template <typename Result, typename Step>
-boost::asio::awaitable<Result> stepOnStrand(const foundation::Actor::Strand& strand, Step step) {
-  return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>, void(Result)>(
-      [](auto handler, const foundation::Actor::Strand& onStrand, Step work) {
-        boost::asio::post(onStrand, [handler = std::move(handler), work = std::move(work)]() mutable {
-          Result result = work();
-          const auto callerExecutor = boost::asio::get_associated_executor(handler);
-          boost::asio::post(callerExecutor, [handler = std::move(handler), result = std::move(result)]() mutable {
-            std::move(handler)(std::move(result));
-          });
-        });
-      },
-      boost::asio::use_awaitable, strand, std::move(step));
-}
-
-AgentRuntimeDeliveryChannel::NextResult resultOf(AgentRuntimeDeliveryChannel::ReceiveResult received) {
-  if (auto* delivery = std::get_if<AgentRuntimeDelivery>(&received)) return std::optional(std::move(*delivery));
-  auto& finished = std::get<AgentRuntimeDeliveryChannel::Finished>(received);
-  if (finished.failure) return std::unexpected(std::move(*finished.failure));
-  return std::optional<AgentRuntimeDelivery>();
-}
-
 }  // namespace
 
-std::shared_ptr<AgentRuntimeDeliveryChannel> AgentRuntimeDeliveryChannel::create(
-    const boost::asio::any_io_executor& executor, AgentRuntimeDeliveryChannelID id, AgentRuntimeDeliveryScope scope,
-    std::int64_t capacity) {
-  return std::make_shared<AgentRuntimeDeliveryChannel>(ConstructionToken{}, executor, id, std::move(scope), capacity);
+std::shared_ptr<AgentRuntimeDeliveryChannel> AgentRuntimeDeliveryChannel::create(AgentRuntimeDeliveryChannelID id,
+                                                                                 AgentRuntimeDeliveryScope scope,
+                                                                                 std::int64_t capacity) {
+  return std::make_shared<AgentRuntimeDeliveryChannel>(ConstructionToken{}, id, std::move(scope), capacity);
 }
 
-AgentRuntimeDeliveryChannel::AgentRuntimeDeliveryChannel(ConstructionToken,
-                                                         const boost::asio::any_io_executor& executor,
-                                                         AgentRuntimeDeliveryChannelID id,
+AgentRuntimeDeliveryChannel::AgentRuntimeDeliveryChannel(ConstructionToken, AgentRuntimeDeliveryChannelID id,
                                                          AgentRuntimeDeliveryScope scope, std::int64_t capacity)
-    : Actor(executor), id_(id), scope_(std::move(scope)), capacity_(capacity) {}
+    : id_(id), scope_(std::move(scope)), capacity_(capacity) {}
 
 boost::asio::awaitable<AgentRuntimeDeliveryOutcome> AgentRuntimeDeliveryChannel::deliver(
     AgentRuntimeDelivery delivery) {
-  return stepOnStrand<AgentRuntimeDeliveryOutcome>(
-      strand(), [self = shared_from_this(), delivery = std::move(delivery)]() mutable {
-        return self->deliverNow(std::move(delivery));
-      });
+  return deliverTo(shared_from_this(), std::move(delivery));
 }
 
 boost::asio::awaitable<void> AgentRuntimeDeliveryChannel::finish(
     std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
-  return onStrand([self = shared_from_this(), failure = std::move(failure)]() mutable -> boost::asio::awaitable<void> {
-    self->finishNow(std::move(failure));
-    co_return;
-  });
+  return finishOf(shared_from_this(), std::move(failure));
 }
 
 boost::asio::awaitable<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeliveryChannel::next() {
-  // A caller that no longer throws on cancellation may call while already cancelled.
-  const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
-  const bool callerCancelled = isCancelled(callerState);
-  // A named body: g++ 12 destroys a lambda temporary inside a co_await expression twice.
-  auto body = [self = shared_from_this(), callerCancelled] { return self->nextOnStrand(callerCancelled); };
-  co_return co_await onStrand(std::move(body));
+  return nextOf(shared_from_this());
 }
 
 boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::receive(
     std::int64_t limit) {
-  if (limit < 1) abortOnContractBreach("the item limit of receive must be at least 1");
-  const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
-  const bool callerCancelled = isCancelled(callerState);
-  auto body = [self = shared_from_this(), limit, callerCancelled]() -> boost::asio::awaitable<BatchResult> {
-    NextResult first = co_await self->nextOnStrand(callerCancelled);
-    if (!first) co_return std::unexpected(std::move(first.error()));
-    if (!*first) co_return std::optional<std::vector<AgentRuntimeDelivery>>();
-    const auto more = std::min<std::int64_t>(std::ssize(self->buffered_), limit - 1);
-    std::vector<AgentRuntimeDelivery> batch;
-    batch.reserve(static_cast<std::size_t>(more + 1));
-    batch.push_back(std::move(**first));
-    const auto end = self->buffered_.begin() + more;
-    std::move(self->buffered_.begin(), end, std::back_inserter(batch));
-    self->buffered_.erase(self->buffered_.begin(), end);
-    co_return std::optional(std::move(batch));
-  };
-  co_return co_await onStrand(std::move(body));
+  return receiveOf(shared_from_this(), limit);
 }
 
-boost::asio::awaitable<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeliveryChannel::nextOnStrand(
-    bool callerCancelled) {
-  if (!buffered_.empty()) {
-    AgentRuntimeDelivery oldest = std::move(buffered_.front());
-    buffered_.pop_front();
-    co_return std::optional(std::move(oldest));
-  }
-  if (isFinished_) {
-    if (terminalFailure_) co_return std::unexpected(*terminalFailure_);
-    co_return std::optional<AgentRuntimeDelivery>();
-  }
-  if (receiver_) abortOnContractBreach("a second receive while one is waiting");
+boost::asio::awaitable<AgentRuntimeDeliveryOutcome> AgentRuntimeDeliveryChannel::deliverTo(
+    std::shared_ptr<AgentRuntimeDeliveryChannel> self, AgentRuntimeDelivery delivery) {
+  co_return self->deliverNow(std::move(delivery));
+}
 
-  // Cancellation ends the wait by ending the channel, never as an exception past this body.
-  co_await boost::asio::this_coro::throw_if_cancelled(false);
-  // A handle on the live state: it also shows cancellations that arrive later.
+boost::asio::awaitable<void> AgentRuntimeDeliveryChannel::finishOf(
+    std::shared_ptr<AgentRuntimeDeliveryChannel> self, std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
+  self->finishNow(std::move(failure));
+  co_return;
+}
+
+boost::asio::awaitable<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeliveryChannel::nextOf(
+    std::shared_ptr<AgentRuntimeDeliveryChannel> self) {
+  // A handle on the live state: it also shows cancellations that arrive while the receiver waits. A
+  // caller that no longer throws on cancellation may call while already cancelled.
   const boost::asio::cancellation_state cancellation = co_await boost::asio::this_coro::cancellation_state;
-  auto receiver = std::make_shared<foundation::OneShot<ReceiveResult>>();
-  receiver_ = receiver;
-  if (callerCancelled || isCancelled(cancellation)) finishNow(std::nullopt);
+  if (auto ready = self->takeWithoutWaiting(isCancelled(cancellation))) co_return std::move(*ready);
 
-  std::optional<ReceiveResult> received;
+  const auto executor = co_await boost::asio::this_coro::executor;
+  // Cancellation ends the wait by ending the channel, never as an exception past this body; after it,
+  // nothing here awaits again (a caller that throws on cancellation would throw there).
+  bool aborted = false;
   try {
-    received = co_await receiver->wait();
+    co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
+        [&self, &executor](auto handler) {
+          self->park(ParkedReceiver(executor, ParkedReceiver::Handler(std::move(handler))));
+        },
+        boost::asio::use_awaitable);
   } catch (const boost::system::system_error& failure) {
     if (failure.code() != boost::asio::error::operation_aborted) throw;
+    aborted = true;
   }
-  if (!received) {
-    // The finish resumes the receiver, unless an item or an end resumed it first.
-    finishNow(std::nullopt);
-    received = co_await receiver->wait();
-  } else if (isCancelled(cancellation)) {
-    // Cancelled after an item was handed over: the item is the caller's, the channel still ends.
-    finishNow(std::nullopt);
-  }
-  co_return resultOf(std::move(*received));
+  co_return self->collect(aborted || isCancelled(cancellation));
+}
+
+boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::receiveOf(
+    std::shared_ptr<AgentRuntimeDeliveryChannel> self, std::int64_t limit) {
+  if (limit < 1) abortOnContractBreach("the item limit of receive must be at least 1");
+  NextResult first = co_await nextOf(self);
+  if (!first) co_return std::unexpected(std::move(first.error()));
+  if (!*first) co_return std::optional<std::vector<AgentRuntimeDelivery>>();
+  co_return std::optional(self->batchAfter(std::move(**first), limit));
 }
 
 AgentRuntimeDeliveryOutcome AgentRuntimeDeliveryChannel::deliverNow(AgentRuntimeDelivery delivery) {
+  std::unique_lock lock(mutex_);
   if (isFinished_) return AgentRuntimeDeliveryOutcome::channelFinished;
-  if (receiver_) {
-    auto receiver = std::move(receiver_);
-    receiver_.reset();
-    receiver->resume(ReceiveResult(std::move(delivery)));
+  if (auto receiver = foundation::detail::takeParked(receiver_)) {
+    resumedWith_.emplace(std::move(delivery));
+    lock.unlock();
+    std::move(*receiver).complete({});
     return AgentRuntimeDeliveryOutcome::accepted;
   }
   if (std::ssize(buffered_) >= capacity_) {
-    finishNow(AgentRuntimeDeliveryChannelFailure::overflow());
+    // No receiver waits here (it would have taken the item), so there is nobody to resume.
+    finishLocked(AgentRuntimeDeliveryChannelFailure::overflow());
     return AgentRuntimeDeliveryOutcome::overflowed;
   }
   buffered_.push_back(std::move(delivery));
@@ -165,16 +120,99 @@ AgentRuntimeDeliveryOutcome AgentRuntimeDeliveryChannel::deliverNow(AgentRuntime
 }
 
 void AgentRuntimeDeliveryChannel::finishNow(std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
-  if (isFinished_) return;
+  std::unique_lock lock(mutex_);
+  auto receiver = finishLocked(std::move(failure));
+  lock.unlock();
+  if (receiver) std::move(*receiver).complete({});
+}
+
+std::optional<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeliveryChannel::takeWithoutWaiting(
+    bool callerCancelled) {
+  std::lock_guard lock(mutex_);
+  // The buffer comes before any look at the end: the end empties it, so no item follows an end.
+  if (!buffered_.empty()) {
+    AgentRuntimeDelivery oldest = std::move(buffered_.front());
+    buffered_.pop_front();
+    return NextResult(std::move(oldest));
+  }
+  if (isFinished_) return endResultLocked();
+  if (receiver_ || resumedWith_) abortOnContractBreach("a second receive while one is waiting");
+  if (callerCancelled) {
+    finishLocked(std::nullopt);
+    return endResultLocked();
+  }
+  return std::nullopt;
+}
+
+void AgentRuntimeDeliveryChannel::park(ParkedReceiver receiver) {
+  std::unique_lock lock(mutex_);
+  if (receiver_ || resumedWith_) abortOnContractBreach("a second receive while one is waiting");
+  // An item or the end may have come since the first look, from another thread.
+  if (!buffered_.empty() || isFinished_) {
+    lock.unlock();
+    std::move(receiver).complete({});
+    return;
+  }
+  receiver.onCancel([this, id = receiver.id()](boost::asio::cancellation_type) { cancelWait(id); });
+  receiver_.emplace(std::move(receiver));
+}
+
+void AgentRuntimeDeliveryChannel::cancelWait(std::uint64_t receiverId) {
+  std::unique_lock lock(mutex_);
+  // A receiver already resumed by an item or the end keeps what it got.
+  if (!receiver_ || receiver_->id() != receiverId) return;
+  auto receiver = foundation::detail::takeParked(receiver_);
+  lock.unlock();
+  std::move(*receiver).complete(boost::asio::error::operation_aborted);
+}
+
+AgentRuntimeDeliveryChannel::NextResult AgentRuntimeDeliveryChannel::collect(bool endChannel) {
+  std::lock_guard lock(mutex_);
+  std::optional<ReceiveResult> received = std::exchange(resumedWith_, std::nullopt);
+  // Resumed at once because an item had come meanwhile (or the end, which leaves the buffer empty).
+  if (!received && !buffered_.empty()) {
+    received.emplace(std::move(buffered_.front()));
+    buffered_.pop_front();
+  }
+  // This receiver was the one waiting and has been resumed: ending the channel resumes nobody.
+  if (endChannel) finishLocked(std::nullopt);
+  // Nothing was handed over: the wait was cancelled, which ended the channel above, or the channel had
+  // ended by the time the receiver came to wait.
+  if (!received) return endResultLocked();
+  if (auto* delivery = std::get_if<AgentRuntimeDelivery>(&*received)) return NextResult(std::move(*delivery));
+  const auto& finished = std::get<Finished>(*received);
+  if (finished.failure) return std::unexpected(*finished.failure);
+  return std::optional<AgentRuntimeDelivery>();
+}
+
+std::vector<AgentRuntimeDelivery> AgentRuntimeDeliveryChannel::batchAfter(AgentRuntimeDelivery first,
+                                                                          std::int64_t limit) {
+  std::lock_guard lock(mutex_);
+  const auto more = std::min<std::int64_t>(std::ssize(buffered_), limit - 1);
+  std::vector<AgentRuntimeDelivery> batch;
+  batch.reserve(static_cast<std::size_t>(more + 1));
+  batch.push_back(std::move(first));
+  const auto end = buffered_.begin() + more;
+  std::move(buffered_.begin(), end, std::back_inserter(batch));
+  buffered_.erase(buffered_.begin(), end);
+  return batch;
+}
+
+std::optional<AgentRuntimeDeliveryChannel::ParkedReceiver> AgentRuntimeDeliveryChannel::finishLocked(
+    std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
+  if (isFinished_) return std::nullopt;
   isFinished_ = true;
   terminalFailure_ = std::move(failure);
   // Items not yet received are discarded, on a plain end too.
   std::deque<AgentRuntimeDelivery>().swap(buffered_);
-  if (receiver_) {
-    auto receiver = std::move(receiver_);
-    receiver_.reset();
-    receiver->resume(ReceiveResult(Finished{terminalFailure_}));
-  }
+  auto receiver = foundation::detail::takeParked(receiver_);
+  if (receiver) resumedWith_.emplace(Finished{terminalFailure_});
+  return receiver;
+}
+
+AgentRuntimeDeliveryChannel::NextResult AgentRuntimeDeliveryChannel::endResultLocked() const {
+  if (terminalFailure_) return std::unexpected(*terminalFailure_);
+  return std::optional<AgentRuntimeDelivery>();
 }
 
 }  // namespace wayfern

@@ -6,7 +6,12 @@
 // deliveries are refused and the consumer learns of the end on its next receive. Cancelling a
 // consumer that waits in `next` or `receive` ends its channel for good, as a plain end.
 //
-//   auto channel = AgentRuntimeDeliveryChannel::create(executor, id, AgentRuntimeDeliveryScope::runtime(), 20'000);
+// Every operation is thread-safe. The state sits behind a lock held only for a few steps that never
+// wait, so `deliver`, `finish` and a receive that finds an item complete on the caller's executor
+// without a hop; a waiting receiver is resumed on its own executor with one post. Delivery is the hot
+// path of every routed event.
+//
+//   auto channel = AgentRuntimeDeliveryChannel::create(id, AgentRuntimeDeliveryScope::runtime(), 20'000);
 //   // producer:  co_await channel->deliver(AgentRuntimeDelivery::notification("turn/started", params));
 //   // consumer:
 //   for (;;) {
@@ -15,13 +20,13 @@
 //     if (!*batch) co_return;                       // ended plainly
 //     for (auto& item : **batch) handle(item);
 //   }
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
 #include <deque>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -30,8 +35,7 @@
 #include "app/agent_runtime/infrastructure/agent_runtime_delivery_channel_failure.hpp"
 #include "app/agent_runtime/infrastructure/agent_runtime_delivery_channel_id.hpp"
 #include "app/agent_runtime/infrastructure/agent_runtime_delivery_scope.hpp"
-#include "foundation/concurrency/actor.hpp"
-#include "foundation/concurrency/one_shot.hpp"
+#include "foundation/concurrency/parked_handler.hpp"
 
 namespace wayfern {
 
@@ -42,8 +46,7 @@ enum class AgentRuntimeDeliveryOutcome {
   channelFinished,  // the channel had already ended; the item was not kept
 };
 
-class AgentRuntimeDeliveryChannel final : public foundation::Actor,
-                                          public std::enable_shared_from_this<AgentRuntimeDeliveryChannel> {
+class AgentRuntimeDeliveryChannel final : public std::enable_shared_from_this<AgentRuntimeDeliveryChannel> {
   struct ConstructionToken {};
 
  public:
@@ -59,11 +62,9 @@ class AgentRuntimeDeliveryChannel final : public foundation::Actor,
   using BatchResult =
       std::expected<std::optional<std::vector<AgentRuntimeDelivery>>, AgentRuntimeDeliveryChannelFailure>;
 
-  static std::shared_ptr<AgentRuntimeDeliveryChannel> create(const boost::asio::any_io_executor& executor,
-                                                             AgentRuntimeDeliveryChannelID id,
+  static std::shared_ptr<AgentRuntimeDeliveryChannel> create(AgentRuntimeDeliveryChannelID id,
                                                              AgentRuntimeDeliveryScope scope, std::int64_t capacity);
-  AgentRuntimeDeliveryChannel(ConstructionToken, const boost::asio::any_io_executor& executor,
-                              AgentRuntimeDeliveryChannelID id, AgentRuntimeDeliveryScope scope,
+  AgentRuntimeDeliveryChannel(ConstructionToken, AgentRuntimeDeliveryChannelID id, AgentRuntimeDeliveryScope scope,
                               std::int64_t capacity);
 
   // Fixed at creation; readable from any thread.
@@ -83,16 +84,41 @@ class AgentRuntimeDeliveryChannel final : public foundation::Actor,
   boost::asio::awaitable<BatchResult> receive(std::int64_t limit);
 
  private:
-  boost::asio::awaitable<NextResult> nextOnStrand(bool callerCancelled);
+  using ParkedReceiver = foundation::detail::ParkedHandler;
+
+  // The operations' bodies hold the channel, so an awaitable may outlive the caller's reference.
+  static boost::asio::awaitable<AgentRuntimeDeliveryOutcome> deliverTo(
+      std::shared_ptr<AgentRuntimeDeliveryChannel> self, AgentRuntimeDelivery delivery);
+  static boost::asio::awaitable<void> finishOf(std::shared_ptr<AgentRuntimeDeliveryChannel> self,
+                                               std::optional<AgentRuntimeDeliveryChannelFailure> failure);
+  static boost::asio::awaitable<NextResult> nextOf(std::shared_ptr<AgentRuntimeDeliveryChannel> self);
+  static boost::asio::awaitable<BatchResult> receiveOf(std::shared_ptr<AgentRuntimeDeliveryChannel> self,
+                                                       std::int64_t limit);
+
   AgentRuntimeDeliveryOutcome deliverNow(AgentRuntimeDelivery delivery);
   void finishNow(std::optional<AgentRuntimeDeliveryChannelFailure> failure);
+  // The oldest item or the end, when there is one without waiting; a caller already cancelled that
+  // would have to wait ends the channel instead.
+  std::optional<NextResult> takeWithoutWaiting(bool callerCancelled);
+  void park(ParkedReceiver receiver);
+  void cancelWait(std::uint64_t receiverId);
+  // What the resumed receiver gets; `endChannel` (its caller was cancelled) ends the channel first,
+  // leaving an item already handed over to the caller.
+  NextResult collect(bool endChannel);
+  std::vector<AgentRuntimeDelivery> batchAfter(AgentRuntimeDelivery first, std::int64_t limit);
+  // With the lock held: ends the channel and gives back the waiting receiver to resume after unlocking.
+  std::optional<ParkedReceiver> finishLocked(std::optional<AgentRuntimeDeliveryChannelFailure> failure);
+  NextResult endResultLocked() const;
 
   const AgentRuntimeDeliveryChannelID id_;
   const AgentRuntimeDeliveryScope scope_;
   const std::int64_t capacity_;
-  // Strand-only state. While a receiver waits, the buffer is empty; after the end, both are empty.
+  std::mutex mutex_;
+  // Under `mutex_`. While a receiver waits, the buffer is empty; after the end, both are empty.
   std::deque<AgentRuntimeDelivery> buffered_;
-  std::shared_ptr<foundation::OneShot<ReceiveResult>> receiver_;
+  std::optional<ParkedReceiver> receiver_;
+  // What the waiting receiver was resumed with (an item or the end), until it runs and takes it.
+  std::optional<ReceiveResult> resumedWith_;
   std::optional<AgentRuntimeDeliveryChannelFailure> terminalFailure_;
   bool isFinished_ = false;
 };

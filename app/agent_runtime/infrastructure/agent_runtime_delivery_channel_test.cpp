@@ -11,9 +11,11 @@
 #include <boost/asio/use_future.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "foundation/concurrency/one_shot.hpp"
@@ -46,7 +48,7 @@ const NextResult plainEnd{std::optional<AgentRuntimeDelivery>()};
 class DeliveryChannel : public testing::Test {
  protected:
   std::shared_ptr<Channel> makeChannel(std::int64_t capacity = kBusCapacity) {
-    return Channel::create(io_.get_executor(), AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+    return Channel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
                            AgentRuntimeDeliveryScope::runtime(), capacity);
   }
 
@@ -284,16 +286,147 @@ TEST_F(DeliveryChannel, AReceiverCancelledBeforeItWaitsEndsTheChannelToo) {
 TEST_F(DeliveryChannel, KeepsItsIdentityScopeAndCapacity) {
   const AgentRuntimeDeliveryChannelID id{foundation::Uuid::random()};
   const auto scope = AgentRuntimeDeliveryScope::thread(*ThreadID::initValidatingAppServerValue("thread-1"));
-  auto channel = Channel::create(io_.get_executor(), id, scope, kBusCapacity);
+  auto channel = Channel::create(id, scope, kBusCapacity);
   EXPECT_EQ(channel->id(), id);
   EXPECT_EQ(channel->scope(), scope);
   EXPECT_NE(channel->scope(), AgentRuntimeDeliveryScope::runtime());
   EXPECT_EQ(channel->capacity(), kBusCapacity);
 }
 
+// Producers and the consumer on an io_context that four threads run: hand-offs to the waiting
+// receiver, buffering and the end race across threads.
+class DeliveryChannelOnManyThreads : public testing::Test {
+ protected:
+  static constexpr std::int64_t kProducers = 8;
+  static constexpr std::int64_t kItemsPerProducer = 2'000;
+  static constexpr std::int64_t kItems = kProducers * kItemsPerProducer;
+
+  std::shared_ptr<Channel> makeChannel() {
+    return Channel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+                           AgentRuntimeDeliveryScope::runtime(), kBusCapacity);
+  }
+
+  static AgentRuntimeDelivery fromProducer(std::int64_t producer, std::int64_t number) {
+    return numbered(producer * kItemsPerProducer + number);
+  }
+
+  // Takes items in alternating single and batch receives, so the receiver both waits and finds items
+  // buffered, and checks that each producer's items arrive in order without a gap. Stops at the end
+  // of the channel or at an item numbered -1; after `finishAfter` items it ends the channel itself.
+  struct Consumer {
+    std::vector<std::int64_t> nextFromProducer = std::vector<std::int64_t>(kProducers, 0);
+    std::int64_t received = 0;
+    bool inOrder = true;
+    std::optional<NextResult> end;
+
+    bool take(const AgentRuntimeDelivery& item) {
+      const auto number = *std::get<AgentRuntimeDelivery::Notification>(item.payload()).params->ifInteger();
+      if (number < 0) return false;
+      const auto producer = number / kItemsPerProducer;
+      inOrder = inOrder && number % kItemsPerProducer == nextFromProducer[producer];
+      ++nextFromProducer[producer];
+      ++received;
+      return true;
+    }
+
+    boost::asio::awaitable<void> run(std::shared_ptr<Channel> channel, std::optional<std::int64_t> finishAfter) {
+      for (bool single = true;; single = !single) {
+        if (finishAfter && received >= *finishAfter) {
+          co_await channel->finish(Failure::runtimeStopped());
+          finishAfter.reset();
+        }
+        if (single) {
+          NextResult item = co_await channel->next();
+          if (!item || !*item) {
+            end = std::move(item);
+            co_return;
+          }
+          if (!take(**item)) co_return;
+        } else {
+          BatchResult batch = co_await channel->receive(16);
+          if (!batch || !*batch) {
+            end = batch ? plainEnd : NextResult(std::unexpected(batch.error()));
+            co_return;
+          }
+          for (const auto& item : **batch) {
+            if (!take(item)) co_return;
+          }
+        }
+      }
+    }
+  };
+
+  // Each producer delivers its items in order and stops at the first refusal, which it records.
+  struct Producers {
+    std::vector<std::int64_t> accepted = std::vector<std::int64_t>(kProducers, 0);
+    std::vector<std::optional<Outcome>> refusal = std::vector<std::optional<Outcome>>(kProducers);
+    std::atomic<std::int64_t> running{kProducers};
+
+    // The last producer to finish delivers -1, which every producer's items precede.
+    boost::asio::awaitable<void> run(std::shared_ptr<Channel> channel, std::int64_t producer) {
+      for (std::int64_t number = 0; number < kItemsPerProducer; ++number) {
+        const Outcome outcome = co_await channel->deliver(fromProducer(producer, number));
+        if (outcome != Outcome::accepted) {
+          refusal[producer] = outcome;
+          break;
+        }
+        ++accepted[producer];
+      }
+      if (running.fetch_sub(1) == 1) co_await channel->deliver(numbered(-1));
+    }
+  };
+
+  void runOnFourThreads(const std::shared_ptr<Channel>& channel, Consumer& consumer, Producers& producers,
+                        std::optional<std::int64_t> finishAfter) {
+    auto consumed = boost::asio::co_spawn(io_, consumer.run(channel, finishAfter), boost::asio::use_future);
+    std::vector<std::future<void>> produced;
+    for (std::int64_t producer = 0; producer < kProducers; ++producer) {
+      produced.push_back(boost::asio::co_spawn(io_, producers.run(channel, producer), boost::asio::use_future));
+    }
+    {
+      std::vector<std::jthread> helpers;
+      for (int helper = 1; helper < 4; ++helper) helpers.emplace_back([this] { io_.run(); });
+      io_.run();
+    }
+    consumed.get();
+    for (auto& producer : produced) producer.get();
+  }
+
+  boost::asio::io_context io_;
+};
+
+TEST_F(DeliveryChannelOnManyThreads, LosesNothingAndKeepsEachProducersOrder) {
+  auto channel = makeChannel();
+  Consumer consumer;
+  Producers producers;
+  runOnFourThreads(channel, consumer, producers, std::nullopt);
+
+  EXPECT_EQ(consumer.received, kItems);
+  EXPECT_TRUE(consumer.inOrder);
+  EXPECT_EQ(consumer.end, std::nullopt) << "the channel ended before the last item";
+  EXPECT_EQ(producers.accepted, std::vector<std::int64_t>(kProducers, kItemsPerProducer));
+}
+
+TEST_F(DeliveryChannelOnManyThreads, AnEndAmidDeliveriesStopsEveryoneAfterAGaplessPrefix) {
+  auto channel = makeChannel();
+  Consumer consumer;
+  Producers producers;
+  runOnFourThreads(channel, consumer, producers, kItems / 4);
+
+  EXPECT_EQ(consumer.end, std::optional(NextResult(std::unexpected(Failure::runtimeStopped()))));
+  EXPECT_TRUE(consumer.inOrder) << "an item was lost or reordered before the end";
+  for (std::int64_t producer = 0; producer < kProducers; ++producer) {
+    SCOPED_TRACE(producer);
+    EXPECT_LE(consumer.nextFromProducer[producer], producers.accepted[producer]);
+    if (producers.refusal[producer]) {
+      EXPECT_EQ(*producers.refusal[producer], Outcome::channelFinished);
+    }
+  }
+}
+
 TEST(DeliveryChannelDeathTest, StopsTheProcessWhenTheReceiveContractIsBroken) {
   boost::asio::io_context io;
-  auto channel = Channel::create(io.get_executor(), AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+  auto channel = Channel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
                                  AgentRuntimeDeliveryScope::runtime(), kBusCapacity);
   EXPECT_DEATH(
       {

@@ -34,7 +34,7 @@ AgentRuntimeDelivery numbered(std::int64_t number) {
 class DeliveryReceiveLoop : public testing::Test {
  protected:
   void SetUp() override {
-    channel_ = Channel::create(io_.get_executor(), AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+    channel_ = Channel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
                                AgentRuntimeDeliveryScope::runtime(), 20'000);
     subscription_ = std::make_shared<SettingsSubscription>();
     subscription_->channel = channel_;

@@ -28,6 +28,11 @@ AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::serverRequestAutoDeclineF
                                     ReplyFailure{std::move(id), std::move(failure)});
 }
 
+AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::threadUnsubscribeFailed(
+    AgentRuntimeThreadUnsubscribeFailure failure) {
+  return AgentRuntimeRoutingFailure(Case::threadUnsubscribeFailed, std::move(failure));
+}
+
 AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::invalidTurnLifecycle(std::string method,
                                                                             AgentRuntimeTurnLifecycleFailure failure) {
   return AgentRuntimeRoutingFailure(Case::invalidTurnLifecycle, InvalidLifecycle{std::move(method), std::move(failure)});
@@ -56,6 +61,8 @@ std::string_view AgentRuntimeRoutingFailure::diagnosticCode() const {
       return "serverRequestRejectionFailed";
     case Case::serverRequestAutoDeclineFailed:
       return "serverRequestAutoDeclineFailed";
+    case Case::threadUnsubscribeFailed:
+      return "threadUnsubscribeFailed";
     case Case::invalidTurnLifecycle:
       return "invalidTurnLifecycle";
     case Case::serverRequestResolvedThreadMismatch:
@@ -71,6 +78,11 @@ bool AgentRuntimeRoutingFailure::affectsThread() const {
   switch (kind_) {
     case Case::invalidTurnLifecycle:
       return true;
+    case Case::threadUnsubscribeFailed: {
+      const auto& failure = std::get<AgentRuntimeThreadUnsubscribeFailure>(payload_);
+      return failure.kind() == AgentRuntimeThreadUnsubscribeFailure::Case::invalidResponse ||
+             failure.requestMayHaveExecuted();
+    }
     case Case::emptyThreadIdentifier:
     case Case::invalidServerRequestIdentity:
     case Case::duplicateServerRequestID:

@@ -9,6 +9,7 @@
 
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
 #include "app/agent_runtime/infrastructure/agent_runtime_server_request_identity_failure.hpp"
+#include "app/agent_runtime/infrastructure/agent_runtime_thread_unsubscribe_failure.hpp"
 #include "app/agent_runtime/infrastructure/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
@@ -23,6 +24,7 @@ class AgentRuntimeRoutingFailure {
     duplicateServerRequestID,
     serverRequestRejectionFailed,
     serverRequestAutoDeclineFailed,
+    threadUnsubscribeFailed,
     invalidTurnLifecycle,
     serverRequestResolvedThreadMismatch,
     invalidServerRequestResolvedNotification,
@@ -61,8 +63,8 @@ class AgentRuntimeRoutingFailure {
     ThreadID actual;
     friend bool operator==(const ThreadMismatch&, const ThreadMismatch&) = default;
   };
-  using Payload =
-      std::variant<std::monostate, Method, RequestID, ReplyFailure, ThreadMismatch, InvalidIdentity, InvalidLifecycle>;
+  using Payload = std::variant<std::monostate, Method, RequestID, ReplyFailure, ThreadMismatch, InvalidIdentity,
+                               InvalidLifecycle, AgentRuntimeThreadUnsubscribeFailure>;
 
   static AgentRuntimeRoutingFailure emptyThreadIdentifier(std::string method);
   static AgentRuntimeRoutingFailure invalidServerRequestIdentity(VadedRequestID id,
@@ -70,6 +72,8 @@ class AgentRuntimeRoutingFailure {
   static AgentRuntimeRoutingFailure duplicateServerRequestID(VadedRequestID id);
   static AgentRuntimeRoutingFailure serverRequestRejectionFailed(VadedRequestID id, VadedClientFailure failure);
   static AgentRuntimeRoutingFailure serverRequestAutoDeclineFailed(VadedRequestID id, VadedClientFailure failure);
+  // The thread's last "thread/unsubscribe" failed; the route keeps it and replays it.
+  static AgentRuntimeRoutingFailure threadUnsubscribeFailed(AgentRuntimeThreadUnsubscribeFailure failure);
   static AgentRuntimeRoutingFailure invalidTurnLifecycle(std::string method, AgentRuntimeTurnLifecycleFailure failure);
   static AgentRuntimeRoutingFailure serverRequestResolvedThreadMismatch(VadedRequestID id, ThreadID expected,
                                                                         ThreadID actual);
@@ -80,7 +84,8 @@ class AgentRuntimeRoutingFailure {
 
   // The case name, e.g. "duplicateServerRequestID".
   std::string_view diagnosticCode() const;
-  // True when the failure concerns the thread's turn, false when only the one request.
+  // True when the failure concerns the thread's turn, false when only the one request. An unsubscribe
+  // failure concerns the thread when its answer was unusable or the request may have run.
   bool affectsThread() const;
 
   friend bool operator==(const AgentRuntimeRoutingFailure&, const AgentRuntimeRoutingFailure&) = default;

@@ -24,6 +24,18 @@ TEST(RoutingFailure, HasItsCaseNameAsCodeAndItsImpact) {
        "serverRequestRejectionFailed", false},
       {AgentRuntimeRoutingFailure::serverRequestAutoDeclineFailed(VadedRequestID::integer(5), writeFailed),
        "serverRequestAutoDeclineFailed", false},
+      {AgentRuntimeRoutingFailure::threadUnsubscribeFailed(AgentRuntimeThreadUnsubscribeFailure::invalidResponse()),
+       "threadUnsubscribeFailed", true},
+      {AgentRuntimeRoutingFailure::threadUnsubscribeFailed(AgentRuntimeThreadUnsubscribeFailure::request(
+           AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::threadUnsubscribe, true))),
+       "threadUnsubscribeFailed", true},
+      {AgentRuntimeRoutingFailure::threadUnsubscribeFailed(AgentRuntimeThreadUnsubscribeFailure::request(
+           AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::threadUnsubscribe, false))),
+       "threadUnsubscribeFailed", false},
+      {AgentRuntimeRoutingFailure::threadUnsubscribeFailed(
+           AgentRuntimeThreadUnsubscribeFailure::request(AgentRuntimeBusFailure::serverError(
+               AgentRuntimeMethod::threadUnsubscribe, VadedRequestID::integer(9), -32603, "internal", std::nullopt))),
+       "threadUnsubscribeFailed", false},
       {AgentRuntimeRoutingFailure::invalidTurnLifecycle(
            "turn/completed", AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal("inProgress")),
        "invalidTurnLifecycle", true},

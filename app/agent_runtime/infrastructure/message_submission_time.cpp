@@ -1,5 +1,6 @@
 #include "app/agent_runtime/infrastructure/message_submission_time.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -89,6 +90,29 @@ bool isMessageSubmissionTimeItem(const VadedJSONValue& item) {
   const auto* range = element.find("byteRange");
   if (range == nullptr || *range != byteRange(static_cast<std::int64_t>(text->size()))) return false;
   return hasBlockForm(*text);
+}
+
+std::expected<VadedJSONValue, AgentRuntimeBusFailure> appendMessageSubmissionTime(
+    VadedJSONValue params, AgentRuntimeMethod method, std::chrono::system_clock::time_point submittedAt) {
+  return appendMessageSubmissionTime(std::move(params), method, submittedAt, MessageSubmissionTimeZone::current());
+}
+
+std::expected<VadedJSONValue, AgentRuntimeBusFailure> appendMessageSubmissionTime(
+    VadedJSONValue params, AgentRuntimeMethod method, std::chrono::system_clock::time_point submittedAt,
+    const MessageSubmissionTimeZone& timeZone) {
+  VadedJSONObject* object = params.ifObject();
+  if (object == nullptr) {
+    return std::unexpected(AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::expectedObject()));
+  }
+  const auto input = object->find("input");
+  VadedJSONArray* items = input != object->end() ? input->second.ifArray() : nullptr;
+  if (items == nullptr) {
+    return std::unexpected(
+        AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::turnInputMustBeArray()));
+  }
+  if (items->empty() || std::ranges::any_of(*items, isMessageSubmissionTimeItem)) return params;
+  items->push_back(messageSubmissionTimeItem(submittedAt, timeZone));
+  return params;
 }
 
 }  // namespace wayfern

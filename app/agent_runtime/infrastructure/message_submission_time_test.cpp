@@ -162,5 +162,49 @@ TEST(MessageSubmissionTimeTest, RecognisesOnlyWellFormedItems) {
   EXPECT_FALSE(isMessageSubmissionTimeItem(VadedJSONValue()));
 }
 
+TEST(MessageSubmissionTimeTest, AppendAddsOneBlockAtTheEndOfTheInput) {
+  const auto kolkata = zone("Asia/Kolkata");
+  const auto block = VadedJSONValue(messageSubmissionTimeItem(kWinterInstant, kolkata));
+  const VadedJSONValue userText = VadedJSONObject{{"type", "text"}, {"text", "hello"}};
+  const auto append = [&](VadedJSONValue params) {
+    return appendMessageSubmissionTime(std::move(params), AgentRuntimeMethod::turnSteer, kWinterInstant, kolkata);
+  };
+
+  const VadedJSONValue params = VadedJSONObject{{"input", VadedJSONArray{userText}}, {"threadId", "t"}};
+  const auto appended = append(params);
+  ASSERT_TRUE(appended.has_value());
+  EXPECT_EQ(*appended, (VadedJSONValue(VadedJSONObject{{"input", VadedJSONArray{userText, block}}, {"threadId", "t"}})));
+  // Never doubled, even when the earlier block came from another instant.
+  EXPECT_EQ(append(*appended), *appended);
+  const VadedJSONValue earlierBlock = VadedJSONObject{
+      {"input", VadedJSONArray{messageSubmissionTimeItem(kSummerInstant, zone("UTC")), userText}}};
+  EXPECT_EQ(append(earlierBlock), earlierBlock);
+  // An empty input stays empty.
+  const VadedJSONValue empty = VadedJSONObject{{"input", VadedJSONArray{}}};
+  EXPECT_EQ(append(empty), empty);
+}
+
+TEST(MessageSubmissionTimeTest, AppendRefusesParamsWithoutAnInputArray) {
+  const auto failure = [](AgentRuntimePayloadFailure payload) {
+    return AgentRuntimeBusFailure::invalidPayload(AgentRuntimeMethod::threadQueueAdd, std::move(payload));
+  };
+  const struct {
+    const char* params;
+    AgentRuntimeBusFailure expected;
+  } cases[] = {
+      {R"([])", failure(AgentRuntimePayloadFailure::expectedObject())},
+      {R"("text")", failure(AgentRuntimePayloadFailure::expectedObject())},
+      {R"({})", failure(AgentRuntimePayloadFailure::turnInputMustBeArray())},
+      {R"({"input":"hello"})", failure(AgentRuntimePayloadFailure::turnInputMustBeArray())},
+      {R"({"input":null})", failure(AgentRuntimePayloadFailure::turnInputMustBeArray())},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.params);
+    EXPECT_EQ(appendMessageSubmissionTime(foundation::readJson(testCase.params).value(),
+                                          AgentRuntimeMethod::threadQueueAdd, kWinterInstant),
+              std::unexpected(testCase.expected));
+  }
+}
+
 }  // namespace
 }  // namespace wayfern

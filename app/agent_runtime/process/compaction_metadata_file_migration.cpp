@@ -11,6 +11,7 @@
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/write_all.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/files/read_all.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
@@ -35,17 +36,7 @@ int openForReading(const fs::path& path) {
 std::expected<std::string, int> readWholeFile(const fs::path& path) {
   const foundation::UniqueDescriptor file(openForReading(path));
   if (file.get() < 0) return std::unexpected(errno);
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ::ssize_t count = ::read(file.get(), chunk, sizeof chunk);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (count == 0) return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(count));
-  }
+  return foundation::readAll(file.get());
 }
 
 // Creates the folder and any missing folders above it, each new one with mode 0700 whatever the umask;

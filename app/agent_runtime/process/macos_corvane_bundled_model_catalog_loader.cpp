@@ -10,6 +10,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/failure_text.hpp"
+#include "foundation/files/read_all.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
@@ -27,17 +28,7 @@ std::expected<std::string, int> readWholeFile(const std::filesystem::path& path)
   if (::fstat(file.get(), &status) != 0) return std::unexpected(errno);
   if (S_ISDIR(status.st_mode)) return std::unexpected(EISDIR);
   if (!S_ISREG(status.st_mode)) return std::unexpected(EINVAL);
-  std::string bytes;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ::ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (count == 0) return bytes;
-    bytes.append(buffer.data(), static_cast<std::size_t>(count));
-  }
+  return foundation::readAll(file.get());
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "app/account/account_client/corvane_access_token_failure.hpp"
+
+#include <cstdlib>
+
+namespace wayfern {
+
+CorvaneAccessTokenFailure CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure failure) {
+  return {Case::credential, std::move(failure)};
+}
+CorvaneAccessTokenFailure CorvaneAccessTokenFailure::authenticationNotAccepted(
+    CorvaneCredentialInvalidation invalidation) {
+  return {Case::authenticationNotAccepted, std::move(invalidation)};
+}
+
+std::string_view CorvaneAccessTokenFailure::code() const {
+  switch (kind_) {
+    case Case::credential: return "credential";
+    case Case::authenticationNotAccepted: return "authenticationNotAccepted";
+  }
+  std::abort();
+}
+
+}  // namespace wayfern

@@ -1,0 +1,88 @@
+#include "app/account/account_client/corvane_account_validation_failure.hpp"
+
+#include <cstdlib>
+
+#include "foundation/json/string_enum.hpp"
+#include "foundation/text/failure_text.hpp"
+
+namespace wayfern {
+namespace {
+
+constexpr std::string_view kTypeName = "CorvaneAccountValidationFailure";
+constexpr std::string_view kCreditKindTypeName = "CorvaneCreditKind";
+
+constexpr foundation::StringEnumTable<CorvaneCreditKind, 5> kCreditKindTexts{{
+    {CorvaneCreditKind::basic, "basic"},
+    {CorvaneCreditKind::advanced, "advanced"},
+    {CorvaneCreditKind::newAdvanced, "newAdvanced"},
+    {CorvaneCreditKind::newAdvancedDailyFallback, "newAdvancedDailyFallback"},
+    {CorvaneCreditKind::elite, "elite"},
+}};
+
+}  // namespace
+
+std::string_view rawValue(CorvaneCreditKind kind) { return foundation::enumToString(kCreditKindTexts, kind); }
+
+std::optional<CorvaneCreditKind> corvaneCreditKindFromRawValue(std::string_view text) {
+  return foundation::enumFromString(kCreditKindTexts, text);
+}
+
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditPeriodInvalid(CorvaneCreditKind kind) {
+  return {Case::creditPeriodInvalid, kind};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditResetTimeInvalid(CorvaneCreditKind kind) {
+  return {Case::creditResetTimeInvalid, kind};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditCountInvalid(CorvaneCreditKind kind) {
+  return {Case::creditCountInvalid, kind};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditUsageInvalid(CorvaneCreditKind kind) {
+  return {Case::creditUsageInvalid, kind};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::userIDEmpty() {
+  return {Case::userIDEmpty, std::monostate{}};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::avatarURLInvalid() {
+  return {Case::avatarURLInvalid, std::monostate{}};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::membershipCreationTimeInvalid() {
+  return {Case::membershipCreationTimeInvalid, std::monostate{}};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::membershipBillingTimeInvalid() {
+  return {Case::membershipBillingTimeInvalid, std::monostate{}};
+}
+CorvaneAccountValidationFailure CorvaneAccountValidationFailure::membershipPlanNameEmpty() {
+  return {Case::membershipPlanNameEmpty, std::monostate{}};
+}
+
+std::optional<CorvaneCreditKind> CorvaneAccountValidationFailure::creditKind() const {
+  if (const auto* kind = std::get_if<CorvaneCreditKind>(&payload_)) return *kind;
+  return std::nullopt;
+}
+
+std::string_view CorvaneAccountValidationFailure::code() const {
+  switch (kind_) {
+    case Case::creditPeriodInvalid: return "creditPeriodInvalid";
+    case Case::creditResetTimeInvalid: return "creditResetTimeInvalid";
+    case Case::creditCountInvalid: return "creditCountInvalid";
+    case Case::creditUsageInvalid: return "creditUsageInvalid";
+    case Case::userIDEmpty: return "userIDEmpty";
+    case Case::avatarURLInvalid: return "avatarURLInvalid";
+    case Case::membershipCreationTimeInvalid: return "membershipCreationTimeInvalid";
+    case Case::membershipBillingTimeInvalid: return "membershipBillingTimeInvalid";
+    case Case::membershipPlanNameEmpty: return "membershipPlanNameEmpty";
+  }
+  std::abort();
+}
+
+std::string CorvaneAccountValidationFailure::plainText() const {
+  foundation::FailureText text(code());
+  if (const auto kind = creditKind()) text.raw("", foundation::qualifiedText(kCreditKindTypeName, rawValue(*kind)));
+  return text.plain();
+}
+
+std::string CorvaneAccountValidationFailure::qualifiedText() const {
+  return foundation::qualifiedText(kTypeName, plainText());
+}
+
+}  // namespace wayfern

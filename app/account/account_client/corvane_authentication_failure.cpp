@@ -1,0 +1,137 @@
+#include "app/account/account_client/corvane_authentication_failure.hpp"
+
+#include <cstdlib>
+
+#include "app/account/account_client/corvane_sign_in_diagnostics.hpp"
+
+namespace wayfern {
+
+bool operator==(const CorvaneAuthenticationFailure::Diagnosed& left,
+                const CorvaneAuthenticationFailure::Diagnosed& right) {
+  return left.failure() == right.failure() && left.diagnostics() == right.diagnostics();
+}
+
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::diagnosed(CorvaneAuthenticationFailure failure,
+                                                                     CorvaneSignInDiagnostics diagnostics) {
+  return {Case::diagnosed,
+          Diagnosed{std::make_shared<const CorvaneAuthenticationFailure>(std::move(failure)),
+                    std::make_shared<const CorvaneSignInDiagnostics>(std::move(diagnostics))}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::randomnessFailed(std::int32_t status) {
+  return {Case::randomnessFailed, RandomnessStatus{status}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackSocketCreationFailed(std::int32_t code) {
+  return {Case::callbackSocketCreationFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackSocketConfigurationFailed(std::int32_t code) {
+  return {Case::callbackSocketConfigurationFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackSocketBindFailed(std::int32_t code) {
+  return {Case::callbackSocketBindFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackSocketNameFailed(std::int32_t code) {
+  return {Case::callbackSocketNameFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackSocketListenFailed(std::int32_t code) {
+  return {Case::callbackSocketListenFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackAcceptFailed(std::int32_t code) {
+  return {Case::callbackAcceptFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackReadFailed(std::int32_t code) {
+  return {Case::callbackReadFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackWriteFailed(std::int32_t code) {
+  return {Case::callbackWriteFailed, SystemError{code}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackRequestTooLarge(std::int64_t limit) {
+  return {Case::callbackRequestTooLarge, Limit{limit}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackRequestRejectionLimitExceeded(std::int64_t limit) {
+  return {Case::callbackRequestRejectionLimitExceeded, Limit{limit}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::client(CorvaneClientFailure failure) {
+  return {Case::client, std::move(failure)};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::credentialSave(CorvaneCredentialFailure failure) {
+  return {Case::credentialSave, std::move(failure)};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::deviceIdentifier(CorvaneDeviceIdentifierFailure failure) {
+  return {Case::deviceIdentifier, failure};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::accountInvalid(CorvaneAccountValidationFailure failure) {
+  return {Case::accountInvalid, std::move(failure)};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::signInAlreadyInProgress() {
+  return {Case::signInAlreadyInProgress, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackTimedOut() {
+  return {Case::callbackTimedOut, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackCancelled() {
+  return {Case::callbackCancelled, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackPeerInvalid() {
+  return {Case::callbackPeerInvalid, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackRequestInvalid() {
+  return {Case::callbackRequestInvalid, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackOriginInvalid() {
+  return {Case::callbackOriginInvalid, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackNonceMismatch() {
+  return {Case::callbackNonceMismatch, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::callbackTokenInvalid() {
+  return {Case::callbackTokenInvalid, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::browserURLInvalid() {
+  return {Case::browserURLInvalid, std::monostate{}};
+}
+CorvaneAuthenticationFailure CorvaneAuthenticationFailure::browserOpenFailed() {
+  return {Case::browserOpenFailed, std::monostate{}};
+}
+
+std::string_view CorvaneAuthenticationFailure::code() const {
+  switch (kind_) {
+    case Case::diagnosed: return "diagnosed";
+    case Case::randomnessFailed: return "randomnessFailed";
+    case Case::callbackSocketCreationFailed: return "callbackSocketCreationFailed";
+    case Case::callbackSocketConfigurationFailed: return "callbackSocketConfigurationFailed";
+    case Case::callbackSocketBindFailed: return "callbackSocketBindFailed";
+    case Case::callbackSocketNameFailed: return "callbackSocketNameFailed";
+    case Case::callbackSocketListenFailed: return "callbackSocketListenFailed";
+    case Case::callbackAcceptFailed: return "callbackAcceptFailed";
+    case Case::callbackReadFailed: return "callbackReadFailed";
+    case Case::callbackWriteFailed: return "callbackWriteFailed";
+    case Case::callbackRequestTooLarge: return "callbackRequestTooLarge";
+    case Case::callbackRequestRejectionLimitExceeded: return "callbackRequestRejectionLimitExceeded";
+    case Case::client: return "client";
+    case Case::credentialSave: return "credentialSave";
+    case Case::deviceIdentifier: return "deviceIdentifier";
+    case Case::accountInvalid: return "accountInvalid";
+    case Case::signInAlreadyInProgress: return "signInAlreadyInProgress";
+    case Case::callbackTimedOut: return "callbackTimedOut";
+    case Case::callbackCancelled: return "callbackCancelled";
+    case Case::callbackPeerInvalid: return "callbackPeerInvalid";
+    case Case::callbackRequestInvalid: return "callbackRequestInvalid";
+    case Case::callbackOriginInvalid: return "callbackOriginInvalid";
+    case Case::callbackNonceMismatch: return "callbackNonceMismatch";
+    case Case::callbackTokenInvalid: return "callbackTokenInvalid";
+    case Case::browserURLInvalid: return "browserURLInvalid";
+    case Case::browserOpenFailed: return "browserOpenFailed";
+  }
+  std::abort();
+}
+
+std::optional<CorvaneKnownBusinessError> CorvaneAuthenticationFailure::businessRejection() const {
+  const CorvaneAuthenticationFailure* failure = this;
+  while (const auto* box = std::get_if<Diagnosed>(&failure->payload_)) failure = &box->failure();
+  if (const auto* clientFailure = std::get_if<CorvaneClientFailure>(&failure->payload_)) {
+    return clientFailure->businessRejection();
+  }
+  return std::nullopt;
+}
+
+}  // namespace wayfern

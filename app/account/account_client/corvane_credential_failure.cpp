@@ -1,0 +1,44 @@
+#include "app/account/account_client/corvane_credential_failure.hpp"
+
+#include <cstdlib>
+
+namespace wayfern {
+
+CorvaneCredentialFailure CorvaneCredentialFailure::invalid(CorvaneCredentialValidationFailure failure) {
+  return {Case::invalid, failure};
+}
+CorvaneCredentialFailure CorvaneCredentialFailure::keychainReadFailed(std::int32_t status) {
+  return {Case::keychainReadFailed, KeychainStatus{status}};
+}
+CorvaneCredentialFailure CorvaneCredentialFailure::keychainWriteFailed(std::int32_t status) {
+  return {Case::keychainWriteFailed, KeychainStatus{status}};
+}
+CorvaneCredentialFailure CorvaneCredentialFailure::refreshFailed(CorvaneClientFailure failure) {
+  return {Case::refreshFailed, std::move(failure)};
+}
+CorvaneCredentialFailure CorvaneCredentialFailure::unavailable() { return {Case::unavailable, std::monostate{}}; }
+CorvaneCredentialFailure CorvaneCredentialFailure::keychainValueInvalid() {
+  return {Case::keychainValueInvalid, std::monostate{}};
+}
+CorvaneCredentialFailure CorvaneCredentialFailure::refreshRequiredButUnavailable() {
+  return {Case::refreshRequiredButUnavailable, std::monostate{}};
+}
+CorvaneCredentialFailure CorvaneCredentialFailure::runtimeEpochExhausted() {
+  return {Case::runtimeEpochExhausted, std::monostate{}};
+}
+
+std::string_view CorvaneCredentialFailure::code() const {
+  switch (kind_) {
+    case Case::invalid: return "invalid";
+    case Case::keychainReadFailed: return "keychainReadFailed";
+    case Case::keychainWriteFailed: return "keychainWriteFailed";
+    case Case::refreshFailed: return "refreshFailed";
+    case Case::unavailable: return "unavailable";
+    case Case::keychainValueInvalid: return "keychainValueInvalid";
+    case Case::refreshRequiredButUnavailable: return "refreshRequiredButUnavailable";
+    case Case::runtimeEpochExhausted: return "runtimeEpochExhausted";
+  }
+  std::abort();
+}
+
+}  // namespace wayfern

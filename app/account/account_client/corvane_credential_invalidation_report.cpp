@@ -1,0 +1,36 @@
+#include "app/account/account_client/corvane_credential_invalidation_report.hpp"
+
+#include <cstdlib>
+
+namespace wayfern {
+
+CorvaneCredentialInvalidationReport CorvaneCredentialInvalidationReport::credentialInvalidated(
+    CorvaneCredentialEpoch newEpoch) {
+  return {Case::credentialInvalidated, newEpoch};
+}
+CorvaneCredentialInvalidationReport CorvaneCredentialInvalidationReport::invalidationFailed(
+    CorvaneCredentialFailure failure) {
+  return {Case::invalidationFailed, std::move(failure)};
+}
+CorvaneCredentialInvalidationReport CorvaneCredentialInvalidationReport::ignoredStaleEpoch() {
+  return {Case::ignoredStaleEpoch, std::monostate{}};
+}
+CorvaneCredentialInvalidationReport CorvaneCredentialInvalidationReport::ignoredAlreadyRejected() {
+  return {Case::ignoredAlreadyRejected, std::monostate{}};
+}
+CorvaneCredentialInvalidationReport CorvaneCredentialInvalidationReport::ignoredIndependentCredential() {
+  return {Case::ignoredIndependentCredential, std::monostate{}};
+}
+
+std::string_view CorvaneCredentialInvalidationReport::code() const {
+  switch (kind_) {
+    case Case::credentialInvalidated: return "credentialInvalidated";
+    case Case::invalidationFailed: return "invalidationFailed";
+    case Case::ignoredStaleEpoch: return "ignoredStaleEpoch";
+    case Case::ignoredAlreadyRejected: return "ignoredAlreadyRejected";
+    case Case::ignoredIndependentCredential: return "ignoredIndependentCredential";
+  }
+  std::abort();
+}
+
+}  // namespace wayfern

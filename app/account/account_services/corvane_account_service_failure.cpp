@@ -1,0 +1,52 @@
+#include "app/account/account_services/corvane_account_service_failure.hpp"
+
+#include <cstdlib>
+
+namespace wayfern {
+
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::operationInProgress(CorvaneAccountOperation running) {
+  return {Case::operationInProgress, running};
+}
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::accessToken(CorvaneAccessTokenFailure failure) {
+  return {Case::accessToken, std::move(failure)};
+}
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::credential(CorvaneCredentialFailure failure) {
+  return {Case::credential, std::move(failure)};
+}
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::client(CorvaneClientFailure failure) {
+  return {Case::client, std::move(failure)};
+}
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::authentication(CorvaneAuthenticationFailure failure) {
+  return {Case::authentication, std::move(failure)};
+}
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::signOut(CorvaneSignOutFailure failure) {
+  return {Case::signOut, std::move(failure)};
+}
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::accountInvalid(CorvaneAccountValidationFailure failure) {
+  return {Case::accountInvalid, std::move(failure)};
+}
+CorvaneAccountServiceFailure CorvaneAccountServiceFailure::accountDetailsUnavailable() {
+  return {Case::accountDetailsUnavailable, std::monostate{}};
+}
+
+std::string_view CorvaneAccountServiceFailure::code() const {
+  switch (kind_) {
+    case Case::operationInProgress: return "operationInProgress";
+    case Case::accessToken: return "accessToken";
+    case Case::credential: return "credential";
+    case Case::client: return "client";
+    case Case::authentication: return "authentication";
+    case Case::signOut: return "signOut";
+    case Case::accountInvalid: return "accountInvalid";
+    case Case::accountDetailsUnavailable: return "accountDetailsUnavailable";
+  }
+  std::abort();
+}
+
+std::optional<CorvaneKnownBusinessError> CorvaneAccountServiceFailure::businessRejection() const {
+  if (const auto* failure = std::get_if<CorvaneClientFailure>(&payload_)) return failure->businessRejection();
+  if (const auto* failure = std::get_if<CorvaneAuthenticationFailure>(&payload_)) return failure->businessRejection();
+  return std::nullopt;
+}
+
+}  // namespace wayfern

@@ -1,0 +1,19 @@
+#include "app/agent_runtime/infrastructure/agent_runtime_server_request_reply_validation.hpp"
+
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+
+std::expected<void, AgentRuntimeBusFailure> validateServerRequestReply(const VadedJSONValue& result,
+                                                                       AgentRuntimeServerRequestMethod method) {
+  const auto encoded = foundation::writeJson(result, {.escapeSlash = true});
+  if (!encoded) return std::unexpected(AgentRuntimeBusFailure::serverRequestReplyEncodingFailed(method));
+  const auto size = static_cast<std::int64_t>(encoded->size());
+  if (size > kAgentRuntimeServerRequestReplyByteLimit) {
+    return std::unexpected(
+        AgentRuntimeBusFailure::serverRequestReplyByteLimitExceeded(method, kAgentRuntimeServerRequestReplyByteLimit, size));
+  }
+  return {};
+}
+
+}  // namespace wayfern

@@ -1,0 +1,11 @@
+#include "app/conversation/history_catalog/conversation_history_active_flag.hpp"
+
+namespace wayfern {
+
+ConversationHistoryActiveFlag ConversationHistoryActiveFlag::fromRuntimeText(std::string text) {
+  if (text == "waitingOnApproval") return waitingOnApproval();
+  if (text == "waitingOnUserInput") return waitingOnUserInput();
+  return unknown(std::move(text));
+}
+
+}  // namespace wayfern

@@ -1,0 +1,75 @@
+#include "app/conversation/history_catalog/conversation_history_started_thread_projection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+using Failure = ConversationHistoryProjectionFailure;
+using Projection = ConversationHistoryStartedThreadProjection;
+
+// A valid thread record with the given "ephemeral" and "source" members (or others) appended.
+std::string params(std::string_view members) {
+  return R"({"thread":{"id":"t1","cwd":"/work/a","updatedAt":40,"status":{"type":"idle"})" + std::string(members) +
+         "}}";
+}
+
+Projection started(bool visible) {
+  return Projection{{{ThreadID::initValidatingAppServerValue("t1").value(),
+                      ConversationHistoryTargetApplicationResolution::unidentified(), std::nullopt, "",
+                      std::chrono::sys_seconds(std::chrono::seconds(40)), ConversationHistoryThreadStatus::idle()},
+                     "/work/a"},
+                    visible};
+}
+
+TEST(ConversationHistoryStartedThreadProjection, DecidesVisibilityFromSourceAndEphemeral) {
+  struct Case {
+    std::string params;
+    std::variant<Projection, Failure> expected;
+  };
+  const Case cases[] = {
+      {params(R"(,"ephemeral":false,"source":"vscode")"), started(true)},
+      {params(R"(,"ephemeral":false,"source":"cli")"), started(true)},
+      {params(R"(,"ephemeral":false,"source":"exec")"), started(true)},
+      {params(R"(,"ephemeral":false,"source":"appServer")"), started(true)},
+      {params(R"(,"ephemeral":false,"source":"unknown")"), started(true)},
+      {params(R"(,"ephemeral":true,"source":"vscode")"), started(false)},
+      {params(R"(,"ephemeral":false,"source":{"subAgent":"review"})"), started(false)},
+      {params(R"(,"ephemeral":false,"source":"VSCode")"), started(false)},
+      {params(R"(,"ephemeral":false,"source":"")"), started(false)},
+      {params(R"(,"ephemeral":false,"source":null)"), Failure::sourceInvalid(0)},
+      {params(R"(,"ephemeral":false,"source":["cli"])"), Failure::sourceInvalid(0)},
+      {params(R"(,"ephemeral":false)"), Failure::sourceMissing(0)},
+      {params(R"(,"ephemeral":"false","source":"cli")"), Failure::ephemeralMissing(0)},
+      // "ephemeral" is checked before "source", and both before the thread record itself.
+      {params(""), Failure::ephemeralMissing(0)},
+      {R"({"thread":{"ephemeral":false,"source":3}})", Failure::sourceInvalid(0)},
+      {R"({"thread":{"ephemeral":false,"source":"cli","id":""}})",
+       Failure::identifierInvalid(0, ThreadIDValidationFailure::emptyAppServerValue)},
+      {R"({"thread":{"id":"t1","ephemeral":false,"source":"cli","updatedAt":1,"status":{"type":"idle"}}})",
+       Failure::workspacePathMissing(0)},
+      {R"({"thread":"t1"})", Failure::threadObjectMissing(0)},
+      {R"({"threadId":"t1"})", Failure::threadObjectMissing(0)},
+      {"[]", Failure::responseObjectMissing()},
+      {"null", Failure::responseObjectMissing()},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.params);
+    const auto projection = Projection::init(foundation::readJson(testCase.params).value());
+    if (const auto* failure = std::get_if<Failure>(&testCase.expected)) {
+      ASSERT_FALSE(projection.has_value());
+      EXPECT_EQ(projection.error(), *failure) << "got " << projection.error().code();
+    } else {
+      ASSERT_TRUE(projection.has_value()) << "got " << projection.error().code();
+      EXPECT_EQ(*projection, std::get<Projection>(testCase.expected));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wayfern

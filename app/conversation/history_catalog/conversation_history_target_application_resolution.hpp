@@ -1,0 +1,39 @@
+#pragma once
+// Which application a history row belongs to. Projected rows start unidentified; resolving the
+// thread's workspace path decides the application.
+#include <utility>
+#include <variant>
+
+#include "app/conversation/history_catalog/conversation_history_application_identifier.hpp"
+
+namespace wayfern {
+
+class ConversationHistoryTargetApplicationResolution {
+ public:
+  enum class Case {
+    identified,    // the workspace lies in that application's workspace folder
+    unidentified,  // outside the agent workspaces root, or not resolved yet
+  };
+  using Payload = std::variant<std::monostate, ConversationHistoryApplicationIdentifier>;
+
+  static ConversationHistoryTargetApplicationResolution identified(ConversationHistoryApplicationIdentifier application) {
+    return ConversationHistoryTargetApplicationResolution(Case::identified, std::move(application));
+  }
+  static ConversationHistoryTargetApplicationResolution unidentified() {
+    return ConversationHistoryTargetApplicationResolution(Case::unidentified, std::monostate{});
+  }
+
+  Case kind() const { return kind_; }
+  const Payload& payload() const { return payload_; }
+
+  friend bool operator==(const ConversationHistoryTargetApplicationResolution&,
+                         const ConversationHistoryTargetApplicationResolution&) = default;
+
+ private:
+  ConversationHistoryTargetApplicationResolution(Case kind, Payload payload)
+      : kind_(kind), payload_(std::move(payload)) {}
+  Case kind_;
+  Payload payload_;
+};
+
+}  // namespace wayfern
