@@ -55,6 +55,11 @@ class CorvaneAuthenticationFailure {
   // diagnostics are equal, wherever they are stored.
   class Diagnosed {
    public:
+    // Moving shares the boxes instead of emptying them, so a moved-from failure can still be read
+    // and compared.
+    Diagnosed(const Diagnosed&) = default;
+    Diagnosed& operator=(const Diagnosed&) = default;
+
     const CorvaneAuthenticationFailure& failure() const { return *failure_; }
     const CorvaneSignInDiagnostics& diagnostics() const { return *diagnostics_; }
     friend bool operator==(const Diagnosed& left, const Diagnosed& right);

@@ -132,6 +132,20 @@ TEST(CorvaneAuthenticationFailure, ACopyOutlivesTheFailureItWasCopiedFrom) {
   EXPECT_EQ(box.diagnostics().callbackChannel, "jsonPost");
 }
 
+TEST(CorvaneAuthenticationFailure, AMovedFromDiagnosedFailureStaysReadable) {
+  const Failure expected = Failure::diagnosed(apiRejected(1001), diagnosticsRejecting({apiRejected(404)}));
+  Failure source = expected;
+  const Failure moved = std::move(source);
+  Failure assignedFrom = expected;
+  Failure assigned = Failure::callbackTimedOut();
+  assigned = std::move(assignedFrom);
+  for (const Failure* failure : std::initializer_list<const Failure*>{&moved, &assigned, &source, &assignedFrom}) {
+    EXPECT_EQ(*failure, expected);
+    ASSERT_TRUE(failure->businessRejection().has_value());
+    EXPECT_EQ(failure->businessRejection()->code, 1001);
+  }
+}
+
 TEST(CorvaneAuthenticationFailure, CaseNamesAreTheStableCodes) {
   const std::pair<Failure, const char*> cases[] = {
       {Failure::diagnosed(Failure::callbackTimedOut(), {}), "diagnosed"},

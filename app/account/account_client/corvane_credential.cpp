@@ -27,6 +27,8 @@ std::expected<void, Failure> checkToken(std::string_view token, Field field) {
   if (token.size() < CorvaneCredential::kMinimumTokenBytes || token.size() > CorvaneCredential::kMaximumTokenBytes) {
     return std::unexpected(Failure::tokenLengthInvalid(field));
   }
+  // Bytes that are no UTF-8 text would otherwise hide behind replacement characters below.
+  if (!foundation::text::isValidUTF8(token)) return std::unexpected(Failure::tokenCharactersInvalid(field));
   const std::vector<char32_t> scalars = foundation::text::scalars(token);
   // The length rule leaves at least one scalar.
   if (isWhiteSpaceOrLineBreak(scalars.front()) || isWhiteSpaceOrLineBreak(scalars.back()) ||

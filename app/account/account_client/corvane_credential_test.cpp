@@ -73,6 +73,10 @@ TEST(CorvaneCredential, TokensMayNotBeFramedByWhiteSpaceNorHoldControlCharacters
       {"interior next line", accessOnly("abcdef\u0085ghijk"), invalidAccess},
       {"refresh token with a leading space", CorvaneCredential{kToken, 100, " " + kRefresh, 200},
        Failure::tokenCharactersInvalid(Field::refreshToken)},
+      {"byte that is no UTF-8", accessOnly("abcdef\xFFghijk"), invalidAccess},
+      {"scalar cut off at the end", accessOnly("abcdefghijk\xC3"), invalidAccess},
+      {"encoded surrogate in the refresh token", CorvaneCredential{kToken, 100, kRefresh + "\xED\xA0\x80", 200},
+       Failure::tokenCharactersInvalid(Field::refreshToken)},
   };
   for (const auto& testCase : cases) expectValidation(testCase);
 }

@@ -29,10 +29,12 @@ Kind kindOf(foundation::DecodingFailure::Kind kind) {
   return Kind::unknown;
 }
 
-// The JSON layer writes a list index as its decimal digits; no wire key is made of digits alone.
+// The JSON layer writes a list index as its decimal digits without leading zeros; no wire key is made
+// of digits alone. A component such as "007" can only be a member name of the answer.
 std::optional<std::uint64_t> listIndex(std::string_view component) {
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   if (component.empty() || !std::all_of(component.begin(), component.end(), isDigit)) return std::nullopt;
+  if (component.size() > 1 && component.front() == '0') return std::nullopt;
   std::uint64_t index = 0;
   const auto [end, error] = std::from_chars(component.data(), component.data() + component.size(), index);
   if (error != std::errc{} || end != component.data() + component.size()) return std::nullopt;

@@ -75,7 +75,10 @@ TEST(CorvaneResponseDecodingFailure, RendersEachComponent) {
       {{"data", "0", "extra_quota"}, "data.[0].extra_quota"},
       {{"Data", "PLAN_NAME", "plan_name "}, "<field>.<field>.<field>"},
       {{"tok\"en", "", "-1", "1.5"}, "<field>.<field>.<field>.<field>"},
-      {{"007"}, "[7]"},
+      {{"0", "10"}, "[0].[10]"},
+      // Indices never have leading zeros, so these are member names of the answer.
+      {{"007"}, "<field>"},
+      {{"00"}, "<field>"},
       // Too long for an index: a name that is no wire key.
       {{"123456789012345678901234567890"}, "<field>"},
   };

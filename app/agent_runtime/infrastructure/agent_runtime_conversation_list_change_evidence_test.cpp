@@ -32,6 +32,10 @@ const std::string kStartedThread =
     R"({"thread":{"id":"t9","name":"Draft","preview":"first words","cwd":"/home/u/AgentWorkspaces/com.example.app/1",)"
     R"("updatedAt":1700000000,"status":{"type":"notLoaded"},"ephemeral":false,"source":"appServer"}})";
 
+const std::string kEphemeralStartedThread =
+    R"({"thread":{"id":"t9","name":"Draft","preview":"first words","cwd":"/home/u/AgentWorkspaces/com.example.app/1",)"
+    R"("updatedAt":1700000000,"status":{"type":"notLoaded"},"ephemeral":true,"source":"appServer"}})";
+
 std::string describe(const std::expected<std::optional<Evidence>, Failure>& result) {
   if (!result) return "failure " + std::string(result.error().code());
   return *result ? "evidence" : "no evidence";
@@ -46,6 +50,8 @@ TEST(ConversationListChangeEvidence, ProjectsThreadListNotifications) {
   const Case cases[] = {
       // A started thread goes through the history projection; its failures are wrapped, nothing else is checked.
       {"thread/started", kStartedThread, Evidence::started(startedThread("t9", true))},
+      // A thread kept out of top-level history is still reported; the observer decides what to show.
+      {"thread/started", kEphemeralStartedThread, Evidence::started(startedThread("t9", false))},
       {"thread/started", std::nullopt, Failure::history(HistoryFailure::responseObjectMissing())},
       {"thread/started", R"([{"threadId":"t9"}])", Failure::history(HistoryFailure::responseObjectMissing())},
       {"thread/started", R"({"threadId":"t9"})", Failure::history(HistoryFailure::threadObjectMissing(0))},

@@ -70,10 +70,19 @@ boost::asio::awaitable<void> AgentRuntimeDeliveryChannel::finishOf(
 
 boost::asio::awaitable<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeliveryChannel::nextOf(
     std::shared_ptr<AgentRuntimeDeliveryChannel> self) {
+  BatchResult received = co_await receiveOf(std::move(self), 1);
+  if (!received) co_return std::unexpected(std::move(received.error()));
+  if (!*received) co_return std::optional<AgentRuntimeDelivery>();
+  co_return NextResult(std::move((**received).front()));
+}
+
+boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::receiveOf(
+    std::shared_ptr<AgentRuntimeDeliveryChannel> self, std::int64_t limit) {
+  if (limit < 1) abortOnContractBreach("the item limit of receive must be at least 1");
   // A handle on the live state: it also shows cancellations that arrive while the receiver waits. A
   // caller that no longer throws on cancellation may call while already cancelled.
   const boost::asio::cancellation_state cancellation = co_await boost::asio::this_coro::cancellation_state;
-  if (auto ready = self->takeWithoutWaiting(isCancelled(cancellation))) co_return std::move(*ready);
+  if (auto ready = self->takeWithoutWaiting(isCancelled(cancellation), limit)) co_return std::move(*ready);
 
   const auto executor = co_await boost::asio::this_coro::executor;
   // Cancellation ends the wait by ending the channel, never as an exception past this body; after it,
@@ -89,23 +98,16 @@ boost::asio::awaitable<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeli
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     aborted = true;
   }
-  co_return self->collect(aborted || isCancelled(cancellation));
-}
-
-boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::receiveOf(
-    std::shared_ptr<AgentRuntimeDeliveryChannel> self, std::int64_t limit) {
-  if (limit < 1) abortOnContractBreach("the item limit of receive must be at least 1");
-  NextResult first = co_await nextOf(self);
-  if (!first) co_return std::unexpected(std::move(first.error()));
-  if (!*first) co_return std::optional<std::vector<AgentRuntimeDelivery>>();
-  co_return std::optional(self->batchAfter(std::move(**first), limit));
+  co_return self->collect(aborted || isCancelled(cancellation), limit);
 }
 
 AgentRuntimeDeliveryOutcome AgentRuntimeDeliveryChannel::deliverNow(AgentRuntimeDelivery delivery) {
   std::unique_lock lock(mutex_);
   if (isFinished_) return AgentRuntimeDeliveryOutcome::channelFinished;
-  if (auto receiver = foundation::detail::takeParked(receiver_)) {
+  if (receiver_) {
+    // The item is stored before the receiver is taken: should storing it throw, the receiver still waits.
     resumedWith_.emplace(std::move(delivery));
+    auto receiver = foundation::detail::takeParked(receiver_);
     lock.unlock();
     std::move(*receiver).complete({});
     return AgentRuntimeDeliveryOutcome::accepted;
@@ -126,15 +128,11 @@ void AgentRuntimeDeliveryChannel::finishNow(std::optional<AgentRuntimeDeliveryCh
   if (receiver) std::move(*receiver).complete({});
 }
 
-std::optional<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeliveryChannel::takeWithoutWaiting(
-    bool callerCancelled) {
+std::optional<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::takeWithoutWaiting(
+    bool callerCancelled, std::int64_t limit) {
   std::lock_guard lock(mutex_);
   // The buffer comes before any look at the end: the end empties it, so no item follows an end.
-  if (!buffered_.empty()) {
-    AgentRuntimeDelivery oldest = std::move(buffered_.front());
-    buffered_.pop_front();
-    return NextResult(std::move(oldest));
-  }
+  if (!buffered_.empty()) return BatchResult(takeBatchLocked(std::nullopt, limit));
   if (isFinished_) return endResultLocked();
   if (receiver_ || resumedWith_) abortOnContractBreach("a second receive while one is waiting");
   if (callerCancelled) {
@@ -166,33 +164,36 @@ void AgentRuntimeDeliveryChannel::cancelWait(std::uint64_t receiverId) {
   std::move(*receiver).complete(boost::asio::error::operation_aborted);
 }
 
-AgentRuntimeDeliveryChannel::NextResult AgentRuntimeDeliveryChannel::collect(bool endChannel) {
+AgentRuntimeDeliveryChannel::BatchResult AgentRuntimeDeliveryChannel::collect(bool endChannel, std::int64_t limit) {
   std::lock_guard lock(mutex_);
   std::optional<ReceiveResult> received = std::exchange(resumedWith_, std::nullopt);
-  // Resumed at once because an item had come meanwhile (or the end, which leaves the buffer empty).
-  if (!received && !buffered_.empty()) {
-    received.emplace(std::move(buffered_.front()));
-    buffered_.pop_front();
+  std::optional<BatchResult> result;
+  if (const auto* finished = received ? std::get_if<Finished>(&*received) : nullptr) {
+    result = finished->failure ? BatchResult(std::unexpected(*finished->failure))
+                               : BatchResult(std::optional<std::vector<AgentRuntimeDelivery>>());
+  } else if (received || !buffered_.empty()) {
+    // The item handed over, or one that came while the receiver was on its way (an end leaves the
+    // buffer empty), with what was buffered behind it.
+    std::optional<AgentRuntimeDelivery> first;
+    if (received) first.emplace(std::move(std::get<AgentRuntimeDelivery>(*received)));
+    result = BatchResult(takeBatchLocked(std::move(first), limit));
   }
   // This receiver was the one waiting and has been resumed: ending the channel resumes nobody.
   if (endChannel) finishLocked(std::nullopt);
   // Nothing was handed over: the wait was cancelled, which ended the channel above, or the channel had
   // ended by the time the receiver came to wait.
-  if (!received) return endResultLocked();
-  if (auto* delivery = std::get_if<AgentRuntimeDelivery>(&*received)) return NextResult(std::move(*delivery));
-  const auto& finished = std::get<Finished>(*received);
-  if (finished.failure) return std::unexpected(*finished.failure);
-  return std::optional<AgentRuntimeDelivery>();
+  if (!result) return endResultLocked();
+  return std::move(*result);
 }
 
-std::vector<AgentRuntimeDelivery> AgentRuntimeDeliveryChannel::batchAfter(AgentRuntimeDelivery first,
-                                                                          std::int64_t limit) {
-  std::lock_guard lock(mutex_);
-  const auto more = std::min<std::int64_t>(std::ssize(buffered_), limit - 1);
+std::vector<AgentRuntimeDelivery> AgentRuntimeDeliveryChannel::takeBatchLocked(
+    std::optional<AgentRuntimeDelivery> first, std::int64_t limit) {
+  const std::int64_t fromFirst = first ? 1 : 0;
+  const auto fromBuffer = std::min<std::int64_t>(std::ssize(buffered_), limit - fromFirst);
   std::vector<AgentRuntimeDelivery> batch;
-  batch.reserve(static_cast<std::size_t>(more + 1));
-  batch.push_back(std::move(first));
-  const auto end = buffered_.begin() + more;
+  batch.reserve(static_cast<std::size_t>(fromFirst + fromBuffer));
+  if (first) batch.push_back(std::move(*first));
+  const auto end = buffered_.begin() + fromBuffer;
   std::move(buffered_.begin(), end, std::back_inserter(batch));
   buffered_.erase(buffered_.begin(), end);
   return batch;
@@ -201,18 +202,22 @@ std::vector<AgentRuntimeDelivery> AgentRuntimeDeliveryChannel::batchAfter(AgentR
 std::optional<AgentRuntimeDeliveryChannel::ParkedReceiver> AgentRuntimeDeliveryChannel::finishLocked(
     std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
   if (isFinished_) return std::nullopt;
-  isFinished_ = true;
+  // What may throw comes before the first change: should it throw, the channel stays open and its
+  // receiver keeps waiting.
+  std::optional<ReceiveResult> wake;
+  if (receiver_) wake.emplace(Finished{failure});
   terminalFailure_ = std::move(failure);
+  isFinished_ = true;
   // Items not yet received are discarded, on a plain end too.
-  std::deque<AgentRuntimeDelivery>().swap(buffered_);
-  auto receiver = foundation::detail::takeParked(receiver_);
-  if (receiver) resumedWith_.emplace(Finished{terminalFailure_});
-  return receiver;
+  buffered_.clear();
+  if (!wake) return std::nullopt;
+  resumedWith_ = std::move(wake);
+  return foundation::detail::takeParked(receiver_);
 }
 
-AgentRuntimeDeliveryChannel::NextResult AgentRuntimeDeliveryChannel::endResultLocked() const {
+AgentRuntimeDeliveryChannel::BatchResult AgentRuntimeDeliveryChannel::endResultLocked() const {
   if (terminalFailure_) return std::unexpected(*terminalFailure_);
-  return std::optional<AgentRuntimeDelivery>();
+  return std::optional<std::vector<AgentRuntimeDelivery>>();
 }
 
 }  // namespace wayfern

@@ -97,18 +97,20 @@ class AgentRuntimeDeliveryChannel final : public std::enable_shared_from_this<Ag
 
   AgentRuntimeDeliveryOutcome deliverNow(AgentRuntimeDelivery delivery);
   void finishNow(std::optional<AgentRuntimeDeliveryChannelFailure> failure);
-  // The oldest item or the end, when there is one without waiting; a caller already cancelled that
+  // The oldest items or the end, when there is one without waiting; a caller already cancelled that
   // would have to wait ends the channel instead.
-  std::optional<NextResult> takeWithoutWaiting(bool callerCancelled);
+  std::optional<BatchResult> takeWithoutWaiting(bool callerCancelled, std::int64_t limit);
   void park(ParkedReceiver receiver);
   void cancelWait(std::uint64_t receiverId);
-  // What the resumed receiver gets; `endChannel` (its caller was cancelled) ends the channel first,
-  // leaving an item already handed over to the caller.
-  NextResult collect(bool endChannel);
-  std::vector<AgentRuntimeDelivery> batchAfter(AgentRuntimeDelivery first, std::int64_t limit);
+  // What the resumed receiver gets; `endChannel` (its caller was cancelled) ends the channel after
+  // taking what was already handed over or buffered.
+  BatchResult collect(bool endChannel, std::int64_t limit);
+  // With the lock held: `first` (when there is one) followed by buffered items, `limit` in all. The
+  // first item and the rest are taken in one visit, so an end cannot fall between them.
+  std::vector<AgentRuntimeDelivery> takeBatchLocked(std::optional<AgentRuntimeDelivery> first, std::int64_t limit);
   // With the lock held: ends the channel and gives back the waiting receiver to resume after unlocking.
   std::optional<ParkedReceiver> finishLocked(std::optional<AgentRuntimeDeliveryChannelFailure> failure);
-  NextResult endResultLocked() const;
+  BatchResult endResultLocked() const;
 
   const AgentRuntimeDeliveryChannelID id_;
   const AgentRuntimeDeliveryScope scope_;

@@ -7,6 +7,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/system/system_error.hpp>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -281,6 +283,62 @@ TEST_F(DeliveryChannel, AReceiverCancelledBeforeItWaitsEndsTheChannelToo) {
   cancel(signal);
   EXPECT_EQ(received, std::optional(plainEnd));
   EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::channelFinished);
+}
+
+// The cancellation reaches a receiver that an item or the end has already resumed but that has not
+// run yet: it keeps what it got, and the channel still ends for good.
+TEST_F(DeliveryChannel, AReceiverCancelledAfterItWasResumedKeepsWhatItGot) {
+  const struct {
+    const char* name;
+    std::optional<AgentRuntimeDelivery> item;
+    std::optional<Failure> end;
+    NextResult expected;
+  } cases[] = {
+      {"an item", numbered(7), std::nullopt, NextResult(numbered(7))},
+      {"an end with a failure", std::nullopt, Failure::runtimeStopped(), std::unexpected(Failure::runtimeStopped())},
+      {"a plain end", std::nullopt, std::nullopt, plainEnd},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    auto channel = makeChannel();
+    boost::asio::cancellation_signal signal;
+    auto waiting = startCancellable(channel->next(), signal);
+    ASSERT_FALSE(isReady(waiting));
+    // In one turn of the consumer's executor: the producer (on an executor of its own) resumes the
+    // receiver, then the cancellation arrives, before the resumed receiver gets to run.
+    boost::asio::io_context bus;
+    std::future<Outcome> outcome;
+    boost::asio::post(io_, [&] {
+      if (testCase.item) {
+        outcome = boost::asio::co_spawn(bus, channel->deliver(*testCase.item), boost::asio::use_future);
+      } else {
+        boost::asio::co_spawn(bus, channel->finish(testCase.end), boost::asio::detached);
+      }
+      bus.poll();
+      signal.emit(boost::asio::cancellation_type::terminal);
+    });
+    io_.poll();
+    if (testCase.item) {
+      EXPECT_EQ(outcome.get(), Outcome::accepted);
+    }
+    ASSERT_TRUE(isReady(waiting));
+    EXPECT_EQ(waiting.get(), testCase.expected);
+    EXPECT_EQ(deliver(*channel, numbered(8)), Outcome::channelFinished);
+  }
+}
+
+TEST_F(DeliveryChannel, AWaitingReceiverKeepsItsChannelAliveUntilItEnds) {
+  auto channel = makeChannel();
+  const std::weak_ptr<Channel> watched = channel;
+  boost::asio::cancellation_signal signal;
+  auto waiting = startCancellable(channel->receive(64), signal);
+  channel.reset();
+  ASSERT_FALSE(watched.expired()) << "the channel went while its receiver waited in it";
+
+  cancel(signal);
+  ASSERT_TRUE(isReady(waiting));
+  EXPECT_EQ(waiting.get(), BatchResult(std::optional<std::vector<AgentRuntimeDelivery>>()));
+  EXPECT_TRUE(watched.expired()) << "the ended receiver still holds its channel";
 }
 
 TEST_F(DeliveryChannel, KeepsItsIdentityScopeAndCapacity) {

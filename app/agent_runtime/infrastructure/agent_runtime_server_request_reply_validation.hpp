@@ -12,7 +12,7 @@ namespace wayfern {
 
 inline constexpr std::int64_t kAgentRuntimeServerRequestReplyByteLimit = 16'777'216;
 
-// Fails with serverRequestReplyEncodingFailed, or serverRequestReplyByteLimitExceeded when the compact
+// Fails with serverRequestReplyEncodingFailed (a non-finite number, text that is not UTF-8), or serverRequestReplyByteLimitExceeded when the compact
 // encoding (with "/" written as "\/") is longer than the limit; exactly the limit is accepted.
 std::expected<void, AgentRuntimeBusFailure> validateServerRequestReply(const VadedJSONValue& result,
                                                                        AgentRuntimeServerRequestMethod method);

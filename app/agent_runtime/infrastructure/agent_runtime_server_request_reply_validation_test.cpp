@@ -31,8 +31,13 @@ TEST(ServerRequestReplyValidation, CountsEscapedSlashesAndRefusesWhatCannotBeEnc
   ASSERT_FALSE(slashed.has_value());
   EXPECT_EQ(slashed.error().kind(), AgentRuntimeBusFailure::Case::serverRequestReplyByteLimitExceeded);
 
-  EXPECT_EQ(validateServerRequestReply(VadedJSONObject{{"score", std::nan("")}}, kMethod),
-            std::unexpected(AgentRuntimeBusFailure::serverRequestReplyEncodingFailed(kMethod)));
+  for (const VadedJSONValue& unencodable :
+       {VadedJSONValue(VadedJSONObject{{"score", std::nan("")}}),
+        VadedJSONValue(VadedJSONObject{{"answer", std::string("caf\xC3")}}),
+        VadedJSONValue(VadedJSONObject{{std::string("\xFF"), "accept"}})}) {
+    EXPECT_EQ(validateServerRequestReply(unencodable, kMethod),
+              std::unexpected(AgentRuntimeBusFailure::serverRequestReplyEncodingFailed(kMethod)));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (the conversation has none), or given with the window the user was working in. Only a given
 // argument adds the context to the turn; one without a window says so explicitly.
 #include <optional>
+#include <utility>
 
 #include "app/agent_runtime/model/agent_turn_source_window.hpp"
 

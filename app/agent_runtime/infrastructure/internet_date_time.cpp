@@ -96,9 +96,14 @@ std::optional<system_clock::time_point> parseInternetDateTime(std::string_view t
   const year_month_day date{year(*yearValue), month(static_cast<unsigned>(*monthValue)),
                             day(static_cast<unsigned>(*dayValue))};
   if (!date.ok() || *hourValue > 23 || *minuteValue > 59 || *secondValue > 59) return std::nullopt;
-  const auto local =
-      sys_days(date) + hours(*hourValue) + minutes(*minuteValue) + seconds(*secondValue) + nanoseconds(nanosecondValue);
-  return time_point_cast<system_clock::duration>(local - offset);
+  // Whole seconds first: the clock's own duration cannot hold every four-digit year, so an instant
+  // outside its range does not parse instead of overflowing.
+  const sys_seconds instant = sys_days(date) + hours(*hourValue) + minutes(*minuteValue) + seconds(*secondValue) - offset;
+  constexpr auto earliest = time_point_cast<seconds>(system_clock::time_point::min()) + seconds(1);
+  constexpr auto latest = time_point_cast<seconds>(system_clock::time_point::max()) - seconds(1);
+  if (instant < earliest || instant > latest) return std::nullopt;
+  return time_point_cast<system_clock::duration>(instant) +
+         duration_cast<system_clock::duration>(nanoseconds(nanosecondValue));
 }
 
 }  // namespace wayfern

@@ -38,6 +38,8 @@ TEST(InternetDateTimeTest, ReadsFractionsOfOneToNineDigits) {
   EXPECT_EQ(parseInternetDateTime("2026-12-17T00:41:42.1Z"), sys_days{2026y / 12 / 17} + 41min + 42s + 100ms);
   EXPECT_EQ(parseInternetDateTime("2026-12-17T00:41:42.123456789+00:00"),
             sys_days{2026y / 12 / 17} + 41min + 42s + 123456789ns);
+  EXPECT_EQ(parseInternetDateTime("2262-04-11T00:00:00.999999999Z"), sys_days{2262y / 4 / 11} + 999999999ns);
+  EXPECT_EQ(parseInternetDateTime("1678-01-01T00:00:00.000+01:00"), sys_days{1678y / 1 / 1} - 1h);
 }
 
 TEST(InternetDateTimeTest, RefusesEveryOtherForm) {
@@ -66,6 +68,10 @@ TEST(InternetDateTimeTest, RefusesEveryOtherForm) {
                                 "2026-1-17T00:41:42.123Z",
                                 "+2026-12-17T00:41:42.123Z",
                                 "2026-12-17T00:41:42.123ZZ",
+                                // Beyond what the clock can hold.
+                                "9999-12-31T23:59:59.999Z",
+                                "0000-01-01T00:00:00.000Z",
+                                "2262-04-12T00:00:00.000Z",
                                 "yesterday"}) {
     EXPECT_EQ(parseInternetDateTime(text), std::nullopt) << text;
   }

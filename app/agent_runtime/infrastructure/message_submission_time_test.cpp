@@ -182,6 +182,10 @@ TEST(MessageSubmissionTimeTest, AppendAddsOneBlockAtTheEndOfTheInput) {
   // An empty input stays empty.
   const VadedJSONValue empty = VadedJSONObject{{"input", VadedJSONArray{}}};
   EXPECT_EQ(append(empty), empty);
+  // A block in an unknown zone is no block: a fresh one follows it.
+  const VadedJSONValue lookalike = itemWithText(blockText("2026-12-17T06:11:42.123+05:30", "Mars/Olympus"));
+  EXPECT_EQ(append(VadedJSONObject{{"input", VadedJSONArray{userText, lookalike}}}),
+            (VadedJSONValue(VadedJSONObject{{"input", VadedJSONArray{userText, lookalike, block}}})));
 }
 
 TEST(MessageSubmissionTimeTest, AppendRefusesParamsWithoutAnInputArray) {
@@ -197,6 +201,7 @@ TEST(MessageSubmissionTimeTest, AppendRefusesParamsWithoutAnInputArray) {
       {R"({})", failure(AgentRuntimePayloadFailure::turnInputMustBeArray())},
       {R"({"input":"hello"})", failure(AgentRuntimePayloadFailure::turnInputMustBeArray())},
       {R"({"input":null})", failure(AgentRuntimePayloadFailure::turnInputMustBeArray())},
+      {R"({"text":"x"})", failure(AgentRuntimePayloadFailure::turnInputMustBeArray())},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.params);

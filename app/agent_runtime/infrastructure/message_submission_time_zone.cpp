@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace wayfern {
 
@@ -25,7 +26,11 @@ bool isDatabaseZone(const icu::UnicodeString& identifier) {
 }  // namespace
 
 MessageSubmissionTimeZone MessageSubmissionTimeZone::current() {
+  // ICU's host zone detection is not thread-safe, and turns are submitted from several threads.
+  static std::mutex detection;
+  std::unique_lock lock(detection);
   const std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+  lock.unlock();
   icu::UnicodeString identifier;
   if (host) host->getID(identifier);
   if (!host || !isDatabaseZone(identifier)) return MessageSubmissionTimeZone(std::string(kFallbackIdentifier));

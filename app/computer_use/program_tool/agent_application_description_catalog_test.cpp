@@ -50,6 +50,9 @@ TEST(AgentApplicationDescriptionCatalog, LoadsOrRefusesTheWholeFile) {
       {"numeric description", R"([{"identifier":"a","description":5}])", invalid},
       {"bad element after good ones", R"([{"identifier":"a","description":"d"},{"identifier":"b"}])", invalid},
       {"member named twice in an entry", R"([{"identifier":"a","identifier":"b","description":"d"}])", invalid},
+      // The whole file is decoded before any entry is checked.
+      {"malformed element after an empty identifier", R"([{"identifier":"","description":"d"},{"identifier":"b"}])",
+       invalid},
       {"empty array", " [ ] ", empty},
       {"empty identifier first", R"([{"identifier":"","description":"d"}])", at<Failure::identifierEmpty, 0>},
       {"empty identifier third",

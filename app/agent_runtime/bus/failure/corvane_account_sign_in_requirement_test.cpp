@@ -54,6 +54,12 @@ TEST(CorvaneAccountSignInRequirement, OnlyALostOrInvalidatedCredentialAsksForSig
        false},
       {"refresh refused outside a token request", Account::credential(Credential::refreshFailed(apiRejectedWith(1001))),
        false},
+      // Only a plain client failure counts; one wrapped by sign-in or sign-out does not.
+      {"sign-in refused, invalid token",
+       Account::authentication(CorvaneAuthenticationFailure::client(apiRejectedWith(1001))), false},
+      {"sign-out could not delete", Account::signOut(CorvaneSignOutFailure::credentialDelete(Credential::unavailable())),
+       false},
+      {"account invalid", Account::accountInvalid(CorvaneAccountValidationFailure::userIDEmpty()), false},
       {"operation in progress", Account::operationInProgress(CorvaneAccountOperation::refreshing), false},
       {"account details unavailable", Account::accountDetailsUnavailable(), false},
   };
