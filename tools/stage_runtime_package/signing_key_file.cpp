@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "foundation/files/atomic_file.hpp"
+#include "foundation/files/read_all.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern::staging {
 namespace {
@@ -34,36 +36,22 @@ StagingFailure systemFailure(const std::string& what, const fs::path& path, int 
 
 // Nothing when the file does not exist.
 std::expected<std::optional<std::vector<std::uint8_t>>, StagingFailure> readKeyFile(const fs::path& file) {
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (descriptor < 0 && errno == ENOENT) return std::nullopt;
-  if (descriptor < 0) return Failed(systemFailure("cannot open the signing key", file, errno));
+  const foundation::UniqueDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!descriptor.isOpen() && errno == ENOENT) return std::nullopt;
+  if (!descriptor.isOpen()) return Failed(systemFailure("cannot open the signing key", file, errno));
 
   struct stat status {};
-  std::vector<std::uint8_t> bytes(kKeyFileSize + 1);
-  std::size_t length = 0;
-  std::optional<StagingFailure> failure;
-  if (::fstat(descriptor, &status) != 0) {
-    failure = systemFailure("cannot inspect the signing key", file, errno);
-  } else if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600) {
-    failure = StagingFailure{"the signing key " + file.string() +
-                             " must be a regular file of the current user with mode 0600, not mode " +
-                             octal(status.st_mode) + "; delete it and build again to make a new one"};
-  } else {
-    while (length < bytes.size()) {
-      const ssize_t count = ::read(descriptor, bytes.data() + length, bytes.size() - length);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        failure = systemFailure("cannot read the signing key", file, errno);
-        break;
-      }
-      if (count == 0) break;
-      length += static_cast<std::size_t>(count);
-    }
+  if (::fstat(descriptor.get(), &status) != 0) {
+    return Failed(systemFailure("cannot inspect the signing key", file, errno));
   }
-  ::close(descriptor);
-  if (failure) return Failed(*failure);
-  bytes.resize(length);
-  return bytes;
+  if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600) {
+    return Failed(StagingFailure{"the signing key " + file.string() +
+                                 " must be a regular file of the current user with mode 0600, not mode " +
+                                 octal(status.st_mode) + "; delete it and build again to make a new one"});
+  }
+  const auto bytes = foundation::readAll(descriptor.get());
+  if (!bytes) return Failed(systemFailure("cannot read the signing key", file, bytes.error()));
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::expected<CodeSigningKeyPair, StagingFailure> decodeKeyPair(const fs::path& file,

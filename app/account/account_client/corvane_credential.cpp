@@ -1,9 +1,6 @@
 #include "app/account/account_client/corvane_credential.hpp"
 
-#include <algorithm>
-#include <vector>
-
-#include "foundation/text/utf8.hpp"
+#include "app/account/account_client/corvane_callback_token_shape.hpp"
 
 namespace wayfern {
 namespace {
@@ -16,25 +13,13 @@ constexpr std::string_view kExpiresAtKey = "expiresAtUnixSeconds";
 constexpr std::string_view kRefreshTokenKey = "refreshToken";
 constexpr std::string_view kRefreshExpiresAtKey = "refreshExpiresAtUnixSeconds";
 
-// Unicode's White_Space property: the white space and line breaks a token may not start or end with.
-bool isWhiteSpaceOrLineBreak(char32_t scalar) {
-  return (scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x20 || scalar == 0x85 || scalar == 0xA0 ||
-         scalar == 0x1680 || (scalar >= 0x2000 && scalar <= 0x200A) || scalar == 0x2028 || scalar == 0x2029 ||
-         scalar == 0x202F || scalar == 0x205F || scalar == 0x3000;
-}
-
 std::expected<void, Failure> checkToken(std::string_view token, Field field) {
-  if (token.size() < CorvaneCredential::kMinimumTokenBytes || token.size() > CorvaneCredential::kMaximumTokenBytes) {
+  if (token.size() < kCallbackTokenMinimumBytes || token.size() > kCallbackTokenMaximumBytes) {
     return std::unexpected(Failure::tokenLengthInvalid(field));
   }
-  // Bytes that are no UTF-8 text would otherwise hide behind replacement characters below.
-  if (!foundation::text::isValidUTF8(token)) return std::unexpected(Failure::tokenCharactersInvalid(field));
-  const std::vector<char32_t> scalars = foundation::text::scalars(token);
-  // The length rule leaves at least one scalar.
-  if (isWhiteSpaceOrLineBreak(scalars.front()) || isWhiteSpaceOrLineBreak(scalars.back()) ||
-      std::any_of(scalars.begin(), scalars.end(), foundation::text::isControlOrFormat)) {
-    return std::unexpected(Failure::tokenCharactersInvalid(field));
-  }
+  // A stored token obeys the rule a token arriving by callback does; within the length bounds only
+  // its characters can break it.
+  if (!isAcceptableCallbackToken(token)) return std::unexpected(Failure::tokenCharactersInvalid(field));
   return {};
 }
 

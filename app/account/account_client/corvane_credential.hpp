@@ -1,7 +1,6 @@
 #pragma once
 // The account credential as the account service issues it, with the rules it must satisfy and its
 // stored JSON form (the keychain value).
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -13,17 +12,14 @@
 namespace wayfern {
 
 struct CorvaneCredential {
-  // A token's length in UTF-8 bytes lies within these bounds.
-  static constexpr std::size_t kMinimumTokenBytes = 11;
-  static constexpr std::size_t kMaximumTokenBytes = 16384;
-
   std::string accessToken;                                   // the bearer token, without "Bearer "
   std::optional<std::int64_t> expiresAtUnixSeconds;          // absent: the token is never refreshed
   std::optional<std::string> refreshToken;
   std::optional<std::int64_t> refreshExpiresAtUnixSeconds;
 
-  // Checks the tokens, then the expiries, then that refresh token and refresh expiry come together;
-  // the first failing rule decides. Expiries are not compared with the current time.
+  // Checks the tokens (their length, then the rest of isAcceptableCallbackToken's rule), then the
+  // expiries, then that refresh token and refresh expiry come together; the first failing rule
+  // decides. Expiries are not compared with the current time.
   std::expected<void, CorvaneCredentialValidationFailure> validate() const;
 
   friend bool operator==(const CorvaneCredential&, const CorvaneCredential&) = default;

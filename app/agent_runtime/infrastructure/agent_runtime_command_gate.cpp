@@ -141,18 +141,14 @@ boost::asio::awaitable<void> AgentRuntimeCommandGate::expireAtDeadline(std::weak
 
 void AgentRuntimeCommandGate::releaseNow() {
   if (inFlightCount_ <= 0) return;
-  while (!waiterOrder_.empty()) {
-    const WaiterID oldest = waiterOrder_.front();
-    waiterOrder_.erase(waiterOrder_.begin());
-    auto entry = waiters_.find(oldest);
-    if (entry == waiters_.end()) continue;
-    Waiter served = std::move(entry->second);
-    waiters_.erase(entry);
-    // The slot passes straight to the waiter, so the count stays.
-    served.continuation->resume(Admission());
-    return;  // `served` goes here, and with it its deadline task
+  if (waiterOrder_.empty()) {
+    --inFlightCount_;
+    return;
   }
-  --inFlightCount_;
+  // The slot passes straight to the oldest waiter, so the count stays.
+  std::optional<Waiter> served = removeWaiter(waiterOrder_.front());
+  served->continuation->resume(Admission());
+  // `served` goes here, and with it its deadline task.
 }
 
 void AgentRuntimeCommandGate::cancelAllWaitersNow() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/agent_runtime/infrastructure/sha256_hex_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -21,7 +20,7 @@ std::expected<AgentRuntimeOperationDigest, AgentRuntimeServerRequestIdentityFail
   const VadedJSONValue input(VadedJSONObject{{"method", VadedJSONValue(wireName(method))}, {"params", params}});
   auto encoded = foundation::writeJson(input);
   if (!encoded) return std::unexpected(AgentRuntimeServerRequestIdentityFailure::digestEncodingFailed());
-  return AgentRuntimeOperationDigest(sha256HexDigest(foundation::sha256(*encoded)));
+  return AgentRuntimeOperationDigest(foundation::sha256Hex(*encoded));
 }
 
 std::optional<AgentRuntimeOperationDigest> AgentRuntimeOperationDigest::fromRawValue(std::string_view text) {

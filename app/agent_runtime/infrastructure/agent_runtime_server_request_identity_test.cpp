@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/infrastructure/sha256_hex_digest.hpp"
-#include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -24,13 +22,6 @@ AgentRuntimeOpaqueServerRequestID opaque(std::string text) {
   return AgentRuntimeOpaqueServerRequestID::init(std::move(text)).value();
 }
 ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
-
-TEST(Sha256HexDigestTest, WritesKnownDigestsAsLowercaseHex) {
-  EXPECT_EQ(sha256HexDigest(foundation::sha256(std::string_view("abc"))),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(sha256HexDigest(foundation::sha256(std::string_view(""))),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-}
 
 TEST(AgentRuntimeOperationDigestTest, DigestsTheSortedCompactEncodingOfMethodAndParams) {
   struct Case {

@@ -29,7 +29,6 @@ void AgentRuntimeTurnSubmissionProvenanceLedger::clearGenerationState() {
   candidateKeyByOrigin_.clear();
   turnRecords_.clear();
   observedTurnsByCandidate_.clear();
-  candidateKeyByTurnStartTurn_.clear();
   candidateKeyByQueuedSubmission_.clear();
   candidateCapacityExceeded_ = false;
   turnRecordCapacityExceeded_ = false;
@@ -195,19 +194,13 @@ std::optional<Outcome> AgentRuntimeTurnSubmissionProvenanceLedger::indexAcceptan
     markCandidateUnavailable(key, conflict);
     return Outcome::unavailable(conflict);
   }
-  if (const auto indexed = candidateKeyByTurnStartTurn_.find(turn);
-      indexed != candidateKeyByTurnStartTurn_.end() && indexed->second != key) {
-    const CandidateKey other = indexed->second;
-    recordConflictingIdentity(turn, other, key);
-    return Outcome::unavailable(conflict);
-  }
   if (!turnRecords_.contains(turn)) {
     if (auto refused = createTurnRecord(turn, TurnRecord{})) {
       markCandidateUnavailable(key, Unavailability::capacityExceeded);
       return refused;
     }
   }
-  const TurnRecord& record = *turnRecord(turn);
+  TurnRecord& record = *turnRecord(turn);
   std::optional<CandidateKey> other;
   if (record.turnStartCandidateKey && *record.turnStartCandidateKey != key) {
     other = record.turnStartCandidateKey;
@@ -218,8 +211,7 @@ std::optional<Outcome> AgentRuntimeTurnSubmissionProvenanceLedger::indexAcceptan
     recordConflictingIdentity(turn, *other, key);
     return Outcome::unavailable(conflict);
   }
-  candidateKeyByTurnStartTurn_.insert_or_assign(turn, key);
-  turnRecord(turn)->turnStartCandidateKey = key;
+  record.turnStartCandidateKey = key;
   return std::nullopt;
 }
 

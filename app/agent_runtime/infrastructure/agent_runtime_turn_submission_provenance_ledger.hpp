@@ -126,7 +126,6 @@ class AgentRuntimeTurnSubmissionProvenanceLedger {
   std::unordered_map<VadedRequestOriginID, CandidateKey> candidateKeyByOrigin_;
   std::unordered_map<TurnKey, TurnRecord> turnRecords_;
   std::unordered_map<CandidateKey, std::unordered_set<TurnKey>> observedTurnsByCandidate_;
-  std::unordered_map<TurnKey, CandidateKey> candidateKeyByTurnStartTurn_;
   std::unordered_map<AgentRuntimeQueuedSubmissionKey, CandidateKey> candidateKeyByQueuedSubmission_;
   bool candidateCapacityExceeded_ = false;
   bool turnRecordCapacityExceeded_ = false;

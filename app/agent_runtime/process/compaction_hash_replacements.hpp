@@ -11,7 +11,8 @@
 
 namespace wayfern {
 
-// The compatibility version whose compaction hashes are rewritten.
+// The compatibility version of the compaction hashes the agent model catalog gives, and the one whose
+// hashes are rewritten.
 inline constexpr std::string_view currentCompactionCompatibilityVersion = "2026-09-08.model-specific-reasoning.1";
 
 // The new compaction hash for a turn of `model`, or nothing when `compHash` stays as it is.

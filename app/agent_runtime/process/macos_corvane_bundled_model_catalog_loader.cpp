@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -71,15 +70,10 @@ std::string LoadFailure::qualifiedText() const {
 std::expected<CorvaneModelInfoCatalog, LoadFailure> MacOSCorvaneBundledModelCatalogLoader::loadCatalog() const {
   if (!environmentMatchesBuild) return std::unexpected(LoadFailure::environmentMismatch());
   const std::string path = catalogURL.string();
-  struct stat status {};
-  if (::stat(catalogURL.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(LoadFailure::catalogMissing(path));
-    return std::unexpected(LoadFailure::readFailed(path, errno));
-  }
   const auto bytes = readWholeFile(catalogURL);
   if (!bytes) {
-    // Removed between the look and the read: still a missing catalog.
-    if (bytes.error() == ENOENT) return std::unexpected(LoadFailure::catalogMissing(path));
+    const bool missing = bytes.error() == ENOENT || bytes.error() == ENOTDIR;
+    if (missing) return std::unexpected(LoadFailure::catalogMissing(path));
     return std::unexpected(LoadFailure::readFailed(path, bytes.error()));
   }
   const auto json = foundation::readJson(*bytes);

@@ -8,8 +8,6 @@
 #include <map>
 #include <optional>
 
-#include "app/agent_runtime/process/compaction_hash_replacements.hpp"
-
 namespace wayfern {
 
 // Identifies one state of a file: equal stamps mean the file was not changed in between.

@@ -1,10 +1,5 @@
 #include "app/agent_runtime/process/macos_vaded_corvane_agent_model_catalog_writer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -13,6 +8,7 @@
 #include "app/agent_runtime/process/vaded_model_instruction_catalog.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/atomic_file.hpp"
+#include "foundation/files/read_all.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -22,32 +18,10 @@ using Failure = MacOSVadedCorvaneAgentModelCatalogWriterFailure;
 
 constexpr ::mode_t kCatalogFileMode = 0600;
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  int descriptor = -1;
-  do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return std::nullopt;
-  std::string bytes;
-  std::array<char, 64 * 1024> chunk{};
-  bool failed = false;
-  while (true) {
-    const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) failed = true;
-    if (count <= 0) break;
-    bytes.append(chunk.data(), static_cast<std::size_t>(count));
-  }
-  ::close(descriptor);
-  if (failed) return std::nullopt;
-  return bytes;
-}
-
 // The request name → template map of the instruction catalog, when it is the packaged one.
 std::optional<std::map<std::string, VadedModelInstructionTemplate>> packagedTemplates(
     const std::filesystem::path& instructionURL, const VadedModelInstructionBuildValues& buildValues) {
-  const auto bytes = readWholeFile(instructionURL);
+  const auto bytes = foundation::readWholeFile(instructionURL);
   if (!bytes || foundation::sha256Hex(*bytes) != buildValues.instructionCatalogSHA256) return std::nullopt;
   const auto json = foundation::readJson(*bytes);
   if (!json) return std::nullopt;

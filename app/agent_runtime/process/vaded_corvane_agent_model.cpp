@@ -5,13 +5,12 @@
 #include <string_view>
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
+#include "app/agent_runtime/process/compaction_hash_replacements.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {
 namespace {
 
-// Models of one compaction family share a compaction hash, so compacted history carries over between them.
-constexpr std::string_view kCompHashRevision = "2026-09-08.model-specific-reasoning.1";
 constexpr std::string_view kMinimalClientVersion = "0.156.0";
 constexpr std::int64_t kTruncationTokenLimit = 10000;
 constexpr std::int64_t kEffectiveContextWindowPercent = 95;
@@ -61,7 +60,9 @@ VadedCorvaneAgentModel makeModel(const CorvaneModelInfoCatalog& catalog, const C
       .contextWindow = entry.contextWindow,
       .maxContextWindow = entry.contextWindow,
       .effectiveContextWindowPercent = kEffectiveContextWindowPercent,
-      .compHash = "corvane:" + std::string(kCompHashRevision) + ":" + compactionFamilyModelID(entry.requestName),
+      // Models of one compaction family share a compaction hash, so compacted history carries over between them.
+      .compHash = "corvane:" + std::string(currentCompactionCompatibilityVersion) + ":" +
+                  compactionFamilyModelID(entry.requestName),
       .reasoningSummaryFormat = "experimental",
       .defaultReasoningSummary = "auto",
       .displayName = entry.displayName,
