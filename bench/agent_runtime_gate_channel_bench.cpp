@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/agent_runtime/infrastructure/agent_runtime_command_gate.hpp"
-#include "app/agent_runtime/infrastructure/agent_runtime_delivery_channel.hpp"
+#include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/agent_runtime/process/macos_vaded_app_server_process.hpp"
+#include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/concurrency/system_clock.hpp"

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/process/code_signing_key.hpp"
-#include "app/agent_runtime/process/vaded_app_server_architecture.hpp"
-#include "app/agent_runtime/process/vaded_runtime_package_verifier.hpp"
+#include "app/agent_runtime/process/package/code_signing_key.hpp"
+#include "app/agent_runtime/process/package/vaded_app_server_architecture.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "tools/stage_runtime_package/staging_failure.hpp"
 
 namespace wayfern::staging {

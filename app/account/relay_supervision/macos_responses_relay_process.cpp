@@ -19,7 +19,7 @@
 #include <csignal>
 
 #include "app/account/relay_supervision/responses_relay_readiness.hpp"
-#include "app/agent_runtime/process/vaded_app_server_command_line.hpp"
+#include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "platform/broken_pipe_signal.hpp"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/account/relay_supervision/macos_responses_relay_process_configuration.hpp"
-#include "app/agent_runtime/process/vaded_responses_relay.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_responses_relay.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/child_process.hpp"

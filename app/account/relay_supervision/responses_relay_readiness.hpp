@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/process/vaded_app_server_failure.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 
 namespace wayfern {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/agent_runtime/process/macos_vaded_code_signature_validator.hpp"
-#include "app/agent_runtime/process/vaded_app_server_architecture.hpp"
-#include "app/agent_runtime/process/vaded_runtime_package_verifier.hpp"
+#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
+#include "app/agent_runtime/process/package/vaded_app_server_architecture.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 
 namespace wayfern {
 

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "app/agent_runtime/process/vaded_runtime_package_locator.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/application_package.hpp"

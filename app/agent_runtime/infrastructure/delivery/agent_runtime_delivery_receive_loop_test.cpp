@@ -1,0 +1,155 @@
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_receive_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/concurrency/test_support.hpp"
+
+namespace wayfern {
+namespace {
+
+using Channel = AgentRuntimeDeliveryChannel;
+using Failure = AgentRuntimeDeliveryChannelFailure;
+
+struct SettingsSubscription {
+  std::shared_ptr<Channel> channel;
+  std::optional<foundation::OwnedTask<void>> task;
+};
+
+AgentRuntimeDelivery numbered(std::int64_t number) {
+  return AgentRuntimeDelivery::notification("skills/changed", VadedJSONValue(number));
+}
+
+// A consumer on the test's executor: what its handlers saw and what the bus was asked to close, in
+// the order it happened.
+class DeliveryReceiveLoop : public testing::Test {
+ protected:
+  void SetUp() override {
+    channel_ = Channel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
+                               AgentRuntimeDeliveryScope::runtime(), 20'000);
+    subscription_ = std::make_shared<SettingsSubscription>();
+    subscription_->channel = channel_;
+  }
+  // A loop still waiting at the end holds its channel; ending the channel lets both go.
+  void TearDown() override { finish(std::nullopt); }
+
+  void startLoop(bool withDeliveryHandler = true) {
+    AgentRuntimeDeliveryHandler onDelivery;
+    if (withDeliveryHandler) {
+      onDelivery = [this](AgentRuntimeDelivery delivery) {
+        EXPECT_FALSE(handling_) << "the handler was entered again while it ran";
+        handling_ = true;
+        delivered_.push_back(delivery);
+        events_.push_back("delivery");
+        if (whileHandling_) std::exchange(whileHandling_, {})();
+        handling_ = false;
+      };
+    }
+    auto onFailure = [this](Failure failure) {
+      failures_.push_back(failure);
+      events_.push_back(std::string("failure, record ") + (subscription_ && subscription_->channel ? "set" : "clear"));
+    };
+    auto close = [this](AgentRuntimeDeliveryChannelID id) -> boost::asio::awaitable<void> {
+      EXPECT_EQ(id, channel_->id());
+      events_.push_back(std::string("close, record ") + (subscription_ && subscription_->channel ? "set" : "clear"));
+      co_await channel_->finish(std::nullopt);
+    };
+    subscription_->task.emplace(startMainThreadDeliveryReceiveLoop(io_.get_executor(), channel_, onDelivery,
+                                                                   std::weak_ptr(subscription_), onFailure, close));
+    io_.poll();
+  }
+
+  AgentRuntimeDeliveryOutcome deliver(AgentRuntimeDelivery item) {
+    auto outcome = boost::asio::co_spawn(io_, channel_->deliver(std::move(item)), boost::asio::use_future);
+    io_.poll();
+    return outcome.get();
+  }
+  void finish(std::optional<Failure> failure) {
+    boost::asio::co_spawn(io_, channel_->finish(std::move(failure)), boost::asio::detached);
+    io_.poll();
+  }
+
+  boost::asio::io_context io_;
+  foundation::test_support::PollGuard guard_{io_.get_executor()};
+  std::shared_ptr<Channel> channel_;
+  std::shared_ptr<SettingsSubscription> subscription_;
+  std::vector<AgentRuntimeDelivery> delivered_;
+  std::vector<Failure> failures_;
+  std::vector<std::string> events_;
+  std::function<void()> whileHandling_;
+  bool handling_ = false;
+};
+
+TEST_F(DeliveryReceiveLoop, HandsEachItemToTheHandlerAndEndsQuietlyWithAPlainEnd) {
+  startLoop();
+  deliver(numbered(1));
+  deliver(numbered(2));
+  finish(std::nullopt);
+
+  EXPECT_EQ(delivered_, (std::vector{numbered(1), numbered(2)}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"delivery", "delivery", "close, record clear"}));
+  EXPECT_TRUE(failures_.empty());
+  EXPECT_TRUE(subscription_->task->finished());
+}
+
+TEST_F(DeliveryReceiveLoop, ReportsAFailedChannelAfterClearingTheRecordAndBeforeClosing) {
+  startLoop();
+  finish(Failure::runtimeStopped());
+
+  EXPECT_EQ(failures_, std::vector{Failure::runtimeStopped()});
+  EXPECT_EQ(events_, (std::vector<std::string>{"failure, record clear", "close, record clear"}));
+  EXPECT_TRUE(subscription_->task->finished());
+}
+
+TEST_F(DeliveryReceiveLoop, CancellingTheLoopEndsItsChannelAsAPlainEnd) {
+  startLoop();
+  subscription_->task->cancel();
+  io_.poll();
+
+  EXPECT_TRUE(failures_.empty());
+  EXPECT_EQ(events_, (std::vector<std::string>{"close, record clear"}));
+  EXPECT_EQ(deliver(numbered(1)), AgentRuntimeDeliveryOutcome::channelFinished);
+}
+
+TEST_F(DeliveryReceiveLoop, ItemsArrivingWhileTheHandlerRunsFollowOneAtATimeInOrder) {
+  startLoop();
+  whileHandling_ = [this] {
+    for (std::int64_t number = 2; number <= 4; ++number) {
+      boost::asio::co_spawn(io_, channel_->deliver(numbered(number)), boost::asio::detached);
+    }
+    io_.poll();  // the deliveries land while the handler still runs
+  };
+  deliver(numbered(1));
+  io_.poll();
+
+  EXPECT_EQ(delivered_, (std::vector{numbered(1), numbered(2), numbered(3), numbered(4)}));
+}
+
+TEST_F(DeliveryReceiveLoop, WithoutADeliveryHandlerItemsAreDroppedAndTheLoopGoesOn) {
+  startLoop(false);
+  EXPECT_EQ(deliver(numbered(1)), AgentRuntimeDeliveryOutcome::accepted);
+  finish(Failure::subscriptionInvalidated());
+  EXPECT_EQ(failures_, std::vector{Failure::subscriptionInvalidated()});
+}
+
+TEST_F(DeliveryReceiveLoop, StillClosesTheChannelWhenTheRecordIsGone) {
+  startLoop();
+  auto task = std::move(*subscription_->task);
+  subscription_.reset();
+  finish(Failure::runtimeStopped());
+
+  EXPECT_EQ(events_, (std::vector<std::string>{"failure, record clear", "close, record clear"}));
+  EXPECT_TRUE(task.finished());
+}
+
+}  // namespace
+}  // namespace wayfern

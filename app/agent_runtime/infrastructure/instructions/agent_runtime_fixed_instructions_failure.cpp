@@ -1,0 +1,34 @@
+#include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions_failure.hpp"
+
+#include "foundation/text/failure_text.hpp"
+
+namespace wayfern {
+
+AgentRuntimeFixedInstructionsFailure AgentRuntimeFixedInstructionsFailure::resourceMissing(std::string path) {
+  return {Case::resourceMissing, {}, std::move(path)};
+}
+AgentRuntimeFixedInstructionsFailure AgentRuntimeFixedInstructionsFailure::resourceUnreadable(std::string path) {
+  return {Case::resourceUnreadable, {}, std::move(path)};
+}
+AgentRuntimeFixedInstructionsFailure AgentRuntimeFixedInstructionsFailure::identityMismatch(std::string expected,
+                                                                                          std::string path) {
+  return {Case::identityMismatch, std::move(expected), std::move(path)};
+}
+
+std::string AgentRuntimeFixedInstructionsFailure::plainText() const {
+  switch (kind_) {
+    case Case::resourceMissing:
+      return foundation::FailureText("resourceMissing").text("path", path_).plain();
+    case Case::resourceUnreadable:
+      return foundation::FailureText("resourceUnreadable").text("path", path_).plain();
+    case Case::identityMismatch:
+      return foundation::FailureText("identityMismatch").text("expected", expected_).text("path", path_).plain();
+  }
+  return "unknown";
+}
+
+std::string AgentRuntimeFixedInstructionsFailure::qualifiedText() const {
+  return foundation::qualifiedText("AgentRuntimeFixedInstructionsFailure", plainText());
+}
+
+}  // namespace wayfern

@@ -1,0 +1,49 @@
+#pragma once
+// The identity of one submitted user message: the thread it went to and the client user message id
+// the conversation page gave it.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/agent_runtime/infrastructure/provenance/provenance_hashing.hpp"
+#include "app/agent_runtime/model/thread_id.hpp"
+
+namespace wayfern {
+
+// The "clientUserMessageId" of a request: 1 to 128 UTF-8 bytes.
+class AgentSubmissionClientUserMessageID {
+ public:
+  static constexpr std::size_t kByteLimit = 128;
+  // Nothing when the text is empty or longer than the limit.
+  static std::optional<AgentSubmissionClientUserMessageID> make(std::string_view value);
+
+  const std::string& rawValue() const { return rawValue_; }
+  friend bool operator==(const AgentSubmissionClientUserMessageID&, const AgentSubmissionClientUserMessageID&) = default;
+
+ private:
+  explicit AgentSubmissionClientUserMessageID(std::string value) : rawValue_(std::move(value)) {}
+  std::string rawValue_;
+};
+
+struct AgentSubmissionProvenanceKey {
+  ThreadID threadID;
+  AgentSubmissionClientUserMessageID clientUserMessageID;
+  friend bool operator==(const AgentSubmissionProvenanceKey&, const AgentSubmissionProvenanceKey&) = default;
+};
+
+}  // namespace wayfern
+
+template <>
+struct std::hash<wayfern::AgentSubmissionClientUserMessageID> {
+  std::size_t operator()(const wayfern::AgentSubmissionClientUserMessageID& id) const noexcept {
+    return std::hash<std::string>{}(id.rawValue());
+  }
+};
+template <>
+struct std::hash<wayfern::AgentSubmissionProvenanceKey> {
+  std::size_t operator()(const wayfern::AgentSubmissionProvenanceKey& key) const noexcept {
+    return wayfern::provenance_hashing::combinedHash(key.threadID, key.clientUserMessageID);
+  }
+};

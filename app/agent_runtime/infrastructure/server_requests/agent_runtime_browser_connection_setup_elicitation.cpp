@@ -1,0 +1,113 @@
+#include "app/agent_runtime/infrastructure/server_requests/agent_runtime_browser_connection_setup_elicitation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
+#include "foundation/text/uuid.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using Elicitation = AgentRuntimeBrowserConnectionSetupElicitation;
+using Target = AgentRuntimeBrowserConnectionSetupTarget;
+
+constexpr std::string_view kBrowserServerName = "corvane_talvo_browser";
+constexpr std::string_view kInteractionKind = "browser_setup";
+constexpr std::int64_t kSchemaVersion = 2;
+constexpr std::size_t kDigestLength = 64;
+constexpr std::array<std::string_view, 2> kSourceBundleIdentifiers{"com.google.Chrome",
+                                                                   "com.google.chrome.for.testing"};
+constexpr std::array<std::string_view, 6> kExtensionStatuses{"unknown",         "missing",  "reinstall_required",
+                                                             "update_required", "disabled", "installed"};
+
+const std::string* stringMember(const VadedJSONValue& object, std::string_view name) {
+  const auto* member = object.find(name);
+  return member ? member->ifString() : nullptr;
+}
+
+bool isLowercaseDigest(const std::string* text) {
+  return text && text->size() == kDigestLength && std::ranges::all_of(*text, [](char character) {
+           return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f');
+         });
+}
+
+bool isLowercaseUUID(const std::string* text) {
+  if (!text) return false;
+  const auto uuid = foundation::Uuid::parse(*text);
+  return uuid && uuid->lowercaseText() == *text;
+}
+
+std::optional<Target> readTarget(const VadedJSONValue& meta) {
+  const auto* scope = stringMember(meta, "target_scope");
+  if (!scope) return std::nullopt;
+  if (*scope == "general") return Target{Target::General{}};
+  if (*scope != "source_chrome") return std::nullopt;
+  const auto* bundle = stringMember(meta, "source_bundle_identifier");
+  if (!bundle || std::ranges::find(kSourceBundleIdentifiers, *bundle) == kSourceBundleIdentifiers.end()) {
+    return std::nullopt;
+  }
+  const auto* windowMember = meta.find("source_native_window_id");
+  const std::int64_t* window = windowMember ? windowMember->ifInteger() : nullptr;
+  if (!window || *window < 1 || *window > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return Target{Target::SourceChrome{*bundle, static_cast<std::uint32_t>(*window)}};
+}
+
+}  // namespace
+
+std::expected<Elicitation, AgentRuntimeBrowserConnectionSetupElicitationFailure> Elicitation::read(
+    const VadedRequestID& requestID, const VadedJSONValue& params, foundation::ContinuousClock::time_point receivedAt) {
+  const auto invalid = std::unexpected(AgentRuntimeBrowserConnectionSetupElicitationFailure{
+      AgentRuntimeBrowserConnectionSetupElicitationFailure::Case::invalidPayload, requestID});
+  const auto* serverName = stringMember(params, "serverName");
+  const auto* mode = stringMember(params, "mode");
+  const auto* meta = params.find("_meta");
+  if (!serverName || *serverName != kBrowserServerName || !mode || *mode != "form" || !meta || !meta->ifObject()) {
+    return invalid;
+  }
+  const auto* kind = stringMember(*meta, "corvane_talvo_interaction_kind");
+  const auto* versionMember = meta->find("schema_version");
+  const std::int64_t* version = versionMember ? versionMember->ifInteger() : nullptr;
+  if (!kind || *kind != kInteractionKind || !version || *version != kSchemaVersion) return invalid;
+
+  const auto* setupID = stringMember(*meta, "setup_id");
+  const auto* operationDigest = stringMember(*meta, "operation_digest");
+  const auto* inventoryDigest = stringMember(*meta, "connection_inventory_digest");
+  if (!isLowercaseUUID(setupID) || !isLowercaseDigest(operationDigest) || !isLowercaseDigest(inventoryDigest)) {
+    return invalid;
+  }
+  auto target = readTarget(*meta);
+  if (!target) return invalid;
+  const auto* turnText = stringMember(params, "turnId");
+  if (!turnText) return invalid;
+  auto turnID = AgentTurnID::initValidatingAppServerValue(*turnText);
+  if (!turnID) return invalid;
+
+  const auto* installation = meta->find("extension_installation");
+  const auto* status = installation ? stringMember(*installation, "status") : nullptr;
+  if (!status || std::ranges::find(kExtensionStatuses, *status) == kExtensionStatuses.end()) return invalid;
+
+  bool userInteraction = true;
+  if (const auto* member = meta->find("user_interaction")) {
+    if (!member->ifBool()) return invalid;
+    userInteraction = *member->ifBool();
+  }
+  const bool extensionPresent = *status == "installed" || *status == "disabled";
+  const bool automaticConnectionEligible = !userInteraction || (target->ifSourceChrome() && extensionPresent);
+  std::optional<foundation::ContinuousClock::time_point> replyDeadline;
+  if (!userInteraction) replyDeadline = receivedAt + kUnattendedReplyWindow;
+
+  return Elicitation{*setupID,
+                     *operationDigest,
+                     *inventoryDigest,
+                     std::move(*target),
+                     std::move(*turnID),
+                     replyDeadline,
+                     userInteraction,
+                     automaticConnectionEligible,
+                     *status == "disabled"};
+}
+
+}  // namespace wayfern

@@ -1,0 +1,52 @@
+#include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_identity.hpp"
+
+#include <string>
+
+namespace wayfern {
+
+using Identity = AgentRuntimeServerRequestIdentity;
+using Failure = AgentRuntimeServerRequestIdentityFailure;
+
+std::expected<Identity, Failure> Identity::init(VadedRequestID requestID, std::string_view method,
+                                                const std::optional<VadedJSONValue>& params) {
+  const auto known = agentRuntimeServerRequestMethodFromWireName(method);
+  if (!known) return std::unexpected(Failure::unsupportedMethod(std::string(method)));
+  const VadedJSONObject* object = params ? params->ifObject() : nullptr;
+  if (object == nullptr) return std::unexpected(Failure::expectedParamsObject(*known));
+  auto threadID = readThreadID(*object, *known);
+  if (!threadID) return std::unexpected(std::move(threadID.error()));
+  auto scope = AgentRuntimeServerRequestScope::decode(*known, std::move(*threadID), *object);
+  if (!scope) return std::unexpected(std::move(scope.error()));
+  auto digest = AgentRuntimeOperationDigest::init(*known, *params);
+  if (!digest) return std::unexpected(std::move(digest.error()));
+  return Identity{std::move(requestID), *known, std::move(*scope), std::move(*digest)};
+}
+
+std::expected<ThreadID, Failure> Identity::readThreadID(const VadedJSONObject& params,
+                                                        AgentRuntimeServerRequestMethod method) {
+  const auto member = params.find("threadId");
+  const std::string* text = member == params.end() ? nullptr : member->second.ifString();
+  if (text == nullptr) return std::unexpected(Failure::missingIdentityField(method, "threadId"));
+  auto threadID = ThreadID::initValidatingAppServerValue(*text);
+  if (!threadID) return std::unexpected(Failure::invalidThreadIdentifier(method, threadID.error()));
+  return std::move(*threadID);
+}
+
+std::expected<AgentRuntimeOpaqueServerRequestID, Failure> Identity::readRequiredField(
+    std::string_view name, const VadedJSONObject& params, AgentRuntimeServerRequestMethod method) {
+  const auto member = params.find(name);
+  const std::string* text = member == params.end() ? nullptr : member->second.ifString();
+  if (text == nullptr) return std::unexpected(Failure::missingIdentityField(method, std::string(name)));
+  auto value = AgentRuntimeOpaqueServerRequestID::init(*text);
+  if (!value) return std::unexpected(Failure::emptyIdentityField(std::string(name)));
+  return std::move(*value);
+}
+
+std::expected<std::optional<AgentRuntimeOpaqueServerRequestID>, Failure> Identity::readOptionalField(
+    std::string_view name, const VadedJSONObject& params, AgentRuntimeServerRequestMethod method) {
+  const auto member = params.find(name);
+  if (member == params.end() || member->second.isNull()) return std::nullopt;
+  return readRequiredField(name, params, method);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,59 @@
+#include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_identity_failure.hpp"
+
+#include <cstdlib>
+
+#include "app/agent_runtime/infrastructure/turns/agent_turn_id_validation_failure_text.hpp"
+#include "foundation/text/failure_text.hpp"
+
+namespace wayfern {
+
+using Failure = AgentRuntimeServerRequestIdentityFailure;
+
+Failure Failure::unsupportedMethod(std::string method) {
+  return {Case::unsupportedMethod, ReceivedMethod{std::move(method)}};
+}
+Failure Failure::expectedParamsObject(AgentRuntimeServerRequestMethod method) {
+  return {Case::expectedParamsObject, Method{method}};
+}
+Failure Failure::missingIdentityField(AgentRuntimeServerRequestMethod method, std::string field) {
+  return {Case::missingIdentityField, MissingField{method, std::move(field)}};
+}
+Failure Failure::invalidThreadIdentifier(AgentRuntimeServerRequestMethod method, ThreadIDValidationFailure failure) {
+  return {Case::invalidThreadIdentifier, InvalidThread{method, failure}};
+}
+Failure Failure::emptyIdentityField(std::string field) {
+  return {Case::emptyIdentityField, EmptyField{std::move(field)}};
+}
+Failure Failure::digestEncodingFailed() { return {Case::digestEncodingFailed, std::monostate{}}; }
+
+std::string_view Failure::diagnosticCode() const {
+  switch (kind_) {
+    case Case::unsupportedMethod: return "unsupportedMethod";
+    case Case::expectedParamsObject: return "expectedParamsObject";
+    case Case::missingIdentityField: return "missingIdentityField";
+    case Case::invalidThreadIdentifier: return "invalidThreadIdentifier";
+    case Case::emptyIdentityField: return "emptyIdentityField";
+    case Case::digestEncodingFailed: return "digestEncodingFailed";
+  }
+  std::abort();
+}
+
+std::string Failure::plainText() const {
+  foundation::FailureText text(diagnosticCode());
+  if (const auto* received = std::get_if<ReceivedMethod>(&payload_)) text.text("method", received->method);
+  if (const auto* method = std::get_if<Method>(&payload_)) text.text("method", wireName(method->method));
+  if (const auto* missing = std::get_if<MissingField>(&payload_)) {
+    text.text("method", wireName(missing->method)).text("field", missing->field);
+  }
+  if (const auto* thread = std::get_if<InvalidThread>(&payload_)) {
+    text.text("method", wireName(thread->method)).raw("failure", threadIDValidationFailureText(thread->failure));
+  }
+  if (const auto* empty = std::get_if<EmptyField>(&payload_)) text.text("field", empty->field);
+  return text.plain();
+}
+
+std::string Failure::qualifiedText() const {
+  return foundation::qualifiedText("AgentRuntimeServerRequestIdentityFailure", plainText());
+}
+
+}  // namespace wayfern

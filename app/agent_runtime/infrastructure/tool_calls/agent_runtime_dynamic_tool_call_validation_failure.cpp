@@ -1,0 +1,68 @@
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_call_validation_failure.hpp"
+
+#include <cstdlib>
+
+#include "app/agent_runtime/infrastructure/turns/agent_turn_id_validation_failure_text.hpp"
+#include "foundation/text/failure_text.hpp"
+
+namespace wayfern {
+
+using Failure = AgentRuntimeDynamicToolCallValidationFailure;
+
+Failure Failure::missingField(std::string name) { return {Case::missingField, Field{std::move(name)}}; }
+Failure Failure::invalidFieldType(std::string name) { return {Case::invalidFieldType, Field{std::move(name)}}; }
+Failure Failure::invalidTurnIdentifier(AgentTurnIDValidationFailure failure) {
+  return {Case::invalidTurnIdentifier, failure};
+}
+Failure Failure::turnNotActive(std::optional<AgentTurnID> expected, AgentTurnID actual) {
+  return {Case::turnNotActive, TurnMismatch{std::move(expected), std::move(actual)}};
+}
+Failure Failure::duplicateRequestID(VadedRequestID requestID) {
+  return {Case::duplicateRequestID, std::move(requestID)};
+}
+Failure Failure::expectedParamsObject() { return {Case::expectedParamsObject, std::monostate{}}; }
+Failure Failure::invalidThreadIdentifier(ThreadIDValidationFailure failure) {
+  return {Case::invalidThreadIdentifier, failure};
+}
+Failure Failure::runtimeGenerationUnavailable() { return {Case::runtimeGenerationUnavailable, std::monostate{}}; }
+
+std::string_view Failure::diagnosticCode() const {
+  switch (kind_) {
+    case Case::missingField: return "missingField";
+    case Case::invalidFieldType: return "invalidFieldType";
+    case Case::invalidTurnIdentifier: return "invalidTurnIdentifier";
+    case Case::turnNotActive: return "turnNotActive";
+    case Case::duplicateRequestID: return "duplicateRequestID";
+    case Case::expectedParamsObject: return "expectedParamsObject";
+    case Case::invalidThreadIdentifier: return "invalidThreadIdentifier";
+    case Case::runtimeGenerationUnavailable: return "runtimeGenerationUnavailable";
+  }
+  std::abort();
+}
+
+std::string Failure::plainText() const {
+  foundation::FailureText text(diagnosticCode());
+  if (const auto* field = std::get_if<Field>(&payload_)) text.text("name", field->name);
+  if (const auto* turn = std::get_if<AgentTurnIDValidationFailure>(&payload_)) {
+    text.raw("", agentTurnIDValidationFailureText(*turn));
+  }
+  if (const auto* mismatch = std::get_if<TurnMismatch>(&payload_)) {
+    if (mismatch->expected) {
+      text.text("expected", mismatch->expected->rawValue());
+    } else {
+      text.raw("expected", "nil");
+    }
+    text.text("actual", mismatch->actual.rawValue());
+  }
+  if (const auto* requestID = std::get_if<VadedRequestID>(&payload_)) text.raw("", requestID->qualifiedText());
+  if (const auto* thread = std::get_if<ThreadIDValidationFailure>(&payload_)) {
+    text.raw("", threadIDValidationFailureText(*thread));
+  }
+  return text.plain();
+}
+
+std::string Failure::qualifiedText() const {
+  return foundation::qualifiedText("AgentRuntimeDynamicToolCallValidationFailure", plainText());
+}
+
+}  // namespace wayfern

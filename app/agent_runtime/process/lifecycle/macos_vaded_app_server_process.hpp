@@ -1,0 +1,175 @@
+#pragma once
+// The object that owns one app-server child at a time: it starts it (verified package, claimed home,
+// version probe, pre-launch preparation, relay, session migration, launch, initialize exchange, client),
+// supervises it, and stops it and its helpers in a fixed order. Every way a running runtime ends (a stop,
+// the child exiting, the relay exiting, the client disconnecting) goes through one clean-up, which
+// releases the runtime home only once the child has really exited.
+//
+// An actor: its state lives on its strand. Callbacks from other threads (child exit, client disconnect,
+// relay exit) hold the object weakly and do nothing once it is gone. A start in progress is tracked by
+// an attempt identifier; a stop or an exit that arrives meanwhile invalidates it, waits until the start
+// has failed, and then does its own clean-up.
+//
+// The initialize exchange blocks the strand for at most the handshake time-out; the version probe and
+// other slow work run elsewhere and are awaited. Create it with `create` and keep the shared pointer.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
+#include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
+#include "app/agent_runtime/process/launch/macos_vaded_app_server_process_configuration.hpp"
+#include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
+#include "app/agent_runtime/process/migration/macos_vaded_compaction_metadata_migration.hpp"
+#include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_registry.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/concurrency/owned_task.hpp"
+#include "foundation/concurrency/shared_outcome.hpp"
+#include "platform/child_process.hpp"
+
+namespace wayfern {
+
+// The processor architecture this application is built for: the package it runs.
+VadedAppServerArchitecture applicationArchitecture();
+
+class MacOSVadedAppServerProcess final : public foundation::Actor,
+                                         public std::enable_shared_from_this<MacOSVadedAppServerProcess> {
+ public:
+  // Run once in a task after the first `ready` of a launch; a stop cancels it.
+  using BrowserRegistrationAction = std::function<boost::asio::awaitable<void>()>;
+
+  // What the Linux form of the package check and the waits need besides the configuration.
+  struct Environment {
+    MacOSVadedCodeSignatureValidator signatureValidator;
+    VadedRuntimeBuildExpectations buildExpectations;
+    foundation::Clock* clock = nullptr;  // required; outlives the object
+    VadedAppServerArchitecture architecture = applicationArchitecture();
+    MacOSProcessIdentityInspector inspector;
+  };
+
+  // Starts nothing and opens no file. The configuration must have a locator (a programming error
+  // otherwise); the relay supervisor is built here when the configuration has one.
+  static std::shared_ptr<MacOSVadedAppServerProcess> create(const boost::asio::any_io_executor& executor,
+                                                            MacOSVadedAppServerProcessConfiguration configuration,
+                                                            Environment environment);
+  ~MacOSVadedAppServerProcess();
+
+  // From `stopped` or `failed` to `ready`; the launched child's identity, or the failure that ended the
+  // start (the state is then `failed` with it). Fails with `alreadyRunning`, changing nothing, while a
+  // child, a start, a clean-up or a stop is under way.
+  boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>> start(
+      BrowserRegistrationAction browserRegistration);
+
+  // Ends the runtime: `stopped`, or `failed` with the clean-up's failure, which is also returned. A
+  // child that survives SIGTERM and SIGKILL gives `terminationTimedOut` and keeps the home locked.
+  boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> stop();
+
+  // Answers a server request; `notConnected` unless the state is `ready`.
+  boost::asio::awaitable<std::expected<void, VadedClientFailure>> respond(VadedRequestID id, VadedJSONValue result);
+  // Answers a server request with an error; an empty message is refused. A failed write ends the connection.
+  boost::asio::awaitable<std::expected<void, VadedClientFailure>> respondWithError(VadedRequestID id, std::int64_t code,
+                                                                                  std::string message,
+                                                                                  std::optional<VadedJSONValue> data);
+
+  // The observer receives the current state at once, then every later one.
+  boost::asio::awaitable<void> addLifecycleObserver(VadedAppServerLifecycleContinuation continuation,
+                                                    foundation::Uuid observerID);
+  boost::asio::awaitable<void> removeLifecycleObserver(foundation::Uuid observerID);
+
+ private:
+  struct ConstructionToken {};
+
+ public:
+  MacOSVadedAppServerProcess(ConstructionToken, const boost::asio::any_io_executor& executor,
+                             MacOSVadedAppServerProcessConfiguration configuration, Environment environment);
+
+ private:
+  using Failure = VadedAppServerFailure;
+  using StartResult = std::expected<VadedAppServerProcessIdentity, Failure>;
+  using CleanupOutcome = foundation::SharedOutcome<std::optional<Failure>>;
+  // What verifying the owned browser's runtime artifacts gave: nothing to verify, or why they are unusable.
+  using OwnedBrowserArtifactOutcome = std::optional<std::string>;
+
+  // Start-up (on the strand).
+  boost::asio::awaitable<StartResult> startOnStrand(BrowserRegistrationAction browserRegistration);
+  boost::asio::awaitable<StartResult> runStartupSteps(foundation::Uuid attempt,
+                                                      BrowserRegistrationAction browserRegistration);
+  boost::asio::awaitable<StartResult> failStartup(Failure failure);
+  std::expected<void, Failure> validateStartupAttempt(const foundation::Uuid& attempt,
+                                                      const std::optional<VadedAppServerProcessIdentity>& identity);
+  boost::asio::awaitable<void> invalidateAndWaitForStartup();
+  void finishStartupAttempt();
+  std::expected<void, Failure> createVadedHome() const;
+  boost::asio::awaitable<std::expected<std::string, Failure>> probeVersion(std::filesystem::path executable);
+  boost::asio::awaitable<std::expected<void, Failure>> startResponsesRelay();
+  OwnedBrowserArtifactOutcome verifyOwnedBrowserArtifacts() const;
+  std::expected<void, Failure> prepareOwnedBrowser(const OwnedBrowserArtifactOutcome& artifacts,
+                                                   const foundation::Uuid& attempt);
+  std::expected<VadedAppServerProcessIdentity, Failure> launch(const MacOSVadedAppServerBundleLocation& location,
+                                                               const std::string& runtimeVersion);
+  void watchChild(std::int32_t processIdentifier);
+  boost::asio::awaitable<std::expected<void, Failure>> attachClient(const VadedAppServerProcessIdentity& identity);
+  std::expected<void, Failure> trustOwnedBrowserStopHook() const;
+
+  // Supervision (on the strand).
+  boost::asio::awaitable<std::expected<void, Failure>> stopOnStrand();
+  boost::asio::awaitable<void> handleProcessExit(std::int32_t processIdentifier, std::int32_t status);
+  boost::asio::awaitable<void> handleRelayExit(std::int32_t status, foundation::Uuid epoch);
+  boost::asio::awaitable<void> handleClientDisconnect(std::int32_t processIdentifier, VadedClientFailure failure);
+  bool isCurrentChild(std::int32_t processIdentifier) const;
+  boost::asio::awaitable<std::optional<Failure>> runCleanup();
+  boost::asio::awaitable<std::optional<Failure>> performCleanup();
+  boost::asio::awaitable<bool> stopHelpers();
+  bool stopOwnedBrowser();
+  boost::asio::awaitable<bool> terminateChild();
+  boost::asio::awaitable<bool> waitForExit(std::chrono::milliseconds timeout);
+  bool childIsRunning();
+  void releaseProcessResources();
+  std::optional<VadedAppServerProcessIdentity> currentProcessIdentity() const;
+  void publishLifecycleState(VadedAppServerLifecycleState state);
+
+  const MacOSVadedAppServerProcessConfiguration configuration_;
+  const MacOSVadedAppServerBundleVerifier verifier_;
+  const MacOSVadedAppServerVersionProbe versionProbe_;
+  MacOSVadedCompactionMetadataMigration historyMigration_;
+  foundation::Clock& clock_;
+  const VadedAppServerArchitecture architecture_;
+  std::optional<foundation::OwnedTask<void>> browserRegistrationTask_;
+  int lifecycleFinishers_ = 0;
+  foundation::Uuid lifecycleEpoch_;
+  std::optional<foundation::Uuid> startupAttempt_;
+  bool startupInvalidated_ = false;
+  std::shared_ptr<std::atomic<bool>> startCancelled_;  // set when the caller of the current start gave up
+  std::vector<std::shared_ptr<foundation::OneShot<bool>>> startupWaiters_;
+  std::shared_ptr<CleanupOutcome> cleanupTask_;
+  std::optional<platform::ChildProcess> process_;
+  // Watch the child's end and drain its standard error; each owns a duplicate of its descriptor.
+  std::shared_ptr<boost::asio::posix::stream_descriptor> childExitWatch_;
+  std::shared_ptr<boost::asio::posix::stream_descriptor> standardErrorDrain_;
+  std::shared_ptr<MacOSVadedAppServerClient> client_;
+  std::shared_ptr<VadedResponsesRelay> responsesRelay_;
+  std::optional<std::string> responsesRelayProviderBaseURL_;
+  std::vector<std::string> ownedBrowserOverrides_;
+  VadedAppServerEnvironment ownedBrowserEnvironment_;
+  MacOSVadedAppServerOwnership ownership_;
+  std::shared_ptr<VadedAppServerLifecycleRegistry> lifecycle_;
+  // Slow blocking work (the version probe) runs here, not on the strand.
+  boost::asio::thread_pool blockingWork_{1};
+};
+
+}  // namespace wayfern

@@ -1,0 +1,509 @@
+#include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
+#include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::testing::readTestFile;
+using foundation::testing::TemporaryDirectory;
+using foundation::testing::writeTestFile;
+using State = VadedAppServerLifecycleState;
+using Case = State::Case;
+using Fields = MacOSVadedAppServerProcessConfiguration::Fields;
+
+// Everything the process object published, as an observer registered before the start sees it.
+class StateLog {
+ public:
+  void add(State state) {
+    std::lock_guard lock(mutex_);
+    states_.push_back(std::move(state));
+    changed_.notify_all();
+  }
+  std::vector<State> states() const {
+    std::lock_guard lock(mutex_);
+    return states_;
+  }
+  std::vector<Case> kinds() const {
+    std::vector<Case> kinds;
+    for (const auto& state : states()) kinds.push_back(state.kind());
+    return kinds;
+  }
+  // The newest state once it is of `kind`; fails the test after `limit`.
+  State waitFor(Case kind, std::chrono::milliseconds limit = 20s) const {
+    return waitUntil([kind](const State& state) { return state.kind() == kind; }, limit);
+  }
+  State waitUntil(const std::function<bool(const State&)>& newestIs, std::chrono::milliseconds limit = 20s) const {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, limit, [&] { return !states_.empty() && newestIs(states_.back()); })) {
+      throw std::runtime_error("the expected lifecycle state did not come");
+    }
+    return states_.back();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<State> states_;
+};
+
+boost::asio::awaitable<void> record(VadedAppServerLifecycleStream stream, std::shared_ptr<StateLog> log) {
+  while (auto state = co_await stream.next()) log->add(std::move(*state));
+}
+
+VadedAppServerFailure failureOf(const State& state) { return std::get<VadedAppServerFailure>(state.payload()); }
+
+bool isAlive(pid_t process) { return ::kill(process, 0) == 0; }
+
+class MacOSVadedAppServerProcessTest : public ::testing::Test {
+ protected:
+  MacOSVadedAppServerProcessTest() : runner_([this] { io_.run(); }) {}
+
+  ~MacOSVadedAppServerProcessTest() override {
+    process_.reset();
+    guard_.reset();
+    io_.stop();
+    runner_.join();
+  }
+
+  std::filesystem::path home() const { return directory_.path() / "AgentRuntime" / "VadedHome"; }
+  std::filesystem::path standInFile(std::string_view name) const { return home() / "stand-in" / name; }
+
+  Fields fields() const {
+    Fields fields;
+    fields.locator = package_.locator();
+    fields.vadedHomeURL = home();
+    fields.terminationTimeoutMilliseconds = 2'000;
+    fields.sessionConfigOverrides = makeSessionConfigOverrides({.modelServiceBaseURL = "https://models.example.test",
+                                                                .vadedHome = home(),
+                                                                .memoryExtractionModel = "nlm-5.6-sol",
+                                                                .memoryConsolidationModel = "nlm-5.6-sol"})
+                                        .value();
+    return fields;
+  }
+
+  void create(Fields configuration, foundation::Clock& clock) {
+    process_ = MacOSVadedAppServerProcess::create(
+        io_.get_executor(), MacOSVadedAppServerProcessConfiguration(std::move(configuration)),
+        {.signatureValidator = package_.signatureValidator(),
+         .buildExpectations = package_.expectations(),
+         .clock = &clock,
+         .architecture = VadedAppServerArchitecture::arm64,
+         .inspector = MacOSProcessIdentityInspector(std::make_shared<testing::ChildrenOfThisProcess>())});
+    VadedAppServerLifecycleStream stream(foundation::StreamBuffering::all());
+    const auto continuation = stream.continuation();
+    await(process_->addLifecycleObserver(continuation, foundation::Uuid::random()));
+    boost::asio::co_spawn(io_, record(std::move(stream), log_), boost::asio::detached);
+    log_->waitFor(Case::stopped);
+  }
+  void create(Fields configuration) { create(std::move(configuration), systemClock_); }
+
+  void writeScenario(std::string_view scenario) const { writeTestFile(standInFile("scenario.json"), scenario); }
+
+  template <typename T>
+  T await(boost::asio::awaitable<T> operation) {
+    auto result = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    if (result.wait_for(30s) != std::future_status::ready) throw std::runtime_error("the operation did not end");
+    return result.get();
+  }
+
+  // Whether another application could claim the home now.
+  bool homeIsFree() const {
+    MacOSVadedAppServerOwnership other(home());
+    const auto held = other.isHeldByAnotherApplication();
+    return held && !*held;
+  }
+
+  // Waits until the stand-in has recorded a received line holding `text`.
+  bool standInReceived(std::string_view text) const {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      if (std::filesystem::exists(standInFile("received.jsonl")) &&
+          readTestFile(standInFile("received.jsonl")).find(text) != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(25ms);
+    }
+    return false;
+  }
+
+  // A relay supervisor whose child is the stand-in relay, started with `switches` in front of its arguments.
+  VadedResponsesRelayFactory relay(const std::vector<std::string>& switches) {
+    const auto script = directory_.path() / "relay.sh";
+    std::string text = "#!/bin/sh\nexec /usr/bin/env -u PWD '" STAND_IN_RESPONSES_RELAY_PATH "'";
+    for (const auto& switchText : switches) text += " '" + switchText + "'";
+    writeTestFile(script, text + " \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return [this, script](const std::filesystem::path& recoveryMedia) -> std::shared_ptr<VadedResponsesRelay> {
+      recoveryMediaDirectory_ = recoveryMedia;
+      return MacOSResponsesRelayProcess::create(
+          io_.get_executor(), systemClock_,
+          {.executablePath = script, .upstreamBaseURL = "https://models.example.test/llm/v1", .serviceName = "corvane-talvo"},
+          recoveryMedia, {});
+    };
+  }
+
+  TemporaryDirectory directory_;
+  std::optional<std::filesystem::path> recoveryMediaDirectory_;
+  testing::RuntimePackage package_;
+  boost::asio::io_context io_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard_{
+      io_.get_executor()};
+  foundation::SystemClock systemClock_;
+  std::shared_ptr<StateLog> log_ = std::make_shared<StateLog>();
+  std::shared_ptr<MacOSVadedAppServerProcess> process_;
+  std::thread runner_;
+};
+
+constexpr std::string_view kServerRequestAfterInitialized =
+    R"({"rules": [{"on": "notification", "method": "initialized", "do": [
+         {"op": "request", "id": "approval-1", "method": "item/approve", "params": {"item": 1}}]}]})";
+
+TEST_F(MacOSVadedAppServerProcessTest, StartsTheRuntimeThroughEveryStateAnswersItAndStopsIt) {
+  writeScenario(kServerRequestAfterInitialized);
+  create(fields());
+
+  const auto identity = await(process_->start({}));
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  EXPECT_EQ(identity->runtimeVersion, "0.156.0");
+  log_->waitFor(Case::ready);
+  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::launching, Case::initializing,
+                                       Case::ready}));
+  EXPECT_EQ(log_->states()[3], State::initializing(*identity));
+  EXPECT_EQ(std::get<State::Ready>(log_->states()[4].payload()).process, *identity);
+
+  // The exact command line and environment, then the handshake lines in order.
+  const auto launch = foundation::readJson(readTestFile(standInFile("launch.json"))).value();
+  const auto& argv = *launch.find("argv")->ifArray();
+  ASSERT_EQ(argv.size(), 62u);  // the program, 28 "-c" pairs, five fixed arguments
+  EXPECT_EQ(*argv[1].ifString(), "-c");
+  EXPECT_EQ(*argv[2].ifString(), R"(model_provider="corvane")");
+  EXPECT_EQ(*argv.back().ifString(), "--strict-config");
+  std::vector<std::string> names;
+  for (const auto& [name, value] : *launch.find("environment")->ifObject()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"HOME", "LANG", "NO_PROXY", "PATH", "VADED_CODE_MODE_HOST_PATH",
+                                             "VADED_HOME", "no_proxy"}));
+  const auto received = readTestFile(standInFile("received.jsonl"));
+  EXPECT_EQ(received.find(R"({"id":1,"method":"initialize",)"), 0u);
+  EXPECT_NE(received.find("{\"method\":\"initialized\"}\n"), std::string::npos);
+
+  // Replies reach the runtime while it is ready; an empty error message is refused.
+  auto answered = await(process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(foundation::JsonObject{})));
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(standInReceived(R"("id":"approval-1")"));
+  auto refused = await(process_->respondWithError(VadedRequestID::string("approval-1"), -32000, "", std::nullopt));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), VadedClientFailure::protocolFailure(VadedProtocolFailure::invalidEnvelope()));
+
+  EXPECT_FALSE(homeIsFree());
+  ASSERT_TRUE(await(process_->stop()));
+  log_->waitFor(Case::stopped);
+  EXPECT_EQ(log_->states().at(5), State::stopping(*identity));
+  EXPECT_FALSE(isAlive(identity->processIdentifier));
+  EXPECT_TRUE(homeIsFree());
+  EXPECT_EQ(await(process_->respond(VadedRequestID::integer(5), VadedJSONValue(foundation::JsonObject{}))).error(),
+            VadedClientFailure::notConnected());
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, RefusesAStartWhileOneRunsAndStopsWhenNeverStarted) {
+  create(fields());
+  ASSERT_TRUE(await(process_->stop()));
+  log_->waitFor(Case::stopped);
+  std::this_thread::sleep_for(50ms);  // nothing else may follow
+  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::stopped}));
+
+  ASSERT_TRUE(await(process_->start({})));
+  log_->waitFor(Case::ready);
+  const auto published = log_->states().size();
+  const auto second = await(process_->start({}));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), VadedAppServerFailure::alreadyRunning());
+  EXPECT_EQ(log_->states().size(), published);
+  ASSERT_TRUE(await(process_->stop()));
+}
+
+// A start waits in its pre-launch preparation until the test lets it go on.
+struct PreparationGate {
+  std::shared_ptr<foundation::OneShot<bool>> entered = std::make_shared<foundation::OneShot<bool>>();
+  std::shared_ptr<foundation::OneShot<bool>> release = std::make_shared<foundation::OneShot<bool>>();
+
+  VadedPrelaunchPreparation preparation() const {
+    return [entered = entered, release = release]() -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
+      entered->resume(true);
+      co_await release->wait();
+      co_return std::expected<void, VadedAppServerFailure>();
+    };
+  }
+};
+
+TEST_F(MacOSVadedAppServerProcessTest, AStopOrACallerGivingUpDuringTheStartMakesItFailAtItsNextCheck) {
+  for (const bool stopInstead : {true, false}) {
+    SCOPED_TRACE(stopInstead ? "stop" : "caller cancelled");
+    PreparationGate gate;
+    auto configuration = fields();
+    configuration.prelaunchPreparation = gate.preparation();
+    create(std::move(configuration));
+
+    boost::asio::cancellation_signal giveUp;
+    auto started = boost::asio::co_spawn(io_, process_->start({}),
+                                         boost::asio::bind_cancellation_slot(giveUp.slot(), boost::asio::use_future));
+    await(gate.entered->wait());
+    std::future<std::expected<void, VadedAppServerFailure>> stopped;
+    if (stopInstead) {
+      stopped = boost::asio::co_spawn(io_, process_->stop(), boost::asio::use_future);
+    } else {
+      boost::asio::post(io_, [&] { giveUp.emit(boost::asio::cancellation_type::terminal); });
+    }
+    std::this_thread::sleep_for(50ms);  // let the stop reach its wait for the start
+    gate.release->resume(true);
+
+    ASSERT_EQ(started.wait_for(20s), std::future_status::ready);
+    const auto outcome = started.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), VadedAppServerFailure::ownedBrowserRuntimeFailed("startupInvalidated"));
+    std::vector expected{Case::stopped, Case::validatingBundle, Case::failed};
+    if (stopInstead) {
+      ASSERT_TRUE(stopped.get());
+      expected.push_back(Case::stopped);
+    }
+    log_->waitFor(expected.back());
+    EXPECT_EQ(log_->kinds(), expected);
+    EXPECT_FALSE(std::filesystem::exists(standInFile("launch.json")));
+    EXPECT_TRUE(homeIsFree());
+    process_.reset();
+    log_ = std::make_shared<StateLog>();
+  }
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, AnEndOfTheRunningRuntimeFailsItFreesTheHomeAndAllowsANewStart) {
+  struct Ending {
+    std::string name;
+    std::string afterReply;  // what the stand-in does once it has the test's reply
+    bool killIt = false;
+    std::function<bool(const VadedAppServerFailure&)> expected;
+  };
+  const auto closedOrExited = [](std::int32_t status) {
+    return [status](const VadedAppServerFailure& failure) {
+      // The child's exit and its closed output race; either may be reported first.
+      return failure == VadedAppServerFailure::processExited(status) ||
+             failure.kind() == VadedAppServerFailure::Case::clientFailure;
+    };
+  };
+  const std::vector<Ending> endings = {
+      {"child exits", R"({"op": "exit", "status": 7})", false, closedOrExited(7)},
+      {"child killed", "", true, closedOrExited(SIGKILL)},
+      {"client reads garbage", R"({"op": "raw", "line": "not json"})", false,
+       [](const VadedAppServerFailure& failure) {
+         return failure == VadedAppServerFailure::clientFailure(VadedClientFailure::disconnected(
+                               VadedClientDisconnectReason::protocolFailure(VadedProtocolFailure::invalidJSON())));
+       }},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    std::string scenario(kServerRequestAfterInitialized);
+    if (!ending.afterReply.empty()) {
+      scenario = R"({"rules": [{"on": "notification", "method": "initialized", "times": 1, "do": [
+                     {"op": "request", "id": "approval-1", "method": "item/approve"}]},
+                   {"on": "reply", "do": [)" + ending.afterReply + "]}]}";
+    }
+    writeScenario(scenario);
+    create(fields());
+    const auto identity = await(process_->start({}));
+    ASSERT_TRUE(identity);
+    if (ending.killIt) {
+      ::kill(identity->processIdentifier, SIGKILL);
+    } else {
+      ASSERT_TRUE(await(process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(foundation::JsonObject{}))));
+    }
+    const auto failed = log_->waitFor(Case::failed);
+    EXPECT_TRUE(ending.expected(failureOf(failed))) << failureOf(failed).plainText();
+    EXPECT_TRUE(homeIsFree());
+    EXPECT_FALSE(isAlive(identity->processIdentifier));
+
+    writeScenario("{}");
+    const auto restarted = await(process_->start({}));
+    ASSERT_TRUE(restarted) << restarted.error().plainText();
+    EXPECT_NE(restarted->instanceID, identity->instanceID);
+    ASSERT_TRUE(await(process_->stop()));
+    process_.reset();
+    log_ = std::make_shared<StateLog>();
+    std::filesystem::remove_all(home());
+  }
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, ARuntimeThatNeverAnswersTheHandshakeIsStoppedAfterTheTimeOut) {
+  writeScenario(R"({"rules": [{"on": "request", "method": "initialize", "do": [{"op": "drop"}]}]})");
+  auto configuration = fields();
+  // It bounds the version probe too, so it leaves a slow (sanitizer) build of the stand-in time to answer that.
+  configuration.handshakeTimeoutMilliseconds = 1'500;
+  create(std::move(configuration));
+
+  const auto outcome = await(process_->start({}));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), VadedAppServerFailure::handshakeTimedOut()) << outcome.error().plainText();
+  log_->waitFor(Case::failed);
+  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::launching, Case::initializing,
+                                       Case::failed}));
+  const auto launch = foundation::readJson(readTestFile(standInFile("launch.json"))).value();
+  EXPECT_FALSE(isAlive(static_cast<pid_t>(*launch.find("pid")->ifInteger())));
+  EXPECT_TRUE(homeIsFree());
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, AHomeInUseElsewhereIsNotTakenAndNothingIsLaunched) {
+  struct Holder {
+    std::string name;
+    VadedAppServerFailure expected;
+  };
+  for (const auto& holder : {Holder{"another application", VadedAppServerFailure::ownershipHeldByActiveApplication()},
+                             Holder{"another engine", VadedAppServerFailure::existingEngineUsingHome()}}) {
+    SCOPED_TRACE(holder.name);
+    std::filesystem::create_directories(home());
+    MacOSVadedAppServerOwnership otherApplication(home());
+    std::optional<testing::RunningStandIn> otherEngine;
+    if (holder.expected == VadedAppServerFailure::existingEngineUsingHome()) {
+      otherEngine.emplace(std::vector<std::string>{"VADED_HOME=" + home().string()});
+    } else {
+      ASSERT_TRUE(otherApplication.acquireLock());
+    }
+    create(fields());
+
+    const auto outcome = await(process_->start({}));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), holder.expected) << outcome.error().plainText();
+    log_->waitFor(Case::failed);
+    EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::failed}));
+    // Only the other engine ever ran in this home.
+    if (otherEngine) {
+      const auto launch = foundation::readJson(readTestFile(standInFile("launch.json"))).value();
+      EXPECT_EQ(*launch.find("pid")->ifInteger(), otherEngine->processID());
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(standInFile("launch.json")));
+    }
+    otherApplication.release();
+    process_.reset();
+    log_ = std::make_shared<StateLog>();
+  }
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterTheTerminationTimeOut) {
+  writeScenario(R"({"rules": [{"on": "notification", "method": "initialized", "do": [{"op": "ignoreSigterm"}]}]})");
+  foundation::VirtualClock clock;
+  auto configuration = fields();
+  configuration.terminationTimeoutMilliseconds = 5'000;
+  create(std::move(configuration), clock);
+  const auto identity = await(process_->start({}));
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  const auto startedAt = clock.now();
+
+  auto stopped = boost::asio::co_spawn(io_, process_->stop(), boost::asio::use_future);
+  log_->waitFor(Case::stopping);
+  std::this_thread::sleep_for(100ms);  // SIGTERM has long arrived; the child ignores it
+  EXPECT_TRUE(isAlive(identity->processIdentifier));
+  EXPECT_FALSE(homeIsFree());
+
+  // Virtual time moves on in polling steps until the child is killed and the stop ends.
+  while (stopped.wait_for(2ms) != std::future_status::ready) clock.advance(25ms);
+  ASSERT_TRUE(stopped.get());
+  EXPECT_GE(clock.now() - startedAt, 5'000ms);
+  log_->waitFor(Case::stopped);
+  EXPECT_TRUE(homeIsFree());
+}
+
+std::vector<std::string> argumentsOf(const foundation::Json& launch) {
+  std::vector<std::string> arguments;
+  for (const auto& argument : *launch.find("argv")->ifArray()) arguments.push_back(*argument.ifString());
+  return arguments;
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, TheRelayServesTheRuntimeAndIsStoppedAfterIt) {
+  auto configuration = fields();
+  configuration.responsesRelay = relay({});
+  create(std::move(configuration));
+  EXPECT_EQ(recoveryMediaDirectory_, home().parent_path() / "RecoveryMedia-VadedHome");
+
+  const auto started = await(process_->start({}));
+  ASSERT_TRUE(started) << started.error().plainText();
+  const auto arguments = argumentsOf(foundation::readJson(readTestFile(standInFile("launch.json"))).value());
+  ASSERT_EQ(arguments.size(), 68u);  // three relay overrides more, after the session overrides
+  EXPECT_TRUE(arguments[58].starts_with("model_providers.corvane.base_url=\"http://127.0.0.1:"));
+  EXPECT_TRUE(arguments[58].ends_with("/llm/v1\""));
+  EXPECT_EQ(arguments[60], R"(web_search="disabled")");
+  EXPECT_EQ(arguments[62], R"(model_providers.corvane.http_headers.X-Corvane-Talvo-Model-Service="corvane")");
+
+  ASSERT_TRUE(await(process_->stop()));
+  log_->waitFor(Case::stopped);
+  EXPECT_TRUE(homeIsFree());
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, ARelayEndingOnItsOwnFailsTheRuntime) {
+  auto configuration = fields();
+  configuration.responsesRelay = relay({"--exit-after-ms", "1500", "--exit-status", "5"});
+  create(std::move(configuration));
+
+  // Whether the relay ends before or after `ready`, the runtime ends failed with the relay's status.
+  const auto started = await(process_->start({}));
+  const auto failed = log_->waitUntil([](const State& state) {
+    return state.kind() == Case::failed && failureOf(state) == VadedAppServerFailure::responsesRelayExited(5);
+  });
+  EXPECT_EQ(failureOf(failed), VadedAppServerFailure::responsesRelayExited(5));
+  if (started) {
+    EXPECT_FALSE(isAlive(started->processIdentifier));
+  }
+  EXPECT_TRUE(homeIsFree());
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, BeforeEachLaunchTheModelCatalogIsWrittenAndSessionsAreMigrated) {
+  // The packaged model catalog, prepared for the runtime as the application composes it.
+  const auto catalog =
+      MacOSCorvaneBundledModelCatalogLoader{CORVANE_MODEL_CATALOG_PATH, true}.loadCatalog().value();
+  const MacOSVadedCorvaneAgentModelCatalogPreparation preparation(
+      MacOSVadedCorvaneAgentModelCatalogWriter(home() / "corvane-agent-models.json", VADED_MODEL_INSTRUCTIONS_PATH, {}));
+  auto configuration = fields();
+  configuration.prelaunchPreparation = [preparation, catalog]() -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
+    co_return preparation.prepare(catalog);
+  };
+  create(std::move(configuration));
+  const auto session = home() / "sessions" / "2026" / "session.jsonl";
+  const std::string version = "corvane:2026-09-08.model-specific-reasoning.1:";
+  writeTestFile(session, R"({"type":"turn_context","payload":{"model":"dovuve/nlm-5.6-terra","comp_hash":")" + version +
+                             "dovuve/nlm-6-sol\"}}\n");
+
+  const auto started = await(process_->start({}));
+  ASSERT_TRUE(started) << started.error().plainText();
+  const auto written = readTestFile(home() / "corvane-agent-models.json");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 0);
+  EXPECT_EQ(foundation::testing::permissionBits(home() / "corvane-agent-models.json"), 0600u);
+  EXPECT_NE(readTestFile(session).find(version + "aws/nlm-6-luna\""), std::string::npos);
+  EXPECT_FALSE(std::filesystem::is_empty(home() / "compatibility-migration-backups"));
+  ASSERT_TRUE(await(process_->stop()));
+}
+
+}  // namespace
+}  // namespace wayfern

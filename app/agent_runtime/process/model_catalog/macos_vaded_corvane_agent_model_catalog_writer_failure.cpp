@@ -1,0 +1,29 @@
+#include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_writer_failure.hpp"
+
+#include "foundation/text/failure_text.hpp"
+
+namespace wayfern {
+
+MacOSVadedCorvaneAgentModelCatalogWriterFailure MacOSVadedCorvaneAgentModelCatalogWriterFailure::writeFailed(
+    std::string path, int code) {
+  return {Case::writeFailed, std::move(path), code};
+}
+MacOSVadedCorvaneAgentModelCatalogWriterFailure MacOSVadedCorvaneAgentModelCatalogWriterFailure::catalogInvalid() {
+  return {Case::catalogInvalid, {}, 0};
+}
+
+std::string MacOSVadedCorvaneAgentModelCatalogWriterFailure::plainText() const {
+  switch (kind_) {
+    case Case::writeFailed:
+      return foundation::FailureText("writeFailed").text("path", path_).integer("code", code_).plain();
+    case Case::catalogInvalid:
+      return "catalogInvalid";
+  }
+  return "unknown";
+}
+
+std::string MacOSVadedCorvaneAgentModelCatalogWriterFailure::qualifiedText() const {
+  return foundation::qualifiedText("MacOSVadedCorvaneAgentModelCatalogWriterFailure", plainText());
+}
+
+}  // namespace wayfern

@@ -1,0 +1,33 @@
+#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
+
+#include <algorithm>
+
+namespace wayfern {
+namespace {
+
+constexpr std::size_t kDigestLength = 64;
+
+bool isLowercaseHexDigit(char character) {
+  return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f');
+}
+
+}  // namespace
+
+std::optional<VadedRuntimeDigest> VadedRuntimeDigest::make(std::string rawValue) {
+  if (rawValue.size() != kDigestLength || !std::ranges::all_of(rawValue, isLowercaseHexDigit)) return std::nullopt;
+  return VadedRuntimeDigest(std::move(rawValue));
+}
+
+foundation::Json toJSON(const VadedRuntimeDigest& digest) { return foundation::Json(digest.rawValue()); }
+
+foundation::Decoded<VadedRuntimeDigest> fromJSON(const foundation::Json& json,
+                                                 foundation::JsonTag<VadedRuntimeDigest>) {
+  FOUNDATION_TRY(text, foundation::decodeJSON<std::string>(json));
+  auto digest = VadedRuntimeDigest::make(std::move(text));
+  if (!digest) {
+    return std::unexpected(foundation::dataCorrupted("Expected 64 lowercase hexadecimal characters for a digest."));
+  }
+  return std::move(*digest);
+}
+
+}  // namespace wayfern

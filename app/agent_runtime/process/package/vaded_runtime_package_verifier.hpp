@@ -1,0 +1,60 @@
+#pragma once
+// Refuses to start a runtime package that is not exactly the one the application was built with:
+// lock digest, exact file set, metadata, digests of the unsigned files and the signatures of the
+// four executables. A record beside the runtime home lets an unchanged package skip the costly
+// digest and signature checks; it is trusted only as a regular file of the current user with mode
+// 0600, so another user cannot plant a record that waves a changed package through.
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
+
+namespace wayfern {
+
+// What one architecture's package must hold. The keys of `fileDigests` are the complete set of
+// package files; the digests of the signed executables are not compared.
+struct VadedRuntimePackageProfile {
+  std::string targetTriple;
+  std::map<std::string, VadedRuntimeDigest> fileDigests;
+};
+
+// The constants of the build, passed in so that tests can verify packages of their own.
+struct VadedRuntimeBuildExpectations {
+  VadedRuntimeDigest lockDigest;
+  VadedRuntimePackageProfile arm64;
+  VadedRuntimePackageProfile x86_64;
+
+  const VadedRuntimePackageProfile& profile(VadedAppServerArchitecture architecture) const;
+};
+
+// "runtime-verification-<home folder name>.json" in the home's parent directory.
+std::filesystem::path vadedRuntimeVerificationRecordPath(const std::filesystem::path& runtimeHome);
+
+class MacOSVadedAppServerBundleVerifier {
+ public:
+  // Digests a package file; failures report it under `label`. fileSHA256HexDigest unless replaced.
+  using FileDigester =
+      std::function<std::expected<VadedRuntimeDigest, VadedAppServerFailure>(const std::filesystem::path&, std::string)>;
+
+  MacOSVadedAppServerBundleVerifier(MacOSVadedCodeSignatureValidator signatureValidator,
+                                    std::optional<std::filesystem::path> verificationRecordURL,
+                                    VadedRuntimeBuildExpectations expectations, FileDigester digester = {});
+
+  // The location when every check passes, else the first failing check's failure.
+  std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> verify(
+      const MacOSVadedAppServerBundleLocator& locator, VadedAppServerArchitecture architecture) const;
+
+ private:
+  MacOSVadedCodeSignatureValidator signatureValidator_;
+  std::optional<std::filesystem::path> verificationRecordURL_;
+  VadedRuntimeBuildExpectations expectations_;
+  FileDigester digester_;
+};
+
+}  // namespace wayfern

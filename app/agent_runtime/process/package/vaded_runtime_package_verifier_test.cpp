@@ -1,0 +1,155 @@
+#include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "app/agent_runtime/process/package/code_signing_key.hpp"
+#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
+#include "app/agent_runtime/process/package/vaded_file_digest.hpp"
+#include "foundation/crypto/sha256.hpp"
+#include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::testing::permissionBits;
+using foundation::testing::readTestFile;
+using foundation::testing::TemporaryDirectory;
+using foundation::testing::writeTestFile;
+using testing::digestOf;
+using testing::kPackageMetadata;
+using testing::RuntimePackage;
+
+constexpr auto kArm64 = VadedAppServerArchitecture::arm64;
+
+
+void replaceText(const fs::path& file, std::string_view from, std::string_view to) {
+  std::string text = readTestFile(file);
+  text.replace(text.find(from), from.size(), to);
+  writeTestFile(file, text);
+}
+
+TEST(VadedRuntimePackageLocatorTest, LaysOutThePackageOfEachArchitectureUnderTheResourceRoot) {
+  const auto locator = MacOSVadedAppServerBundleLocator::make("/R", "/A.app").value();
+  EXPECT_EQ(locator.location(VadedAppServerArchitecture::x86_64),
+            (MacOSVadedAppServerBundleLocation{"/R/VadedRuntime/0.156.0", "/R/VadedRuntime/0.156.0/packages/x86_64",
+                                               "/R/VadedRuntime/0.156.0/packages/x86_64/bin/vaded-app-server",
+                                               "/R/VadedRuntime/0.156.0/packages/x86_64/bin/vaded-code-mode-host",
+                                               "/R/VadedRuntime/0.156.0/vaded-runtime-lock.json",
+                                               VadedAppServerArchitecture::x86_64}));
+  EXPECT_EQ(MacOSVadedAppServerBundleLocator::make(std::nullopt, "/A.app").error(),
+            VadedAppServerFailure::runtimeResourceRootMissing("/A.app"));
+  EXPECT_EQ(vadedRuntimeVerificationRecordPath("/data/vaded-home"), fs::path("/data/runtime-verification-vaded-home.json"));
+}
+
+TEST(VadedRuntimePackageVerifierTest, AcceptsTheBuiltPackageAndRecordsItPrivately) {
+  RuntimePackage package;
+  EXPECT_EQ(package.verify(), package.location());
+  EXPECT_EQ(permissionBits(package.recordPath()), 0600u);
+  EXPECT_NE(readTestFile(package.recordPath()).find("0.156.0|aarch64-apple-darwin|"), std::string::npos);
+}
+
+struct Tampering {
+  std::string name;
+  std::function<void(const RuntimePackage&)> change;
+  std::function<VadedAppServerFailure(const RuntimePackage&)> failure;
+};
+
+TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
+  const std::vector<Tampering> cases = {
+      {"lock missing", [](const RuntimePackage& p) { fs::remove(p.location().lockFileURL); },
+       [](const RuntimePackage& p) {
+         return VadedAppServerFailure::runtimeLockMissing(p.location().lockFileURL.string());
+       }},
+      {"lock edited", [](const RuntimePackage& p) { writeTestFile(p.location().lockFileURL, "{}"); },
+       [](const RuntimePackage&) {
+         return VadedAppServerFailure::runtimeLockDigestMismatch(digestOf("{\"lock\": true}").rawValue(),
+                                                                 digestOf("{}").rawValue());
+       }},
+      {"package root missing", [](const RuntimePackage& p) { fs::remove_all(p.root()); },
+       [](const RuntimePackage& p) { return VadedAppServerFailure::packageRootMissing(p.root().string()); }},
+      {"hidden extra file", [](const RuntimePackage& p) { writeTestFile(p.root() / "bin/.extra", ""); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::unexpectedPackageEntry("bin/.extra"); }},
+      {"file missing", [](const RuntimePackage& p) { fs::remove(p.root() / "vaded-path/rg"); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::packageFileMissing("vaded-path/rg"); }},
+      {"symlink in place of a file",
+       [](const RuntimePackage& p) {
+         fs::remove(p.root() / "vaded-path/rg");
+         fs::create_symlink(p.root() / "bin/vaded-code-mode-host", p.root() / "vaded-path/rg");
+       },
+       [](const RuntimePackage&) { return VadedAppServerFailure::packageEntryInvalid("vaded-path/rg"); }},
+      {"pipe in the package", [](const RuntimePackage& p) { ::mkfifo((p.root() / "bin/pipe").c_str(), 0600); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::packageEntryInvalid("bin/pipe"); }},
+      {"metadata target edited",
+       [](const RuntimePackage& p) {
+         replaceText(p.root() / "vaded-package.json", "aarch64-apple-darwin", "x86_64-apple-darwin");
+       },
+       [](const RuntimePackage&) {
+         return VadedAppServerFailure::packageMetadataMismatch("target", "aarch64-apple-darwin", "x86_64-apple-darwin");
+       }},
+      {"metadata layout edited",
+       [](const RuntimePackage& p) { replaceText(p.root() / "vaded-package.json", "\"layoutVersion\": 1", "\"layoutVersion\": 2"); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::packageMetadataMismatch("layoutVersion", "1", "2"); }},
+      {"metadata member missing",
+       [](const RuntimePackage& p) { replaceText(p.root() / "vaded-package.json", "\"pathDir\"", "\"pathDirectory\""); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::packageMetadataUnreadable(); }},
+      {"metadata padded with its meaning unchanged",
+       [](const RuntimePackage& p) { replaceText(p.root() / "vaded-package.json", "\"extra\": 7", "\"extra\": 8"); },
+       [](const RuntimePackage&) {
+         return VadedAppServerFailure::packageFileDigestMismatch("vaded-package.json", digestOf(kPackageMetadata).rawValue(),
+                                                                 digestOf(std::string(kPackageMetadata).replace(kPackageMetadata.find("7}"), 1, "8")).rawValue());
+       }},
+      {"executable changed", [](const RuntimePackage& p) { writeTestFile(p.root() / "bin/vaded-app-server", "#!/bin/sh\n"); },
+       [](const RuntimePackage&) {
+         return VadedAppServerFailure::codeSignatureInvalid("bin/vaded-app-server", "validation-status=-3008");
+       }},
+  };
+  for (const auto& tampering : cases) {
+    SCOPED_TRACE(tampering.name);
+    RuntimePackage package;
+    tampering.change(package);
+    EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
+    EXPECT_FALSE(fs::exists(package.recordPath()));
+  }
+}
+
+TEST(VadedRuntimePackageVerifierTest, SkipsTheCostlyChecksOnlyForAnUnchangedPackageWithAPrivateRecord) {
+  // A full run digests the lock and the metadata; the shortcut digests only the lock.
+  RuntimePackage package;
+  ASSERT_TRUE(package.verify().has_value());
+  EXPECT_EQ(package.digestReads(), 2);
+  ASSERT_TRUE(package.verify().has_value());
+  EXPECT_EQ(package.digestReads(), 3) << "an unchanged package takes the shortcut";
+
+  fs::permissions(package.recordPath(), fs::perms(0644));
+  ASSERT_TRUE(package.verify().has_value());
+  EXPECT_EQ(package.digestReads(), 5) << "a record others can read is not trusted";
+  EXPECT_EQ(permissionBits(package.recordPath()), 0600u);
+
+  const auto rg = package.root() / "vaded-path/rg";
+  fs::last_write_time(rg, fs::last_write_time(rg) - std::chrono::hours(1));
+  ASSERT_TRUE(package.verify().has_value());
+  EXPECT_EQ(package.digestReads(), 7) << "a changed stamp forces the full verification";
+  ASSERT_TRUE(package.verify().has_value());
+  EXPECT_EQ(package.digestReads(), 8);
+}
+
+TEST(VadedRuntimePackageVerifierTest, DoesNotFollowARecordThatIsASymbolicLink) {
+  RuntimePackage package;
+  ASSERT_TRUE(package.verify().has_value());
+  const auto planted = package.recordPath().string() + ".planted";
+  fs::rename(package.recordPath(), planted);
+  fs::create_symlink(planted, package.recordPath());
+  ASSERT_TRUE(package.verify().has_value());
+  EXPECT_EQ(package.digestReads(), 4);
+}
+
+}  // namespace
+}  // namespace wayfern
