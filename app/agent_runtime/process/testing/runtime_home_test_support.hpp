@@ -89,8 +89,11 @@ class ChildrenOfThisProcess final : public ProcessTable {
  private:
   // The fourth field of /proc/<pid>/stat, after the parenthesised name (which may hold anything).
   static pid_t parentOf(pid_t process) {
+    // Through getline, which turns a failed read (the process ended meanwhile: ESRCH) into an empty line
+    // instead of an exception.
     std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string line;
+    std::getline(stat, line);
     const auto nameEnd = line.rfind(')');
     if (nameEnd == std::string::npos) return 0;
     std::istringstream fields(line.substr(nameEnd + 1));
