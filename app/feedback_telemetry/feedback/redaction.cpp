@@ -22,6 +22,9 @@ using redaction::Verdict;
 // API secret keys in their published form start with this prefix.
 constexpr std::string_view kSecretApiKeyPrefix = "sk-";
 
+// Ordinary texts settle after one round, or two when a mask exposed a JSON literal.
+constexpr int kMaximumRounds = 8;
+
 constexpr std::string_view kJsonStringLiteral = R"("(?:\\.|[^"\\])*")";
 
 std::string pairPattern(std::string_view keys, std::string_view valuePattern) {
@@ -143,7 +146,17 @@ std::string redactValidText(std::string_view text, bool secretsOnly) {
 }  // namespace
 
 std::string redactSensitiveText(std::string_view text, bool secretsOnly) {
-  return redactValidText(foundation::text::replacingInvalidUTF8(text), secretsOnly);
+  // A round can expose what it did not mask: a masked value takes with it a quote, or a control
+  // character that kept a JSON literal from decoding, and the next round pairs quotes differently.
+  // Rounds repeat until nothing changes, so that redacting a redacted text changes nothing. A text
+  // that still changes after a few rounds is built to defeat the rules and is hidden whole.
+  std::string current = foundation::text::replacingInvalidUTF8(text);
+  for (int round = 0; round < kMaximumRounds; ++round) {
+    std::string next = redactValidText(current, secretsOnly);
+    if (next == current) return next;
+    current = std::move(next);
+  }
+  return std::string(kRedactionMask);
 }
 
 }  // namespace wayfern

@@ -14,8 +14,9 @@ inline constexpr std::string_view kRedactionEmailMask = "[已隐藏邮箱]";
 
 // `secretsOnly` masks credentials, tokens, cookies, authorization values and URL user information;
 // otherwise prompts, user input, phone numbers, e-mail addresses and the user name of home-folder
-// paths are masked too. Never fails. Redacting a redacted text changes nothing, and a JSON text stays
-// JSON. Input bytes that are not UTF-8 come out as U+FFFD, so the result is always valid UTF-8.
+// paths are masked too. Never fails. Redacting a redacted text changes nothing (a text built so that
+// masking never settles is hidden whole), and a JSON text stays JSON. Input bytes that are not UTF-8
+// come out as U+FFFD, so the result is always valid UTF-8.
 std::string redactSensitiveText(std::string_view text, bool secretsOnly);
 
 }  // namespace wayfern

@@ -115,6 +115,13 @@ TEST(Redaction, MaskedValuesInsideJsonStringsKeepTheJsonValid) {
   }
 }
 
+TEST(Redaction, MasksWhatAMaskExposesUntilNothingChanges) {
+  // Masking the first value takes its stray quote with it; the quotes then pair up into a literal that
+  // decodes and holds a second key.
+  EXPECT_EQ(redactSensitiveText(R"("apikey":\","apikey\":\"")", true),
+            R"("apikey":[已隐藏],"apikey\":\"[已隐藏]\"")");
+}
+
 TEST(Redaction, RedactingTwiceChangesNothing) {
   std::vector<Case> all = kSecretCases;
   all.insert(all.end(), kMaskedInsideJsonCases.begin(), kMaskedInsideJsonCases.end());
