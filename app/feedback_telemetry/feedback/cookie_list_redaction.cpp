@@ -16,16 +16,6 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
-  if (text.size() != lowerCase.size()) return false;
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    char character = text[index];
-    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    if (character != lowerCase[index]) return false;
-  }
-  return true;
-}
-
 // "HTTP" followed by a word boundary as ICU sees it: combining marks belong to the letter before them,
 // and any Unicode letter or digit continues the word. A boundary RE2 found next to a non-ASCII letter
 // would end the cookie list early and leave later cookies unmasked.

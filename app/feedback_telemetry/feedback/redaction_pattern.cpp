@@ -89,6 +89,10 @@ bool IcuPattern::mayMatch(std::string_view text) const {
   return false;
 }
 
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
+  return text.size() == lowerCase.size() && containsIgnoringAsciiCase(text, lowerCase);
+}
+
 bool beginsWithAnyMask(std::string_view text) {
   return text.starts_with(kRedactionMask) || text.starts_with(kRedactionCredentialMask) ||
          text.starts_with(kRedactionEmailMask);

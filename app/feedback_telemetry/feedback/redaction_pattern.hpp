@@ -21,9 +21,9 @@ namespace wayfern::redaction {
 // under ICU. A pattern that does not compile is a programming error and aborts.
 class IcuPattern {
  public:
-  // Every match contains one of `needles` (lower-case letters, compared ignoring ASCII case when
-  // `ignoreCase`); a text without any is not searched. Needles with "k" or "s" would miss the Kelvin sign and the long s,
-  // which case-insensitive matching folds to them.
+  // Every match contains one of `needles`; a text without any is not searched. With `ignoreCase` the
+  // needles are written in lower case and compared ignoring ASCII case; they must not hold "k" or "s",
+  // which case-insensitive matching also finds as the Kelvin sign and the long s.
   IcuPattern(std::string_view icuPattern, std::vector<std::string_view> needles, bool ignoreCase = false);
   IcuPattern(IcuPattern&&) noexcept;
   ~IcuPattern();
@@ -63,6 +63,9 @@ struct Found {
   // The text from the end of the group to the end of the searched text.
   std::string_view after(std::size_t index) const { return from(index).substr(groups[index].size()); }
 };
+
+// `lowerCase` is written in lower case; the text may be in any ASCII case.
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase);
 
 // True when the text begins with one of the three masks.
 bool beginsWithAnyMask(std::string_view text);
