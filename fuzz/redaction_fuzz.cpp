@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 #include <re2/re2.h>
 
 #include <vector>
 
-#include "app/feedback_telemetry/feedback/cookie_list_redaction.hpp"
-#include "app/feedback_telemetry/feedback/json_string_fragment.hpp"
-#include "app/feedback_telemetry/feedback/redaction_pattern.hpp"
+#include "app/feedback_telemetry/feedback/redaction/cookie_list_redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/json_string_fragment.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction_pattern.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {

@@ -1,10 +1,10 @@
-#include "app/feedback_telemetry/feedback/cookie_list_redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/cookie_list_redaction.hpp"
 
 #include <re2/re2.h>
 
-#include "app/feedback_telemetry/feedback/json_string_fragment.hpp"
-#include "app/feedback_telemetry/feedback/redaction.hpp"
-#include "app/feedback_telemetry/feedback/redaction_pattern.hpp"
+#include "app/feedback_telemetry/feedback/redaction/json_string_fragment.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction_pattern.hpp"
 
 namespace wayfern::redaction {
 

@@ -1,4 +1,4 @@
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

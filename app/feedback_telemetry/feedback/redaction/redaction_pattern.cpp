@@ -1,4 +1,4 @@
-#include "app/feedback_telemetry/feedback/redaction_pattern.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction_pattern.hpp"
 
 #include <re2/re2.h>
 #include <unicode/uchar.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 namespace wayfern::redaction {
 

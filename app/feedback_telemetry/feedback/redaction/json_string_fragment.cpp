@@ -1,4 +1,4 @@
-#include "app/feedback_telemetry/feedback/json_string_fragment.hpp"
+#include "app/feedback_telemetry/feedback/redaction/json_string_fragment.hpp"
 
 #include <algorithm>
 
