@@ -25,6 +25,21 @@ bool isControlOrFormat(char32_t scalar);
 // Letters (Lu Ll Lt Lm Lo), marks (Mn Mc Me) and numbers (Nd Nl No).
 bool isLetterMarkOrNumber(char32_t scalar);
 
+// Letters (Lu Ll Lt Lm Lo) and numbers (Nd Nl No).
+bool isLetterOrNumber(char32_t scalar);
+
+// Full Unicode lower-casing, the same in every locale (ICU's root locale): one scalar may become several.
+std::string lowercased(std::string_view utf8);
+
+// The length in UTF-16 code units: scalars above U+FFFF count two.
+std::size_t utf16Length(std::string_view utf8);
+
+// Longest prefixes of valid UTF-8 that end between two scalars, or between two grapheme clusters,
+// and stay within a size.
+std::string_view prefixOfScalarsWithinUTF8Bytes(std::string_view utf8, std::size_t maximumBytes);
+std::string_view prefixOfScalarsWithinUTF16Units(std::string_view utf8, std::size_t maximumUnits);
+std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8, std::size_t maximumBytes);
+
 // True when some scalar of the text is in Cc or Cf.
 bool containsControlOrFormat(std::string_view utf8);
 
