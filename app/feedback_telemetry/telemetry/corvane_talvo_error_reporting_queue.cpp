@@ -45,12 +45,17 @@ void CorvaneTalvoErrorReportingQueue::setUserID(std::string identifier) {
     const std::lock_guard guard(lock_);
     if (identifier == userID_) return;
     userID_ = identifier;
-    jobs_.push_back({[identifier = std::move(identifier)]() mutable {
-                       if (auto client = platform::sharedAnalyticsCrashClient()) client->setCrashUserID(std::move(identifier));
-                     },
-                     false});
+    jobs_.push_back(userIDChange(std::move(identifier)));
   }
   jobArrived_.notify_one();
+}
+
+CorvaneTalvoErrorReportingQueue::Job CorvaneTalvoErrorReportingQueue::userIDChange(std::string identifier) {
+  // An account identifier, not a text to redact: it goes to the client as it is.
+  return {[identifier = std::move(identifier)](RedactedCrashReporter&) mutable {
+            if (auto client = platform::sharedAnalyticsCrashClient()) client->setCrashUserID(std::move(identifier));
+          },
+          false};
 }
 
 std::int64_t CorvaneTalvoErrorReportingQueue::pending() const {
@@ -75,7 +80,8 @@ void CorvaneTalvoErrorReportingQueue::runJobs() {
     running_ = true;
     guard.unlock();
     try {
-      job.work();
+      RedactedCrashReporter reporter(platform::sharedAnalyticsCrashClient());
+      job.work(reporter);
     } catch (...) {
       // A report handles its own failures; one that throws anyway must not stop the reports after it.
     }

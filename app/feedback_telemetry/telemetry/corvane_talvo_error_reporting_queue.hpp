@@ -5,7 +5,8 @@
 // same queue, never twice in a row the same, and is never dropped.
 //
 // Callers on any thread pay for one lock and one enqueue: `submit` and `setUserID` never wait for
-// the work and never fail.
+// the work and never fail. A report reaches the crash-report client only through the reporter its
+// job is given, which redacts every text.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,11 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "app/feedback_telemetry/telemetry/redacted_crash_reporter.hpp"
+
 namespace wayfern {
 
 class CorvaneTalvoErrorReportingQueue {
  public:
-  using Work = std::move_only_function<void()>;
+  using Work = std::move_only_function<void(RedactedCrashReporter& reporter)>;
 
   static constexpr std::int64_t kMaximumPendingReports = 8;
 
@@ -49,6 +52,7 @@ class CorvaneTalvoErrorReportingQueue {
     Work work;
     bool isReport;
   };
+  static Job userIDChange(std::string identifier);
 
   void runJobs();
 

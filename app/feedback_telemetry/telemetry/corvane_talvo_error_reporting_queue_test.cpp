@@ -22,25 +22,25 @@ TEST(CorvaneTalvoErrorReportingQueue, KeepsAtMostEightReportsOutstandingAndAccep
   std::atomic<int> ran{0};
   Gate first;
   Gate second;
-  queue.submit([&] {
+  queue.submit([&](RedactedCrashReporter&) {
     first.pass();
     ++ran;
   });
-  queue.submit([&] {
+  queue.submit([&](RedactedCrashReporter&) {
     second.pass();
     ++ran;
   });
   ASSERT_TRUE(first.reached());
-  for (int index = 0; index < 7; ++index) queue.submit([&] { ++ran; });
+  for (int index = 0; index < 7; ++index) queue.submit([&](RedactedCrashReporter&) { ++ran; });
   // Nine submitted while the first runs: eight accepted, the ninth dropped.
   EXPECT_EQ(queue.pending(), 8);
 
   first.open();
   ASSERT_TRUE(second.reached());  // the first has finished, and with it its slot
   EXPECT_EQ(queue.pending(), 7);
-  queue.submit([&] { ++ran; });
+  queue.submit([&](RedactedCrashReporter&) { ++ran; });
   EXPECT_EQ(queue.pending(), 8);
-  queue.submit([&] { ++ran; });  // full again: dropped
+  queue.submit([&](RedactedCrashReporter&) { ++ran; });  // full again: dropped
   EXPECT_EQ(queue.pending(), 8);
 
   second.open();
@@ -53,9 +53,9 @@ TEST(CorvaneTalvoErrorReportingQueue, RunsJobsOneAtATimeInTheOrderTheyWereAccept
   const ScopedRecordingClient client;
   CorvaneTalvoErrorReportingQueue queue;
   std::vector<std::string> order;  // touched only by the queue's jobs, one at a time
-  queue.submit([&] { order.push_back("report 1"); });
+  queue.submit([&](RedactedCrashReporter&) { order.push_back("report 1"); });
   queue.setUserID("user-1");
-  queue.submit([&] {
+  queue.submit([&](RedactedCrashReporter&) {
     order.push_back("report 2 sees " + std::get<CrashUserIDSet>(client->calls().back()).identifier);
   });
   ASSERT_TRUE(queue.waitUntilIdle(kIdleDeadline));
@@ -72,9 +72,9 @@ TEST(CorvaneTalvoErrorReportingQueue, QueuesAUserIdentifierOnlyWhenItChangesAndN
   queue.setUserID("user-1");
 
   Gate gate;
-  queue.submit([&] { gate.pass(); });
+  queue.submit([&](RedactedCrashReporter&) { gate.pass(); });
   ASSERT_TRUE(gate.reached());
-  for (int index = 0; index < 7; ++index) queue.submit([] {});
+  for (int index = 0; index < 7; ++index) queue.submit([](RedactedCrashReporter&) {});
   ASSERT_EQ(queue.pending(), 8);
   queue.setUserID("");  // still queued with eight reports outstanding
   gate.open();
@@ -84,11 +84,30 @@ TEST(CorvaneTalvoErrorReportingQueue, QueuesAUserIdentifierOnlyWhenItChangesAndN
             (std::vector<CrashUserIDSet>{{"user-1"}, {"user-2"}, {"user-1"}, {""}}));
 }
 
+TEST(CorvaneTalvoErrorReportingQueue, EveryTextAReportHandsTheClientIsRedacted) {
+  const ScopedRecordingClient client;
+  CorvaneTalvoErrorReportingQueue queue;
+  queue.submit([](RedactedCrashReporter& reporter) {
+    reporter.appendLog("request failed: Authorization: Bearer sk-secret-value");
+    reporter.recordNonFatal({"ai.corvane.talvo.op.1", "{\"api_key\":\"sk-secret-value\"}", {1, 2}});
+  });
+  ASSERT_TRUE(queue.waitUntilIdle(kIdleDeadline));
+  const auto logs = client->callsOf<testing::LogAppended>();
+  const auto reports = client->callsOf<platform::NonFatalExceptionModel>();
+  ASSERT_EQ(logs.size(), 1u);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(logs[0].line.find("sk-secret-value"), std::string::npos) << logs[0].line;
+  EXPECT_NE(logs[0].line.find("request failed: Authorization: "), std::string::npos) << logs[0].line;
+  EXPECT_EQ(reports[0].reason.find("sk-secret-value"), std::string::npos) << reports[0].reason;
+  EXPECT_EQ(reports[0].name, "ai.corvane.talvo.op.1");
+  EXPECT_EQ(reports[0].returnAddresses, (std::vector<std::uintptr_t>{1, 2}));
+}
+
 TEST(CorvaneTalvoErrorReportingQueue, AReportThatThrowsDoesNotStopTheOnesAfterIt) {
   CorvaneTalvoErrorReportingQueue queue;
   bool ranAfter = false;
-  queue.submit([] { throw std::runtime_error("report failed"); });
-  queue.submit([&] { ranAfter = true; });
+  queue.submit([](RedactedCrashReporter&) { throw std::runtime_error("report failed"); });
+  queue.submit([&](RedactedCrashReporter&) { ranAfter = true; });
   ASSERT_TRUE(queue.waitUntilIdle(kIdleDeadline));
   EXPECT_TRUE(ranAfter);
   EXPECT_EQ(queue.pending(), 0);
@@ -99,8 +118,8 @@ TEST(CorvaneTalvoErrorReportingQueue, RunsWhatIsQueuedBeforeItGoesAway) {
   {
     CorvaneTalvoErrorReportingQueue queue;
     Gate gate;
-    queue.submit([&] { gate.pass(); });
-    queue.submit([&] { ran = true; });
+    queue.submit([&](RedactedCrashReporter&) { gate.pass(); });
+    queue.submit([&](RedactedCrashReporter&) { ran = true; });
     ASSERT_TRUE(gate.reached());
     gate.open();
   }

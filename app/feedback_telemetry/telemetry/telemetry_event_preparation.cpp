@@ -8,7 +8,6 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/uuid.hpp"
-#include "platform/analytics/analytics_crash_client.hpp"
 
 namespace wayfern {
 namespace {
@@ -125,11 +124,9 @@ std::optional<std::string> truncatedTelemetryFieldsLine(const TelemetryFullValue
          " log_truncated=" + (truncated ? "true" : "false") + " payload=" + *payload;
 }
 
-void logTruncatedTelemetryFields(const TelemetryFullValues& fullValues, std::string_view diagnosticID,
-                                 std::string_view eventName) {
-  const auto client = platform::sharedAnalyticsCrashClient();
-  if (!client) return;
-  if (auto line = truncatedTelemetryFieldsLine(fullValues, diagnosticID, eventName)) client->appendLog(*line);
+void logTruncatedTelemetryFields(RedactedCrashReporter& reporter, const TelemetryFullValues& fullValues,
+                                 std::string_view diagnosticID, std::string_view eventName) {
+  if (auto line = truncatedTelemetryFieldsLine(fullValues, diagnosticID, eventName)) reporter.appendLog(*line);
 }
 
 }  // namespace wayfern

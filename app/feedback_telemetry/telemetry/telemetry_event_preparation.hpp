@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/feedback_telemetry/telemetry/redacted_crash_reporter.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_parameters.hpp"
 
 namespace wayfern {
@@ -38,9 +39,8 @@ std::vector<TelemetryEventPart> prepareTelemetryEventParts(std::string_view even
 std::optional<std::string> truncatedTelemetryFieldsLine(const TelemetryFullValues& fullValues,
                                                         std::string_view diagnosticID, std::string_view eventName);
 
-// Appends that line to the crash log of the process's analytics client. Runs on the error-reporting
-// queue.
-void logTruncatedTelemetryFields(const TelemetryFullValues& fullValues, std::string_view diagnosticID,
-                                 std::string_view eventName);
+// Appends that line to the crash log. Runs on the error-reporting queue, with its reporter.
+void logTruncatedTelemetryFields(RedactedCrashReporter& reporter, const TelemetryFullValues& fullValues,
+                                 std::string_view diagnosticID, std::string_view eventName);
 
 }  // namespace wayfern
