@@ -55,6 +55,13 @@ icu::UnicodeString toICU(std::string_view utf8Text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8Text.data(), static_cast<std::int32_t>(utf8Text.size())));
 }
 
+std::unique_ptr<icu::BreakIterator> characterBreaks() {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) std::abort();  // ICU's data is part of the installation
+  return iterator;
+}
+
 }  // namespace
 
 std::vector<char32_t> scalars(std::string_view utf8Text) {
@@ -86,9 +93,7 @@ std::size_t scalarCount(std::string_view utf8Text) {
 
 std::size_t graphemeCount(std::string_view utf8Text) {
   if (utf8Text.empty()) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) std::abort();  // ICU's data is part of the installation
+  const auto iterator = characterBreaks();
   const icu::UnicodeString text = toICU(utf8Text);
   iterator->setText(text);
   std::size_t count = 0;
@@ -169,9 +174,7 @@ std::string_view prefixOfScalarsWithinUTF16Units(std::string_view utf8Text, std:
 
 std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8Text, std::size_t maximumBytes) {
   if (utf8Text.size() <= maximumBytes) return utf8Text;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) std::abort();  // ICU's data is part of the installation
+  const auto iterator = characterBreaks();
   // Boundaries are found in the UTF-16 text; only the part that can fit needs to be looked at, plus
   // one scalar so that the cluster crossing the limit is seen whole.
   const std::string_view candidate = prefixOfScalarsWithinUTF8Bytes(utf8Text, maximumBytes + 4);
@@ -187,6 +190,21 @@ std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8Text, std
     previous = boundary;
   }
   return utf8Text.substr(0, kept);
+}
+
+std::string_view prefixOfGraphemes(std::string_view utf8Text, std::size_t count) {
+  const auto iterator = characterBreaks();
+  const icu::UnicodeString text = toICU(utf8Text);
+  iterator->setText(text);
+  std::int32_t end = 0;
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    const std::int32_t boundary = iterator->next();
+    if (boundary == icu::BreakIterator::DONE) return utf8Text;
+    end = boundary;
+  }
+  std::string kept;
+  text.tempSubString(0, end).toUTF8String(kept);
+  return utf8Text.substr(0, kept.size());
 }
 
 bool containsControlOrFormat(std::string_view utf8Text) {

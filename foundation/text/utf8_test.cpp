@@ -82,6 +82,11 @@ TEST(UTF8, MeasuresAndCutsByUTF16UnitsUTF8BytesAndGraphemes) {
   EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + family + "bcdefgh", 11), "a");
   EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + family + "bcdefgh", 12), "a" + family);
   EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("short", 10), "short");
+  EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 2), "a" + accented);
+  EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 3), "a" + accented + family);
+  EXPECT_EQ(prefixOfGraphemes(family + family + family + "b", 3), family + family + family);
+  EXPECT_EQ(prefixOfGraphemes("ab", 5), "ab");
+  EXPECT_EQ(prefixOfGraphemes("ab", 0), "");
 }
 
 TEST(UTF8, CanonicalEquivalence) {
