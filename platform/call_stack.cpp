@@ -9,7 +9,8 @@ namespace platform {
   std::vector<void*> frames(maximum + 1);
   const int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
   std::vector<std::uintptr_t> addresses;
-  for (int index = 1; index < count; ++index) addresses.push_back(reinterpret_cast<std::uintptr_t>(frames[static_cast<std::size_t>(index)]));
+  for (int index = 1; index < count; ++index)
+    addresses.push_back(reinterpret_cast<std::uintptr_t>(frames[static_cast<std::size_t>(index)]));
   return addresses;
 }
 

@@ -7,7 +7,8 @@ namespace platform {
 
 std::string utcTimeText(std::chrono::system_clock::time_point time, const char* format, UtcTimePrecision precision) {
   const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
-  const auto seconds = static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count());
+  const auto seconds =
+      static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count());
   std::tm parts{};
   ::gmtime_r(&seconds, &parts);
   char text[64];

@@ -89,10 +89,8 @@ void LocalAnalyticsCrashClient::setCrashCollectionEnabled(bool enabled) {
 void LocalAnalyticsCrashClient::logEvent(std::string_view name, const AnalyticsParameters& parameters) {
   const std::lock_guard lock(analyticsMutex_);
   if (!analyticsEnabled_) return;
-  JsonObject record{{"kind", "event"},
-                    {"name", name},
-                    {"parameters", parameters},
-                    {"user_properties", textMap(userProperties_)}};
+  JsonObject record{
+      {"kind", "event"}, {"name", name}, {"parameters", parameters}, {"user_properties", textMap(userProperties_)}};
   if (userID_) record.emplace("user_id", *userID_);
   appendRecord(events_, std::move(record));
 }

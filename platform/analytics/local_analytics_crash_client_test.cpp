@@ -65,19 +65,20 @@ TEST(LocalAnalyticsCrashClient, EventsCarryTheUserIdentifierAndPropertiesSetBefo
   ASSERT_EQ(events.size(), 3u);
   EXPECT_NE(events[0].find("recorded_at"), nullptr);
   EXPECT_EQ(withoutTime(events[0]), Json(JsonObject{{"kind", "event"},
-                                                   {"name", "anonymous"},
-                                                   {"parameters", JsonObject{{"count", 3}}},
-                                                   {"user_properties", JsonObject{}}}));
-  EXPECT_EQ(withoutTime(events[1]),
-            Json(JsonObject{{"kind", "event"},
-                            {"name", "signed_in"},
-                            {"parameters", JsonObject{{"surface", "home"}, {"ratio", 0.5}, {"flag", true}}},
-                            {"user_id", "user-1"},
-                            {"user_properties", JsonObject{{"membership_category", "paid"}, {"membership_plan", "Pro"}}}}));
+                                                    {"name", "anonymous"},
+                                                    {"parameters", JsonObject{{"count", 3}}},
+                                                    {"user_properties", JsonObject{}}}));
+  EXPECT_EQ(
+      withoutTime(events[1]),
+      Json(JsonObject{{"kind", "event"},
+                      {"name", "signed_in"},
+                      {"parameters", JsonObject{{"surface", "home"}, {"ratio", 0.5}, {"flag", true}}},
+                      {"user_id", "user-1"},
+                      {"user_properties", JsonObject{{"membership_category", "paid"}, {"membership_plan", "Pro"}}}}));
   EXPECT_EQ(withoutTime(events[2]), Json(JsonObject{{"kind", "event"},
-                                                   {"name", "signed_out"},
-                                                   {"parameters", JsonObject{}},
-                                                   {"user_properties", JsonObject{{"membership_category", "paid"}}}}));
+                                                    {"name", "signed_out"},
+                                                    {"parameters", JsonObject{}},
+                                                    {"user_properties", JsonObject{{"membership_category", "paid"}}}}));
 }
 
 TEST(LocalAnalyticsCrashClient, NonFatalReportsFollowTheirLogLinesWithKeysUserAndLocatedFrames) {

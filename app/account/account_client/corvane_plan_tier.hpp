@@ -5,7 +5,22 @@
 namespace wayfern {
 
 struct CorvanePlanTier {
-  enum class Case { free, basic, starter, professional, pocket, nano, unlimited, plus, ultra, pro, lite, max, team, unrecognized };
+  enum class Case {
+    free,
+    basic,
+    starter,
+    professional,
+    pocket,
+    nano,
+    unlimited,
+    plus,
+    ultra,
+    pro,
+    lite,
+    max,
+    team,
+    unrecognized
+  };
 
   Case kind = Case::unrecognized;
   std::string unrecognizedPlanName;  // only for `unrecognized`

@@ -15,7 +15,17 @@ namespace wayfern {
 
 class CorvaneAccountState {
  public:
-  enum class Case { signedOut, signingIn, refreshing, signingOut, ready, signInFailed, refreshFailed, signOutFailed, idle };
+  enum class Case {
+    signedOut,
+    signingIn,
+    refreshing,
+    signingOut,
+    ready,
+    signInFailed,
+    refreshFailed,
+    signOutFailed,
+    idle
+  };
 
   // No account; the credential invalidation that signed the user out, when there was one.
   struct SignedOut {
@@ -65,8 +75,8 @@ class CorvaneAccountState {
                              SignOutFailed, Idle>;
 
   template <typename Alternative>
-    requires std::is_constructible_v<Value, Alternative>
-  CorvaneAccountState(Alternative state) : value_(std::move(state)) {}
+  requires std::is_constructible_v<Value, Alternative> CorvaneAccountState(Alternative state)
+      : value_(std::move(state)) {}
 
   Case kind() const { return static_cast<Case>(value_.index()); }
   const Value& value() const { return value_; }

@@ -26,8 +26,8 @@ TEST(CorvaneAccountState, CarriesTheReadySnapshotOrTheKeptAccount) {
       {"signing in with the previous account", State::SigningIn{attempt, kept}, kept},
       {"signing in afresh", State::SigningIn{attempt, std::nullopt}, std::nullopt},
       {"refreshing", State::Refreshing{kept}, kept},
-      {"sign-in failed keeps the account",
-       State::SignInFailed{kept, CorvaneAuthenticationFailure::callbackCancelled()}, kept},
+      {"sign-in failed keeps the account", State::SignInFailed{kept, CorvaneAuthenticationFailure::callbackCancelled()},
+       kept},
       {"refresh failed without account",
        State::RefreshFailed{std::nullopt, CorvaneAccountServiceFailure::accountDetailsUnavailable()}, std::nullopt},
   };

@@ -28,7 +28,8 @@ class CorvaneAuthenticatedAccount {
   friend bool operator==(const CorvaneAuthenticatedAccount&, const CorvaneAuthenticatedAccount&) = default;
 
  private:
-  using Payload = std::variant<CorvaneUserProfile, CorvaneAccountMembershipSnapshot, CorvaneAccountSnapshot, std::monostate>;
+  using Payload =
+      std::variant<CorvaneUserProfile, CorvaneAccountMembershipSnapshot, CorvaneAccountSnapshot, std::monostate>;
   CorvaneAuthenticatedAccount(Payload payload) : payload_(std::move(payload)) {}
   Payload payload_;
 };

@@ -19,10 +19,8 @@ inline bool isRoutineAccountServiceFailure(const CorvaneAccountServiceFailure& f
   };
   switch (failure.kind()) {
     case Case::operationInProgress:
-    case Case::client:
-      return true;
-    case Case::credential:
-      return isRefreshFailure(std::get<CorvaneCredentialFailure>(failure.payload()));
+    case Case::client: return true;
+    case Case::credential: return isRefreshFailure(std::get<CorvaneCredentialFailure>(failure.payload()));
     case Case::accessToken: {
       const auto& accessToken = std::get<CorvaneAccessTokenFailure>(failure.payload());
       return accessToken.kind() == CorvaneAccessTokenFailure::Case::credential &&
@@ -33,16 +31,16 @@ inline bool isRoutineAccountServiceFailure(const CorvaneAccountServiceFailure& f
              CorvaneAuthenticationFailure::Case::callbackCancelled;
     case Case::signOut:
     case Case::accountInvalid:
-    case Case::accountDetailsUnavailable:
-      return false;
+    case Case::accountDetailsUnavailable: return false;
   }
   return false;
 }
 
 inline ReportableError reportableError(const CorvaneAccountServiceFailure& failure) {
   const std::string plain(failure.code());
-  ReportableError error = reportableErrorFromTextForms(
-      plain, foundation::qualifiedText("CorvaneAccountServiceFailure", plain), static_cast<std::int64_t>(failure.kind()));
+  ReportableError error =
+      reportableErrorFromTextForms(plain, foundation::qualifiedText("CorvaneAccountServiceFailure", plain),
+                                   static_cast<std::int64_t>(failure.kind()));
   error.isExpectedOutcome = isRoutineAccountServiceFailure(failure);
   return error;
 }

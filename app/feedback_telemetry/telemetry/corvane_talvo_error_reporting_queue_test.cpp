@@ -80,8 +80,7 @@ TEST(CorvaneTalvoErrorReportingQueue, QueuesAUserIdentifierOnlyWhenItChangesAndN
   gate.open();
   ASSERT_TRUE(queue.waitUntilIdle(kIdleDeadline));
 
-  EXPECT_EQ(client->callsOf<CrashUserIDSet>(),
-            (std::vector<CrashUserIDSet>{{"user-1"}, {"user-2"}, {"user-1"}, {""}}));
+  EXPECT_EQ(client->callsOf<CrashUserIDSet>(), (std::vector<CrashUserIDSet>{{"user-1"}, {"user-2"}, {"user-1"}, {""}}));
 }
 
 TEST(CorvaneTalvoErrorReportingQueue, EveryTextAReportHandsTheClientIsRedacted) {

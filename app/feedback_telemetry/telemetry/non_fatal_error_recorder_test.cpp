@@ -56,7 +56,8 @@ TEST(RecordNonFatalReport, ReplacesADetailAboveOneMebibyteByANoteOfItsSize) {
   recordNonFatalReport(reporter, report);
   const auto models = client->callsOf<platform::NonFatalExceptionModel>();
   ASSERT_EQ(models.size(), 1u);
-  EXPECT_TRUE(models[0].reason.starts_with("Diagnostic omitted: input exceeds 1 MiB (2097152 bytes).\n\nDiagnostic context:\n"))
+  EXPECT_TRUE(
+      models[0].reason.starts_with("Diagnostic omitted: input exceeds 1 MiB (2097152 bytes).\n\nDiagnostic context:\n"))
       << models[0].reason;
   EXPECT_EQ(models[0].name, "ai.corvane.talvo.relay_stream.1");
 }
@@ -86,8 +87,8 @@ TEST(RecordNonFatalError, ReachesTheLocalStoreMaskedWithItsStackAndContext) {
   const auto previous = platform::replaceSharedAnalyticsCrashClient(*store);
   configureCrashReportContext();
 
-  recordNonFatalError(requestFailed("Authorization: Bearer abc.def.ghi from someone@example.com"), "vodidud_relay_clear",
-                      {{"threadId", "thread-1"}});
+  recordNonFatalError(requestFailed("Authorization: Bearer abc.def.ghi from someone@example.com"),
+                      "vodidud_relay_clear", {{"threadId", "thread-1"}});
   ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(kIdleDeadline));
   platform::replaceSharedAnalyticsCrashClient(previous);
 

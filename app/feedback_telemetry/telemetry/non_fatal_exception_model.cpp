@@ -21,10 +21,11 @@ constexpr std::size_t kAssociationValueBytes = 160;
 constexpr std::size_t kAssociationBytes = 900;
 
 constexpr std::array<std::string_view, 14> kAssociationKeys{
-    "captured_at",       "context_occurredAt",        "context_threadId",       "context_turnId",
-    "context_activeTurnId", "failure_code",           "error_category",         "context_requestId",
-    "context_upstreamRequestId", "context_responseId", "context_clientRequestId", "context_model_service",
-    "context_model_id",  "context_reasoning_effort"};
+    "captured_at",        "context_occurredAt",      "context_threadId",
+    "context_turnId",     "context_activeTurnId",    "failure_code",
+    "error_category",     "context_requestId",       "context_upstreamRequestId",
+    "context_responseId", "context_clientRequestId", "context_model_service",
+    "context_model_id",   "context_reasoning_effort"};
 
 std::string secretsMasked(std::string_view text) { return redactSensitiveText(text, true); }
 
@@ -124,11 +125,14 @@ NonFatalExceptionRecord nonFatalExceptionRecord(const NonFatalExceptionInput& in
   CrashReportContext context = base;
   context["stack_origin"] = "reporting_boundary";
   context["stack_frame_count"] = frameCount;
-  context["failure_category"] = std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(input.categoryText)));
-  context["failure_code"] = truncateReportText(secretsMasked(input.identifier.value_or(input.categoryText)), kReportContextValueBytes);
+  context["failure_category"] =
+      std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(input.categoryText)));
+  context["failure_code"] =
+      truncateReportText(secretsMasked(input.identifier.value_or(input.categoryText)), kReportContextValueBytes);
   context["error_category"] = truncateReportText(secretsMasked(input.operationName), kReportContextValueBytes);
   context["error_number"] = std::to_string(input.errorCode);
-  context["captured_at"] = platform::utcTimeText(input.capturedAt, "%Y-%m-%dT%H:%M:%S", platform::UtcTimePrecision::seconds);
+  context["captured_at"] =
+      platform::utcTimeText(input.capturedAt, "%Y-%m-%dT%H:%M:%S", platform::UtcTimePrecision::seconds);
   context["uptime_seconds"] = std::to_string(static_cast<std::int64_t>(std::trunc(input.uptimeSeconds)));
 
   std::size_t attributeCount = 0;

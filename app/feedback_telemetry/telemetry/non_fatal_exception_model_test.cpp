@@ -53,14 +53,16 @@ TEST(TruncateReportText, KeepsWholeCharactersWithinTheLimitLessThirtyBytes) {
 
 TEST(NonFatalExceptionRecord, AShortDetailMakesTheReasonWithTheFullContextAndNoLogLines) {
   NonFatalExceptionInput report = input("Wayfern.VodiDUDConnectionFailure.relay(\"gone\")");
-  for (int index = 0; index < 15; ++index) report.attributes["attr_" + std::to_string(10 + index)] = "v" + std::to_string(index);
+  for (int index = 0; index < 15; ++index)
+    report.attributes["attr_" + std::to_string(10 + index)] = "v" + std::to_string(index);
   report.attributes[std::string(70, 'k')] = "long key";  // sorts after "attr_": the twelve lowest go first
   const auto record = nonFatalExceptionRecord(report, kContext);
 
   EXPECT_TRUE(record.logLines.empty());
   EXPECT_EQ(record.model.name, "ai.corvane.talvo.vodidud_route_sync.7");
   EXPECT_EQ(record.model.returnAddresses, report.returnAddresses);
-  EXPECT_TRUE(record.model.reason.starts_with("Wayfern.VodiDUDConnectionFailure.relay(\"gone\")\n\nDiagnostic context:\n{\n  \"app_version\" : \"1.2.3\",\n"))
+  EXPECT_TRUE(record.model.reason.starts_with(
+      "Wayfern.VodiDUDConnectionFailure.relay(\"gone\")\n\nDiagnostic context:\n{\n  \"app_version\" : \"1.2.3\",\n"))
       << record.model.reason;
   const auto context = contextOf(record.model.reason);
   EXPECT_EQ(context.at("stack_origin"), Json("reporting_boundary"));
@@ -109,7 +111,8 @@ TEST(NonFatalExceptionRecord, TheExceptionNameKeepsOnlyAsciiLettersDigitsAndUnde
 }
 
 TEST(NonFatalExceptionRecord, MasksSecretsEverywhereAndPersonalDataInTheDetail) {
-  NonFatalExceptionInput report = input("request failed: Authorization: Bearer abc.def and mail me at someone@example.com");
+  NonFatalExceptionInput report =
+      input("request failed: Authorization: Bearer abc.def and mail me at someone@example.com");
   report.identifier = "token=abcdef";
   report.attributes = {{"api_key", "sk-live-1234"}, {"threadId", "thread-1"}};
   const auto record = nonFatalExceptionRecord(report, kContext);
@@ -128,8 +131,8 @@ TEST(NonFatalExceptionRecord, ALongDetailGoesToNumberedLogLinesAndTheReasonPoint
   const std::string id = record.logLines[0].substr(prefix.size(), 36);
   std::string joined;
   for (std::size_t index = 0; index < record.logLines.size(); ++index) {
-    const std::string head = prefix + id + " part=" + std::to_string(index + 1) + "/" +
-                             std::to_string(record.logLines.size()) + " payload=";
+    const std::string head =
+        prefix + id + " part=" + std::to_string(index + 1) + "/" + std::to_string(record.logLines.size()) + " payload=";
     ASSERT_TRUE(record.logLines[index].starts_with(head)) << record.logLines[index];
     const auto chunk = foundation::readJson(record.logLines[index].substr(head.size()));
     ASSERT_TRUE(chunk && chunk->ifString());
@@ -142,8 +145,8 @@ TEST(NonFatalExceptionRecord, ALongDetailGoesToNumberedLogLinesAndTheReasonPoint
   const std::string& reason = record.model.reason;
   EXPECT_TRUE(reason.starts_with(std::string(truncateReportText(detail, 512)) + "\nDiagnostic association: {"));
   EXPECT_EQ(truncateReportText(detail, 512).size(), 481u + 12u);  // 482 bytes would split an "é"
-  EXPECT_NE(reason.find("\nDetailed diagnostic in Logs: diagnostic_id=" + id + "\nlog_parts=" +
-                        std::to_string(record.logLines.size()) +
+  EXPECT_NE(reason.find("\nDetailed diagnostic in Logs: diagnostic_id=" + id +
+                        "\nlog_parts=" + std::to_string(record.logLines.size()) +
                         "; original_detail_bytes=5000; log_truncated=false\nstack_origin=reporting_boundary; "
                         "stack_frame_count=3"),
             std::string::npos)
@@ -164,12 +167,13 @@ TEST(NonFatalAssociationSummary, KeepsTheCorrelationEntriesInOrderWithinTheirLim
                                         {"context_threadId", "thread-1"},
                                         {"context_turnId", ""},
                                         {"language", "en"}}),
-            "{\"association_truncated\":\"false\",\"captured_at\":\"2025-01-02T03:04:05Z\",\"context_threadId\":\"thread-1\"}");
+            "{\"association_truncated\":\"false\",\"captured_at\":\"2025-01-02T03:04:05Z\",\"context_threadId\":"
+            "\"thread-1\"}");
 
   const std::string longValue(200, 'r');
   const auto cut = nonFatalAssociationSummary({{"context_requestId", longValue}});
-  EXPECT_EQ(cut, "{\"association_truncated\":\"true\",\"context_requestId\":\"" + std::string(130, 'r') +
-                     " [truncated]\"}");
+  EXPECT_EQ(cut,
+            "{\"association_truncated\":\"true\",\"context_requestId\":\"" + std::string(130, 'r') + " [truncated]\"}");
 
   // Values of 150 bytes: not all seven fit the 900 bytes; those that do not are left out and the
   // summary says so.

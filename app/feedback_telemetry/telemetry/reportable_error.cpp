@@ -11,8 +11,7 @@ ReportableError reportableErrorFromTextForms(std::string_view plainText, std::st
   error.description = std::string(plainText);
   error.debugDescription = std::string(qualifiedText);
   // The qualified form is the domain, a full stop and the plain form.
-  const std::size_t domainLength = qualifiedText.size() >= plainText.size() + 1 &&
-                                           qualifiedText.ends_with(plainText)
+  const std::size_t domainLength = qualifiedText.size() >= plainText.size() + 1 && qualifiedText.ends_with(plainText)
                                        ? qualifiedText.size() - plainText.size() - 1
                                        : qualifiedText.size();
   error.domain = std::string(qualifiedText.substr(0, domainLength));
@@ -24,8 +23,8 @@ ReportableError reportableErrorFromTextForms(std::string_view plainText, std::st
 
 ReportableError reportableError(const foundation::TaskError& error) {
   const bool cancelled = error.kind == foundation::TaskErrorKind::cancelled;
-  const std::string plain = cancelled ? "cancelled"
-                                      : foundation::FailureText("failed").text("message", error.message).plain();
+  const std::string plain =
+      cancelled ? "cancelled" : foundation::FailureText("failed").text("message", error.message).plain();
   ReportableError reportable =
       reportableErrorFromTextForms(plain, foundation::qualifiedText("TaskError", plain), cancelled ? 0 : 1);
   reportable.isExpectedOutcome = cancelled;

@@ -53,8 +53,7 @@ concept FailureWithTextForms = requires(const Failure& failure) {
 };
 
 template <FailureWithTextForms Failure>
-  requires(!std::same_as<Failure, VadedAppServerFailure>)
-ReportableError reportableError(const Failure& failure) {
+requires(!std::same_as<Failure, VadedAppServerFailure>) ReportableError reportableError(const Failure& failure) {
   return reportableErrorFromTextForms(failure.plainText(), failure.qualifiedText(),
                                       static_cast<std::int64_t>(failure.kind()));
 }

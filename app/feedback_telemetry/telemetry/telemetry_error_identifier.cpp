@@ -11,24 +11,33 @@ namespace {
 constexpr std::size_t kMaximumIdentifierCharacters = 80;
 
 constexpr std::array<std::string_view, 18> kKnownCodes{
-    "runtimeConfigurationInvalid",        "startupInvalidated",
-    "startupProcessUnavailable",          "temporaryRootCreationFailed",
-    "temporaryRootInvalid",               "generationDirectoryCreationFailed",
-    "sessionDirectoryCreationFailed",     "groupDirectoryCreationFailed",
-    "nonceGenerationFailed",              "generationDirectoryInspectionFailed",
-    "generationDirectoryIdentityChanged", "generationDirectoryRemovalFailed",
-    "brokerGenerationMismatch",           "configurationEncodingFailed",
-    "hookClientUnavailable",              "processLifecycleUnavailable",
-    "descendantTerminationUnverified",    "runtimeStillRunningAtDirectoryCleanup",
+    "runtimeConfigurationInvalid",
+    "startupInvalidated",
+    "startupProcessUnavailable",
+    "temporaryRootCreationFailed",
+    "temporaryRootInvalid",
+    "generationDirectoryCreationFailed",
+    "sessionDirectoryCreationFailed",
+    "groupDirectoryCreationFailed",
+    "nonceGenerationFailed",
+    "generationDirectoryInspectionFailed",
+    "generationDirectoryIdentityChanged",
+    "generationDirectoryRemovalFailed",
+    "brokerGenerationMismatch",
+    "configurationEncodingFailed",
+    "hookClientUnavailable",
+    "processLifecycleUnavailable",
+    "descendantTerminationUnverified",
+    "runtimeStillRunningAtDirectoryCleanup",
 };
 
 constexpr std::array<std::string_view, 8> kStagePrefixes{
-    "artifact",       "processLifecycleStartup", "sourceStartup",  "brokerStartup",
-    "hookTrust",      "processLifecycleClosure", "brokerShutdown", "brokerExited",
+    "artifact",  "processLifecycleStartup", "sourceStartup",  "brokerStartup",
+    "hookTrust", "processLifecycleClosure", "brokerShutdown", "brokerExited",
 };
 
 constexpr std::array<std::string_view, 7> kArtifactKinds{
-    "manifestInvalid",      "pathInvalid",      "fileInvalid",      "digestMismatch",
+    "manifestInvalid",      "pathInvalid",      "fileInvalid",     "digestMismatch",
     "architectureMismatch", "signatureInvalid", "providerInvalid",
 };
 
@@ -59,7 +68,8 @@ std::string ownedBrowserRuntimeFailureIdentifier(std::string_view code) {
 }
 
 std::string telemetryErrorIdentifier(const ReportableError& error) {
-  if (error.ownedBrowserRuntimeFailureCode) return ownedBrowserRuntimeFailureIdentifier(*error.ownedBrowserRuntimeFailureCode);
+  if (error.ownedBrowserRuntimeFailureCode)
+    return ownedBrowserRuntimeFailureIdentifier(*error.ownedBrowserRuntimeFailureCode);
   std::string identifier;
   std::size_t characters = 0;
   for (const char32_t scalar : foundation::text::scalars(error.description)) {

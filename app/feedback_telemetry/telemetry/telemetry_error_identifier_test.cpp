@@ -29,11 +29,14 @@ TEST(TelemetryErrorIdentifier, KeepsTheCaseNameOfTheDescriptionInSafeCharacters)
       {" leadingBlank", ""},
       {"(bracket)", ""},
       {std::string(100, 'a') + "(x)", std::string(80, 'a')},
-      {"caf\xC3\xA9" "Failed(x)", "caf_Failed"},
+      {"caf\xC3\xA9"
+       "Failed(x)",
+       "caf_Failed"},
       {"\xE4\xB8\xAD\xE6\x96\x87", "__"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(telemetryErrorIdentifier(describedAs(c.description)), c.expected) << c.description;
+  for (const auto& c : cases)
+    EXPECT_EQ(telemetryErrorIdentifier(describedAs(c.description)), c.expected) << c.description;
 }
 
 TEST(TelemetryErrorIdentifier, NormalisesOwnedBrowserRuntimeCodes) {
@@ -70,9 +73,8 @@ TEST(ReportableError, FailuresOfTheApplicationReadAsTheirTextFormsAndCaseNumbers
   EXPECT_EQ(error.debugDescription, "Wayfern.VadedAppServerFailure." + failure.plainText());
   EXPECT_EQ(error.domain, "Wayfern.VadedAppServerFailure");
   EXPECT_EQ(error.code, static_cast<std::int64_t>(VadedAppServerFailure::Case::packageFileMissing));
-  EXPECT_EQ(error.localizedDescription,
-            "The operation couldn't be completed. (Wayfern.VadedAppServerFailure error " + std::to_string(error.code) +
-                ".)");
+  EXPECT_EQ(error.localizedDescription, "The operation couldn't be completed. (Wayfern.VadedAppServerFailure error " +
+                                            std::to_string(error.code) + ".)");
   EXPECT_FALSE(error.isExpectedOutcome);
   EXPECT_EQ(error.ownedBrowserRuntimeFailureCode, std::nullopt);
   EXPECT_EQ(telemetryErrorIdentifier(error), "packageFileMissing");
@@ -81,8 +83,8 @@ TEST(ReportableError, FailuresOfTheApplicationReadAsTheirTextFormsAndCaseNumbers
 }
 
 TEST(ReportableError, RoutineOutcomesAreExpectedAndEverythingElseIsReported) {
-  const auto refreshFailed = CorvaneCredentialFailure::refreshFailed(
-      CorvaneClientFailure::transport(CorvaneResource::user, -1009));
+  const auto refreshFailed =
+      CorvaneCredentialFailure::refreshFailed(CorvaneClientFailure::transport(CorvaneResource::user, -1009));
   struct Case {
     const char* name;
     ReportableError error;
@@ -93,8 +95,9 @@ TEST(ReportableError, RoutineOutcomesAreExpectedAndEverythingElseIsReported) {
       {"task failed", reportableError(foundation::TaskError{foundation::TaskErrorKind::failed, "boom"}), false},
       {"operation in progress",
        reportableError(CorvaneAccountServiceFailure::operationInProgress(CorvaneAccountOperation::refreshing)), true},
-      {"client", reportableError(CorvaneAccountServiceFailure::client(
-                     CorvaneClientFailure::transport(CorvaneResource::user, -1001))),
+      {"client",
+       reportableError(
+           CorvaneAccountServiceFailure::client(CorvaneClientFailure::transport(CorvaneResource::user, -1001))),
        true},
       {"credential refresh", reportableError(CorvaneAccountServiceFailure::credential(refreshFailed)), true},
       {"other credential",

@@ -15,8 +15,8 @@ namespace {
 
 using foundation::Json;
 using foundation::JsonObject;
-using testing::LoggedEvent;
 using testing::LogAppended;
+using testing::LoggedEvent;
 using testing::ScopedRecordingClient;
 
 constexpr std::chrono::seconds kIdleDeadline{10};
@@ -24,9 +24,10 @@ constexpr std::chrono::seconds kIdleDeadline{10};
 TEST(LogTelemetryEvent, StampsEveryEventAndReplacesWhatTheCallerPutUnderTheSameNames) {
   const ScopedRecordingClient client;
   logTelemetryEvent("task_started", {{"schema_version", 99}, {"service_environment", "staging"}, {"surface", "home"}});
-  EXPECT_EQ(client->callsOf<LoggedEvent>(),
-            (std::vector<LoggedEvent>{
-                {"task_started", {{"schema_version", 4}, {"service_environment", "production"}, {"surface", "home"}}}}));
+  EXPECT_EQ(
+      client->callsOf<LoggedEvent>(),
+      (std::vector<LoggedEvent>{
+          {"task_started", {{"schema_version", 4}, {"service_environment", "production"}, {"surface", "home"}}}}));
 }
 
 TEST(LogTelemetryEvent, MasksSecretsAndLeavesOtherValuesUnchanged) {
@@ -93,11 +94,13 @@ TEST(LogTelemetryEvent, ReachesTheLocalStoreWithTheFullTextOfAShortenedValueInTh
   EXPECT_EQ(*parameters.find("truncated_fields"), Json(1));
   const std::string diagnosticID = *parameters.find("diagnostic_id")->ifString();
 
-  const auto crash = platform::readJsonLines(temporary.path() / platform::LocalAnalyticsCrashClient::kCrashReportsFileName);
+  const auto crash =
+      platform::readJsonLines(temporary.path() / platform::LocalAnalyticsCrashClient::kCrashReportsFileName);
   ASSERT_TRUE(crash);
   ASSERT_EQ(crash->size(), 1u);
   const std::string line = *(*crash)[0].find("line")->ifString();
-  EXPECT_TRUE(line.starts_with("diagnostic_id=" + diagnosticID + " event=agent_thread_start_failed log_truncated=false payload="))
+  EXPECT_TRUE(line.starts_with("diagnostic_id=" + diagnosticID +
+                               " event=agent_thread_start_failed log_truncated=false payload="))
       << line;
   EXPECT_NE(line.find(std::string(150, 'm')), std::string::npos);
   EXPECT_NE(line.find("\"thread_id\":\"thread-1\""), std::string::npos);

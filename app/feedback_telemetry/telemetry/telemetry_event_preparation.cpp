@@ -16,13 +16,13 @@ using foundation::Json;
 
 // Keys that lead the head event, in this order; every other key follows in code point order.
 constexpr std::array<std::string_view, 23> kParameterPriority{
-    "event_id",   "diagnostic_id", "truncated_fields", "detail_parts", "schema_version", "service_environment",
-    "thread_id",  "turn_id",       "app_bundle_id",    "app_name",     "model_id",       "model_service",
-    "feature_id", "tool_name",     "failure_code",     "surface",      "entry_point",    "trigger",
-    "commerce_action", "commerce_reason", "prompt_kind", "outcome",    "duration_ms"};
+    "event_id",        "diagnostic_id",   "truncated_fields", "detail_parts", "schema_version", "service_environment",
+    "thread_id",       "turn_id",         "app_bundle_id",    "app_name",     "model_id",       "model_service",
+    "feature_id",      "tool_name",       "failure_code",     "surface",      "entry_point",    "trigger",
+    "commerce_action", "commerce_reason", "prompt_kind",      "outcome",      "duration_ms"};
 
 // Copied into every detail event.
-constexpr std::array<std::string_view, 6> kCarriedFields{"event_id", "diagnostic_id", "thread_id",
+constexpr std::array<std::string_view, 6> kCarriedFields{"event_id", "diagnostic_id",  "thread_id",
                                                          "turn_id",  "schema_version", "service_environment"};
 
 // Kept with the full values so that the log line can be found from the conversation.
@@ -37,8 +37,9 @@ std::vector<std::string> keysInSendingOrder(const TelemetryParameters& parameter
   std::vector<std::string> keys;
   keys.reserve(parameters.size());
   for (const auto& entry : parameters) keys.push_back(entry.first);  // already in code point order
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const std::string& left, const std::string& right) { return priorityRank(left) < priorityRank(right); });
+  std::stable_sort(keys.begin(), keys.end(), [](const std::string& left, const std::string& right) {
+    return priorityRank(left) < priorityRank(right);
+  });
   return keys;
 }
 

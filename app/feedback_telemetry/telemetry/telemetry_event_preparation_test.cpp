@@ -24,9 +24,10 @@ struct Prepared {
 
 Prepared prepare(std::string_view name, TelemetryParameters parameters) {
   Prepared prepared;
-  prepared.parts = prepareTelemetryEventParts(name, std::move(parameters), [&](const std::string& id, const TelemetryFullValues& values) {
-    prepared.truncations.push_back({id, values});
-  });
+  prepared.parts = prepareTelemetryEventParts(name, std::move(parameters),
+                                              [&](const std::string& id, const TelemetryFullValues& values) {
+                                                prepared.truncations.push_back({id, values});
+                                              });
   return prepared;
 }
 
@@ -63,8 +64,9 @@ TEST(PrepareTelemetryEventParts, TurnsTextOfNumericFieldsIntoNumbersAndLeavesOth
 
 TEST(PrepareTelemetryEventParts, ShortensLongTextsAndHandsTheirFullTextOnUnderOneDiagnosticIdentifier) {
   const std::string message(150, 'm');
-  const auto prepared = prepare("agent_runtime_start_failed",
-                                {{"failure_message", message}, {"thread_id", "thread-1"}, {"item_id", "item-1"}, {"turn_id", 7}});
+  const auto prepared =
+      prepare("agent_runtime_start_failed",
+              {{"failure_message", message}, {"thread_id", "thread-1"}, {"item_id", "item-1"}, {"turn_id", 7}});
   ASSERT_EQ(prepared.parts.size(), 1u);
   const auto& parameters = prepared.parts[0].parameters;
   EXPECT_EQ(parameters.at("failure_message"), Json(std::string(88, 'm') + " [truncated]"));
@@ -153,7 +155,8 @@ TEST(PrepareTelemetryEventParts, FillsDetailEventsWithTheCarriedFieldsAndEightee
     const auto& detail = prepared.parts[index].parameters;
     EXPECT_EQ(prepared.parts[index].name, "telemetry_attributes");
     EXPECT_LE(detail.size(), 25u);
-    for (const char* carried : {"event_id", "diagnostic_id", "thread_id", "turn_id", "schema_version", "service_environment"}) {
+    for (const char* carried :
+         {"event_id", "diagnostic_id", "thread_id", "turn_id", "schema_version", "service_environment"}) {
       EXPECT_EQ(detail.at(carried), prepared.parts[0].parameters.at(carried)) << carried;
     }
     EXPECT_EQ(detail.at("parent_event_name"), Json("wide"));
@@ -166,13 +169,14 @@ TEST(PrepareTelemetryEventParts, FillsDetailEventsWithTheCarriedFieldsAndEightee
 
 TEST(TruncatedTelemetryFieldsLine, WritesTheFullValuesWithinTheirBudget) {
   EXPECT_EQ(truncatedTelemetryFieldsLine({{"failure_message", "full \"text\""}, {"thread_id", "t"}}, "ID", "e"),
-            "diagnostic_id=ID event=e log_truncated=false payload={\"failure_message\":\"full \\\"text\\\"\",\"thread_id\":\"t\"}");
+            "diagnostic_id=ID event=e log_truncated=false payload={\"failure_message\":\"full "
+            "\\\"text\\\"\",\"thread_id\":\"t\"}");
 
   // 5,000 bytes of the first value, then 3,192 of the second (cut between two-byte scalars), then nothing.
   std::string twoByte;
   for (int index = 0; index < 3000; ++index) twoByte += "\xC3\xBC";
-  const auto line = truncatedTelemetryFieldsLine(
-      {{"a", std::string(5000, 'a')}, {"b", twoByte}, {"c", "lost"}}, "ID", "e");
+  const auto line =
+      truncatedTelemetryFieldsLine({{"a", std::string(5000, 'a')}, {"b", twoByte}, {"c", "lost"}}, "ID", "e");
   ASSERT_TRUE(line);
   std::string expectedB;
   for (int index = 0; index < 1596; ++index) expectedB += "\xC3\xBC";

@@ -1,8 +1,9 @@
 #include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 namespace wayfern {
 namespace {
@@ -21,19 +22,36 @@ locale_t posixLocale() {
 }  // namespace
 
 const TelemetryFieldNames& telemetryNumericFields() {
-  static const TelemetryFieldNames fields{"attachment_count", "queue_size",        "question_count",
-                                          "position",         "duration_ms",       "first_response_ms",
-                                          "retry_count",      "exit_code",         "operation_count"};
+  static const TelemetryFieldNames fields{"attachment_count", "queue_size",  "question_count",
+                                          "position",         "duration_ms", "first_response_ms",
+                                          "retry_count",      "exit_code",   "operation_count"};
   return fields;
 }
 
 const TelemetryFieldNames& telemetryFreeTextFields() {
-  static const TelemetryFieldNames fields{
-      "app_bundle_id",   "app_name",      "model_id",         "previous_model_id",    "feature_id",
-      "plugin_id",       "skill_name",    "connector_id",     "marketplace",          "server_name",
-      "tool_namespace",  "thread_id",     "turn_id",          "item_id",              "failure_code",
-      "failure_message", "target_app_bundle_id", "target_app_name", "website_domain", "membership_plan",
-      "measurement_origin", "trigger",    "previous_feed_failure_id"};
+  static const TelemetryFieldNames fields{"app_bundle_id",
+                                          "app_name",
+                                          "model_id",
+                                          "previous_model_id",
+                                          "feature_id",
+                                          "plugin_id",
+                                          "skill_name",
+                                          "connector_id",
+                                          "marketplace",
+                                          "server_name",
+                                          "tool_namespace",
+                                          "thread_id",
+                                          "turn_id",
+                                          "item_id",
+                                          "failure_code",
+                                          "failure_message",
+                                          "target_app_bundle_id",
+                                          "target_app_name",
+                                          "website_domain",
+                                          "membership_plan",
+                                          "measurement_origin",
+                                          "trigger",
+                                          "previous_feed_failure_id"};
   return fields;
 }
 
@@ -61,27 +79,47 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& telemetryEnu
       {"follow_up_mode", {"queue", "steer"}},
       {"panel", {"skills", "plugins", "apps", "mcp"}},
       {"reason",
-       {"ready", "authentication", "preparing", "route_sync", "relay_sync", "recovery", "conversation_not_ready",
-        "result_unknown", "configuration", "busy", "attachment_pending", "empty_input", "selected_skill_unavailable",
-        "scope_unavailable", "permission_unavailable", "in_flight", "controller_unavailable", "target_selection",
-        "registry", "claim_lifecycle", "host_collection", "target_activation", "descriptor", "binding",
-        "request_factory", "activation"}},
+       {"ready",
+        "authentication",
+        "preparing",
+        "route_sync",
+        "relay_sync",
+        "recovery",
+        "conversation_not_ready",
+        "result_unknown",
+        "configuration",
+        "busy",
+        "attachment_pending",
+        "empty_input",
+        "selected_skill_unavailable",
+        "scope_unavailable",
+        "permission_unavailable",
+        "in_flight",
+        "controller_unavailable",
+        "target_selection",
+        "registry",
+        "claim_lifecycle",
+        "host_collection",
+        "target_activation",
+        "descriptor",
+        "binding",
+        "request_factory",
+        "activation"}},
       {"source",
        {"send_button", "keyboard", "clipboard", "drag", "picker", "composer", "attachment", "generated_image",
         "tool_output", "delivered_file", "inline_reference", "settings", "menu_bar", "list", "detail", "history",
         "editor", "server_row", "starter"}},
       {"entry_point",
-       {"companion_browser", "companion_application", "composer", "settings", "list", "detail", "editor",
-        "server_row", "conversation", "home", "menu_bar"}},
+       {"companion_browser", "companion_application", "composer", "settings", "list", "detail", "editor", "server_row",
+        "conversation", "home", "menu_bar"}},
       {"decision", {"accept", "acceptForSession", "decline", "cancel", "other", "granted", "denied", "empty"}},
       {"scope", {"turn", "session", "none"}},
       {"question_count_bucket", kCountBuckets},
       {"answer_state", {"answered", "skipped", "partial"}},
       {"channel", {"sync", "async"}},
       {"failure_category",
-       {"authentication", "browser_connection", "cancelled", "network", "permission", "protocol", "provider",
-        "quota", "relay", "result_unknown", "runtime", "settings", "target_changed", "timeout", "unavailable",
-        "unknown"}},
+       {"authentication", "browser_connection", "cancelled", "network", "permission", "protocol", "provider", "quota",
+        "relay", "result_unknown", "runtime", "settings", "target_changed", "timeout", "unavailable", "unknown"}},
       {"failure_stage", {"upload", "submit", "prepare", "connect", "select", "disconnect", "cancel"}},
       {"tool_family", {"browser", "computer", "other"}},
       {"tool_name", {"js", "run_browser"}},
@@ -117,10 +155,14 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& telemetryEnu
 std::optional<double> parseTelemetryNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
   switch (text.front()) {
-    case '\0': case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-      return std::nullopt;
-    default:
-      break;
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ': return std::nullopt;
+    default: break;
   }
   const std::string terminated(text);
   char* end = nullptr;
@@ -130,7 +172,8 @@ std::optional<double> parseTelemetryNumber(std::string_view text) {
   return number;
 }
 
-TelemetryTextParameters validateTelemetryParameters(const TelemetryTextParameters& parameters, platform::SystemLog& log) {
+TelemetryTextParameters validateTelemetryParameters(const TelemetryTextParameters& parameters,
+                                                    platform::SystemLog& log) {
   TelemetryTextParameters accepted;
   for (const auto& [name, value] : parameters) {
     const bool numeric = telemetryNumericFields().contains(name);

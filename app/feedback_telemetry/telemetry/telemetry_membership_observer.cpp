@@ -56,11 +56,10 @@ void logTelemetryMembershipObserved(const CorvaneAccountState& state) {
   CorvaneTalvoErrorReportingQueue::shared().setUserID(profile ? profile->id : std::string());
   if (client) {
     client->setUserID(profile ? std::optional(profile->id) : std::nullopt);
-    client->setUserProperty(
-        "membership_plan",
-        membership ? std::optional<std::string>(foundation::text::prefixOfGraphemes(membership->planName,
-                                                                                    kMembershipPlanPropertyCharacters))
-                   : std::nullopt);
+    client->setUserProperty("membership_plan", membership
+                                                   ? std::optional<std::string>(foundation::text::prefixOfGraphemes(
+                                                         membership->planName, kMembershipPlanPropertyCharacters))
+                                                   : std::nullopt);
   }
 
   if (signedOut) {
@@ -75,8 +74,9 @@ void logTelemetryMembershipObserved(const CorvaneAccountState& state) {
   }
 
   if (client) {
-    client->setUserProperty("membership_category",
-                            signedOut ? "signed_out" : membership ? membershipCategory(*membership) : "unknown");
+    client->setUserProperty("membership_category", signedOut    ? "signed_out"
+                                                   : membership ? membershipCategory(*membership)
+                                                                : "unknown");
   }
 }
 

@@ -31,7 +31,9 @@ CorvaneAuthenticatedAccount identifiedOnly(std::string userID) {
   return CorvaneAuthenticatedAccount::identified(std::move(profile));
 }
 
-State ready(std::string userID, std::string planName) { return State::Ready{account(std::move(userID), std::move(planName))}; }
+State ready(std::string userID, std::string planName) {
+  return State::Ready{account(std::move(userID), std::move(planName))};
+}
 
 // Each test starts from a sign-out, which forgets what an earlier test observed.
 class LogTelemetryMembershipObserved : public ::testing::Test {
@@ -107,7 +109,8 @@ TEST_F(LogTelemetryMembershipObserved, NamesTheCategoryOfEachState) {
   for (const auto& c : cases) {
     client->clear();
     logTelemetryMembershipObserved(c.state);
-    EXPECT_EQ(client->callsOf<UserPropertySet>().back(), (UserPropertySet{"membership_category", c.category})) << c.name;
+    EXPECT_EQ(client->callsOf<UserPropertySet>().back(), (UserPropertySet{"membership_category", c.category}))
+        << c.name;
   }
   settle();
 }
