@@ -73,7 +73,12 @@ std::vector<TelemetryEventPart> split(std::string_view eventName, TelemetryParam
 
 std::vector<TelemetryEventPart> prepareTelemetryEventParts(std::string_view eventName, TelemetryParameters parameters,
                                                            const TelemetryTruncationCallback& onTruncation) {
-  const std::string diagnosticID = foundation::Uuid::random().text();
+  // One identifier serves as diagnostic and event identifier; it is drawn only when one is needed.
+  std::optional<std::string> identifier;
+  const auto diagnosticID = [&identifier]() -> const std::string& {
+    if (!identifier) identifier = foundation::Uuid::random().text();
+    return *identifier;
+  };
   TelemetryFullValues fullValues;
   for (auto& [key, value] : parameters) {
     const std::string* text = value.ifString();
@@ -98,14 +103,14 @@ std::vector<TelemetryEventPart> prepareTelemetryEventParts(std::string_view even
         fullValues.emplace(field, *found->second.ifString());
       }
     }
-    parameters.insert_or_assign("diagnostic_id", diagnosticID);
+    parameters.insert_or_assign("diagnostic_id", diagnosticID());
     parameters.insert_or_assign("truncated_fields", shortenedCount);
-    onTruncation(diagnosticID, fullValues);
+    onTruncation(diagnosticID(), fullValues);
   }
   if (parameters.size() <= kMaximumTelemetryEventParameters) {
     return {TelemetryEventPart{std::string(eventName), std::move(parameters)}};
   }
-  return split(eventName, std::move(parameters), diagnosticID);
+  return split(eventName, std::move(parameters), diagnosticID());
 }
 
 std::optional<std::string> truncatedTelemetryFieldsLine(const TelemetryFullValues& fullValues,
