@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "app/feedback_telemetry/feedback/redaction.hpp"
 #include "platform/analytics/analytics_crash_client.hpp"
 
 namespace wayfern {
@@ -19,7 +20,11 @@ CorvaneTalvoErrorReportingQueue& CorvaneTalvoErrorReportingQueue::shared() {
   return queue;
 }
 
-CorvaneTalvoErrorReportingQueue::CorvaneTalvoErrorReportingQueue() : worker_([this] { runJobs(); }) {}
+CorvaneTalvoErrorReportingQueue::CorvaneTalvoErrorReportingQueue() : worker_([this] { runJobs(); }) {
+  // Reports redact their texts, and the process's queue runs what is left of them while the process
+  // ends: the redaction rules are made before this constructor completes, so they are destroyed after.
+  (void)redactSensitiveText("", true);
+}
 
 CorvaneTalvoErrorReportingQueue::~CorvaneTalvoErrorReportingQueue() {
   {
