@@ -16,16 +16,6 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
-  if (text.size() != lowerCase.size()) return false;
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    char character = text[index];
-    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    if (character != lowerCase[index]) return false;
-  }
-  return true;
-}
-
 // "HTTP" followed by a word boundary as ICU sees it: combining marks belong to the letter before them,
 // and any Unicode letter or digit continues the word. A boundary RE2 found next to a non-ASCII letter
 // would end the cookie list early and leave later cookies unmasked.
@@ -42,9 +32,10 @@ bool beginsWithHttpWord(std::string_view text) {
 
 // A status line or a request, trace, status, error, duration or retry field: what follows the cookies.
 bool endsCookieList(std::string_view trimmedSegment) {
-  static const auto field =
-      compileIcuPattern(R"((?i)^(?:request[_-]?id|trace[_-]?id|status|error|duration|retry)\s*[:=])");
-  return beginsWithHttpWord(trimmedSegment) || RE2::PartialMatch(trimmedSegment, *field);
+  static const IcuPattern field(R"((?i)^(?:request[_-]?id|trace[_-]?id|status|error|duration|retry)\s*[:=])",
+                                {":", "="});
+  return beginsWithHttpWord(trimmedSegment) ||
+         (field.mayMatch(trimmedSegment) && RE2::PartialMatch(trimmedSegment, field.compiled()));
 }
 
 // "name=value" keeps the name, the equals sign and the white space around it. The value is everything
@@ -90,12 +81,14 @@ std::string maskCookieList(std::string_view list) {
   }
 }
 
-// What lies between the first character (an ASCII quote) and the last one.
-std::string_view withoutFirstAndLastCharacter(std::string_view quoted) {
-  if (quoted.size() <= 1) return {};
-  std::size_t last = quoted.size() - 1;
-  while (last > 1 && (static_cast<unsigned char>(quoted[last]) & 0xC0) == 0x80) --last;
-  return quoted.substr(1, last - 1);
+// The value without its opening quote and, when it has one, its closing quote. A run that only begins
+// with a quote keeps its last character: it is part of the value, and dropping it would cut a mask short
+// for the next pass to mask again, round after round.
+std::string_view withoutQuotes(std::string_view value) {
+  const char quote = value.front();
+  value.remove_prefix(1);
+  if (!value.empty() && value.back() == quote) value.remove_suffix(1);
+  return value;
 }
 
 }  // namespace
@@ -107,10 +100,10 @@ std::string redactCookieHeaderValue(std::string_view value) {
     if (auto decoded = decodeJsonStringFragment(value)) {
       unwrapped = std::move(*decoded);
     } else {
-      unwrapped = withoutFirstAndLastCharacter(value);
+      unwrapped = withoutQuotes(value);
     }
   } else if (quote == '\'') {
-    unwrapped = withoutFirstAndLastCharacter(value);
+    unwrapped = withoutQuotes(value);
   } else {
     unwrapped = value;
   }

@@ -14,7 +14,7 @@ namespace wayfern {
 namespace {
 
 using redaction::beginsWithAnyMask;
-using redaction::compileIcuPattern;
+using redaction::IcuPattern;
 using redaction::Found;
 using redaction::rewriteMatches;
 using redaction::Verdict;
@@ -34,54 +34,57 @@ std::string pairPattern(std::string_view keys, std::string_view valuePattern) {
 // Rules 1 to 5 apply in both modes, 6 and 7 only in full mode. A rule whose pattern has a group keeps
 // the group and writes the replacement after it.
 struct TemplateRule {
-  std::unique_ptr<const re2::RE2> pattern;
+  IcuPattern pattern;
   std::string replacement;
   bool fullModeOnly = false;
   // The rule skips a value that is already the mask.
   bool skipsMaskedValue = false;
 };
 
-struct Rules {
-  std::unique_ptr<const re2::RE2> jsonStringLiteral;
-  std::unique_ptr<const re2::RE2> secretPairs;
-  std::unique_ptr<const re2::RE2> personalPairs;
-  std::unique_ptr<const re2::RE2> authorizationHeaders;
-  std::unique_ptr<const re2::RE2> cookieHeaders;
-  std::vector<TemplateRule> templates;
-};
-
-Rules makeRules() {
-  const std::string mask(kRedactionMask);
-  const std::string literal(kJsonStringLiteral);
-  Rules rules;
-  rules.jsonStringLiteral = compileIcuPattern(kJsonStringLiteral);
-  rules.secretPairs = compileIcuPattern(pairPattern(
-      R"((?:access[_-]?token|refresh[_-]?token|id[_-]?token|token|api[_-]?key|password|passwd|secret|client_secret|)"
-      R"(code_verifier|authorization_code|[a-z0-9_-]*token|bearerTokenValue|jwt|session[_-]?key))",
-      "(" + literal + R"(|'[^']*'|[^\s,;，&}\]]+))"));
-  rules.personalPairs = compileIcuPattern(
-      pairPattern("(?:prompt|user_input|input_text|phone|mobile)", "(" + literal + R"(|'[^']*'|[^\r\n,;，]+))"));
-  rules.authorizationHeaders = compileIcuPattern(R"((?i)(["']?\b(?:authorization|proxy-authorization)["']?\s*[:=]\s*)()" +
-                                                 literal + R"(|'[^']*'|(?:Bearer|Basic)\s+[^\s,;，]+|[^\s,;，]+))");
-  // The multi-line flag of this rule changes nothing: the pattern has no ^ or $.
-  rules.cookieHeaders =
-      compileIcuPattern(R"((?i)(["']?\b(?:cookie|set-cookie)["']?\s*[:=]\s*)()" + literal + R"(|'[^']*'|[^\r\n,，]+))");
-
-  auto add = [&](std::string_view pattern, std::string replacement, bool fullModeOnly, bool skipsMaskedValue) {
-    rules.templates.push_back({compileIcuPattern(pattern), std::move(replacement), fullModeOnly, skipsMaskedValue});
-  };
-  add(R"((?i)([?&](?:code|state|token|key|auth|nonce)=)[^&#\s"'\\,}\]]+)", mask, false, true);
-  add(R"((?i)\b(?:Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+)", std::string(kRedactionCredentialMask), false, false);
-  add(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)", mask, false, false);
-  add(R"(\b)" + std::string(kSecretApiKeyPrefix) + R"([A-Za-z0-9_-]{12,}\b)", mask, false, false);
-  add(R"((?i)(https?://)[^/@\s]+:[^/@\s]+@)", mask + "@", false, false);
-  add(R"((?i)\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)", std::string(kRedactionEmailMask), true, false);
-  add(R"((/Users/|/home/)[^/\s"'\\,}]+)", mask, true, true);
-  return rules;
+std::string valuePattern(std::string_view bareValue) {
+  return "(" + std::string(kJsonStringLiteral) + "|'[^']*'|" + std::string(bareValue) + ")";
 }
 
+struct Rules {
+  IcuPattern jsonStringLiteral{kJsonStringLiteral, {"\""}};
+  IcuPattern secretPairs{
+      pairPattern(R"((?:access[_-]?token|refresh[_-]?token|id[_-]?token|token|api[_-]?key|password|passwd|secret|)"
+                  R"(client_secret|code_verifier|authorization_code|[a-z0-9_-]*token|bearerTokenValue|jwt|)"
+                  R"(session[_-]?key))",
+                  valuePattern(R"([^\s,;，&}\]]+)")),
+      {":", "="}};
+  IcuPattern personalPairs{
+      pairPattern("(?:prompt|user_input|input_text|phone|mobile)", valuePattern(R"([^\r\n,;，]+)")), {":", "="}};
+  IcuPattern authorizationHeaders{
+      R"((?i)(["']?\b(?:authorization|proxy-authorization)["']?\s*[:=]\s*))" +
+          valuePattern(R"((?:Bearer|Basic)\s+[^\s,;，]+|[^\s,;，]+)"),
+      {"uthori"},
+      true};
+  // The multi-line flag of this rule changes nothing: the pattern has no ^ or $.
+  IcuPattern cookieHeaders{R"((?i)(["']?\b(?:cookie|set-cookie)["']?\s*[:=]\s*))" + valuePattern(R"([^\r\n,，]+)"),
+                           {"coo"},
+                           true};
+  std::vector<TemplateRule> templates;
+
+  Rules() {
+    const std::string mask(kRedactionMask);
+    auto add = [&](IcuPattern pattern, std::string replacement, bool fullModeOnly, bool skipsMaskedValue) {
+      templates.push_back({std::move(pattern), std::move(replacement), fullModeOnly, skipsMaskedValue});
+    };
+    add({R"((?i)([?&](?:code|state|token|key|auth|nonce)=)[^&#\s"'\\,}\]]+)", {"="}}, mask, false, true);
+    add({R"((?i)\b(?:Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+)", {"bearer", "ba"}, true},
+        std::string(kRedactionCredentialMask), false, false);
+    add({R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)", {"eyJ"}}, mask, false, false);
+    add({R"(\b)" + std::string(kSecretApiKeyPrefix) + R"([A-Za-z0-9_-]{12,}\b)", {kSecretApiKeyPrefix}}, mask,
+        false, false);
+    add({R"((?i)(https?://)[^/@\s]+:[^/@\s]+@)", {"://"}}, mask + "@", false, false);
+    add({R"((?i)\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)", {"@"}}, std::string(kRedactionEmailMask), true, false);
+    add({R"((/Users/|/home/)[^/\s"'\\,}]+)", {"/Users/", "/home/"}}, mask, true, true);
+  }
+};
+
 const Rules& rules() {
-  static const Rules compiled = makeRules();
+  static const Rules compiled;
   return compiled;
 }
 
@@ -90,7 +93,7 @@ std::string redactValidText(std::string_view text, bool secretsOnly);
 // Pass 1: a JSON string literal is decoded, redacted as a text of its own and written again; one that
 // needs no change keeps its escaping byte for byte.
 std::string redactJsonStringLiterals(std::string_view text, bool secretsOnly) {
-  return rewriteMatches(text, *rules().jsonStringLiteral, [&](const Found& found, std::string& replacement) {
+  return rewriteMatches(text, rules().jsonStringLiteral, [&](const Found& found, std::string& replacement) {
     const auto decoded = redaction::decodeJsonStringFragment(found.group(0));
     if (!decoded) return Verdict::kept;
     const std::string redacted = redactValidText(*decoded, secretsOnly);
@@ -121,7 +124,7 @@ Verdict maskCookieHeader(const Found& found, std::string& replacement) {
 }
 
 std::string applyTemplate(std::string_view text, const TemplateRule& rule) {
-  return rewriteMatches(text, *rule.pattern, [&](const Found& found, std::string& replacement) {
+  return rewriteMatches(text, rule.pattern, [&](const Found& found, std::string& replacement) {
     if (rule.skipsMaskedValue && found.after(1).starts_with(kRedactionMask)) return Verdict::notHere;
     replacement = found.group(1);
     replacement += rule.replacement;
@@ -132,10 +135,10 @@ std::string applyTemplate(std::string_view text, const TemplateRule& rule) {
 std::string redactValidText(std::string_view text, bool secretsOnly) {
   const Rules& all = rules();
   std::string result = redactJsonStringLiterals(text, secretsOnly);
-  result = rewriteMatches(result, *all.secretPairs, maskPairValue);
-  if (!secretsOnly) result = rewriteMatches(result, *all.personalPairs, maskPairValue);
-  result = rewriteMatches(result, *all.authorizationHeaders, maskPairValue);
-  result = rewriteMatches(result, *all.cookieHeaders, maskCookieHeader);
+  result = rewriteMatches(result, all.secretPairs, maskPairValue);
+  if (!secretsOnly) result = rewriteMatches(result, all.personalPairs, maskPairValue);
+  result = rewriteMatches(result, all.authorizationHeaders, maskPairValue);
+  result = rewriteMatches(result, all.cookieHeaders, maskCookieHeader);
   for (const TemplateRule& rule : all.templates) {
     if (rule.fullModeOnly && secretsOnly) continue;
     result = applyTemplate(result, rule);

@@ -47,16 +47,50 @@ std::string translate(std::string_view icuPattern) {
 
 }  // namespace
 
-std::unique_ptr<const re2::RE2> compileIcuPattern(std::string_view icuPattern) {
+IcuPattern::IcuPattern(std::string_view icuPattern, std::vector<std::string_view> needles, bool ignoreCase)
+    : needles_(std::move(needles)), ignoreCase_(ignoreCase) {
   RE2::Options options;
   options.set_log_errors(false);
-  auto compiled = std::make_unique<const re2::RE2>(translate(icuPattern), options);
-  if (!compiled->ok()) {
+  compiled_ = std::make_unique<const re2::RE2>(translate(icuPattern), options);
+  if (!compiled_->ok()) {
     std::fprintf(stderr, "redaction pattern %.*s does not compile: %s\n", static_cast<int>(icuPattern.size()),
-                 icuPattern.data(), compiled->error().c_str());
+                 icuPattern.data(), compiled_->error().c_str());
     std::abort();
   }
-  return compiled;
+}
+
+IcuPattern::IcuPattern(IcuPattern&&) noexcept = default;
+IcuPattern::~IcuPattern() = default;
+
+namespace {
+
+char lowerAscii(char character) {
+  return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
+// `needle` is lower case.
+bool containsIgnoringAsciiCase(std::string_view text, std::string_view needle) {
+  if (text.size() < needle.size()) return false;
+  const std::size_t lastStart = text.size() - needle.size();
+  for (std::size_t start = 0; start <= lastStart; ++start) {
+    std::size_t index = 0;
+    while (index < needle.size() && lowerAscii(text[start + index]) == needle[index]) ++index;
+    if (index == needle.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IcuPattern::mayMatch(std::string_view text) const {
+  for (const std::string_view needle : needles_) {
+    if (ignoreCase_ ? containsIgnoringAsciiCase(text, needle) : text.find(needle) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
+  return text.size() == lowerCase.size() && containsIgnoringAsciiCase(text, lowerCase);
 }
 
 bool beginsWithAnyMask(std::string_view text) {

@@ -51,6 +51,7 @@ const std::vector<Case> kSecretCases = {
     {"undecodable quoted cookie value loses its quotes and is written as JSON", R"(Cookie: "a=b\q")",
      R"(Cookie: "a=[已隐藏]")"},
     {"single-quoted cookie value", "Cookie: 'a=b; c=d'", "Cookie: 'a=[已隐藏]; c=[已隐藏]'"},
+    {"cookie value that only begins with a quote keeps its last character", "Cookie: 'theme", "Cookie: 'theme'"},
     {"a line break inside a decoded cookie value does not let it through", R"(Cookie: "a=b\nc=d")",
      R"(Cookie: "a=[已隐藏]")"},
     {"url query code and state", "https://x.test/cb?code=abc&state=xyz#f", "https://x.test/cb?code=[已隐藏]&state=[已隐藏]#f"},
@@ -120,6 +121,10 @@ TEST(Redaction, MasksWhatAMaskExposesUntilNothingChanges) {
   // decodes and holds a second key.
   EXPECT_EQ(redactSensitiveText(R"("apikey":\","apikey\":\"")", true),
             R"("apikey":[已隐藏],"apikey\":\"[已隐藏]\"")");
+  // A cookie value that only begins with a quote keeps its last character (here the end of a mask)
+  // when it is written back as a literal; cutting it off made the mask grow back and the escapes double
+  // in every round.
+  EXPECT_EQ(redactSensitiveText("a\"b Cookie: \"\x01 prompt: z", false), R"(a"b Cookie: "\u0001 prompt: [已隐藏]")");
 }
 
 TEST(Redaction, RedactingTwiceChangesNothing) {
