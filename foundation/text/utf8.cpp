@@ -67,6 +67,17 @@ std::vector<char32_t> scalars(std::string_view utf8Text) {
   return result;
 }
 
+std::string replacingInvalidUTF8(std::string_view bytes) {
+  if (isValidUTF8(bytes)) return std::string(bytes);
+  std::string result;
+  result.reserve(bytes.size() + 16);
+  forEachScalar(bytes, [&](char32_t scalar) {
+    appendUTF8(result, scalar);
+    return true;
+  });
+  return result;
+}
+
 std::size_t scalarCount(std::string_view utf8Text) {
   std::size_t count = 0;
   for (unsigned char byte : utf8Text) count += (byte & 0xC0) != 0x80;

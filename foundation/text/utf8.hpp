@@ -14,6 +14,9 @@ bool isValidUTF8(std::string_view bytes);
 // Unicode scalars of valid UTF-8, in order. Callers validate first; invalid input yields U+FFFD per bad byte.
 std::vector<char32_t> scalars(std::string_view utf8);
 std::size_t scalarCount(std::string_view utf8);
+
+// The bytes as valid UTF-8: each ill-formed sequence becomes U+FFFD; valid input comes back unchanged.
+std::string replacingInvalidUTF8(std::string_view bytes);
 std::size_t graphemeCount(std::string_view utf8);
 
 // Appends the UTF-8 form of one scalar.

@@ -7,23 +7,29 @@
 namespace foundation::text {
 namespace {
 
-TEST(UTF8, ValidityRejectsMalformedSequences) {
+TEST(UTF8, ValidityRejectsMalformedSequencesAndRepairReplacesThem) {
+  const std::string replacement = "\xEF\xBF\xBD";
   struct Case {
     std::string bytes;
     bool valid;
+    std::string repaired;
   };
   const Case cases[] = {
-      {"", true},
-      {"plain ascii", true},
-      {"\xC3\xA9t\xC3\xA9", true},                // été
-      {"\xF0\x9F\x98\x80", true},                 // one emoji
-      {"\xC3", false},                            // truncated
-      {"\xC0\xAF", false},                        // overlong "/"
-      {"\xED\xA0\x80", false},                    // a UTF-16 surrogate
-      {"\xF4\x90\x80\x80", false},                // above U+10FFFF
-      {"ok\xFFok", false},
+      {"", true, ""},
+      {"plain ascii", true, "plain ascii"},
+      {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},  // été
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},   // one emoji
+      {"\xC3", false, replacement},                           // truncated
+      {"\xC0\xAF", false, replacement + replacement},        // overlong "/"
+      {"\xED\xA0\x80", false, replacement + replacement + replacement},  // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", false, replacement + replacement + replacement + replacement},  // above U+10FFFF
+      {"ok\xFFok", false, "ok" + replacement + "ok"},
+      {"\xE4\xB8" "a", false, replacement + "a"},                // a cut sequence is one replacement
   };
-  for (const auto& c : cases) EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.bytes;
+  for (const auto& c : cases) {
+    EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(replacingInvalidUTF8(c.bytes), c.repaired) << c.bytes;
+  }
 }
 
 TEST(UTF8, CountsBytesScalarsAndGraphemes) {
