@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"

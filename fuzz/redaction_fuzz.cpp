@@ -1,5 +1,6 @@
 // Arbitrary bytes through the redaction filter in both modes. Any input must give valid UTF-8, never a
-// crash or a hang, and redacting the result again must change nothing.
+// crash or a hang; redacting the result again must change nothing; the shortcuts that skip rules must
+// not change the result; and the scan for JSON string literals must find what the rules' pattern finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction_shortcuts.hpp"
+#include "app/feedback_telemetry/feedback/redaction/testing/json_string_literal_test_support.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace {
@@ -27,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!foundation::text::isValidUTF8(once)) violated("output is not valid UTF-8", secretsOnly, input, once);
     const std::string twice = wayfern::redactSensitiveText(once, secretsOnly);
     if (twice != once) violated("a second redaction changed the output", secretsOnly, once, twice);
+    const std::string plain =
+        wayfern::redaction::redactSensitiveText(input, secretsOnly, wayfern::redaction::Shortcuts::none);
+    if (plain != once) violated("the shortcuts changed the output", secretsOnly, input, once + "\nplain:  " + plain);
+  }
+  const std::string valid = foundation::text::replacingInvalidUTF8(input);
+  if (wayfern::testing::jsonStringLiteralsByScan(valid) != wayfern::testing::jsonStringLiteralsByPattern(valid)) {
+    violated("the literal scan and the literal pattern disagree", true, valid, "");
   }
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <fmt/chrono.h>
 
 #include "app/feedback_telemetry/feedback/failure_evidence_capture.hpp"
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "foundation/crypto/sha256.hpp"
 
 namespace wayfern {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"

@@ -1,6 +1,6 @@
 #include "app/feedback_telemetry/telemetry/redacted_crash_reporter.hpp"
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 namespace wayfern {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_preparation.hpp"
 #include "foundation/json/json_text.hpp"

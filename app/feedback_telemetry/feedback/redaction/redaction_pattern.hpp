@@ -3,9 +3,12 @@
 // compiled for RE2 (linear time on any input), and a left-to-right rewrite of non-overlapping matches.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace re2 {
@@ -21,20 +24,32 @@ namespace wayfern::redaction {
 // under ICU. A pattern that does not compile is a programming error and aborts.
 class IcuPattern {
  public:
-  // Every match contains one of `needles`; a text without any is not searched. With `ignoreCase` the
-  // needles are written in lower case and compared ignoring ASCII case; they must not hold "k" or "s",
-  // which case-insensitive matching also finds as the Kelvin sign and the long s.
-  IcuPattern(std::string_view icuPattern, std::vector<std::string_view> needles, bool ignoreCase = false);
+  explicit IcuPattern(std::string_view icuPattern);
   IcuPattern(IcuPattern&&) noexcept;
   ~IcuPattern();
 
-  bool mayMatch(std::string_view text) const;
   const re2::RE2& compiled() const { return *compiled_; }
 
  private:
   std::unique_ptr<const re2::RE2> compiled_;
-  std::vector<std::string_view> needles_;
-  bool ignoreCase_;
+};
+
+// Up to 31 patterns searched for in one scan of a text: which of them match it anywhere. A pattern that
+// matches nowhere leaves the text as it is, whatever its rule does with matches.
+class PatternSet {
+ public:
+  explicit PatternSet(const std::vector<const IcuPattern*>& patterns);
+  PatternSet(PatternSet&&) noexcept;
+  ~PatternSet();
+
+  // Bit i is set when pattern i matches somewhere in `text`. Every bit is set when the search gives up
+  // (its automaton outgrew the memory limit): then every rule has to look for itself.
+  std::uint32_t matching(std::string_view text) const;
+
+ private:
+  struct Compiled;
+  std::unique_ptr<const Compiled> compiled_;
+  std::uint32_t all_;
 };
 
 // Unicode White_Space, the set of ICU's \s.
@@ -76,29 +91,27 @@ enum class Verdict {
   notHere,   // no match starts here after all (a failed look-ahead); look again one character on
 };
 
-// Rewrites the non-overlapping matches of `pattern` (at most two capture groups) from left to right.
-// `decide(const Found&, std::string& replacement)` returns a Verdict and fills the replacement.
-template <class Decide>
-std::string rewriteMatches(std::string_view text, const IcuPattern& pattern, Decide&& decide);
-
 // The search step behind rewriteMatches: the first match starting at or after `position`.
 bool findFrom(std::string_view text, std::size_t position, const re2::RE2& pattern, Found& found);
 
-template <class Decide>
-std::string rewriteMatches(std::string_view text, const IcuPattern& pattern, Decide&& decide) {
-  if (!pattern.mayMatch(text)) return std::string(text);
+// Rewrites non-overlapping matches from left to right. `find(text, position, Found&)` finds the first
+// match starting at or after `position`; `decide(const Found&, std::string& replacement)` returns a
+// Verdict and fills the replacement. Nothing when no match changed (a replacement equal to its match
+// changes nothing).
+template <class Find, class Decide>
+std::optional<std::string> rewriteMatches(std::string_view text, Find&& find, Decide&& decide) {
   std::string out;
   bool changed = false;
   std::size_t copied = 0;
   std::size_t position = 0;
   Found found{text, {}};
   std::string replacement;
-  while (position < text.size() && findFrom(text, position, pattern.compiled(), found)) {
+  while (position < text.size() && find(text, position, found)) {
     const auto start = static_cast<std::size_t>(found.groups[0].data() - text.data());
     const std::size_t end = start + found.groups[0].size();
     replacement.clear();
     const Verdict verdict = decide(found, replacement);
-    if (verdict == Verdict::replaced) {
+    if (verdict == Verdict::replaced && replacement != found.groups[0]) {
       out.append(text.substr(copied, start - copied));
       out += replacement;
       copied = end;
@@ -107,9 +120,18 @@ std::string rewriteMatches(std::string_view text, const IcuPattern& pattern, Dec
     const bool stepOn = verdict == Verdict::notHere || end == start;
     position = stepOn ? start + leadingScalar(text.substr(start)).length : end;
   }
-  if (!changed) return std::string(text);
+  if (!changed) return std::nullopt;
   out.append(text.substr(copied));
   return out;
+}
+
+// The matches of `pattern` (at most two capture groups).
+template <class Decide>
+std::optional<std::string> rewriteMatches(std::string_view text, const IcuPattern& pattern, Decide&& decide) {
+  const auto find = [&](std::string_view searched, std::size_t position, Found& found) {
+    return findFrom(searched, position, pattern.compiled(), found);
+  };
+  return rewriteMatches(text, find, std::forward<Decide>(decide));
 }
 
 }  // namespace wayfern::redaction

@@ -1,7 +1,9 @@
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
+
+#include "app/feedback_telemetry/feedback/redaction/redaction_shortcuts.hpp"
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -144,6 +146,59 @@ TEST(Redaction, UnicodeWhiteSpaceSeparatesKeysAndValues) {
     if (!u_isUWhiteSpace(scalar)) continue;
     const std::string space = foundation::text::utf8(static_cast<char32_t>(scalar));
     EXPECT_EQ(redactSensitiveText("token:" + space + "abc", true), "token:" + space + "[已隐藏]") << scalar;
+  }
+}
+
+// Texts that hold nothing but what one rule needs: no white space, no ':' or '=' to give the quick scan
+// another reason to search.
+TEST(Redaction, FindsMatchesInTextsThatHoldOnlyWhatTheRuleNeeds) {
+  expectRedactions(
+      {
+          {"web token", "eyJhbGci.eyJzdWIi.c2ln", "[已隐藏]"},
+          {"secret API key", "(sk-abcdefghijkl)", "([已隐藏])"},
+          {"e-mail address", "<ann@example.test>", "<[已隐藏邮箱]>"},
+          {"home folder", "/home/ann/x", "/home/[已隐藏]/x"},
+          {"user folder", "/Users/ann", "/Users/[已隐藏]"},
+      },
+      false);
+  for (UChar32 scalar = 0; scalar <= 0x10FFFF; ++scalar) {
+    if (!u_isUWhiteSpace(scalar)) continue;
+    const std::string space = foundation::text::utf8(static_cast<char32_t>(scalar));
+    EXPECT_EQ(redactSensitiveText("Bearer" + space + "abc", true), "[已隐藏认证凭据]") << scalar;
+  }
+}
+
+// Inputs where a shortcut would most easily go wrong: escapes that decode into what a rule needs,
+// literals inside literals, case folding outside ASCII, masks that expose further matches.
+const std::vector<std::string> kShortcutCorpus = {
+    R"("ann\u0040example.test")",
+    R"({"k":"token\u003dabc"})",
+    R"({"k":"token\u003aabc","n":"\/home\/ann"})",
+    R"({"outer":"{\"inner\":\"{\\\"password\\\":\\\"x\\\"}\"}"})",
+    R"("Bearer\u00a0abc" "Basic\u3000xyz")",
+    R"("\"token\":\"abc\"")",
+    "\"a\\\nb\" token=c \"d",
+    "to\u212Aen=abc to\u212aen:abc \u017Fecret=abc se\u017Fsion_key=abc",
+    R"("apikey":\","apikey\":\"")",
+    R"(Cookie: "a=b\nc=d"; e=f)",
+    R"(Set-Cookie: "\u0041=1")",
+    "https://u:p@h.test/?code=x&state=[已隐藏]&key=%22",
+    R"('password': 'a"b', "prompt": "x\"y")",
+    "\x01\"token\":\"\x02\"",
+    "/home//Users/ann /home/[已隐藏]x",
+};
+
+TEST(Redaction, ShortcutsChangeNoResult) {
+  std::vector<std::string> corpus = kShortcutCorpus;
+  for (const Case& c : kSecretCases) corpus.push_back(c.input);
+  for (const Case& c : kMaskedInsideJsonCases) corpus.push_back(c.input);
+  corpus.push_back(kPersonalText);
+  for (const bool secretsOnly : {true, false}) {
+    for (const std::string& text : corpus) {
+      EXPECT_EQ(redaction::redactSensitiveText(text, secretsOnly, redaction::Shortcuts::taken),
+                redaction::redactSensitiveText(text, secretsOnly, redaction::Shortcuts::none))
+          << text << (secretsOnly ? " (secrets only)" : "");
+    }
   }
 }
 

@@ -1,10 +1,10 @@
-#include "app/feedback_telemetry/feedback/cookie_list_redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/cookie_list_redaction.hpp"
 
 #include <re2/re2.h>
 
-#include "app/feedback_telemetry/feedback/json_string_fragment.hpp"
-#include "app/feedback_telemetry/feedback/redaction.hpp"
-#include "app/feedback_telemetry/feedback/redaction_pattern.hpp"
+#include "app/feedback_telemetry/feedback/redaction/json_string_fragment.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction_pattern.hpp"
 
 namespace wayfern::redaction {
 
@@ -32,10 +32,8 @@ bool beginsWithHttpWord(std::string_view text) {
 
 // A status line or a request, trace, status, error, duration or retry field: what follows the cookies.
 bool endsCookieList(std::string_view trimmedSegment) {
-  static const IcuPattern field(R"((?i)^(?:request[_-]?id|trace[_-]?id|status|error|duration|retry)\s*[:=])",
-                                {":", "="});
-  return beginsWithHttpWord(trimmedSegment) ||
-         (field.mayMatch(trimmedSegment) && RE2::PartialMatch(trimmedSegment, field.compiled()));
+  static const IcuPattern field(R"((?i)^(?:request[_-]?id|trace[_-]?id|status|error|duration|retry)\s*[:=])");
+  return beginsWithHttpWord(trimmedSegment) || RE2::PartialMatch(trimmedSegment, field.compiled());
 }
 
 // "name=value" keeps the name, the equals sign and the white space around it. The value is everything
@@ -95,19 +93,14 @@ std::string_view withoutQuotes(std::string_view value) {
 
 std::string redactCookieHeaderValue(std::string_view value) {
   const char quote = value.empty() ? '\0' : value.front();
-  std::string unwrapped;
+  std::string storage;
+  std::string_view unwrapped = value;
   if (quote == '"') {
-    if (auto decoded = decodeJsonStringFragment(value)) {
-      unwrapped = std::move(*decoded);
-    } else {
-      unwrapped = withoutQuotes(value);
-    }
+    unwrapped = decodeJsonStringFragment(value, storage).value_or(withoutQuotes(value));
   } else if (quote == '\'') {
     unwrapped = withoutQuotes(value);
-  } else {
-    unwrapped = value;
   }
-  std::string masked = maskCookieList(unwrapped);
+  const std::string masked = maskCookieList(unwrapped);
   if (quote == '"') return encodeJsonStringFragment(masked);
   if (quote == '\'') return "'" + masked + "'";
   return masked;

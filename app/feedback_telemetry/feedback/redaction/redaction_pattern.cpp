@@ -1,13 +1,15 @@
-#include "app/feedback_telemetry/feedback/redaction_pattern.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction_pattern.hpp"
 
 #include <re2/re2.h>
+#include <re2/set.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/feedback_telemetry/feedback/redaction.hpp"
+#include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 namespace wayfern::redaction {
 
@@ -45,52 +47,66 @@ std::string translate(std::string_view icuPattern) {
   return out;
 }
 
-}  // namespace
-
-IcuPattern::IcuPattern(std::string_view icuPattern, std::vector<std::string_view> needles, bool ignoreCase)
-    : needles_(std::move(needles)), ignoreCase_(ignoreCase) {
-  RE2::Options options;
-  options.set_log_errors(false);
-  compiled_ = std::make_unique<const re2::RE2>(translate(icuPattern), options);
-  if (!compiled_->ok()) {
-    std::fprintf(stderr, "redaction pattern %.*s does not compile: %s\n", static_cast<int>(icuPattern.size()),
-                 icuPattern.data(), compiled_->error().c_str());
-    std::abort();
-  }
+[[noreturn]] void doesNotCompile(std::string_view icuPattern, const std::string& error) {
+  std::fprintf(stderr, "redaction pattern %.*s does not compile: %s\n", static_cast<int>(icuPattern.size()),
+               icuPattern.data(), error.c_str());
+  std::abort();
 }
 
-IcuPattern::IcuPattern(IcuPattern&&) noexcept = default;
-IcuPattern::~IcuPattern() = default;
-
-namespace {
+RE2::Options patternOptions() {
+  RE2::Options options;
+  options.set_log_errors(false);
+  return options;
+}
 
 char lowerAscii(char character) {
   return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
 }
 
-// `needle` is lower case.
-bool containsIgnoringAsciiCase(std::string_view text, std::string_view needle) {
-  if (text.size() < needle.size()) return false;
-  const std::size_t lastStart = text.size() - needle.size();
-  for (std::size_t start = 0; start <= lastStart; ++start) {
-    std::size_t index = 0;
-    while (index < needle.size() && lowerAscii(text[start + index]) == needle[index]) ++index;
-    if (index == needle.size()) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-bool IcuPattern::mayMatch(std::string_view text) const {
-  for (const std::string_view needle : needles_) {
-    if (ignoreCase_ ? containsIgnoringAsciiCase(text, needle) : text.find(needle) != std::string_view::npos) return true;
+IcuPattern::IcuPattern(std::string_view icuPattern)
+    : compiled_(std::make_unique<const re2::RE2>(translate(icuPattern), patternOptions())) {
+  if (!compiled_->ok()) doesNotCompile(icuPattern, compiled_->error());
+}
+
+IcuPattern::IcuPattern(IcuPattern&&) noexcept = default;
+IcuPattern::~IcuPattern() = default;
+
+struct PatternSet::Compiled {
+  RE2::Set set{patternOptions(), RE2::UNANCHORED};
+};
+
+PatternSet::PatternSet(const std::vector<const IcuPattern*>& patterns) {
+  if (patterns.size() >= 32) std::abort();  // a programming error: the answer has too few bits
+  all_ = (std::uint32_t{1} << patterns.size()) - 1;
+  auto compiled = std::make_unique<Compiled>();
+  for (const IcuPattern* pattern : patterns) {
+    // The patterns come translated already, so they parse as they did on their own.
+    std::string error;
+    if (compiled->set.Add(pattern->compiled().pattern(), &error) < 0) doesNotCompile(pattern->compiled().pattern(), error);
   }
-  return false;
+  if (!compiled->set.Compile()) doesNotCompile("(the set of redaction patterns)", "out of memory");
+  compiled_ = std::move(compiled);
+}
+
+PatternSet::PatternSet(PatternSet&&) noexcept = default;
+PatternSet::~PatternSet() = default;
+
+std::uint32_t PatternSet::matching(std::string_view text) const {
+  std::vector<int> indices;
+  RE2::Set::ErrorInfo error{RE2::Set::kNoError};
+  if (!compiled_->set.Match(re2::StringPiece(text.data(), text.size()), &indices, &error)) {
+    return error.kind == RE2::Set::kNoError ? 0 : all_;
+  }
+  std::uint32_t bits = 0;
+  for (const int index : indices) bits |= std::uint32_t{1} << index;
+  return bits;
 }
 
 bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
-  return text.size() == lowerCase.size() && containsIgnoringAsciiCase(text, lowerCase);
+  return std::equal(text.begin(), text.end(), lowerCase.begin(), lowerCase.end(),
+                    [](char character, char lower) { return lowerAscii(character) == lower; });
 }
 
 bool beginsWithAnyMask(std::string_view text) {
