@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -22,10 +23,6 @@ namespace wayfern {
 namespace {
 
 using Failure = VadedProtocolFailure;
-
-constexpr bool isWhitespace(unsigned char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
-}
 
 // What a byte inside a string asks of the scan.
 enum ByteClass : std::uint8_t { ordinary, quotationMark, backslash, controlByte, nonASCII };
@@ -203,7 +200,7 @@ class Scanner {
   bool atEnd() const { return position_ >= size_; }
   unsigned char current() const { return data_[position_]; }
   void skipWhitespace() {
-    while (position_ < size_ && isWhitespace(data_[position_])) ++position_;
+    position_ = foundation::skipJsonWhiteSpace({reinterpret_cast<const char*>(data_), size_}, position_);
   }
 
   // One value and everything nested in it, without recursion: nesting is bounded only by the caller's limit.

@@ -135,7 +135,7 @@ TEST(AgentApplicationDescriptionCatalog, LooksUpByTheExactIdentifier) {
 }
 
 TEST(AgentApplicationDescriptionCatalog, ThePackagedDescriptionsLoad) {
-  const fs::path resources = fs::path(__FILE__).parent_path() / "../../../resources";
+  const fs::path resources = CT_SOURCE_RESOURCES;
   const auto catalog = Catalog::loadBundled(resources);
   ASSERT_TRUE(catalog.has_value()) << catalog.error().plainText();
   EXPECT_FALSE(catalog->descriptionsByIdentifier.empty());

@@ -17,6 +17,7 @@
 
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/json/json_white_space.hpp"
 #include "foundation/text/white_space.hpp"
 
 namespace wayfern {
@@ -102,13 +103,6 @@ UChar32 nextScalar(std::string_view text, std::int32_t& position) {
   return scalar;
 }
 #pragma GCC diagnostic pop
-
-constexpr bool isJSONWhiteSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
-
-std::size_t skipJSONWhiteSpace(std::string_view text, std::size_t position) {
-  while (position < text.size() && isJSONWhiteSpace(text[position])) ++position;
-  return position;
-}
 
 // The position just after the brace that closes the object opening at position 0, if it closes.
 std::optional<std::size_t> endOfLeadingObject(std::string_view text) {
@@ -295,9 +289,9 @@ std::string Observation::errorBody(std::string_view text) {
 }
 
 bool Observation::isCompleteJSONText(std::string_view text) {
-  const auto end = VadedJSONLCodec::scanStrictJSONValue(text, skipJSONWhiteSpace(text, 0),
+  const auto end = VadedJSONLCodec::scanStrictJSONValue(text, foundation::skipJsonWhiteSpace(text, 0),
                                                         {kMaximumBodyDepth, kMaximumBodyValueCount});
-  return end && skipJSONWhiteSpace(text, *end) == text.size();
+  return end && foundation::skipJsonWhiteSpace(text, *end) == text.size();
 }
 
 std::optional<std::string> Observation::trimmedNonEmptyString(const VadedJSONValue& value) {
