@@ -12,7 +12,7 @@
 //   auto updates = std::make_shared<BoundedStream<Status>>(StreamBuffering::newestOnly());
 //   watcher.onChange([updates](Status s) { updates->yield(std::move(s)); });  // any thread
 //   while (auto status = co_await updates->next()) show(*status);
-#include "foundation/concurrency/misuse.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/parked_handler.hpp"
 
 #include <boost/asio/async_result.hpp>
@@ -118,7 +118,7 @@ class BoundedStream {
 
   void park(detail::ParkedHandler consumer) {
     std::unique_lock lock(mutex_);
-    if (consumer_) detail::abortOnMisuse("BoundedStream allows one next() at a time");
+    if (consumer_) contractViolation("BoundedStream allows one next() at a time");
     if (handedOver_ || !buffer_.empty() || finished_) {
       lock.unlock();
       std::move(consumer).complete({});

@@ -10,7 +10,7 @@
 //   auto reply = std::make_shared<OneShot<Reply>>();
 //   peer.send(request, [reply](Reply r) { reply->resume(std::move(r)); });  // any thread
 //   Reply r = co_await reply->wait();
-#include "foundation/concurrency/misuse.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/parked_handler.hpp"
 
 #include <boost/asio/async_result.hpp>
@@ -58,7 +58,7 @@ class OneShot {
  private:
   std::optional<T> takeValue() {
     std::lock_guard lock(mutex_);
-    if (taken_) detail::abortOnMisuse("OneShot value was already taken by an earlier wait");
+    if (taken_) contractViolation("OneShot value was already taken by an earlier wait");
     if (!value_) return std::nullopt;
     taken_ = true;
     std::optional<T> taken(std::move(value_));
@@ -68,7 +68,7 @@ class OneShot {
 
   void park(detail::ParkedHandler waiter) {
     std::unique_lock lock(mutex_);
-    if (waiter_) detail::abortOnMisuse("OneShot allows one waiter at a time");
+    if (waiter_) contractViolation("OneShot allows one waiter at a time");
     if (value_) {
       lock.unlock();
       std::move(waiter).complete({});

@@ -4,23 +4,13 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
-#include "foundation/concurrency/misuse.hpp"
+#include "foundation/concurrency/cancellation.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
-
-std::size_t checkedCapacity(std::int64_t capacity) {
-  if (capacity < 1) {
-    std::fprintf(stderr, "client event queue capacity must be at least 1, got %lld\n",
-                 static_cast<long long>(capacity));
-    std::abort();
-  }
-  return static_cast<std::size_t>(capacity);
-}
 
 MacOSVadedClientEventQueue::NextResult endAnswer(const std::optional<VadedClientFailure>& failure) {
   if (failure) return std::unexpected(*failure);
@@ -29,7 +19,8 @@ MacOSVadedClientEventQueue::NextResult endAnswer(const std::optional<VadedClient
 
 }  // namespace
 
-MacOSVadedClientEventQueue::MacOSVadedClientEventQueue(std::int64_t capacity) : slots_(checkedCapacity(capacity)) {}
+MacOSVadedClientEventQueue::MacOSVadedClientEventQueue(std::int64_t capacity)
+    : slots_(static_cast<std::size_t>(foundation::requireAtLeastOne(capacity, "the client event queue's capacity"))) {}
 
 bool MacOSVadedClientEventQueue::send(VadedClientEvent event) {
   std::unique_lock lock(mutex_);
@@ -47,7 +38,7 @@ bool MacOSVadedClientEventQueue::send(VadedClientEvent event) {
       ++buffered_;
       return true;
     }
-    if (isProducerWaiting_) foundation::detail::abortOnMisuse("the client event queue has one producer");
+    if (isProducerWaiting_) foundation::contractViolation("the client event queue has one producer");
     isProducerWaiting_ = true;
     capacityWaiter_.wait(lock, [this] { return capacityWakeUp_.has_value(); });
     const bool roomMade = *capacityWakeUp_;
@@ -65,7 +56,7 @@ boost::asio::awaitable<MacOSVadedClientEventQueue::NextResult> MacOSVadedClientE
       if (receiver_) co_return std::unexpected(VadedClientFailure::eventConsumerAlreadyWaiting());
     }
     const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
-    if (cancellation.cancelled() != boost::asio::cancellation_type::none) {
+    if (foundation::isCancelled(cancellation)) {
       co_return std::unexpected(VadedClientFailure::eventReceiveCancelled());
     }
     std::optional<NextResult> answer;

@@ -1,8 +1,7 @@
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 
-#include <cstdlib>
-
 #include "app/agent_runtime/protocol/vaded_inbound_classification.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"
@@ -15,7 +14,9 @@ VadedJSONLCodec::VadedJSONLCodec(std::int64_t maximumLineByteCount, std::int64_t
       maximumJSONDepth_(maximumJSONDepth),
       maximumJSONNodeCount_(maximumJSONNodeCount) {
   // A limit below 1 is the owner's programming error, not a condition to report.
-  if (maximumLineByteCount < 1 || maximumJSONDepth < 1 || maximumJSONNodeCount < 1) std::abort();
+  foundation::requireAtLeastOne(maximumLineByteCount, "the JSON Lines codec's line byte limit");
+  foundation::requireAtLeastOne(maximumJSONDepth, "the JSON Lines codec's depth limit");
+  foundation::requireAtLeastOne(maximumJSONNodeCount, "the JSON Lines codec's node limit");
 }
 
 std::expected<VadedInboundEnvelope, VadedProtocolFailure> VadedJSONLCodec::decodeInboundLine(
@@ -35,8 +36,8 @@ std::expected<VadedInboundEnvelope, VadedProtocolFailure> VadedJSONLCodec::decod
     return failure;
   };
   std::int64_t nodeCount = 0;
-  const auto valueEnd = scanStrictJSONValue(line, foundation::skipJsonWhiteSpace(line, 0), {maximumJSONDepth_, maximumJSONNodeCount_},
-                                            0, nodeCount);
+  const auto valueEnd = scanStrictJSONValue(line, foundation::skipJsonWhiteSpace(line, 0),
+                                            {maximumJSONDepth_, maximumJSONNodeCount_}, 0, nodeCount);
   if (!valueEnd) return std::unexpected(failedAfterUTF8Check(valueEnd.error()));
   if (foundation::skipJsonWhiteSpace(line, *valueEnd) != line.size()) {
     return std::unexpected(failedAfterUTF8Check(VadedProtocolFailure::invalidJSON()));

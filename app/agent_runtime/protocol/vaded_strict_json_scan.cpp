@@ -5,7 +5,6 @@
 
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <expected>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"
 
@@ -414,7 +414,9 @@ std::expected<std::size_t, VadedProtocolFailure> VadedJSONLCodec::scanStrictJSON
                                                                                       std::int64_t depth,
                                                                                       std::int64_t& nodeCount) {
   // Limits below 1 and a start outside the bytes are the caller's programming errors.
-  if (limits.maximumJSONDepth < 1 || limits.maximumJSONNodeCount < 1 || position > bytes.size()) std::abort();
+  if (limits.maximumJSONDepth < 1 || limits.maximumJSONNodeCount < 1 || position > bytes.size()) {
+    foundation::contractViolation("the strict JSON scan needs limits of at least 1 and a start inside the bytes");
+  }
   return Scanner(bytes, limits).scan(position, depth, nodeCount);
 }
 

@@ -9,25 +9,13 @@
 #include <boost/system/system_error.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <utility>
 
+#include "foundation/concurrency/cancellation.hpp"
+#include "foundation/contract/contract_violation.hpp"
+
 namespace wayfern {
-namespace {
-
-bool isCancelled(const boost::asio::cancellation_state& state) {
-  return state.cancelled() != boost::asio::cancellation_type::none;
-}
-
-[[noreturn]] void abortOnContractBreach(const char* what) {
-  std::fprintf(stderr, "delivery channel misuse: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
-
 std::shared_ptr<AgentRuntimeDeliveryChannel> AgentRuntimeDeliveryChannel::create(AgentRuntimeDeliveryChannelID id,
                                                                                  AgentRuntimeDeliveryScope scope,
                                                                                  std::int64_t capacity) {
@@ -78,11 +66,11 @@ boost::asio::awaitable<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeli
 
 boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::receiveOf(
     std::shared_ptr<AgentRuntimeDeliveryChannel> self, std::int64_t limit) {
-  if (limit < 1) abortOnContractBreach("the item limit of receive must be at least 1");
+  foundation::requireAtLeastOne(limit, "the item limit of a delivery channel's receive");
   // A handle on the live state: it also shows cancellations that arrive while the receiver waits. A
   // caller that no longer throws on cancellation may call while already cancelled.
   const boost::asio::cancellation_state cancellation = co_await boost::asio::this_coro::cancellation_state;
-  if (auto ready = self->takeWithoutWaiting(isCancelled(cancellation), limit)) co_return std::move(*ready);
+  if (auto ready = self->takeWithoutWaiting(foundation::isCancelled(cancellation), limit)) co_return std::move(*ready);
 
   const auto executor = co_await boost::asio::this_coro::executor;
   // Cancellation ends the wait by ending the channel, never as an exception past this body; after it,
@@ -98,7 +86,7 @@ boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDel
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     aborted = true;
   }
-  co_return self->collect(aborted || isCancelled(cancellation), limit);
+  co_return self->collect(aborted || foundation::isCancelled(cancellation), limit);
 }
 
 AgentRuntimeDeliveryOutcome AgentRuntimeDeliveryChannel::deliverNow(AgentRuntimeDelivery delivery) {
@@ -134,7 +122,7 @@ std::optional<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChan
   // The buffer comes before any look at the end: the end empties it, so no item follows an end.
   if (!buffered_.empty()) return BatchResult(takeBatchLocked(std::nullopt, limit));
   if (isFinished_) return endResultLocked();
-  if (receiver_ || resumedWith_) abortOnContractBreach("a second receive while one is waiting");
+  if (receiver_ || resumedWith_) foundation::contractViolation("a second receive on a delivery channel while one is waiting");
   if (callerCancelled) {
     finishLocked(std::nullopt);
     return endResultLocked();
@@ -144,7 +132,7 @@ std::optional<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChan
 
 void AgentRuntimeDeliveryChannel::park(ParkedReceiver receiver) {
   std::unique_lock lock(mutex_);
-  if (receiver_ || resumedWith_) abortOnContractBreach("a second receive while one is waiting");
+  if (receiver_ || resumedWith_) foundation::contractViolation("a second receive on a delivery channel while one is waiting");
   // An item or the end may have come since the first look, from another thread.
   if (!buffered_.empty() || isFinished_) {
     lock.unlock();

@@ -1,9 +1,9 @@
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -40,7 +40,7 @@ const KindEntry& entryOf(Kind kind) {
   for (const auto& entry : kKinds) {
     if (entry.kind == kind) return entry;
   }
-  std::abort();
+  foundation::contractViolation("a fixed instruction kind without an entry");
 }
 
 constexpr std::string_view kOpeningDelimiter = "---\n";
