@@ -10,14 +10,10 @@
 //   auto reply = std::make_shared<OneShot<Reply>>();
 //   peer.send(request, [reply](Reply r) { reply->resume(std::move(r)); });  // any thread
 //   Reply r = co_await reply->wait();
+#include "foundation/concurrency/parked_waiter.hpp"
 #include "foundation/contract/contract_violation.hpp"
-#include "foundation/concurrency/parked_handler.hpp"
 
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <mutex>
 #include <optional>
@@ -38,20 +34,18 @@ class OneShot {
     if (resumed_) return false;
     resumed_ = true;
     value_.emplace(std::move(value));
-    auto waiter = detail::takeParked(waiter_);
+    auto wakeUp = waiter_.wake();
     lock.unlock();
-    if (waiter) std::move(*waiter).complete({});
+    std::move(wakeUp).run();
     return true;
   }
 
   boost::asio::awaitable<T> wait() {
     if (auto ready = takeValue()) co_return std::move(*ready);
-    const auto executor = co_await boost::asio::this_coro::executor;
-    co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-        [this, &executor](auto handler) {
-          park(detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
-        },
-        boost::asio::use_awaitable);
+    co_await waiter_.wait(mutex_, [this] {
+      if (waiter_.isWaiting()) contractViolation("OneShot allows one waiter at a time");
+      return !value_.has_value();
+    });
     co_return std::move(*takeValue());
   }
 
@@ -66,31 +60,12 @@ class OneShot {
     return taken;
   }
 
-  void park(detail::ParkedHandler waiter) {
-    std::unique_lock lock(mutex_);
-    if (waiter_) contractViolation("OneShot allows one waiter at a time");
-    if (value_) {
-      lock.unlock();
-      std::move(waiter).complete({});
-      return;
-    }
-    waiter.onCancel([this, id = waiter.id()](boost::asio::cancellation_type) { cancelWait(id); });
-    waiter_.emplace(std::move(waiter));
-  }
-
-  void cancelWait(std::uint64_t id) {
-    std::unique_lock lock(mutex_);
-    if (!waiter_ || waiter_->id() != id) return;
-    auto waiter = detail::takeParked(waiter_);
-    lock.unlock();
-    std::move(*waiter).complete(boost::asio::error::operation_aborted);
-  }
-
   std::mutex mutex_;
   bool resumed_ = false;
   bool taken_ = false;
   std::optional<T> value_;
-  std::optional<detail::ParkedHandler> waiter_;
+  // Woken by the value; it stays in `value_`, so a wait cancelled meanwhile leaves it for the next.
+  ParkedWaiter<T> waiter_;
 };
 
 }  // namespace foundation
