@@ -84,12 +84,12 @@ class BoundedStream {
   boost::asio::awaitable<std::optional<T>> next() {
     std::optional<T> value;
     if (takeReady(value)) co_return value;
-    value = co_await consumer_.wait(mutex_, [this] {
+    co_await consumer_.park(mutex_, [this] {
       if (consumer_.isWaiting()) contractViolation("BoundedStream allows one next() at a time");
       return buffer_.empty() && !finished_;
     });
     // Handed a value, or woken by the finish or by what came before it parked; nobody else consumes.
-    if (!value) takeReady(value);
+    takeReady(value);
     co_return value;
   }
 
@@ -97,6 +97,11 @@ class BoundedStream {
   // True when there is an answer: `value` set, or left empty because the stream is over.
   bool takeReady(std::optional<T>& value) {
     std::lock_guard lock(mutex_);
+    // A value handed over came before anything buffered behind it.
+    if (auto handedOver = consumer_.takeHandedOver()) {
+      value = std::move(handedOver);
+      return true;
+    }
     if (!buffer_.empty()) {
       value.emplace(std::move(buffer_.front()));
       buffer_.pop_front();

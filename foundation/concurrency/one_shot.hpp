@@ -33,8 +33,11 @@ class OneShot {
     std::unique_lock lock(mutex_);
     if (resumed_) return false;
     resumed_ = true;
-    value_.emplace(std::move(value));
-    auto wakeUp = waiter_.wake();
+    if (!waiter_.isParked()) {
+      value_.emplace(std::move(value));
+      return true;
+    }
+    auto wakeUp = waiter_.handOver(std::move(value));
     lock.unlock();
     std::move(wakeUp).run();
     return true;
@@ -42,7 +45,7 @@ class OneShot {
 
   boost::asio::awaitable<T> wait() {
     if (auto ready = takeValue()) co_return std::move(*ready);
-    co_await waiter_.wait(mutex_, [this] {
+    co_await waiter_.park(mutex_, [this] {
       if (waiter_.isWaiting()) contractViolation("OneShot allows one waiter at a time");
       return !value_.has_value();
     });
@@ -50,9 +53,14 @@ class OneShot {
   }
 
  private:
+  // The value handed to this wait, or the one kept for it.
   std::optional<T> takeValue() {
     std::lock_guard lock(mutex_);
     if (taken_) contractViolation("OneShot value was already taken by an earlier wait");
+    if (auto handedOver = waiter_.takeHandedOver()) {
+      taken_ = true;
+      return handedOver;
+    }
     if (!value_) return std::nullopt;
     taken_ = true;
     std::optional<T> taken(std::move(value_));
@@ -63,8 +71,8 @@ class OneShot {
   std::mutex mutex_;
   bool resumed_ = false;
   bool taken_ = false;
+  // The value until a wait takes it, when it came while nobody waited.
   std::optional<T> value_;
-  // Woken by the value; it stays in `value_`, so a wait cancelled meanwhile leaves it for the next.
   ParkedWaiter<T> waiter_;
 };
 

@@ -4,24 +4,25 @@
 // for instance. The coroutine is resumed on its own executor, never inline, so the structure may wake it
 // from any thread; while parked it counts as outstanding work on that executor, like a pending timer.
 //
-// The structure guards the waiter with its own mutex, the one it passes to `wait`: `wait` takes it to decide
+// The structure guards the waiter with its own mutex, the one it passes to `park`: `park` takes it to decide
 // whether to park, and every other member is called with it held. A `WakeUp` made under the lock is run once
-// the lock is released. Cancelling the parked coroutine ends its wait with `operation_aborted` (thrown as
+// the lock is released. Cancelling the parked coroutine ends its `park` with `operation_aborted` (thrown as
 // `boost::system::system_error`); a value handed over or a wake-up made first wins over a later
-// cancellation. The structure must outlive the waiting coroutine.
+// cancellation. Once `park` has returned, the coroutine takes what it was woken with, under the lock, with
+// `takeHandedOver`: that ends its wait. The structure must outlive the waiting coroutine.
 //
-//   // consumer                                          // producer, any thread
-//   std::optional<Item> item = co_await waiter_.wait(     std::unique_lock lock(mutex_);
-//       mutex_, [this] { return buffer_.empty(); });      if (!waiter_.isParked()) return buffer_.push_back(item);
-//                                                         auto wakeUp = waiter_.handOver(std::move(item));
-//                                                         lock.unlock();
-//                                                         std::move(wakeUp).run();
+//   // consumer                                            // producer, any thread
+//   co_await waiter_.park(mutex_, [this] { return buffer_.empty(); });
+//   std::unique_lock lock(mutex_);                          std::unique_lock lock(mutex_);
+//   if (auto item = waiter_.takeHandedOver()) ...           if (!waiter_.isParked()) return buffer_.push_back(item);
+//   else take from buffer_                                  auto wakeUp = waiter_.handOver(std::move(item));
+//                                                           lock.unlock();
+//                                                           std::move(wakeUp).run();
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
 
 #include <cstdint>
 #include <mutex>
@@ -64,56 +65,49 @@ class ParkedWaiter {
 
   // Under the lock: a coroutine is parked and nothing has woken it yet; a value may be handed to it.
   bool isParked() const noexcept { return parked_.has_value(); }
-  // Under the lock: a coroutine is inside `wait`, parked or woken but not yet running again.
+  // Under the lock: a coroutine is parked, or woken and has not yet taken what it was woken with.
   bool isWaiting() const noexcept { return parked_.has_value() || woken_; }
 
-  // Under the lock, with a coroutine parked: its wait gives `value`. The value is stored before the coroutine
-  // is taken, so should storing it throw, the coroutine still waits.
+  // Under the lock, with a coroutine parked: it is woken and takes `value`. The value is stored before the
+  // coroutine is taken, so should storing it throw, the coroutine still waits.
   WakeUp handOver(T value) {
     if (!parked_) contractViolation("a value handed over with no coroutine parked");
     handedOver_.emplace(std::move(value));
-    return wakeWith({});
+    return wake();
   }
 
-  // Under the lock: the parked coroutine's wait, if one is parked, gives nothing.
-  WakeUp wake() { return wakeWith({}); }
+  // Under the lock: the parked coroutine, if one is parked, is woken with nothing to take.
+  WakeUp wake() {
+    if (parked_) woken_ = true;
+    return WakeUp(detail::takeParked(parked_), {});
+  }
 
-  // Parks the calling coroutine when `mayPark()`, called with `mutex` held, says so; otherwise the wait gives
-  // nothing, after one trip through the executor. Once parked, gives what is handed over, or nothing when woken
-  // without a value. `mayPark` sees the structure as it stands when the coroutine would park: an item or an end
-  // that came since the caller last looked is found there.
+  // Parks the calling coroutine when `mayPark()`, called with `mutex` held, says so; otherwise it goes on after
+  // one trip through the executor. `mayPark` sees the structure as it stands when the coroutine would park: an
+  // item or an end that came since the caller last looked is found there.
   template <typename MayPark>
-  boost::asio::awaitable<std::optional<T>> wait(std::mutex& mutex, MayPark mayPark) {
-    const auto executor = co_await boost::asio::this_coro::executor;
-    bool initiated = false;
-    try {
-      co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-          [&](auto handler) {
-            initiated = true;
-            park(mutex, mayPark, detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
-          },
-          boost::asio::use_awaitable);
-    } catch (const boost::system::system_error&) {
-      if (initiated) {
-        std::lock_guard lock(mutex);
-        woken_ = false;
-      }
-      throw;
-    }
-    std::unique_lock lock(mutex);
+  boost::asio::awaitable<void> park(std::mutex& mutex, MayPark mayPark) {
+    return boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
+        [this, &mutex, mayPark = std::move(mayPark)](auto handler) mutable {
+          const auto executor = boost::asio::get_associated_executor(handler);
+          parkUnlessReady(mutex, mayPark,
+                          detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
+        },
+        boost::asio::use_awaitable);
+  }
+
+  // Under the lock, once `park` has returned: the value handed over, if any. Ends the wait.
+  std::optional<T> takeHandedOver() {
     woken_ = false;
-    std::optional<T> handedOver = std::exchange(handedOver_, std::nullopt);
-    lock.unlock();
-    co_return handedOver;
+    return std::exchange(handedOver_, std::nullopt);
   }
 
  private:
   template <typename MayPark>
-  void park(std::mutex& mutex, MayPark& mayPark, detail::ParkedHandler parked) {
+  void parkUnlessReady(std::mutex& mutex, MayPark& mayPark, detail::ParkedHandler parked) {
     std::unique_lock lock(mutex);
     mutex_ = &mutex;
     if (!mayPark()) {
-      woken_ = true;
       lock.unlock();
       std::move(parked).complete({});
       return;
@@ -122,21 +116,16 @@ class ParkedWaiter {
     parked.onCancel([this, id = parked.id()](boost::asio::cancellation_type) {
       std::unique_lock hookLock(*mutex_);
       if (!parked_ || parked_->id() != id) return;
-      WakeUp wakeUp = wakeWith(boost::asio::error::operation_aborted);
+      WakeUp wakeUp(detail::takeParked(parked_), boost::asio::error::operation_aborted);
       hookLock.unlock();
       std::move(wakeUp).run();
     });
     parked_.emplace(std::move(parked));
   }
 
-  WakeUp wakeWith(boost::system::error_code error) {
-    if (parked_) woken_ = true;
-    return WakeUp(detail::takeParked(parked_), error);
-  }
-
   std::mutex* mutex_ = nullptr;
   std::optional<detail::ParkedHandler> parked_;
-  // Set from the wake-up until the woken coroutine runs again.
+  // From the wake-up until the woken coroutine takes what it was woken with.
   bool woken_ = false;
   std::optional<T> handedOver_;
 };

@@ -48,16 +48,18 @@ struct Mailbox {
 
   // What the waiter itself gives: the value handed over, or nothing.
   boost::asio::awaitable<std::optional<int>> waitOnce() {
-    return consumer.wait(mutex, [this] { return buffered.empty() && !ended; });
+    co_await consumer.park(mutex, [this] { return buffered.empty() && !ended; });
+    std::lock_guard lock(mutex);
+    co_return consumer.takeHandedOver();
   }
 
-  bool isWaiting() {
-    std::lock_guard lock(mutex);
-    return consumer.isWaiting();
-  }
   bool isParked() {
     std::lock_guard lock(mutex);
     return consumer.isParked();
+  }
+  bool isWaiting() {
+    std::lock_guard lock(mutex);
+    return consumer.isWaiting();
   }
 };
 

@@ -58,17 +58,17 @@ boost::asio::awaitable<MacOSVadedClientEventQueue::NextResult> MacOSVadedClientE
     if (foundation::isCancelled(cancellation)) {
       co_return std::unexpected(VadedClientFailure::eventReceiveCancelled());
     }
-    std::optional<VadedClientEvent> handedOver;
     try {
       // Anything found when it comes to park (an event, the end, another consumer) is looked at again above.
-      handedOver = co_await receiver_.wait(
-          mutex_, [this] { return !receiver_.isWaiting() && buffered_.empty() && !isFinished_; });
+      co_await receiver_.park(mutex_,
+                              [this] { return !receiver_.isWaiting() && buffered_.empty() && !isFinished_; });
     } catch (const boost::system::system_error& failure) {
       if (failure.code() != boost::asio::error::operation_aborted) throw;
       // Nothing buffered is lost: later calls carry on.
       co_return std::unexpected(VadedClientFailure::eventReceiveCancelled());
     }
-    if (handedOver) co_return NextResult(std::move(*handedOver));
+    std::lock_guard lock(mutex_);
+    if (auto handedOver = receiver_.takeHandedOver()) co_return NextResult(std::move(*handedOver));
   }
 }
 

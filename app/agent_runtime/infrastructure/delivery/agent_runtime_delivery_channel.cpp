@@ -80,10 +80,9 @@ boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDel
   // Cancellation ends the wait by ending the channel, never as an exception past this body; after it,
   // nothing here awaits again (a caller that throws on cancellation would throw there).
   bool aborted = false;
-  std::optional<AgentRuntimeDelivery> handedOver;
   try {
     // An item or the end may have come since the first look, from another thread.
-    handedOver = co_await self->receiver_.wait(self->mutex_, [&self] {
+    co_await self->receiver_.park(self->mutex_, [&self] {
       if (self->receiver_.isWaiting()) foundation::contractViolation(kSecondReceive);
       return self->buffered_.empty() && !self->isFinished_;
     });
@@ -91,7 +90,7 @@ boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDel
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     aborted = true;
   }
-  co_return self->collect(std::move(handedOver), aborted || foundation::isCancelled(cancellation), limit);
+  co_return self->collect(aborted || foundation::isCancelled(cancellation), limit);
 }
 
 AgentRuntimeDeliveryOutcome AgentRuntimeDeliveryChannel::deliverNow(AgentRuntimeDelivery delivery) {
@@ -134,9 +133,9 @@ std::optional<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChan
   return std::nullopt;
 }
 
-AgentRuntimeDeliveryChannel::BatchResult AgentRuntimeDeliveryChannel::collect(
-    std::optional<AgentRuntimeDelivery> handedOver, bool endChannel, std::int64_t limit) {
+AgentRuntimeDeliveryChannel::BatchResult AgentRuntimeDeliveryChannel::collect(bool endChannel, std::int64_t limit) {
   std::lock_guard lock(mutex_);
+  std::optional<AgentRuntimeDelivery> handedOver = receiver_.takeHandedOver();
   std::optional<BatchResult> result;
   if (handedOver || !buffered_.empty()) {
     // The item handed over, or one that came while the receiver was on its way (an end leaves the

@@ -94,7 +94,7 @@ class AgentRuntimeDeliveryChannel final : public std::enable_shared_from_this<Ag
   std::optional<BatchResult> takeWithoutWaiting(bool callerCancelled, std::int64_t limit);
   // What the resumed receiver gets; `endChannel` (its caller was cancelled) ends the channel after
   // taking what was already handed over or buffered.
-  BatchResult collect(std::optional<AgentRuntimeDelivery> handedOver, bool endChannel, std::int64_t limit);
+  BatchResult collect(bool endChannel, std::int64_t limit);
   // With the lock held: `first` (when there is one) followed by buffered items, `limit` in all. The
   // first item and the rest are taken in one visit, so an end cannot fall between them.
   std::vector<AgentRuntimeDelivery> takeBatchLocked(std::optional<AgentRuntimeDelivery> first, std::int64_t limit);
