@@ -1,5 +1,6 @@
 #include "foundation/crypto/sha256.hpp"
 
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
@@ -9,8 +10,7 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace foundation {
@@ -22,8 +22,7 @@ constexpr std::size_t kFileChunkSize = 1'048'576;
 // callers could not handle any better.
 void require(bool succeeded, const char* step) {
   if (succeeded) return;
-  std::fprintf(stderr, "fatal: OpenSSL SHA-256 %s failed\n", step);
-  std::abort();
+  contractViolation(std::string("OpenSSL SHA-256 ") + step + " failed");
 }
 
 

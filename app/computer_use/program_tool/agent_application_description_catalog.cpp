@@ -29,11 +29,10 @@ std::optional<std::vector<Entry>> decodeEntries(std::string_view bytes) {
   std::vector<Entry> entries;
   entries.reserve(elements->size());
   for (const foundation::Json& element : *elements) {
-    const foundation::Json* identifier = element.find("identifier");
-    const foundation::Json* description = element.find("description");
+    const std::string* identifier = element.findString("identifier");
+    const std::string* description = element.findString("description");
     if (identifier == nullptr || description == nullptr) return std::nullopt;
-    if (identifier->ifString() == nullptr || description->ifString() == nullptr) return std::nullopt;
-    entries.push_back({*identifier->ifString(), *description->ifString()});
+    entries.push_back({*identifier, *description});
   }
   return entries;
 }
