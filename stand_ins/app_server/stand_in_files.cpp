@@ -9,9 +9,13 @@
 #include <utility>
 
 #include "foundation/files/atomic_file.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 
 namespace stand_in {
 namespace {
+
+// Scenarios are written by tests; this is far more than any of them needs.
+constexpr std::size_t kLargestScenario = 64 << 20;
 
 std::string systemError(int errorNumber) { return std::strerror(errorNumber); }
 
@@ -31,26 +35,12 @@ StandInFiles locateStandInFiles(const CommandLine& commandLine, const Environmen
 
 std::expected<Scenario, FileFailure> loadScenario(const StandInFiles& files) {
   if (!files.scenario) return Scenario{};
-  const int descriptor = ::open(files.scenario->c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    if (errno == ENOENT) return Scenario{};
-    return std::unexpected(FileFailure{"cannot open " + files.scenario->string() + ": " + systemError(errno)});
+  const auto contents = foundation::readRegularFile(*files.scenario, kLargestScenario);
+  if (!contents) {
+    if (contents.error().kind == foundation::FileReadFailure::Kind::notFound) return Scenario{};
+    return std::unexpected(FileFailure{"cannot read the scenario: " + contents.error().describe()});
   }
-  std::string text;
-  char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int errorNumber = errno;
-      ::close(descriptor);
-      return std::unexpected(FileFailure{"cannot read " + files.scenario->string() + ": " + systemError(errorNumber)});
-    }
-    if (count == 0) break;
-    text.append(chunk, static_cast<std::size_t>(count));
-  }
-  ::close(descriptor);
-  auto scenario = parseScenarioText(text);
+  auto scenario = parseScenarioText(contents->bytes);
   if (!scenario) {
     return std::unexpected(FileFailure{"invalid scenario " + files.scenario->string() + ": " +
                                        scenario.error().description});
