@@ -10,6 +10,7 @@
 
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/files/write_all.hpp"
 
 namespace stand_in {
 namespace {
@@ -68,33 +69,13 @@ std::expected<void, FileFailure> writeRecord(const StandInFiles& files, std::str
 std::expected<AppendOnlyFile, FileFailure> AppendOnlyFile::open(const StandInFiles& files, std::string_view name) {
   if (!files.directory) return AppendOnlyFile();
   const auto path = *files.directory / name;
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (descriptor < 0) return std::unexpected(FileFailure{"cannot open " + path.string() + ": " + systemError(errno)});
-  return AppendOnlyFile(descriptor);
-}
-
-AppendOnlyFile::AppendOnlyFile(AppendOnlyFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-AppendOnlyFile& AppendOnlyFile::operator=(AppendOnlyFile&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-  }
-  return *this;
-}
-
-AppendOnlyFile::~AppendOnlyFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  foundation::UniqueDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!file.isOpen()) return std::unexpected(FileFailure{"cannot open " + path.string() + ": " + systemError(errno)});
+  return AppendOnlyFile(std::move(file));
 }
 
 void AppendOnlyFile::append(std::string_view bytes) const {
-  while (descriptor_ >= 0 && !bytes.empty()) {
-    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (file_.isOpen()) (void)foundation::writeAll(file_.get(), bytes);
 }
 
 }  // namespace stand_in

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/agent_runtime/process/testing/compaction_test_support.hpp"
+#include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {

@@ -16,6 +16,7 @@
 
 #include "app/agent_runtime/process/migration/compaction_metadata_file_migration.hpp"
 #include "app/agent_runtime/process/testing/compaction_test_support.hpp"
+#include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
