@@ -22,14 +22,7 @@ LoadFailure LoadFailure::invalidCatalog(CorvaneModelInfoCatalogValidationFailure
 LoadFailure LoadFailure::environmentMismatch() { return {Case::environmentMismatch, {}, 0, {}}; }
 
 std::string_view LoadFailure::caseName() const {
-  switch (kind_) {
-    case Case::catalogMissing: return "catalogMissing";
-    case Case::readFailed: return "readFailed";
-    case Case::decodingFailed: return "decodingFailed";
-    case Case::invalidCatalog: return "invalidCatalog";
-    case Case::environmentMismatch: return "environmentMismatch";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string LoadFailure::plainText() const {
