@@ -100,17 +100,22 @@ std::expected<std::string, FileDigestFailure> sha256HexOfFile(const std::filesys
   const int descriptor = openForReading(path);
   if (descriptor < 0) return std::unexpected(FileDigestFailure{FileDigestFailure::Step::open, errno, path});
   const foundation::UniqueDescriptor file(descriptor);
+  return sha256HexOfOpenFile(file.get(), path);
+}
 
+std::expected<std::string, FileDigestFailure> sha256HexOfOpenFile(int descriptor, const std::filesystem::path& path) {
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileChunkSize);
   Sha256 digest;
+  ::off_t offset = 0;
   while (true) {
-    const ssize_t count = ::read(file.get(), buffer.get(), kFileChunkSize);
+    const ssize_t count = ::pread(descriptor, buffer.get(), kFileChunkSize, offset);
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(FileDigestFailure{FileDigestFailure::Step::read, errno, path});
     }
     if (count == 0) break;
     digest.update(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
+    offset += count;
   }
   return lowercaseHex(digest.finish());
 }

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "foundation/files/atomic_file.hpp"
-#include "foundation/files/read_all.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace platform {
@@ -21,6 +21,8 @@ namespace {
 
 constexpr ::mode_t kFileMode = 0600;
 constexpr std::size_t kMaximumLineDepth = 64;
+// Rotation keeps a file near its bound, a few MiB; a larger one is not read (EFBIG).
+constexpr std::size_t kLargestReadFile = 64 << 20;
 
 // Where the last complete line ends: the size of the file without a trailing line that lacks its
 // line feed.
@@ -148,9 +150,9 @@ std::expected<std::optional<JsonLinesFile::ClosedLines>, int> JsonLinesFile::tak
   if (auto own = ownRegularFile(closed.get()); !own) return std::unexpected(own.error());
   // The rotated file never changes in place, so it is read without holding up appends.
   lock.unlock();
-  auto bytes = foundation::readAll(closed.get());
-  if (!bytes) return std::unexpected(bytes.error());
-  return ClosedLines{std::move(*bytes), std::move(closed)};
+  auto contents = foundation::readRegularFile(closed.get(), rotated, kLargestReadFile);
+  if (!contents) return std::unexpected(contents.error().errorNumber);
+  return ClosedLines{std::move(contents->bytes), std::move(closed)};
 }
 
 std::expected<bool, int> JsonLinesFile::keepOnly(ClosedLines& taken, std::string_view rest) {
@@ -190,12 +192,12 @@ std::expected<bool, int> JsonLinesFile::replaceTakenFile(const ClosedLines& take
 std::expected<std::vector<foundation::Json>, int> readJsonLines(const fs::path& path) {
   std::vector<foundation::Json> lines;
   for (const fs::path& file : {JsonLinesFile::rotatedPath(path), path}) {
-    auto bytes = foundation::readWholeFile(file);
-    if (!bytes) {
-      if (bytes.error() == ENOENT) continue;
-      return std::unexpected(bytes.error());
+    auto contents = foundation::readRegularFile(file, kLargestReadFile, foundation::SymbolicLinks::refuse);
+    if (!contents) {
+      if (contents.error().kind == foundation::FileReadFailure::Kind::notFound) continue;
+      return std::unexpected(contents.error().errorNumber);
     }
-    std::string_view rest = *bytes;
+    std::string_view rest = contents->bytes;
     for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
       if (auto value = foundation::readJson(rest.substr(0, end), {.maximumDepth = kMaximumLineDepth})) {
         lines.push_back(std::move(*value));

@@ -66,7 +66,8 @@ class JsonLinesFile {
 };
 
 // Every complete line of the rotated file, then of the file, read as JSON; a line that does not read
-// is skipped, and so is a last line without its line feed. Missing files hold no lines.
+// is skipped, and so is a last line without its line feed. Missing files hold no lines; a symbolic
+// link or a file over 64 MiB fails the read.
 std::expected<std::vector<foundation::Json>, int> readJsonLines(const std::filesystem::path& path);
 
 }  // namespace platform

@@ -44,9 +44,9 @@ std::expected<AgentApplicationDescriptionCatalog, Failure> AgentApplicationDescr
   const std::filesystem::path resource = resourceRoot / kResourceFileName;
   const std::string path = resource.string();
   if (!reader.fileExists(resource)) return std::unexpected(Failure::resourceMissing(path));
-  const auto bytes = reader.readAll(resource);
-  if (!bytes) return std::unexpected(Failure::resourceUnreadable(path));
-  auto entries = decodeEntries(*bytes);
+  const auto contents = reader.read(resource);
+  if (!contents) return std::unexpected(Failure::resourceUnreadable(path));
+  auto entries = decodeEntries(contents->bytes);
   if (!entries) return std::unexpected(Failure::resourceInvalid(path));
   if (entries->empty()) return std::unexpected(Failure::resourceEmpty(path));
 

@@ -102,9 +102,9 @@ AgentRuntimeFixedInstructions::Loaded AgentRuntimeFixedInstructions::load(std::s
   const auto mismatch = [&] { return std::unexpected(Failure::identityMismatch(std::string(rawValue), path)); };
 
   if (!reader.isReadable(resource)) return std::unexpected(Failure::resourceMissing(path));
-  const auto bytes = reader.readAll(resource);
-  if (!bytes) return std::unexpected(Failure::resourceUnreadable(path));
-  const std::string_view text = *bytes;
+  const auto contents = reader.read(resource);
+  if (!contents) return std::unexpected(Failure::resourceUnreadable(path));
+  const std::string_view text = contents->bytes;
 
   if (!foundation::text::isValidUTF8(text)) return mismatch();
   // Byte-exact: a byte-order mark or a carriage return before the first line break fails here.
