@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/concurrency/misuse.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace foundation {
 namespace {
@@ -19,7 +19,7 @@ Actor::Actor(const boost::asio::any_io_executor& executor)
     : strand_(boost::asio::make_strand(underlyingExecutor(executor))) {}
 
 void Actor::abortOffStrand(const std::source_location& caller) {
-  detail::abortOnMisuse(std::string("an actor's strand-only code ran off its strand: ") + caller.function_name());
+  contractViolation(std::string("an actor's strand-only code ran off its strand: ") + caller.function_name());
 }
 
 }  // namespace foundation

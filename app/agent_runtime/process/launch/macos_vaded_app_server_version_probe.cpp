@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,6 +22,7 @@
 #include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/text/utf8.hpp"
+#include "foundation/text/white_space.hpp"
 #include "platform/child_process.hpp"
 
 extern char** environ;
@@ -65,23 +64,6 @@ std::string readAvailable(int descriptor, std::size_t limit) {
   return bytes;
 }
 
-// White space and line breaks in the Unicode sense (the White_Space property) at both ends of valid
-// UTF-8 do not count.
-std::string_view trimmed(std::string_view text) {
-  const auto scalars = foundation::text::scalars(text);
-  const auto isWhiteSpace = [](char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)) != 0; };
-  const auto byteCount = [](char32_t scalar) -> std::size_t {
-    return scalar < 0x80 ? 1 : scalar < 0x800 ? 2 : scalar < 0x10000 ? 3 : 4;
-  };
-  std::size_t first = 0;
-  std::size_t last = scalars.size();
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (first < last && isWhiteSpace(scalars[first])) start += byteCount(scalars[first++]);
-  while (last > first && isWhiteSpace(scalars[last - 1])) end -= byteCount(scalars[--last]);
-  return text.substr(start, end - start);
-}
-
 enum class WaitEnd { ended, timedOut, stopped };
 
 // Waits until the child has ended, `timeout` has passed on `clock`, or a stop is requested.
@@ -112,7 +94,8 @@ std::expected<std::string, Failure> answerOf(platform::ChildProcess& child) {
     return std::unexpected(
         Failure::versionMismatch(std::string(MacOSVadedAppServerVersionProbe::kRuntimeVersion), "unreadable"));
   }
-  const std::string_view text = trimmed(answer);
+  // White space and line breaks in the Unicode sense do not count.
+  const std::string_view text = foundation::text::trimmedWhiteSpace(answer);
   if (text != MacOSVadedAppServerVersionProbe::kExpectedAnswer) {
     return std::unexpected(
         Failure::versionMismatch(std::string(MacOSVadedAppServerVersionProbe::kExpectedAnswer), std::string(text)));
@@ -156,7 +139,7 @@ MacOSVadedAppServerVersionProbe::MacOSVadedAppServerVersionProbe(std::vector<std
     : environment_(std::move(environment)) {}
 
 boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSVadedAppServerVersionProbe::probe(
-    std::filesystem::path executable, std::int32_t timeoutMilliseconds, foundation::Clock& clock,
+    platform::ExecutableFile executable, std::int32_t timeoutMilliseconds, foundation::Clock& clock,
     std::stop_token cancellation) const {
   auto spawned = platform::ChildProcess::spawn(executable, {"--version"}, environment_);
   if (!spawned) co_return std::unexpected(Failure::versionProbeLaunchFailed(spawned.error().describe()));

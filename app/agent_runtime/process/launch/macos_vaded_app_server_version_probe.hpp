@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "platform/executable_file.hpp"
 
 namespace wayfern {
 
@@ -31,12 +31,13 @@ class MacOSVadedAppServerVersionProbe {
   MacOSVadedAppServerVersionProbe();
   explicit MacOSVadedAppServerVersionProbe(std::vector<std::string> environment);
 
+  // Runs `executable`: the verified package's open app-server, so the file run is the file checked.
   // The runtime version, or versionProbeLaunchFailed, versionProbeExited, versionProbeTimedOut,
   // versionMismatch or operationCancelled. Each wait lasts at most `timeoutMilliseconds` on `clock`: for
   // the answer, after SIGTERM, after SIGKILL. A stop ends the wait for the answer or after SIGTERM at
   // once; the child is then killed, and the probe still waits (bounded) until it has ended.
   boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> probe(
-      std::filesystem::path executable, std::int32_t timeoutMilliseconds, foundation::Clock& clock,
+      platform::ExecutableFile executable, std::int32_t timeoutMilliseconds, foundation::Clock& clock,
       std::stop_token cancellation = {}) const;
 
  private:

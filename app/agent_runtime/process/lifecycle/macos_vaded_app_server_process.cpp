@@ -1,25 +1,19 @@
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/agent_runtime/protocol/vaded_wire_messages.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
 
-[[noreturn]] void abortOnMisuse(const char* what) {
-  std::fprintf(stderr, "app-server process: %s\n", what);
-  std::abort();
-}
-
 template <typename Facility>
 Facility& required(Facility* facility, const char* what) {
-  if (!facility) abortOnMisuse(what);
+  if (!facility) foundation::contractViolation(what);
   return *facility;
 }
 
@@ -55,13 +49,15 @@ MacOSVadedAppServerProcess::MacOSVadedAppServerProcess(ConstructionToken, const 
                 vadedRuntimeVerificationRecordPath(configuration_.fields().vadedHomeURL),
                 std::move(environment.buildExpectations)),
       historyMigration_(configuration_.fields().vadedHomeURL),
-      clock_(required(environment.clock, "a clock is required")),
-      blockingExecutor_(required(environment.blockingExecutor, "a blocking executor is required")),
+      clock_(required(environment.clock, "the app-server process requires a clock")),
+      blockingExecutor_(required(environment.blockingExecutor, "the app-server process requires a blocking executor")),
       architecture_(environment.architecture),
       lifecycleEpoch_(foundation::Uuid::random()),
       ownership_(configuration_.fields().vadedHomeURL, std::move(environment.inspector)),
       lifecycle_(VadedAppServerLifecycleRegistry::create(strand())) {
-  if (!configuration_.fields().locator) abortOnMisuse("the configuration has no package locator");
+  if (!configuration_.fields().locator) {
+    foundation::contractViolation("the app-server process configuration has no package locator");
+  }
   if (const auto& makeRelay = configuration_.fields().responsesRelay) {
     responsesRelay_ = makeRelay(recoveryMediaDirectory(configuration_.fields().vadedHomeURL));
   }

@@ -83,12 +83,12 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   START_TRY(createVadedHome());
   START_TRY(ownership_.claim());
   const auto artifacts = verifyOwnedBrowserArtifacts();
-  auto location = co_await verifyPackage();
-  if (!location) co_return std::unexpected(std::move(location.error()));
+  auto bundle = co_await verifyPackage();
+  if (!bundle) co_return std::unexpected(std::move(bundle.error()));
   // Calls with arguments are made apart from their awaits: g++ 12 destroys the temporaries of a
   // co_await expression twice.
-  auto probe = versionProbe_.probe(location->executableURL, configuration_.fields().handshakeTimeoutMilliseconds,
-                                   clock_, startupStop_.get_token());
+  auto probe = versionProbe_.probe(bundle->appServer, configuration_.fields().handshakeTimeoutMilliseconds, clock_,
+                                   startupStop_.get_token());
   auto runtimeVersion = co_await std::move(probe);
   if (!runtimeVersion) co_return std::unexpected(std::move(runtimeVersion.error()));
 
@@ -108,7 +108,7 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
 
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
   publishLifecycleState(VadedAppServerLifecycleState::launching());
-  auto identity = launch(*location, *runtimeVersion);
+  auto identity = launch(*bundle, *runtimeVersion);
   if (!identity) co_return std::unexpected(std::move(identity.error()));
   publishLifecycleState(VadedAppServerLifecycleState::initializing(*identity));
 
@@ -192,7 +192,7 @@ std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::createVad
   return {};
 }
 
-boost::asio::awaitable<std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure>>
+boost::asio::awaitable<std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure>>
 MacOSVadedAppServerProcess::verifyPackage() {
   // Hashing the package blocks: the strand stays free for a stop or an exit meanwhile.
   auto verification = blockingExecutor_.run(
@@ -229,7 +229,8 @@ std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::prepareOw
 }
 
 std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAppServerProcess::launch(
-    const MacOSVadedAppServerBundleLocation& location, const std::string& runtimeVersion) {
+    const MacOSVadedAppServerVerifiedBundle& bundle, const std::string& runtimeVersion) {
+  const auto& location = bundle.location;
   auto userHome = userHomeDirectory();
   if (!userHome) return std::unexpected(Failure::processLaunchFailed(userHome.error()));
   const auto environment = vadedAppServerLaunchEnvironment({.vadedHome = configuration_.fields().vadedHomeURL,
@@ -239,7 +240,7 @@ std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAp
                                                             .ownedBrowserEnvironment = ownedBrowserEnvironment_});
   const auto arguments = vadedAppServerArguments(configuration_.fields().sessionConfigOverrides,
                                                  responsesRelayProviderBaseURL_, ownedBrowserOverrides_);
-  auto child = spawnVadedAppServer(location.executableURL, arguments, environment);
+  auto child = spawnVadedAppServer(bundle.appServer, arguments, environment);
   if (!child) return std::unexpected(std::move(child.error()));
 
   process_.emplace(std::move(*child));
