@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>  // renameat2
-#include <ctime>
 
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/json/json_text.hpp"
@@ -12,6 +11,7 @@
 #include "platform/bounded_file_read.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "platform/private_directory.hpp"
+#include "platform/utc_time_text.hpp"
 
 namespace platform {
 
@@ -29,19 +29,6 @@ std::unexpected<UserDefaultsFailure> invalidDomain(std::string_view domain) {
       Kind::invalidDomain, std::string(domain), {},
       "use only letters, digits, \".\", \"-\" and \"_\" (at most " + std::to_string(kMaximumDomainBytes) +
           " bytes), and neither \".\" nor \"..\""});
-}
-
-// "20250102T030405.678Z": sortable, and without characters that file names or shells mind.
-std::string fileTimestamp(std::chrono::system_clock::time_point now) {
-  const auto milliseconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
-  std::tm parts{};
-  ::gmtime_r(&seconds, &parts);
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &parts);
-  std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(milliseconds % 1000));
-  return text;
 }
 
 }  // namespace
@@ -74,7 +61,9 @@ std::expected<fs::path, UserDefaultsFailure> FileUserDefaults::setAsideUnloadabl
     const fs::path& directory, std::string_view domain, std::chrono::system_clock::time_point now) {
   if (!isValidUserDefaultsDomain(domain)) return invalidDomain(domain);
   const fs::path source = domainFile(directory, domain);
-  const fs::path destination = directory / (std::string(domain) + ".json.corrupt-" + fileTimestamp(now));
+  // The time in the name is sortable and holds no character that file names or shells mind.
+  const fs::path destination = directory / (std::string(domain) + ".json.corrupt-" +
+                                            utcTimeText(now, "%Y%m%dT%H%M%S", UtcTimePrecision::milliseconds));
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
     const int error = errno;
     return std::unexpected(UserDefaultsFailure{Kind::setAsideFailed, std::string(domain), source,

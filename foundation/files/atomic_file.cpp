@@ -27,7 +27,6 @@ constexpr std::size_t kMaximumNamePrefixLength = 100;
 // A clash with another file's random name is unlikely; a few more draws settle it.
 constexpr int kTemporaryNameAttempts = 8;
 
-
 std::unexpected<AtomicWriteFailure> failure(Stage stage, int errorNumber, const fs::path& path) {
   return std::unexpected(AtomicWriteFailure{stage, errorNumber, path});
 }
@@ -121,15 +120,7 @@ std::expected<std::unique_ptr<TemporaryFile>, int> createTemporaryFile(int direc
 }  // namespace
 
 std::string_view stageName(AtomicWriteFailure::Stage stage) {
-  switch (stage) {
-    case Stage::temporaryFileCreationFailed: return "temporaryFileCreationFailed";
-    case Stage::temporaryFileWriteFailed: return "temporaryFileWriteFailed";
-    case Stage::temporaryFileSyncFailed: return "temporaryFileSyncFailed";
-    case Stage::atomicReplaceFailed: return "atomicReplaceFailed";
-    case Stage::destinationExists: return "destinationExists";
-    case Stage::directorySyncFailed: return "directorySyncFailed";
-  }
-  return "unknown";
+  return foundation::caseName(stage);
 }
 
 std::string AtomicWriteFailure::describe() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace foundation {
 
 enum class ReplacePolicy {
@@ -25,15 +27,15 @@ struct AtomicWriteOptions {
 };
 
 struct AtomicWriteFailure {
-  enum class Stage {
+  FOUNDATION_NAMED_NESTED_ENUM(Stage,
     temporaryFileCreationFailed,
     temporaryFileWriteFailed,
     temporaryFileSyncFailed,
     atomicReplaceFailed,
     destinationExists,
     // The new file is already in place; only its survival of a crash is in doubt.
-    directorySyncFailed,
-  };
+    directorySyncFailed
+  );
 
   Stage stage;
   int errorNumber;

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testing/file_size_limit.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -206,17 +205,10 @@ TEST(WriteFileAtomically, FailuresNameTheStageAndLeaveNoTemporaryFile) {
 TEST(WriteFileAtomically, WriteErrorAfterShortWriteRemovesTheTemporaryFile) {
   const TemporaryDirectory directory;
   const fs::path target = directory.path() / "large";
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previousLimit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-  rlimit smallLimit = previousLimit;
-  smallLimit.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
-
-  const auto result = writeFileAtomically(target, binaryContent(10'000));
-
-  ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-  std::signal(SIGXFSZ, previousHandler);
+  const auto result = [&] {
+    const testing::ScopedFileSizeLimit limit(4096);
+    return writeFileAtomically(target, binaryContent(10'000));
+  }();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), (AtomicWriteFailure{Stage::temporaryFileWriteFailed, EFBIG, target}));
   EXPECT_TRUE(namesIn(directory.path()).empty());

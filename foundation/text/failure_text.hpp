@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace foundation {
 
 // The module name in front of every qualified type name.
@@ -13,6 +15,9 @@ inline constexpr std::string_view kQualifiedModuleName = "Wayfern";
 class FailureText {
  public:
   explicit FailureText(std::string_view caseName);
+  // The case's own name.
+  template <NamedEnum E>
+  explicit FailureText(E kind) : FailureText(foundation::caseName(kind)) {}
 
   // A text value, written in double quotes with '"' and '\' escaped.
   FailureText& text(std::string_view label, std::string_view value);

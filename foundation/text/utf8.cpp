@@ -55,6 +55,13 @@ icu::UnicodeString toICU(std::string_view utf8Text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8Text.data(), static_cast<std::int32_t>(utf8Text.size())));
 }
 
+std::unique_ptr<icu::BreakIterator> characterBreaks() {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) std::abort();  // ICU's data is part of the installation
+  return iterator;
+}
+
 }  // namespace
 
 std::vector<char32_t> scalars(std::string_view utf8Text) {
@@ -62,6 +69,17 @@ std::vector<char32_t> scalars(std::string_view utf8Text) {
   result.reserve(utf8Text.size());
   forEachScalar(utf8Text, [&](char32_t scalar) {
     result.push_back(scalar);
+    return true;
+  });
+  return result;
+}
+
+std::string replacingInvalidUTF8(std::string_view bytes) {
+  if (isValidUTF8(bytes)) return std::string(bytes);
+  std::string result;
+  result.reserve(bytes.size() + 16);
+  forEachScalar(bytes, [&](char32_t scalar) {
+    appendUTF8(result, scalar);
     return true;
   });
   return result;
@@ -75,9 +93,7 @@ std::size_t scalarCount(std::string_view utf8Text) {
 
 std::size_t graphemeCount(std::string_view utf8Text) {
   if (utf8Text.empty()) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) std::abort();  // ICU's data is part of the installation
+  const auto iterator = characterBreaks();
   const icu::UnicodeString text = toICU(utf8Text);
   iterator->setText(text);
   std::size_t count = 0;
@@ -111,6 +127,84 @@ bool isControlOrFormat(char32_t scalar) {
 bool isLetterMarkOrNumber(char32_t scalar) {
   const auto mask = U_GET_GC_MASK(static_cast<UChar32>(scalar));
   return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isLetterOrNumber(char32_t scalar) {
+  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(scalar));
+  return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+std::string lowercased(std::string_view utf8Text) {
+  icu::UnicodeString text = toICU(utf8Text);
+  text.toLower(icu::Locale::getRoot());
+  std::string result;
+  text.toUTF8String(result);
+  return result;
+}
+
+std::size_t utf16Length(std::string_view utf8Text) {
+  std::size_t units = 0;
+  for (unsigned char byte : utf8Text) {
+    // A lead byte starts one unit; the lead byte of a four-byte sequence (above U+FFFF) starts two.
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+std::string_view prefixOfScalarsWithinUTF8Bytes(std::string_view utf8Text, std::size_t maximumBytes) {
+  if (utf8Text.size() <= maximumBytes) return utf8Text;
+  std::size_t end = maximumBytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8Text[end]) & 0xC0) == 0x80) --end;
+  return utf8Text.substr(0, end);
+}
+
+std::string_view prefixOfScalarsWithinUTF16Units(std::string_view utf8Text, std::size_t maximumUnits) {
+  std::size_t units = 0;
+  std::size_t end = 0;
+  while (end < utf8Text.size()) {
+    const auto lead = static_cast<unsigned char>(utf8Text[end]);
+    const std::size_t scalarUnits = lead >= 0xF0 ? 2 : 1;
+    if (units + scalarUnits > maximumUnits) break;
+    units += scalarUnits;
+    ++end;
+    while (end < utf8Text.size() && (static_cast<unsigned char>(utf8Text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return utf8Text.substr(0, end);
+}
+
+std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8Text, std::size_t maximumBytes) {
+  if (utf8Text.size() <= maximumBytes) return utf8Text;
+  const auto iterator = characterBreaks();
+  // Boundaries are found in the UTF-16 text; only the part that can fit needs to be looked at, plus
+  // one scalar so that the cluster crossing the limit is seen whole.
+  const std::string_view candidate = prefixOfScalarsWithinUTF8Bytes(utf8Text, maximumBytes + 4);
+  const icu::UnicodeString text = toICU(candidate);
+  iterator->setText(text);
+  std::size_t kept = 0;
+  std::int32_t previous = 0;
+  for (std::int32_t boundary = iterator->next(); boundary != icu::BreakIterator::DONE; boundary = iterator->next()) {
+    std::string cluster;
+    text.tempSubStringBetween(previous, boundary).toUTF8String(cluster);
+    if (kept + cluster.size() > maximumBytes) break;
+    kept += cluster.size();
+    previous = boundary;
+  }
+  return utf8Text.substr(0, kept);
+}
+
+std::string_view prefixOfGraphemes(std::string_view utf8Text, std::size_t count) {
+  const auto iterator = characterBreaks();
+  const icu::UnicodeString text = toICU(utf8Text);
+  iterator->setText(text);
+  std::int32_t end = 0;
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    const std::int32_t boundary = iterator->next();
+    if (boundary == icu::BreakIterator::DONE) return utf8Text;
+    end = boundary;
+  }
+  std::string kept;
+  text.tempSubString(0, end).toUTF8String(kept);
+  return utf8Text.substr(0, kept.size());
 }
 
 bool containsControlOrFormat(std::string_view utf8Text) {

@@ -14,6 +14,9 @@ bool isValidUTF8(std::string_view bytes);
 // Unicode scalars of valid UTF-8, in order. Callers validate first; invalid input yields U+FFFD per bad byte.
 std::vector<char32_t> scalars(std::string_view utf8);
 std::size_t scalarCount(std::string_view utf8);
+
+// The bytes as valid UTF-8: each ill-formed sequence becomes U+FFFD; valid input comes back unchanged.
+std::string replacingInvalidUTF8(std::string_view bytes);
 std::size_t graphemeCount(std::string_view utf8);
 
 // Appends the UTF-8 form of one scalar.
@@ -24,6 +27,23 @@ std::string utf8(char32_t scalar);
 bool isControlOrFormat(char32_t scalar);
 // Letters (Lu Ll Lt Lm Lo), marks (Mn Mc Me) and numbers (Nd Nl No).
 bool isLetterMarkOrNumber(char32_t scalar);
+
+// Letters (Lu Ll Lt Lm Lo) and numbers (Nd Nl No).
+bool isLetterOrNumber(char32_t scalar);
+
+// Full Unicode lower-casing, the same in every locale (ICU's root locale): one scalar may become several.
+std::string lowercased(std::string_view utf8);
+
+// The length in UTF-16 code units: scalars above U+FFFF count two.
+std::size_t utf16Length(std::string_view utf8);
+
+// Longest prefixes of valid UTF-8 that end between two scalars, or between two grapheme clusters,
+// and stay within a size.
+std::string_view prefixOfScalarsWithinUTF8Bytes(std::string_view utf8, std::size_t maximumBytes);
+std::string_view prefixOfScalarsWithinUTF16Units(std::string_view utf8, std::size_t maximumUnits);
+std::string_view prefixOfGraphemesWithinUTF8Bytes(std::string_view utf8, std::size_t maximumBytes);
+// The first `count` grapheme clusters (user-perceived characters), or the whole text when it has fewer.
+std::string_view prefixOfGraphemes(std::string_view utf8, std::size_t count);
 
 // True when some scalar of the text is in Cc or Cf.
 bool containsControlOrFormat(std::string_view utf8);

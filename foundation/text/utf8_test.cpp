@@ -7,23 +7,29 @@
 namespace foundation::text {
 namespace {
 
-TEST(UTF8, ValidityRejectsMalformedSequences) {
+TEST(UTF8, ValidityRejectsMalformedSequencesAndRepairReplacesThem) {
+  const std::string replacement = "\xEF\xBF\xBD";
   struct Case {
     std::string bytes;
     bool valid;
+    std::string repaired;
   };
   const Case cases[] = {
-      {"", true},
-      {"plain ascii", true},
-      {"\xC3\xA9t\xC3\xA9", true},                // été
-      {"\xF0\x9F\x98\x80", true},                 // one emoji
-      {"\xC3", false},                            // truncated
-      {"\xC0\xAF", false},                        // overlong "/"
-      {"\xED\xA0\x80", false},                    // a UTF-16 surrogate
-      {"\xF4\x90\x80\x80", false},                // above U+10FFFF
-      {"ok\xFFok", false},
+      {"", true, ""},
+      {"plain ascii", true, "plain ascii"},
+      {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},  // été
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},   // one emoji
+      {"\xC3", false, replacement},                           // truncated
+      {"\xC0\xAF", false, replacement + replacement},        // overlong "/"
+      {"\xED\xA0\x80", false, replacement + replacement + replacement},  // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", false, replacement + replacement + replacement + replacement},  // above U+10FFFF
+      {"ok\xFFok", false, "ok" + replacement + "ok"},
+      {"\xE4\xB8" "a", false, replacement + "a"},                // a cut sequence is one replacement
   };
-  for (const auto& c : cases) EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.bytes;
+  for (const auto& c : cases) {
+    EXPECT_EQ(isValidUTF8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(replacingInvalidUTF8(c.bytes), c.repaired) << c.bytes;
+  }
 }
 
 TEST(UTF8, CountsBytesScalarsAndGraphemes) {
@@ -45,6 +51,42 @@ TEST(UTF8, GeneralCategories) {
     EXPECT_TRUE(isLetterMarkOrNumber(scalar)) << static_cast<unsigned>(scalar);
   }
   for (char32_t scalar : {U'-', U'_', U' ', U'.', U'\u200D', U'\U0001F600'}) EXPECT_FALSE(isLetterMarkOrNumber(scalar));
+}
+
+TEST(UTF8, LettersAndNumbersLeaveOutMarks) {
+  for (char32_t scalar : {U'a', U'\u00E9', U'\u00B2', U'\u4E2D', U'7'}) EXPECT_TRUE(isLetterOrNumber(scalar));
+  for (char32_t scalar : {U'\u0301', U'_', U'-', U' '}) EXPECT_FALSE(isLetterOrNumber(scalar));
+}
+
+TEST(UTF8, LowerCasesEveryScriptTheSameInEveryLocale) {
+  EXPECT_EQ(lowercased("Request TIMED OUT"), "request timed out");
+  EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89 \xCE\xA3\xCE\x9F"), "\xC3\xA9t\xC3\xA9 \xCF\x83\xCE\xBF");  // ÉTÉ ΣΟ
+  // Capital I with a dot becomes two scalars, and a dotless form never appears outside Turkish.
+  EXPECT_EQ(lowercased("\xC4\xB0I"), "i\xCC\x87i");
+}
+
+TEST(UTF8, MeasuresAndCutsByUTF16UnitsUTF8BytesAndGraphemes) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // one scalar, two UTF-16 units, four bytes
+  EXPECT_EQ(utf16Length("ab" + emoji + "\xC3\xA9"), 5u);
+  // A scalar that would cross the limit is left out whole.
+  EXPECT_EQ(prefixOfScalarsWithinUTF16Units("a" + emoji + "b", 2), "a");
+  EXPECT_EQ(prefixOfScalarsWithinUTF16Units("a" + emoji + "b", 3), "a" + emoji);
+  EXPECT_EQ(prefixOfScalarsWithinUTF16Units("ab", 5), "ab");
+  EXPECT_EQ(prefixOfScalarsWithinUTF8Bytes("a" + emoji, 4), "a");
+  EXPECT_EQ(prefixOfScalarsWithinUTF8Bytes("a" + emoji, 5), "a" + emoji);
+  // "e" with a combining accent is one cluster of three bytes; so is the family joined by ZWJ (11 bytes).
+  const std::string accented = "e\xCC\x81";
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+  EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + accented + "b", 3), "a");
+  EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + accented + "b", 4), "a" + accented);
+  EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + family + "bcdefgh", 11), "a");
+  EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("a" + family + "bcdefgh", 12), "a" + family);
+  EXPECT_EQ(prefixOfGraphemesWithinUTF8Bytes("short", 10), "short");
+  EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 2), "a" + accented);
+  EXPECT_EQ(prefixOfGraphemes("a" + accented + family + "b", 3), "a" + accented + family);
+  EXPECT_EQ(prefixOfGraphemes(family + family + family + "b", 3), family + family + family);
+  EXPECT_EQ(prefixOfGraphemes("ab", 5), "ab");
+  EXPECT_EQ(prefixOfGraphemes("ab", 0), "");
 }
 
 TEST(UTF8, CanonicalEquivalence) {

@@ -1,7 +1,5 @@
 #include "app/account/account_client/corvane_access_token_failure.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 CorvaneAccessTokenFailure CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure failure) {
@@ -13,11 +11,7 @@ CorvaneAccessTokenFailure CorvaneAccessTokenFailure::authenticationNotAccepted(
 }
 
 std::string_view CorvaneAccessTokenFailure::code() const {
-  switch (kind_) {
-    case Case::credential: return "credential";
-    case Case::authenticationNotAccepted: return "authenticationNotAccepted";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

@@ -6,15 +6,16 @@
 
 #include "app/account/account_client/corvane_credential_failure.hpp"
 #include "app/account/account_client/corvane_credential_invalidation.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneAccessTokenFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     credential,                 // no valid credential could be produced
-    authenticationNotAccepted,  // the service rejected the current credential and it could not be removed
-  };
+    authenticationNotAccepted   // the service rejected the current credential and it could not be removed
+  );
   using Payload = std::variant<CorvaneCredentialFailure, CorvaneCredentialInvalidation>;
 
   static CorvaneAccessTokenFailure credential(CorvaneCredentialFailure failure);

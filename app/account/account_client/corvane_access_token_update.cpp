@@ -1,7 +1,5 @@
 #include "app/account/account_client/corvane_access_token_update.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 CorvaneAccessTokenUpdate CorvaneAccessTokenUpdate::established(CorvaneAccessToken token) {
@@ -18,11 +16,7 @@ CorvaneCredentialEpoch CorvaneAccessTokenUpdate::epoch() const {
 }
 
 std::string_view CorvaneAccessTokenUpdate::code() const {
-  switch (kind_) {
-    case Case::established: return "established";
-    case Case::cleared: return "cleared";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

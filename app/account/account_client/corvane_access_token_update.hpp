@@ -8,15 +8,16 @@
 #include "app/account/account_client/corvane_access_token.hpp"
 #include "app/account/account_client/corvane_credential_epoch.hpp"
 #include "app/account/account_client/corvane_credential_invalidation.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneAccessTokenUpdate {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     established,  // a credential is current: its token and epoch
-    cleared,      // from this epoch on there is no credential
-  };
+    cleared       // from this epoch on there is no credential
+  );
 
   // The reason is present when the service invalidated the credential, absent after a sign-out or
   // when the sign-in flow cleared it.

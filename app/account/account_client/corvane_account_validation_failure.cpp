@@ -1,8 +1,5 @@
 #include "app/account/account_client/corvane_account_validation_failure.hpp"
 
-#include <cstdlib>
-
-#include "foundation/json/string_enum.hpp"
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
@@ -11,20 +8,12 @@ namespace {
 constexpr std::string_view kTypeName = "CorvaneAccountValidationFailure";
 constexpr std::string_view kCreditKindTypeName = "CorvaneCreditKind";
 
-constexpr foundation::StringEnumTable<CorvaneCreditKind, 5> kCreditKindTexts{{
-    {CorvaneCreditKind::basic, "basic"},
-    {CorvaneCreditKind::advanced, "advanced"},
-    {CorvaneCreditKind::newAdvanced, "newAdvanced"},
-    {CorvaneCreditKind::newAdvancedDailyFallback, "newAdvancedDailyFallback"},
-    {CorvaneCreditKind::elite, "elite"},
-}};
-
 }  // namespace
 
-std::string_view rawValue(CorvaneCreditKind kind) { return foundation::enumToString(kCreditKindTexts, kind); }
+std::string_view rawValue(CorvaneCreditKind kind) { return foundation::caseName(kind); }
 
 std::optional<CorvaneCreditKind> corvaneCreditKindFromRawValue(std::string_view text) {
-  return foundation::enumFromString(kCreditKindTexts, text);
+  return foundation::caseFromName<CorvaneCreditKind>(text);
 }
 
 CorvaneAccountValidationFailure CorvaneAccountValidationFailure::creditPeriodInvalid(CorvaneCreditKind kind) {
@@ -61,18 +50,7 @@ std::optional<CorvaneCreditKind> CorvaneAccountValidationFailure::creditKind() c
 }
 
 std::string_view CorvaneAccountValidationFailure::code() const {
-  switch (kind_) {
-    case Case::creditPeriodInvalid: return "creditPeriodInvalid";
-    case Case::creditResetTimeInvalid: return "creditResetTimeInvalid";
-    case Case::creditCountInvalid: return "creditCountInvalid";
-    case Case::creditUsageInvalid: return "creditUsageInvalid";
-    case Case::userIDEmpty: return "userIDEmpty";
-    case Case::avatarURLInvalid: return "avatarURLInvalid";
-    case Case::membershipCreationTimeInvalid: return "membershipCreationTimeInvalid";
-    case Case::membershipBillingTimeInvalid: return "membershipBillingTimeInvalid";
-    case Case::membershipPlanNameEmpty: return "membershipPlanNameEmpty";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string CorvaneAccountValidationFailure::plainText() const {

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <variant>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 // Which credit of a usage record a validation failure concerns.
-enum class CorvaneCreditKind { basic, advanced, newAdvanced, newAdvancedDailyFallback, elite };
+FOUNDATION_NAMED_ENUM(CorvaneCreditKind, basic, advanced, newAdvanced, newAdvancedDailyFallback, elite);
 
 // The case name ("newAdvancedDailyFallback").
 std::string_view rawValue(CorvaneCreditKind kind);
@@ -18,7 +20,7 @@ std::optional<CorvaneCreditKind> corvaneCreditKindFromRawValue(std::string_view 
 
 class CorvaneAccountValidationFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     creditPeriodInvalid,
     creditResetTimeInvalid,
     creditCountInvalid,
@@ -27,8 +29,8 @@ class CorvaneAccountValidationFailure {
     avatarURLInvalid,
     membershipCreationTimeInvalid,
     membershipBillingTimeInvalid,
-    membershipPlanNameEmpty,
-  };
+    membershipPlanNameEmpty
+  );
   using Payload = std::variant<std::monostate, CorvaneCreditKind>;
 
   static CorvaneAccountValidationFailure creditPeriodInvalid(CorvaneCreditKind kind);

@@ -1,7 +1,5 @@
 #include "app/account/account_client/corvane_authentication_failure.hpp"
 
-#include <cstdlib>
-
 #include "app/account/account_client/corvane_sign_in_diagnostics.hpp"
 
 namespace wayfern {
@@ -94,35 +92,7 @@ CorvaneAuthenticationFailure CorvaneAuthenticationFailure::browserOpenFailed() {
 }
 
 std::string_view CorvaneAuthenticationFailure::code() const {
-  switch (kind_) {
-    case Case::diagnosed: return "diagnosed";
-    case Case::randomnessFailed: return "randomnessFailed";
-    case Case::callbackSocketCreationFailed: return "callbackSocketCreationFailed";
-    case Case::callbackSocketConfigurationFailed: return "callbackSocketConfigurationFailed";
-    case Case::callbackSocketBindFailed: return "callbackSocketBindFailed";
-    case Case::callbackSocketNameFailed: return "callbackSocketNameFailed";
-    case Case::callbackSocketListenFailed: return "callbackSocketListenFailed";
-    case Case::callbackAcceptFailed: return "callbackAcceptFailed";
-    case Case::callbackReadFailed: return "callbackReadFailed";
-    case Case::callbackWriteFailed: return "callbackWriteFailed";
-    case Case::callbackRequestTooLarge: return "callbackRequestTooLarge";
-    case Case::callbackRequestRejectionLimitExceeded: return "callbackRequestRejectionLimitExceeded";
-    case Case::client: return "client";
-    case Case::credentialSave: return "credentialSave";
-    case Case::deviceIdentifier: return "deviceIdentifier";
-    case Case::accountInvalid: return "accountInvalid";
-    case Case::signInAlreadyInProgress: return "signInAlreadyInProgress";
-    case Case::callbackTimedOut: return "callbackTimedOut";
-    case Case::callbackCancelled: return "callbackCancelled";
-    case Case::callbackPeerInvalid: return "callbackPeerInvalid";
-    case Case::callbackRequestInvalid: return "callbackRequestInvalid";
-    case Case::callbackOriginInvalid: return "callbackOriginInvalid";
-    case Case::callbackNonceMismatch: return "callbackNonceMismatch";
-    case Case::callbackTokenInvalid: return "callbackTokenInvalid";
-    case Case::browserURLInvalid: return "browserURLInvalid";
-    case Case::browserOpenFailed: return "browserOpenFailed";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::optional<CorvaneKnownBusinessError> CorvaneAuthenticationFailure::businessRejection() const {

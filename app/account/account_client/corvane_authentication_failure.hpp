@@ -15,6 +15,7 @@
 #include "app/account/account_client/corvane_credential_failure.hpp"
 #include "app/account/account_client/corvane_device_identifier_failure.hpp"
 #include "app/account/account_client/corvane_known_business_error.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
@@ -22,7 +23,7 @@ struct CorvaneSignInDiagnostics;
 
 class CorvaneAuthenticationFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     diagnosed,
     randomnessFailed,
     callbackSocketCreationFailed,
@@ -48,8 +49,8 @@ class CorvaneAuthenticationFailure {
     callbackNonceMismatch,
     callbackTokenInvalid,
     browserURLInvalid,
-    browserOpenFailed,
-  };
+    browserOpenFailed
+  );
 
   // A failure with the diagnostics of its attempt. Equal when both the inner failures and the
   // diagnostics are equal, wherever they are stored.

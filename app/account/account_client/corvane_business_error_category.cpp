@@ -3,34 +3,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "foundation/json/string_enum.hpp"
-
 namespace wayfern {
 namespace {
 
 using Category = CorvaneBusinessErrorCategory;
-
-constexpr foundation::StringEnumTable<Category, 19> kTexts{{
-    {Category::authenticationRequired, "authenticationRequired"},
-    {Category::credentialInvalid, "credentialInvalid"},
-    {Category::newPlanRequired, "newPlanRequired"},
-    {Category::upgradeRequired, "upgradeRequired"},
-    {Category::usageLimited, "usageLimited"},
-    {Category::providerAccess, "providerAccess"},
-    {Category::busy, "busy"},
-    {Category::invalidRequest, "invalidRequest"},
-    {Category::inputLimit, "inputLimit"},
-    {Category::cancelled, "cancelled"},
-    {Category::contentPolicy, "contentPolicy"},
-    {Category::modelUnavailable, "modelUnavailable"},
-    {Category::regionUnavailable, "regionUnavailable"},
-    {Category::updateRequired, "updateRequired"},
-    {Category::payment, "payment"},
-    {Category::permission, "permission"},
-    {Category::notFound, "notFound"},
-    {Category::conflict, "conflict"},
-    {Category::serviceFailure, "serviceFailure"},
-}};
 
 // Inclusive ranges of codes; a single code is a range of one.
 struct CodeRange {
@@ -115,10 +91,10 @@ std::unordered_map<std::int64_t, Category> buildCategoriesByCode() {
 
 }  // namespace
 
-std::string_view rawValue(CorvaneBusinessErrorCategory category) { return foundation::enumToString(kTexts, category); }
+std::string_view rawValue(CorvaneBusinessErrorCategory category) { return foundation::caseName(category); }
 
 std::optional<CorvaneBusinessErrorCategory> corvaneBusinessErrorCategoryFromRawValue(std::string_view text) {
-  return foundation::enumFromString(kTexts, text);
+  return foundation::caseFromName<Category>(text);
 }
 
 const std::unordered_map<std::int64_t, CorvaneBusinessErrorCategory>& corvaneKnownBusinessCodeCategories() {

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class CorvaneBusinessErrorCategory {
+FOUNDATION_NAMED_ENUM(CorvaneBusinessErrorCategory,
   authenticationRequired,
   credentialInvalid,
   newPlanRequired,
@@ -28,8 +30,8 @@ enum class CorvaneBusinessErrorCategory {
   permission,
   notFound,
   conflict,
-  serviceFailure,
-};
+  serviceFailure
+);
 
 inline constexpr std::array<CorvaneBusinessErrorCategory, 19> kAllCorvaneBusinessErrorCategories{
     CorvaneBusinessErrorCategory::authenticationRequired, CorvaneBusinessErrorCategory::credentialInvalid,

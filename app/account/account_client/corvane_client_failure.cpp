@@ -1,7 +1,5 @@
 #include "app/account/account_client/corvane_client_failure.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 CorvaneClientFailure CorvaneClientFailure::requestEncodingFailed(CorvaneResource resource) {
@@ -47,22 +45,7 @@ CorvaneClientFailure CorvaneClientFailure::invalidCredential(CorvaneCredentialVa
 }
 
 std::string_view CorvaneClientFailure::code() const {
-  switch (kind_) {
-    case Case::requestEncodingFailed: return "requestEncodingFailed";
-    case Case::transport: return "transport";
-    case Case::responseNotHTTP: return "responseNotHTTP";
-    case Case::responseTooLarge: return "responseTooLarge";
-    case Case::redirected: return "redirected";
-    case Case::rejected: return "rejected";
-    case Case::decodingFailed: return "decodingFailed";
-    case Case::apiRejected: return "apiRejected";
-    case Case::responseDataMissing: return "responseDataMissing";
-    case Case::invalidUser: return "invalidUser";
-    case Case::invalidMembership: return "invalidMembership";
-    case Case::invalidUsage: return "invalidUsage";
-    case Case::invalidCredential: return "invalidCredential";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::optional<CorvaneResource> CorvaneClientFailure::resource() const {

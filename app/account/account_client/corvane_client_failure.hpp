@@ -12,12 +12,13 @@
 #include "app/account/account_client/corvane_known_business_error.hpp"
 #include "app/account/account_client/corvane_resource.hpp"
 #include "app/account/account_client/corvane_response_decoding_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneClientFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     requestEncodingFailed,
     transport,
     responseNotHTTP,
@@ -30,8 +31,8 @@ class CorvaneClientFailure {
     invalidUser,
     invalidMembership,
     invalidUsage,
-    invalidCredential,
-  };
+    invalidCredential
+  );
 
   // requestEncodingFailed, responseNotHTTP, responseDataMissing.
   struct Resource {

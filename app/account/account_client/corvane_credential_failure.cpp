@@ -1,7 +1,5 @@
 #include "app/account/account_client/corvane_credential_failure.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 CorvaneCredentialFailure CorvaneCredentialFailure::invalid(CorvaneCredentialValidationFailure failure) {
@@ -28,17 +26,7 @@ CorvaneCredentialFailure CorvaneCredentialFailure::runtimeEpochExhausted() {
 }
 
 std::string_view CorvaneCredentialFailure::code() const {
-  switch (kind_) {
-    case Case::invalid: return "invalid";
-    case Case::keychainReadFailed: return "keychainReadFailed";
-    case Case::keychainWriteFailed: return "keychainWriteFailed";
-    case Case::refreshFailed: return "refreshFailed";
-    case Case::unavailable: return "unavailable";
-    case Case::keychainValueInvalid: return "keychainValueInvalid";
-    case Case::refreshRequiredButUnavailable: return "refreshRequiredButUnavailable";
-    case Case::runtimeEpochExhausted: return "runtimeEpochExhausted";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

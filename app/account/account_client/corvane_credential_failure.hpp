@@ -9,12 +9,13 @@
 
 #include "app/account/account_client/corvane_client_failure.hpp"
 #include "app/account/account_client/corvane_credential_validation_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneCredentialFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     invalid,
     keychainReadFailed,
     keychainWriteFailed,
@@ -22,8 +23,8 @@ class CorvaneCredentialFailure {
     unavailable,
     keychainValueInvalid,
     refreshRequiredButUnavailable,
-    runtimeEpochExhausted,
-  };
+    runtimeEpochExhausted
+  );
 
   // The keychain's status of a failed read, update, add or delete.
   struct KeychainStatus {

@@ -1,23 +1,11 @@
 #include "app/account/account_client/corvane_credential_invalidation.hpp"
 
 #include "app/account/account_client/corvane_business_error_category.hpp"
-#include "foundation/json/string_enum.hpp"
 
 namespace wayfern {
 namespace {
 
 using Reason = CorvaneCredentialInvalidationReason;
-
-constexpr foundation::StringEnumTable<Reason, 8> kTexts{{
-    {Reason::authenticationRequired, "authenticationRequired"},
-    {Reason::invalidToken, "invalidToken"},
-    {Reason::tokenExpired, "tokenExpired"},
-    {Reason::signInRequired, "signInRequired"},
-    {Reason::loginExpired, "loginExpired"},
-    {Reason::kickedOut, "kickedOut"},
-    {Reason::deviceLimitReached, "deviceLimitReached"},
-    {Reason::loggedOut, "loggedOut"},
-}};
 
 constexpr std::pair<std::int64_t, Reason> kReasonsByCode[] = {
     {1001, Reason::invalidToken}, {1002, Reason::tokenExpired}, {1003, Reason::signInRequired},
@@ -28,12 +16,12 @@ constexpr std::pair<std::int64_t, Reason> kReasonsByCode[] = {
 }  // namespace
 
 std::string_view rawValue(CorvaneCredentialInvalidationReason reason) {
-  return foundation::enumToString(kTexts, reason);
+  return foundation::caseName(reason);
 }
 
 std::optional<CorvaneCredentialInvalidationReason> corvaneCredentialInvalidationReasonFromRawValue(
     std::string_view text) {
-  return foundation::enumFromString(kTexts, text);
+  return foundation::caseFromName<Reason>(text);
 }
 
 std::optional<CorvaneCredentialInvalidationReason> corvaneCredentialInvalidationReasonFromBusinessCode(

@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "app/account/account_client/corvane_api_error_evidence.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
-enum class CorvaneCredentialInvalidationReason {
+FOUNDATION_NAMED_ENUM(CorvaneCredentialInvalidationReason,
   authenticationRequired,  // never derived from a business code
   invalidToken,
   tokenExpired,
@@ -18,8 +19,8 @@ enum class CorvaneCredentialInvalidationReason {
   loginExpired,
   kickedOut,
   deviceLimitReached,
-  loggedOut,
-};
+  loggedOut
+);
 
 // The case name ("kickedOut").
 std::string_view rawValue(CorvaneCredentialInvalidationReason reason);

@@ -1,7 +1,5 @@
 #include "app/account/account_client/corvane_credential_invalidation_report.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 CorvaneCredentialInvalidationReport CorvaneCredentialInvalidationReport::credentialInvalidated(
@@ -23,14 +21,7 @@ CorvaneCredentialInvalidationReport CorvaneCredentialInvalidationReport::ignored
 }
 
 std::string_view CorvaneCredentialInvalidationReport::code() const {
-  switch (kind_) {
-    case Case::credentialInvalidated: return "credentialInvalidated";
-    case Case::invalidationFailed: return "invalidationFailed";
-    case Case::ignoredStaleEpoch: return "ignoredStaleEpoch";
-    case Case::ignoredAlreadyRejected: return "ignoredAlreadyRejected";
-    case Case::ignoredIndependentCredential: return "ignoredIndependentCredential";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

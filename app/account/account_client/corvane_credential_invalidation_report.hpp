@@ -6,18 +6,19 @@
 
 #include "app/account/account_client/corvane_credential_epoch.hpp"
 #include "app/account/account_client/corvane_credential_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneCredentialInvalidationReport {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     credentialInvalidated,         // deleted from the keychain; the epoch advanced to the new one
     invalidationFailed,            // the rejection is recorded, but deleting or advancing failed
     ignoredStaleEpoch,             // the epoch given is not the current one
     ignoredAlreadyRejected,        // this epoch's credential is already on record as rejected
-    ignoredIndependentCredential,  // the rejected credential was not the account's
-  };
+    ignoredIndependentCredential   // the rejected credential was not the account's
+  );
   using Payload = std::variant<std::monostate, CorvaneCredentialEpoch, CorvaneCredentialFailure>;
 
   static CorvaneCredentialInvalidationReport credentialInvalidated(CorvaneCredentialEpoch newEpoch);

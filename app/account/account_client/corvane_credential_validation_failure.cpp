@@ -1,7 +1,5 @@
 #include "app/account/account_client/corvane_credential_validation_failure.hpp"
 
-#include <cstdlib>
-
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
@@ -13,11 +11,7 @@ constexpr std::string_view kFieldTypeName = "CorvaneCredentialTokenField";
 }  // namespace
 
 std::string_view rawValue(CorvaneCredentialTokenField field) {
-  switch (field) {
-    case CorvaneCredentialTokenField::accessToken: return "accessToken";
-    case CorvaneCredentialTokenField::refreshToken: return "refreshToken";
-  }
-  std::abort();
+  return foundation::caseName(field);
 }
 
 CorvaneCredentialValidationFailure CorvaneCredentialValidationFailure::tokenLengthInvalid(
@@ -37,13 +31,7 @@ CorvaneCredentialValidationFailure CorvaneCredentialValidationFailure::refreshFi
 }
 
 std::string_view CorvaneCredentialValidationFailure::code() const {
-  switch (kind_) {
-    case Case::tokenLengthInvalid: return "tokenLengthInvalid";
-    case Case::tokenCharactersInvalid: return "tokenCharactersInvalid";
-    case Case::expirationInvalid: return "expirationInvalid";
-    case Case::refreshFieldsIncomplete: return "refreshFieldsIncomplete";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string CorvaneCredentialValidationFailure::plainText() const {

@@ -5,17 +5,24 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 // The token a validation failure is about; in `expirationInvalid`, the token whose expiry it is.
-enum class CorvaneCredentialTokenField { accessToken, refreshToken };
+FOUNDATION_NAMED_ENUM(CorvaneCredentialTokenField, accessToken, refreshToken);
 
 // The case name ("refreshToken").
 std::string_view rawValue(CorvaneCredentialTokenField field);
 
 class CorvaneCredentialValidationFailure {
  public:
-  enum class Case { tokenLengthInvalid, tokenCharactersInvalid, expirationInvalid, refreshFieldsIncomplete };
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
+    tokenLengthInvalid,
+    tokenCharactersInvalid,
+    expirationInvalid,
+    refreshFieldsIncomplete
+  );
 
   static CorvaneCredentialValidationFailure tokenLengthInvalid(CorvaneCredentialTokenField field);
   static CorvaneCredentialValidationFailure tokenCharactersInvalid(CorvaneCredentialTokenField field);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class CorvaneDeviceIdentifierFailure {
  public:
-  enum class Case { keychainReadFailed, keychainWriteFailed, keychainValueInvalid };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, keychainReadFailed, keychainWriteFailed, keychainValueInvalid);
 
   static CorvaneDeviceIdentifierFailure keychainReadFailed(std::int32_t status) {
     return {Case::keychainReadFailed, status};

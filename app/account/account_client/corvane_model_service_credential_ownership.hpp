@@ -4,9 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class CorvaneModelServiceCredentialOwnership { account, independent, unknown };
+FOUNDATION_NAMED_ENUM(CorvaneModelServiceCredentialOwnership, account, independent, unknown);
 
 // "account", "independent" or "unknown".
 std::string_view rawValue(CorvaneModelServiceCredentialOwnership ownership);

@@ -7,15 +7,16 @@
 
 #include "app/account/account_client/corvane_client_failure.hpp"
 #include "app/account/account_client/corvane_credential_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneRemoteSignOutFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     credentialResolution,  // reading the credential to sign out with failed; the service was not told
-    client,                // the service's sign-out request failed
-  };
+    client                 // the service's sign-out request failed
+  );
   using Payload = std::variant<CorvaneCredentialFailure, CorvaneClientFailure>;
 
   static CorvaneRemoteSignOutFailure credentialResolution(CorvaneCredentialFailure failure) {

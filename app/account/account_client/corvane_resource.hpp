@@ -3,9 +3,11 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class CorvaneResource { user, membership, usage, refresh, signOut };
+FOUNDATION_NAMED_ENUM(CorvaneResource, user, membership, usage, refresh, signOut);
 
 // The case name ("signOut").
 std::string_view rawValue(CorvaneResource resource);

@@ -4,20 +4,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "foundation/json/string_enum.hpp"
-
 namespace wayfern {
 namespace {
 
 using Kind = CorvaneResponseDecodingFailure::Kind;
-
-constexpr foundation::StringEnumTable<Kind, 5> kTexts{{
-    {Kind::missingKey, "missingKey"},
-    {Kind::typeMismatch, "typeMismatch"},
-    {Kind::nullValue, "nullValue"},
-    {Kind::dataCorrupted, "dataCorrupted"},
-    {Kind::unknown, "unknown"},
-}};
 
 Kind kindOf(foundation::DecodingFailure::Kind kind) {
   switch (kind) {
@@ -66,11 +56,11 @@ CorvaneResponseDecodingFailure CorvaneResponseDecodingFailure::fromOtherError() 
   return CorvaneResponseDecodingFailure{Kind::unknown, {}};
 }
 
-std::string_view rawValue(CorvaneResponseDecodingFailure::Kind kind) { return foundation::enumToString(kTexts, kind); }
+std::string_view rawValue(CorvaneResponseDecodingFailure::Kind kind) { return foundation::caseName(kind); }
 
 std::optional<CorvaneResponseDecodingFailure::Kind> corvaneResponseDecodingFailureKindFromRawValue(
     std::string_view text) {
-  return foundation::enumFromString(kTexts, text);
+  return foundation::caseFromName<Kind>(text);
 }
 
 }  // namespace wayfern

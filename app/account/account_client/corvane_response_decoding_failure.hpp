@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
@@ -22,7 +23,7 @@ inline constexpr std::array<std::string_view, 38> corvaneDecodingPathKeys{
 };
 
 struct CorvaneResponseDecodingFailure {
-  enum class Kind { missingKey, typeMismatch, nullValue, dataCorrupted, unknown };
+  FOUNDATION_NAMED_NESTED_ENUM(Kind, missingKey, typeMismatch, nullValue, dataCorrupted, unknown);
 
   // A field path keeps at most this many components.
   static constexpr std::size_t kMaximumPathComponents = 16;

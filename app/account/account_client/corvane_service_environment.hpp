@@ -3,9 +3,11 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class CorvaneServiceEnvironment { development, production };
+FOUNDATION_NAMED_ENUM(CorvaneServiceEnvironment, development, production);
 
 // "development" or "production".
 std::string_view rawValue(CorvaneServiceEnvironment environment);

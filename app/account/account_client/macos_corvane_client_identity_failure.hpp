@@ -3,15 +3,17 @@
 // The case name is the stable code.
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class MacOSCorvaneClientIdentityFailure {
+FOUNDATION_NAMED_ENUM(MacOSCorvaneClientIdentityFailure,
   webBaseURLInvalid,
   modelServiceBaseURLInvalid,
   modelServiceAuthenticationInvalid,
   nativeApplicationIDInvalid,
-  apiApplicationNameInvalid,
-};
+  apiApplicationNameInvalid
+);
 
 // The case name, e.g. "webBaseURLInvalid".
 std::string_view caseName(MacOSCorvaneClientIdentityFailure failure);

@@ -1,7 +1,5 @@
 #include "app/account/account_services/corvane_account_composition_failure.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 CorvaneAccountCompositionFailure CorvaneAccountCompositionFailure::environmentConfigurationInvalid(
@@ -20,13 +18,7 @@ CorvaneAccountCompositionFailure CorvaneAccountCompositionFailure::applicationVe
 }
 
 std::string_view CorvaneAccountCompositionFailure::code() const {
-  switch (kind_) {
-    case Case::environmentConfigurationInvalid: return "environmentConfigurationInvalid";
-    case Case::clientIdentity: return "clientIdentity";
-    case Case::environmentConfigurationMissing: return "environmentConfigurationMissing";
-    case Case::applicationVersionInvalid: return "applicationVersionInvalid";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

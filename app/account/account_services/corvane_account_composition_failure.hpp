@@ -8,17 +8,18 @@
 #include <variant>
 
 #include "app/account/account_client/macos_corvane_client_identity_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneAccountCompositionFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     environmentConfigurationInvalid,
     clientIdentity,
     environmentConfigurationMissing,
-    applicationVersionInvalid,
-  };
+    applicationVersionInvalid
+  );
 
   // The configured environment text, unchanged.
   struct ConfiguredEnvironment {

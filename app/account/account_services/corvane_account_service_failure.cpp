@@ -1,7 +1,5 @@
 #include "app/account/account_services/corvane_account_service_failure.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 CorvaneAccountServiceFailure CorvaneAccountServiceFailure::operationInProgress(CorvaneAccountOperation running) {
@@ -30,17 +28,7 @@ CorvaneAccountServiceFailure CorvaneAccountServiceFailure::accountDetailsUnavail
 }
 
 std::string_view CorvaneAccountServiceFailure::code() const {
-  switch (kind_) {
-    case Case::operationInProgress: return "operationInProgress";
-    case Case::accessToken: return "accessToken";
-    case Case::credential: return "credential";
-    case Case::client: return "client";
-    case Case::authentication: return "authentication";
-    case Case::signOut: return "signOut";
-    case Case::accountInvalid: return "accountInvalid";
-    case Case::accountDetailsUnavailable: return "accountDetailsUnavailable";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::optional<CorvaneKnownBusinessError> CorvaneAccountServiceFailure::businessRejection() const {

@@ -13,12 +13,13 @@
 #include "app/account/account_client/corvane_known_business_error.hpp"
 #include "app/account/account_client/corvane_sign_out_failure.hpp"
 #include "app/account/account_services/corvane_account_operation.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class CorvaneAccountServiceFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     operationInProgress,
     accessToken,
     credential,
@@ -26,8 +27,8 @@ class CorvaneAccountServiceFailure {
     authentication,
     signOut,
     accountInvalid,
-    accountDetailsUnavailable,
-  };
+    accountDetailsUnavailable
+  );
   using Payload = std::variant<std::monostate, CorvaneAccountOperation, CorvaneAccessTokenFailure,
                                CorvaneCredentialFailure, CorvaneClientFailure, CorvaneAuthenticationFailure,
                                CorvaneSignOutFailure, CorvaneAccountValidationFailure>;

@@ -1,7 +1,5 @@
 #include "app/account/model_catalog/corvane_model_info_catalog_validation_failure.hpp"
 
-#include <cstdlib>
-
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
@@ -48,25 +46,7 @@ Failure Failure::nameInvalid() { return {Case::nameInvalid, {}}; }
 Failure Failure::requestNameInvalid() { return {Case::requestNameInvalid, {}}; }
 
 std::string_view Failure::code() const {
-  switch (kind_) {
-    case Case::autoReviewModelNotFound: return "autoReviewModelNotFound";
-    case Case::memoryExtractionModelNotFound: return "memoryExtractionModelNotFound";
-    case Case::memoryConsolidationModelNotFound: return "memoryConsolidationModelNotFound";
-    case Case::displayNameInvalid: return "displayNameInvalid";
-    case Case::descriptionInvalid: return "descriptionInvalid";
-    case Case::duplicateRequestName: return "duplicateRequestName";
-    case Case::contextWindowInvalid: return "contextWindowInvalid";
-    case Case::maxOutputInvalid: return "maxOutputInvalid";
-    case Case::inputModalitiesInvalid: return "inputModalitiesInvalid";
-    case Case::inputModalityUnsupported: return "inputModalityUnsupported";
-    case Case::modelsEmpty: return "modelsEmpty";
-    case Case::autoReviewModelRequestNameInvalid: return "autoReviewModelRequestNameInvalid";
-    case Case::memoryExtractionModelRequestNameInvalid: return "memoryExtractionModelRequestNameInvalid";
-    case Case::memoryConsolidationModelRequestNameInvalid: return "memoryConsolidationModelRequestNameInvalid";
-    case Case::nameInvalid: return "nameInvalid";
-    case Case::requestNameInvalid: return "requestNameInvalid";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string Failure::plainText() const {

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class CorvaneModelInfoCatalogValidationFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     // With a request name.
     autoReviewModelNotFound,
     memoryExtractionModelNotFound,
@@ -27,8 +29,8 @@ class CorvaneModelInfoCatalogValidationFailure {
     memoryExtractionModelRequestNameInvalid,
     memoryConsolidationModelRequestNameInvalid,
     nameInvalid,
-    requestNameInvalid,
-  };
+    requestNameInvalid
+  );
 
   static CorvaneModelInfoCatalogValidationFailure autoReviewModelNotFound(std::string requestName);
   static CorvaneModelInfoCatalogValidationFailure memoryExtractionModelNotFound(std::string requestName);

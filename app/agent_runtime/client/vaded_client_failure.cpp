@@ -39,15 +39,7 @@ VadedClientDisconnectReason VadedClientDisconnectReason::standardOutputClosed() 
 VadedClientDisconnectReason VadedClientDisconnectReason::shutdown() { return {Case::shutdown, std::monostate{}}; }
 
 std::string_view VadedClientDisconnectReason::code() const {
-  switch (kind_) {
-    case Case::standardInputWriteFailed: return "standardInputWriteFailed";
-    case Case::standardOutputReadFailed: return "standardOutputReadFailed";
-    case Case::protocolFailure: return "protocolFailure";
-    case Case::processExited: return "processExited";
-    case Case::standardOutputClosed: return "standardOutputClosed";
-    case Case::shutdown: return "shutdown";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string VadedClientDisconnectReason::plainText() const {
@@ -99,21 +91,7 @@ VadedClientFailure VadedClientFailure::eventReceiveCancelled() {
 }
 
 std::string_view VadedClientFailure::code() const {
-  switch (kind_) {
-    case Case::relayControlFailed: return "relayControlFailed";
-    case Case::pendingRequestCapacityExceeded: return "pendingRequestCapacityExceeded";
-    case Case::requestCancelled: return "requestCancelled";
-    case Case::standardInputWriteFailed: return "standardInputWriteFailed";
-    case Case::serverError: return "serverError";
-    case Case::responseDecodingFailed: return "responseDecodingFailed";
-    case Case::disconnected: return "disconnected";
-    case Case::protocolFailure: return "protocolFailure";
-    case Case::notConnected: return "notConnected";
-    case Case::requestIdentifierExhausted: return "requestIdentifierExhausted";
-    case Case::eventConsumerAlreadyWaiting: return "eventConsumerAlreadyWaiting";
-    case Case::eventReceiveCancelled: return "eventReceiveCancelled";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string VadedClientFailure::plainText() const {

@@ -10,19 +10,20 @@
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class VadedClientDisconnectReason {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     standardInputWriteFailed,
     standardOutputReadFailed,
     protocolFailure,
     processExited,
     standardOutputClosed,
-    shutdown,
-  };
+    shutdown
+  );
 
   // A failed write or read, with the system error number.
   struct SystemError {
@@ -61,7 +62,7 @@ class VadedClientDisconnectReason {
 
 class VadedClientFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     relayControlFailed,
     pendingRequestCapacityExceeded,
     requestCancelled,
@@ -73,8 +74,8 @@ class VadedClientFailure {
     notConnected,
     requestIdentifierExhausted,
     eventConsumerAlreadyWaiting,
-    eventReceiveCancelled,
-  };
+    eventReceiveCancelled
+  );
 
   struct RelayControl {
     std::string code;  // the relay control failure's text form, or "rotationAbortUnknown"

@@ -9,25 +9,16 @@ namespace {
 
 using Kind = AgentModeSelection::Kind;
 
-constexpr foundation::StringEnumTable<Kind, 6> kKindTexts{{
-    {Kind::requestApproval, "requestApproval"},
-    {Kind::approveForMe, "approveForMe"},
-    {Kind::fullAccess, "fullAccess"},
-    {Kind::customConfiguration, "customConfiguration"},
-    {Kind::namedPermissionProfile, "namedPermissionProfile"},
-    {Kind::legacyPermissionProfile, "legacyPermissionProfile"},
-}};
-
 constexpr std::string_view kProfileKey = "permissionProfileID";
 
 }  // namespace
 
-std::string_view rawValue(Kind kind) { return foundation::enumToString(kKindTexts, kind); }
+std::string_view rawValue(Kind kind) { return foundation::caseName(kind); }
 
 foundation::Json toJSON(Kind kind) { return foundation::Json(std::string(rawValue(kind))); }
 
 foundation::Decoded<Kind> fromJSON(const foundation::Json& json, foundation::JsonTag<Kind>) {
-  return foundation::decodeStringEnum(json, kKindTexts, "AgentModeSelection.Kind");
+  return foundation::decodeStringEnum<Kind>(json, "AgentModeSelection.Kind");
 }
 
 foundation::Json toJSON(const AgentModeSelection& selection) {

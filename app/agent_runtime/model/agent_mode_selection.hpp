@@ -5,20 +5,21 @@
 
 #include "app/agent_runtime/model/agent_permission_profile_id.hpp"
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentModeSelection {
  public:
   // Stored as the case name: "requestApproval", "approveForMe", ...
-  enum class Kind {
+  FOUNDATION_NAMED_NESTED_ENUM(Kind,
     requestApproval,
     approveForMe,
     fullAccess,
     customConfiguration,
     namedPermissionProfile,
-    legacyPermissionProfile,
-  };
+    legacyPermissionProfile
+  );
 
   static AgentModeSelection requestApproval() { return AgentModeSelection(Kind::requestApproval, std::nullopt); }
   static AgentModeSelection approveForMe() { return AgentModeSelection(Kind::approveForMe, std::nullopt); }

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 // "read-only", "workspace-write", "danger-full-access".
-enum class AgentSandboxMode { readOnly, workspaceWrite, dangerFullAccess };
+FOUNDATION_NAMED_ENUM(AgentSandboxMode, readOnly, workspaceWrite, dangerFullAccess);
 
 // "untrusted", "on-request", "never".
 enum class AgentApprovalPolicy { untrusted, onRequest, never };

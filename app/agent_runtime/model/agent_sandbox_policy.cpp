@@ -8,8 +8,10 @@
 namespace wayfern {
 namespace {
 
-constexpr std::array<std::string_view, 3> kDirectPolicyCases{"readOnly", "workspaceWrite", "dangerFullAccess"};
-constexpr std::array<std::string_view, 2> kSandboxSelectionCases{"permissionProfile", "direct"};
+// The stored cases of a sandbox selection; a direct policy's cases are named as its sandbox modes.
+constexpr std::string_view kPermissionProfileCase = "permissionProfile";
+constexpr std::string_view kDirectCase = "direct";
+constexpr std::array<std::string_view, 2> kSandboxSelectionCases{kPermissionProfileCase, kDirectCase};
 
 template <class... Handlers>
 struct Overloaded : Handlers... {
@@ -55,18 +57,17 @@ foundation::Decoded<AgentWorkspaceWriteSandboxPolicy> fromJSON(const foundation:
 }
 
 foundation::Json toJSON(const AgentDirectSandboxPolicy& policy) {
+  const std::string_view name = foundation::caseName(policy.sandboxMode());
   return std::visit(Overloaded{
-                        [](const AgentDirectSandboxPolicy::ReadOnly& readOnly) {
+                        [name](const AgentDirectSandboxPolicy::ReadOnly& readOnly) {
                           return foundation::taggedCase(
-                              "readOnly",
-                              foundation::JsonObjectWriter().set("networkAccess", readOnly.networkAccess).done());
+                              name, foundation::JsonObjectWriter().set("networkAccess", readOnly.networkAccess).done());
                         },
-                        [](const AgentWorkspaceWriteSandboxPolicy& workspaceWrite) {
-                          return foundation::taggedCase("workspaceWrite",
-                                                        foundation::unlabelledPayload(toJSON(workspaceWrite)));
+                        [name](const AgentWorkspaceWriteSandboxPolicy& workspaceWrite) {
+                          return foundation::taggedCase(name, foundation::unlabelledPayload(toJSON(workspaceWrite)));
                         },
-                        [](const AgentDirectSandboxPolicy::DangerFullAccess&) {
-                          return foundation::taggedCase("dangerFullAccess");
+                        [name](const AgentDirectSandboxPolicy::DangerFullAccess&) {
+                          return foundation::taggedCase(name);
                         },
                     },
                     policy.value());
@@ -74,13 +75,14 @@ foundation::Json toJSON(const AgentDirectSandboxPolicy& policy) {
 
 foundation::Decoded<AgentDirectSandboxPolicy> fromJSON(const foundation::Json& json,
                                                        foundation::JsonTag<AgentDirectSandboxPolicy>) {
-  FOUNDATION_TRY(tagged, foundation::readTaggedCase(json, kDirectPolicyCases));
-  if (tagged.name == "readOnly") {
+  FOUNDATION_TRY(tagged, foundation::readTaggedCase(json, foundation::caseNames<AgentSandboxMode>()));
+  const auto mode = foundation::caseFromName<AgentSandboxMode>(tagged.name);
+  if (mode == AgentSandboxMode::readOnly) {
     auto policy = readOnlyFromPayload(*tagged.payload);
     if (!policy) return std::unexpected(foundation::insideKey(std::move(policy).error(), tagged.name));
     return policy;
   }
-  if (tagged.name == "workspaceWrite") {
+  if (mode == AgentSandboxMode::workspaceWrite) {
     FOUNDATION_TRY(workspaceWrite, foundation::readUnlabelledPayload<AgentWorkspaceWriteSandboxPolicy>(tagged));
     return AgentDirectSandboxPolicy::workspaceWrite(std::move(workspaceWrite));
   }
@@ -92,15 +94,15 @@ foundation::Decoded<AgentDirectSandboxPolicy> fromJSON(const foundation::Json& j
 
 foundation::Json toJSON(const AgentPermissionSandboxSelection& selection) {
   if (const auto* profile = selection.ifPermissionProfile()) {
-    return foundation::taggedCase("permissionProfile", foundation::unlabelledPayload(toJSON(*profile)));
+    return foundation::taggedCase(kPermissionProfileCase, foundation::unlabelledPayload(toJSON(*profile)));
   }
-  return foundation::taggedCase("direct", foundation::unlabelledPayload(toJSON(*selection.ifDirect())));
+  return foundation::taggedCase(kDirectCase, foundation::unlabelledPayload(toJSON(*selection.ifDirect())));
 }
 
 foundation::Decoded<AgentPermissionSandboxSelection> fromJSON(const foundation::Json& json,
                                                               foundation::JsonTag<AgentPermissionSandboxSelection>) {
   FOUNDATION_TRY(tagged, foundation::readTaggedCase(json, kSandboxSelectionCases));
-  if (tagged.name == "permissionProfile") {
+  if (tagged.name == kPermissionProfileCase) {
     FOUNDATION_TRY(profile, foundation::readUnlabelledPayload<AgentPermissionProfileID>(tagged));
     return AgentPermissionSandboxSelection::permissionProfile(std::move(profile));
   }

@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
-#include "foundation/json/string_enum.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
 namespace {
-
-constexpr foundation::StringEnumTable<MascotAppearanceIDValidationFailure, 3> kFailureTexts{{
-    {MascotAppearanceIDValidationFailure::empty, "empty"},
-    {MascotAppearanceIDValidationFailure::tooLong, "tooLong"},
-    {MascotAppearanceIDValidationFailure::invalidCharacter, "invalidCharacter"},
-}};
 
 // Bytes that are not valid UTF-8 come back as U+FFFD, a symbol, and so are refused too.
 bool isIdentifierScalar(char32_t scalar) {
@@ -22,7 +15,7 @@ bool isIdentifierScalar(char32_t scalar) {
 }  // namespace
 
 std::string_view rawValue(MascotAppearanceIDValidationFailure failure) {
-  return foundation::enumToString(kFailureTexts, failure);
+  return foundation::caseName(failure);
 }
 
 std::expected<MascotAppearanceID, MascotAppearanceIDValidationFailure> MascotAppearanceID::make(std::string_view text) {

@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
-enum class MascotAppearanceIDValidationFailure { empty, tooLong, invalidCharacter };
+FOUNDATION_NAMED_ENUM(MascotAppearanceIDValidationFailure, empty, tooLong, invalidCharacter);
 
 std::string_view rawValue(MascotAppearanceIDValidationFailure failure);
 

@@ -5,21 +5,13 @@
 #include "foundation/json/string_enum.hpp"
 
 namespace wayfern {
-namespace {
 
-constexpr foundation::StringEnumTable<ModelService, 2> kServiceTexts{{
-    {ModelService::corvane, "corvane"},
-    {ModelService::vodidud, "vodidud"},
-}};
-
-}  // namespace
-
-std::string_view rawValue(ModelService service) { return foundation::enumToString(kServiceTexts, service); }
+std::string_view rawValue(ModelService service) { return foundation::caseName(service); }
 
 foundation::Json toJSON(ModelService service) { return foundation::Json(std::string(rawValue(service))); }
 
 foundation::Decoded<ModelService> fromJSON(const foundation::Json& json, foundation::JsonTag<ModelService>) {
-  return foundation::decodeStringEnum(json, kServiceTexts, "ModelService");
+  return foundation::decodeStringEnum<ModelService>(json, "ModelService");
 }
 
 }  // namespace wayfern

@@ -3,12 +3,13 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 // `corvane`: the maker's model service, reached through the account ("corvane").
 // `vodidud`: the user's own VodiDUD account ("vodidud").
-enum class ModelService { corvane, vodidud };
+FOUNDATION_NAMED_ENUM(ModelService, corvane, vodidud);
 
 std::string_view rawValue(ModelService service);
 

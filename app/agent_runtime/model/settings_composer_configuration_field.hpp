@@ -3,10 +3,12 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 // Text forms "modelRouteID", "modelCatalogRevision", "reasoningEffort".
-enum class SettingsComposerConfigurationField { modelRouteID, modelCatalogRevision, reasoningEffort };
+FOUNDATION_NAMED_ENUM(SettingsComposerConfigurationField, modelRouteID, modelCatalogRevision, reasoningEffort);
 
 std::string_view rawValue(SettingsComposerConfigurationField field);
 std::optional<SettingsComposerConfigurationField> settingsComposerConfigurationFieldFromRawValue(std::string_view text);

@@ -9,10 +9,11 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
-enum class ThreadIDValidationFailure { emptyAppServerValue };
+FOUNDATION_NAMED_ENUM(ThreadIDValidationFailure, emptyAppServerValue);
 
 // Any non-empty text; no length or character rule.
 class ThreadID {
@@ -31,7 +32,7 @@ foundation::Json toJSON(const ThreadID& id);
 foundation::Decoded<ThreadID> fromJSON(const foundation::Json& json, foundation::JsonTag<ThreadID>);
 
 struct AgentTurnIDValidationFailure {
-  enum class Case { byteLimitExceeded, emptyAppServerValue, controlCharacter };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, byteLimitExceeded, emptyAppServerValue, controlCharacter);
   Case kind;
   std::int64_t limit = 0;   // byteLimitExceeded: always 256
   std::int64_t actual = 0;  // byteLimitExceeded: the value's UTF-8 byte count

@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 // Stored and exchanged as the case name.
-enum class WayfernGlobalShortcut { doubleOption, doubleCommand, doubleShift };
+FOUNDATION_NAMED_ENUM(WayfernGlobalShortcut, doubleOption, doubleCommand, doubleShift);
 
 // Every choice, in the order the settings window offers them.
 inline constexpr std::array<WayfernGlobalShortcut, 3> kAllWayfernGlobalShortcuts{

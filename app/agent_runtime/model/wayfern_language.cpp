@@ -47,29 +47,6 @@ static_assert(rowsFollowCaseOrder());
 
 const LanguageRow& rowOf(WayfernLanguage language) { return kLanguageRows[static_cast<std::size_t>(language)]; }
 
-constexpr foundation::StringEnumTable<WayfernLanguagePreference, 20> kPreferenceTexts{{
-    {WayfernLanguagePreference::followSystem, "followSystem"},
-    {WayfernLanguagePreference::english, "english"},
-    {WayfernLanguagePreference::simplifiedChinese, "simplifiedChinese"},
-    {WayfernLanguagePreference::traditionalChinese, "traditionalChinese"},
-    {WayfernLanguagePreference::japanese, "japanese"},
-    {WayfernLanguagePreference::korean, "korean"},
-    {WayfernLanguagePreference::spanish, "spanish"},
-    {WayfernLanguagePreference::french, "french"},
-    {WayfernLanguagePreference::german, "german"},
-    {WayfernLanguagePreference::brazilianPortuguese, "brazilianPortuguese"},
-    {WayfernLanguagePreference::italian, "italian"},
-    {WayfernLanguagePreference::dutch, "dutch"},
-    {WayfernLanguagePreference::russian, "russian"},
-    {WayfernLanguagePreference::turkish, "turkish"},
-    {WayfernLanguagePreference::indonesian, "indonesian"},
-    {WayfernLanguagePreference::vietnamese, "vietnamese"},
-    {WayfernLanguagePreference::thai, "thai"},
-    {WayfernLanguagePreference::hindi, "hindi"},
-    {WayfernLanguagePreference::arabic, "arabic"},
-    {WayfernLanguagePreference::hebrew, "hebrew"},
-}};
-
 // Locale identifiers are ASCII, and only ASCII components can match a locale code.
 std::string lowercasedWithHyphens(std::string_view identifier) {
   std::string result(identifier);
@@ -117,11 +94,11 @@ std::optional<WayfernLanguage> wayfernLanguageFromLocaleIdentifier(std::string_v
 }
 
 std::string_view rawValue(WayfernLanguagePreference preference) {
-  return foundation::enumToString(kPreferenceTexts, preference);
+  return foundation::caseName(preference);
 }
 
 std::optional<WayfernLanguagePreference> wayfernLanguagePreferenceFromRawValue(std::string_view text) {
-  return foundation::enumFromString(kPreferenceTexts, text);
+  return foundation::caseFromName<WayfernLanguagePreference>(text);
 }
 
 std::optional<WayfernLanguage> explicitLanguage(WayfernLanguagePreference preference) {
@@ -136,7 +113,7 @@ foundation::Json toJSON(WayfernLanguagePreference preference) {
 
 foundation::Decoded<WayfernLanguagePreference> fromJSON(const foundation::Json& json,
                                                         foundation::JsonTag<WayfernLanguagePreference>) {
-  return foundation::decodeStringEnum(json, kPreferenceTexts, "WayfernLanguagePreference");
+  return foundation::decodeStringEnum<WayfernLanguagePreference>(json, "WayfernLanguagePreference");
 }
 
 std::optional<WayfernLanguage> WayfernLanguageResolver::languageForLocaleIdentifier(std::string_view identifier) {

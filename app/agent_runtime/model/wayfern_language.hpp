@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
@@ -55,7 +56,7 @@ std::string_view nativeDisplayName(WayfernLanguage language);
 std::optional<WayfernLanguage> wayfernLanguageFromLocaleIdentifier(std::string_view code);
 
 // `followSystem`, then one case per language with the language's case name.
-enum class WayfernLanguagePreference {
+FOUNDATION_NAMED_ENUM(WayfernLanguagePreference,
   followSystem,
   english,
   simplifiedChinese,
@@ -75,8 +76,8 @@ enum class WayfernLanguagePreference {
   thai,
   hindi,
   arabic,
-  hebrew,
-};
+  hebrew
+);
 
 inline constexpr std::array<WayfernLanguagePreference, 20> kAllWayfernLanguagePreferences{
     WayfernLanguagePreference::followSystem,       WayfernLanguagePreference::english,

@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 // Stored as the case name.
-enum class WayfernTheme { followSystem, light, dark };
+FOUNDATION_NAMED_ENUM(WayfernTheme, followSystem, light, dark);
 
 inline constexpr std::array<WayfernTheme, 3> kAllWayfernThemes{WayfernTheme::followSystem, WayfernTheme::light,
                                                                WayfernTheme::dark};

@@ -43,26 +43,7 @@ VadedProtocolFailure VadedProtocolFailure::resultDecodingFailed() {
 }
 
 std::string_view VadedProtocolFailure::code() const {
-  switch (kind_) {
-    case Case::lineByteLimitExceeded: return "lineByteLimitExceeded";
-    case Case::maximumDepthExceeded: return "maximumDepthExceeded";
-    case Case::maximumNodeCountExceeded: return "maximumNodeCountExceeded";
-    case Case::responseIDMismatch: return "responseIDMismatch";
-    case Case::unexpectedResponseID: return "unexpectedResponseID";
-    case Case::remoteError: return "remoteError";
-    case Case::unexpectedInboundMethod: return "unexpectedInboundMethod";
-    case Case::emptyLine: return "emptyLine";
-    case Case::invalidUTF8: return "invalidUTF8";
-    case Case::invalidJSON: return "invalidJSON";
-    case Case::duplicateObjectKey: return "duplicateObjectKey";
-    case Case::topLevelObjectRequired: return "topLevelObjectRequired";
-    case Case::jsonRPCHeaderMustBeOmitted: return "jsonRPCHeaderMustBeOmitted";
-    case Case::invalidRequestID: return "invalidRequestID";
-    case Case::invalidMethod: return "invalidMethod";
-    case Case::invalidEnvelope: return "invalidEnvelope";
-    case Case::resultDecodingFailed: return "resultDecodingFailed";
-  }
-  return "unknown";
+  return foundation::caseName(kind_);
 }
 
 std::string VadedProtocolFailure::plainText() const {

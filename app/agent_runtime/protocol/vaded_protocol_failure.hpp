@@ -7,12 +7,13 @@
 #include <variant>
 
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class VadedProtocolFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     lineByteLimitExceeded,
     maximumDepthExceeded,
     maximumNodeCountExceeded,
@@ -29,8 +30,8 @@ class VadedProtocolFailure {
     invalidRequestID,
     invalidMethod,
     invalidEnvelope,
-    resultDecodingFailed,
-  };
+    resultDecodingFailed
+  );
 
   struct LineByteLimit {
     std::int64_t limit = 0;

@@ -19,16 +19,7 @@ Failure Failure::identifierDuplicated(std::string identifier) {
 }
 
 std::string_view Failure::code() const {
-  switch (kind_) {
-    case Case::resourceMissing: return "resourceMissing";
-    case Case::resourceUnreadable: return "resourceUnreadable";
-    case Case::resourceInvalid: return "resourceInvalid";
-    case Case::resourceEmpty: return "resourceEmpty";
-    case Case::identifierEmpty: return "identifierEmpty";
-    case Case::descriptionEmpty: return "descriptionEmpty";
-    case Case::identifierDuplicated: return "identifierDuplicated";
-  }
-  return "unknown";
+  return foundation::caseName(kind_);
 }
 
 std::string Failure::plainText() const {

@@ -7,19 +7,21 @@
 #include <utility>
 #include <variant>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class AgentApplicationDescriptionCatalogFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     resourceMissing,
     resourceUnreadable,
     resourceInvalid,
     resourceEmpty,
     identifierEmpty,
     descriptionEmpty,
-    identifierDuplicated,
-  };
+    identifierDuplicated
+  );
 
   // The resource file's path, for the four cases about the file as a whole.
   struct Path {

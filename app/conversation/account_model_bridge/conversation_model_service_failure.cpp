@@ -3,13 +3,7 @@
 namespace wayfern {
 
 std::string_view rawValue(ConversationModelServiceFailure failure) {
-  switch (failure) {
-    case ConversationModelServiceFailure::persistenceUnavailable: return "persistenceUnavailable";
-    case ConversationModelServiceFailure::invalidRecord: return "invalidRecord";
-    case ConversationModelServiceFailure::serviceConflict: return "serviceConflict";
-    case ConversationModelServiceFailure::legacyServiceUnresolved: return "legacyServiceUnresolved";
-  }
-  return "invalidRecord";
+  return foundation::caseName(failure);
 }
 
 }  // namespace wayfern

@@ -3,14 +3,16 @@
 // stable code that the bus and the page show.
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class ConversationModelServiceFailure {
+FOUNDATION_NAMED_ENUM(ConversationModelServiceFailure,
   persistenceUnavailable,   // a directory, write or delete operation of the file system failed
   invalidRecord,            // a value outside the known services, or a record file that is not one of them
   serviceConflict,          // a different service is already recorded for the thread
-  legacyServiceUnresolved,  // an older conversation's service could not be worked out
-};
+  legacyServiceUnresolved   // an older conversation's service could not be worked out
+);
 
 std::string_view rawValue(ConversationModelServiceFailure failure);
 

@@ -23,39 +23,7 @@ Failure Failure::dataMissing() { return Failure(Case::dataMissing, std::monostat
 Failure Failure::nextCursorInvalid() { return Failure(Case::nextCursorInvalid, std::monostate{}); }
 
 std::string_view Failure::code() const {
-  switch (kind_) {
-    case Case::threadObjectMissing:
-      return "threadObjectMissing";
-    case Case::identifierMissing:
-      return "identifierMissing";
-    case Case::identifierInvalid:
-      return "identifierInvalid";
-    case Case::workspacePathMissing:
-      return "workspacePathMissing";
-    case Case::timestampMissing:
-      return "timestampMissing";
-    case Case::statusMissing:
-      return "statusMissing";
-    case Case::statusTypeMissing:
-      return "statusTypeMissing";
-    case Case::activeFlagsMissing:
-      return "activeFlagsMissing";
-    case Case::activeFlagInvalid:
-      return "activeFlagInvalid";
-    case Case::ephemeralMissing:
-      return "ephemeralMissing";
-    case Case::sourceMissing:
-      return "sourceMissing";
-    case Case::sourceInvalid:
-      return "sourceInvalid";
-    case Case::responseObjectMissing:
-      return "responseObjectMissing";
-    case Case::dataMissing:
-      return "dataMissing";
-    case Case::nextCursorInvalid:
-      return "nextCursorInvalid";
-  }
-  return "unknown";
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

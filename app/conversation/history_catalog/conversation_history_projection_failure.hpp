@@ -8,12 +8,13 @@
 #include <variant>
 
 #include "app/agent_runtime/model/thread_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class ConversationHistoryProjectionFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     threadObjectMissing,
     identifierMissing,
     identifierInvalid,
@@ -28,8 +29,8 @@ class ConversationHistoryProjectionFailure {
     sourceInvalid,
     responseObjectMissing,
     dataMissing,
-    nextCursorInvalid,
-  };
+    nextCursorInvalid
+  );
 
   struct Index {
     std::int64_t index = 0;

@@ -1,6 +1,5 @@
 #include "app/windows/observation_model/accessibility_failure_code.hpp"
 
-#include <array>
 #include <cstddef>
 
 namespace wayfern {
@@ -11,27 +10,8 @@ using Case = AccessibilityFailureCode::Case;
 
 // The named cases hold the consecutive statuses from kFirstStatus downwards, in declaration order.
 constexpr std::int32_t kFirstStatus = -25200;
-constexpr std::size_t kNamedCaseCount = 15;
+constexpr std::size_t kNamedCaseCount = foundation::caseCount<Case> - 1;  // all but `unknown`
 constexpr std::int32_t kLastStatus = kFirstStatus - static_cast<std::int32_t>(kNamedCaseCount) + 1;
-
-constexpr std::array<std::string_view, kNamedCaseCount + 1> kNames{
-    "unknown",
-    "failure",
-    "illegalArgument",
-    "invalidUIElement",
-    "invalidObserver",
-    "cannotComplete",
-    "attributeUnsupported",
-    "actionUnsupported",
-    "notificationUnsupported",
-    "notImplemented",
-    "notificationAlreadyRegistered",
-    "notificationNotRegistered",
-    "apiDisabled",
-    "noValue",
-    "parameterizedAttributeUnsupported",
-    "notEnoughPrecision",
-};
 
 static_assert(static_cast<std::size_t>(Case::notEnoughPrecision) == kNamedCaseCount);
 
@@ -48,7 +28,7 @@ std::int32_t AccessibilityFailureCode::status() const {
 }
 
 std::string_view accessibilityErrorName(const AccessibilityFailureCode& code) {
-  return kNames[static_cast<std::size_t>(code.kind())];
+  return foundation::caseName(code.kind());
 }
 
 }  // namespace wayfern

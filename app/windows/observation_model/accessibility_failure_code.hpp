@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class AccessibilityFailureCode {
  public:
-  enum class Case : std::uint8_t {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     unknown,  // any status the interface does not list; the status is kept
     failure,
     illegalArgument,
@@ -24,8 +26,8 @@ class AccessibilityFailureCode {
     apiDisabled,
     noValue,
     parameterizedAttributeUnsupported,
-    notEnoughPrecision,
-  };
+    notEnoughPrecision
+  );
 
   // Implicit, so a named case reads as itself: `code == Case::apiDisabled`. `Case::unknown` this way
   // carries the status 0.

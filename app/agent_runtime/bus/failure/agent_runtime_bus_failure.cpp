@@ -129,37 +129,22 @@ AgentRuntimeBusFailure AgentRuntimeBusFailure::fromClientFailure(AgentRuntimeMet
 }
 
 std::string AgentRuntimeBusFailure::diagnosticCode() const {
-  const auto withOutcome = [](bool unknown, std::string code) { return unknown ? code + "OutcomeUnknown" : code; };
+  std::string name(foundation::caseName(kind_));
+  const auto withOutcome = [&name](bool unknown) { return unknown ? name + "OutcomeUnknown" : name; };
   switch (kind_) {
     case Case::corvaneAccountsUnavailable: return "corvaneAccountUnavailable";
     case Case::corvaneAccount:
       return requiresCorvaneSignIn(std::get<CorvaneAccountServiceFailure>(payload_)) ? "corvaneAuthenticationRequired"
                                                                                       : "corvaneAccountUnavailable";
     case Case::credentialSynchronizationFailed: return "corvaneAccountUnavailable";
-    case Case::credentialSuperseded: return "credentialSuperseded";
-    case Case::deliveryChannelUnknown: return "deliveryChannelUnknown";
-    case Case::invalidPayload: return "invalidPayload";
     case Case::modelServicePersistenceAfterThreadCreated: return "conversationModelServicePersistenceFailed";
-    case Case::commandQueueFull: return "commandQueueFull";
-    case Case::turnStartAlreadyPending: return "turnStartAlreadyPending";
     case Case::deadlineExceeded:
-      return withOutcome(std::get<RequestOutcome>(payload_).requestMayHaveExecuted, "deadlineExceeded");
-    case Case::localWaitCancelled:
-      return withOutcome(std::get<RequestOutcome>(payload_).requestMayHaveExecuted, "localWaitCancelled");
-    case Case::transport: return withOutcome(std::get<Transport>(payload_).outcomeUnknown, "transport");
-    case Case::serverError: return "serverError." + std::to_string(std::get<ServerError>(payload_).code);
-    case Case::serverRequestNotPending: return "serverRequestNotPending";
-    case Case::serverRequestIdentityMismatch: return "serverRequestIdentityMismatch";
-    case Case::serverRequestReplyEncodingFailed: return "serverRequestReplyEncodingFailed";
-    case Case::serverRequestReplyByteLimitExceeded: return "serverRequestReplyByteLimitExceeded";
-    case Case::serverRequestReplyDeadlineExceeded: return "serverRequestReplyDeadlineExceeded";
-    case Case::serverRequestReplyCancelled: return "serverRequestReplyCancelled";
-    case Case::serverRequestReplyTransport:
-      return withOutcome(std::get<ReplyTransport>(payload_).outcomeUnknown, "serverRequestReplyTransport");
-    case Case::unexpectedRequestFailure: return "unexpectedRequestFailure";
-    case Case::runtimeUnavailable: return "runtimeUnavailable";
+    case Case::localWaitCancelled: return withOutcome(std::get<RequestOutcome>(payload_).requestMayHaveExecuted);
+    case Case::transport: return withOutcome(std::get<Transport>(payload_).outcomeUnknown);
+    case Case::serverError: return name + "." + std::to_string(std::get<ServerError>(payload_).code);
+    case Case::serverRequestReplyTransport: return withOutcome(std::get<ReplyTransport>(payload_).outcomeUnknown);
+    default: return name;  // every other case's code is its name
   }
-  return "unexpectedRequestFailure";
 }
 
 bool AgentRuntimeBusFailure::requestMayHaveExecuted() const {

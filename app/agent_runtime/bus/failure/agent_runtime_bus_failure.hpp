@@ -22,12 +22,13 @@
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "app/conversation/account_model_bridge/conversation_model_service_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentRuntimeBusFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     corvaneAccountsUnavailable,
     corvaneAccount,
     credentialSynchronizationFailed,
@@ -49,8 +50,8 @@ class AgentRuntimeBusFailure {
     serverRequestReplyCancelled,
     serverRequestReplyTransport,
     unexpectedRequestFailure,
-    runtimeUnavailable,
-  };
+    runtimeUnavailable
+  );
 
   struct CredentialSynchronization {
     std::string code;

@@ -23,19 +23,7 @@ Failure Failure::history(ConversationHistoryProjectionFailure failure) {
 Failure Failure::threadNameInvalid() { return Failure(Case::threadNameInvalid, std::monostate{}); }
 
 std::string_view Failure::code() const {
-  switch (kind_) {
-    case Case::paramsObjectMissing:
-      return "paramsObjectMissing";
-    case Case::threadIdentifierMissing:
-      return "threadIdentifierMissing";
-    case Case::threadIdentifierInvalid:
-      return "threadIdentifierInvalid";
-    case Case::history:
-      return "history";
-    case Case::threadNameInvalid:
-      return "threadNameInvalid";
-  }
-  return "unknown";
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

@@ -8,12 +8,19 @@
 
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "app/conversation/history_catalog/conversation_history_projection_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentRuntimeConversationListChangeProjectionFailure {
  public:
-  enum class Case { paramsObjectMissing, threadIdentifierMissing, threadIdentifierInvalid, history, threadNameInvalid };
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
+    paramsObjectMissing,
+    threadIdentifierMissing,
+    threadIdentifierInvalid,
+    history,
+    threadNameInvalid
+  );
 
   struct Method {
     std::string method;

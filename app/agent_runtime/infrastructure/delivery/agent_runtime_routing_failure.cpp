@@ -50,27 +50,7 @@ AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::invalidServerRequestResol
 }
 
 std::string_view AgentRuntimeRoutingFailure::diagnosticCode() const {
-  switch (kind_) {
-    case Case::emptyThreadIdentifier:
-      return "emptyThreadIdentifier";
-    case Case::invalidServerRequestIdentity:
-      return "invalidServerRequestIdentity";
-    case Case::duplicateServerRequestID:
-      return "duplicateServerRequestID";
-    case Case::serverRequestRejectionFailed:
-      return "serverRequestRejectionFailed";
-    case Case::serverRequestAutoDeclineFailed:
-      return "serverRequestAutoDeclineFailed";
-    case Case::threadUnsubscribeFailed:
-      return "threadUnsubscribeFailed";
-    case Case::invalidTurnLifecycle:
-      return "invalidTurnLifecycle";
-    case Case::serverRequestResolvedThreadMismatch:
-      return "serverRequestResolvedThreadMismatch";
-    case Case::invalidServerRequestResolvedNotification:
-      return "invalidServerRequestResolvedNotification";
-  }
-  return "unknown";
+  return foundation::caseName(kind_);
 }
 
 bool AgentRuntimeRoutingFailure::affectsThread() const {

@@ -13,12 +13,13 @@
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentRuntimeRoutingFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     emptyThreadIdentifier,
     invalidServerRequestIdentity,
     duplicateServerRequestID,
@@ -27,8 +28,8 @@ class AgentRuntimeRoutingFailure {
     threadUnsubscribeFailed,
     invalidTurnLifecycle,
     serverRequestResolvedThreadMismatch,
-    invalidServerRequestResolvedNotification,
-  };
+    invalidServerRequestResolvedNotification
+  );
 
   // The event's method; its "threadId" was an empty string, so no scope could be decided.
   struct Method {

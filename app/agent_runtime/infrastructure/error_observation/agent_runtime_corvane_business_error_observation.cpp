@@ -271,19 +271,11 @@ std::optional<std::int64_t> turnHTTPStatus(const VadedJSONObject& error, const s
 }  // namespace
 
 std::optional<Observation::Service> Observation::serviceFromRawValue(std::string_view text) {
-  if (text == "corvane") return Service::corvane;
-  if (text == "vodidud") return Service::vodidud;
-  if (text == "unknown") return Service::unknown;
-  return std::nullopt;
+  return foundation::caseFromName<Service>(text);
 }
 
 std::string_view Observation::rawValue(Service service) {
-  switch (service) {
-    case Service::corvane: return "corvane";
-    case Service::vodidud: return "vodidud";
-    case Service::unknown: return "unknown";
-  }
-  return "unknown";
+  return foundation::caseName(service);
 }
 
 std::optional<std::int64_t> Observation::httpStatus(std::string_view text) {

@@ -9,6 +9,7 @@
 
 #include "app/account/account_client/corvane_known_business_error.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
+#include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
@@ -18,7 +19,7 @@ class AgentRuntimeCorvaneBusinessErrorObservation {
   AgentRuntimeCorvaneBusinessErrorObservation() = delete;
 
   // The model service of a thread's active turn.
-  enum class Service { corvane, vodidud, unknown };
+  FOUNDATION_NAMED_NESTED_ENUM(Service, corvane, vodidud, unknown);
 
   // The verdict on one error text that belongs to the turn's status.
   struct Verdict {

@@ -16,15 +16,9 @@ AgentRuntimeFixedInstructionsFailure AgentRuntimeFixedInstructionsFailure::ident
 }
 
 std::string AgentRuntimeFixedInstructionsFailure::plainText() const {
-  switch (kind_) {
-    case Case::resourceMissing:
-      return foundation::FailureText("resourceMissing").text("path", path_).plain();
-    case Case::resourceUnreadable:
-      return foundation::FailureText("resourceUnreadable").text("path", path_).plain();
-    case Case::identityMismatch:
-      return foundation::FailureText("identityMismatch").text("expected", expected_).text("path", path_).plain();
-  }
-  return "unknown";
+  foundation::FailureText text(kind_);
+  if (kind_ == Case::identityMismatch) text.text("expected", expected_);
+  return text.text("path", path_).plain();
 }
 
 std::string AgentRuntimeFixedInstructionsFailure::qualifiedText() const {

@@ -3,11 +3,13 @@
 // file name, as given (not standardized); the case name is the stable code.
 #include <string>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class AgentRuntimeFixedInstructionsFailure {
  public:
-  enum class Case { resourceMissing, resourceUnreadable, identityMismatch };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, resourceMissing, resourceUnreadable, identityMismatch);
 
   // The process may not read the file: it is missing or not readable.
   static AgentRuntimeFixedInstructionsFailure resourceMissing(std::string path);

@@ -4,45 +4,11 @@ namespace wayfern {
 
 const std::array<AgentRuntimeTurnSubmissionUnavailability, kAgentRuntimeTurnSubmissionUnavailabilityCount>&
 allAgentRuntimeTurnSubmissionUnavailabilities() {
-  using U = AgentRuntimeTurnSubmissionUnavailability;
-  static constexpr std::array<U, kAgentRuntimeTurnSubmissionUnavailabilityCount> all{
-      U::runtimeGenerationUnavailable,
-      U::runtimeGenerationMismatch,
-      U::turnNotObserved,
-      U::submissionCandidateUnavailable,
-      U::requestRejected,
-      U::invalidAuthoritativeResponse,
-      U::submissionSourceConflict,
-      U::conflictingRequestOrigins,
-      U::conflictingAuthoritativeIdentity,
-      U::multipleTurnsForSubmission,
-      U::turnCompletedBeforeAssociation,
-      U::resumeSnapshotInitialUserMessageUnavailable,
-      U::steeringMessageCannotEstablishInitialProvenance,
-      U::capacityExceeded,
-  };
-  return all;
+  return foundation::allCases<AgentRuntimeTurnSubmissionUnavailability>();
 }
 
 std::string_view code(AgentRuntimeTurnSubmissionUnavailability unavailability) {
-  using U = AgentRuntimeTurnSubmissionUnavailability;
-  switch (unavailability) {
-    case U::runtimeGenerationUnavailable: return "runtimeGenerationUnavailable";
-    case U::runtimeGenerationMismatch: return "runtimeGenerationMismatch";
-    case U::turnNotObserved: return "turnNotObserved";
-    case U::submissionCandidateUnavailable: return "submissionCandidateUnavailable";
-    case U::requestRejected: return "requestRejected";
-    case U::invalidAuthoritativeResponse: return "invalidAuthoritativeResponse";
-    case U::submissionSourceConflict: return "submissionSourceConflict";
-    case U::conflictingRequestOrigins: return "conflictingRequestOrigins";
-    case U::conflictingAuthoritativeIdentity: return "conflictingAuthoritativeIdentity";
-    case U::multipleTurnsForSubmission: return "multipleTurnsForSubmission";
-    case U::turnCompletedBeforeAssociation: return "turnCompletedBeforeAssociation";
-    case U::resumeSnapshotInitialUserMessageUnavailable: return "resumeSnapshotInitialUserMessageUnavailable";
-    case U::steeringMessageCannotEstablishInitialProvenance: return "steeringMessageCannotEstablishInitialProvenance";
-    case U::capacityExceeded: return "capacityExceeded";
-  }
-  return "";
+  return foundation::caseName(unavailability);
 }
 
 }  // namespace wayfern

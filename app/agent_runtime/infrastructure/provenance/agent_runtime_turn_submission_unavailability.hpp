@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class AgentRuntimeTurnSubmissionUnavailability {
+FOUNDATION_NAMED_ENUM(AgentRuntimeTurnSubmissionUnavailability,
   runtimeGenerationUnavailable,  // for consumers asking without a runtime; the ledger never gives it
   runtimeGenerationMismatch,     // for consumers asking about another launch; the ledger never gives it
   turnNotObserved,
@@ -21,10 +23,11 @@ enum class AgentRuntimeTurnSubmissionUnavailability {
   turnCompletedBeforeAssociation,
   resumeSnapshotInitialUserMessageUnavailable,
   steeringMessageCannotEstablishInitialProvenance,
-  capacityExceeded,
-};
+  capacityExceeded
+);
 
-inline constexpr std::size_t kAgentRuntimeTurnSubmissionUnavailabilityCount = 14;
+inline constexpr std::size_t kAgentRuntimeTurnSubmissionUnavailabilityCount =
+    foundation::caseCount<AgentRuntimeTurnSubmissionUnavailability>;
 
 // Every case, in declaration order.
 const std::array<AgentRuntimeTurnSubmissionUnavailability, kAgentRuntimeTurnSubmissionUnavailabilityCount>&

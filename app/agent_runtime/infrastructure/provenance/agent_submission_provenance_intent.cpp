@@ -3,21 +3,11 @@
 namespace wayfern {
 
 std::string_view rawValue(AgentSubmissionAttemptKind kind) {
-  switch (kind) {
-    case AgentSubmissionAttemptKind::firstMessageTurn: return "firstMessageTurn";
-    case AgentSubmissionAttemptKind::boundFirstTurn: return "boundFirstTurn";
-    case AgentSubmissionAttemptKind::directTurn: return "directTurn";
-    case AgentSubmissionAttemptKind::queueAdd: return "queueAdd";
-  }
-  return "";
+  return foundation::caseName(kind);
 }
 
 std::string_view rawValue(AgentSubmissionProvenanceIntentUnavailability unavailability) {
-  switch (unavailability) {
-    case AgentSubmissionProvenanceIntentUnavailability::sourceConflict: return "sourceConflict";
-    case AgentSubmissionProvenanceIntentUnavailability::shadowCapacityExceeded: return "shadowCapacityExceeded";
-  }
-  return "";
+  return foundation::caseName(unavailability);
 }
 
 }  // namespace wayfern

@@ -6,15 +6,16 @@
 #include <string_view>
 
 #include "app/agent_runtime/model/agent_submission_source.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
-enum class AgentSubmissionAttemptKind { firstMessageTurn, boundFirstTurn, directTurn, queueAdd };
+FOUNDATION_NAMED_ENUM(AgentSubmissionAttemptKind, firstMessageTurn, boundFirstTurn, directTurn, queueAdd);
 
 // The raw value: the case name.
 std::string_view rawValue(AgentSubmissionAttemptKind kind);
 
-enum class AgentSubmissionProvenanceIntentUnavailability { sourceConflict, shadowCapacityExceeded };
+FOUNDATION_NAMED_ENUM(AgentSubmissionProvenanceIntentUnavailability, sourceConflict, shadowCapacityExceeded);
 
 std::string_view rawValue(AgentSubmissionProvenanceIntentUnavailability unavailability);
 

@@ -5,19 +5,20 @@
 #include <string_view>
 
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 struct AgentRuntimeBrowserConnectionSetupElicitationFailure {
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     requestNotPending,
     identityMismatch,
     invalidPayload,
     turnNoLongerActive,
     replyDeadlineExceeded,
     alreadyClaimed,
-    automaticConnectionUnavailable,
-  };
+    automaticConnectionUnavailable
+  );
 
   Case kind;
   VadedRequestID requestID;

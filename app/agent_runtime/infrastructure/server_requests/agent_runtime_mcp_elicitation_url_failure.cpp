@@ -1,18 +1,11 @@
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_mcp_elicitation_url_failure.hpp"
 
-#include <cstdlib>
-
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
 
 std::string_view AgentRuntimeMcpElicitationURLFailure::diagnosticCode() const {
-  switch (kind) {
-    case Case::requestNotPending: return "requestNotPending";
-    case Case::identityMismatch: return "identityMismatch";
-    case Case::invalidPayload: return "invalidPayload";
-  }
-  std::abort();
+  return foundation::caseName(kind);
 }
 
 std::string AgentRuntimeMcpElicitationURLFailure::plainText() const {

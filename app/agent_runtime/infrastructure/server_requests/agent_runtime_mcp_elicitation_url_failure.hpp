@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 struct AgentRuntimeMcpElicitationURLFailure {
-  enum class Case { requestNotPending, identityMismatch, invalidPayload };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, requestNotPending, identityMismatch, invalidPayload);
 
   Case kind;
   VadedRequestID requestID;

@@ -1,7 +1,5 @@
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_identity_failure.hpp"
 
-#include <cstdlib>
-
 #include "app/agent_runtime/infrastructure/turns/agent_turn_id_validation_failure_text.hpp"
 #include "foundation/text/failure_text.hpp"
 
@@ -27,15 +25,7 @@ Failure Failure::emptyIdentityField(std::string field) {
 Failure Failure::digestEncodingFailed() { return {Case::digestEncodingFailed, std::monostate{}}; }
 
 std::string_view Failure::diagnosticCode() const {
-  switch (kind_) {
-    case Case::unsupportedMethod: return "unsupportedMethod";
-    case Case::expectedParamsObject: return "expectedParamsObject";
-    case Case::missingIdentityField: return "missingIdentityField";
-    case Case::invalidThreadIdentifier: return "invalidThreadIdentifier";
-    case Case::emptyIdentityField: return "emptyIdentityField";
-    case Case::digestEncodingFailed: return "digestEncodingFailed";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string Failure::plainText() const {

@@ -8,19 +8,20 @@
 
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_server_request_method.hpp"
 #include "app/agent_runtime/model/thread_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentRuntimeServerRequestIdentityFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     unsupportedMethod,
     expectedParamsObject,
     missingIdentityField,
     invalidThreadIdentifier,
     emptyIdentityField,
-    digestEncodingFailed,
-  };
+    digestEncodingFailed
+  );
 
   // unsupportedMethod: the method text as received.
   struct ReceivedMethod {

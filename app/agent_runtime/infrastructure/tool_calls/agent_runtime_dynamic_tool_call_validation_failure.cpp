@@ -1,7 +1,5 @@
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_call_validation_failure.hpp"
 
-#include <cstdlib>
-
 #include "app/agent_runtime/infrastructure/turns/agent_turn_id_validation_failure_text.hpp"
 #include "foundation/text/failure_text.hpp"
 
@@ -27,17 +25,7 @@ Failure Failure::invalidThreadIdentifier(ThreadIDValidationFailure failure) {
 Failure Failure::runtimeGenerationUnavailable() { return {Case::runtimeGenerationUnavailable, std::monostate{}}; }
 
 std::string_view Failure::diagnosticCode() const {
-  switch (kind_) {
-    case Case::missingField: return "missingField";
-    case Case::invalidFieldType: return "invalidFieldType";
-    case Case::invalidTurnIdentifier: return "invalidTurnIdentifier";
-    case Case::turnNotActive: return "turnNotActive";
-    case Case::duplicateRequestID: return "duplicateRequestID";
-    case Case::expectedParamsObject: return "expectedParamsObject";
-    case Case::invalidThreadIdentifier: return "invalidThreadIdentifier";
-    case Case::runtimeGenerationUnavailable: return "runtimeGenerationUnavailable";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string Failure::plainText() const {

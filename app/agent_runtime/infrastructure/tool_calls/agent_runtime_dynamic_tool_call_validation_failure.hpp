@@ -8,12 +8,13 @@
 
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentRuntimeDynamicToolCallValidationFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     missingField,
     invalidFieldType,
     invalidTurnIdentifier,
@@ -21,8 +22,8 @@ class AgentRuntimeDynamicToolCallValidationFailure {
     duplicateRequestID,
     expectedParamsObject,
     invalidThreadIdentifier,
-    runtimeGenerationUnavailable,
-  };
+    runtimeGenerationUnavailable
+  );
 
   struct Field {
     std::string name;

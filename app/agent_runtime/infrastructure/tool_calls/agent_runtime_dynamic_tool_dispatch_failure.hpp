@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_response.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
-enum class AgentRuntimeDynamicToolDispatchFailure {
+FOUNDATION_NAMED_ENUM(AgentRuntimeDynamicToolDispatchFailure,
   unavailable,      // no provider takes the call
-  internalFailure,  // the owning provider produced no answer
-};
+  internalFailure   // the owning provider produced no answer
+);
 
 // "unavailable" or "internalFailure", the failure sent in the error reply's data.
 std::string_view diagnosticCode(AgentRuntimeDynamicToolDispatchFailure failure);

@@ -1,7 +1,5 @@
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
 
-#include <cstdlib>
-
 #include "app/agent_runtime/infrastructure/turns/agent_turn_id_validation_failure_text.hpp"
 #include "foundation/text/failure_text.hpp"
 
@@ -30,18 +28,7 @@ Failure Failure::expectedParamsObject() { return {Case::expectedParamsObject, st
 Failure Failure::missingTurn() { return {Case::missingTurn, std::monostate{}}; }
 
 std::string_view Failure::code() const {
-  switch (kind_) {
-    case Case::threadMismatch: return "threadMismatch";
-    case Case::invalidTurnID: return "invalidTurnID";
-    case Case::startedTurnNotInProgress: return "startedTurnNotInProgress";
-    case Case::completedTurnNotTerminal: return "completedTurnNotTerminal";
-    case Case::completedTurnMismatch: return "completedTurnMismatch";
-    case Case::lifecycleRevisionExhausted: return "lifecycleRevisionExhausted";
-    case Case::runtimeGenerationUnavailable: return "runtimeGenerationUnavailable";
-    case Case::expectedParamsObject: return "expectedParamsObject";
-    case Case::missingTurn: return "missingTurn";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string Failure::plainText() const {

@@ -6,12 +6,13 @@
 #include <variant>
 
 #include "app/agent_runtime/model/thread_id.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentRuntimeTurnLifecycleFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     threadMismatch,
     invalidTurnID,
     startedTurnNotInProgress,
@@ -20,8 +21,8 @@ class AgentRuntimeTurnLifecycleFailure {
     lifecycleRevisionExhausted,
     runtimeGenerationUnavailable,
     expectedParamsObject,
-    missingTurn,
-  };
+    missingTurn
+  );
 
   struct ThreadMismatch {
     ThreadID expected;

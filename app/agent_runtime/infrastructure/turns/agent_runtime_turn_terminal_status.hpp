@@ -3,9 +3,11 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class AgentRuntimeTurnTerminalStatus { completed, interrupted, failed };
+FOUNDATION_NAMED_ENUM(AgentRuntimeTurnTerminalStatus, completed, interrupted, failed);
 
 // "completed", "interrupted", "failed".
 std::string_view rawValue(AgentRuntimeTurnTerminalStatus status);

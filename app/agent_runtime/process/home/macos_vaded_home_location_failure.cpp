@@ -15,15 +15,13 @@ MacOSVadedHomeLocationFailure MacOSVadedHomeLocationFailure::corvaneEnvironmentM
 }
 
 std::string MacOSVadedHomeLocationFailure::plainText() const {
+  foundation::FailureText text(kind_);
   switch (kind_) {
-    case Case::applicationSupportUnavailable:
-      return foundation::FailureText("applicationSupportUnavailable").text("reason", evidence_).plain();
-    case Case::corvaneEnvironmentInvalid:
-      return foundation::FailureText("corvaneEnvironmentInvalid").text("", evidence_).plain();
-    case Case::corvaneEnvironmentMissing:
-      return "corvaneEnvironmentMissing";
+    case Case::applicationSupportUnavailable: text.text("reason", evidence_); break;
+    case Case::corvaneEnvironmentInvalid: text.text("", evidence_); break;
+    case Case::corvaneEnvironmentMissing: break;
   }
-  return "unknown";
+  return text.plain();
 }
 
 std::string MacOSVadedHomeLocationFailure::qualifiedText() const {

@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class MacOSVadedHomeLocationFailure {
  public:
-  enum class Case { applicationSupportUnavailable, corvaneEnvironmentInvalid, corvaneEnvironmentMissing };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, applicationSupportUnavailable, corvaneEnvironmentInvalid, corvaneEnvironmentMissing);
 
   // `reason`: the description of the system error.
   static MacOSVadedHomeLocationFailure applicationSupportUnavailable(std::string reason);

@@ -16,15 +16,13 @@ MacOSVadedCorvaneConfigurationFailure MacOSVadedCorvaneConfigurationFailure::mem
 }
 
 std::string MacOSVadedCorvaneConfigurationFailure::plainText() const {
+  foundation::FailureText text(kind_);
   switch (kind_) {
-    case Case::directoryCreationFailed:
-      return foundation::FailureText("directoryCreationFailed").text("path", path_).integer("code", code_).plain();
+    case Case::directoryCreationFailed: text.text("path", path_).integer("code", code_); break;
     case Case::configEncodingFailed:
-      return "configEncodingFailed";
-    case Case::memoryModelInvalid:
-      return "memoryModelInvalid";
+    case Case::memoryModelInvalid: break;
   }
-  return "unknown";
+  return text.plain();
 }
 
 std::string MacOSVadedCorvaneConfigurationFailure::qualifiedText() const {

@@ -3,11 +3,13 @@
 // The case name is the stable code.
 #include <string>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class MacOSVadedCorvaneConfigurationFailure {
  public:
-  enum class Case { directoryCreationFailed, configEncodingFailed, memoryModelInvalid };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, directoryCreationFailed, configEncodingFailed, memoryModelInvalid);
 
   // `code`: the system's error number for the directory that could not be created.
   static MacOSVadedCorvaneConfigurationFailure directoryCreationFailed(std::string path, int code);

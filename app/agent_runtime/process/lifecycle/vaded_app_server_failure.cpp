@@ -1,73 +1,9 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 
-#include <array>
-
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
 namespace {
-
-// In the order of VadedAppServerFailure::Case.
-constexpr std::array<std::string_view, VadedAppServerFailure::kCaseCount> kCaseNames = {
-    "ownedBrowserRuntimeFailed",
-    "runtimeResourceRootMissing",
-    "runtimeLockMissing",
-    "runtimeLockDigestMismatch",
-    "packageRootMissing",
-    "packageEnumerationFailed",
-    "packageFileMissing",
-    "unexpectedPackageEntry",
-    "packageEntryInvalid",
-    "packageFileReadFailed",
-    "packageFileDigestMismatch",
-    "packageMetadataMismatch",
-    "codeSignatureInvalid",
-    "hardenedRuntimeMissing",
-    "versionProbeLaunchFailed",
-    "versionProbeExited",
-    "versionProbeTimedOut",
-    "versionMismatch",
-    "responsesRelayExecutableInvalid",
-    "responsesRelayVersionProbeFailed",
-    "responsesRelayVersionProbeExited",
-    "responsesRelayVersionProbeTimedOut",
-    "responsesRelayLaunchFailed",
-    "responsesRelayReadinessInvalid",
-    "responsesRelayExited",
-    "responsesRelayTerminationTimedOut",
-    "productCredentialSynchronizationFailed",
-    "vadedHomePreparationFailed",
-    "agentModelCatalogSourceMissing",
-    "agentModelCatalogReadFailed",
-    "agentModelCatalogDecodingFailed",
-    "agentModelCatalogWriteFailed",
-    "ownershipLockOpenFailed",
-    "ownershipLockFailed",
-    "ownershipProcessListFailed",
-    "processLaunchFailed",
-    "processExited",
-    "standardInputWriteFailed",
-    "standardOutputReadFailed",
-    "unexpectedFailure",
-    "protocolFailure",
-    "clientFailure",
-    "initializeResponseInvalid",
-    "unsupportedArchitecture",
-    "packageMetadataUnreadable",
-    "responsesRelayVersionMismatch",
-    "responsesRelayAlreadyRunning",
-    "responsesRelayReadinessTimedOut",
-    "agentModelCatalogInvalid",
-    "ownershipAlreadyHeld",
-    "ownershipHeldByActiveApplication",
-    "existingEngineUsingHome",
-    "alreadyRunning",
-    "notRunning",
-    "standardOutputClosed",
-    "handshakeTimedOut",
-    "terminationTimedOut",
-    "operationCancelled",
-};
 
 using Failure = VadedAppServerFailure;
 
@@ -281,7 +217,9 @@ VadedAppServerFailure VadedAppServerFailure::operationCancelled() {
   return {Case::operationCancelled, std::monostate{}};
 }
 
-std::string_view VadedAppServerFailure::code() const { return kCaseNames[static_cast<std::size_t>(kind_)]; }
+static_assert(VadedAppServerFailure::kCaseCount == foundation::caseCount<VadedAppServerFailure::Case>);
+
+std::string_view VadedAppServerFailure::code() const { return foundation::caseName(kind_); }
 
 std::string VadedAppServerFailure::plainText() const {
   foundation::FailureText text(code());

@@ -12,12 +12,13 @@
 
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class VadedAppServerFailure {
  public:
-  enum class Case {
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
     // With evidence.
     ownedBrowserRuntimeFailed,
     runtimeResourceRootMissing,
@@ -77,8 +78,8 @@ class VadedAppServerFailure {
     standardOutputClosed,
     handshakeTimedOut,
     terminationTimedOut,
-    operationCancelled,
-  };
+    operationCancelled
+  );
   static constexpr std::size_t kCaseCount = 58;
 
   // Evidence shapes; the field names are the labels of the text forms.

@@ -1,7 +1,5 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 
-#include <cstdlib>
-
 namespace wayfern {
 
 VadedAppServerLifecycleState VadedAppServerLifecycleState::initializing(VadedAppServerProcessIdentity process) {
@@ -24,16 +22,7 @@ VadedAppServerLifecycleState VadedAppServerLifecycleState::validatingBundle() {
 VadedAppServerLifecycleState VadedAppServerLifecycleState::launching() { return {Case::launching, std::monostate{}}; }
 
 std::string_view VadedAppServerLifecycleState::name() const {
-  switch (kind_) {
-    case Case::initializing: return "initializing";
-    case Case::ready: return "ready";
-    case Case::stopping: return "stopping";
-    case Case::failed: return "failed";
-    case Case::stopped: return "stopped";
-    case Case::validatingBundle: return "validatingBundle";
-    case Case::launching: return "launching";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 }  // namespace wayfern

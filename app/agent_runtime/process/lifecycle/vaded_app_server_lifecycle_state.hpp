@@ -8,12 +8,13 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_process_identity.hpp"
 #include "app/agent_runtime/protocol/vaded_initialize_messages.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class VadedAppServerLifecycleState {
  public:
-  enum class Case { initializing, ready, stopping, failed, stopped, validatingBundle, launching };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, initializing, ready, stopping, failed, stopped, validatingBundle, launching);
 
   // Start-up finished and the client is connected; `handshake` is the app-server's answer.
   struct Ready {

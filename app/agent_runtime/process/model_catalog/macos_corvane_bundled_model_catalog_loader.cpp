@@ -17,7 +17,6 @@ namespace {
 
 using LoadFailure = MacOSCorvaneBundledModelCatalogLoadFailure;
 
-
 // The whole file, or the error number. Anything but a regular file is refused, so a device or a
 // named pipe put at the path cannot stall the start.
 std::expected<std::string, int> readWholeFile(const std::filesystem::path& path) {
@@ -41,14 +40,7 @@ LoadFailure LoadFailure::invalidCatalog(CorvaneModelInfoCatalogValidationFailure
 LoadFailure LoadFailure::environmentMismatch() { return {Case::environmentMismatch, {}, 0, {}}; }
 
 std::string_view LoadFailure::caseName() const {
-  switch (kind_) {
-    case Case::catalogMissing: return "catalogMissing";
-    case Case::readFailed: return "readFailed";
-    case Case::decodingFailed: return "decodingFailed";
-    case Case::invalidCatalog: return "invalidCatalog";
-    case Case::environmentMismatch: return "environmentMismatch";
-  }
-  std::abort();
+  return foundation::caseName(kind_);
 }
 
 std::string LoadFailure::plainText() const {

@@ -10,12 +10,13 @@
 
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class MacOSCorvaneBundledModelCatalogLoadFailure {
  public:
-  enum class Case { catalogMissing, readFailed, decodingFailed, invalidCatalog, environmentMismatch };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, catalogMissing, readFailed, decodingFailed, invalidCatalog, environmentMismatch);
 
   static MacOSCorvaneBundledModelCatalogLoadFailure catalogMissing(std::string path);
   // `code`: the system's error number.

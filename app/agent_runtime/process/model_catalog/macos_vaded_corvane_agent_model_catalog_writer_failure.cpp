@@ -13,13 +13,12 @@ MacOSVadedCorvaneAgentModelCatalogWriterFailure MacOSVadedCorvaneAgentModelCatal
 }
 
 std::string MacOSVadedCorvaneAgentModelCatalogWriterFailure::plainText() const {
+  foundation::FailureText text(kind_);
   switch (kind_) {
-    case Case::writeFailed:
-      return foundation::FailureText("writeFailed").text("path", path_).integer("code", code_).plain();
-    case Case::catalogInvalid:
-      return "catalogInvalid";
+    case Case::writeFailed: text.text("path", path_).integer("code", code_); break;
+    case Case::catalogInvalid: break;
   }
-  return "unknown";
+  return text.plain();
 }
 
 std::string MacOSVadedCorvaneAgentModelCatalogWriterFailure::qualifiedText() const {

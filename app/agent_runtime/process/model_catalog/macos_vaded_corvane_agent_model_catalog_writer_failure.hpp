@@ -2,11 +2,13 @@
 // Why the agent model catalog file was not written. The case name is the stable code.
 #include <string>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
 class MacOSVadedCorvaneAgentModelCatalogWriterFailure {
  public:
-  enum class Case { writeFailed, catalogInvalid };
+  FOUNDATION_NAMED_NESTED_ENUM(Case, writeFailed, catalogInvalid);
 
   // `path`: the destination file; `code`: the system's error number.
   static MacOSVadedCorvaneAgentModelCatalogWriterFailure writeFailed(std::string path, int code);

@@ -3,19 +3,7 @@
 namespace wayfern {
 
 std::string_view caseName(VadedCorvaneAgentModelCatalogFailure failure) {
-  switch (failure) {
-    case VadedCorvaneAgentModelCatalogFailure::modelsEmpty:
-      return "modelsEmpty";
-    case VadedCorvaneAgentModelCatalogFailure::duplicateSlug:
-      return "duplicateSlug";
-    case VadedCorvaneAgentModelCatalogFailure::autoReviewModelNotFound:
-      return "autoReviewModelNotFound";
-    case VadedCorvaneAgentModelCatalogFailure::reasoningLevelsInvalid:
-      return "reasoningLevelsInvalid";
-    case VadedCorvaneAgentModelCatalogFailure::modelInstructionsMissing:
-      return "modelInstructionsMissing";
-  }
-  return "unknown";
+  return foundation::caseName(failure);
 }
 
 }  // namespace wayfern

@@ -4,15 +4,17 @@
 // inside generation and its tests.
 #include <string_view>
 
+#include "foundation/text/case_name.hpp"
+
 namespace wayfern {
 
-enum class VadedCorvaneAgentModelCatalogFailure {
+FOUNDATION_NAMED_ENUM(VadedCorvaneAgentModelCatalogFailure,
   modelsEmpty,
   duplicateSlug,
   autoReviewModelNotFound,
   reasoningLevelsInvalid,
-  modelInstructionsMissing,
-};
+  modelInstructionsMissing
+);
 
 // The case name, e.g. "duplicateSlug".
 std::string_view caseName(VadedCorvaneAgentModelCatalogFailure failure);

@@ -5,21 +5,13 @@
 #include "foundation/json/string_enum.hpp"
 
 namespace wayfern {
-namespace {
-
-constexpr foundation::StringEnumTable<VadedAppServerArchitecture, 2> kRawValues = {{
-    {VadedAppServerArchitecture::arm64, "arm64"},
-    {VadedAppServerArchitecture::x86_64, "x86_64"},
-}};
-
-}  // namespace
 
 std::string_view rawValue(VadedAppServerArchitecture architecture) {
-  return foundation::enumToString(kRawValues, architecture);
+  return foundation::caseName(architecture);
 }
 
 std::optional<VadedAppServerArchitecture> vadedAppServerArchitecture(std::string_view text) {
-  return foundation::enumFromString(kRawValues, text);
+  return foundation::caseFromName<VadedAppServerArchitecture>(text);
 }
 
 foundation::Json toJSON(VadedAppServerArchitecture architecture) {
@@ -28,7 +20,7 @@ foundation::Json toJSON(VadedAppServerArchitecture architecture) {
 
 foundation::Decoded<VadedAppServerArchitecture> fromJSON(const foundation::Json& json,
                                                          foundation::JsonTag<VadedAppServerArchitecture>) {
-  return foundation::decodeStringEnum(json, kRawValues, "VadedAppServerArchitecture");
+  return foundation::decodeStringEnum<VadedAppServerArchitecture>(json, "VadedAppServerArchitecture");
 }
 
 }  // namespace wayfern

@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "foundation/json/json_coding.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
-enum class VadedAppServerArchitecture { arm64, x86_64 };
+FOUNDATION_NAMED_ENUM(VadedAppServerArchitecture, arm64, x86_64);
 
 inline constexpr std::array<VadedAppServerArchitecture, 2> kAllVadedAppServerArchitectures = {
     VadedAppServerArchitecture::arm64, VadedAppServerArchitecture::x86_64};

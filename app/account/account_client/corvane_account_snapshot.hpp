@@ -1,0 +1,23 @@
+#pragma once
+// What is known of the signed-in account: profile and membership while usage is not yet known, or
+// all three.
+#include "app/account/account_client/corvane_membership.hpp"
+#include "app/account/account_client/corvane_usage.hpp"
+#include "app/account/account_client/corvane_user_profile.hpp"
+
+namespace wayfern {
+
+struct CorvaneAccountMembershipSnapshot {
+  CorvaneUserProfile user;
+  CorvaneMembership membership;
+  friend bool operator==(const CorvaneAccountMembershipSnapshot&, const CorvaneAccountMembershipSnapshot&) = default;
+};
+
+struct CorvaneAccountSnapshot {
+  CorvaneUserProfile user;
+  CorvaneMembership membership;
+  CorvaneUsage usage;
+  friend bool operator==(const CorvaneAccountSnapshot&, const CorvaneAccountSnapshot&) = default;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,28 @@
+#pragma once
+// The account's membership: plan and billing, as the account service reports it.
+#include <cstdint>
+#include <string>
+
+#include "app/account/account_client/corvane_plan_tier.hpp"
+
+namespace wayfern {
+
+struct CorvaneMembership {
+  std::int64_t createdAtUnixSeconds = 0;
+  std::string interval;  // the billing interval as the service names it
+  double nextBillingTimeUnixSeconds = 0;
+  std::int64_t planID = 0;
+  std::string payStatus;      // passed through uninterpreted
+  std::string paymentMethod;  // passed through uninterpreted
+  std::string planName;
+  bool isIOS = false;
+  std::string subscriptionStatus;  // passed through uninterpreted
+
+  // The tier of `planName`, compared exactly with the capitalised and the all-lower-case form of each
+  // tier's name ("Pro" and "pro" give `pro`; "PRO" or "Pro " give `unrecognized`).
+  CorvanePlanTier planTier() const;
+
+  friend bool operator==(const CorvaneMembership&, const CorvaneMembership&) = default;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,47 @@
+#pragma once
+// An append-only file of JSON lines with a size bound. When a line would take the file past its
+// bound, the file becomes the rotated file "<name>.1" (replacing the older one) and a new file
+// starts, so the pair never holds much more than twice the bound.
+//
+// A line is in the file whole or not at all: it goes out in one write of the descriptor opened with
+// O_APPEND; a write the kernel cuts short (a full disk) is cut off again; a line left without its
+// line feed by a crash during the write is removed when the file is next opened, and readers never
+// count it. One writer per file: the process that owns the store.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "foundation/files/unique_descriptor.hpp"
+#include "foundation/json/json.hpp"
+
+namespace platform {
+
+class JsonLinesFile {
+ public:
+  JsonLinesFile(std::filesystem::path path, std::uint64_t maximumBytes);
+
+  // Appends `line` and a line feed; `line` holds no line feed. Fails with a system error number; the
+  // file is then as it was. The file is created (mode 0600) on first use; an existing file must be a
+  // regular file of this user.
+  std::expected<void, int> append(std::string_view line);
+
+  static std::filesystem::path rotatedPath(const std::filesystem::path& path);
+
+ private:
+  std::expected<void, int> openIfNeeded();
+  std::expected<void, int> rotate();
+
+  std::filesystem::path path_;
+  std::uint64_t maximumBytes_;
+  std::optional<foundation::UniqueDescriptor> descriptor_;
+  std::uint64_t size_ = 0;
+};
+
+// Every complete line of the rotated file, then of the file, read as JSON; a line that does not read
+// is skipped, and so is a last line without its line feed. Missing files hold no lines.
+std::expected<std::vector<foundation::Json>, int> readJsonLines(const std::filesystem::path& path);
+
+}  // namespace platform
