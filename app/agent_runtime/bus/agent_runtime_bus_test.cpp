@@ -42,8 +42,11 @@ TEST_F(AgentRuntimeBusTest, StartOpensTheBusAndStopClosesEverything) {
   EXPECT_EQ(drain(updates, 1), std::vector{Availability::unavailable});
   EXPECT_EQ(await(bus_->openDeliveryChannel()).error(), AgentRuntimeBusFailure::runtimeUnavailable());
 
+  // The stream keeps only the newest value: a consumer waiting when the start begins sees `starting`.
+  auto whileStarting = launch(updates->next());
   const auto identity = start();
-  EXPECT_EQ(drain(updates, 2), (std::vector{Availability::starting, Availability::available}));
+  EXPECT_EQ(collect(whileStarting)->kind(), Availability::starting);
+  EXPECT_EQ(drain(updates, 1), std::vector{Availability::available});
   EXPECT_EQ(await(bus_->runtimeGeneration()), AgentRuntimeGeneration{identity.instanceID});
 
   const auto thread = ThreadID::initValidatingAppServerValue("thread-1").value();
@@ -183,11 +186,12 @@ TEST_F(AgentRuntimeBusTest, ARuntimeThatDiesEndsItsGeneration) {
   compose();
   const auto identity = start();
   const auto updates = await(bus_->workAvailabilityUpdates());
+  EXPECT_EQ(drain(updates, 1), std::vector{Availability::available});
   const auto channel = open(AgentRuntimeDeliveryScope::runtime());
   ASSERT_EQ(::kill(identity.processIdentifier, SIGKILL), 0);
 
   EXPECT_EQ(next(channel).error().kind(), ChannelFailure::runtimeStopped);
-  EXPECT_EQ(drain(updates, 2), (std::vector{Availability::available, Availability::starting}));
+  EXPECT_EQ(drain(updates, 1), std::vector{Availability::starting});
   EXPECT_EQ(await(bus_->runtimeGeneration()), std::nullopt);
   const auto reports = reports_->reports();
   ASSERT_EQ(reports.size(), 1u);

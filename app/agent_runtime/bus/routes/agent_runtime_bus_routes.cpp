@@ -107,11 +107,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
 }
 
 boost::asio::awaitable<AgentRuntimeThreadRouteState> AgentRuntimeBus::threadRouteSnapshot(ThreadID threadID) {
-  // Spawned work must give a default-constructible value; a route has no default.
-  auto route = co_await onStrand([self = shared_from_this(), threadID = std::move(threadID)]()
-                                     -> boost::asio::awaitable<std::optional<AgentRuntimeThreadRouteState>> {
-    co_return self->threadRoute(threadID);
-  });
+  // Spawned work must give a default-constructible value; a route has no default. A named body: g++ 12
+  // destroys a lambda temporary inside a co_await expression twice.
+  auto body = [self = shared_from_this(), threadID = std::move(threadID)]()
+      -> boost::asio::awaitable<std::optional<AgentRuntimeThreadRouteState>> { co_return self->threadRoute(threadID); };
+  auto route = co_await onStrand(std::move(body));
   co_return std::move(*route);
 }
 

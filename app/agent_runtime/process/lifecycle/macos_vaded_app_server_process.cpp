@@ -88,11 +88,13 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedApp
 }
 
 boost::asio::awaitable<VadedAppServerLifecycleState> MacOSVadedAppServerProcess::state() {
-  // Spawned work must give a default-constructible value; a state has no default.
-  auto state = co_await onStrand([self = shared_from_this()]()
-                                     -> boost::asio::awaitable<std::optional<VadedAppServerLifecycleState>> {
+  // Spawned work must give a default-constructible value; a state has no default. A named body: g++ 12
+  // destroys a lambda temporary inside a co_await expression twice, and a second release of `self` would
+  // destroy the process object under its owner.
+  auto body = [self = shared_from_this()]() -> boost::asio::awaitable<std::optional<VadedAppServerLifecycleState>> {
     co_return self->lifecycle_->state();
-  });
+  };
+  auto state = co_await onStrand(std::move(body));
   co_return std::move(*state);
 }
 
