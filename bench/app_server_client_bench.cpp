@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
+#include <sstream>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -50,7 +50,7 @@ void readLine(int descriptor) {
 
 // Resident memory of this process, in KiB.
 long residentKiB() {
-  std::ifstream status("/proc/self/status");
+  std::istringstream status(foundation::testing::readTestFile("/proc/self/status"));
   for (std::string line; std::getline(status, line);) {
     if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
   }

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +39,7 @@ struct Pipe {
   int writeEnd = -1;
 };
 
-// Both ends close-on-exec: the child gets its ends through the spawn's dup2, which clears the flag.
+// Both ends close-on-exec: the child gets its ends through dup2, which clears the flag.
 std::expected<std::array<Pipe, 3>, ChildProcessFailure> makePipes() {
   std::array<Pipe, 3> pipes;
   for (std::size_t i = 0; i < pipes.size(); ++i) {
@@ -65,35 +65,82 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Spawns with the child's descriptors 0, 1 and 2 taken from the pipes, and every signal reset.
-int spawnWithPipes(pid_t& processID, const std::filesystem::path& executable, std::vector<std::string> argv,
-                   std::vector<std::string> environment, const std::array<Pipe, 3>& pipes) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (const int error = ::posix_spawn_file_actions_init(&actions); error != 0) return error;
-  if (const int error = ::posix_spawnattr_init(&attributes); error != 0) {
-    ::posix_spawn_file_actions_destroy(&actions);
-    return error;
+// How the child calls exec: a path looked up now, or the executable's open descriptor.
+struct ExecRequest {
+  int directory;  // AT_FDCWD, or the executable's descriptor
+  const char* path;
+  int flags;  // 0, or AT_EMPTY_PATH
+  char* const* argv;
+  char* const* environment;
+};
+
+// The child between fork and exec: only async-signal-safe calls, nothing allocated. It takes its
+// descriptors 0, 1 and 2 from the pipes, resets every signal and execs; when something fails, the
+// error number goes back through `report` and the child exits.
+[[noreturn]] void runChild(const ExecRequest& request, const std::array<Pipe, 3>& pipes, int report) {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  // SIGKILL, SIGSTOP and the C library's own signals refuse; they are at their default anyway.
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) ::sigaction(signalNumber, &defaultAction, nullptr);
+  const std::array<int, 3> sources{pipes[0].readEnd, pipes[1].writeEnd, pipes[2].writeEnd};
+  int error = 0;
+  for (int target = 0; target < 3 && error == 0; ++target) {
+    // dup2 onto itself would leave close-on-exec set, so that case clears the flag instead.
+    const int source = sources[static_cast<std::size_t>(target)];
+    const bool placed = source == target ? ::fcntl(target, F_SETFD, 0) == 0 : ::dup2(source, target) == target;
+    if (!placed) error = errno;
   }
-  sigset_t allSignals;
-  sigset_t noSignals;
-  ::sigfillset(&allSignals);
-  ::sigemptyset(&noSignals);
-  int error = ::posix_spawn_file_actions_adddup2(&actions, pipes[0].readEnd, STDIN_FILENO);
-  if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, pipes[1].writeEnd, STDOUT_FILENO);
-  if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions, pipes[2].writeEnd, STDERR_FILENO);
-  if (error == 0) error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &allSignals);
-  if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &noSignals);
   if (error == 0) {
-    const std::vector<char*> argvPointers = nullTerminated(argv);
-    const std::vector<char*> environmentPointers = nullTerminated(environment);
-    error = ::posix_spawn(&processID, executable.c_str(), &actions, &attributes, argvPointers.data(),
-                          environmentPointers.data());
+    sigset_t noSignals;
+    ::sigemptyset(&noSignals);
+    ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+    ::execveat(request.directory, request.path, request.argv, request.environment, request.flags);
+    error = errno;
   }
-  ::posix_spawnattr_destroy(&attributes);
-  ::posix_spawn_file_actions_destroy(&actions);
-  return error;
+  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// Starts the child; 0, or the error number of what failed (in the child: of its exec).
+int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<std::string> argv,
+                std::vector<std::string> environment, const std::array<Pipe, 3>& pipes) {
+  const std::vector<char*> argvPointers = nullTerminated(argv);
+  const std::vector<char*> environmentPointers = nullTerminated(environment);
+  const bool opened = executable.descriptor() >= 0;
+  const ExecRequest request{opened ? executable.descriptor() : AT_FDCWD, opened ? "" : executable.path().c_str(),
+                            opened ? AT_EMPTY_PATH : 0, argvPointers.data(), environmentPointers.data()};
+  // Close-on-exec: a successful exec closes the child's end, so the parent reads the end of the pipe.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  // Blocked across the fork, so no handler of ours runs in the child before it has reset them all.
+  sigset_t allSignals;
+  sigset_t previous;
+  ::sigfillset(&allSignals);
+  ::pthread_sigmask(SIG_SETMASK, &allSignals, &previous);
+  const pid_t child = ::fork();
+  if (child == 0) runChild(request, pipes, report[1]);
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return forkError;
+  }
+  int childError = 0;
+  ::ssize_t count = 0;
+  do {
+    count = ::read(report[0], &childError, sizeof childError);
+  } while (count < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (count != static_cast<::ssize_t>(sizeof childError)) {
+    processID = child;
+    return 0;
+  }
+  // The child exits right after its report.
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return childError;
 }
 
 ChildTermination terminationFrom(const siginfo_t& info) {
@@ -119,18 +166,18 @@ std::string ChildProcessFailure::describe() const {
   return "child process failure";
 }
 
-std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const std::filesystem::path& executable,
+std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const ExecutableFile& executable,
                                                                      const std::vector<std::string>& arguments,
                                                                      const std::vector<std::string>& environment) {
   auto pipes = makePipes();
   if (!pipes) return std::unexpected(pipes.error());
   std::vector<std::string> argv;
   argv.reserve(arguments.size() + 1);
-  argv.push_back(executable.string());
+  argv.push_back(executable.path().string());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
 
   pid_t processID = -1;
-  const int spawnError = spawnWithPipes(processID, executable, std::move(argv), environment, *pipes);
+  const int spawnError = forkAndExec(processID, executable, std::move(argv), environment, *pipes);
   // The child's ends now live in the child (or nowhere).
   closeDescriptor((*pipes)[0].readEnd);
   closeDescriptor((*pipes)[1].writeEnd);

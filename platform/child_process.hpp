@@ -10,10 +10,11 @@
 
 #include <chrono>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/executable_file.hpp"
 
 namespace platform {
 
@@ -41,10 +42,12 @@ enum class SignalDelivery { delivered, noSuchProcess };
 
 class ChildProcess {
  public:
-  // Runs `executable` with argv `executable, arguments...` and exactly `environment` ("NAME=value"
-  // entries). The child starts with every signal at its default action and none blocked, whatever
-  // this process ignores (it ignores SIGPIPE, for one).
-  static std::expected<ChildProcess, ChildProcessFailure> spawn(const std::filesystem::path& executable,
+  // Runs `executable` with argv `executable's path, arguments...` and exactly `environment`
+  // ("NAME=value" entries); an executable opened before runs through its descriptor (execveat), so
+  // the file run is the file opened. The child starts with every signal at its default action and
+  // none blocked, whatever this process ignores (it ignores SIGPIPE, for one). A failed exec fails
+  // the spawn with its error number.
+  static std::expected<ChildProcess, ChildProcessFailure> spawn(const ExecutableFile& executable,
                                                                 const std::vector<std::string>& arguments,
                                                                 const std::vector<std::string>& environment);
 

@@ -1,6 +1,6 @@
 #include "platform/child_process.hpp"
 
-#include "foundation/files/write_all.hpp"
+#include <fcntl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,9 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "foundation/files/write_all.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
 namespace platform {
@@ -37,7 +42,7 @@ std::string readToEnd(int descriptor) {
   }
 }
 
-ChildProcess spawnOrFail(const std::string& executable, const std::vector<std::string>& arguments,
+ChildProcess spawnOrFail(const ExecutableFile& executable, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment = {}) {
   auto child = ChildProcess::spawn(executable, arguments, environment);
   if (!child) throw std::runtime_error(child.error().describe());
@@ -111,6 +116,52 @@ TEST(ChildProcess, ReportsWhyItCouldNotStart) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), (ChildProcessFailure{Kind::spawnFailed, ENOENT}));
   EXPECT_EQ(missing.error().describe(), "cannot start a child process: No such file or directory (errno 2)");
+}
+
+TEST(ChildProcess, AnOpenedExecutableRunsAsItWasOpenedWhateverThePathNamesNow) {
+  foundation::testing::TemporaryDirectory directory;
+  const auto program = directory.path() / "program";
+  std::filesystem::copy_file("/bin/echo", program);
+  auto opened = std::make_shared<const foundation::UniqueDescriptor>(::open(program.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(opened->isOpen());
+  // Another program takes the path after the open.
+  std::filesystem::copy_file("/bin/false", directory.path() / "other");
+  std::filesystem::rename(directory.path() / "other", program);
+
+  ChildProcess checked = spawnOrFail(ExecutableFile(opened, program), {"checked"});
+  EXPECT_EQ(readToEnd(checked.standardOutput()), "checked\n");
+  EXPECT_EQ(exitWithin(checked, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 0));
+  ChildProcess byPath = spawnOrFail(program, {"checked"});
+  EXPECT_EQ(exitWithin(byPath, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 1));
+}
+
+TEST(ChildProcess, AScriptCannotRunThroughADescriptorClosedOnExec) {
+  // Its interpreter would open the script again through the descriptor, which the exec closes.
+  foundation::testing::TemporaryDirectory directory;
+  const auto script = directory.path() / "script";
+  foundation::testing::writeTestFile(script, "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  auto opened = std::make_shared<const foundation::UniqueDescriptor>(::open(script.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(ChildProcess::spawn(ExecutableFile(opened, script), {}, {}).error(), (ChildProcessFailure{Kind::spawnFailed, ENOENT}));
+}
+
+TEST(ChildProcess, ALaterChildInheritsNoDescriptorOfAnEarlierOne) {
+  auto executable = std::make_shared<const foundation::UniqueDescriptor>(::open("/bin/cat", O_RDONLY | O_CLOEXEC));
+  ChildProcess first = spawnOrFail(ExecutableFile(executable, "/bin/cat"), {});
+  ChildProcess second = spawnOrFail("/bin/cat", {});
+  // Once it echoes, the loader's own descriptors are closed again.
+  ASSERT_TRUE(foundation::writeAll(second.standardInput(), "started\n"));
+  char echoed[8];
+  ASSERT_EQ(::read(second.standardOutput(), echoed, sizeof echoed), 8);
+  std::set<int> inherited;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(second.processID()) + "/fd")) {
+    inherited.insert(std::stoi(entry.path().filename().string()));
+  }
+  ASSERT_TRUE(inherited.contains(0) && inherited.contains(1) && inherited.contains(2));
+  for (const int ours : {first.pidDescriptor(), first.standardInput(), first.standardOutput(), first.standardError(),
+                         second.pidDescriptor(), executable->get()}) {
+    EXPECT_FALSE(inherited.contains(ours)) << "descriptor " << ours;
+  }
 }
 
 TEST(ChildProcess, DestroyingARunningChildKillsIt) {

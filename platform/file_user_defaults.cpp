@@ -6,9 +6,9 @@
 #include <cstdio>  // renameat2
 
 #include "foundation/files/atomic_file.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/application_locations.hpp"
-#include "platform/bounded_file_read.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "platform/private_directory.hpp"
 #include "platform/utc_time_text.hpp"
@@ -114,9 +114,9 @@ std::expected<void, UserDefaultsFailure> FileUserDefaults::refreshLocked() const
     return std::unexpected(*loadFailure_);
   };
 
-  auto contents = readRegularFile(file_, kMaximumFileBytes);
+  auto contents = foundation::readRegularFile(file_, kMaximumFileBytes);
   if (!contents) {
-    if (contents.error().kind == FileReadFailure::Kind::notFound) {  // removed since the stat
+    if (contents.error().kind == foundation::FileReadFailure::Kind::notFound) {  // removed since the stat
       forgetFile();
       return {};
     }

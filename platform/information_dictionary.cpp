@@ -1,8 +1,8 @@
 #include "platform/information_dictionary.hpp"
 
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/application_package.hpp"
-#include "platform/bounded_file_read.hpp"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ std::string InformationDictionaryFailure::describe() const {
 
 std::expected<InformationDictionary, InformationDictionaryFailure> InformationDictionary::load(
     const std::filesystem::path& file) {
-  auto contents = readRegularFile(file, kMaximumFileBytes);
+  auto contents = foundation::readRegularFile(file, kMaximumFileBytes);
   if (!contents) return std::unexpected(InformationDictionaryFailure{Kind::unreadable, file, contents.error().describe()});
 
   foundation::JsonReadOptions options;

@@ -3,7 +3,7 @@
 namespace foundation {
 
 StreamBuffering StreamBuffering::newest(std::size_t count) {
-  if (count == 0) detail::abortOnMisuse("StreamBuffering::newest needs room for at least one value");
+  if (count == 0) contractViolation("StreamBuffering::newest needs room for at least one value");
   return StreamBuffering(count);
 }
 

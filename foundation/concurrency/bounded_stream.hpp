@@ -12,14 +12,10 @@
 //   auto updates = std::make_shared<BoundedStream<Status>>(StreamBuffering::newestOnly());
 //   watcher.onChange([updates](Status s) { updates->yield(std::move(s)); });  // any thread
 //   while (auto status = co_await updates->next()) show(*status);
-#include "foundation/concurrency/misuse.hpp"
-#include "foundation/concurrency/parked_handler.hpp"
+#include "foundation/concurrency/parked_waiter.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
 #include <deque>
@@ -61,10 +57,10 @@ class BoundedStream {
   YieldResult yield(T value) {
     std::unique_lock lock(mutex_);
     if (finished_) return YieldResult::streamFinished;
-    if (auto consumer = detail::takeParked(consumer_)) {
-      handedOver_.emplace(std::move(value));
+    if (consumer_.isParked()) {
+      auto wakeUp = consumer_.handOver(std::move(value));
       lock.unlock();
-      std::move(*consumer).complete({});
+      std::move(wakeUp).run();
       return YieldResult::enqueued;
     }
     buffer_.push_back(std::move(value));
@@ -79,22 +75,20 @@ class BoundedStream {
   void finish() {
     std::unique_lock lock(mutex_);
     finished_ = true;
-    auto consumer = detail::takeParked(consumer_);
+    auto wakeUp = consumer_.wake();
     lock.unlock();
-    if (consumer) std::move(*consumer).complete({});
+    std::move(wakeUp).run();
   }
 
   // The next value in yield order, or std::nullopt once finished and drained.
   boost::asio::awaitable<std::optional<T>> next() {
     std::optional<T> value;
     if (takeReady(value)) co_return value;
-    const auto executor = co_await boost::asio::this_coro::executor;
-    co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-        [this, &executor](auto handler) {
-          park(detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
-        },
-        boost::asio::use_awaitable);
-    // Woken only by a hand-over or the finish, and nobody else consumes.
+    co_await consumer_.park(mutex_, [this] {
+      if (consumer_.isWaiting()) contractViolation("BoundedStream allows one next() at a time");
+      return buffer_.empty() && !finished_;
+    });
+    // Handed a value, or woken by the finish or by what came before it parked; nobody else consumes.
     takeReady(value);
     co_return value;
   }
@@ -103,9 +97,9 @@ class BoundedStream {
   // True when there is an answer: `value` set, or left empty because the stream is over.
   bool takeReady(std::optional<T>& value) {
     std::lock_guard lock(mutex_);
-    if (handedOver_) {
-      value.emplace(std::move(*handedOver_));
-      handedOver_.reset();
+    // A value handed over came before anything buffered behind it.
+    if (auto handedOver = consumer_.takeHandedOver()) {
+      value = std::move(handedOver);
       return true;
     }
     if (!buffer_.empty()) {
@@ -116,32 +110,11 @@ class BoundedStream {
     return finished_;
   }
 
-  void park(detail::ParkedHandler consumer) {
-    std::unique_lock lock(mutex_);
-    if (consumer_) detail::abortOnMisuse("BoundedStream allows one next() at a time");
-    if (handedOver_ || !buffer_.empty() || finished_) {
-      lock.unlock();
-      std::move(consumer).complete({});
-      return;
-    }
-    consumer.onCancel([this, id = consumer.id()](boost::asio::cancellation_type) { cancelNext(id); });
-    consumer_.emplace(std::move(consumer));
-  }
-
-  void cancelNext(std::uint64_t id) {
-    std::unique_lock lock(mutex_);
-    if (!consumer_ || consumer_->id() != id) return;
-    auto consumer = detail::takeParked(consumer_);
-    lock.unlock();
-    std::move(*consumer).complete(boost::asio::error::operation_aborted);
-  }
-
   const std::optional<std::size_t> limit_;
   std::mutex mutex_;
   std::deque<T> buffer_;
-  std::optional<T> handedOver_;
   bool finished_ = false;
-  std::optional<detail::ParkedHandler> consumer_;
+  ParkedWaiter<T> consumer_;
 };
 
 }  // namespace foundation

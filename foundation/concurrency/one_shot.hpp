@@ -10,14 +10,10 @@
 //   auto reply = std::make_shared<OneShot<Reply>>();
 //   peer.send(request, [reply](Reply r) { reply->resume(std::move(r)); });  // any thread
 //   Reply r = co_await reply->wait();
-#include "foundation/concurrency/misuse.hpp"
-#include "foundation/concurrency/parked_handler.hpp"
+#include "foundation/concurrency/parked_waiter.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <mutex>
 #include <optional>
@@ -37,28 +33,34 @@ class OneShot {
     std::unique_lock lock(mutex_);
     if (resumed_) return false;
     resumed_ = true;
-    value_.emplace(std::move(value));
-    auto waiter = detail::takeParked(waiter_);
+    if (!waiter_.isParked()) {
+      value_.emplace(std::move(value));
+      return true;
+    }
+    auto wakeUp = waiter_.handOver(std::move(value));
     lock.unlock();
-    if (waiter) std::move(*waiter).complete({});
+    std::move(wakeUp).run();
     return true;
   }
 
   boost::asio::awaitable<T> wait() {
     if (auto ready = takeValue()) co_return std::move(*ready);
-    const auto executor = co_await boost::asio::this_coro::executor;
-    co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-        [this, &executor](auto handler) {
-          park(detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
-        },
-        boost::asio::use_awaitable);
+    co_await waiter_.park(mutex_, [this] {
+      if (waiter_.isWaiting()) contractViolation("OneShot allows one waiter at a time");
+      return !value_.has_value();
+    });
     co_return std::move(*takeValue());
   }
 
  private:
+  // The value handed to this wait, or the one kept for it.
   std::optional<T> takeValue() {
     std::lock_guard lock(mutex_);
-    if (taken_) detail::abortOnMisuse("OneShot value was already taken by an earlier wait");
+    if (taken_) contractViolation("OneShot value was already taken by an earlier wait");
+    if (auto handedOver = waiter_.takeHandedOver()) {
+      taken_ = true;
+      return handedOver;
+    }
     if (!value_) return std::nullopt;
     taken_ = true;
     std::optional<T> taken(std::move(value_));
@@ -66,31 +68,12 @@ class OneShot {
     return taken;
   }
 
-  void park(detail::ParkedHandler waiter) {
-    std::unique_lock lock(mutex_);
-    if (waiter_) detail::abortOnMisuse("OneShot allows one waiter at a time");
-    if (value_) {
-      lock.unlock();
-      std::move(waiter).complete({});
-      return;
-    }
-    waiter.onCancel([this, id = waiter.id()](boost::asio::cancellation_type) { cancelWait(id); });
-    waiter_.emplace(std::move(waiter));
-  }
-
-  void cancelWait(std::uint64_t id) {
-    std::unique_lock lock(mutex_);
-    if (!waiter_ || waiter_->id() != id) return;
-    auto waiter = detail::takeParked(waiter_);
-    lock.unlock();
-    std::move(*waiter).complete(boost::asio::error::operation_aborted);
-  }
-
   std::mutex mutex_;
   bool resumed_ = false;
   bool taken_ = false;
+  // The value until a wait takes it, when it came while nobody waited.
   std::optional<T> value_;
-  std::optional<detail::ParkedHandler> waiter_;
+  ParkedWaiter<T> waiter_;
 };
 
 }  // namespace foundation

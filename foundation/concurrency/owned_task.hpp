@@ -16,7 +16,7 @@
 //   };
 //
 // T must be default-constructible (an Asio co_spawn requirement).
-#include "foundation/concurrency/misuse.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/task_error.hpp"
 
@@ -73,7 +73,7 @@ class OwnedTask {
   bool finished() const noexcept { return state_ && state_->finished; }
 
   boost::asio::awaitable<TaskResult<T>> join() {
-    if (!state_) detail::abortOnMisuse("join() on a moved-from OwnedTask");
+    if (!state_) contractViolation("join() on a moved-from OwnedTask");
     auto state = state_;  // the joiner keeps the outcome alive even if the task object goes
     co_return co_await state->outcome.wait();
   }

@@ -1,6 +1,7 @@
 #pragma once
 // ParkedHandler: a suspended coroutine parked inside one of our own waiting structures (the virtual
-// clock's sleepers, a one-shot's waiter, a stream's consumer) until the structure completes it.
+// clock's sleepers; through ParkedWaiter, the one waiter of a one-shot, a stream or a queue) until the
+// structure completes it. Structures outside foundation use ParkedWaiter.
 // Completion is always posted to the coroutine's executor, never run inline, so a producer on any
 // thread may complete it right after releasing its own lock. While parked it counts as outstanding
 // work on that executor, like a pending Asio operation, so `io_context::poll()` and `run()` behave as

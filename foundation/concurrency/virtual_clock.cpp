@@ -1,6 +1,6 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 
-#include "foundation/concurrency/misuse.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/error.hpp>
@@ -58,7 +58,7 @@ void VirtualClock::advanceTo(TimePoint target, const std::function<void()>& runR
     std::vector<detail::ParkedHandler> due;
     {
       std::lock_guard lock(mutex_);
-      if (target < now_) detail::abortOnMisuse("VirtualClock cannot move back in time");
+      if (target < now_) contractViolation("VirtualClock cannot move back in time");
       if (sleepers_.empty() || sleepers_.begin()->first.first > target) {
         now_ = target;
         return;

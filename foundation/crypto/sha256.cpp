@@ -1,5 +1,6 @@
 #include "foundation/crypto/sha256.hpp"
 
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
@@ -9,8 +10,7 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace foundation {
@@ -22,8 +22,7 @@ constexpr std::size_t kFileChunkSize = 1'048'576;
 // callers could not handle any better.
 void require(bool succeeded, const char* step) {
   if (succeeded) return;
-  std::fprintf(stderr, "fatal: OpenSSL SHA-256 %s failed\n", step);
-  std::abort();
+  contractViolation(std::string("OpenSSL SHA-256 ") + step + " failed");
 }
 
 
@@ -101,17 +100,22 @@ std::expected<std::string, FileDigestFailure> sha256HexOfFile(const std::filesys
   const int descriptor = openForReading(path);
   if (descriptor < 0) return std::unexpected(FileDigestFailure{FileDigestFailure::Step::open, errno, path});
   const foundation::UniqueDescriptor file(descriptor);
+  return sha256HexOfOpenFile(file.get(), path);
+}
 
+std::expected<std::string, FileDigestFailure> sha256HexOfOpenFile(int descriptor, const std::filesystem::path& path) {
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileChunkSize);
   Sha256 digest;
+  ::off_t offset = 0;
   while (true) {
-    const ssize_t count = ::read(file.get(), buffer.get(), kFileChunkSize);
+    const ssize_t count = ::pread(descriptor, buffer.get(), kFileChunkSize, offset);
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(FileDigestFailure{FileDigestFailure::Step::read, errno, path});
     }
     if (count == 0) break;
     digest.update(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
+    offset += count;
   }
   return lowercaseHex(digest.finish());
 }

@@ -61,4 +61,8 @@ struct FileDigestFailure {
 // Reads the file in 1 MiB pieces, so its size does not matter.
 std::expected<std::string, FileDigestFailure> sha256HexOfFile(const std::filesystem::path& path);
 
+// The same for a file already open for reading, from its first byte whatever the descriptor's
+// offset (which it leaves as it is); `path` names the file in a failure.
+std::expected<std::string, FileDigestFailure> sha256HexOfOpenFile(int descriptor, const std::filesystem::path& path);
+
 }  // namespace foundation

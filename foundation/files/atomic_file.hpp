@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ std::expected<void, AtomicWriteFailure> writeFileAtomically(const std::filesyste
 std::expected<void, AtomicWriteFailure> writeFileAtomically(const std::filesystem::path& path,
                                                             std::span<const std::uint8_t> bytes,
                                                             const AtomicWriteOptions& options = {});
+
+// A whole-file write as a component takes it: writeFileAtomically, or in a test a write that fails as
+// only the file system can (into a read-only directory, say, which the superuser writes all the same).
+using AtomicFileWriter = std::function<std::expected<void, AtomicWriteFailure>(
+    const std::filesystem::path&, std::string_view, const AtomicWriteOptions&)>;
 
 // Makes the directory's entries (created, renamed, removed files) durable. Fails with directorySyncFailed.
 std::expected<void, AtomicWriteFailure> syncDirectory(const std::filesystem::path& directory);

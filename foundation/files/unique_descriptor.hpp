@@ -9,12 +9,29 @@ namespace foundation {
 
 class UniqueDescriptor {
  public:
+  UniqueDescriptor() = default;
   explicit UniqueDescriptor(int descriptor) : descriptor_(descriptor) {}
   ~UniqueDescriptor() {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
+  UniqueDescriptor(UniqueDescriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  UniqueDescriptor& operator=(UniqueDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (descriptor_ >= 0) ::close(descriptor_);
+      descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+  }
   UniqueDescriptor(const UniqueDescriptor&) = delete;
   UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
+  UniqueDescriptor(UniqueDescriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  UniqueDescriptor& operator=(UniqueDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (descriptor_ >= 0) ::close(descriptor_);
+      descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+  }
 
   int get() const { return descriptor_; }
   bool isOpen() const { return descriptor_ >= 0; }
@@ -22,7 +39,7 @@ class UniqueDescriptor {
   int close() { return ::close(std::exchange(descriptor_, -1)); }
 
  private:
-  int descriptor_;
+  int descriptor_ = -1;
 };
 
 }  // namespace foundation

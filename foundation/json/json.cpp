@@ -25,6 +25,11 @@ const Json* Json::find(std::string_view name) const {
   return member == object->end() ? nullptr : &member->second;
 }
 
+const std::string* Json::findString(std::string_view name) const {
+  const Json* member = find(name);
+  return member == nullptr ? nullptr : member->ifString();
+}
+
 std::string_view kindName(Json::Kind kind) {
   switch (kind) {
     case Json::Kind::null: return "null";

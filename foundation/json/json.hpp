@@ -54,6 +54,8 @@ class Json {
 
   // The member of an object, or nullptr when this is no object or has no such member.
   const Json* find(std::string_view name) const;
+  // The text of a string member, or nullptr when this is no object, has no such member, or it is no string.
+  const std::string* findString(std::string_view name) const;
 
   // Same kind and equal payloads; an integer never equals a number.
   friend bool operator==(const Json&, const Json&) = default;

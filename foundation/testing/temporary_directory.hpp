@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "foundation/files/bounded_file_read.hpp"
 
 namespace foundation::testing {
 
@@ -41,9 +42,10 @@ inline void writeTestFile(const std::filesystem::path& path, std::string_view by
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// The file's bytes; empty when it cannot be read.
 inline std::string readTestFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto contents = readRegularFile(path, std::size_t{1} << 30);
+  return contents ? std::move(contents->bytes) : std::string();
 }
 
 // Permission bits, without following a symbolic link; 0 when the path does not exist.

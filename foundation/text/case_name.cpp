@@ -1,14 +1,14 @@
 #include "foundation/text/case_name.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace foundation::detail {
 
 void caseOutOfRange(std::string_view enumeration, long long value) {
-  std::fprintf(stderr, "no case of the enumeration has the value %lld (%.*s)\n", value,
-               static_cast<int>(enumeration.size()), enumeration.data());
-  std::abort();
+  contractViolation("no case of the enumeration has the value " + std::to_string(value) + " (" +
+                    std::string(enumeration) + ")");
 }
 
 }  // namespace foundation::detail

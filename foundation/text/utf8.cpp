@@ -6,8 +6,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <cstdlib>
 #include <memory>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace foundation::text {
 
@@ -58,7 +59,8 @@ icu::UnicodeString toICU(std::string_view utf8Text) {
 std::unique_ptr<icu::BreakIterator> characterBreaks() {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) std::abort();  // ICU's data is part of the installation
+  // ICU's data is part of the installation.
+  if (U_FAILURE(status)) contractViolation("ICU has no grapheme break rules");
   return iterator;
 }
 
@@ -219,12 +221,12 @@ bool containsControlOrFormat(std::string_view utf8Text) {
 std::string canonicalForm(std::string_view utf8Text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  if (U_FAILURE(status)) std::abort();
+  if (U_FAILURE(status)) contractViolation("ICU has no canonical decomposition data");
   const icu::UnicodeString source = toICU(utf8Text);
   if (nfd->isNormalized(source, status) && U_SUCCESS(status)) return std::string(utf8Text);
   status = U_ZERO_ERROR;
   const icu::UnicodeString normalized = nfd->normalize(source, status);
-  if (U_FAILURE(status)) std::abort();
+  if (U_FAILURE(status)) contractViolation("ICU failed to decompose a text");
   std::string result;
   normalized.toUTF8String(result);
   return result;

@@ -3,7 +3,8 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdlib>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace foundation {
 
@@ -38,7 +39,8 @@ Uuid Uuid::random() {
     const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      std::abort();  // the kernel's random source cannot fail after boot; continuing would give weak ids
+      // The kernel's random source cannot fail after boot; continuing would give weak ids.
+      contractViolation("the kernel's random source failed");
     }
     filled += static_cast<std::size_t>(got);
   }

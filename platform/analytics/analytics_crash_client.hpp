@@ -34,7 +34,7 @@ class AnalyticsCrashClient {
   virtual void setCrashCollectionEnabled(bool enabled) = 0;
 
   // Analytics: events belong to the user identifier and carry the user properties set before them.
-  virtual void logEvent(std::string_view name, const AnalyticsParameters& parameters) = 0;
+  virtual void logEvent(std::string_view name, AnalyticsParameters parameters) = 0;
   virtual void setUserID(std::optional<std::string> identifier) = 0;
   virtual void setUserProperty(std::string_view name, std::optional<std::string> value) = 0;
 

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "foundation/files/read_all.hpp"
+#include "foundation/files/atomic_file.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace platform {
@@ -20,6 +21,8 @@ namespace {
 
 constexpr ::mode_t kFileMode = 0600;
 constexpr std::size_t kMaximumLineDepth = 64;
+// Rotation keeps a file near its bound, a few MiB; a larger one is not read (EFBIG).
+constexpr std::size_t kLargestReadFile = 64 << 20;
 
 // Where the last complete line ends: the size of the file without a trailing line that lacks its
 // line feed.
@@ -43,6 +46,19 @@ std::expected<std::uint64_t, int> endOfLastLine(int descriptor, std::uint64_t si
   return 0;
 }
 
+// A regular file of this user: the kind of file the store writes.
+std::expected<struct stat, int> ownRegularFile(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return std::unexpected(errno);
+  if (!S_ISREG(status.st_mode)) return std::unexpected(EINVAL);
+  if (status.st_uid != ::geteuid()) return std::unexpected(EPERM);
+  return status;
+}
+
+bool sameFile(const struct stat& left, const struct stat& right) {
+  return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
 }  // namespace
 
 JsonLinesFile::JsonLinesFile(fs::path path, std::uint64_t maximumBytes)
@@ -63,10 +79,9 @@ std::expected<void, int> JsonLinesFile::openIfNeeded() {
     descriptor_.reset();
     return std::unexpected(errorNumber);
   };
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return refuse(errno);
-  if (!S_ISREG(status.st_mode)) return refuse(EINVAL);
-  if (status.st_uid != ::geteuid()) return refuse(EPERM);
+  const auto own = ownRegularFile(descriptor);
+  if (!own) return refuse(own.error());
+  const struct stat& status = *own;
   // The umask may have taken bits away from a new file, and an old one may have been loosened.
   if ((status.st_mode & 07777) != kFileMode && ::fchmod(descriptor, kFileMode) != 0) return refuse(errno);
   auto end = endOfLastLine(descriptor, static_cast<std::uint64_t>(status.st_size));
@@ -78,17 +93,25 @@ std::expected<void, int> JsonLinesFile::openIfNeeded() {
   return {};
 }
 
+fs::path JsonLinesFile::restPath() const {
+  fs::path rest = rotatedPath(path_);
+  rest += ".rest";
+  return rest;
+}
+
 std::expected<void, int> JsonLinesFile::rotate() {
   if (::rename(path_.c_str(), rotatedPath(path_).c_str()) != 0) return std::unexpected(errno);
   descriptor_.reset();
-  return openIfNeeded();
+  return {};
 }
 
 std::expected<void, int> JsonLinesFile::append(std::string_view line) {
+  const std::lock_guard lock(mutex_);
   if (auto opened = openIfNeeded(); !opened) return opened;
   const std::uint64_t total = line.size() + 1;
   if (size_ > 0 && size_ + total > maximumBytes_) {
     if (auto rotated = rotate(); !rotated) return rotated;
+    if (auto reopened = openIfNeeded(); !reopened) return reopened;
   }
   char lineFeed = '\n';
   std::array<iovec, 2> parts{{{const_cast<char*>(line.data()), line.size()}, {&lineFeed, 1}}};
@@ -106,15 +129,75 @@ std::expected<void, int> JsonLinesFile::append(std::string_view line) {
   return std::unexpected(failure);
 }
 
+std::expected<std::optional<JsonLinesFile::ClosedLines>, int> JsonLinesFile::takeClosedLines() {
+  std::unique_lock lock(mutex_);
+  const fs::path rotated = rotatedPath(path_);
+  foundation::UniqueDescriptor closed(::open(rotated.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!closed.isOpen()) {
+    if (errno != ENOENT) return std::unexpected(errno);
+    // Nothing rotated: the current file's lines are next, if there is a current file.
+    struct stat current {};
+    if (!descriptor_ && ::lstat(path_.c_str(), &current) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      return std::unexpected(errno);
+    }
+    if (auto opened = openIfNeeded(); !opened) return std::unexpected(opened.error());
+    if (size_ == 0) return std::nullopt;
+    if (auto rotatedNow = rotate(); !rotatedNow) return std::unexpected(rotatedNow.error());
+    closed = foundation::UniqueDescriptor(::open(rotated.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!closed.isOpen()) return std::unexpected(errno);
+  }
+  if (auto own = ownRegularFile(closed.get()); !own) return std::unexpected(own.error());
+  // The rotated file never changes in place, so it is read without holding up appends.
+  lock.unlock();
+  auto contents = foundation::readRegularFile(closed.get(), rotated, kLargestReadFile);
+  if (!contents) return std::unexpected(contents.error().errorNumber);
+  return ClosedLines{std::move(contents->bytes), std::move(closed)};
+}
+
+std::expected<bool, int> JsonLinesFile::keepOnly(ClosedLines& taken, std::string_view rest) {
+  if (rest.empty()) return replaceTakenFile(taken, nullptr);
+  // The copy reaches the disk before it takes the rotated file's place, so a crash leaves one or the other.
+  const fs::path copy = restPath();
+  if (auto written = foundation::writeFileAtomically(copy, rest); !written) {
+    return std::unexpected(written.error().errorNumber);
+  }
+  foundation::UniqueDescriptor copyFile(::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!copyFile.isOpen()) return std::unexpected(errno);
+  auto replaced = replaceTakenFile(taken, &copy);
+  if (!replaced || !*replaced) {
+    ::unlink(copy.c_str());
+    return replaced;
+  }
+  taken.file = std::move(copyFile);
+  return true;
+}
+
+std::expected<bool, int> JsonLinesFile::replaceTakenFile(const ClosedLines& taken, const fs::path* replacement) {
+  struct stat takenStatus {};
+  if (::fstat(taken.file.get(), &takenStatus) != 0) return std::unexpected(errno);
+  const std::lock_guard lock(mutex_);
+  const fs::path rotated = rotatedPath(path_);
+  struct stat rotatedStatus {};
+  if (::lstat(rotated.c_str(), &rotatedStatus) != 0) {
+    if (errno == ENOENT) return false;
+    return std::unexpected(errno);
+  }
+  if (!sameFile(takenStatus, rotatedStatus)) return false;
+  const int result = replacement != nullptr ? ::rename(replacement->c_str(), rotated.c_str()) : ::unlink(rotated.c_str());
+  if (result != 0) return std::unexpected(errno);
+  return true;
+}
+
 std::expected<std::vector<foundation::Json>, int> readJsonLines(const fs::path& path) {
   std::vector<foundation::Json> lines;
   for (const fs::path& file : {JsonLinesFile::rotatedPath(path), path}) {
-    auto bytes = foundation::readWholeFile(file);
-    if (!bytes) {
-      if (bytes.error() == ENOENT) continue;
-      return std::unexpected(bytes.error());
+    auto contents = foundation::readRegularFile(file, kLargestReadFile, foundation::SymbolicLinks::refuse);
+    if (!contents) {
+      if (contents.error().kind == foundation::FileReadFailure::Kind::notFound) continue;
+      return std::unexpected(contents.error().errorNumber);
     }
-    std::string_view rest = *bytes;
+    std::string_view rest = contents->bytes;
     for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
       if (auto value = foundation::readJson(rest.substr(0, end), {.maximumDepth = kMaximumLineDepth})) {
         lines.push_back(std::move(*value));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "foundation/testing/file_size_limit.hpp"
@@ -108,6 +109,57 @@ TEST(JsonLinesFile, RefusesAFileThatIsASymbolicLinkOrNotARegularFile) {
     EXPECT_FALSE(file.append(numbered(1))) << path;
   }
   EXPECT_EQ(readTestFile(target), "");
+}
+
+std::string taken(JsonLinesFile& file) {
+  auto closed = file.takeClosedLines();
+  EXPECT_TRUE(closed) << (closed ? 0 : closed.error());
+  return closed && *closed ? (*closed)->bytes : "(nothing)";
+}
+
+TEST(JsonLinesFile, SendingTakesTheRotatedFileClosingTheCurrentOneWhenNothingIsRotated) {
+  const TemporaryDirectory temporary;
+  const fs::path path = temporary.path() / "records.jsonl";
+  JsonLinesFile file(path, 1 << 20);
+  EXPECT_EQ(taken(file), "(nothing)");
+  EXPECT_FALSE(fs::exists(path));  // looking for lines creates no file
+
+  ASSERT_TRUE(file.append(numbered(1)));
+  ASSERT_TRUE(file.append(numbered(2)));
+  auto closed = file.takeClosedLines();
+  ASSERT_TRUE(closed && *closed);
+  EXPECT_EQ((*closed)->bytes, numbered(1) + "\n" + numbered(2) + "\n");
+  ASSERT_TRUE(file.append(numbered(3)));  // goes to a new current file
+  EXPECT_EQ(readTestFile(path), numbered(3) + "\n");
+
+  // What was sent leaves; the rest stays for the next try, whole.
+  EXPECT_EQ(file.keepOnly(**closed, numbered(2) + "\n"), true);
+  EXPECT_EQ(readTestFile(JsonLinesFile::rotatedPath(path)), numbered(2) + "\n");
+  EXPECT_EQ(taken(file), numbered(2) + "\n");
+  EXPECT_EQ(file.keepOnly(**closed, ""), true);
+  EXPECT_FALSE(fs::exists(JsonLinesFile::rotatedPath(path)));
+  EXPECT_EQ(readBack(path), std::vector<Json>{Json(foundation::JsonObject{{"n", 3}})});
+
+  EXPECT_EQ(taken(file), numbered(3) + "\n");
+  ASSERT_TRUE(file.append(numbered(4)));
+  EXPECT_EQ(readBack(path).size(), 2u);
+}
+
+TEST(JsonLinesFile, ARotationDuringSendingWinsOverWhatTheSenderWouldKeep) {
+  const TemporaryDirectory temporary;
+  const fs::path path = temporary.path() / "records.jsonl";
+  JsonLinesFile file(path, 16);
+  ASSERT_TRUE(file.append(numbered(1)));
+  auto closed = file.takeClosedLines();
+  ASSERT_TRUE(closed && *closed);
+  // Two lines fill the new current file; the third rotates it over the file being sent.
+  for (int number = 2; number <= 4; ++number) ASSERT_TRUE(file.append(numbered(number)));
+
+  EXPECT_EQ(file.keepOnly(**closed, ""), false);
+  EXPECT_EQ(file.keepOnly(**closed, numbered(1) + "\n"), false);
+  EXPECT_EQ(readTestFile(JsonLinesFile::rotatedPath(path)), numbered(2) + "\n" + numbered(3) + "\n");
+  EXPECT_EQ(readTestFile(path), numbered(4) + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()), 2);
 }
 
 TEST(JsonLinesFile, ReadingSkipsALineThatIsNoJsonAndFindsNothingWhereNoFileIs) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/json/json_text.hpp"
+#include "platform/analytics/analytics_uploader.hpp"
 #include "platform/private_directory.hpp"
 #include "platform/utc_time_text.hpp"
 
@@ -58,7 +59,12 @@ void appendRecord(JsonLinesFile& file, JsonObject record) {
 LocalAnalyticsCrashClient::LocalAnalyticsCrashClient(const fs::path& directory,
                                                      const LocalAnalyticsStoreOptions& options)
     : events_(directory / kEventsFileName, options.maximumFileBytes),
-      crashReports_(directory / kCrashReportsFileName, options.maximumFileBytes) {}
+      crashReports_(directory / kCrashReportsFileName, options.maximumFileBytes) {
+  if (options.upload) {
+    uploader_ = std::make_unique<AnalyticsUploader>(std::vector<JsonLinesFile*>{&events_, &crashReports_},
+                                                    *options.upload, SystemLog::process());
+  }
+}
 
 std::expected<fs::path, LocationFailure> LocalAnalyticsCrashClient::defaultDirectory(
     const ApplicationLocations& locations) {
@@ -76,6 +82,13 @@ std::expected<std::shared_ptr<LocalAnalyticsCrashClient>, LocationFailure> Local
   return std::shared_ptr<LocalAnalyticsCrashClient>(new LocalAnalyticsCrashClient(directory, options));
 }
 
+LocalAnalyticsCrashClient::~LocalAnalyticsCrashClient() = default;
+
+std::optional<AnalyticsUploadRound> LocalAnalyticsCrashClient::uploadNow(std::chrono::milliseconds timeout) {
+  if (!uploader_) return std::nullopt;
+  return uploader_->uploadNow(timeout);
+}
+
 void LocalAnalyticsCrashClient::setAnalyticsCollectionEnabled(bool enabled) {
   const std::lock_guard lock(analyticsMutex_);
   analyticsEnabled_ = enabled;
@@ -86,11 +99,15 @@ void LocalAnalyticsCrashClient::setCrashCollectionEnabled(bool enabled) {
   crashEnabled_ = enabled;
 }
 
-void LocalAnalyticsCrashClient::logEvent(std::string_view name, const AnalyticsParameters& parameters) {
+void LocalAnalyticsCrashClient::logEvent(std::string_view name, AnalyticsParameters parameters) {
   const std::lock_guard lock(analyticsMutex_);
   if (!analyticsEnabled_) return;
-  JsonObject record{
-      {"kind", "event"}, {"name", name}, {"parameters", parameters}, {"user_properties", textMap(userProperties_)}};
+  // Member by member: a list of members would copy the parameters into the record.
+  JsonObject record;
+  record.emplace("kind", "event");
+  record.emplace("name", name);
+  record.emplace("parameters", std::move(parameters));
+  record.emplace("user_properties", textMap(userProperties_));
   if (userID_) record.emplace("user_id", *userID_);
   appendRecord(events_, std::move(record));
 }

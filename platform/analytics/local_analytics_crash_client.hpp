@@ -9,6 +9,9 @@
 //                          "image":..,"offset":"0x.."}],"custom_keys":{..},"user_id":..,"recorded_at":..}
 // Log lines belong to the next "non_fatal" record after them. Each file is bounded by rotation
 // (JsonLinesFile). A record that cannot be written is dropped: the client never fails its caller.
+// Nothing leaves the machine unless an upload endpoint is configured; then an AnalyticsUploader
+// sends both files' records to it in the background.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -20,14 +23,20 @@
 #include <string_view>
 
 #include "platform/analytics/analytics_crash_client.hpp"
+#include "platform/analytics/analytics_upload_options.hpp"
+#include "platform/analytics/analytics_upload_round.hpp"
 #include "platform/analytics/json_lines_file.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/location_failure.hpp"
 
 namespace platform {
 
+class AnalyticsUploader;
+
 struct LocalAnalyticsStoreOptions {
   std::uint64_t maximumFileBytes = 4 * 1024 * 1024;  // per file; the rotated file holds as much again
+  // Set by the launch code from its configuration; none keeps everything local.
+  std::optional<AnalyticsUploadOptions> upload;
 };
 
 class LocalAnalyticsCrashClient final : public AnalyticsCrashClient {
@@ -41,16 +50,21 @@ class LocalAnalyticsCrashClient final : public AnalyticsCrashClient {
   // directory of this user with mode 0700.
   static std::expected<std::shared_ptr<LocalAnalyticsCrashClient>, LocationFailure> open(
       std::filesystem::path directory, LocalAnalyticsStoreOptions options = {});
+  ~LocalAnalyticsCrashClient() override;
 
   void setAnalyticsCollectionEnabled(bool enabled) override;
   void setCrashCollectionEnabled(bool enabled) override;
-  void logEvent(std::string_view name, const AnalyticsParameters& parameters) override;
+  void logEvent(std::string_view name, AnalyticsParameters parameters) override;
   void setUserID(std::optional<std::string> identifier) override;
   void setUserProperty(std::string_view name, std::optional<std::string> value) override;
   void setCrashUserID(std::string identifier) override;
   void setCustomKeys(const std::map<std::string, std::string>& keys) override;
   void appendLog(std::string_view line) override;
   void recordNonFatal(const NonFatalExceptionModel& model) override;
+
+  // Sends what the store holds now and waits for the round, at most `timeout` (before the process
+  // ends, for example). Nothing when no endpoint is configured or time ran out.
+  std::optional<AnalyticsUploadRound> uploadNow(std::chrono::milliseconds timeout);
 
  private:
   LocalAnalyticsCrashClient(const std::filesystem::path& directory, const LocalAnalyticsStoreOptions& options);
@@ -66,6 +80,9 @@ class LocalAnalyticsCrashClient final : public AnalyticsCrashClient {
   std::string crashUserID_;
   std::map<std::string, std::string> customKeys_;
   JsonLinesFile crashReports_;
+
+  // Last, so that it stops before the files go.
+  std::unique_ptr<AnalyticsUploader> uploader_;
 };
 
 }  // namespace platform

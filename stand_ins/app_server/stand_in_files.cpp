@@ -9,9 +9,14 @@
 #include <utility>
 
 #include "foundation/files/atomic_file.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/files/write_all.hpp"
 
 namespace stand_in {
 namespace {
+
+// Scenarios are written by tests; this is far more than any of them needs.
+constexpr std::size_t kLargestScenario = 64 << 20;
 
 std::string systemError(int errorNumber) { return std::strerror(errorNumber); }
 
@@ -31,26 +36,12 @@ StandInFiles locateStandInFiles(const CommandLine& commandLine, const Environmen
 
 std::expected<Scenario, FileFailure> loadScenario(const StandInFiles& files) {
   if (!files.scenario) return Scenario{};
-  const int descriptor = ::open(files.scenario->c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    if (errno == ENOENT) return Scenario{};
-    return std::unexpected(FileFailure{"cannot open " + files.scenario->string() + ": " + systemError(errno)});
+  const auto contents = foundation::readRegularFile(*files.scenario, kLargestScenario);
+  if (!contents) {
+    if (contents.error().kind == foundation::FileReadFailure::Kind::notFound) return Scenario{};
+    return std::unexpected(FileFailure{"cannot read the scenario: " + contents.error().describe()});
   }
-  std::string text;
-  char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int errorNumber = errno;
-      ::close(descriptor);
-      return std::unexpected(FileFailure{"cannot read " + files.scenario->string() + ": " + systemError(errorNumber)});
-    }
-    if (count == 0) break;
-    text.append(chunk, static_cast<std::size_t>(count));
-  }
-  ::close(descriptor);
-  auto scenario = parseScenarioText(text);
+  auto scenario = parseScenarioText(contents->bytes);
   if (!scenario) {
     return std::unexpected(FileFailure{"invalid scenario " + files.scenario->string() + ": " +
                                        scenario.error().description});
@@ -78,33 +69,13 @@ std::expected<void, FileFailure> writeRecord(const StandInFiles& files, std::str
 std::expected<AppendOnlyFile, FileFailure> AppendOnlyFile::open(const StandInFiles& files, std::string_view name) {
   if (!files.directory) return AppendOnlyFile();
   const auto path = *files.directory / name;
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (descriptor < 0) return std::unexpected(FileFailure{"cannot open " + path.string() + ": " + systemError(errno)});
-  return AppendOnlyFile(descriptor);
-}
-
-AppendOnlyFile::AppendOnlyFile(AppendOnlyFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-AppendOnlyFile& AppendOnlyFile::operator=(AppendOnlyFile&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-  }
-  return *this;
-}
-
-AppendOnlyFile::~AppendOnlyFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  foundation::UniqueDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!file.isOpen()) return std::unexpected(FileFailure{"cannot open " + path.string() + ": " + systemError(errno)});
+  return AppendOnlyFile(std::move(file));
 }
 
 void AppendOnlyFile::append(std::string_view bytes) const {
-  while (descriptor_ >= 0 && !bytes.empty()) {
-    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (file_.isOpen()) (void)foundation::writeAll(file_.get(), bytes);
 }
 
 }  // namespace stand_in

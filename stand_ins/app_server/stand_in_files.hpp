@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "foundation/files/unique_descriptor.hpp"
 #include "stand_ins/app_server/invocation.hpp"
 #include "stand_ins/app_server/scenario.hpp"
 
@@ -39,16 +41,13 @@ class AppendOnlyFile {
  public:
   static std::expected<AppendOnlyFile, FileFailure> open(const StandInFiles& files, std::string_view name);
   AppendOnlyFile() = default;
-  AppendOnlyFile(AppendOnlyFile&& other) noexcept;
-  AppendOnlyFile& operator=(AppendOnlyFile&& other) noexcept;
-  ~AppendOnlyFile();
 
   // Writes all bytes; a failed write is dropped (these files are records, not the protocol).
   void append(std::string_view bytes) const;
 
  private:
-  explicit AppendOnlyFile(int descriptor) : descriptor_(descriptor) {}
-  int descriptor_ = -1;
+  explicit AppendOnlyFile(foundation::UniqueDescriptor file) : file_(std::move(file)) {}
+  foundation::UniqueDescriptor file_;
 };
 
 }  // namespace stand_in

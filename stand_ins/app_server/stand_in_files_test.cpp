@@ -54,7 +54,7 @@ TEST(StandInFiles, ReadsTheScenarioOrSaysWhyNot) {
   std::filesystem::create_directory(notAFile);
   const auto unreadable = loadScenario({notAFile, directory.path()});
   ASSERT_FALSE(unreadable.has_value());
-  EXPECT_TRUE(unreadable.error().description.starts_with("cannot read " + notAFile.string())) << unreadable.error().description;
+  EXPECT_EQ(unreadable.error().description, "cannot read the scenario: \"" + notAFile.string() + "\" is not a regular file");
 }
 
 TEST(StandInFiles, RecordsGoIntoTheDirectoryWhichIsCreatedWhenMissing) {

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/files/bounded_file_read.hpp"
+
 namespace stand_in::testing {
 
 using namespace std::chrono_literals;
@@ -198,15 +200,9 @@ class TestChildProcess {
   }
 
   static std::string readProcFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw std::runtime_error("cannot open " + path);
-    std::string content;
-    char chunk[4096];
-    for (ssize_t count; (count = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
-      content.append(chunk, static_cast<std::size_t>(count));
-    }
-    ::close(descriptor);
-    return content;
+    auto contents = foundation::readRegularFile(path, 1 << 20);
+    if (!contents) throw std::runtime_error(contents.error().describe());
+    return std::move(contents->bytes);
   }
 
   pid_t pid_ = -1;

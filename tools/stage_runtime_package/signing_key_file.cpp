@@ -1,6 +1,5 @@
 #include "tools/stage_runtime_package/signing_key_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,7 @@
 #include <vector>
 
 #include "foundation/files/atomic_file.hpp"
-#include "foundation/files/read_all.hpp"
-#include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 
 namespace wayfern::staging {
 namespace {
@@ -23,6 +21,8 @@ namespace fs = std::filesystem;
 using Failed = std::unexpected<StagingFailure>;
 
 constexpr std::size_t kKeyFileSize = 2 * kCodeSigningKeySize;
+// A larger file is no key file of ours and is not read.
+constexpr std::size_t kLargestKeyFile = 4096;
 
 std::string octal(::mode_t mode) {
   std::array<char, 8> text{};
@@ -34,24 +34,19 @@ StagingFailure systemFailure(const std::string& what, const fs::path& path, int 
   return {what + " " + path.string() + ": " + std::strerror(error)};
 }
 
-// Nothing when the file does not exist.
+// Nothing when the file does not exist. The owner and mode judged are those of the descriptor the
+// bytes came from.
 std::expected<std::optional<std::vector<std::uint8_t>>, StagingFailure> readKeyFile(const fs::path& file) {
-  const foundation::UniqueDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!descriptor.isOpen() && errno == ENOENT) return std::nullopt;
-  if (!descriptor.isOpen()) return Failed(systemFailure("cannot open the signing key", file, errno));
-
-  struct stat status {};
-  if (::fstat(descriptor.get(), &status) != 0) {
-    return Failed(systemFailure("cannot inspect the signing key", file, errno));
-  }
-  if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600) {
+  const auto contents = foundation::readRegularFile(file, kLargestKeyFile, foundation::SymbolicLinks::refuse);
+  if (!contents && contents.error().kind == foundation::FileReadFailure::Kind::notFound) return std::nullopt;
+  if (!contents) return Failed(StagingFailure{"cannot read the signing key: " + contents.error().describe()});
+  const struct stat& status = contents->status;
+  if (status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600) {
     return Failed(StagingFailure{"the signing key " + file.string() +
                                  " must be a regular file of the current user with mode 0600, not mode " +
                                  octal(status.st_mode) + "; delete it and build again to make a new one"});
   }
-  const auto bytes = foundation::readAll(descriptor.get());
-  if (!bytes) return Failed(systemFailure("cannot read the signing key", file, bytes.error()));
-  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+  return std::vector<std::uint8_t>(contents->bytes.begin(), contents->bytes.end());
 }
 
 std::expected<CodeSigningKeyPair, StagingFailure> decodeKeyPair(const fs::path& file,

@@ -51,7 +51,7 @@ TEST(SigningKeyFileTest, RefusesAKeyFileItCannotTrust) {
          fs::rename(key, key.string() + ".real");
          fs::create_symlink(key.string() + ".real", key);
        },
-       "cannot open the signing key"},
+       "cannot read the signing key"},
       {"cut short",
        [](const fs::path& key) {
          writeTestFile(key, readTestFile(key).substr(0, 63));

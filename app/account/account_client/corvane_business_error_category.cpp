@@ -1,7 +1,8 @@
 #include "app/account/account_client/corvane_business_error_category.hpp"
 
-#include <cstdlib>
 #include <span>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
@@ -82,7 +83,9 @@ std::unordered_map<std::int64_t, Category> buildCategoriesByCode() {
   for (const auto& [category, ranges] : kCodesByCategory) {
     for (const auto& [first, last] : ranges) {
       for (std::int64_t code = first; code <= last; ++code) {
-        if (!categories.emplace(code, category).second) std::abort();
+        if (!categories.emplace(code, category).second) {
+          foundation::contractViolation("a business code in two categories");
+        }
       }
     }
   }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "foundation/contract/contract_violation.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -106,7 +108,9 @@ std::unordered_map<std::int64_t, std::string_view> buildKnownCodes() {
   // A service message for a code the category table lacks would be a code without a category.
   for (const auto& [code, message] : kServiceMessages) {
     const auto found = messages.find(code);
-    if (found == messages.end()) std::abort();
+    if (found == messages.end()) {
+      foundation::contractViolation("a service message for a business code without a category");
+    }
     found->second = message;
   }
   return messages;
@@ -115,7 +119,9 @@ std::unordered_map<std::int64_t, std::string_view> buildKnownCodes() {
 std::unordered_map<std::string_view, std::int64_t> buildMessageCodes() {
   std::unordered_map<std::string_view, std::int64_t> codes;
   for (const auto& [message, code] : kMessageCodes) {
-    if (!corvaneKnownBusinessCodeCategories().contains(code) || !codes.emplace(message, code).second) std::abort();
+    if (!corvaneKnownBusinessCodeCategories().contains(code) || !codes.emplace(message, code).second) {
+      foundation::contractViolation("a business message twice, or for a code without a category");
+    }
   }
   return codes;
 }

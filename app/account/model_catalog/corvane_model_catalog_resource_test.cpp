@@ -2,22 +2,20 @@
 // for every model, or the agent runtime cannot start.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/account/model_catalog/corvane_reasoning_presets.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
 TEST(PackagedCorvaneModelCatalog, ValidatesAndEveryModelHasReasoningLevels) {
-  std::ifstream file(CORVANE_MODEL_CATALOG_RESOURCE, std::ios::binary);
-  ASSERT_TRUE(file) << CORVANE_MODEL_CATALOG_RESOURCE;
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const auto json = foundation::readJson(text);
+  const auto file = foundation::readRegularFile(CORVANE_MODEL_CATALOG_RESOURCE, 1 << 20);
+  ASSERT_TRUE(file) << file.error().describe();
+  const auto json = foundation::readJson(file->bytes);
   ASSERT_TRUE(json.has_value()) << foundation::describe(json.error());
   const auto catalog = foundation::decodeJSON<CorvaneModelInfoCatalog>(*json);
   ASSERT_TRUE(catalog.has_value()) << catalog.error().message();

@@ -1,12 +1,11 @@
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <unordered_set>
 
 #include "foundation/json/string_enum.hpp"
 #include "foundation/text/utf8.hpp"
+#include "foundation/text/white_space.hpp"
 
 namespace wayfern {
 namespace {
@@ -21,9 +20,6 @@ constexpr foundation::StringEnumTable<CorvaneModelAPIType, 4> kAPITypeTexts{{
     {CorvaneModelAPIType::dezuzoradMessages, "dezuzorad-messages"},
     {CorvaneModelAPIType::googleGenerativeAI, "google-generative-ai"},
 }};
-
-// Unicode white space (the White_Space property) covers blanks and every line break.
-bool isWhiteSpaceOrLineBreak(char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)) != 0; }
 
 std::optional<Failure> checkInputs(const CorvaneModelInfo& model) {
   const auto& input = model.modelAttributes.input;
@@ -60,8 +56,8 @@ bool isValidModelInfoText(std::string_view text) {
   if (text.size() > kMaximumTextBytes) return false;
   // A decoded JSON string is always valid UTF-8; other bytes cannot be a name.
   if (!foundation::text::isValidUTF8(text)) return false;
+  if (foundation::text::isBlank(text)) return false;
   const auto scalars = foundation::text::scalars(text);
-  if (std::all_of(scalars.begin(), scalars.end(), isWhiteSpaceOrLineBreak)) return false;
   return std::none_of(scalars.begin(), scalars.end(), foundation::text::isControlOrFormat);
 }
 

@@ -47,16 +47,16 @@ std::optional<std::uint16_t> providerPort(std::string_view url) {
 std::expected<std::string, VadedAppServerFailure> decodeResponsesRelayReadiness(std::string_view line) {
   const auto record = foundation::readJson(line);
   const foundation::Json* protocolVersion = record ? record->find("protocolVersion") : nullptr;
-  const foundation::Json* listenAddress = record ? record->find("listenAddress") : nullptr;
-  const foundation::Json* providerBaseURL = record ? record->find("providerBaseURL") : nullptr;
+  const std::string* listenAddress = record ? record->findString("listenAddress") : nullptr;
+  const std::string* providerBaseURL = record ? record->findString("providerBaseURL") : nullptr;
   if (protocolVersion == nullptr || protocolVersion->ifInteger() == nullptr || listenAddress == nullptr ||
-      listenAddress->ifString() == nullptr || providerBaseURL == nullptr || providerBaseURL->ifString() == nullptr) {
+      providerBaseURL == nullptr) {
     return std::unexpected(invalid("JSON decoding failed"));
   }
-  const std::string& url = *providerBaseURL->ifString();
+  const std::string& url = *providerBaseURL;
   const auto port = providerPort(url);
   if (*protocolVersion->ifInteger() != 2 || !port ||
-      *listenAddress->ifString() != std::string(kLoopbackHost) + ":" + std::to_string(*port)) {
+      *listenAddress != std::string(kLoopbackHost) + ":" + std::to_string(*port)) {
     return std::unexpected(invalid("readiness contract mismatch"));
   }
   return url;

@@ -6,13 +6,13 @@
 #include <boost/system/system_error.hpp>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <utility>
 
 #include "app/agent_runtime/client/standard_output_line_reader.hpp"
+#include "foundation/concurrency/cancellation.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/files/write_all.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
@@ -21,19 +21,6 @@ namespace {
 
 using Failure = VadedClientFailure;
 using Reason = VadedClientDisconnectReason;
-
-std::int64_t checkedPendingLimit(std::int64_t limit) {
-  if (limit < 1) {
-    std::fprintf(stderr, "the pending request limit of the app-server client must be at least 1, got %lld\n",
-                 static_cast<long long>(limit));
-    std::abort();
-  }
-  return limit;
-}
-
-bool isCancelled(const boost::asio::cancellation_state& state) {
-  return state.cancelled() != boost::asio::cancellation_type::none;
-}
 
 // The failure that ends the connection for one met while reading or handling a line.
 Failure connectionEndFor(const Failure& failure) {
@@ -80,7 +67,8 @@ MacOSVadedAppServerClient::MacOSVadedAppServerClient(ConstructionToken, const bo
       codec_(std::move(codec)),
       events_(std::move(events)),
       disconnectHandler_(std::move(disconnectHandler)),
-      maximumPendingRequestCount_(checkedPendingLimit(maximumPendingRequestCount)) {}
+      maximumPendingRequestCount_(foundation::requireAtLeastOne(
+          maximumPendingRequestCount, "the pending request limit of the app-server client")) {}
 
 MacOSVadedAppServerClient::~MacOSVadedAppServerClient() {
   // Nothing else can hold the client now, so its state is ours to read off the strand.
@@ -102,7 +90,7 @@ boost::asio::awaitable<std::expected<void, VadedClientFailure>> MacOSVadedAppSer
 boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSVadedAppServerClient::request(
     std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID) {
   // A caller that no longer throws on cancellation may call while already cancelled.
-  const bool callerCancelled = isCancelled(co_await boost::asio::this_coro::cancellation_state);
+  const bool callerCancelled = foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
   // A named body: g++ 12 destroys a lambda temporary inside a co_await expression twice.
   auto body = [self = shared_from_this(), method = std::move(method), params = std::move(params), originID,
                callerCancelled]() mutable {
@@ -155,7 +143,8 @@ boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSV
   // A cancellation ends the wait below as a value, never as an exception past this body.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   // Nothing suspends before the registration, so this is the state the registration sees.
-  const bool cancelled = callerCancelled || isCancelled(co_await boost::asio::this_coro::cancellation_state);
+  const bool cancelled =
+      callerCancelled || foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
   std::expected<SentRequest, VadedClientFailure> sent = registerAndWrite(method, params, originID, cancelled);
   std::optional<std::expected<VadedJSONValue, VadedClientFailure>> answer;
   if (!sent) answer.emplace(std::unexpected(std::move(sent.error())));

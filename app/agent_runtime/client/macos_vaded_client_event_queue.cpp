@@ -1,26 +1,16 @@
 #include "app/agent_runtime/client/macos_vaded_client_event_queue.hpp"
 
-#include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
-#include "foundation/concurrency/misuse.hpp"
+#include "foundation/concurrency/cancellation.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
-
-std::size_t checkedCapacity(std::int64_t capacity) {
-  if (capacity < 1) {
-    std::fprintf(stderr, "client event queue capacity must be at least 1, got %lld\n",
-                 static_cast<long long>(capacity));
-    std::abort();
-  }
-  return static_cast<std::size_t>(capacity);
-}
 
 MacOSVadedClientEventQueue::NextResult endAnswer(const std::optional<VadedClientFailure>& failure) {
   if (failure) return std::unexpected(*failure);
@@ -29,25 +19,25 @@ MacOSVadedClientEventQueue::NextResult endAnswer(const std::optional<VadedClient
 
 }  // namespace
 
-MacOSVadedClientEventQueue::MacOSVadedClientEventQueue(std::int64_t capacity) : slots_(checkedCapacity(capacity)) {}
+MacOSVadedClientEventQueue::MacOSVadedClientEventQueue(std::int64_t capacity)
+    : buffered_(
+          static_cast<std::size_t>(foundation::requireAtLeastOne(capacity, "the client event queue's capacity"))) {}
 
 bool MacOSVadedClientEventQueue::send(VadedClientEvent event) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (isFinished_) return false;
-    if (auto receiver = foundation::detail::takeParked(receiver_)) {
-      receiverAnswer_->emplace(std::move(event));
-      receiverAnswer_ = nullptr;
+    if (receiver_.isParked()) {
+      auto wakeUp = receiver_.handOver(std::move(event));
       lock.unlock();
-      std::move(*receiver).complete({});
+      std::move(wakeUp).run();
       return true;
     }
-    if (buffered_ < slots_.size()) {
-      slots_[(oldest_ + buffered_) % slots_.size()].emplace(std::move(event));
-      ++buffered_;
+    if (!buffered_.full()) {
+      buffered_.push_back(std::move(event));
       return true;
     }
-    if (isProducerWaiting_) foundation::detail::abortOnMisuse("the client event queue has one producer");
+    if (isProducerWaiting_) foundation::contractViolation("the client event queue has one producer");
     isProducerWaiting_ = true;
     capacityWaiter_.wait(lock, [this] { return capacityWakeUp_.has_value(); });
     const bool roomMade = *capacityWakeUp_;
@@ -62,22 +52,23 @@ boost::asio::awaitable<MacOSVadedClientEventQueue::NextResult> MacOSVadedClientE
     {
       std::lock_guard lock(mutex_);
       if (auto ready = takeReadyLocked()) co_return std::move(*ready);
-      if (receiver_) co_return std::unexpected(VadedClientFailure::eventConsumerAlreadyWaiting());
+      if (receiver_.isWaiting()) co_return std::unexpected(VadedClientFailure::eventConsumerAlreadyWaiting());
     }
     const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
-    if (cancellation.cancelled() != boost::asio::cancellation_type::none) {
+    if (foundation::isCancelled(cancellation)) {
       co_return std::unexpected(VadedClientFailure::eventReceiveCancelled());
     }
-    std::optional<NextResult> answer;
-    const auto executor = co_await boost::asio::this_coro::executor;
-    co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-        [this, &executor, &answer](auto handler) {
-          park(foundation::detail::ParkedHandler(executor,
-                                                 foundation::detail::ParkedHandler::Handler(std::move(handler))),
-               answer);
-        },
-        boost::asio::use_awaitable);
-    if (answer) co_return std::move(*answer);
+    try {
+      // Anything found when it comes to park (an event, the end, another consumer) is looked at again above.
+      co_await receiver_.park(mutex_,
+                              [this] { return !receiver_.isWaiting() && buffered_.empty() && !isFinished_; });
+    } catch (const boost::system::system_error& failure) {
+      if (failure.code() != boost::asio::error::operation_aborted) throw;
+      // Nothing buffered is lost: later calls carry on.
+      co_return std::unexpected(VadedClientFailure::eventReceiveCancelled());
+    }
+    std::lock_guard lock(mutex_);
+    if (auto handedOver = receiver_.takeHandedOver()) co_return NextResult(std::move(*handedOver));
   }
 }
 
@@ -86,14 +77,11 @@ void MacOSVadedClientEventQueue::finish(std::optional<VadedClientFailure> failur
   if (isFinished_) return;
   isFinished_ = true;
   terminalFailure_ = std::move(failure);
-  auto receiver = foundation::detail::takeParked(receiver_);
-  if (receiver) {
-    receiverAnswer_->emplace(endAnswer(terminalFailure_));
-    receiverAnswer_ = nullptr;
-  }
+  // The woken consumer finds the end when it looks again.
+  auto wakeUp = receiver_.wake();
   resumeCapacityWaiterLocked(false);
   lock.unlock();
-  if (receiver) std::move(*receiver).complete({});
+  std::move(wakeUp).run();
 }
 
 bool MacOSVadedClientEventQueue::isProducerWaiting() const {
@@ -102,40 +90,14 @@ bool MacOSVadedClientEventQueue::isProducerWaiting() const {
 }
 
 std::optional<MacOSVadedClientEventQueue::NextResult> MacOSVadedClientEventQueue::takeReadyLocked() {
-  if (buffered_ > 0) {
-    std::optional<VadedClientEvent>& slot = slots_[oldest_];
-    NextResult event(std::move(*slot));
-    slot.reset();
-    oldest_ = (oldest_ + 1) % slots_.size();
-    --buffered_;
+  if (!buffered_.empty()) {
+    NextResult event(std::move(buffered_.front()));
+    buffered_.pop_front();
     resumeCapacityWaiterLocked(true);
     return event;
   }
   if (isFinished_) return endAnswer(terminalFailure_);
   return std::nullopt;
-}
-
-void MacOSVadedClientEventQueue::park(foundation::detail::ParkedHandler receiver, std::optional<NextResult>& answer) {
-  std::unique_lock lock(mutex_);
-  if (receiver_ || buffered_ > 0 || isFinished_) {
-    lock.unlock();
-    std::move(receiver).complete({});
-    return;
-  }
-  // The hook may run on any thread; it completes the wait like any other answer, never by aborting it.
-  receiver.onCancel([this, id = receiver.id()](boost::asio::cancellation_type) { cancelReceiver(id); });
-  receiver_.emplace(std::move(receiver));
-  receiverAnswer_ = &answer;
-}
-
-void MacOSVadedClientEventQueue::cancelReceiver(std::uint64_t receiverID) {
-  std::unique_lock lock(mutex_);
-  if (!receiver_ || receiver_->id() != receiverID) return;
-  auto receiver = foundation::detail::takeParked(receiver_);
-  receiverAnswer_->emplace(std::unexpected(VadedClientFailure::eventReceiveCancelled()));
-  receiverAnswer_ = nullptr;
-  lock.unlock();
-  std::move(*receiver).complete({});
 }
 
 void MacOSVadedClientEventQueue::resumeCapacityWaiterLocked(bool roomMade) {

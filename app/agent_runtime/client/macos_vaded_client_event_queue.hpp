@@ -7,6 +7,7 @@
 // One producer: a thread of its own (the client's reader), never one that runs the consumer. One
 // consumer: a coroutine on any executor. Every operation is thread-safe.
 #include <boost/asio/awaitable.hpp>
+#include <boost/circular_buffer.hpp>
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,11 +15,10 @@
 #include <expected>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
-#include "foundation/concurrency/parked_handler.hpp"
+#include "foundation/concurrency/parked_waiter.hpp"
 
 namespace wayfern {
 
@@ -33,7 +33,7 @@ class MacOSVadedClientEventQueue {
   MacOSVadedClientEventQueue(const MacOSVadedClientEventQueue&) = delete;
   MacOSVadedClientEventQueue& operator=(const MacOSVadedClientEventQueue&) = delete;
 
-  std::int64_t capacity() const noexcept { return static_cast<std::int64_t>(slots_.size()); }
+  std::int64_t capacity() const noexcept { return static_cast<std::int64_t>(buffered_.capacity()); }
 
   // Hands the event to a waiting consumer, or buffers it; while the buffer is full, blocks the calling
   // thread until the consumer takes an event. False when the queue has ended (before or while waiting):
@@ -56,22 +56,14 @@ class MacOSVadedClientEventQueue {
  private:
   // The answer for the consumer without waiting, if there is one. Requires the lock.
   std::optional<NextResult> takeReadyLocked();
-  // Parks the consumer until `answer` is filled in; wakes it at once with `answer` empty when there is
-  // something to look at already, or another consumer waits.
-  void park(foundation::detail::ParkedHandler receiver, std::optional<NextResult>& answer);
-  void cancelReceiver(std::uint64_t receiverID);
   // Requires the lock.
   void resumeCapacityWaiterLocked(bool roomMade);
 
   mutable std::mutex mutex_;
-  // A ring of `capacity` slots; `buffered_` of them, from `oldest_` on, hold events.
-  std::vector<std::optional<VadedClientEvent>> slots_;
-  std::size_t oldest_ = 0;
-  std::size_t buffered_ = 0;
-  std::optional<foundation::detail::ParkedHandler> receiver_;
-  // Where the parked consumer finds what it was woken with: an event handed over past the buffer, or
-  // the end. It lives in the consumer's suspended coroutine.
-  std::optional<NextResult>* receiverAnswer_ = nullptr;
+  // Storage for the whole capacity, allocated once.
+  boost::circular_buffer<VadedClientEvent> buffered_;
+  // The consumer waiting for an event, handed over past the buffer, or for the end.
+  foundation::ParkedWaiter<VadedClientEvent> receiver_;
   bool isProducerWaiting_ = false;
   // What the waiting producer is woken with: true when room was made, false when the queue ended.
   std::optional<bool> capacityWakeUp_;

@@ -5,21 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
-
-std::size_t checkedLineLimit(std::int64_t maximumLineByteCount) {
-  if (maximumLineByteCount < 1) {
-    std::fprintf(stderr, "the line limit of the app-server output must be at least 1, got %lld\n",
-                 static_cast<long long>(maximumLineByteCount));
-    std::abort();
-  }
-  return static_cast<std::size_t>(maximumLineByteCount);
-}
 
 VadedClientFailure lineTooLong(std::size_t limit, std::size_t actual) {
   return VadedClientFailure::protocolFailure(
@@ -36,7 +27,8 @@ StandardOutputLineReader::StandardOutputLineReader(int outputDescriptor, int wak
                                                    std::int64_t maximumLineByteCount)
     : outputDescriptor_(outputDescriptor),
       wakeDescriptor_(wakeDescriptor),
-      maximumLineByteCount_(checkedLineLimit(maximumLineByteCount)) {}
+      maximumLineByteCount_(static_cast<std::size_t>(
+          foundation::requireAtLeastOne(maximumLineByteCount, "the line limit of the app-server output"))) {}
 
 std::expected<std::string_view, std::optional<VadedClientFailure>> StandardOutputLineReader::readStandardOutputLine() {
   for (;;) {

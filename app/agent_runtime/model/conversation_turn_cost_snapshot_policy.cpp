@@ -1,9 +1,11 @@
 #include "app/agent_runtime/model/conversation_turn_cost_snapshot_policy.hpp"
 
-#include <bit>
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include <cstdint>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/validated_text.hpp"
@@ -55,59 +57,29 @@ bool hasValidImageModels(const ConversationTurnCostPresentationSnapshot& p) {
   return (p.imageCallCount == 0) == p.imageModels.empty();
 }
 
-// Remembers the threads and (thread, turn) keys of the entries seen so far. Open addressing over
-// entry indices: nothing is allocated per entry, so checking a full collection, which the store
-// does on every commit, stays quick.
+// Remembers the (thread, turn) keys and the per-thread counts of the entries seen so far. The keys view
+// the entries' own texts and the tables are sized once, so checking a full collection, which the store does
+// on every commit, allocates nothing per entry.
 class SeenEntries {
  public:
-  explicit SeenEntries(std::span<const ConversationTurnCostSnapshot> snapshots)
-      : snapshots_(snapshots),
-        turnSlots_(tableSize(snapshots.size()), kEmpty),
-        threadSlots_(tableSize(snapshots.size()), kEmpty),
-        threadCounts_(threadSlots_.size(), 0) {}
-
-  // Records entry `index`; false when an earlier entry has the same thread and turn.
-  bool addTurn(std::size_t index) {
-    const std::size_t hash = hashOf(thread(index)) * 31 + hashOf(turn(index));
-    const std::size_t slot = probe(turnSlots_, hash, [&](std::size_t other) {
-      return thread(other) == thread(index) && turn(other) == turn(index);
-    });
-    if (turnSlots_[slot] != kEmpty) return false;
-    turnSlots_[slot] = static_cast<std::uint32_t>(index);
-    return true;
+  explicit SeenEntries(std::size_t entries) {
+    turns_.reserve(entries);
+    threadCounts_.reserve(entries);
   }
 
-  // Counts entry `index` for its thread; gives that thread's count so far.
-  std::int64_t countForThread(std::size_t index) {
-    const std::size_t slot =
-        probe(threadSlots_, hashOf(thread(index)), [&](std::size_t other) { return thread(other) == thread(index); });
-    if (threadSlots_[slot] == kEmpty) threadSlots_[slot] = static_cast<std::uint32_t>(index);
-    return ++threadCounts_[slot];
+  // Records the entry; false when an earlier entry has the same thread and turn.
+  bool addTurn(const ConversationTurnCostSnapshot& snapshot) {
+    return turns_.emplace(snapshot.threadID.rawValue(), snapshot.turnID.rawValue()).second;
+  }
+
+  // Counts the entry for its thread; gives that thread's count so far.
+  std::int64_t countForThread(const ConversationTurnCostSnapshot& snapshot) {
+    return ++threadCounts_[snapshot.threadID.rawValue()];
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;  // collections hold at most kSnapshotLimit entries
-
-  // At most half full, so every probe meets an empty slot.
-  static std::size_t tableSize(std::size_t entries) { return std::bit_ceil(2 * entries + 2); }
-
-  // The slot holding an entry that `matches`, or the empty slot where the key belongs.
-  template <class Matches>
-  static std::size_t probe(const std::vector<std::uint32_t>& slots, std::size_t hash, Matches matches) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t slot = hash & mask;
-    while (slots[slot] != kEmpty && !matches(slots[slot])) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  static std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
-  std::string_view thread(std::size_t index) const { return snapshots_[index].threadID.rawValue(); }
-  std::string_view turn(std::size_t index) const { return snapshots_[index].turnID.rawValue(); }
-
-  std::span<const ConversationTurnCostSnapshot> snapshots_;
-  std::vector<std::uint32_t> turnSlots_;
-  std::vector<std::uint32_t> threadSlots_;
-  std::vector<std::int64_t> threadCounts_;
+  boost::unordered_flat_set<std::pair<std::string_view, std::string_view>> turns_;
+  boost::unordered_flat_map<std::string_view, std::int64_t> threadCounts_;
 };
 
 }  // namespace
@@ -130,11 +102,11 @@ Policy::Validation ConversationTurnCostSnapshotPolicy::validateSnapshots(
   if (count > kSnapshotLimit) {
     return std::unexpected(Failure{Failure::Case::snapshotLimitExceeded, kSnapshotLimit, count});
   }
-  SeenEntries seen(snapshots);
-  for (std::size_t index = 0; index < snapshots.size(); ++index) {
-    if (auto valid = validateSnapshot(snapshots[index]); !valid) return valid;
-    if (!seen.addTurn(index)) return std::unexpected(Failure{Failure::Case::duplicateTurn});
-    const std::int64_t threadCount = seen.countForThread(index);
+  SeenEntries seen(snapshots.size());
+  for (const auto& snapshot : snapshots) {
+    if (auto valid = validateSnapshot(snapshot); !valid) return valid;
+    if (!seen.addTurn(snapshot)) return std::unexpected(Failure{Failure::Case::duplicateTurn});
+    const std::int64_t threadCount = seen.countForThread(snapshot);
     if (threadCount > kThreadSnapshotLimit) {
       return std::unexpected(Failure{Failure::Case::threadSnapshotLimitExceeded, kThreadSnapshotLimit, threadCount});
     }

@@ -44,9 +44,11 @@ MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& p
 // Verified with the build's values and a record file in `records`, as the application does.
 Verified verifyPackage(const platform::ApplicationPackage& package, const fs::path& records,
                        VadedAppServerArchitecture architecture = packagedVadedRuntimeArchitecture()) {
-  return packagedVadedAppServerBundleVerifier(package.resourcesDirectory(),
-                                              vadedRuntimeVerificationRecordPath(records / "vaded-home"))
-      .verify(locatorOf(package), architecture);
+  auto verified = packagedVadedAppServerBundleVerifier(package.resourcesDirectory(),
+                                                       vadedRuntimeVerificationRecordPath(records / "vaded-home"))
+                      .verify(locatorOf(package), architecture);
+  if (!verified) return std::unexpected(std::move(verified.error()));
+  return std::move(verified->location);
 }
 
 bool isInside(const fs::path& path, const fs::path& directory) {

@@ -1,23 +1,12 @@
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 
-#include <cstdlib>
-
 #include "app/agent_runtime/protocol/vaded_inbound_classification.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
-
-namespace {
-
-constexpr bool isWhitespace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
-
-std::size_t skipWhitespace(std::string_view bytes, std::size_t position) {
-  while (position < bytes.size() && isWhitespace(bytes[position])) ++position;
-  return position;
-}
-
-}  // namespace
 
 VadedJSONLCodec::VadedJSONLCodec(std::int64_t maximumLineByteCount, std::int64_t maximumJSONDepth,
                                  std::int64_t maximumJSONNodeCount)
@@ -25,7 +14,9 @@ VadedJSONLCodec::VadedJSONLCodec(std::int64_t maximumLineByteCount, std::int64_t
       maximumJSONDepth_(maximumJSONDepth),
       maximumJSONNodeCount_(maximumJSONNodeCount) {
   // A limit below 1 is the owner's programming error, not a condition to report.
-  if (maximumLineByteCount < 1 || maximumJSONDepth < 1 || maximumJSONNodeCount < 1) std::abort();
+  foundation::requireAtLeastOne(maximumLineByteCount, "the JSON Lines codec's line byte limit");
+  foundation::requireAtLeastOne(maximumJSONDepth, "the JSON Lines codec's depth limit");
+  foundation::requireAtLeastOne(maximumJSONNodeCount, "the JSON Lines codec's node limit");
 }
 
 std::expected<VadedInboundEnvelope, VadedProtocolFailure> VadedJSONLCodec::decodeInboundLine(
@@ -45,10 +36,10 @@ std::expected<VadedInboundEnvelope, VadedProtocolFailure> VadedJSONLCodec::decod
     return failure;
   };
   std::int64_t nodeCount = 0;
-  const auto valueEnd = scanStrictJSONValue(line, skipWhitespace(line, 0), {maximumJSONDepth_, maximumJSONNodeCount_},
-                                            0, nodeCount);
+  const auto valueEnd = scanStrictJSONValue(line, foundation::skipJsonWhiteSpace(line, 0),
+                                            {maximumJSONDepth_, maximumJSONNodeCount_}, 0, nodeCount);
   if (!valueEnd) return std::unexpected(failedAfterUTF8Check(valueEnd.error()));
-  if (skipWhitespace(line, *valueEnd) != line.size()) {
+  if (foundation::skipJsonWhiteSpace(line, *valueEnd) != line.size()) {
     return std::unexpected(failedAfterUTF8Check(VadedProtocolFailure::invalidJSON()));
   }
 

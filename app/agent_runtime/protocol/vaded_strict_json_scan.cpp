@@ -5,7 +5,6 @@
 
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <expected>
 #include <memory>
@@ -15,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/contract/contract_violation.hpp"
+#include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -22,10 +23,6 @@ namespace wayfern {
 namespace {
 
 using Failure = VadedProtocolFailure;
-
-constexpr bool isWhitespace(unsigned char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
-}
 
 // What a byte inside a string asks of the scan.
 enum ByteClass : std::uint8_t { ordinary, quotationMark, backslash, controlByte, nonASCII };
@@ -203,7 +200,7 @@ class Scanner {
   bool atEnd() const { return position_ >= size_; }
   unsigned char current() const { return data_[position_]; }
   void skipWhitespace() {
-    while (position_ < size_ && isWhitespace(data_[position_])) ++position_;
+    position_ = foundation::skipJsonWhiteSpace({reinterpret_cast<const char*>(data_), size_}, position_);
   }
 
   // One value and everything nested in it, without recursion: nesting is bounded only by the caller's limit.
@@ -417,7 +414,9 @@ std::expected<std::size_t, VadedProtocolFailure> VadedJSONLCodec::scanStrictJSON
                                                                                       std::int64_t depth,
                                                                                       std::int64_t& nodeCount) {
   // Limits below 1 and a start outside the bytes are the caller's programming errors.
-  if (limits.maximumJSONDepth < 1 || limits.maximumJSONNodeCount < 1 || position > bytes.size()) std::abort();
+  if (limits.maximumJSONDepth < 1 || limits.maximumJSONNodeCount < 1 || position > bytes.size()) {
+    foundation::contractViolation("the strict JSON scan needs limits of at least 1 and a start inside the bytes");
+  }
   return Scanner(bytes, limits).scan(position, depth, nodeCount);
 }
 

@@ -29,11 +29,10 @@ std::optional<std::vector<Entry>> decodeEntries(std::string_view bytes) {
   std::vector<Entry> entries;
   entries.reserve(elements->size());
   for (const foundation::Json& element : *elements) {
-    const foundation::Json* identifier = element.find("identifier");
-    const foundation::Json* description = element.find("description");
+    const std::string* identifier = element.findString("identifier");
+    const std::string* description = element.findString("description");
     if (identifier == nullptr || description == nullptr) return std::nullopt;
-    if (identifier->ifString() == nullptr || description->ifString() == nullptr) return std::nullopt;
-    entries.push_back({*identifier->ifString(), *description->ifString()});
+    entries.push_back({*identifier, *description});
   }
   return entries;
 }
@@ -45,9 +44,9 @@ std::expected<AgentApplicationDescriptionCatalog, Failure> AgentApplicationDescr
   const std::filesystem::path resource = resourceRoot / kResourceFileName;
   const std::string path = resource.string();
   if (!reader.fileExists(resource)) return std::unexpected(Failure::resourceMissing(path));
-  const auto bytes = reader.readAll(resource);
-  if (!bytes) return std::unexpected(Failure::resourceUnreadable(path));
-  auto entries = decodeEntries(*bytes);
+  const auto contents = reader.read(resource);
+  if (!contents) return std::unexpected(Failure::resourceUnreadable(path));
+  auto entries = decodeEntries(contents->bytes);
   if (!entries) return std::unexpected(Failure::resourceInvalid(path));
   if (entries->empty()) return std::unexpected(Failure::resourceEmpty(path));
 

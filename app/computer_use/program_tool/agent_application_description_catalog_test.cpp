@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -116,7 +117,7 @@ TEST(AgentApplicationDescriptionCatalog, AFileThatExistsButCannotBeReadIsUnreada
   fs::remove(resource);
   writeTestFile(resource, R"([{"identifier":"a","description":"d"}])");
   ApplicationDescriptionFileReader failingRead = ApplicationDescriptionFileReader::system();
-  failingRead.readAll = [](const fs::path&) -> std::expected<std::string, int> { return std::unexpected(EIO); };
+  failingRead.read = foundation::testing::readFailingWith(foundation::FileReadFailure::Kind::readFailed, EIO);
   EXPECT_EQ(Catalog::loadBundled(root.path(), failingRead).error(), unreadable);
 
   // Existence is asked first: a file reported absent is never read.

@@ -2,12 +2,13 @@
 
 #include <sys/stat.h>
 
-
-#include "foundation/files/read_all.hpp"
+#include <cstddef>
 
 namespace wayfern {
 
 namespace {
+
+constexpr std::size_t kLargestDescriptionFile = 1 << 20;
 
 bool systemFileExists(const std::filesystem::path& path) {
   struct stat status {};
@@ -17,7 +18,9 @@ bool systemFileExists(const std::filesystem::path& path) {
 }  // namespace
 
 ApplicationDescriptionFileReader ApplicationDescriptionFileReader::system() {
-  return {systemFileExists, foundation::readWholeFile};
+  return {systemFileExists, [](const std::filesystem::path& path) {
+            return foundation::readRegularFile(path, kLargestDescriptionFile);
+          }};
 }
 
 }  // namespace wayfern

@@ -7,11 +7,6 @@ namespace {
 
 using Failure = ConversationHistoryProjectionFailure;
 
-const std::string* memberText(const VadedJSONValue& object, std::string_view key) {
-  const auto* member = object.find(key);
-  return member == nullptr ? nullptr : member->ifString();
-}
-
 // Only the integer case counts: a number with a fraction, or one beyond the signed range, is no time.
 const std::int64_t* memberInteger(const VadedJSONValue& object, std::string_view key) {
   const auto* member = object.find(key);
@@ -46,18 +41,18 @@ std::expected<ConversationHistoryProjectionEntry, Failure> ConversationHistoryPr
     const VadedJSONValue& record, std::int64_t index) {
   if (record.ifObject() == nullptr) return std::unexpected(Failure::threadObjectMissing(index));
 
-  const auto* identifierText = memberText(record, "id");
+  const auto* identifierText = record.findString("id");
   if (identifierText == nullptr) return std::unexpected(Failure::identifierMissing(index));
   auto identifier = ThreadID::initValidatingAppServerValue(*identifierText);
   if (!identifier) return std::unexpected(Failure::identifierInvalid(index, identifier.error()));
 
   std::optional<std::string> name;
-  if (const auto* text = memberText(record, "name")) name = *text;
+  if (const auto* text = record.findString("name")) name = *text;
 
-  const auto* workspacePath = memberText(record, "cwd");
+  const auto* workspacePath = record.findString("cwd");
   if (workspacePath == nullptr) return std::unexpected(Failure::workspacePathMissing(index));
 
-  const auto* previewText = memberText(record, "preview");
+  const auto* previewText = record.findString("preview");
   std::string preview = previewText == nullptr ? std::string() : *previewText;
 
   const auto* seconds = memberInteger(record, "recencyAt");
@@ -77,7 +72,7 @@ std::expected<ConversationHistoryProjectionEntry, Failure> ConversationHistoryPr
 std::expected<ConversationHistoryThreadStatus, Failure> ConversationHistoryProjection::projectStatus(
     const VadedJSONValue* value, std::int64_t index) {
   if (value == nullptr || value->ifObject() == nullptr) return std::unexpected(Failure::statusMissing(index));
-  const auto* type = memberText(*value, "type");
+  const auto* type = value->findString("type");
   if (type == nullptr) return std::unexpected(Failure::statusTypeMissing(index));
 
   if (*type == "notLoaded") return ConversationHistoryThreadStatus::notLoaded();

@@ -49,8 +49,8 @@ class RecordingAnalyticsCrashClient final : public platform::AnalyticsCrashClien
  public:
   void setAnalyticsCollectionEnabled(bool) override {}
   void setCrashCollectionEnabled(bool) override {}
-  void logEvent(std::string_view name, const platform::AnalyticsParameters& parameters) override {
-    record(LoggedEvent{std::string(name), parameters});
+  void logEvent(std::string_view name, platform::AnalyticsParameters parameters) override {
+    record(LoggedEvent{std::string(name), std::move(parameters)});
   }
   void setUserID(std::optional<std::string> identifier) override { record(UserIDSet{std::move(identifier)}); }
   void setUserProperty(std::string_view name, std::optional<std::string> value) override {

@@ -43,6 +43,35 @@ TEST(LogTelemetryEvent, MasksSecretsAndLeavesOtherValuesUnchanged) {
   EXPECT_EQ(events[0].parameters.at("count"), Json(2));
 }
 
+TEST(LogTelemetryEvent, ValuesArriveExactlyAsGivenWhetherMaskingChangedTheTextOrNot) {
+  const TelemetryParameters values{
+      {"a_fraction", 0.1},
+      {"b_huge", 1e300},
+      {"c_negative_zero", -0.0},
+      {"d_integral_number", 2.0},
+      {"e_smallest", 5e-324},
+      {"f_unsigned", std::numeric_limits<std::uint64_t>::max()},
+      {"g_signed", std::numeric_limits<std::int64_t>::min()},
+      {"h_flag", false},
+      {"i_text", "\"quoted\" \\ back\nslash\t\x01 \xC3\xBCnic\xC3\xB6" "de \xF0\x9F\x92\xA1 / done"},
+      {"j_empty", ""},
+  };
+  for (const bool withSecret : {false, true}) {
+    SCOPED_TRACE(withSecret ? "masked" : "unmasked");
+    const ScopedRecordingClient client;
+    TelemetryParameters parameters = values;
+    if (withSecret) parameters.emplace("failure_message", "Authorization: Bearer abc");
+    logTelemetryEvent("exact", parameters);
+    const auto events = client->callsOf<LoggedEvent>();
+    ASSERT_EQ(events.size(), 1u);
+    for (const auto& [name, value] : values) {
+      EXPECT_EQ(events[0].parameters.at(name), value) << name;
+      EXPECT_EQ(events[0].parameters.at(name).kind(), value.kind()) << name;
+    }
+    EXPECT_EQ(events[0].parameters.contains("failure_message"), withSecret);
+  }
+}
+
 TEST(LogTelemetryEvent, DropsAnEventThatCannotBeWrittenAsJson) {
   const ScopedRecordingClient client;
   logTelemetryEvent("bad_number", {{"ratio", std::numeric_limits<double>::infinity()}});

@@ -89,7 +89,11 @@ std::vector<TelemetryEventPart> prepareTelemetryEventParts(std::string_view even
         continue;
       }
     }
-    if (foundation::text::utf16Length(*text) <= kMaximumTelemetryValueUTF16Units) continue;
+    // A text never has more UTF-16 code units than UTF-8 bytes, so a short one needs no count.
+    if (text->size() <= kMaximumTelemetryValueUTF16Units ||
+        foundation::text::utf16Length(*text) <= kMaximumTelemetryValueUTF16Units) {
+      continue;
+    }
     std::string shortened(foundation::text::prefixOfScalarsWithinUTF16Units(*text, kShortenedTelemetryValueUTF16Units));
     shortened += kTelemetryTruncationMarker;
     fullValues.emplace(key, *text);
@@ -108,7 +112,10 @@ std::vector<TelemetryEventPart> prepareTelemetryEventParts(std::string_view even
     onTruncation(diagnosticID(), fullValues);
   }
   if (parameters.size() <= kMaximumTelemetryEventParameters) {
-    return {TelemetryEventPart{std::string(eventName), std::move(parameters)}};
+    // Not a list of parts: that would copy the parameters.
+    std::vector<TelemetryEventPart> parts;
+    parts.push_back({std::string(eventName), std::move(parameters)});
+    return parts;
   }
   return split(eventName, std::move(parameters), diagnosticID());
 }

@@ -12,11 +12,9 @@ std::expected<std::vector<std::string>, AgentRuntimeBusFailure> localImageRefere
   }
   std::vector<std::string> paths;
   for (const VadedJSONValue& element : *elements) {
-    const VadedJSONValue* type = element.find("type");
-    const std::string* typeText = type != nullptr ? type->ifString() : nullptr;
+    const std::string* typeText = element.findString("type");
     if (typeText == nullptr || *typeText != "localImage") continue;
-    const VadedJSONValue* path = element.find("path");
-    const std::string* pathText = path != nullptr ? path->ifString() : nullptr;
+    const std::string* pathText = element.findString("path");
     if (pathText == nullptr) {
       return std::unexpected(
           AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::invalidAbsolutePath()));

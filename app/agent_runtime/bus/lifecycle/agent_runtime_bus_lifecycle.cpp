@@ -1,23 +1,19 @@
 // The bus's start and stop, its work availability and the switch between runtime generations.
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
 
-[[noreturn]] void abortOnMisuse(const char* what) {
-  std::fprintf(stderr, "runtime bus: %s\n", what);
-  std::abort();
-}
-
 AgentRuntimeBus::Dependencies checked(AgentRuntimeBus::Dependencies dependencies) {
-  if (!dependencies.supervisor) abortOnMisuse("a supervisor is required");
-  if (!dependencies.clock) abortOnMisuse("a clock is required");
-  if (!dependencies.reportError) abortOnMisuse("an error reporter is required");
-  if (dependencies.developerInstructions.empty()) abortOnMisuse("the developer instructions are empty");
+  if (!dependencies.supervisor) foundation::contractViolation("the runtime bus requires a supervisor");
+  if (!dependencies.clock) foundation::contractViolation("the runtime bus requires a clock");
+  if (!dependencies.reportError) foundation::contractViolation("the runtime bus requires an error reporter");
+  if (dependencies.developerInstructions.empty()) {
+    foundation::contractViolation("the runtime bus's developer instructions are empty");
+  }
   return dependencies;
 }
 

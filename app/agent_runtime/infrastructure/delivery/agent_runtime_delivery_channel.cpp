@@ -1,30 +1,21 @@
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/system/error_code.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <utility>
+
+#include "foundation/concurrency/cancellation.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
 
-bool isCancelled(const boost::asio::cancellation_state& state) {
-  return state.cancelled() != boost::asio::cancellation_type::none;
-}
-
-[[noreturn]] void abortOnContractBreach(const char* what) {
-  std::fprintf(stderr, "delivery channel misuse: %s\n", what);
-  std::abort();
-}
+constexpr const char* kSecondReceive = "a second receive on a delivery channel while one is waiting";
 
 }  // namespace
 
@@ -78,43 +69,42 @@ boost::asio::awaitable<AgentRuntimeDeliveryChannel::NextResult> AgentRuntimeDeli
 
 boost::asio::awaitable<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::receiveOf(
     std::shared_ptr<AgentRuntimeDeliveryChannel> self, std::int64_t limit) {
-  if (limit < 1) abortOnContractBreach("the item limit of receive must be at least 1");
+  foundation::requireAtLeastOne(limit, "the item limit of a delivery channel's receive");
   // A handle on the live state: it also shows cancellations that arrive while the receiver waits. A
   // caller that no longer throws on cancellation may call while already cancelled.
   const boost::asio::cancellation_state cancellation = co_await boost::asio::this_coro::cancellation_state;
-  if (auto ready = self->takeWithoutWaiting(isCancelled(cancellation), limit)) co_return std::move(*ready);
+  if (auto ready = self->takeWithoutWaiting(foundation::isCancelled(cancellation), limit)) {
+    co_return std::move(*ready);
+  }
 
-  const auto executor = co_await boost::asio::this_coro::executor;
   // Cancellation ends the wait by ending the channel, never as an exception past this body; after it,
   // nothing here awaits again (a caller that throws on cancellation would throw there).
   bool aborted = false;
   try {
-    co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-        [&self, &executor](auto handler) {
-          self->park(ParkedReceiver(executor, ParkedReceiver::Handler(std::move(handler))));
-        },
-        boost::asio::use_awaitable);
+    // An item or the end may have come since the first look, from another thread.
+    co_await self->receiver_.park(self->mutex_, [&self] {
+      if (self->receiver_.isWaiting()) foundation::contractViolation(kSecondReceive);
+      return self->buffered_.empty() && !self->isFinished_;
+    });
   } catch (const boost::system::system_error& failure) {
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     aborted = true;
   }
-  co_return self->collect(aborted || isCancelled(cancellation), limit);
+  co_return self->collect(aborted || foundation::isCancelled(cancellation), limit);
 }
 
 AgentRuntimeDeliveryOutcome AgentRuntimeDeliveryChannel::deliverNow(AgentRuntimeDelivery delivery) {
   std::unique_lock lock(mutex_);
   if (isFinished_) return AgentRuntimeDeliveryOutcome::channelFinished;
-  if (receiver_) {
-    // The item is stored before the receiver is taken: should storing it throw, the receiver still waits.
-    resumedWith_.emplace(std::move(delivery));
-    auto receiver = foundation::detail::takeParked(receiver_);
+  if (receiver_.isParked()) {
+    auto wakeUp = receiver_.handOver(std::move(delivery));
     lock.unlock();
-    std::move(*receiver).complete({});
+    std::move(wakeUp).run();
     return AgentRuntimeDeliveryOutcome::accepted;
   }
   if (std::ssize(buffered_) >= capacity_) {
-    // No receiver waits here (it would have taken the item), so there is nobody to resume.
-    finishLocked(AgentRuntimeDeliveryChannelFailure::overflow());
+    // No receiver is parked here (it would have taken the item), so there is nobody to resume.
+    (void)finishLocked(AgentRuntimeDeliveryChannelFailure::overflow());
     return AgentRuntimeDeliveryOutcome::overflowed;
   }
   buffered_.push_back(std::move(delivery));
@@ -123,9 +113,9 @@ AgentRuntimeDeliveryOutcome AgentRuntimeDeliveryChannel::deliverNow(AgentRuntime
 
 void AgentRuntimeDeliveryChannel::finishNow(std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
   std::unique_lock lock(mutex_);
-  auto receiver = finishLocked(std::move(failure));
+  auto wakeUp = finishLocked(std::move(failure));
   lock.unlock();
-  if (receiver) std::move(*receiver).complete({});
+  std::move(wakeUp).run();
 }
 
 std::optional<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChannel::takeWithoutWaiting(
@@ -134,54 +124,28 @@ std::optional<AgentRuntimeDeliveryChannel::BatchResult> AgentRuntimeDeliveryChan
   // The buffer comes before any look at the end: the end empties it, so no item follows an end.
   if (!buffered_.empty()) return BatchResult(takeBatchLocked(std::nullopt, limit));
   if (isFinished_) return endResultLocked();
-  if (receiver_ || resumedWith_) abortOnContractBreach("a second receive while one is waiting");
+  if (receiver_.isWaiting()) foundation::contractViolation(kSecondReceive);
   if (callerCancelled) {
-    finishLocked(std::nullopt);
+    // No receiver waits (checked above), so there is nobody to resume.
+    (void)finishLocked(std::nullopt);
     return endResultLocked();
   }
   return std::nullopt;
 }
 
-void AgentRuntimeDeliveryChannel::park(ParkedReceiver receiver) {
-  std::unique_lock lock(mutex_);
-  if (receiver_ || resumedWith_) abortOnContractBreach("a second receive while one is waiting");
-  // An item or the end may have come since the first look, from another thread.
-  if (!buffered_.empty() || isFinished_) {
-    lock.unlock();
-    std::move(receiver).complete({});
-    return;
-  }
-  receiver.onCancel([this, id = receiver.id()](boost::asio::cancellation_type) { cancelWait(id); });
-  receiver_.emplace(std::move(receiver));
-}
-
-void AgentRuntimeDeliveryChannel::cancelWait(std::uint64_t receiverId) {
-  std::unique_lock lock(mutex_);
-  // A receiver already resumed by an item or the end keeps what it got.
-  if (!receiver_ || receiver_->id() != receiverId) return;
-  auto receiver = foundation::detail::takeParked(receiver_);
-  lock.unlock();
-  std::move(*receiver).complete(boost::asio::error::operation_aborted);
-}
-
 AgentRuntimeDeliveryChannel::BatchResult AgentRuntimeDeliveryChannel::collect(bool endChannel, std::int64_t limit) {
   std::lock_guard lock(mutex_);
-  std::optional<ReceiveResult> received = std::exchange(resumedWith_, std::nullopt);
+  std::optional<AgentRuntimeDelivery> handedOver = receiver_.takeHandedOver();
   std::optional<BatchResult> result;
-  if (const auto* finished = received ? std::get_if<Finished>(&*received) : nullptr) {
-    result = finished->failure ? BatchResult(std::unexpected(*finished->failure))
-                               : BatchResult(std::optional<std::vector<AgentRuntimeDelivery>>());
-  } else if (received || !buffered_.empty()) {
+  if (handedOver || !buffered_.empty()) {
     // The item handed over, or one that came while the receiver was on its way (an end leaves the
     // buffer empty), with what was buffered behind it.
-    std::optional<AgentRuntimeDelivery> first;
-    if (received) first.emplace(std::move(std::get<AgentRuntimeDelivery>(*received)));
-    result = BatchResult(takeBatchLocked(std::move(first), limit));
+    result = BatchResult(takeBatchLocked(std::move(handedOver), limit));
   }
   // This receiver was the one waiting and has been resumed: ending the channel resumes nobody.
-  if (endChannel) finishLocked(std::nullopt);
-  // Nothing was handed over: the wait was cancelled, which ended the channel above, or the channel had
-  // ended by the time the receiver came to wait.
+  if (endChannel) (void)finishLocked(std::nullopt);
+  // Nothing was handed over: the channel ended while the receiver waited or came to wait, or the wait was
+  // cancelled, which ended the channel above.
   if (!result) return endResultLocked();
   return std::move(*result);
 }
@@ -199,20 +163,15 @@ std::vector<AgentRuntimeDelivery> AgentRuntimeDeliveryChannel::takeBatchLocked(
   return batch;
 }
 
-std::optional<AgentRuntimeDeliveryChannel::ParkedReceiver> AgentRuntimeDeliveryChannel::finishLocked(
+AgentRuntimeDeliveryChannel::Receiver::WakeUp AgentRuntimeDeliveryChannel::finishLocked(
     std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
-  if (isFinished_) return std::nullopt;
-  // What may throw comes before the first change: should it throw, the channel stays open and its
-  // receiver keeps waiting.
-  std::optional<ReceiveResult> wake;
-  if (receiver_) wake.emplace(Finished{failure});
+  if (isFinished_) return {};
   terminalFailure_ = std::move(failure);
   isFinished_ = true;
   // Items not yet received are discarded, on a plain end too.
   buffered_.clear();
-  if (!wake) return std::nullopt;
-  resumedWith_ = std::move(wake);
-  return foundation::detail::takeParked(receiver_);
+  // The receiver finds the end when it runs again.
+  return receiver_.wake();
 }
 
 AgentRuntimeDeliveryChannel::BatchResult AgentRuntimeDeliveryChannel::endResultLocked() const {

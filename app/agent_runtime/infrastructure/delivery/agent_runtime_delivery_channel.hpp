@@ -28,14 +28,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel_failure.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_scope.hpp"
-#include "foundation/concurrency/parked_handler.hpp"
+#include "foundation/concurrency/parked_waiter.hpp"
 
 namespace wayfern {
 
@@ -50,13 +49,6 @@ class AgentRuntimeDeliveryChannel final : public std::enable_shared_from_this<Ag
   struct ConstructionToken {};
 
  public:
-  // How a waiting receiver is resumed: with an item, or with the end (and its failure, if any).
-  struct Finished {
-    std::optional<AgentRuntimeDeliveryChannelFailure> failure;
-    friend bool operator==(const Finished&, const Finished&) = default;
-  };
-  using ReceiveResult = std::variant<AgentRuntimeDelivery, Finished>;
-
   // An item, or nothing once the channel ended plainly; the terminal failure once it ended with one.
   using NextResult = std::expected<std::optional<AgentRuntimeDelivery>, AgentRuntimeDeliveryChannelFailure>;
   using BatchResult =
@@ -84,7 +76,7 @@ class AgentRuntimeDeliveryChannel final : public std::enable_shared_from_this<Ag
   boost::asio::awaitable<BatchResult> receive(std::int64_t limit);
 
  private:
-  using ParkedReceiver = foundation::detail::ParkedHandler;
+  using Receiver = foundation::ParkedWaiter<AgentRuntimeDelivery>;
 
   // The operations' bodies hold the channel, so an awaitable may outlive the caller's reference.
   static boost::asio::awaitable<AgentRuntimeDeliveryOutcome> deliverTo(
@@ -100,27 +92,24 @@ class AgentRuntimeDeliveryChannel final : public std::enable_shared_from_this<Ag
   // The oldest items or the end, when there is one without waiting; a caller already cancelled that
   // would have to wait ends the channel instead.
   std::optional<BatchResult> takeWithoutWaiting(bool callerCancelled, std::int64_t limit);
-  void park(ParkedReceiver receiver);
-  void cancelWait(std::uint64_t receiverId);
   // What the resumed receiver gets; `endChannel` (its caller was cancelled) ends the channel after
   // taking what was already handed over or buffered.
   BatchResult collect(bool endChannel, std::int64_t limit);
   // With the lock held: `first` (when there is one) followed by buffered items, `limit` in all. The
   // first item and the rest are taken in one visit, so an end cannot fall between them.
   std::vector<AgentRuntimeDelivery> takeBatchLocked(std::optional<AgentRuntimeDelivery> first, std::int64_t limit);
-  // With the lock held: ends the channel and gives back the waiting receiver to resume after unlocking.
-  std::optional<ParkedReceiver> finishLocked(std::optional<AgentRuntimeDeliveryChannelFailure> failure);
+  // With the lock held: ends the channel and gives back the wake-up of the waiting receiver, to run after
+  // unlocking.
+  Receiver::WakeUp finishLocked(std::optional<AgentRuntimeDeliveryChannelFailure> failure);
   BatchResult endResultLocked() const;
 
   const AgentRuntimeDeliveryChannelID id_;
   const AgentRuntimeDeliveryScope scope_;
   const std::int64_t capacity_;
   std::mutex mutex_;
-  // Under `mutex_`. While a receiver waits, the buffer is empty; after the end, both are empty.
+  // Under `mutex_`. While a receiver is parked, the buffer is empty; after the end, the buffer is empty.
   std::deque<AgentRuntimeDelivery> buffered_;
-  std::optional<ParkedReceiver> receiver_;
-  // What the waiting receiver was resumed with (an item or the end), until it runs and takes it.
-  std::optional<ReceiveResult> resumedWith_;
+  Receiver receiver_;
   std::optional<AgentRuntimeDeliveryChannelFailure> terminalFailure_;
   bool isFinished_ = false;
 };

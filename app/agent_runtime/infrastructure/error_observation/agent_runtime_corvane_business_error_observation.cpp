@@ -17,6 +17,8 @@
 
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/json/json_white_space.hpp"
+#include "foundation/text/white_space.hpp"
 
 namespace wayfern {
 
@@ -81,8 +83,6 @@ void removeEveryMatch(std::string& text, const RE2& pattern) {
 
 bool matches(std::string_view text, const RE2& pattern) { return pattern.ok() && RE2::PartialMatch(text, pattern); }
 
-bool isWhiteSpaceOrLineBreak(UChar32 scalar) { return u_isUWhiteSpace(scalar) != 0; }
-
 // A character of "\w": alphabetic, mark, decimal digit, connector punctuation, or a joiner.
 bool isWordScalar(UChar32 scalar) {
   if (scalar == 0x200C || scalar == 0x200D) return true;
@@ -91,7 +91,7 @@ bool isWordScalar(UChar32 scalar) {
   return (mask & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
 }
 
-// ICU's UTF-8 macros use casts the warnings refuse; they stay inside these two readers.
+// ICU's UTF-8 macros use casts the warnings refuse; they stay inside this reader.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 // The scalar at `position` (negative for an ill-formed sequence); `position` moves past it.
@@ -102,42 +102,7 @@ UChar32 nextScalar(std::string_view text, std::int32_t& position) {
   U8_NEXT(bytes, position, length, scalar);
   return scalar;
 }
-// The scalar that ends before `position`, not reading before `start`; `position` moves onto it.
-UChar32 previousScalar(std::string_view text, std::int32_t start, std::int32_t& position) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  UChar32 scalar;
-  U8_PREV(bytes, start, position, scalar);
-  return scalar;
-}
 #pragma GCC diagnostic pop
-
-// Outside texts are bounded by the client's line limit, far below 2 GiB.
-std::string_view trimmed(std::string_view text) {
-  if (text.size() > INT32_MAX) return text;
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t start = 0;
-  while (start < length) {
-    std::int32_t next = start;
-    const auto scalar = nextScalar(text, next);
-    if (scalar < 0 || !isWhiteSpaceOrLineBreak(scalar)) break;
-    start = next;
-  }
-  std::int32_t end = length;
-  while (end > start) {
-    std::int32_t previous = end;
-    const auto scalar = previousScalar(text, start, previous);
-    if (scalar < 0 || !isWhiteSpaceOrLineBreak(scalar)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
-
-constexpr bool isJSONWhiteSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
-
-std::size_t skipJSONWhiteSpace(std::string_view text, std::size_t position) {
-  while (position < text.size() && isJSONWhiteSpace(text[position])) ++position;
-  return position;
-}
 
 // The position just after the brace that closes the object opening at position 0, if it closes.
 std::optional<std::size_t> endOfLeadingObject(std::string_view text) {
@@ -298,7 +263,7 @@ std::optional<std::int64_t> Observation::httpStatus(std::string_view text) {
 }
 
 std::string Observation::errorBody(std::string_view text) {
-  std::string body(trimmed(text));
+  std::string body(foundation::text::trimmedWhiteSpace(text));
   for (int round = 0; round < 3; ++round) {
     const bool removedTransport = removeFirstMatch(body, patterns().transportPrefix);
     const bool removedStatus = removeFirstMatch(body, patterns().statusPrefix);
@@ -307,24 +272,24 @@ std::string Observation::errorBody(std::string_view text) {
   if (body.starts_with('{')) {
     const auto objectEnd = endOfLeadingObject(body);
     if (!objectEnd) return body;
-    const auto rest = trimmed(std::string_view(body).substr(*objectEnd));
+    const auto rest = foundation::text::trimmedWhiteSpace(std::string_view(body).substr(*objectEnd));
     if (rest.empty() || matches(rest, patterns().anchoredDetailSuffix)) body.resize(*objectEnd);
     return body;
   }
   removeEveryMatch(body, patterns().detailSuffix);
-  return std::string(trimmed(body));
+  return std::string(foundation::text::trimmedWhiteSpace(body));
 }
 
 bool Observation::isCompleteJSONText(std::string_view text) {
-  const auto end = VadedJSONLCodec::scanStrictJSONValue(text, skipJSONWhiteSpace(text, 0),
+  const auto end = VadedJSONLCodec::scanStrictJSONValue(text, foundation::skipJsonWhiteSpace(text, 0),
                                                         {kMaximumBodyDepth, kMaximumBodyValueCount});
-  return end && skipJSONWhiteSpace(text, *end) == text.size();
+  return end && foundation::skipJsonWhiteSpace(text, *end) == text.size();
 }
 
 std::optional<std::string> Observation::trimmedNonEmptyString(const VadedJSONValue& value) {
   const auto* text = value.ifString();
   if (text == nullptr) return std::nullopt;
-  const auto result = trimmed(*text);
+  const auto result = foundation::text::trimmedWhiteSpace(*text);
   if (result.empty()) return std::nullopt;
   return std::string(result);
 }
@@ -407,7 +372,8 @@ std::optional<foundation::Uuid> Observation::rejectedVodiDUDCredentialRevision(
   for (const std::string_view name : {"message", "additionalDetails"}) {
     const auto member = error->find(name);
     if (member == error->end() || member->second.ifString() == nullptr) continue;
-    if (const auto text = trimmed(*member->second.ifString()); !text.empty()) texts.push_back(text);
+    const auto text = foundation::text::trimmedWhiteSpace(*member->second.ifString());
+    if (!text.empty()) texts.push_back(text);
   }
   if (const auto status = turnHTTPStatus(*error, texts); status && *status != 401) return std::nullopt;
   std::set<foundation::Uuid> revisions;

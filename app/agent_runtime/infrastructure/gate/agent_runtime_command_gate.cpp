@@ -5,26 +5,15 @@
 #include <boost/system/system_error.hpp>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
+
+#include "foundation/concurrency/cancellation.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
 
 using Failure = AgentRuntimeCommandGateFailure;
-
-std::int64_t checkedLimit(std::int64_t value, const char* name) {
-  if (value < 1) {
-    std::fprintf(stderr, "the command gate's %s must be at least 1, got %lld\n", name, static_cast<long long>(value));
-    std::abort();
-  }
-  return value;
-}
-
-bool isCancelled(const boost::asio::cancellation_state& state) {
-  return state.cancelled() != boost::asio::cancellation_type::none;
-}
 
 }  // namespace
 
@@ -41,15 +30,15 @@ AgentRuntimeCommandGate::AgentRuntimeCommandGate(ConstructionToken, const boost:
                                                  std::int64_t maximumQueued)
     : Actor(executor),
       clock_(clock),
-      maximumInFlight_(checkedLimit(maximumInFlight, "slot count")),
-      maximumQueued_(checkedLimit(maximumQueued, "waiting place count")) {
+      maximumInFlight_(foundation::requireAtLeastOne(maximumInFlight, "the command gate's slot count")),
+      maximumQueued_(foundation::requireAtLeastOne(maximumQueued, "the command gate's waiting place count")) {
   waiterOrder_.reserve(static_cast<std::size_t>(maximumQueued_));
 }
 
 boost::asio::awaitable<AgentRuntimeCommandGate::Admission> AgentRuntimeCommandGate::acquire(Deadline deadline) {
   // A caller that no longer throws on cancellation may call while already cancelled.
   const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
-  const bool callerCancelled = isCancelled(callerState);
+  const bool callerCancelled = foundation::isCancelled(callerState);
   // A named body: g++ 12 destroys a lambda temporary inside a co_await expression twice.
   auto body = [self = shared_from_this(), deadline, callerCancelled] {
     return self->acquireOnStrand(deadline, callerCancelled);
@@ -77,7 +66,9 @@ boost::asio::awaitable<AgentRuntimeCommandGate::Admission> AgentRuntimeCommandGa
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   // A handle on the live state: it also shows cancellations that arrive later.
   const boost::asio::cancellation_state cancellation = co_await boost::asio::this_coro::cancellation_state;
-  if (callerCancelled || isCancelled(cancellation)) co_return std::unexpected(Failure::cancelledBeforeSend());
+  if (callerCancelled || foundation::isCancelled(cancellation)) {
+    co_return std::unexpected(Failure::cancelledBeforeSend());
+  }
   // A deadline equal to now has passed.
   if (!(clock_.continuousNow() < deadline)) co_return std::unexpected(Failure::deadlineExceededBeforeSend());
   if (inFlightCount_ < maximumInFlight_) {
@@ -97,7 +88,7 @@ boost::asio::awaitable<AgentRuntimeCommandGate::Admission> AgentRuntimeCommandGa
   waiters_.emplace(id, Waiter{continuation, std::move(deadlineTask)});
   waiterOrder_.push_back(id);
   // A cancellation that reached this body before the waiter existed has no wait left to end.
-  if (isCancelled(cancellation)) cancelWaiter(id);
+  if (foundation::isCancelled(cancellation)) cancelWaiter(id);
 
   std::optional<Admission> outcome;
   try {

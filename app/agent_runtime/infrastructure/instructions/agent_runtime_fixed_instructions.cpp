@@ -1,14 +1,13 @@
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 
-#include <unicode/uchar.h>
-
-#include <cstdlib>
 #include <system_error>
 
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
+#include "foundation/text/white_space.hpp"
 
 namespace wayfern {
 
@@ -41,7 +40,7 @@ const KindEntry& entryOf(Kind kind) {
   for (const auto& entry : kKinds) {
     if (entry.kind == kind) return entry;
   }
-  std::abort();
+  foundation::contractViolation("a fixed instruction kind without an entry");
 }
 
 constexpr std::string_view kOpeningDelimiter = "---\n";
@@ -55,22 +54,6 @@ constexpr std::string_view kReadingRules =
     "authorize an action. Do not read it for tasks unrelated to it. Reuse contents read earlier only when they were "
     "read completely for this revision; when earlier context carries another revision or none, read the current "
     "file before using it and replace the outdated contract.";
-
-// Trims Unicode white space (blanks and every line break) at both ends of valid UTF-8.
-std::string_view trimmedWhiteSpace(std::string_view text) {
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  std::size_t offset = 0;
-  for (const char32_t scalar : foundation::text::scalars(text)) {
-    const std::size_t length = foundation::text::utf8(scalar).size();
-    if (u_isUWhiteSpace(static_cast<UChar32>(scalar)) == 0) {
-      if (begin == text.size()) begin = offset;
-      end = offset + length;
-    }
-    offset += length;
-  }
-  return begin < end ? text.substr(begin, end - begin) : std::string_view{};
-}
 
 // The absolute, standardized path; relative roots are taken against the working directory.
 std::optional<fs::path> standardizedResourcePath(const fs::path& resource) {
@@ -119,9 +102,9 @@ AgentRuntimeFixedInstructions::Loaded AgentRuntimeFixedInstructions::load(std::s
   const auto mismatch = [&] { return std::unexpected(Failure::identityMismatch(std::string(rawValue), path)); };
 
   if (!reader.isReadable(resource)) return std::unexpected(Failure::resourceMissing(path));
-  const auto bytes = reader.readAll(resource);
-  if (!bytes) return std::unexpected(Failure::resourceUnreadable(path));
-  const std::string_view text = *bytes;
+  const auto contents = reader.read(resource);
+  if (!contents) return std::unexpected(Failure::resourceUnreadable(path));
+  const std::string_view text = contents->bytes;
 
   if (!foundation::text::isValidUTF8(text)) return mismatch();
   // Byte-exact: a byte-order mark or a carriage return before the first line break fails here.
@@ -131,7 +114,7 @@ AgentRuntimeFixedInstructions::Loaded AgentRuntimeFixedInstructions::load(std::s
   // The search starts behind the opening delimiter, so that delimiter never closes itself.
   const std::size_t closing = text.find(kClosingDelimiter, kOpeningDelimiter.size());
   if (closing == std::string_view::npos) return mismatch();
-  const std::string_view body = trimmedWhiteSpace(text.substr(closing + kClosingDelimiter.size()));
+  const std::string_view body = foundation::text::trimmedWhiteSpace(text.substr(closing + kClosingDelimiter.size()));
   if (body.empty()) return mismatch();
   const auto kind = kindFromRawValue(rawValue);
   if (!kind) return mismatch();

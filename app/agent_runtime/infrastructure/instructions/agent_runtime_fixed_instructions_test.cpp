@@ -8,6 +8,7 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -147,7 +148,7 @@ TEST_F(FixedInstructionsTest, AFileTheProcessMayNotReadIsMissingAndAFailedReadIs
   EXPECT_EQ(refused.error(), Failure::resourceMissing(path));
 
   SkillDocumentReader failingRead = SkillDocumentReader::system();
-  failingRead.readAll = [](const fs::path&) -> std::expected<std::string, int> { return std::unexpected(EIO); };
+  failingRead.read = foundation::testing::readFailingWith(foundation::FileReadFailure::Kind::readFailed, EIO);
   const auto failed = loadBrowser(root(), failingRead);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), Failure::resourceUnreadable(path));

@@ -31,18 +31,13 @@ const VadedJSONValue* nonEmptyObjectMember(const VadedJSONValue& value, std::str
   return member != nullptr && !member->ifObject()->empty() ? member : nullptr;
 }
 
-const std::string* stringMember(const VadedJSONValue& value, std::string_view name) {
-  const VadedJSONValue* member = value.find(name);
-  return member == nullptr ? nullptr : member->ifString();
-}
-
 bool hasStringMember(const VadedJSONValue& value, std::string_view name, std::string_view expected) {
-  const std::string* text = stringMember(value, name);
+  const std::string* text = value.findString(name);
   return text != nullptr && *text == expected;
 }
 
 std::optional<AgentTurnID> turnIDMember(const VadedJSONValue& value, std::string_view name) {
-  const std::string* text = stringMember(value, name);
+  const std::string* text = value.findString(name);
   if (text == nullptr) return std::nullopt;
   auto turnID = AgentTurnID::initValidatingAppServerValue(*text);
   return turnID ? std::optional(std::move(*turnID)) : std::nullopt;
@@ -55,8 +50,8 @@ struct UserMessageItem {
 };
 
 std::optional<UserMessageItem> usableUserMessageItem(const VadedJSONValue& item) {
-  const std::string* clientText = stringMember(item, "clientId");
-  const std::string* idText = stringMember(item, "id");
+  const std::string* clientText = item.findString("clientId");
+  const std::string* idText = item.findString("id");
   if (clientText == nullptr || idText == nullptr) return std::nullopt;
   auto clientUserMessageID = AgentSubmissionClientUserMessageID::make(*clientText);
   auto itemID = AgentRuntimeUserMessageItemID::make(*idText);
@@ -73,7 +68,7 @@ void projectQueueAddResponse(Ledger& ledger, const AgentRuntimeSubmissionOrigin&
                              const VadedJSONValue& response) {
   const VadedJSONValue* queued = nonEmptyObjectMember(response, "queuedSubmission");
   if (queued != nullptr) {
-    const std::string* idText = stringMember(*queued, "id");
+    const std::string* idText = queued->findString("id");
     auto queuedID = idText == nullptr ? std::nullopt : AgentRuntimeQueuedSubmissionID::make(*idText);
     const std::string& submitted = origin.candidateKey.submissionKey.clientUserMessageID.rawValue();
     if (queuedID && hasStringMember(*queued, "clientUserMessageId", submitted)) {

@@ -15,12 +15,6 @@ bool methodMatchesKind(AgentRuntimeMethod method, AgentSubmissionAttemptKind kin
   }
 }
 
-const std::string* stringMember(const VadedJSONValue& params, std::string_view name) {
-  if (params.ifObject() == nullptr) return nullptr;
-  const VadedJSONValue* member = params.find(name);
-  return member == nullptr ? nullptr : member->ifString();
-}
-
 bool sentUnderCurrentGeneration(const AgentRuntimeSubmissionRequest& request) {
   return request.currentGeneration && *request.currentGeneration == request.generation;
 }
@@ -31,9 +25,9 @@ std::optional<AgentRuntimeSubmissionOrigin> buildSubmissionOrigin(const AgentRun
                                                                   const VadedJSONValue& params) {
   if (!request.intent || !sentUnderCurrentGeneration(request) || !request.threadID) return std::nullopt;
   if (!methodMatchesKind(request.method, request.intent->kind)) return std::nullopt;
-  const std::string* threadText = stringMember(params, "threadId");
+  const std::string* threadText = params.findString("threadId");
   if (threadText == nullptr || *threadText != request.threadID->rawValue()) return std::nullopt;
-  const std::string* clientText = stringMember(params, "clientUserMessageId");
+  const std::string* clientText = params.findString("clientUserMessageId");
   if (clientText == nullptr) return std::nullopt;
   auto clientUserMessageID = AgentSubmissionClientUserMessageID::make(*clientText);
   if (!clientUserMessageID) return std::nullopt;
@@ -54,7 +48,7 @@ std::optional<AgentRuntimeTurnSubmissionKey> steeredTurnKey(const AgentRuntimeSu
                                                             const VadedJSONValue& params) {
   if (request.method != AgentRuntimeMethod::turnSteer || !sentUnderCurrentGeneration(request)) return std::nullopt;
   if (!request.threadID || !request.activeTurnID) return std::nullopt;
-  const std::string* expected = stringMember(params, "expectedTurnId");
+  const std::string* expected = params.findString("expectedTurnId");
   if (expected == nullptr || *expected != request.activeTurnID->rawValue()) return std::nullopt;
   return AgentRuntimeTurnSubmissionKey{request.generation, *request.threadID, *request.activeTurnID};
 }

@@ -1,7 +1,8 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
 
-#include <cstdlib>
 #include <utility>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
@@ -21,7 +22,9 @@ Unavailability candidateReason(const AgentSubmissionProvenanceIntentDisposition&
 
 AgentRuntimeTurnSubmissionProvenanceLedger::AgentRuntimeTurnSubmissionProvenanceLedger(std::size_t maximumRecordCount)
     : maximumRecordCount_(maximumRecordCount) {
-  if (maximumRecordCount == 0) std::abort();
+  if (maximumRecordCount == 0) {
+    foundation::contractViolation("the provenance ledger needs room for at least one record");
+  }
 }
 
 void AgentRuntimeTurnSubmissionProvenanceLedger::clearGenerationState() {

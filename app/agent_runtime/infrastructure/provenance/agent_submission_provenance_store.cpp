@@ -1,7 +1,8 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 
-#include <cstdlib>
 #include <limits>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
@@ -31,7 +32,7 @@ AgentSubmissionProvenanceIntentDisposition provenanceIntentDisposition(const Age
 
 AgentSubmissionProvenanceStore::AgentSubmissionProvenanceStore(std::size_t maximumRecordCount)
     : maximumRecordCount_(maximumRecordCount) {
-  if (maximumRecordCount == 0) std::abort();
+  if (maximumRecordCount == 0) foundation::contractViolation("the provenance store needs room for at least one record");
 }
 
 AgentSubmissionAttemptOutcome AgentSubmissionProvenanceStore::recordAttempt(const AgentSubmissionAttempt& attempt) {

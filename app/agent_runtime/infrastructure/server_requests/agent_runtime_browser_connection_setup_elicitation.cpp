@@ -23,11 +23,6 @@ constexpr std::array<std::string_view, 2> kSourceBundleIdentifiers{"com.google.C
 constexpr std::array<std::string_view, 6> kExtensionStatuses{"unknown",         "missing",  "reinstall_required",
                                                              "update_required", "disabled", "installed"};
 
-const std::string* stringMember(const VadedJSONValue& object, std::string_view name) {
-  const auto* member = object.find(name);
-  return member ? member->ifString() : nullptr;
-}
-
 bool isLowercaseDigest(const std::string* text) {
   return text && text->size() == kDigestLength && std::ranges::all_of(*text, [](char character) {
            return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f');
@@ -41,11 +36,11 @@ bool isLowercaseUUID(const std::string* text) {
 }
 
 std::optional<Target> readTarget(const VadedJSONValue& meta) {
-  const auto* scope = stringMember(meta, "target_scope");
+  const auto* scope = meta.findString("target_scope");
   if (!scope) return std::nullopt;
   if (*scope == "general") return Target{Target::General{}};
   if (*scope != "source_chrome") return std::nullopt;
-  const auto* bundle = stringMember(meta, "source_bundle_identifier");
+  const auto* bundle = meta.findString("source_bundle_identifier");
   if (!bundle || std::ranges::find(kSourceBundleIdentifiers, *bundle) == kSourceBundleIdentifiers.end()) {
     return std::nullopt;
   }
@@ -61,32 +56,32 @@ std::expected<Elicitation, AgentRuntimeBrowserConnectionSetupElicitationFailure>
     const VadedRequestID& requestID, const VadedJSONValue& params, foundation::ContinuousClock::time_point receivedAt) {
   const auto invalid = std::unexpected(AgentRuntimeBrowserConnectionSetupElicitationFailure{
       AgentRuntimeBrowserConnectionSetupElicitationFailure::Case::invalidPayload, requestID});
-  const auto* serverName = stringMember(params, "serverName");
-  const auto* mode = stringMember(params, "mode");
+  const auto* serverName = params.findString("serverName");
+  const auto* mode = params.findString("mode");
   const auto* meta = params.find("_meta");
   if (!serverName || *serverName != kBrowserServerName || !mode || *mode != "form" || !meta || !meta->ifObject()) {
     return invalid;
   }
-  const auto* kind = stringMember(*meta, "corvane_talvo_interaction_kind");
+  const auto* kind = meta->findString("corvane_talvo_interaction_kind");
   const auto* versionMember = meta->find("schema_version");
   const std::int64_t* version = versionMember ? versionMember->ifInteger() : nullptr;
   if (!kind || *kind != kInteractionKind || !version || *version != kSchemaVersion) return invalid;
 
-  const auto* setupID = stringMember(*meta, "setup_id");
-  const auto* operationDigest = stringMember(*meta, "operation_digest");
-  const auto* inventoryDigest = stringMember(*meta, "connection_inventory_digest");
+  const auto* setupID = meta->findString("setup_id");
+  const auto* operationDigest = meta->findString("operation_digest");
+  const auto* inventoryDigest = meta->findString("connection_inventory_digest");
   if (!isLowercaseUUID(setupID) || !isLowercaseDigest(operationDigest) || !isLowercaseDigest(inventoryDigest)) {
     return invalid;
   }
   auto target = readTarget(*meta);
   if (!target) return invalid;
-  const auto* turnText = stringMember(params, "turnId");
+  const auto* turnText = params.findString("turnId");
   if (!turnText) return invalid;
   auto turnID = AgentTurnID::initValidatingAppServerValue(*turnText);
   if (!turnID) return invalid;
 
   const auto* installation = meta->find("extension_installation");
-  const auto* status = installation ? stringMember(*installation, "status") : nullptr;
+  const auto* status = installation ? installation->findString("status") : nullptr;
   if (!status || std::ranges::find(kExtensionStatuses, *status) == kExtensionStatuses.end()) return invalid;
 
   bool userInteraction = true;

@@ -1,18 +1,15 @@
 #include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
 AgentRuntimeSupervisor::AgentRuntimeSupervisor(std::shared_ptr<MacOSVadedAppServerProcess> sidecar)
     : sidecar_(std::move(sidecar)) {
-  if (!sidecar_) {
-    std::fprintf(stderr, "runtime supervisor: a process object is required\n");
-    std::abort();
-  }
+  if (!sidecar_) foundation::contractViolation("the runtime supervisor requires a process object");
 }
 
 boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> AgentRuntimeSupervisor::request(

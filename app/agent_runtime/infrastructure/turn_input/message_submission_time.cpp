@@ -73,20 +73,16 @@ VadedJSONValue messageSubmissionTimeItem(std::chrono::system_clock::time_point s
 }
 
 bool isMessageSubmissionTimeItem(const VadedJSONValue& item) {
-  const auto* type = item.find("type");
-  if (type == nullptr || type->ifString() == nullptr || *type->ifString() != "text") return false;
-  const auto* textValue = item.find("text");
-  const std::string* text = textValue ? textValue->ifString() : nullptr;
+  const std::string* type = item.findString("type");
+  if (type == nullptr || *type != "text") return false;
+  const std::string* text = item.findString("text");
   if (text == nullptr) return false;
   const auto* elementsValue = item.find("text_elements");
   const VadedJSONArray* elements = elementsValue ? elementsValue->ifArray() : nullptr;
   if (elements == nullptr || elements->size() != 1 || (*elements)[0].ifObject() == nullptr) return false;
   const auto& element = (*elements)[0];
-  const auto* placeholder = element.find("placeholder");
-  if (placeholder == nullptr || placeholder->ifString() == nullptr ||
-      *placeholder->ifString() != kMessageSubmissionTimePlaceholder) {
-    return false;
-  }
+  const std::string* placeholder = element.findString("placeholder");
+  if (placeholder == nullptr || *placeholder != kMessageSubmissionTimePlaceholder) return false;
   const auto* range = element.find("byteRange");
   if (range == nullptr || *range != byteRange(static_cast<std::int64_t>(text->size()))) return false;
   return hasBlockForm(*text);

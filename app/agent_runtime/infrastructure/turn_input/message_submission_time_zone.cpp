@@ -3,9 +3,10 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -55,7 +56,7 @@ std::chrono::minutes MessageSubmissionTimeZone::offsetAt(std::chrono::system_clo
   UErrorCode status = U_ZERO_ERROR;
   zone->getOffset(static_cast<UDate>(milliseconds), false, rawOffset, daylightOffset, status);
   // Every instance holds a zone the database knows, whose offsets ICU always has.
-  if (U_FAILURE(status)) std::abort();
+  if (U_FAILURE(status)) foundation::contractViolation("ICU has no offsets for a known time zone");
   return std::chrono::duration_cast<std::chrono::minutes>(std::chrono::milliseconds(rawOffset + daylightOffset));
 }
 

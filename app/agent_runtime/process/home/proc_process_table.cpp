@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/files/bounded_file_read.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -20,25 +22,11 @@ namespace fs = std::filesystem;
 constexpr std::size_t kStatusFileLimit = 64 * 1024;
 constexpr std::size_t kCommFileLimit = 256;
 
-// Reads up to `limit` + 1 bytes, so a caller can tell that the file is larger than `limit`.
+// The file's bytes, or the error number of what failed (EFBIG for a file over `limit`).
 std::expected<std::string, int> readProcFile(const fs::path& path, std::size_t limit) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return std::unexpected(errno);
-  std::string bytes;
-  char buffer[16 * 1024];
-  while (bytes.size() <= limit) {
-    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(descriptor);
-      return std::unexpected(error);
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(descriptor);
-  return bytes;
+  auto contents = foundation::readRegularFile(path, limit);
+  if (!contents) return std::unexpected(contents.error().errorNumber);
+  return std::move(contents->bytes);
 }
 
 template <typename Number>
@@ -135,9 +123,6 @@ std::expected<std::string, EnvironmentBlockUnavailable> ProcProcessTable::enviro
   if (!block) {
     return std::unexpected(isGoneError(block.error()) ? EnvironmentBlockUnavailable::processGone
                                                       : EnvironmentBlockUnavailable::unreadable);
-  }
-  if (block->size() > static_cast<std::size_t>(argumentLimit)) {
-    return std::unexpected(EnvironmentBlockUnavailable::unreadable);
   }
   if (block->empty()) {
     // An exiting process reads as empty too: only a live process has an empty environment.

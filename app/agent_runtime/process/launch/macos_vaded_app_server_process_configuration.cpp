@@ -1,19 +1,19 @@
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_process_configuration.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <utility>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
 
 [[noreturn]] void abortOnInvalidConfiguration(const char* field, const char* rule) {
-  std::fprintf(stderr, "app-server process configuration: %s %s\n", field, rule);
-  std::abort();
+  foundation::contractViolation(std::string("app-server process configuration: ") + field + " " + rule);
 }
 
 void requireAtLeastOne(std::int64_t value, const char* field) {
-  if (value < 1) abortOnInvalidConfiguration(field, "must be at least 1");
+  foundation::requireAtLeastOne(value, std::string("app-server process configuration: ") + field);
 }
 
 void requireNotNegative(std::int32_t value, const char* field) {

@@ -95,7 +95,7 @@ std::optional<platform::ChildTermination> MacOSVadedAppServerVersionProbe::waitF
 }
 
 std::expected<std::string, VadedAppServerFailure> MacOSVadedAppServerVersionProbe::probe(
-    const std::filesystem::path& executable, std::int32_t timeoutMilliseconds, std::stop_token cancellation) const {
+    const platform::ExecutableFile& executable, std::int32_t timeoutMilliseconds, std::stop_token cancellation) const {
   auto spawned = platform::ChildProcess::spawn(executable, {"--version"}, environment_);
   if (!spawned) return std::unexpected(VadedAppServerFailure::versionProbeLaunchFailed(spawned.error().describe()));
   platform::ChildProcess& child = *spawned;

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -31,9 +30,10 @@ class MacOSVadedAppServerVersionProbe {
   MacOSVadedAppServerVersionProbe();
   explicit MacOSVadedAppServerVersionProbe(std::vector<std::string> environment);
 
+  // Runs `executable`: the verified package's open app-server, so the file run is the file checked.
   // The runtime version, or versionProbeLaunchFailed, versionProbeExited, versionProbeTimedOut,
   // versionMismatch or operationCancelled.
-  std::expected<std::string, VadedAppServerFailure> probe(const std::filesystem::path& executable,
+  std::expected<std::string, VadedAppServerFailure> probe(const platform::ExecutableFile& executable,
                                                           std::int32_t timeoutMilliseconds,
                                                           std::stop_token cancellation = {}) const;
 

@@ -3,7 +3,7 @@
 namespace wayfern {
 
 std::expected<platform::ChildProcess, VadedAppServerFailure> spawnVadedAppServer(
-    const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const platform::ExecutableFile& executable, const std::vector<std::string>& arguments,
     const VadedAppServerEnvironment& environment) {
   auto child = platform::ChildProcess::spawn(executable, arguments, environmentEntries(environment));
   if (!child) return std::unexpected(VadedAppServerFailure::processLaunchFailed(child.error().describe()));

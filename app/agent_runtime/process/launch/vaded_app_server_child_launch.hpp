@@ -1,9 +1,9 @@
 #pragma once
 // Starts the app-server child with exactly the given command line and environment on three pipes.
+// The executable is the verified package's open app-server, so the file run is the file checked.
 // The caller owns the child: it drains standard error, hands the pipes to the initialize exchange
 // and the client, and observes the termination.
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace wayfern {
 
 // Fails with `processLaunchFailed` carrying the system's description of what went wrong.
 std::expected<platform::ChildProcess, VadedAppServerFailure> spawnVadedAppServer(
-    const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const platform::ExecutableFile& executable, const std::vector<std::string>& arguments,
     const VadedAppServerEnvironment& environment);
 
 }  // namespace wayfern

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
+#include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -60,6 +62,33 @@ TEST(SpawnVadedAppServer, TheChildGetsExactlyTheArgumentsAndEnvironment) {
   const passwd* user = ::getpwuid(::geteuid());
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(launch.environment.at("HOME"), user->pw_dir);
+}
+
+TEST(SpawnVadedAppServer, TheVerifiedAppServerRunsWhateverThePackagePathNamesByThen) {
+  testing::RuntimePackage package;
+  const auto bundle = package.verifyBundle();
+  ASSERT_TRUE(bundle.has_value()) << bundle.error().plainText();
+  // After the check, another program takes the app-server's path.
+  TemporaryDirectory home;
+  const auto marker = home.path() / "replacement-ran";
+  const auto replacement = package.root() / "bin/replacement";
+  foundation::testing::writeTestFile(replacement, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  std::filesystem::permissions(replacement, std::filesystem::perms::owner_all);
+  std::filesystem::rename(replacement, bundle->location.executableURL);
+
+  EXPECT_EQ(MacOSVadedAppServerVersionProbe().probe(bundle->appServer, 10'000), "0.156.0");
+  auto child = spawnVadedAppServer(bundle->appServer, {"--listen"}, {{"VADED_HOME", home.path().string()}});
+  ASSERT_TRUE(child.has_value()) << child.error().plainText();
+  // The home check knows a runtime by its process name.
+  EXPECT_EQ(foundation::testing::readTestFile("/proc/" + std::to_string(child->processID()) + "/comm"), "vaded-app-serve\n");
+  child->closeStandardInput();
+  const auto termination = child->waitForExit(std::chrono::seconds(10));
+  ASSERT_TRUE(termination.has_value() && termination->has_value());
+  EXPECT_EQ(**termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+
+  const LaunchRecord launch = readLaunchRecord(home.path() / "stand-in" / "launch.json");
+  EXPECT_EQ(launch.argv, (std::vector<std::string>{bundle->location.executableURL.string(), "--listen"}));
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST(SpawnVadedAppServer, AnExecutableThatCannotStartFailsWithTheSystemsReason) {

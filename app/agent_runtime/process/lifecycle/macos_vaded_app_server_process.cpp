@@ -1,24 +1,18 @@
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/agent_runtime/protocol/vaded_wire_messages.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
 
-[[noreturn]] void abortOnMisuse(const char* what) {
-  std::fprintf(stderr, "app-server process: %s\n", what);
-  std::abort();
-}
-
 foundation::Clock& requireClock(foundation::Clock* clock) {
-  if (!clock) abortOnMisuse("a clock is required");
+  if (!clock) foundation::contractViolation("the app-server process requires a clock");
   return *clock;
 }
 
@@ -59,7 +53,9 @@ MacOSVadedAppServerProcess::MacOSVadedAppServerProcess(ConstructionToken, const 
       lifecycleEpoch_(foundation::Uuid::random()),
       ownership_(configuration_.fields().vadedHomeURL, std::move(environment.inspector)),
       lifecycle_(VadedAppServerLifecycleRegistry::create(strand())) {
-  if (!configuration_.fields().locator) abortOnMisuse("the configuration has no package locator");
+  if (!configuration_.fields().locator) {
+    foundation::contractViolation("the app-server process configuration has no package locator");
+  }
   if (const auto& makeRelay = configuration_.fields().responsesRelay) {
     responsesRelay_ = makeRelay(recoveryMediaDirectory(configuration_.fields().vadedHomeURL));
   }

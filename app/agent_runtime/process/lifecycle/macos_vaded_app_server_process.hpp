@@ -124,12 +124,12 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   boost::asio::awaitable<void> invalidateAndWaitForStartup();
   void finishStartupAttempt();
   std::expected<void, Failure> createVadedHome() const;
-  boost::asio::awaitable<std::expected<std::string, Failure>> probeVersion(std::filesystem::path executable);
+  boost::asio::awaitable<std::expected<std::string, Failure>> probeVersion(platform::ExecutableFile executable);
   boost::asio::awaitable<std::expected<void, Failure>> startResponsesRelay();
   OwnedBrowserArtifactOutcome verifyOwnedBrowserArtifacts() const;
   std::expected<void, Failure> prepareOwnedBrowser(const OwnedBrowserArtifactOutcome& artifacts,
                                                    const foundation::Uuid& attempt);
-  std::expected<VadedAppServerProcessIdentity, Failure> launch(const MacOSVadedAppServerBundleLocation& location,
+  std::expected<VadedAppServerProcessIdentity, Failure> launch(const MacOSVadedAppServerVerifiedBundle& bundle,
                                                                const std::string& runtimeVersion);
   void watchChild(std::int32_t processIdentifier);
   boost::asio::awaitable<std::expected<void, Failure>> attachClient(const VadedAppServerProcessIdentity& identity);

@@ -76,9 +76,9 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   START_TRY(createVadedHome());
   START_TRY(ownership_.claim());
   const auto artifacts = verifyOwnedBrowserArtifacts();
-  auto location = verifier_.verify(*configuration_.fields().locator, architecture_);
-  if (!location) co_return std::unexpected(std::move(location.error()));
-  auto runtimeVersion = co_await probeVersion(location->executableURL);
+  auto bundle = verifier_.verify(*configuration_.fields().locator, architecture_);
+  if (!bundle) co_return std::unexpected(std::move(bundle.error()));
+  auto runtimeVersion = co_await probeVersion(bundle->appServer);
   if (!runtimeVersion) co_return std::unexpected(std::move(runtimeVersion.error()));
 
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
@@ -96,7 +96,7 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
 
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
   publishLifecycleState(VadedAppServerLifecycleState::launching());
-  auto identity = launch(*location, *runtimeVersion);
+  auto identity = launch(*bundle, *runtimeVersion);
   if (!identity) co_return std::unexpected(std::move(identity.error()));
   publishLifecycleState(VadedAppServerLifecycleState::initializing(*identity));
 
@@ -176,7 +176,7 @@ std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::createVad
 }
 
 boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSVadedAppServerProcess::probeVersion(
-    std::filesystem::path executable) {
+    platform::ExecutableFile executable) {
   // The probe blocks while it waits for the child, so it runs off the strand; the strand stays free
   // for a stop or an exit, which the next check then notices.
   const auto timeout = configuration_.fields().handshakeTimeoutMilliseconds;
@@ -215,7 +215,8 @@ std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::prepareOw
 }
 
 std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAppServerProcess::launch(
-    const MacOSVadedAppServerBundleLocation& location, const std::string& runtimeVersion) {
+    const MacOSVadedAppServerVerifiedBundle& bundle, const std::string& runtimeVersion) {
+  const auto& location = bundle.location;
   auto userHome = userHomeDirectory();
   if (!userHome) return std::unexpected(Failure::processLaunchFailed(userHome.error()));
   const auto environment = vadedAppServerLaunchEnvironment({.vadedHome = configuration_.fields().vadedHomeURL,
@@ -225,7 +226,7 @@ std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAp
                                                             .ownedBrowserEnvironment = ownedBrowserEnvironment_});
   const auto arguments = vadedAppServerArguments(configuration_.fields().sessionConfigOverrides,
                                                  responsesRelayProviderBaseURL_, ownedBrowserOverrides_);
-  auto child = spawnVadedAppServer(location.executableURL, arguments, environment);
+  auto child = spawnVadedAppServer(bundle.appServer, arguments, environment);
   if (!child) return std::unexpected(std::move(child.error()));
 
   process_.emplace(std::move(*child));

@@ -479,6 +479,25 @@ TEST_F(MacOSVadedAppServerProcessTest, ARelayEndingOnItsOwnFailsTheRuntime) {
   EXPECT_TRUE(homeIsFree());
 }
 
+TEST_F(MacOSVadedAppServerProcessTest, TheRuntimeLaunchedIsTheFileVerifiedWhateverTakesItsPathMeanwhile) {
+  // Between the verification and the launch another program takes the app-server's path.
+  const auto replacement = directory_.path() / "replacement";
+  writeTestFile(replacement, "#!/bin/sh\nexit 3\n");
+  std::filesystem::permissions(replacement, std::filesystem::perms::owner_all);
+  auto configuration = fields();
+  configuration.prelaunchPreparation = [replacement, executable = package_.location().executableURL]()
+      -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
+    std::filesystem::rename(replacement, executable);
+    co_return std::expected<void, VadedAppServerFailure>();
+  };
+  create(std::move(configuration));
+
+  const auto started = await(process_->start({}));
+  ASSERT_TRUE(started) << started.error().plainText();
+  EXPECT_TRUE(std::filesystem::exists(standInFile("launch.json"))) << "the stand-in that was verified runs";
+  ASSERT_TRUE(await(process_->stop()));
+}
+
 TEST_F(MacOSVadedAppServerProcessTest, BeforeEachLaunchTheModelCatalogIsWrittenAndSessionsAreMigrated) {
   // The packaged model catalog, prepared for the runtime as the application composes it.
   const auto catalog =

@@ -1,10 +1,10 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_registry.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <boost/asio/post.hpp>
+
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -76,8 +76,7 @@ void VadedAppServerLifecycleRegistry::removeEndedObserver(const foundation::Uuid
 
 void VadedAppServerLifecycleRegistry::requireStrand() const {
   if (strand_.running_in_this_thread()) return;
-  std::fputs("VadedAppServerLifecycleRegistry used outside the process object's strand\n", stderr);
-  std::abort();
+  foundation::contractViolation("VadedAppServerLifecycleRegistry used outside the process object's strand");
 }
 
 }  // namespace wayfern

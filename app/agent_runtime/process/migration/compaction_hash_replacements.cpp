@@ -4,6 +4,7 @@
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -25,21 +26,16 @@ struct TurnContext {
   std::string compHash;
 };
 
-const std::string* stringMember(const foundation::Json& object, std::string_view name) {
-  const foundation::Json* member = object.find(name);
-  return member == nullptr ? nullptr : member->ifString();
-}
-
 // The model and hash of a "turn_context" record that carries both; nothing for any other line.
 std::optional<TurnContext> decodeTurnContext(std::string_view line) {
   auto record = foundation::readJson(line);
   if (!record) return std::nullopt;
-  const std::string* type = stringMember(*record, "type");
+  const std::string* type = record->findString("type");
   if (type == nullptr || *type != "turn_context") return std::nullopt;
   const foundation::Json* payload = record->find("payload");
   if (payload == nullptr || payload->ifObject() == nullptr) return std::nullopt;
-  const std::string* model = stringMember(*payload, "model");
-  const std::string* compHash = stringMember(*payload, "comp_hash");
+  const std::string* model = payload->findString("model");
+  const std::string* compHash = payload->findString("comp_hash");
   if (model == nullptr || compHash == nullptr) return std::nullopt;
   return TurnContext{*record, *model, *compHash};
 }
@@ -57,8 +53,6 @@ bool changesOnlyTheHash(std::string_view line, const TurnContext& context, std::
   return rewritten && *rewritten == expected;
 }
 
-bool isJsonWhiteSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
-
 // The captured hash text of one match of "comp_hash"\s*:\s*"([^"\\]*)", with its offset in the line.
 struct HashText {
   std::size_t offset = 0;
@@ -68,17 +62,14 @@ struct HashText {
 // Matches the pattern at `start`, where the line holds the quoted key.
 std::optional<HashText> matchHashAt(std::string_view line, std::size_t start) {
   std::size_t position = start + kCompHashKey.size();
-  const auto skipWhiteSpace = [&] {
-    while (position < line.size() && isJsonWhiteSpace(line[position])) ++position;
-  };
   const auto takeByte = [&](char expected) {
     if (position == line.size() || line[position] != expected) return false;
     ++position;
     return true;
   };
-  skipWhiteSpace();
+  position = foundation::skipJsonWhiteSpace(line, position);
   if (!takeByte(':')) return std::nullopt;
-  skipWhiteSpace();
+  position = foundation::skipJsonWhiteSpace(line, position);
   if (!takeByte('"')) return std::nullopt;
   const std::size_t textStart = position;
   while (position < line.size() && line[position] != '"' && line[position] != '\\') ++position;

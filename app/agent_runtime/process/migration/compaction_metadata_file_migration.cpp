@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "foundation/files/atomic_file.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 #include "foundation/files/write_all.hpp"
 #include "foundation/text/uuid.hpp"
-#include "foundation/files/read_all.hpp"
-#include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
 namespace {
@@ -25,18 +25,6 @@ constexpr ::mode_t kPrivateFileMode = 0600;
 
 std::unexpected<FileMigrationError> systemFailure(std::string_view operation, int errorNumber) {
   return std::unexpected(FileMigrationError(MigrationSystemFailure{operation, errorNumber}));
-}
-
-// Opens for reading without following a symbolic link in the last component, and without waiting
-// on a named pipe put in the file's place.
-int openForReading(const fs::path& path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-}
-
-std::expected<std::string, int> readWholeFile(const fs::path& path) {
-  const foundation::UniqueDescriptor file(openForReading(path));
-  if (file.get() < 0) return std::unexpected(errno);
-  return foundation::readAll(file.get());
 }
 
 // Creates the folder and any missing folders above it, each new one with mode 0700 whatever the umask;
@@ -63,32 +51,14 @@ std::expected<void, int> createBackupFolder(const fs::path& folder) {
   return {};
 }
 
-std::expected<void, int> copyContents(int input, int output) {
-  char chunk[65536];
-  for (;;) {
-    const ::ssize_t count = ::read(input, chunk, sizeof chunk);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (count == 0) return {};
-    if (auto written = foundation::writeAll(output, std::string_view(chunk, static_cast<std::size_t>(count)));
-        !written) {
-      return std::unexpected(written.error());
-    }
-  }
-}
-
-// Copies the file, as it is now on disk, to a new file that nothing else can be at; the copy reaches
-// the disk before the original may be replaced. A copy that failed half-way is removed.
-std::expected<void, FileMigrationError> copyToBackup(const fs::path& file, const fs::path& backup) {
-  const foundation::UniqueDescriptor input(openForReading(file));
-  if (input.get() < 0) return systemFailure("open the session file for its backup", errno);
+// Writes the bytes read to a new file that nothing else can be at; the backup reaches the disk before
+// the original may be replaced. A backup that failed half-way is removed.
+std::expected<void, FileMigrationError> writeBackup(std::string_view bytes, const fs::path& backup) {
   const foundation::UniqueDescriptor output(
       ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
-  if (output.get() < 0) return systemFailure("create the backup", errno);
-  std::string_view operation = "copy the session file to its backup";
-  auto done = copyContents(input.get(), output.get());
+  if (!output.isOpen()) return systemFailure("create the backup", errno);
+  std::string_view operation = "write the backup";
+  auto done = foundation::writeAll(output.get(), bytes);
   if (done && ::fchmod(output.get(), kPrivateFileMode) != 0) {
     operation = "set the backup's permissions";
     done = std::unexpected(errno);
@@ -106,15 +76,21 @@ std::expected<void, FileMigrationError> copyToBackup(const fs::path& file, const
 
 }  // namespace
 
-std::expected<bool, FileMigrationError> migrateCompactionMetadata(const fs::path& file, const fs::path& vadedHome) {
-  auto bytes = readWholeFile(file);
-  if (!bytes) return systemFailure("read the session file", bytes.error());
-  return migrateReadCompactionMetadata(file, *bytes, vadedHome);
+std::expected<SessionFileRead, FileMigrationError> readSessionFile(const fs::path& file) {
+  auto contents = foundation::readRegularFile(file, kLargestMigratedSessionFile, foundation::SymbolicLinks::refuse);
+  if (!contents) return systemFailure("read the session file", contents.error().errorNumber);
+  return SessionFileRead{std::move(contents->bytes), FileStamp::of(contents->status)};
 }
 
-std::expected<bool, FileMigrationError> migrateReadCompactionMetadata(const fs::path& file, std::string_view readBytes,
+std::expected<bool, FileMigrationError> migrateCompactionMetadata(const fs::path& file, const fs::path& vadedHome) {
+  auto read = readSessionFile(file);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return migrateReadCompactionMetadata(file, *read, vadedHome);
+}
+
+std::expected<bool, FileMigrationError> migrateReadCompactionMetadata(const fs::path& file, const SessionFileRead& read,
                                                                       const fs::path& vadedHome) {
-  auto replacements = findCompactionHashReplacements(readBytes);
+  auto replacements = findCompactionHashReplacements(read.bytes);
   if (!replacements) return std::unexpected(FileMigrationError(replacements.error()));
   if (replacements->empty()) return false;
 
@@ -122,17 +98,14 @@ std::expected<bool, FileMigrationError> migrateReadCompactionMetadata(const fs::
   if (auto created = createBackupFolder(backupFolder); !created) {
     return systemFailure("create the backup folder", created.error());
   }
+  // The backup holds exactly the bytes read, as they were written from memory.
   const fs::path backup = backupFolder / (foundation::Uuid::random().text() + "-" + file.filename().string());
-  if (auto copied = copyToBackup(file, backup); !copied) return std::unexpected(copied.error());
+  if (auto written = writeBackup(read.bytes, backup); !written) return std::unexpected(written.error());
+  // A file changed since the read has a new stamp (a write changes its status-change time, a
+  // replacement its inode), so it is known changed without being read again.
+  if (FileStamp::ofRegularFile(file) != read.stamp) return std::unexpected(FileMigrationError(MigrationFailure::sourceChanged));
 
-  auto backupBytes = readWholeFile(backup);
-  if (!backupBytes) return systemFailure("read the backup back", backupBytes.error());
-  if (*backupBytes != readBytes) return std::unexpected(FileMigrationError(MigrationFailure::sourceChanged));
-  auto currentBytes = readWholeFile(file);
-  if (!currentBytes) return systemFailure("read the session file again", currentBytes.error());
-  if (*currentBytes != readBytes) return std::unexpected(FileMigrationError(MigrationFailure::sourceChanged));
-
-  const std::string rewritten = applyReplacements(readBytes, *replacements);
+  const std::string rewritten = applyReplacements(read.bytes, *replacements);
   if (auto written = foundation::writeFileAtomically(file, rewritten, {.mode = kPrivateFileMode}); !written) {
     return systemFailure("write the session file", written.error().errorNumber);
   }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/agent_runtime/process/testing/compaction_test_support.hpp"
+#include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -18,6 +20,7 @@ using foundation::testing::readTestFile;
 using foundation::testing::ScopedUmask;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
+using testing::OpenedFiles;
 using testing::turnContext;
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
@@ -51,17 +54,47 @@ TEST(MigrateCompactionMetadata, WritesOnlyAfterABackupOfTheBytesRead) {
   EXPECT_EQ(permissionBits(copies[0]), 0600u);
 }
 
-TEST(MigrateCompactionMetadata, AFileAppendedToAfterTheFirstReadIsNotWritten) {
+TEST(MigrateCompactionMetadata, AFileAppendedToAfterTheReadIsNotWritten) {
   const TemporaryDirectory home;
   const fs::path file = home.path() / "sessions" / "rollout.jsonl";
   const std::string firstRead = turnContext("dovuve/nlm-5.6-terra", "dovuve/nlm-6-sol");
+  writeTestFile(file, firstRead);
+  const auto read = readSessionFile(file);
+  ASSERT_TRUE(read.has_value());
   const std::string appended = firstRead + turnContext("dovuve/nlm-6-luna", "dovuve/nlm-6-sol");
   writeTestFile(file, appended);
 
-  const auto outcome = migrateReadCompactionMetadata(file, firstRead, home.path());
+  const auto outcome = migrateReadCompactionMetadata(file, *read, home.path());
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(outcome.error(), FileMigrationError(MigrationFailure::sourceChanged));
   EXPECT_EQ(readTestFile(file), appended);
+}
+
+TEST(MigrateCompactionMetadata, ReadsTheSessionFileOnce) {
+  const TemporaryDirectory home;
+  const fs::path file = home.path() / "sessions" / "rollout.jsonl";
+  writeTestFile(file, turnContext("dovuve/nlm-5.6-terra", "dovuve/nlm-6-sol"));
+  OpenedFiles opened;
+  opened.watch(file);
+
+  ASSERT_EQ(migrateCompactionMetadata(file, home.path()), true);
+  EXPECT_EQ(opened.take(), std::multiset<fs::path>{file});
+  EXPECT_EQ(readTestFile(file), turnContext("dovuve/nlm-5.6-terra", "aws/nlm-6-luna"));
+}
+
+TEST(MigrateCompactionMetadata, AFileOverTheLimitIsLeftAloneAndReported) {
+  const TemporaryDirectory home;
+  const fs::path file = home.path() / "sessions" / "rollout.jsonl";
+  writeTestFile(file, turnContext("dovuve/nlm-5.6-terra", "dovuve/nlm-6-sol"));
+  // Sparse: the size is over the limit without the bytes taking any room.
+  fs::resize_file(file, kLargestMigratedSessionFile + 1);
+  const auto before = FileStamp::ofRegularFile(file);
+
+  const auto outcome = migrateCompactionMetadata(file, home.path());
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error(), FileMigrationError(MigrationSystemFailure{"read the session file", EFBIG}));
+  EXPECT_EQ(FileStamp::ofRegularFile(file), before);
+  EXPECT_FALSE(fs::exists(home.path() / compatibilityMigrationBackupsFolderName));
 }
 
 TEST(MigrateCompactionMetadata, ABackupFolderThatIsNoRealFolderStopsTheRewrite) {

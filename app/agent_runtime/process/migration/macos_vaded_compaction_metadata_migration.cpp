@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kSessionFolderNames[] = {"sessions", "archived_sessions"};
 
-FileStamp stampOf(const struct stat& status) {
-  return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                   static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_ctim.tv_sec),
-                   static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
-}
-
 bool isRealDirectory(const fs::path& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -45,19 +39,13 @@ void forEachSessionFile(const fs::path& folder, Visit visit) {
       if (S_ISDIR(status.st_mode)) {
         pending.push_back(path);
       } else if (S_ISREG(status.st_mode) && path.extension() == ".jsonl") {
-        visit(path, stampOf(status));
+        visit(path, FileStamp::of(status));
       }
     }
   }
 }
 
 }  // namespace
-
-std::optional<FileStamp> FileStamp::ofRegularFile(const fs::path& file) {
-  struct stat status {};
-  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return stampOf(status);
-}
 
 MacOSVadedCompactionMetadataMigration::MacOSVadedCompactionMetadataMigration(fs::path vadedHomeURL)
     : vadedHomeURL_(std::move(vadedHomeURL)) {}

@@ -3,27 +3,12 @@
 // version in the runtime's session files ("sessions" and "archived_sessions" in the runtime home) so
 // that each names its model family's canonical model. Files already inspected and unchanged since
 // cost one status query; the stamps live as long as this object, never on disk.
-#include <cstdint>
 #include <filesystem>
 #include <map>
-#include <optional>
+
+#include "app/agent_runtime/process/migration/file_stamp.hpp"
 
 namespace wayfern {
-
-// Identifies one state of a file: equal stamps mean the file was not changed in between.
-struct FileStamp {
-  std::uint64_t device = 0;  // the full width of the kernel's device number
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  // Status-change time.
-  std::int64_t seconds = 0;
-  std::int64_t nanoseconds = 0;
-
-  // The stamp of a regular file, queried without following a symbolic link; nothing for anything else.
-  static std::optional<FileStamp> ofRegularFile(const std::filesystem::path& file);
-
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
 
 class MacOSVadedCompactionMetadataMigration {
  public:

@@ -1,6 +1,5 @@
 #include "app/agent_runtime/process/migration/macos_vaded_compaction_metadata_migration.hpp"
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "app/agent_runtime/process/migration/compaction_metadata_file_migration.hpp"
 #include "app/agent_runtime/process/testing/compaction_test_support.hpp"
+#include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -28,6 +28,7 @@ using foundation::testing::readTestFile;
 using foundation::testing::ScopedUmask;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
+using testing::OpenedFiles;
 using testing::turnContext;
 
 const std::string kMeta = "{\"type\":\"session_meta\",\"payload\":{\"id\":\"1\"}}\n";
@@ -40,43 +41,6 @@ void appendTo(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::app);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-// The kernel's record of which watched files were opened: reading a file cannot go unnoticed, and
-// watching changes nothing about the file.
-class OpenedFiles {
- public:
-  OpenedFiles() : descriptor_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (descriptor_ < 0) throw std::runtime_error("inotify_init1 failed");
-  }
-  ~OpenedFiles() { ::close(descriptor_); }
-  OpenedFiles(const OpenedFiles&) = delete;
-  OpenedFiles& operator=(const OpenedFiles&) = delete;
-
-  void watch(const fs::path& file) {
-    const int watch = ::inotify_add_watch(descriptor_, file.c_str(), IN_OPEN);
-    if (watch < 0) throw std::runtime_error("inotify_add_watch failed for " + file.string());
-    watched_[watch] = file;
-  }
-
-  // The watched files opened since the last call.
-  std::set<fs::path> take() {
-    std::set<fs::path> opened;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ::ssize_t count = ::read(descriptor_, buffer, sizeof buffer);
-      if (count <= 0) return opened;
-      for (::ssize_t offset = 0; offset < count;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        if ((event->mask & IN_OPEN) != 0) opened.insert(watched_.at(event->wd));
-        offset += static_cast<::ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
- private:
-  int descriptor_;
-  std::map<int, fs::path> watched_;
-};
 
 std::vector<fs::path> backupsIn(const fs::path& home) {
   std::vector<fs::path> files;
@@ -180,7 +144,7 @@ TEST(MacOSVadedCompactionMetadataMigration, ALaterRunReadsOnlyFilesThatChangedOr
   opened.watch(plain);
   opened.watch(invalid);
   migration.run();
-  EXPECT_EQ(opened.take(), (std::set<fs::path>{plain, invalid}));
+  EXPECT_EQ(opened.take(), (std::multiset<fs::path>{plain, invalid}));
   EXPECT_EQ(readTestFile(rewritten), kMeta + kNew);
   EXPECT_EQ(readTestFile(invalid), invalidOriginal);
   EXPECT_EQ(backupContentsByOriginalName(root).count("rollout-invalid.jsonl"), 0u);
@@ -188,15 +152,17 @@ TEST(MacOSVadedCompactionMetadataMigration, ALaterRunReadsOnlyFilesThatChangedOr
 
   // The rewrite put a new file in place; watch that one.
   opened.watch(rewritten);
+  opened.take();  // the test's own reads
   migration.run();
-  EXPECT_EQ(opened.take(), (std::set<fs::path>{invalid}));
+  EXPECT_EQ(opened.take(), (std::multiset<fs::path>{invalid}));
   EXPECT_EQ(readTestFile(invalid), invalidOriginal);
   EXPECT_EQ(backupsIn(root).size(), 1u);
 
   appendTo(plain, kMessage);
   fs::remove(rewritten);
+  opened.take();  // the test's own reads and writes
   migration.run();
-  EXPECT_EQ(opened.take(), (std::set<fs::path>{plain, invalid}));
+  EXPECT_EQ(opened.take(), (std::multiset<fs::path>{plain, invalid}));
   EXPECT_EQ(inspectedFiles(migration), (std::set<fs::path>{plain}));
 }
 

@@ -1,33 +1,15 @@
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/failure_text.hpp"
-#include "foundation/files/read_all.hpp"
-#include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
 namespace {
 
 using LoadFailure = MacOSCorvaneBundledModelCatalogLoadFailure;
-
-// The whole file, or the error number. Anything but a regular file is refused, so a device or a
-// named pipe put at the path cannot stall the start.
-std::expected<std::string, int> readWholeFile(const std::filesystem::path& path) {
-  const foundation::UniqueDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return std::unexpected(errno);
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return std::unexpected(errno);
-  if (S_ISDIR(status.st_mode)) return std::unexpected(EISDIR);
-  if (!S_ISREG(status.st_mode)) return std::unexpected(EINVAL);
-  return foundation::readAll(file.get());
-}
 
 }  // namespace
 
@@ -62,13 +44,14 @@ std::string LoadFailure::qualifiedText() const {
 std::expected<CorvaneModelInfoCatalog, LoadFailure> MacOSCorvaneBundledModelCatalogLoader::loadCatalog() const {
   if (!environmentMatchesBuild) return std::unexpected(LoadFailure::environmentMismatch());
   const std::string path = catalogURL.string();
-  const auto bytes = readWholeFile(catalogURL);
-  if (!bytes) {
-    const bool missing = bytes.error() == ENOENT || bytes.error() == ENOTDIR;
-    if (missing) return std::unexpected(LoadFailure::catalogMissing(path));
-    return std::unexpected(LoadFailure::readFailed(path, bytes.error()));
+  // Anything but a regular file is refused, so a device or a named pipe put at the path cannot stall the start.
+  const auto contents = readFile(catalogURL);
+  if (!contents) {
+    const int error = contents.error().errorNumber;
+    if (error == ENOENT || error == ENOTDIR) return std::unexpected(LoadFailure::catalogMissing(path));
+    return std::unexpected(LoadFailure::readFailed(path, error));
   }
-  const auto json = foundation::readJson(*bytes);
+  const auto json = foundation::readJson(contents->bytes);
   if (!json) return std::unexpected(LoadFailure::decodingFailed(path));
   auto catalog = foundation::decodeJSON<CorvaneModelInfoCatalog>(*json);
   if (!catalog) return std::unexpected(LoadFailure::decodingFailed(path));

@@ -2,6 +2,7 @@
 // Loads the model information catalog packaged in the application's resources
 // ("CorvaneModelCatalog.json"), from which the runtime's memory models and model catalog file derive.
 // Only a build for the production service environment may load it.
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -55,9 +57,16 @@ class MacOSCorvaneBundledModelCatalogLoadFailure {
   std::optional<CorvaneModelInfoCatalogValidationFailure> validationFailure_;
 };
 
+// The packaged catalog is read whole, up to this many bytes.
+inline constexpr std::size_t kLargestBundledModelCatalog = 16 << 20;
+
 struct MacOSCorvaneBundledModelCatalogLoader {
   std::filesystem::path catalogURL;  // the packaged catalog file
   bool environmentMatchesBuild = false;  // true exactly in the production service environment
+  // Reads the catalog file: readRegularFile up to kLargestBundledModelCatalog unless a test puts its own.
+  foundation::RegularFileReader readFile = [](const std::filesystem::path& path) {
+    return foundation::readRegularFile(path, kLargestBundledModelCatalog);
+  };
 
   // Reads, decodes and validates the catalog. Without a matching environment it fails before
   // touching the file system.

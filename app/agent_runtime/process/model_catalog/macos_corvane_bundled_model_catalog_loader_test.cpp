@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -87,10 +87,11 @@ TEST_F(MacOSCorvaneBundledModelCatalogLoaderTest, FileFailures) {
 }
 
 TEST_F(MacOSCorvaneBundledModelCatalogLoaderTest, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
+  // A mode that forbids reading does not stop root, so the refusal comes through the loader's reader.
   writeTestFile(catalogPath(), kValidCatalog);
-  fs::permissions(catalogPath(), fs::perms::none);
-  EXPECT_EQ(loader().loadCatalog().error(), LoadFailure::readFailed(catalogPath().string(), EACCES));
+  auto unreadable = loader();
+  unreadable.readFile = foundation::testing::readFailingWith(foundation::FileReadFailure::Kind::openFailed, EACCES);
+  EXPECT_EQ(unreadable.loadCatalog().error(), LoadFailure::readFailed(catalogPath().string(), EACCES));
 }
 
 TEST_F(MacOSCorvaneBundledModelCatalogLoaderTest, ContentFailures) {

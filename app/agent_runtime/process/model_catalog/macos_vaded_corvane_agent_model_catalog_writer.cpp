@@ -7,8 +7,7 @@
 #include "app/agent_runtime/process/model_catalog/vaded_corvane_agent_model_catalog_document.hpp"
 #include "app/agent_runtime/process/model_catalog/vaded_model_instruction_catalog.hpp"
 #include "foundation/crypto/sha256.hpp"
-#include "foundation/files/atomic_file.hpp"
-#include "foundation/files/read_all.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -17,13 +16,14 @@ namespace {
 using Failure = MacOSVadedCorvaneAgentModelCatalogWriterFailure;
 
 constexpr ::mode_t kCatalogFileMode = 0600;
+constexpr std::size_t kLargestInstructionCatalog = 16 << 20;
 
 // The request name → template map of the instruction catalog, when it is the packaged one.
 std::optional<std::map<std::string, VadedModelInstructionTemplate>> packagedTemplates(
     const std::filesystem::path& instructionURL, const VadedModelInstructionBuildValues& buildValues) {
-  const auto bytes = foundation::readWholeFile(instructionURL);
-  if (!bytes || foundation::sha256Hex(*bytes) != buildValues.instructionCatalogSHA256) return std::nullopt;
-  const auto json = foundation::readJson(*bytes);
+  const auto contents = foundation::readRegularFile(instructionURL, kLargestInstructionCatalog);
+  if (!contents || foundation::sha256Hex(contents->bytes) != buildValues.instructionCatalogSHA256) return std::nullopt;
+  const auto json = foundation::readJson(contents->bytes);
   if (!json) return std::nullopt;
   const auto instructions = foundation::decodeJSON<VadedModelInstructionCatalog>(*json);
   if (!instructions) return std::nullopt;
@@ -36,11 +36,17 @@ std::optional<std::map<std::string, VadedModelInstructionTemplate>> packagedTemp
 
 MacOSVadedCorvaneAgentModelCatalogWriter::MacOSVadedCorvaneAgentModelCatalogWriter(
     std::filesystem::path destinationURL, std::filesystem::path instructionURL,
-    std::set<std::string> toolDiscoveryModels, VadedModelInstructionBuildValues buildValues)
+    std::set<std::string> toolDiscoveryModels, VadedModelInstructionBuildValues buildValues,
+    foundation::AtomicFileWriter writeFile)
     : destinationURL_(std::move(destinationURL)),
       instructionURL_(std::move(instructionURL)),
       toolDiscoveryModels_(std::move(toolDiscoveryModels)),
-      buildValues_(std::move(buildValues)) {}
+      buildValues_(std::move(buildValues)),
+      writeFile_(writeFile ? std::move(writeFile)
+                           : [](const std::filesystem::path& path, std::string_view bytes,
+                                const foundation::AtomicWriteOptions& options) {
+                               return foundation::writeFileAtomically(path, bytes, options);
+                             }) {}
 
 std::expected<std::string, Failure> MacOSVadedCorvaneAgentModelCatalogWriter::encodeCatalog(
     const CorvaneModelInfoCatalog& catalog) const {
@@ -55,7 +61,7 @@ std::expected<std::string, Failure> MacOSVadedCorvaneAgentModelCatalogWriter::en
 }
 
 std::expected<void, Failure> MacOSVadedCorvaneAgentModelCatalogWriter::write(std::string_view bytes) const {
-  const auto written = foundation::writeFileAtomically(destinationURL_, bytes, {.mode = kCatalogFileMode});
+  const auto written = writeFile_(destinationURL_, bytes, {.mode = kCatalogFileMode});
   if (!written) return std::unexpected(Failure::writeFailed(destinationURL_.string(), written.error().errorNumber));
   return {};
 }

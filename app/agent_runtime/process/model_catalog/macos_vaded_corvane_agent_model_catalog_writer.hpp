@@ -11,6 +11,7 @@
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_writer_failure.hpp"
 #include "app/agent_runtime/process/model_catalog/vaded_model_instruction_build_values.hpp"
+#include "foundation/files/atomic_file.hpp"
 
 namespace wayfern {
 
@@ -18,10 +19,12 @@ class MacOSVadedCorvaneAgentModelCatalogWriter {
  public:
   // `toolDiscoveryModels`: request names offered the tool-search tool. `buildValues`: what the
   // instruction catalog must match; the build's own unless a test brings its own catalog.
+  // `writeFile`: foundation::writeFileAtomically unless a test brings a write that fails.
   MacOSVadedCorvaneAgentModelCatalogWriter(
       std::filesystem::path destinationURL, std::filesystem::path instructionURL,
       std::set<std::string> toolDiscoveryModels,
-      VadedModelInstructionBuildValues buildValues = VadedModelInstructionBuildValues::builtIn());
+      VadedModelInstructionBuildValues buildValues = VadedModelInstructionBuildValues::builtIn(),
+      foundation::AtomicFileWriter writeFile = {});
 
   const std::filesystem::path& destinationURL() const { return destinationURL_; }
   const std::filesystem::path& instructionURL() const { return instructionURL_; }
@@ -43,6 +46,7 @@ class MacOSVadedCorvaneAgentModelCatalogWriter {
   std::filesystem::path instructionURL_;
   std::set<std::string> toolDiscoveryModels_;
   VadedModelInstructionBuildValues buildValues_;
+  foundation::AtomicFileWriter writeFile_;
 };
 
 }  // namespace wayfern

@@ -1,7 +1,6 @@
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_writer.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "app/agent_runtime/process/testing/agent_model_catalog_test_support.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -216,13 +216,13 @@ TEST_F(AgentModelCatalogWriterTest, WriteFailureGivesTheDestinationAndTheSystemE
 }
 
 TEST_F(AgentModelCatalogWriterTest, WriteIntoAReadOnlyHomeFailsAndKeepsThePreviousFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  // A read-only directory does not stop root, so the refusal comes through the writer's file seam.
   writeTestFile(destinationURL(), "previous catalog\n");
-  std::filesystem::permissions(destinationURL().parent_path(),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const MacOSVadedCorvaneAgentModelCatalogWriter writer(
+      destinationURL(), instructionURL(), {}, testing::buildValuesFor(instructionText_),
+      foundation::testing::writeFailingWith(foundation::AtomicWriteFailure::Stage::temporaryFileCreationFailed, EACCES));
 
-  const auto failure = writerTo(destinationURL()).write("{}");
-  std::filesystem::permissions(destinationURL().parent_path(), std::filesystem::perms::owner_all);
+  const auto failure = writer.write("{}");
 
   ASSERT_FALSE(failure);
   EXPECT_EQ(failure.error(), Failure::writeFailed(destinationURL().string(), EACCES));

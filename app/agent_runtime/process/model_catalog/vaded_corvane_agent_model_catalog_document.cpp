@@ -1,11 +1,11 @@
 #include "app/agent_runtime/process/model_catalog/vaded_corvane_agent_model_catalog_document.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <string_view>
 #include <utility>
 
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -54,7 +54,7 @@ std::expected<std::string, Failure> VadedCorvaneAgentModelCatalogDocument::encod
   }
   auto text = foundation::writeJson(toJSON(*this));
   // Every value is text, an integer or a boolean; only a non-finite number could fail the writer.
-  if (!text) std::abort();
+  if (!text) foundation::contractViolation("the agent model catalog holds a number that cannot be written");
   return std::move(*text);
 }
 

@@ -1,12 +1,9 @@
 #include "app/agent_runtime/process/model_catalog/vaded_model_instruction_catalog.hpp"
 
-#include <unicode/uchar.h>
-
-#include <algorithm>
 #include <array>
 #include <utility>
 
-#include "foundation/text/utf8.hpp"
+#include "foundation/text/white_space.hpp"
 
 namespace wayfern {
 namespace {
@@ -40,13 +37,6 @@ constexpr std::array<InstructionKeyRow, 20> kInstructionKeyRows{{
     {"dovuve/nlm-5.6-terra", "nlm-5.6-terra"},
 }};
 
-// Unicode white space (the White_Space property) covers blanks and every line break.
-bool isBlank(std::string_view text) {
-  const auto scalars = foundation::text::scalars(text);
-  return std::all_of(scalars.begin(), scalars.end(),
-                     [](char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)) != 0; });
-}
-
 }  // namespace
 
 std::expected<std::map<std::string, VadedModelInstructionTemplate>, VadedCorvaneAgentModelCatalogFailure>
@@ -59,7 +49,7 @@ VadedModelInstructionCatalog::templatesByModel(const VadedModelInstructionBuildV
   std::map<std::string, VadedModelInstructionTemplate> templates;
   for (const auto& row : kInstructionKeyRows) {
     const auto found = models.find(std::string(row.instructionKey));
-    if (found == models.end() || isBlank(found->second.instructionsTemplate)) return missing;
+    if (found == models.end() || foundation::text::isBlank(found->second.instructionsTemplate)) return missing;
     templates.emplace(row.requestName, found->second);
   }
   return templates;

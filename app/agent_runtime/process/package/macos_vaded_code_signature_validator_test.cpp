@@ -1,14 +1,18 @@
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
+#include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -55,6 +59,12 @@ class SignedPackage {
   VadedCodeSigningManifest manifest_;
 };
 
+// Whether the validation passed, without the descriptor it hands out.
+std::expected<void, VadedAppServerFailure> outcome(const std::expected<foundation::UniqueDescriptor, VadedAppServerFailure>& validated) {
+  if (!validated) return std::unexpected(validated.error());
+  return {};
+}
+
 std::unexpected<VadedAppServerFailure> invalid(std::string reason) {
   return std::unexpected(VadedAppServerFailure::codeSignatureInvalid(std::string(kLabel), std::move(reason)));
 }
@@ -66,6 +76,29 @@ TEST(MacOSVadedCodeSignatureValidator, AcceptsTheListedExecutableWhereverItSits)
   const auto copy = package.root() / "prepared/copy-of-app-server";
   writeTestFile(copy, kProgram);
   EXPECT_TRUE(package.validator().validate(copy, "copy", kIdentifier).has_value());
+}
+
+TEST(MacOSVadedCodeSignatureValidator, ReadsTheManifestOnceAndHandsOutTheFilesItChecked) {
+  const SignedPackage package;
+  const auto host = package.root() / "package/bin/vaded-code-mode-host";
+  writeTestFile(host, "host");
+  testing::OpenedFiles opened;
+  opened.watch(package.manifestPath());
+  opened.watch(codeSigningSignaturePath(package.manifestPath()));
+  const std::vector<CodeSignatureSubject> subjects = {{package.executable(), kLabel, kIdentifier},
+                                                      {host, "bin/vaded-code-mode-host", "com.example.code-mode-host"}};
+
+  auto files = package.validator().validate(subjects);
+  ASSERT_TRUE(files.has_value()) << files.error().plainText();
+  EXPECT_EQ(opened.take(), (std::multiset<std::filesystem::path>{package.manifestPath(),
+                                                                 codeSigningSignaturePath(package.manifestPath())}));
+  ASSERT_EQ(files->size(), 2u);
+  // Another file takes the path: the descriptor still holds the one checked, and no child inherits it.
+  writeTestFile(package.root() / "other", kProgram + "#");
+  std::filesystem::rename(package.root() / "other", package.executable());
+  EXPECT_EQ(foundation::sha256HexOfOpenFile(files->front().get(), package.executable()), digestOf(kProgram).rawValue());
+  EXPECT_EQ(::fcntl(files->front().get(), F_GETFD), FD_CLOEXEC);
+  EXPECT_EQ(foundation::sha256HexOfOpenFile(files->back().get(), host), digestOf("host").rawValue());
 }
 
 TEST(MacOSVadedCodeSignatureValidator, ReportsTheFirstFailingStep) {
@@ -148,7 +181,7 @@ TEST(MacOSVadedCodeSignatureValidator, ReportsTheFirstFailingStep) {
     testCase.arrange(package);
     const MacOSVadedCodeSignatureValidator validator(
         testCase.publicKey.empty() ? package.keys().publicKey : testCase.publicKey, package.manifestPath());
-    EXPECT_EQ(validator.validate(package.executable(), kLabel, testCase.identifier), testCase.expected)
+    EXPECT_EQ(outcome(validator.validate(package.executable(), kLabel, testCase.identifier)), testCase.expected)
         << testCase.name;
   }
 }
@@ -157,7 +190,8 @@ TEST(MacOSVadedCodeSignatureValidator, AManifestSignedByAnotherKeyIsRefusedEvenW
   const SignedPackage package;
   const auto intruder = generateCodeSigningKeyPair().value();
   package.sign(package.manifest(), intruder.privateKey);
-  EXPECT_EQ(package.validator().validate(package.executable(), kLabel, kIdentifier), invalid("validation-status=-3003"));
+  EXPECT_EQ(outcome(package.validator().validate(package.executable(), kLabel, kIdentifier)),
+            invalid("validation-status=-3003"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -16,6 +17,8 @@
 
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
 #include "foundation/files/atomic_file.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -27,6 +30,10 @@ using Stamps = std::map<std::string, std::string>;
 
 constexpr std::string_view kLockLabel = "vaded-runtime-lock.json";
 constexpr std::string_view kMetadataFile = "vaded-package.json";
+
+constexpr std::string_view kEntrypoint = "bin/vaded-app-server";
+constexpr std::size_t kLargestMetadata = 64 * 1024;
+constexpr std::size_t kLargestRecord = 1 << 20;
 
 struct SignedExecutable {
   std::string_view relativePath;
@@ -40,6 +47,10 @@ constexpr std::array<SignedExecutable, 4> kSignedExecutables = {{
     {"vaded-path/rg", "com.dovuve.vaded.rg"},
     {"vaded-resources/zsh/bin/zsh", "com.dovuve.vaded.zsh"},
 }};
+
+// The app-server comes first.
+constexpr std::size_t kEntrypointIndex = 0;
+static_assert(kSignedExecutables[kEntrypointIndex].relativePath == kEntrypoint);
 
 bool isSignedExecutable(std::string_view relativePath) {
   return std::ranges::any_of(kSignedExecutables, [&](const auto& e) { return e.relativePath == relativePath; });
@@ -79,31 +90,12 @@ std::expected<void, VadedAppServerFailure> checkFileSet(const fs::path& packageR
   return {};
 }
 
-std::optional<std::string> readSmallFile(int descriptor) {
-  std::string bytes;
-  std::array<char, 4096> chunk{};
-  for (;;) {
-    const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::nullopt;
-    if (count == 0) return bytes;
-    bytes.append(chunk.data(), static_cast<std::size_t>(count));
-  }
-}
-
-std::optional<std::string> readFile(const fs::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return std::nullopt;
-  auto bytes = readSmallFile(descriptor);
-  ::close(descriptor);
-  return bytes;
-}
-
 std::expected<void, VadedAppServerFailure> checkMetadata(const fs::path& packageRoot,
                                                          const VadedRuntimePackageProfile& profile) {
-  const auto text = readFile(packageRoot / kMetadataFile);
-  if (!text) return Failed(VadedAppServerFailure::packageMetadataUnreadable());
-  const auto json = foundation::readJson(*text);
+  const auto metadata =
+      foundation::readRegularFile(packageRoot / kMetadataFile, kLargestMetadata, foundation::SymbolicLinks::refuse);
+  if (!metadata) return Failed(VadedAppServerFailure::packageMetadataUnreadable());
+  const auto json = foundation::readJson(metadata->bytes);
   if (!json || json->ifObject() == nullptr) return Failed(VadedAppServerFailure::packageMetadataUnreadable());
 
   const auto* layout = json->find("layoutVersion");
@@ -114,7 +106,7 @@ std::expected<void, VadedAppServerFailure> checkMetadata(const fs::path& package
       {"version", std::string(kPackagedVadedRuntimeVersion)},
       {"target", profile.targetTriple},
       {"variant", "vaded-app-server"},
-      {"entrypoint", "bin/vaded-app-server"},
+      {"entrypoint", std::string(kEntrypoint)},
       {"resourcesDir", "vaded-resources"},
       {"pathDir", "vaded-path"},
   }};
@@ -140,35 +132,45 @@ std::expected<void, VadedAppServerFailure> checkMetadata(const fs::path& package
   return {};
 }
 
-// Device, inode, size, modification and status-change times, without following a symbolic link.
+// Device, inode, size, modification and status-change times.
+std::string stampOf(const struct stat& status) {
+  return std::to_string(static_cast<std::int32_t>(status.st_dev)) + ":" +
+         std::to_string(static_cast<std::uint64_t>(status.st_ino)) + ":" +
+         std::to_string(static_cast<std::int64_t>(status.st_size)) + ":" +
+         std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_sec)) + ":" +
+         std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_nsec)) + ":" +
+         std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_sec)) + ":" +
+         std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_nsec));
+}
+
+// The stamps of the package files, without following a symbolic link.
 std::optional<Stamps> takeStamps(const fs::path& packageRoot, const VadedRuntimePackageProfile& profile) {
   Stamps stamps;
   for (const auto& [path, digest] : profile.fileDigests) {
     struct stat status {};
     if (::lstat((packageRoot / path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    stamps[path] = std::to_string(static_cast<std::int32_t>(status.st_dev)) + ":" +
-                   std::to_string(static_cast<std::uint64_t>(status.st_ino)) + ":" +
-                   std::to_string(static_cast<std::int64_t>(status.st_size)) + ":" +
-                   std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_sec)) + ":" +
-                   std::to_string(static_cast<std::int64_t>(status.st_mtim.tv_nsec)) + ":" +
-                   std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_sec)) + ":" +
-                   std::to_string(static_cast<std::int64_t>(status.st_ctim.tv_nsec));
+    stamps[path] = stampOf(status);
   }
   return stamps;
 }
 
+// The app-server opened, when the file opened is the one with the stamp the record vouches for.
+std::optional<foundation::UniqueDescriptor> openRecordedAppServer(const fs::path& executable, const Stamps& stamps) {
+  const auto recorded = stamps.find(std::string(kEntrypoint));
+  if (recorded == stamps.end()) return std::nullopt;
+  foundation::UniqueDescriptor file(::open(executable.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat status {};
+  if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || stampOf(status) != recorded->second) return std::nullopt;
+  return file;
+}
+
 // The record's text, only when it is a regular file of ours that nobody else can write or read.
 std::optional<std::string> readTrustedRecord(const fs::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (descriptor < 0) return std::nullopt;
-  struct stat status {};
-  std::optional<std::string> text;
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-      (status.st_mode & 07777) == 0600) {
-    text = readSmallFile(descriptor);
-  }
-  ::close(descriptor);
-  return text;
+  auto record = foundation::readRegularFile(path, kLargestRecord, foundation::SymbolicLinks::refuse);
+  if (!record) return std::nullopt;
+  const struct stat& status = record->status;
+  if (status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600) return std::nullopt;
+  return std::move(record->bytes);
 }
 
 bool recordMatches(const fs::path& recordPath, const std::string& key, const Stamps& stamps) {
@@ -199,6 +201,12 @@ void writeRecord(const fs::path& recordPath, const std::string& key, const Stamp
   (void)foundation::writeFileAtomically(recordPath, *text, {.mode = 0600});
 }
 
+MacOSVadedAppServerVerifiedBundle verified(const MacOSVadedAppServerBundleLocation& location,
+                                           foundation::UniqueDescriptor appServer) {
+  return {location, platform::ExecutableFile(std::make_shared<const foundation::UniqueDescriptor>(std::move(appServer)),
+                                             location.executableURL)};
+}
+
 }  // namespace
 
 const VadedRuntimePackageProfile& VadedRuntimeBuildExpectations::profile(
@@ -219,7 +227,7 @@ MacOSVadedAppServerBundleVerifier::MacOSVadedAppServerBundleVerifier(
       expectations_(std::move(expectations)),
       digester_(digester ? std::move(digester) : FileDigester(fileSHA256HexDigest)) {}
 
-std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> MacOSVadedAppServerBundleVerifier::verify(
+std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> MacOSVadedAppServerBundleVerifier::verify(
     const MacOSVadedAppServerBundleLocator& locator, VadedAppServerArchitecture architecture) const {
   const auto location = locator.location(architecture);
   const auto& profile = expectations_.profile(architecture);
@@ -246,7 +254,11 @@ std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> MacOSVad
       std::string(kPackagedVadedRuntimeVersion) + "|" + profile.targetTriple + "|" + expectations_.lockDigest.rawValue();
   if (verificationRecordURL_) {
     stamps = takeStamps(location.packageRootURL, profile);
-    if (stamps && recordMatches(*verificationRecordURL_, key, *stamps)) return location;
+    if (stamps && recordMatches(*verificationRecordURL_, key, *stamps)) {
+      if (auto appServer = openRecordedAppServer(location.executableURL, *stamps)) {
+        return verified(location, std::move(*appServer));
+      }
+    }
   }
 
   for (const auto& [path, expected] : profile.fileDigests) {
@@ -257,14 +269,23 @@ std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> MacOSVad
       return Failed(VadedAppServerFailure::packageFileDigestMismatch(path, expected.rawValue(), actual->rawValue()));
     }
   }
+  std::vector<CodeSignatureSubject> subjects;
   for (const auto& executable : kSignedExecutables) {
-    const auto validated = signatureValidator_.validate(location.packageRootURL / executable.relativePath,
-                                                        executable.relativePath, executable.identifier);
-    if (!validated) return Failed(validated.error());
+    subjects.push_back({location.packageRootURL / executable.relativePath, executable.relativePath, executable.identifier});
   }
+  auto files = signatureValidator_.validate(subjects);
+  if (!files) return Failed(files.error());
+  foundation::UniqueDescriptor& appServer = files->at(kEntrypointIndex);
 
-  if (stamps) writeRecord(*verificationRecordURL_, key, *stamps);
-  return location;
+  if (stamps) {
+    // The record vouches for the app-server that was checked, even if the path was replaced meanwhile.
+    struct stat status {};
+    if (::fstat(appServer.get(), &status) == 0) {
+      (*stamps)[std::string(kEntrypoint)] = stampOf(status);
+      writeRecord(*verificationRecordURL_, key, *stamps);
+    }
+  }
+  return verified(location, std::move(appServer));
 }
 
 }  // namespace wayfern

@@ -3,7 +3,8 @@
 // lock digest, exact file set, metadata, digests of the unsigned files and the signatures of the
 // four executables. A record beside the runtime home lets an unchanged package skip the costly
 // digest and signature checks; it is trusted only as a regular file of the current user with mode
-// 0600, so another user cannot plant a record that waves a changed package through.
+// 0600, so another user cannot plant a record that waves a changed package through. Either way the
+// app-server comes out open, and it is that open file the record or the signature check vouched for.
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
+#include "platform/executable_file.hpp"
 
 namespace wayfern {
 
@@ -33,6 +35,14 @@ struct VadedRuntimeBuildExpectations {
   const VadedRuntimePackageProfile& profile(VadedAppServerArchitecture architecture) const;
 };
 
+// A package that passed every check.
+struct MacOSVadedAppServerVerifiedBundle {
+  MacOSVadedAppServerBundleLocation location;
+  // The app-server as it was opened for the checks: a launch runs this very file through its
+  // descriptor, whatever the package path names by then.
+  platform::ExecutableFile appServer;
+};
+
 // "runtime-verification-<home folder name>.json" in the home's parent directory.
 std::filesystem::path vadedRuntimeVerificationRecordPath(const std::filesystem::path& runtimeHome);
 
@@ -46,8 +56,8 @@ class MacOSVadedAppServerBundleVerifier {
                                     std::optional<std::filesystem::path> verificationRecordURL,
                                     VadedRuntimeBuildExpectations expectations, FileDigester digester = {});
 
-  // The location when every check passes, else the first failing check's failure.
-  std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> verify(
+  // The verified package when every check passes, else the first failing check's failure.
+  std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> verify(
       const MacOSVadedAppServerBundleLocator& locator, VadedAppServerArchitecture architecture) const;
 
  private:

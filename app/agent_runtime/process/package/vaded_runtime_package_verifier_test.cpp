@@ -1,17 +1,20 @@
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "app/agent_runtime/process/testing/opened_files.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -106,6 +109,9 @@ TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
          return VadedAppServerFailure::packageFileDigestMismatch("vaded-package.json", digestOf(kPackageMetadata).rawValue(),
                                                                  digestOf(std::string(kPackageMetadata).replace(kPackageMetadata.find("7}"), 1, "8")).rawValue());
        }},
+      {"metadata over 64 KiB",
+       [](const RuntimePackage& p) { writeTestFile(p.root() / "vaded-package.json", kPackageMetadata + std::string(65536, ' ')); },
+       [](const RuntimePackage&) { return VadedAppServerFailure::packageMetadataUnreadable(); }},
       {"executable changed", [](const RuntimePackage& p) { writeTestFile(p.root() / "bin/vaded-app-server", "#!/bin/sh\n"); },
        [](const RuntimePackage&) {
          return VadedAppServerFailure::codeSignatureInvalid("bin/vaded-app-server", "validation-status=-3008");
@@ -117,6 +123,28 @@ TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
     tampering.change(package);
     EXPECT_EQ(package.verify(), std::unexpected(tampering.failure(package)));
     EXPECT_FALSE(fs::exists(package.recordPath()));
+  }
+}
+
+TEST(VadedRuntimePackageVerifierTest, ReadsTheManifestOnceAndHandsOutTheAppServerItChecked) {
+  RuntimePackage package;
+  testing::OpenedFiles opened;
+  opened.watch(package.manifestPath());
+  const auto full = package.verifyBundle();
+  ASSERT_TRUE(full.has_value()) << full.error().plainText();
+  EXPECT_EQ(opened.take(), std::multiset<fs::path>{package.manifestPath()}) << "once for the four executables";
+  const auto shortcut = package.verifyBundle();
+  ASSERT_TRUE(shortcut.has_value()) << shortcut.error().plainText();
+  EXPECT_EQ(package.digestReads(), 3) << "the record's shortcut";
+
+  struct stat onDisk {};
+  ASSERT_EQ(::stat(package.location().executableURL.c_str(), &onDisk), 0);
+  for (const auto* bundle : {&*full, &*shortcut}) {
+    EXPECT_EQ(bundle->appServer.path(), package.location().executableURL);
+    struct stat handedOut {};
+    ASSERT_EQ(::fstat(bundle->appServer.descriptor(), &handedOut), 0);
+    EXPECT_EQ(handedOut.st_ino, onDisk.st_ino);
+    EXPECT_EQ(::fcntl(bundle->appServer.descriptor(), F_GETFD), FD_CLOEXEC);
   }
 }
 

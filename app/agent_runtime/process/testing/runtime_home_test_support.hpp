@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <map>
 #include <memory>
@@ -20,6 +18,7 @@
 
 #include "app/agent_runtime/process/home/proc_process_table.hpp"
 #include "app/agent_runtime/process/home/process_table.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern::testing {
@@ -89,8 +88,7 @@ class ChildrenOfThisProcess final : public ProcessTable {
  private:
   // The fourth field of /proc/<pid>/stat, after the parenthesised name (which may hold anything).
   static pid_t parentOf(pid_t process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string line = foundation::testing::readTestFile("/proc/" + std::to_string(process) + "/stat");
     const auto nameEnd = line.rfind(')');
     if (nameEnd == std::string::npos) return 0;
     std::istringstream fields(line.substr(nameEnd + 1));

@@ -76,7 +76,7 @@ class RuntimePackage {
   fs::path recordPath() const { return vadedRuntimeVerificationRecordPath(directory_.path() / "home"); }
   int digestReads() const { return digestReads_; }
 
-  std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> verify() {
+  std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure> verifyBundle() {
     const MacOSVadedAppServerBundleVerifier verifier(
         signatureValidator(), recordPath(), expectations_,
         [this](const fs::path& file, std::string label) {
@@ -84,6 +84,11 @@ class RuntimePackage {
           return fileSHA256HexDigest(file, std::move(label));
         });
     return verifier.verify(locator_, VadedAppServerArchitecture::arm64);
+  }
+  std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure> verify() {
+    auto bundle = verifyBundle();
+    if (!bundle) return std::unexpected(std::move(bundle.error()));
+    return std::move(bundle->location);
   }
 
  private:

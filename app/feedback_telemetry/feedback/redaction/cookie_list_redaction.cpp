@@ -5,6 +5,7 @@
 #include "app/feedback_telemetry/feedback/redaction/json_string_fragment.hpp"
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "app/feedback_telemetry/feedback/redaction/redaction_pattern.hpp"
+#include "foundation/text/white_space.hpp"
 
 namespace wayfern::redaction {
 
@@ -44,7 +45,8 @@ std::string maskCookie(std::string_view segment) {
   std::size_t valueStart = equals + 1;
   while (valueStart < segment.size()) {
     const LeadingScalar next = leadingScalar(segment.substr(valueStart));
-    if (!isWhiteSpace(next.scalar)) break;
+    // Unicode White_Space, the set of ICU's \s.
+    if (!foundation::text::isWhiteSpace(next.scalar)) break;
     valueStart += next.length;
   }
   if (beginsWithAnyMask(segment.substr(valueStart))) return std::string(segment);

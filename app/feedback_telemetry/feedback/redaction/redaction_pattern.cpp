@@ -6,10 +6,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern::redaction {
 
@@ -48,9 +48,7 @@ std::string translate(std::string_view icuPattern) {
 }
 
 [[noreturn]] void doesNotCompile(std::string_view icuPattern, const std::string& error) {
-  std::fprintf(stderr, "redaction pattern %.*s does not compile: %s\n", static_cast<int>(icuPattern.size()),
-               icuPattern.data(), error.c_str());
-  std::abort();
+  foundation::contractViolation("redaction pattern " + std::string(icuPattern) + " does not compile: " + error);
 }
 
 RE2::Options patternOptions() {
@@ -113,8 +111,6 @@ bool beginsWithAnyMask(std::string_view text) {
   return text.starts_with(kRedactionMask) || text.starts_with(kRedactionCredentialMask) ||
          text.starts_with(kRedactionEmailMask);
 }
-
-bool isWhiteSpace(char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)); }
 
 bool isMark(char32_t scalar) { return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_M_MASK) != 0; }
 

@@ -52,8 +52,6 @@ class PatternSet {
   std::uint32_t all_;
 };
 
-// Unicode White_Space, the set of ICU's \s.
-bool isWhiteSpace(char32_t scalar);
 // A character of ICU's \w: alphabetic, a mark, a decimal digit, a connector, or a zero-width joiner.
 bool isWordCharacter(char32_t scalar);
 bool isMark(char32_t scalar);

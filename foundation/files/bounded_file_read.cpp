@@ -1,19 +1,18 @@
-#include "platform/bounded_file_read.hpp"
+#include "foundation/files/bounded_file_read.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "foundation/text/errno_text.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/text/errno_text.hpp"
 
-namespace platform {
+namespace foundation {
 
 namespace {
 
 using Kind = FileReadFailure::Kind;
-
 
 }  // namespace
 
@@ -23,39 +22,47 @@ std::string FileReadFailure::describe() const {
     case Kind::notFound:
       return where + " does not exist";
     case Kind::openFailed:
-      return "cannot open " + where + ": " + foundation::errnoText(errorNumber);
+      return "cannot open " + where + ": " + errnoText(errorNumber);
     case Kind::notRegularFile:
       return where + " is not a regular file";
     case Kind::tooLarge:
       return where + " is larger than the limit of " + std::to_string(maximumBytes) + " bytes";
     case Kind::readFailed:
-      return "cannot read " + where + ": " + foundation::errnoText(errorNumber);
+      return "cannot read " + where + ": " + errnoText(errorNumber);
   }
   return "unknown file read failure";
 }
 
 std::expected<FileContents, FileReadFailure> readRegularFile(const std::filesystem::path& path,
-                                                            std::size_t maximumBytes) {
+                                                            std::size_t maximumBytes, SymbolicLinks links) {
   // O_NONBLOCK keeps the open itself from waiting on a named pipe; regular files ignore it.
-  const foundation::UniqueDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (links == SymbolicLinks::refuse ? O_NOFOLLOW : 0);
+  const UniqueDescriptor file(::open(path.c_str(), flags));
+  if (!file.isOpen()) {
     const int error = errno;
     return std::unexpected(FileReadFailure{error == ENOENT ? Kind::notFound : Kind::openFailed, path, error});
   }
+  return readRegularFile(file.get(), path, maximumBytes);
+}
+
+std::expected<FileContents, FileReadFailure> readRegularFile(int descriptor, const std::filesystem::path& path,
+                                                            std::size_t maximumBytes) {
   FileContents contents{};
-  if (::fstat(file.get(), &contents.status) != 0) {
+  if (::fstat(descriptor, &contents.status) != 0) {
     const int error = errno;
     return std::unexpected(FileReadFailure{Kind::readFailed, path, error});
   }
-  if (!S_ISREG(contents.status.st_mode)) return std::unexpected(FileReadFailure{Kind::notRegularFile, path});
-  const FileReadFailure tooLarge{Kind::tooLarge, path, 0, maximumBytes};
+  if (!S_ISREG(contents.status.st_mode)) {
+    return std::unexpected(FileReadFailure{Kind::notRegularFile, path, S_ISDIR(contents.status.st_mode) ? EISDIR : EINVAL});
+  }
+  const FileReadFailure tooLarge{Kind::tooLarge, path, EFBIG, maximumBytes};
   if (static_cast<std::size_t>(contents.status.st_size) > maximumBytes) return std::unexpected(tooLarge);
   contents.bytes.reserve(static_cast<std::size_t>(contents.status.st_size));
 
   // Read past the size fstat gave, up to one byte over the limit, so a file that grew is caught too.
-  char chunk[16384];
+  char chunk[65536];
   while (contents.bytes.size() <= maximumBytes) {
-    const ::ssize_t count = ::read(file.get(), chunk, sizeof chunk);
+    const ::ssize_t count = ::read(descriptor, chunk, sizeof chunk);
     if (count < 0) {
       const int error = errno;
       if (error == EINTR) continue;
@@ -68,4 +75,4 @@ std::expected<FileContents, FileReadFailure> readRegularFile(const std::filesyst
   return contents;
 }
 
-}  // namespace platform
+}  // namespace foundation
