@@ -24,14 +24,6 @@ class UniqueDescriptor {
   }
   UniqueDescriptor(const UniqueDescriptor&) = delete;
   UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
-  UniqueDescriptor(UniqueDescriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  UniqueDescriptor& operator=(UniqueDescriptor&& other) noexcept {
-    if (this != &other) {
-      if (descriptor_ >= 0) ::close(descriptor_);
-      descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-  }
 
   int get() const { return descriptor_; }
   bool isOpen() const { return descriptor_ >= 0; }

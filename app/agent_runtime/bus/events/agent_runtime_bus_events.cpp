@@ -88,13 +88,24 @@ boost::asio::awaitable<void> AgentRuntimeBus::refuseServerRequest(VadedClientEve
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
-  if (response.originID && takePendingCommand(*response.originID,
-                                              response.outcome.kind() == VadedLateResponseOutcome::Case::result)) {
-    // The slot the request kept for this answer.
-    co_await commandGate_->release();
+  const bool succeeded = response.outcome.kind() == VadedLateResponseOutcome::Case::result;
+  auto delivery = AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome));
+  std::optional<AgentRuntimePendingCommand> command;
+  if (response.originID) command = takePendingCommand(*response.originID, succeeded);
+  if (!command) {
+    co_await deliverToScope(std::move(delivery), std::nullopt);
+    co_return;
   }
-  co_await deliverToScope(AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome)),
-                          std::nullopt);
+  // The slot the request kept for this answer.
+  co_await commandGate_->release();
+  // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
+  if (command->responseChannelID) {
+    if (const auto channel = channels_.find(*command->responseChannelID); channel != channels_.end()) {
+      co_await deliverToChannel(std::move(delivery), channel->second);
+      co_return;
+    }
+  }
+  co_await deliverToScope(std::move(delivery), std::move(command->threadID));
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
