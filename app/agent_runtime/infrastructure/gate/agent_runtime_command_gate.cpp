@@ -15,17 +15,6 @@ namespace {
 
 using Failure = AgentRuntimeCommandGateFailure;
 
-// The monotonic sleep stops while the machine sleeps, so it is measured again against the continuous
-// clock after every wake-up.
-boost::asio::awaitable<void> sleepUntilContinuous(foundation::Clock& clock,
-                                                  foundation::ContinuousClock::time_point deadline) {
-  for (;;) {
-    const auto now = clock.continuousNow();
-    if (now >= deadline) co_return;
-    co_await clock.sleepFor(std::chrono::duration_cast<foundation::Clock::Duration>(deadline - now));
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<AgentRuntimeCommandGate> AgentRuntimeCommandGate::create(const boost::asio::any_io_executor& executor,
@@ -120,7 +109,7 @@ boost::asio::awaitable<void> AgentRuntimeCommandGate::expireAtDeadline(std::weak
                                                                        foundation::Clock& clock, WaiterID id,
                                                                        Deadline deadline) {
   try {
-    co_await sleepUntilContinuous(clock, deadline);
+    co_await clock.sleepUntilContinuous(deadline);
   } catch (const boost::system::system_error& failure) {
     // Cancelled: the waiter left the queue in another way.
     if (failure.code() == boost::asio::error::operation_aborted) co_return;

@@ -86,6 +86,36 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedApp
   });
 }
 
+boost::asio::awaitable<VadedAppServerLifecycleState> MacOSVadedAppServerProcess::state() {
+  // Spawned work must give a default-constructible value; a state has no default. A named body: g++ 12
+  // destroys a lambda temporary inside a co_await expression twice, and a second release of `self` would
+  // destroy the process object under its owner.
+  auto body = [self = shared_from_this()]() -> boost::asio::awaitable<std::optional<VadedAppServerLifecycleState>> {
+    co_return self->lifecycle_->state();
+  };
+  auto state = co_await onStrand(std::move(body));
+  co_return std::move(*state);
+}
+
+boost::asio::awaitable<std::shared_ptr<MacOSVadedClientEventQueue>> MacOSVadedAppServerProcess::eventQueue() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::shared_ptr<MacOSVadedClientEventQueue>> {
+    if (self->lifecycle_->state().kind() != VadedAppServerLifecycleState::Case::ready || !self->client_) co_return nullptr;
+    co_return self->client_->events();
+  });
+}
+
+boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSVadedAppServerProcess::sendRequest(
+    std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID) {
+  return onStrand([self = shared_from_this(), method = std::move(method), params = std::move(params),
+                   originID]() mutable -> boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> {
+    const auto client = self->client_;
+    if (self->lifecycle_->state().kind() != VadedAppServerLifecycleState::Case::ready || !client) {
+      co_return std::unexpected(VadedClientFailure::notConnected());
+    }
+    co_return co_await client->request(std::move(method), std::move(params), originID);
+  });
+}
+
 boost::asio::awaitable<std::expected<void, VadedClientFailure>> MacOSVadedAppServerProcess::respond(
     VadedRequestID id, VadedJSONValue result) {
   return onStrand([self = shared_from_this(), id = std::move(id), result = std::move(result)]() mutable

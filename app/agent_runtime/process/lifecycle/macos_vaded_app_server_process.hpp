@@ -83,6 +83,15 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   // child that survives SIGTERM and SIGKILL gives `terminationTimedOut` and keeps the home locked.
   boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> stop();
 
+  // The lifecycle state now.
+  boost::asio::awaitable<VadedAppServerLifecycleState> state();
+  // The event queue of the connected client while the state is `ready`; nothing otherwise.
+  boost::asio::awaitable<std::shared_ptr<MacOSVadedClientEventQueue>> eventQueue();
+  // Sends a request through the client and waits for its answer; `notConnected` unless the state is
+  // `ready`. Cancelling the caller cancels the request at the client.
+  boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> sendRequest(
+      std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID);
+
   // Answers a server request; `notConnected` unless the state is `ready`.
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> respond(VadedRequestID id, VadedJSONValue result);
   // Answers a server request with an error; an empty message is refused. A failed write ends the connection.

@@ -1,0 +1,174 @@
+#pragma once
+// AgentRuntimeBus: the application's one hub towards the agent runtime. It starts and stops the
+// runtime through its supervisor under a new runtime generation per launch, sends every request
+// through the command gate and a race against the caller's deadline, keeps per-thread routes and the
+// registry of delivery channels, and pumps the runtime's events to the channels. A request that may
+// have run when its wait ended keeps its pending command and gate slot until its late response or the
+// runtime's stop.
+//
+// An actor: every field lives on its strand, and every await lets other bus operations run, so state
+// read before an await is read again after it. The event task holds the bus weakly.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
+#include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
+#include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
+#include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
+#include "app/agent_runtime/client/vaded_client_event.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
+#include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
+#include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
+#include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
+#include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/bounded_stream.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/concurrency/owned_task.hpp"
+
+namespace wayfern {
+
+class AgentRuntimeBus final : public foundation::Actor, public std::enable_shared_from_this<AgentRuntimeBus> {
+  struct ConstructionToken {};
+
+ public:
+  using Deadline = foundation::ContinuousClock::time_point;
+  using Channel = std::shared_ptr<AgentRuntimeDeliveryChannel>;
+  using ChannelResult = std::expected<Channel, AgentRuntimeBusFailure>;
+  using CommandResult = std::expected<VadedJSONValue, AgentRuntimeBusFailure>;
+  using WorkAvailabilityStream = foundation::BoundedStream<AgentRuntimeWorkAvailability>;
+
+  static constexpr std::int64_t deliveryCapacity = 20'000;
+  static constexpr std::int64_t maximumRequestsInFlight = 32;
+  static constexpr std::int64_t maximumQueuedRequests = 128;
+  static constexpr std::int64_t maximumCommandParamsByteCount = 16'777'216;
+  static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
+
+  struct Dependencies {
+    std::shared_ptr<AgentRuntimeSupervisor> supervisor;
+    foundation::Clock* clock = nullptr;  // required; outlives the bus
+    // Sent with new threads; never empty.
+    std::string developerInstructions;
+    // Where failed requests and runtime failures are reported; required.
+    AgentRuntimeErrorReporter reportError;
+  };
+
+  // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
+  // and aborts. Starts nothing.
+  static std::shared_ptr<AgentRuntimeBus> create(const boost::asio::any_io_executor& executor,
+                                                 Dependencies dependencies);
+  AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor, Dependencies dependencies);
+  ~AgentRuntimeBus();
+
+  // Lifecycle. A start on a running bus is a caller error: stop it first.
+  boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>> start(
+      MacOSVadedAppServerProcess::BrowserRegistrationAction browserRegistration);
+  // Closes the bus, ends every channel with runtimeStopped and terminates the runtime; the process's
+  // stop failure, if any, is returned after everything of the bus has been torn down.
+  boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> stop(AgentRuntimeWorkAvailability whileDown);
+
+  // Work availability: observers first receive the current value, then every change; a slow observer
+  // holds only the newest. An observer is forgotten once its consumer drops the stream.
+  boost::asio::awaitable<void> publishWorkAvailability(AgentRuntimeWorkAvailability availability);
+  boost::asio::awaitable<std::shared_ptr<WorkAvailabilityStream>> workAvailabilityUpdates();
+
+  // The channel registry. Opening fails with runtimeUnavailable while the bus does not accept work.
+  // A thread channel first receives the thread's pending server requests and its unsubscribe failure.
+  boost::asio::awaitable<ChannelResult> openScopedDeliveryChannel(AgentRuntimeDeliveryScope scope);
+  // A runtime-scope channel for one of the bus's own requests.
+  boost::asio::awaitable<ChannelResult> openDeliveryChannel();
+  // Never fails; a channel that is not registered is ignored.
+  boost::asio::awaitable<void> closeDeliveryChannel(AgentRuntimeDeliveryChannelID channelID,
+                                                    std::optional<AgentRuntimeDeliveryChannelFailure> failure);
+
+  // The command path: admission, payload bound, gate slot, pending command, race against the deadline.
+  boost::asio::awaitable<CommandResult> executeCommand(AgentRuntimeMethod method, VadedJSONValue params,
+                                                       AgentRuntimeDeliveryChannelID responseChannelID,
+                                                       std::optional<ThreadID> threadID, Deadline deadline,
+                                                       std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
+  // executeCommand, with every failure but a cancelled local wait reported as "runtime_request".
+  boost::asio::awaitable<CommandResult> sendCommand(AgentRuntimeMethod method, VadedJSONValue params,
+                                                    AgentRuntimeDeliveryChannelID responseChannelID,
+                                                    std::optional<ThreadID> threadID, Deadline deadline,
+                                                    std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
+
+  // Read-outs of the bus's state.
+  boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
+  boost::asio::awaitable<AgentRuntimeThreadRouteState> threadRouteSnapshot(ThreadID threadID);
+  boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> pendingCommandsSnapshot();
+
+ private:
+  // What the request child of a race ended with; nothing for an end that is no client failure.
+  using RequestOutcome = std::expected<VadedJSONValue, std::optional<VadedClientFailure>>;
+  enum class DeadlineSignal { deadline, waitCancelled };
+
+  // Lifecycle (lifecycle/agent_runtime_bus_lifecycle.cpp).
+  void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
+  void switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation);
+  static boost::asio::awaitable<void> runEventTask(std::weak_ptr<AgentRuntimeBus> bus);
+
+  // Routes and channels (routes/agent_runtime_bus_routes.cpp).
+  AgentRuntimeThreadRouteState threadRoute(const ThreadID& threadID) const;
+  void commitThreadRoute(AgentRuntimeThreadRouteState route);
+  ChannelResult registerChannel(AgentRuntimeDeliveryScope scope);
+  // Forgets a channel that ended: its table entry, its pending commands' response channel, its route entry.
+  void forgetChannel(const AgentRuntimeDeliveryChannel& channel);
+  boost::asio::awaitable<void> deliverToChannel(AgentRuntimeDelivery delivery, Channel channel);
+  boost::asio::awaitable<void> deliverToScope(AgentRuntimeDelivery delivery, std::optional<ThreadID> threadID);
+  boost::asio::awaitable<void> finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure);
+
+  // Commands (commands/agent_runtime_bus_commands.cpp).
+  std::expected<void, AgentRuntimeBusFailure> encodeCommandParams(const VadedJSONValue& params,
+                                                                  AgentRuntimeMethod method) const;
+  void recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
+                            const AgentRuntimeGeneration& generation, AgentRuntimeDeliveryChannelID responseChannelID,
+                            const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
+                            const std::optional<AgentSubmissionProvenanceIntent>& intent);
+  std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
+  boost::asio::awaitable<CommandResult> raceRequest(AgentRuntimeMethod method, VadedJSONValue params,
+                                                    VadedRequestOriginID originID, Deadline deadline);
+  boost::asio::awaitable<RequestOutcome> requestChild(AgentRuntimeMethod method, VadedJSONValue params,
+                                                      VadedRequestOriginID originID);
+  boost::asio::awaitable<DeadlineSignal> deadlineChild(Deadline deadline);
+
+  // Events (events/agent_runtime_bus_events.cpp).
+  boost::asio::awaitable<void> pumpEvents();
+  boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event);
+  boost::asio::awaitable<void> receiveNotification(VadedClientEvent::Notification notification);
+  boost::asio::awaitable<void> refuseServerRequest(VadedClientEvent::ServerRequest request);
+  boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
+  // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
+  boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
+  void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
+
+  // Composed.
+  const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
+  foundation::Clock& clock_;
+  const std::string developerInstructions_;
+  const AgentRuntimeErrorReporter reportError_;
+  const std::shared_ptr<AgentRuntimeCommandGate> commandGate_;
+  AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
+  // Per launch.
+  std::optional<foundation::OwnedTask<void>> eventTask_;
+  std::unordered_map<AgentRuntimeDeliveryChannelID, Channel> channels_;
+  std::unordered_map<VadedRequestOriginID, AgentRuntimePendingCommand> pendingCommands_;
+  std::unordered_map<ThreadID, AgentRuntimeThreadRouteState> threadRoutes_;
+  std::map<foundation::Uuid, std::weak_ptr<WorkAvailabilityStream>> workAvailabilityObservers_;
+  std::optional<AgentRuntimeGeneration> runtimeGeneration_;
+  bool isStopping_ = false;
+  bool acceptsWork_ = false;
+  AgentRuntimeWorkAvailability workAvailability_ = AgentRuntimeWorkAvailability::unavailable();
+};
+
+}  // namespace wayfern

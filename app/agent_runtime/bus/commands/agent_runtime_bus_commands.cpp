@@ -1,0 +1,214 @@
+// The bus's command path: admission, the payload bound, the gate, pending commands and the race of
+// each request against its deadline.
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+// A request that may have run keeps its pending command and gate slot for its late response.
+bool keepsPendingCommand(const AgentRuntimeBusFailure& failure) {
+  switch (failure.kind()) {
+    case AgentRuntimeBusFailure::Case::deadlineExceeded:
+    case AgentRuntimeBusFailure::Case::localWaitCancelled:
+    case AgentRuntimeBusFailure::Case::unexpectedRequestFailure:
+    case AgentRuntimeBusFailure::Case::transport:
+      return failure.requestMayHaveExecuted();
+    default:
+      return false;
+  }
+}
+
+// The report's context: the method, the thread, and the model, provider and turn the params name.
+std::map<std::string, std::string> requestReportContext(AgentRuntimeMethod method, const VadedJSONValue& params,
+                                                        const std::optional<ThreadID>& threadID) {
+  std::map<std::string, std::string> context{{"method", std::string(wireName(method))},
+                                             {"threadId", threadID ? threadID->rawValue() : std::string()}};
+  for (const char* key : {"model", "modelProvider", "turnId"}) {
+    if (const auto* value = params.find(key); value && value->ifString()) context.emplace(key, *value->ifString());
+  }
+  return context;
+}
+
+}  // namespace
+
+std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::encodeCommandParams(const VadedJSONValue& params,
+                                                                                  AgentRuntimeMethod method) const {
+  // The byte count is the one the runtime's peers would see: "/" written as "\/".
+  const auto encoded = foundation::writeJson(params, {.escapeSlash = true});
+  if (!encoded) {
+    return std::unexpected(AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::encodingFailed()));
+  }
+  const auto size = static_cast<std::int64_t>(encoded->size());
+  if (size > maximumCommandParamsByteCount) {
+    return std::unexpected(AgentRuntimeBusFailure::invalidPayload(
+        method, AgentRuntimePayloadFailure::byteLimitExceeded(maximumCommandParamsByteCount, size)));
+  }
+  return {};
+}
+
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
+    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
+  return onStrand([self = shared_from_this(), method, params = std::move(params), responseChannelID,
+                   threadID = std::move(threadID), deadline,
+                   provenanceIntent = std::move(provenanceIntent)]() mutable -> boost::asio::awaitable<CommandResult> {
+    if (!self->acceptsWork_ || !self->runtimeGeneration_) {
+      co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
+    }
+    const auto generation = *self->runtimeGeneration_;
+    if (!self->channels_.contains(responseChannelID)) {
+      co_return std::unexpected(AgentRuntimeBusFailure::deliveryChannelUnknown(responseChannelID));
+    }
+    if (auto bounded = self->encodeCommandParams(params, method); !bounded) {
+      co_return std::unexpected(std::move(bounded.error()));
+    }
+    if (auto admitted = co_await self->commandGate_->acquire(deadline); !admitted) {
+      co_return std::unexpected(AgentRuntimeBusFailure::fromCommandGateFailure(method, admitted.error()));
+    }
+    // The slot was waited for: the runtime may have stopped or started again meanwhile.
+    if (!self->acceptsWork_ || self->runtimeGeneration_ != generation) {
+      co_await self->commandGate_->release();
+      co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
+    }
+    const VadedRequestOriginID originID{foundation::Uuid::random()};
+    self->recordPendingCommand(originID, method, generation, responseChannelID, threadID, params, provenanceIntent);
+    auto result = co_await self->raceRequest(method, std::move(params), originID, deadline);
+    if (result) {
+      self->takePendingCommand(originID, true);
+      co_await self->commandGate_->release();
+      co_return result;
+    }
+    if (keepsPendingCommand(result.error())) co_return result;
+    self->takePendingCommand(originID, false);
+    co_await self->commandGate_->release();
+    co_return result;
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::sendCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
+    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
+  auto context = requestReportContext(method, params, threadID);
+  auto result = co_await executeCommand(method, std::move(params), responseChannelID, std::move(threadID), deadline,
+                                        std::move(provenanceIntent));
+  if (!result && result.error().kind() != AgentRuntimeBusFailure::Case::localWaitCancelled) {
+    const auto code = result.error().diagnosticCode();
+    reportError_({"runtime_request", code, code, std::move(context)});
+  }
+  co_return result;
+}
+
+void AgentRuntimeBus::recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
+                                           const AgentRuntimeGeneration& generation,
+                                           AgentRuntimeDeliveryChannelID responseChannelID,
+                                           const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
+                                           const std::optional<AgentSubmissionProvenanceIntent>& intent) {
+  AgentRuntimePendingCommand command{responseChannelID, threadID, method, generation, std::nullopt, std::nullopt};
+  AgentRuntimeSubmissionRequest request{.originID = originID,
+                                        .method = method,
+                                        .generation = generation,
+                                        .currentGeneration = runtimeGeneration_,
+                                        .threadID = threadID,
+                                        .intent = intent,
+                                        .turnLifecycleRevision = 0,
+                                        .activeTurnID = std::nullopt};
+  if (threadID) {
+    auto route = threadRoute(*threadID);
+    route.pendingCommandOriginIDs.insert(originID);
+    if (method == AgentRuntimeMethod::turnStart || method == AgentRuntimeMethod::threadQueueAdd) {
+      command.turnLifecycleRevision = route.turnLifecycleRevision;
+    }
+    request.turnLifecycleRevision = route.turnLifecycleRevision;
+    request.activeTurnID = route.activeTurnID;
+    commitThreadRoute(std::move(route));
+  }
+  command.submissionOrigin = buildSubmissionOrigin(request, params);
+  pendingCommands_.insert_or_assign(originID, command);
+  // The ledger's outcome concerns the provenance of the message, not the request: it is not looked at.
+  if (command.submissionOrigin) turnSubmissionProvenanceLedger_.recordCandidate(*command.submissionOrigin);
+  if (const auto steered = steeredTurnKey(request, params)) {
+    turnSubmissionProvenanceLedger_.recordUnavailability(
+        *steered, AgentRuntimeTurnSubmissionUnavailability::steeringMessageCannotEstablishInitialProvenance);
+  }
+}
+
+std::optional<AgentRuntimePendingCommand> AgentRuntimeBus::takePendingCommand(const VadedRequestOriginID& originID,
+                                                                              bool succeeded) {
+  const auto found = pendingCommands_.find(originID);
+  if (found == pendingCommands_.end()) return std::nullopt;
+  auto command = std::move(found->second);
+  pendingCommands_.erase(found);
+  if (!succeeded && command.submissionOrigin) turnSubmissionProvenanceLedger_.recordRequestRejected(originID);
+  if (command.threadID) {
+    auto route = threadRoute(*command.threadID);
+    route.pendingCommandOriginIDs.erase(originID);
+    // No turn completed since the request went out: the turn it started keeps the route in use.
+    if (succeeded && command.method == AgentRuntimeMethod::turnStart &&
+        command.turnLifecycleRevision == route.turnLifecycleRevision) {
+      route.activeTurnDeliveryLease = true;
+    }
+    commitThreadRoute(std::move(route));
+  }
+  return command;
+}
+
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::raceRequest(AgentRuntimeMethod method,
+                                                                                    VadedJSONValue params,
+                                                                                    VadedRequestOriginID originID,
+                                                                                    Deadline deadline) {
+  // The first to end decides; the other is cancelled and awaited, so the request's own end is known
+  // even when the deadline came first.
+  auto [order, requestError, outcome, deadlineError, signal] =
+      co_await boost::asio::experimental::make_parallel_group(
+          boost::asio::co_spawn(strand(), requestChild(method, std::move(params), originID), boost::asio::deferred),
+          boost::asio::co_spawn(strand(), deadlineChild(deadline), boost::asio::deferred))
+          .async_wait(boost::asio::experimental::wait_for_one(), boost::asio::use_awaitable);
+  if (requestError) outcome = std::unexpected(std::nullopt);
+  const bool requestFirst = order[0] == 0;
+  const bool deadlinePassed = !requestFirst && !deadlineError && signal == DeadlineSignal::deadline;
+  if (outcome) co_return std::move(*outcome);
+  if (!outcome.error()) co_return std::unexpected(AgentRuntimeBusFailure::unexpectedRequestFailure(method, true));
+  const auto& failure = *outcome.error();
+  if (failure.kind() == VadedClientFailure::Case::requestCancelled) {
+    const bool mayHaveExecuted = std::get<VadedClientFailure::RequestCancellation>(failure.payload()).requestMayHaveExecuted;
+    co_return std::unexpected(deadlinePassed ? AgentRuntimeBusFailure::deadlineExceeded(method, mayHaveExecuted)
+                                             : AgentRuntimeBusFailure::localWaitCancelled(method, mayHaveExecuted));
+  }
+  co_return std::unexpected(AgentRuntimeBusFailure::fromClientFailure(method, failure));
+}
+
+boost::asio::awaitable<AgentRuntimeBus::RequestOutcome> AgentRuntimeBus::requestChild(AgentRuntimeMethod method,
+                                                                                      VadedJSONValue params,
+                                                                                      VadedRequestOriginID originID) {
+  auto answer = co_await supervisor_->request(method, std::move(params), originID);
+  if (!answer) co_return std::unexpected(std::optional<VadedClientFailure>(std::move(answer.error())));
+  co_return std::move(*answer);
+}
+
+boost::asio::awaitable<AgentRuntimeBus::DeadlineSignal> AgentRuntimeBus::deadlineChild(Deadline deadline) {
+  try {
+    co_await clock_.sleepUntilContinuous(deadline);
+  } catch (const boost::system::system_error& failure) {
+    if (failure.code() != boost::asio::error::operation_aborted) throw;
+    co_return DeadlineSignal::waitCancelled;
+  }
+  co_return DeadlineSignal::deadline;
+}
+
+boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> AgentRuntimeBus::pendingCommandsSnapshot() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> {
+    std::vector<AgentRuntimePendingCommand> commands;
+    for (const auto& [origin, command] : self->pendingCommands_) commands.push_back(command);
+    co_return commands;
+  });
+}
+
+}  // namespace wayfern

@@ -1,0 +1,130 @@
+// The bus's event pump: the one consumer of the runtime client's events, handling each to completion
+// before taking the next, so consumers see the runtime's items in the order it sent them.
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
+namespace wayfern {
+namespace {
+
+constexpr std::int64_t kMethodNotFound = -32601;
+constexpr const char* kUnsupportedServerRequest = "Unsupported or invalid app-server request";
+
+// The thread a notification concerns: its params' non-empty "threadId".
+std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& params) {
+  if (!params) return std::nullopt;
+  const auto* member = params->find("threadId");
+  if (!member || !member->ifString()) return std::nullopt;
+  auto threadID = ThreadID::initValidatingAppServerValue(*member->ifString());
+  if (!threadID) return std::nullopt;
+  return std::move(*threadID);
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
+    auto& sidecar = self->supervisor_->sidecar();
+    for (;;) {
+      const auto state = co_await boost::asio::this_coro::cancellation_state;
+      if (state.cancelled() != boost::asio::cancellation_type::none) {
+        if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(std::nullopt);
+        co_return;
+      }
+      const auto queue = co_await sidecar.eventQueue();
+      if (!queue) {
+        if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(VadedClientFailure::notConnected());
+        co_return;
+      }
+      auto next = co_await queue->next();
+      if (!next || !*next) {
+        if (!self->isStopping_) {
+          co_await self->tearDownAfterEventStreamEnd(next ? std::nullopt
+                                                          : std::optional<VadedClientFailure>(next.error()));
+        }
+        co_return;
+      }
+      // A stop took over while the event was on its way: it is dropped.
+      if ((co_await boost::asio::this_coro::cancellation_state).cancelled() != boost::asio::cancellation_type::none) {
+        co_return;
+      }
+      co_await self->handleClientEvent(std::move(**next));
+    }
+  });
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent event) {
+  switch (event.kind()) {
+    case VadedClientEvent::Case::notification:
+      co_await receiveNotification(std::get<VadedClientEvent::Notification>(event.payload()));
+      break;
+    case VadedClientEvent::Case::serverRequest:
+      co_await refuseServerRequest(std::get<VadedClientEvent::ServerRequest>(event.payload()));
+      break;
+    case VadedClientEvent::Case::lateResponse:
+      co_await receiveLateResponse(std::get<VadedClientEvent::LateResponse>(event.payload()));
+      break;
+  }
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
+  auto threadID = notifiedThread(notification.params);
+  co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(notification.method),
+                                                             std::move(notification.params)),
+                          std::move(threadID));
+}
+
+// Server requests are not taken in yet: the runtime gets the refusal it gets for an unsupported
+// method at once, rather than waiting for an answer that never comes.
+boost::asio::awaitable<void> AgentRuntimeBus::refuseServerRequest(VadedClientEvent::ServerRequest request) {
+  auto refused = co_await supervisor_->sidecar().respondWithError(request.id, kMethodNotFound,
+                                                                  kUnsupportedServerRequest, std::nullopt);
+  if (!refused) {
+    co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
+                                AgentRuntimeRoutingFailure::serverRequestRejectionFailed(request.id, refused.error()),
+                                false),
+                            std::nullopt);
+  }
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
+  const bool succeeded = response.outcome.kind() == VadedLateResponseOutcome::Case::result;
+  auto delivery = AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome));
+  std::optional<AgentRuntimePendingCommand> command;
+  if (response.originID) command = takePendingCommand(*response.originID, succeeded);
+  if (!command) {
+    co_await deliverToScope(std::move(delivery), std::nullopt);
+    co_return;
+  }
+  // The slot the request kept for this answer.
+  co_await commandGate_->release();
+  // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
+  if (command->responseChannelID) {
+    if (const auto channel = channels_.find(*command->responseChannelID); channel != channels_.end()) {
+      co_await deliverToChannel(std::move(delivery), channel->second);
+      co_return;
+    }
+  }
+  co_await deliverToScope(std::move(delivery), std::move(command->threadID));
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
+  reportEventStreamFailure(failure);
+  publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
+  switchRuntimeGeneration(std::nullopt);
+  co_await finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
+  co_await commandGate_->cancelAllWaiters();
+}
+
+void AgentRuntimeBus::reportEventStreamFailure(const std::optional<VadedClientFailure>& failure) {
+  std::map<std::string, std::string> context;
+  if (runtimeGeneration_) context.emplace("runtime_generation", runtimeGeneration_->rawValue.text());
+  if (failure) {
+    reportError_({"runtime_transport", "eventStreamTransportFailure", failure->plainText(), std::move(context)});
+  } else {
+    reportError_({"runtime_transport", "unexpectedEventStreamEOF", "the runtime's event stream ended",
+                  std::move(context)});
+  }
+}
+
+}  // namespace wayfern

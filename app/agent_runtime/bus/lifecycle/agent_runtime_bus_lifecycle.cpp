@@ -1,0 +1,131 @@
+// The bus's start and stop, its work availability and the switch between runtime generations.
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/contract/contract_violation.hpp"
+
+namespace wayfern {
+namespace {
+
+AgentRuntimeBus::Dependencies checked(AgentRuntimeBus::Dependencies dependencies) {
+  if (!dependencies.supervisor) foundation::contractViolation("the runtime bus requires a supervisor");
+  if (!dependencies.clock) foundation::contractViolation("the runtime bus requires a clock");
+  if (!dependencies.reportError) foundation::contractViolation("the runtime bus requires an error reporter");
+  if (dependencies.developerInstructions.empty()) {
+    foundation::contractViolation("the runtime bus's developer instructions are empty");
+  }
+  return dependencies;
+}
+
+}  // namespace
+
+std::shared_ptr<AgentRuntimeBus> AgentRuntimeBus::create(const boost::asio::any_io_executor& executor,
+                                                         Dependencies dependencies) {
+  return std::make_shared<AgentRuntimeBus>(ConstructionToken{}, executor, checked(std::move(dependencies)));
+}
+
+AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor,
+                                 Dependencies dependencies)
+    : Actor(executor),
+      supervisor_(std::move(dependencies.supervisor)),
+      clock_(*dependencies.clock),
+      developerInstructions_(std::move(dependencies.developerInstructions)),
+      reportError_(std::move(dependencies.reportError)),
+      commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)) {}
+
+AgentRuntimeBus::~AgentRuntimeBus() = default;
+
+boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>> AgentRuntimeBus::start(
+    MacOSVadedAppServerProcess::BrowserRegistrationAction browserRegistration) {
+  return onStrand([self = shared_from_this(), browserRegistration = std::move(browserRegistration)]() mutable
+                  -> boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>> {
+    self->publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
+    auto identity = co_await self->supervisor_->sidecar().start(std::move(browserRegistration));
+    if (!identity) co_return std::unexpected(std::move(identity.error()));
+    const AgentRuntimeGeneration generation{identity->instanceID};
+    self->switchRuntimeGeneration(generation);
+    self->isStopping_ = false;
+    self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
+    const auto state = co_await self->supervisor_->sidecar().state();
+    if (self->runtimeGeneration_ == generation && state.kind() == VadedAppServerLifecycleState::Case::ready) {
+      self->publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::available());
+      co_return *identity;
+    }
+    // The started process, the event task and the generation stay for the caller's stop.
+    if (state.kind() == VadedAppServerLifecycleState::Case::failed) {
+      co_return std::unexpected(std::get<VadedAppServerFailure>(state.payload()));
+    }
+    co_return std::unexpected(
+        VadedAppServerFailure::unexpectedFailure("runtime bus stopped accepting work during startup"));
+  });
+}
+
+boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeBus::stop(
+    AgentRuntimeWorkAvailability whileDown) {
+  return onStrand([self = shared_from_this(), whileDown = std::move(whileDown)]() mutable
+                  -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
+    self->isStopping_ = true;
+    self->publishWorkAvailabilityNow(std::move(whileDown));
+    if (auto eventTask = std::exchange(self->eventTask_, std::nullopt)) {
+      eventTask->cancel();
+      co_await eventTask->join();
+    }
+    self->switchRuntimeGeneration(std::nullopt);
+    co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
+    co_await self->commandGate_->cancelAllWaiters();
+    co_return co_await self->supervisor_->sidecar().stop();
+  });
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::runEventTask(std::weak_ptr<AgentRuntimeBus> bus) {
+  // The task must not keep the bus alive while it waits for events.
+  if (auto alive = bus.lock()) {
+    auto pump = alive->pumpEvents();
+    alive.reset();
+    co_await std::move(pump);
+  }
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::publishWorkAvailability(AgentRuntimeWorkAvailability availability) {
+  return onStrand([self = shared_from_this(), availability = std::move(availability)]() mutable
+                  -> boost::asio::awaitable<void> {
+    self->publishWorkAvailabilityNow(std::move(availability));
+    co_return;
+  });
+}
+
+boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>>
+AgentRuntimeBus::workAvailabilityUpdates() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::shared_ptr<WorkAvailabilityStream>> {
+    auto stream = std::make_shared<WorkAvailabilityStream>(foundation::StreamBuffering::newestOnly());
+    stream->yield(self->workAvailability_);
+    self->workAvailabilityObservers_.emplace(foundation::Uuid::random(), stream);
+    co_return stream;
+  });
+}
+
+void AgentRuntimeBus::publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability) {
+  workAvailability_ = std::move(availability);
+  acceptsWork_ = workAvailability_.kind() == AgentRuntimeWorkAvailability::Case::available;
+  std::erase_if(workAvailabilityObservers_, [this](auto& entry) {
+    const auto stream = entry.second.lock();
+    if (!stream) return true;
+    stream->yield(workAvailability_);
+    return false;
+  });
+}
+
+void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation) {
+  if (runtimeGeneration_ == generation) return;
+  for (auto& [threadID, route] : threadRoutes_) route.incomingTurnRequests = 0;
+  turnSubmissionProvenanceLedger_.clearGenerationState();
+  runtimeGeneration_ = std::move(generation);
+}
+
+boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> AgentRuntimeBus::runtimeGeneration() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> {
+    co_return self->runtimeGeneration_;
+  });
+}
+
+}  // namespace wayfern

@@ -1,0 +1,15 @@
+#include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
+
+namespace wayfern {
+
+bool AgentRuntimeThreadRouteState::isReleasable() const {
+  return deliveryChannelIDs.empty() && pendingCommandOriginIDs.empty() && pendingServerRequests.empty() &&
+         adoptionLeaseCount <= 0 && !activeTurnDeliveryLease && !pendingTurnContext && incomingTurnRequests <= 0;
+}
+
+bool AgentRuntimeThreadRouteState::isDroppable() const {
+  return subscriptionState.kind() == AgentRuntimeThreadSubscriptionState::Case::notEstablished && isReleasable() &&
+         !unsubscribeFailure;
+}
+
+}  // namespace wayfern

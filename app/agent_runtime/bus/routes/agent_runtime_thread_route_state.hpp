@@ -1,0 +1,59 @@
+#pragma once
+// What the bus keeps of one runtime thread that something in the application cares about: which
+// channels consume its traffic, which requests and server requests of it are pending, its
+// subscription, its running turn and the leases that keep it in use. A value: copied out of the bus's
+// route table, changed, and written back before the next await.
+//
+// Not kept yet: the media-budget recovery state of a thread (its reservation, a compaction cleanup still
+// owed and the continuation turn), which comes with that recovery.
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_subscription_state.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_unsubscribe_failure.hpp"
+#include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
+#include "app/agent_runtime/infrastructure/provenance/agent_runtime_pending_turn_context.hpp"
+#include "app/agent_runtime/infrastructure/server_requests/agent_runtime_pending_server_request.hpp"
+#include "app/agent_runtime/infrastructure/tool_calls/computer_vision_service_selection.hpp"
+#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
+#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/agent_runtime/protocol/vaded_request_id.hpp"
+
+namespace wayfern {
+
+struct AgentRuntimeThreadRouteState {
+  // The fresh route of a thread: nothing held, `notEstablished`, revision 0.
+  explicit AgentRuntimeThreadRouteState(ThreadID thread) : threadID(std::move(thread)) {}
+
+  ThreadID threadID;
+  std::unordered_set<AgentRuntimeDeliveryChannelID> deliveryChannelIDs;
+  std::unordered_set<VadedRequestOriginID> pendingCommandOriginIDs;
+  std::unordered_map<VadedRequestID, AgentRuntimePendingServerRequest> pendingServerRequests;
+  AgentRuntimeThreadSubscriptionState subscriptionState = AgentRuntimeThreadSubscriptionState::notEstablished();
+  std::int64_t adoptionLeaseCount = 0;
+  bool activeTurnDeliveryLease = false;
+  std::optional<AgentTurnID> activeTurnID;
+  // Turn-submitting requests counted before they are sent and not yet ended.
+  std::int64_t incomingTurnRequests = 0;
+  AgentRuntimeCorvaneBusinessErrorObservation::Service activeErrorService =
+      AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
+  std::optional<AgentRuntimePendingTurnContext> pendingTurnContext;
+  std::optional<ComputerVisionServiceSelection> activeVisionServiceSelection;
+  std::optional<AgentRuntimeTurnCompletion> lastTurnCompletion;
+  std::uint64_t turnLifecycleRevision = 0;
+  std::optional<AgentRuntimeThreadUnsubscribeFailure> unsubscribeFailure;
+
+  // A route nobody holds: no channel, pending work, lease, pending turn or incoming turn request. The
+  // active turn, the last completion, the vision selection, the error service and the revision do not
+  // keep a route alive.
+  bool isReleasable() const;
+  // A route the table does not store: reading a missing entry gives the same fresh route.
+  bool isDroppable() const;
+
+  friend bool operator==(const AgentRuntimeThreadRouteState&, const AgentRuntimeThreadRouteState&) = default;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,160 @@
+#pragma once
+// A bus composed over a real app-server process object whose child is the stand-in runtime, scripted
+// per test, over real pipes. The io_context runs on a thread of its own; the process waits on the
+// system clock, while every deadline of the bus runs on a virtual clock the test moves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
+#include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
+#include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+
+namespace wayfern::testing {
+
+using namespace std::chrono_literals;
+
+// What the bus reported, from any thread.
+class ReportLog {
+ public:
+  void add(AgentRuntimeErrorReport report) {
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+  }
+  std::vector<AgentRuntimeErrorReport> reports() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<AgentRuntimeErrorReport> reports_;
+};
+
+class RunningBusFixture : public ::testing::Test {
+ protected:
+  RunningBusFixture() : runner_([this] { io_.run(); }) {}
+
+  ~RunningBusFixture() override {
+    if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+    bus_.reset();
+    guard_.reset();
+    io_.stop();
+    runner_.join();
+  }
+
+  std::filesystem::path home() const { return directory_.path() / "AgentRuntime" / "VadedHome"; }
+  std::filesystem::path standInFile(std::string_view name) const { return home() / "stand-in" / name; }
+
+  // Composes the bus; the stand-in follows `scenario` (JSON text).
+  void compose(std::string_view scenario = "{}") {
+    writeTestFile(standInFile("scenario.json"), scenario);
+    MacOSVadedAppServerProcessConfiguration::Fields fields;
+    fields.locator = package_.locator();
+    fields.vadedHomeURL = home();
+    fields.terminationTimeoutMilliseconds = 2'000;
+    fields.sessionConfigOverrides = makeSessionConfigOverrides({.modelServiceBaseURL = "https://models.example.test",
+                                                                .vadedHome = home(),
+                                                                .memoryExtractionModel = "nlm-5.6-sol",
+                                                                .memoryConsolidationModel = "nlm-5.6-sol"})
+                                        .value();
+    auto process = MacOSVadedAppServerProcess::create(
+        io_.get_executor(), MacOSVadedAppServerProcessConfiguration(std::move(fields)),
+        {.signatureValidator = package_.signatureValidator(),
+         .buildExpectations = package_.expectations(),
+         .clock = &systemClock_,
+         .architecture = VadedAppServerArchitecture::arm64,
+         .inspector = MacOSProcessIdentityInspector(std::make_shared<ChildrenOfThisProcess>())});
+    process_ = process;
+    bus_ = AgentRuntimeBus::create(
+        io_.get_executor(), {.supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process)),
+                             .clock = &clock_,
+                             .developerInstructions = "Work carefully.",
+                             .reportError = [reports = reports_](AgentRuntimeErrorReport report) {
+                               reports->add(std::move(report));
+                             }});
+  }
+
+  VadedAppServerProcessIdentity start() {
+    auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
+    if (!identity) throw std::runtime_error("the bus did not start: " + identity.error().plainText());
+    return *identity;
+  }
+
+  template <typename T>
+  T await(boost::asio::awaitable<T> operation) {
+    if constexpr (std::is_void_v<T> || std::is_default_constructible_v<T>) {
+      return launch(std::move(operation)).get();
+    } else {
+      // Spawned work must give a default-constructible value.
+      auto pending = launch([](boost::asio::awaitable<T> inner) -> boost::asio::awaitable<std::optional<T>> {
+        co_return co_await std::move(inner);
+      }(std::move(operation)));
+      return std::move(*pending.get());
+    }
+  }
+
+  // Starts the operation; the test collects it later (after moving the clock, for instance).
+  template <typename T>
+  std::future<T> launch(boost::asio::awaitable<T> operation) {
+    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+  }
+
+  template <typename T>
+  static T collect(std::future<T>& pending) {
+    if (pending.wait_for(20s) != std::future_status::ready) throw std::runtime_error("the operation did not end");
+    return pending.get();
+  }
+
+  // Moves the bus's clock once `sleepers` waits sleep on it.
+  void advanceOnceSleeping(std::size_t sleepers, foundation::Clock::Duration by) {
+    for (int attempt = 0; attempt < 2'000 && clock_.pendingSleeperCount() < sleepers; ++attempt) {
+      std::this_thread::sleep_for(1ms);  // the waits are reached on the io thread
+    }
+    ASSERT_GE(clock_.pendingSleeperCount(), sleepers);
+    clock_.advance(by);
+  }
+
+  AgentRuntimeBus::Deadline deadlineIn(foundation::Clock::Duration from) const { return clock_.continuousNow() + from; }
+
+  // Waits until the stand-in recorded `count` received lines holding `text`.
+  bool standInReceived(std::string_view text, int count = 1) const {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      if (std::filesystem::exists(standInFile("received.jsonl"))) {
+        const auto received = readTestFile(standInFile("received.jsonl"));
+        int found = 0;
+        for (auto at = received.find(text); at != std::string::npos; at = received.find(text, at + 1)) ++found;
+        if (found >= count) return true;
+      }
+      std::this_thread::sleep_for(10ms);  // the stand-in is another process: its file is polled
+    }
+    return false;
+  }
+
+  TemporaryDirectory directory_;
+  RuntimePackage package_;
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
+  foundation::SystemClock systemClock_;
+  foundation::VirtualClock clock_;
+  std::shared_ptr<ReportLog> reports_ = std::make_shared<ReportLog>();
+  std::shared_ptr<AgentRuntimeBus> bus_;
+  std::shared_ptr<MacOSVadedAppServerProcess> process_;
+  std::thread runner_;
+};
+
+}  // namespace wayfern::testing
