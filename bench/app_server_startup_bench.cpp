@@ -74,6 +74,7 @@ void startUpToReady(benchmark::State& state, Verification verification) {
   auto guard = boost::asio::make_work_guard(io);
   std::thread runner([&] { io.run(); });
   foundation::SystemClock clock;
+  foundation::BlockingExecutor blocking;
   MacOSVadedAppServerProcessConfiguration::Fields fields;
   fields.locator = bench.locator;
   fields.vadedHomeURL = bench.home;
@@ -81,6 +82,7 @@ void startUpToReady(benchmark::State& state, Verification verification) {
                                                     {.signatureValidator = wayfern::packagedVadedCodeSignatureValidator(bench.resources),
                                                      .buildExpectations = wayfern::packagedVadedRuntimeExpectations(),
                                                      .clock = &clock,
+                                                     .blockingExecutor = &blocking,
                                                      .architecture = wayfern::packagedVadedRuntimeArchitecture(),
                                                      .inspector = {}});
   for (auto _ : state) {

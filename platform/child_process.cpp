@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "foundation/text/errno_text.hpp"
+#include "platform/child_reaper.hpp"
 
 namespace platform {
 namespace {
@@ -222,13 +223,13 @@ ChildProcess::~ChildProcess() {
   closeStandardOutput();
   closeStandardError();
   if (pidDescriptor_ < 0) return;
-  if (!termination_) {
-    signalThroughPidDescriptor(pidDescriptor_, SIGKILL);
-    siginfo_t info{};
-    while (::waitid(P_PIDFD, static_cast<id_t>(pidDescriptor_), &info, WEXITED) != 0 && errno == EINTR) {
-    }
+  if (termination_) {
+    closeDescriptor(pidDescriptor_);
+    return;
   }
-  closeDescriptor(pidDescriptor_);
+  // Never waits for the end: the reaper reaps the killed child once it has ended.
+  signalThroughPidDescriptor(pidDescriptor_, SIGKILL);
+  ChildReaper::shared().adopt(std::exchange(pidDescriptor_, -1));
 }
 
 void ChildProcess::closeStandardInput() noexcept { closeDescriptor(standardInput_); }

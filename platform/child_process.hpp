@@ -55,7 +55,8 @@ class ChildProcess {
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  // A child still running is killed and reaped; the remaining pipe ends are closed.
+  // A child still running is killed and left to the child reaper; the remaining pipe ends are closed.
+  // Never waits for the child's end.
   ~ChildProcess();
 
   pid_t processID() const noexcept { return processID_; }

@@ -19,6 +19,7 @@
 #include "foundation/files/write_all.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/broken_pipe_signal.hpp"
+#include "platform/child_reaper.hpp"
 
 namespace platform {
 namespace {
@@ -171,7 +172,8 @@ TEST(ChildProcess, DestroyingARunningChildKillsIt) {
     processDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, child.processID(), 0));
     ASSERT_GE(processDescriptor, 0);
   }
-  // Reaped by the destructor: the process is gone for good.
+  // Reaped once it has ended: the process is gone for good.
+  ASSERT_TRUE(ChildReaper::shared().waitUntilIdle(exitDeadline));
   EXPECT_EQ(::syscall(SYS_pidfd_send_signal, processDescriptor, 0, nullptr, 0), -1);
   EXPECT_EQ(errno, ESRCH);
   ::close(processDescriptor);

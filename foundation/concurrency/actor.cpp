@@ -1,7 +1,25 @@
 #include "foundation/concurrency/actor.hpp"
 
-namespace foundation {
+#include <string>
 
-Actor::Actor(const boost::asio::any_io_executor& executor) : strand_(boost::asio::make_strand(executor)) {}
+#include "foundation/contract/contract_violation.hpp"
+
+namespace foundation {
+namespace {
+
+// The executor under a strand, so that a strand is never layered on another.
+boost::asio::any_io_executor underlyingExecutor(const boost::asio::any_io_executor& executor) {
+  if (const auto* strand = executor.target<Actor::Strand>()) return strand->get_inner_executor();
+  return executor;
+}
+
+}  // namespace
+
+Actor::Actor(const boost::asio::any_io_executor& executor)
+    : strand_(boost::asio::make_strand(underlyingExecutor(executor))) {}
+
+void Actor::abortOffStrand(const std::source_location& caller) {
+  contractViolation(std::string("an actor's strand-only code ran off its strand: ") + caller.function_name());
+}
 
 }  // namespace foundation

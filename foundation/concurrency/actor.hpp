@@ -19,11 +19,18 @@
 //
 // Cancelling the caller cancels the body (at its next cancellable await); an exception from the body
 // reaches the caller.
+//
+// Every actor has a strand of its own on the underlying executor: given another actor's strand, it
+// builds its strand beside that one, never inside it, so no actor's wait can hold up another.
+// Blocking calls never run on a strand (see blocking_executor.hpp). Private helpers that only a body
+// may call begin with `requireOwnStrand()`, which in debug builds stops the application with a message
+// naming the helper when it runs anywhere else.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <source_location>
 #include <utility>
 
 namespace foundation {
@@ -47,10 +54,20 @@ class Actor {
     return boost::asio::co_spawn(strand_, std::move(body), boost::asio::use_awaitable);
   }
 
-  // For assertions in private helpers that must only run inside a body.
   bool onOwnStrand() const noexcept { return strand_.running_in_this_thread(); }
 
+  // In debug builds, aborts with a message naming the caller unless it runs on the strand.
+  void requireOwnStrand(std::source_location caller = std::source_location::current()) const {
+#ifndef NDEBUG
+    if (!onOwnStrand()) abortOffStrand(caller);
+#else
+    (void)caller;
+#endif
+  }
+
  private:
+  [[noreturn]] static void abortOffStrand(const std::source_location& caller);
+
   Strand strand_;
 };
 

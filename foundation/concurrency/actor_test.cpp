@@ -10,6 +10,8 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -171,6 +173,48 @@ TEST_F(ActorTest, ExceptionFromTheBodyReachesTheCaller) {
   ASSERT_TRUE(isReady(failing));
   EXPECT_THROW(failing.get(), std::runtime_error);
 }
+
+// An actor whose body waits, blocking its thread, until another actor has run a body of its own.
+class Waiter : public Actor {
+ public:
+  explicit Waiter(const boost::asio::any_io_executor& executor) : Actor(executor) {}
+
+  awaitable<bool> waitFor(std::shared_future<void> other) {
+    return onStrand([other]() -> awaitable<bool> { co_return other.wait_for(10s) == std::future_status::ready; });
+  }
+  awaitable<void> signal(std::shared_ptr<std::promise<void>> done) {
+    return onStrand([done]() -> awaitable<void> {
+      done->set_value();
+      co_return;
+    });
+  }
+  // A strand-only helper, as actors' private helpers are.
+  void touchState() const { requireOwnStrand(); }
+};
+
+TEST(Actor, AnActorBuiltOnAnotherActorsStrandHasAStrandOfItsOwn) {
+  boost::asio::io_context io;
+  Waiter first(io.get_executor());
+  Waiter second(first.strand());
+  auto done = std::make_shared<std::promise<void>>();
+  // The first actor's body holds its strand until the second's body has run: with the second strand
+  // layered on the first, that body could never run.
+  auto waited = boost::asio::co_spawn(io, first.waitFor(done->get_future().share()), boost::asio::use_future);
+  auto signalled = boost::asio::co_spawn(io, second.signal(done), boost::asio::use_future);
+  std::thread other([&] { io.run(); });
+  io.run();
+  other.join();
+  signalled.get();
+  EXPECT_TRUE(waited.get());
+}
+
+#ifndef NDEBUG
+TEST(ActorDeathTest, StrandOnlyCodeRunningOffTheStrandStopsTheApplication) {
+  boost::asio::io_context io;
+  const Waiter actor(io.get_executor());
+  EXPECT_DEATH(actor.touchState(), "an actor's strand-only code ran off its strand: .*touchState");
+}
+#endif
 
 }  // namespace
 }  // namespace foundation

@@ -19,8 +19,9 @@ void ignoreSignal(int signalNumber) {
   ::sigaction(signalNumber, &action, nullptr);
 }
 
-DescriptorOutput::DescriptorOutput(int standardOutput, int standardError, const AppendOnlyFile& log)
-    : standardOutput_(standardOutput), standardError_(standardError), log_(log) {}
+DescriptorOutput::DescriptorOutput(int standardOutput, int standardError, const AppendOnlyFile& log,
+                                   InputGate& input)
+    : standardOutput_(standardOutput), standardError_(standardError), log_(log), input_(input) {}
 
 void DescriptorOutput::writeStandardOutput(std::string_view bytes) {
   if (state_ != State::open) {
@@ -60,6 +61,11 @@ void DescriptorOutput::closeStandardOutput() {
 void DescriptorOutput::ignoreTerminationSignal() {
   ignoreSignal(SIGTERM);
   note("ignoring SIGTERM");
+}
+
+void DescriptorOutput::stopReadingInput() {
+  input_.stop();
+  note("stopped reading standard input");
 }
 
 void DescriptorOutput::note(std::string_view text) {

@@ -3,6 +3,7 @@
 // output dropped (and noted once), notes appended to the stand-in's log.
 #include <string_view>
 
+#include "stand_ins/app_server/input_events.hpp"
 #include "stand_ins/app_server/peer_output.hpp"
 #include "stand_ins/app_server/stand_in_files.hpp"
 
@@ -12,12 +13,13 @@ void ignoreSignal(int signalNumber);
 
 class DescriptorOutput final : public PeerOutput {
  public:
-  DescriptorOutput(int standardOutput, int standardError, const AppendOnlyFile& log);
+  DescriptorOutput(int standardOutput, int standardError, const AppendOnlyFile& log, InputGate& input);
 
   void writeStandardOutput(std::string_view bytes) override;
   void writeStandardError(std::string_view bytes) override;
   void closeStandardOutput() override;
   void ignoreTerminationSignal() override;
+  void stopReadingInput() override;
   void note(std::string_view text) override;
 
  private:
@@ -26,6 +28,7 @@ class DescriptorOutput final : public PeerOutput {
   int standardOutput_;
   int standardError_;
   const AppendOnlyFile& log_;
+  InputGate& input_;
   State state_ = State::open;
   bool droppedOutputNoted_ = false;
 };

@@ -1,6 +1,13 @@
 #include "stand_ins/app_server/input_events.hpp"
 
+#include <unistd.h>
+
 namespace stand_in {
+
+void InputGate::holdIfStopped() const {
+  if (!stopped_.load()) return;
+  for (;;) ::pause();
+}
 
 void InputEventQueue::push(InputEvent event) {
   {

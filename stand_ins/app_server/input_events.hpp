@@ -2,6 +2,7 @@
 // What the input thread hands to the engine thread, in arrival order. Unbounded on purpose: the
 // input thread keeps reading and recording while the engine is blocked writing (back-pressure on our
 // output must never hold back the application's writes to us).
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,18 @@ struct InputEnded {
 };
 
 using InputEvent = std::variant<ReceivedLine, OverlongLine, IncompleteLastLine, InputEnded>;
+
+// Lets the engine thread tell the input thread to read nothing more (the scenario's "stopReading").
+// The input thread may finish the read it is in (one chunk at most) before it holds for good.
+class InputGate {
+ public:
+  void stop() { stopped_.store(true); }
+  // The input thread, before each read: once stopped it never returns, and a signal ends the program.
+  void holdIfStopped() const;
+
+ private:
+  std::atomic<bool> stopped_ = false;
+};
 
 class InputEventQueue {
  public:

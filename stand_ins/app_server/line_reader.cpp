@@ -83,6 +83,7 @@ std::expected<void, ReadFailure> readLines(int descriptor, std::size_t maximumLi
   LineSplitter splitter(maximumLineBytes, consumer);
   std::vector<char> chunk(readBytes);
   for (;;) {
+    consumer.beforeRead();
     const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());
     if (count < 0) {
       if (errno == EINTR) continue;

@@ -16,6 +16,8 @@ class LineConsumer {
   // The bytes of a line past the limit, as they come, line feed included; then its length.
   virtual void overlongPiece(std::string_view bytes) = 0;
   virtual void overlongLineEnded(std::uint64_t lengthWithoutLineFeed) = 0;
+  // Called before each read; may hold the reader back for good.
+  virtual void beforeRead() {}
 };
 
 struct ReadFailure {

@@ -15,6 +15,8 @@ class PeerOutput {
   // Closes standard output for good; later output is dropped.
   virtual void closeStandardOutput() = 0;
   virtual void ignoreTerminationSignal() = 0;
+  // Reads nothing more from standard input, which stays open: the peer's writes back up in the pipe.
+  virtual void stopReadingInput() = 0;
   // One line for the stand-in's own log.
   virtual void note(std::string_view text) = 0;
 };

@@ -166,6 +166,8 @@ Continuation RuleEngine::perform(const Action& action, const ReceivedRequest* tr
     output_.closeStandardOutput();
   } else if (std::holds_alternative<IgnoreSigtermAction>(action)) {
     output_.ignoreTerminationSignal();
+  } else if (std::holds_alternative<StopReadingAction>(action)) {
+    output_.stopReadingInput();
   } else if (const auto* exit = std::get_if<ExitAction>(&action)) {
     return {Continuation::Kind::exit, exit->status};
   } else if (std::holds_alternative<HangAction>(action)) {

@@ -18,6 +18,7 @@ class RecordingOutput final : public PeerOutput {
   void writeStandardError(std::string_view bytes) override { standardError += bytes; }
   void closeStandardOutput() override { ++closeCount; }
   void ignoreTerminationSignal() override { sigtermIgnored = true; }
+  void stopReadingInput() override { readingStopped = true; }
   void note(std::string_view text) override { notes.emplace_back(text); }
 
   // The lines written so far, each without its line feed; takes them out.
@@ -33,6 +34,7 @@ class RecordingOutput final : public PeerOutput {
   std::string standardError;
   int closeCount = 0;
   bool sigtermIgnored = false;
+  bool readingStopped = false;
   std::vector<std::string> notes;
 };
 
@@ -212,9 +214,11 @@ TEST_F(RuleEngineTest, WritesRawAndGeneratedLinesInOrder) {
 }
 
 TEST_F(RuleEngineTest, ProcessEffectsGoToTheOutput) {
-  load(R"({"rules":[{"on":"start","do":[{"op":"stderr","text":"err"},{"op":"ignoreSigterm"},{"op":"closeOutput"}]}]})");
+  load(R"({"rules":[{"on":"start","do":[{"op":"stderr","text":"err"},{"op":"ignoreSigterm"},{"op":"closeOutput"},
+                                        {"op":"stopReading"}]}]})");
   EXPECT_EQ(output_.standardError, "err");
   EXPECT_TRUE(output_.sigtermIgnored);
+  EXPECT_TRUE(output_.readingStopped);
   EXPECT_EQ(output_.closeCount, 1);
 }
 

@@ -199,6 +199,7 @@ Action parseAction(const Json& value, const std::string& path) {
     if (op == "stderr") return parseStandardError(members);
     if (op == "closeOutput") return CloseOutputAction{};
     if (op == "ignoreSigterm") return IgnoreSigtermAction{};
+    if (op == "stopReading") return StopReadingAction{};
     if (op == "exit") return ExitAction{members.exitStatus("status").value_or(0)};
     if (op == "hang") return HangAction{};
     members.failAt("op", "unknown op \"" + op + "\"");

@@ -90,6 +90,10 @@ struct IgnoreSigtermAction {
   friend bool operator==(const IgnoreSigtermAction&, const IgnoreSigtermAction&) = default;
 };
 
+struct StopReadingAction {
+  friend bool operator==(const StopReadingAction&, const StopReadingAction&) = default;
+};
+
 struct ExitAction {
   int status = 0;
   friend bool operator==(const ExitAction&, const ExitAction&) = default;
@@ -101,7 +105,7 @@ struct HangAction {
 
 using Action = std::variant<NotifyAction, ServerRequestAction, RespondAction, HoldAction, ReleaseAction,
                             DropAction, RawAction, LongLineAction, FloodAction, StandardErrorAction,
-                            CloseOutputAction, IgnoreSigtermAction, ExitAction, HangAction>;
+                            CloseOutputAction, IgnoreSigtermAction, StopReadingAction, ExitAction, HangAction>;
 
 enum class Trigger { start, request, notification, reply, inputClosed };
 

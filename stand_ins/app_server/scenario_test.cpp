@@ -85,6 +85,7 @@ TEST(Scenario, ReadsEveryAction) {
       {R"({"op":"stderr","bytes":3})", StandardErrorAction{"eee\n"}},
       {R"({"op":"closeOutput"})", CloseOutputAction{}},
       {R"({"op":"ignoreSigterm"})", IgnoreSigtermAction{}},
+      {R"({"op":"stopReading"})", StopReadingAction{}},
       {R"({"op":"exit"})", ExitAction{0}},
       {R"({"op":"exit","status":255})", ExitAction{255}},
       {R"({"op":"hang"})", HangAction{}},

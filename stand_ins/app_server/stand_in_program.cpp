@@ -24,7 +24,8 @@ constexpr int setupFailureStatus = 2;
 // Records every received byte, then hands the line to the engine thread.
 class RecordingConsumer final : public LineConsumer {
  public:
-  RecordingConsumer(const AppendOnlyFile& received, InputEventQueue& events) : received_(received), events_(events) {}
+  RecordingConsumer(const AppendOnlyFile& received, InputEventQueue& events, const InputGate& gate)
+      : received_(received), events_(events), gate_(gate) {}
 
   void line(std::string_view bytes) override {
     received_.append(bytes);
@@ -37,10 +38,12 @@ class RecordingConsumer final : public LineConsumer {
   }
   void overlongPiece(std::string_view bytes) override { received_.append(bytes); }
   void overlongLineEnded(std::uint64_t length) override { events_.push(OverlongLine{length}); }
+  void beforeRead() override { gate_.holdIfStopped(); }
 
  private:
   const AppendOnlyFile& received_;
   InputEventQueue& events_;
+  const InputGate& gate_;
 };
 
 int reportSetupFailure(const std::string& description, const AppendOnlyFile* log = nullptr) {
@@ -55,11 +58,12 @@ int reportSetupFailure(const std::string& description, const AppendOnlyFile* log
 }
 
 int answerVersion(const Invocation& invocation, const StandInFiles& files, const VersionAnswer& version) {
+  // Before the record: once a test sees the record, SIGTERM is already ignored.
+  if (version.hang) ignoreSignal(SIGTERM);
   // The probe's records are a courtesy: a probe never fails because they cannot be written.
   if (prepareDirectory(files)) {
     (void)writeRecord(files, "version-launch.json", launchRecordJSON(invocation, ::getpid()));
   }
-  if (version.hang) ignoreSignal(SIGTERM);
   (void)foundation::writeAll(STDOUT_FILENO, version.output);
   (void)foundation::writeAll(STDERR_FILENO, version.standardError);
   if (version.hang) waitForSignalForever();
@@ -103,13 +107,14 @@ int serve(const Invocation& invocation, const StandInFiles& files, Scenario scen
     return reportSetupFailure(written.error().description, &*log);
   }
 
-  DescriptorOutput output(STDOUT_FILENO, STDERR_FILENO, *log);
+  InputGate gate;
+  DescriptorOutput output(STDOUT_FILENO, STDERR_FILENO, *log, gate);
   const auto home = invocation.environment.find("VADED_HOME");
   RuleEngine engine(std::move(scenario), home == invocation.environment.end() ? "" : home->second, output);
 
   InputEventQueue events;
-  std::thread reader([&received, &events] {
-    RecordingConsumer consumer(*received, events);
+  std::thread reader([&received, &events, &gate] {
+    RecordingConsumer consumer(*received, events, gate);
     const auto outcome = readLines(STDIN_FILENO, maximumInputLineBytes, consumer);
     events.push(InputEnded{outcome ? std::nullopt : std::optional<int>(outcome.error().errorNumber)});
   });

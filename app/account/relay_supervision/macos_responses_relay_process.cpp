@@ -1,7 +1,6 @@
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
@@ -10,17 +9,15 @@
 #include <boost/system/system_error.hpp>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 
 #include "app/account/relay_supervision/responses_relay_readiness.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
 #include "foundation/concurrency/deadline.hpp"
+#include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
@@ -36,16 +33,9 @@ std::chrono::milliseconds milliseconds(std::int32_t count) { return std::chrono:
 // its owner. The reason text when it cannot be made.
 std::expected<StreamDescriptor, std::string> waitableDuplicate(const boost::asio::any_io_executor& executor,
                                                                int descriptor) {
-  const int duplicate = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-  if (duplicate < 0) return std::unexpected(foundation::errnoText(errno));
-  StreamDescriptor stream(executor);
-  boost::system::error_code error;
-  stream.assign(duplicate, error);
-  if (error) {
-    ::close(duplicate);
-    return std::unexpected(error.message());
-  }
-  return stream;
+  auto duplicate = foundation::waitableDuplicate(executor, descriptor);
+  if (!duplicate) return std::unexpected(foundation::errnoText(duplicate.error()));
+  return std::move(*duplicate);
 }
 
 // Whether the child has ended; it is reaped then.
@@ -58,20 +48,6 @@ bool hasEnded(platform::ChildProcess& process) {
 std::int32_t terminationStatus(platform::ChildProcess& process) {
   const auto termination = process.waitForExit(std::chrono::milliseconds(0));
   return termination && *termination ? (*termination)->status : -1;
-}
-
-boost::asio::awaitable<void> waitUntilReadable(StreamDescriptor& descriptor) {
-  co_await descriptor.async_wait(StreamDescriptor::wait_read, boost::asio::use_awaitable);
-}
-
-// Reads and drops what the child writes to standard error until it closes it.
-boost::asio::awaitable<void> drainStandardError(StreamDescriptor standardError) {
-  std::array<char, 4'096> area{};
-  for (;;) {
-    const auto [error, count] = co_await standardError.async_read_some(
-        boost::asio::buffer(area), boost::asio::as_tuple(boost::asio::use_awaitable));
-    if (error) co_return;
-  }
 }
 
 }  // namespace
@@ -172,7 +148,10 @@ std::expected<void, VadedAppServerFailure> MacOSResponsesRelayProcess::attach(co
   auto standardError = waitableDuplicate(strand(), child->process.standardError());
   if (!standardError) return std::unexpected(Failure::responsesRelayLaunchFailed(standardError.error()));
   child->process.closeStandardError();
-  boost::asio::co_spawn(strand(), drainStandardError(std::move(*standardError)), boost::asio::detached);
+  // Reads and drops what the child writes to standard error until it closes it.
+  boost::asio::co_spawn(strand(),
+                        foundation::discardUntilEnd(std::make_shared<StreamDescriptor>(std::move(*standardError))),
+                        boost::asio::detached);
 
   auto pidDescriptor = waitableDuplicate(strand(), child->process.pidDescriptor());
   if (!pidDescriptor) return std::unexpected(Failure::responsesRelayLaunchFailed(pidDescriptor.error()));
@@ -229,7 +208,7 @@ boost::asio::awaitable<bool> MacOSResponsesRelayProcess::waitForEnd(Child& child
   if (hasEnded(child.process)) co_return true;
   const auto timeout = milliseconds(timeoutMilliseconds);
   if (auto pidDescriptor = waitableDuplicate(strand(), child.process.pidDescriptor())) {
-    (void)co_await foundation::withTimeout(clock_, timeout, waitUntilReadable(*pidDescriptor));
+    (void)co_await foundation::withTimeout(clock_, timeout, foundation::waitUntilReadable(*pidDescriptor));
   } else {
     co_await clock_.sleepFor(timeout);
   }

@@ -27,6 +27,7 @@
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 
@@ -212,6 +213,11 @@ class StandInHarness : public ClientHarness {
     auto termination = child_.waitForExit(timeout);
     if (!termination) throw std::runtime_error(termination.error().describe());
     return *termination;
+  }
+
+  // Waits until the stand-in's log holds `text`.
+  bool logged(std::string_view text) const {
+    return foundation::testing::waitForFileContaining(directory_.path() / "stand-in.log", text, waitLimit);
   }
 
   // Every line the stand-in received after the handshake, byte for byte.

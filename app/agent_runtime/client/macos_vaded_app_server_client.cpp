@@ -1,10 +1,15 @@
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <system_error>
@@ -12,8 +17,8 @@
 
 #include "app/agent_runtime/client/standard_output_line_reader.hpp"
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/contract/contract_violation.hpp"
-#include "foundation/files/write_all.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
 namespace wayfern {
@@ -101,17 +106,19 @@ boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSV
 
 boost::asio::awaitable<std::expected<void, VadedClientFailure>> MacOSVadedAppServerClient::respond(
     VadedRequestID id, VadedJSONValue result) {
-  return onStrand(
-      [self = shared_from_this(), id = std::move(id),
-       result = std::move(result)]() mutable -> boost::asio::awaitable<std::expected<void, VadedClientFailure>> {
-        co_return self->respondNow(std::move(id), std::move(result));
-      });
+  return onStrand([self = shared_from_this(), id = std::move(id), result = std::move(result)]() mutable {
+    return self->respondOnStrand(std::move(id), std::move(result));
+  });
 }
 
 boost::asio::awaitable<std::expected<void, VadedClientFailure>> MacOSVadedAppServerClient::writeLine(std::string line) {
   return onStrand([self = shared_from_this(),
-                   line = std::move(line)]() -> boost::asio::awaitable<std::expected<void, VadedClientFailure>> {
-    co_return self->writeLineNow(line);
+                   line = std::move(line)]() mutable -> boost::asio::awaitable<std::expected<void, VadedClientFailure>> {
+    // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+    auto writing = self->writeWholeLine(std::move(line));
+    const LineWrite write = co_await std::move(writing);
+    if (write.end == LineWrite::End::written) co_return std::expected<void, VadedClientFailure>();
+    co_return std::unexpected(writeLineFailure(write));
   });
 }
 
@@ -145,9 +152,31 @@ boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSV
   // Nothing suspends before the registration, so this is the state the registration sees.
   const bool cancelled =
       callerCancelled || foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
-  std::expected<SentRequest, VadedClientFailure> sent = registerAndWrite(method, params, originID, cancelled);
+  std::expected<SentRequest, VadedClientFailure> sent = registerRequest(method, params, originID, cancelled);
   std::optional<std::expected<VadedJSONValue, VadedClientFailure>> answer;
   if (!sent) answer.emplace(std::unexpected(std::move(sent.error())));
+  if (!answer) {
+    auto writing = writeWholeLine(std::move(sent->line));
+    const LineWrite write = co_await std::move(writing);
+    // A cancellation that came as the write ended reaches no wait: it is seen here.
+    const bool cancelledMeanwhile = foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
+    switch (write.end) {
+      case LineWrite::End::written:
+        if (cancelledMeanwhile) abandonPendingRequestNow(sent->id);
+        break;
+      case LineWrite::End::connectionEnded:  // the waiter holds the end
+        break;
+      case LineWrite::End::notStarted:
+      case LineWrite::End::cutShort:
+        pendingRequests_.erase(sent->id);
+        answer.emplace(std::unexpected(Failure::requestCancelled(sent->id, false)));
+        break;
+      case LineWrite::End::failed:
+        pendingRequests_.erase(sent->id);
+        answer.emplace(std::unexpected(failedWrite(write.errorNumber)));
+        break;
+    }
+  }
   if (!answer) {
     try {
       answer = co_await sent->waiter->wait();
@@ -163,9 +192,10 @@ boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSV
   co_return std::move(*answer);
 }
 
-std::expected<MacOSVadedAppServerClient::SentRequest, VadedClientFailure> MacOSVadedAppServerClient::registerAndWrite(
+std::expected<MacOSVadedAppServerClient::SentRequest, VadedClientFailure> MacOSVadedAppServerClient::registerRequest(
     std::string_view method, const VadedJSONValue& params, const std::optional<VadedRequestOriginID>& originID,
     bool cancelled) {
+  requireOwnStrand();
   if (!isConnected_) return std::unexpected(Failure::notConnected());
   if (std::ssize(pendingRequests_) >= maximumPendingRequestCount_) {
     return std::unexpected(Failure::pendingRequestCapacityExceeded(maximumPendingRequestCount_));
@@ -183,27 +213,108 @@ std::expected<MacOSVadedAppServerClient::SentRequest, VadedClientFailure> MacOSV
     pendingRequests_.erase(id);
     return std::unexpected(Failure::requestCancelled(std::move(id), false));
   }
-  if (auto written = writeLineNow(*line); !written) {
-    pendingRequests_.erase(id);
-    return std::unexpected(failedWrite(std::move(written.error())));
-  }
-  return SentRequest{std::move(id), std::move(waiter)};
+  return SentRequest{std::move(id), std::move(waiter), std::move(*line)};
 }
 
-std::expected<void, VadedClientFailure> MacOSVadedAppServerClient::respondNow(VadedRequestID id,
-                                                                              VadedJSONValue result) {
+boost::asio::awaitable<std::expected<void, VadedClientFailure>> MacOSVadedAppServerClient::respondOnStrand(
+    VadedRequestID id, VadedJSONValue result) {
   auto line =
       encodeCanonicalJSONLine(VadedWireResponse{std::move(id), std::move(result)}, codec_.maximumLineByteCount());
-  if (!line) return std::unexpected(Failure::protocolFailure(std::move(line.error())));
-  if (auto written = writeLineNow(*line); !written) return std::unexpected(failedWrite(std::move(written.error())));
-  return {};
+  if (!line) co_return std::unexpected(Failure::protocolFailure(std::move(line.error())));
+  auto writing = writeWholeLine(std::move(*line));
+  const LineWrite write = co_await std::move(writing);
+  if (write.end == LineWrite::End::written) co_return std::expected<void, VadedClientFailure>();
+  if (write.end == LineWrite::End::failed) co_return std::unexpected(failedWrite(write.errorNumber));
+  co_return std::unexpected(writeLineFailure(write));
+}
+
+boost::asio::awaitable<MacOSVadedAppServerClient::LineWrite> MacOSVadedAppServerClient::writeWholeLine(
+    std::string line) {
+  requireOwnStrand();
+  // A cancellation ends the waits below as values, never as an exception past this body.
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
+  if (!isConnected_) co_return LineWrite{LineWrite::End::connectionEnded};
+  const bool hasTurn = co_await awaitWriteTurn();
+  if (!hasTurn) co_return LineWrite{LineWrite::End::notStarted};
+  // A cancellation that came as the turn was handed over reaches no wait: it is seen here (awaits stay
+  // out of conditions, which g++ 12 miscompiles).
+  const bool cancelledBeforeWriting = foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
+  if (cancelledBeforeWriting) {
+    passWriteTurn();
+    co_return LineWrite{LineWrite::End::notStarted};
+  }
+  const auto stream = standardInput_;
+  if (!stream || !isConnected_) {
+    passWriteTurn();
+    co_return LineWrite{LineWrite::End::connectionEnded};
+  }
+  const auto [error, written] =
+      co_await boost::asio::async_write(*stream, boost::asio::buffer(line), boost::asio::as_tuple(boost::asio::use_awaitable));
+  passWriteTurn();
+  if (!error) co_return LineWrite{LineWrite::End::written};
+  // Closed by the connection's end.
+  if (standardInput_ != stream) co_return LineWrite{LineWrite::End::connectionEnded};
+  if (error != boost::asio::error::operation_aborted) co_return LineWrite{LineWrite::End::failed, error.value()};
+  if (written == 0) co_return LineWrite{LineWrite::End::notStarted};
+  // Part of a line is in the pipe: nothing can follow it.
+  disconnectNow(Failure::disconnected(Reason::standardInputWriteFailed(ECANCELED)), true);
+  co_return LineWrite{LineWrite::End::cutShort};
+}
+
+boost::asio::awaitable<bool> MacOSVadedAppServerClient::awaitWriteTurn() {
+  if (!lineInProgress_) {
+    lineInProgress_ = true;
+    co_return true;
+  }
+  auto turn = std::make_shared<WriteTurn>();
+  writeTurns_.push_back(turn);
+  bool cancelled = false;
+  try {
+    co_await turn->wait();
+  } catch (const boost::system::system_error& failure) {
+    if (failure.code() != boost::asio::error::operation_aborted) throw;
+    cancelled = true;
+  }
+  if (!cancelled) co_return true;
+  // Still waiting: leave the queue. Handed the turn already: pass it on.
+  if (const auto waiting = std::find(writeTurns_.begin(), writeTurns_.end(), turn); waiting != writeTurns_.end()) {
+    writeTurns_.erase(waiting);
+  } else {
+    passWriteTurn();
+  }
+  co_return false;
+}
+
+void MacOSVadedAppServerClient::passWriteTurn() {
+  requireOwnStrand();
+  if (writeTurns_.empty()) {
+    lineInProgress_ = false;
+    return;
+  }
+  const auto next = writeTurns_.front();
+  writeTurns_.pop_front();
+  next->resume(true);
+}
+
+VadedClientFailure MacOSVadedAppServerClient::writeLineFailure(const LineWrite& write) {
+  switch (write.end) {
+    case LineWrite::End::failed:
+      return Failure::standardInputWriteFailed(write.errorNumber);
+    case LineWrite::End::connectionEnded:
+      return Failure::notConnected();
+    default:
+      return Failure::standardInputWriteFailed(ECANCELED);
+  }
 }
 
 std::expected<void, VadedClientFailure> MacOSVadedAppServerClient::connectNow(int standardInputDescriptor,
                                                                               int standardOutputDescriptor) {
+  requireOwnStrand();
   if (isConnected_) return {};
   // Linux has no per-descriptor way to keep a write to a closed pipe from raising SIGPIPE.
   platform::ignoreBrokenPipeSignal();
+  auto input = foundation::waitableDuplicate(strand(), standardInputDescriptor);
+  if (!input) return std::unexpected(Failure::standardInputWriteFailed(input.error()));
   auto control = ClientReaderControl::create();
   if (!control) return std::unexpected(Failure::standardInputWriteFailed(control.error()));
   if (readerTask_) {
@@ -211,7 +322,7 @@ std::expected<void, VadedClientFailure> MacOSVadedAppServerClient::connectNow(in
     if (readerTask_->thread.joinable()) readerTask_->thread.join();
     readerTask_.reset();
   }
-  standardInputDescriptor_ = standardInputDescriptor;
+  standardInput_ = std::make_shared<boost::asio::posix::stream_descriptor>(std::move(*input));
   standardOutputDescriptor_ = standardOutputDescriptor;
   isConnected_ = true;
   try {
@@ -219,7 +330,7 @@ std::expected<void, VadedClientFailure> MacOSVadedAppServerClient::connectNow(in
                        standardOutputDescriptor, codec_, events_);
     readerTask_.emplace(ReaderTask{std::move(*control), std::move(reader)});
   } catch (const std::system_error& failure) {
-    standardInputDescriptor_.reset();
+    standardInput_.reset();
     standardOutputDescriptor_.reset();
     isConnected_ = false;
     return std::unexpected(Failure::standardInputWriteFailed(failure.code().value()));
@@ -227,27 +338,19 @@ std::expected<void, VadedClientFailure> MacOSVadedAppServerClient::connectNow(in
   return {};
 }
 
-std::expected<void, VadedClientFailure> MacOSVadedAppServerClient::writeLineNow(std::string_view line) {
-  if (!standardInputDescriptor_ || !isConnected_) return std::unexpected(Failure::notConnected());
-  // Blocks the strand until the pipe took the whole line, so lines never interleave.
-  if (auto written = foundation::writeAll(*standardInputDescriptor_, line); !written) {
-    return std::unexpected(Failure::standardInputWriteFailed(written.error()));
-  }
-  return {};
-}
-
-VadedClientFailure MacOSVadedAppServerClient::failedWrite(VadedClientFailure failure) {
-  if (failure.kind() == Failure::Case::standardInputWriteFailed) {
-    const std::int32_t code = std::get<Failure::SystemError>(failure.payload()).code;
-    disconnectNow(Failure::disconnected(Reason::standardInputWriteFailed(code)), true);
-  }
-  return failure;
+VadedClientFailure MacOSVadedAppServerClient::failedWrite(std::int32_t errorNumber) {
+  disconnectNow(Failure::disconnected(Reason::standardInputWriteFailed(errorNumber)), true);
+  return Failure::standardInputWriteFailed(errorNumber);
 }
 
 void MacOSVadedAppServerClient::disconnectNow(const VadedClientFailure& failure, bool notifyHandler) {
+  requireOwnStrand();
   if (!isConnected_) return;
   isConnected_ = false;
-  standardInputDescriptor_.reset();
+  // Ends a write under way; its writer still holds the stream.
+  boost::system::error_code ignored;
+  standardInput_->close(ignored);
+  standardInput_.reset();
   standardOutputDescriptor_.reset();
   if (readerTask_) readerTask_->control->requestStop();
   // Abandoned entries go without a late response.
@@ -260,6 +363,7 @@ void MacOSVadedAppServerClient::disconnectNow(const VadedClientFailure& failure,
 }
 
 void MacOSVadedAppServerClient::abandonPendingRequestNow(const VadedRequestID& id) {
+  requireOwnStrand();
   const auto entry = pendingRequests_.find(id);
   if (entry == pendingRequests_.end() || !entry->second.continuation) return;
   std::shared_ptr<Waiter> waiter = std::exchange(entry->second.continuation, nullptr);
@@ -267,6 +371,7 @@ void MacOSVadedAppServerClient::abandonPendingRequestNow(const VadedRequestID& i
 }
 
 InboundResolution MacOSVadedAppServerClient::resolveAnswer(VadedInboundEnvelope answer) {
+  requireOwnStrand();
   if (!isConnected_) return InboundResolution{.keepReading = false, .lateResponse = std::nullopt};
   VadedRequestID id;
   std::expected<VadedJSONValue, VadedClientFailure> outcome;

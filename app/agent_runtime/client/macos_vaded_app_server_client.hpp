@@ -5,17 +5,26 @@
 // to its bounded event queue. The first transport or protocol failure ends the connection: every
 // waiting request fails with it, the queue ends with it, and the owner's handler learns it.
 //
-// An actor: its state lives on its strand. A reader thread reads standard output one line at a time; it
-// has the client resolve answers on the strand and offers events to the queue itself, waiting while
-// the queue is full, so the app-server's further output stays in the pipe.
+// An actor: its state lives on its own strand. A reader thread reads standard output one line at a
+// time; it has the client resolve answers on the strand and offers events to the queue itself, waiting
+// while the queue is full, so the app-server's further output stays in the pipe.
 //
-// The pipes belong to the owner. The client never closes them, and the owner closes standard output
-// only once `waitForReaderEnd()` has returned (after `disconnect`, which stops the reader at once).
-// Programs ignore SIGPIPE at start (platform/broken_pipe_signal.hpp); `connect` does it as well.
+// Lines are written without blocking any thread, whole and one after another in the order their
+// writers came. A writer waits for as long as its caller does: a request's deadline reaches the client
+// as the cancellation of its caller, and a line cut short by it leaves part of a line in the pipe, so
+// the connection then ends with disconnected(standardInputWriteFailed(ECANCELED)). A runtime that stops
+// reading holds up only the writers; the owner ends it, and with it their writes.
+//
+// The pipes belong to the owner. The client writes through a duplicate of standard input that it
+// closes itself, never the owner's descriptors, and the owner closes standard output only once
+// `waitForReaderEnd()` has returned (after `disconnect`, which stops the reader at once). Programs
+// ignore SIGPIPE at start (platform/broken_pipe_signal.hpp); `connect` does it as well.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -53,12 +62,13 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
 
   // Starts the reader on the given descriptors (standard input's write end, standard output's read end).
   // Does nothing when already connected. Fails with standardInputWriteFailed(errno) when the connection
-  // cannot be prepared (no wake-up descriptor, no thread); the client then stays disconnected.
+  // cannot be prepared (no duplicate of standard input, no wake-up descriptor, no thread); the client
+  // then stays disconnected.
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> connect(int standardInputDescriptor,
                                                                           int standardOutputDescriptor);
 
   // Sends a request with the next integer id (2 first) and waits for its answer. Cancelling the caller
-  // ends the wait with requestCancelled: requestMayHaveExecuted tells whether the line had been
+  // ends the wait with requestCancelled: requestMayHaveExecuted tells whether the whole line had been
   // written, and the answer that comes later is queued as a late response carrying `originID`.
   boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> request(
       std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID = std::nullopt);
@@ -67,7 +77,9 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> respond(VadedRequestID id, VadedJSONValue result);
 
   // Writes one encoded line, whole, before any other line starts. A failed write fails with
-  // standardInputWriteFailed but does not end the connection by itself.
+  // standardInputWriteFailed but does not end the connection by itself (unless cut short). For this and
+  // `respond`, a cancelled caller's write fails with standardInputWriteFailed(ECANCELED), and a
+  // connection that ended while the line waited or was written gives notConnected.
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> writeLine(std::string line);
 
   // Ends the connection with `failure` (the first end wins): waiting requests fail with it, the event
@@ -101,7 +113,21 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
   struct SentRequest {
     VadedRequestID id;
     std::shared_ptr<Waiter> waiter;
+    std::string line;
   };
+  // How the write of one line ended.
+  struct LineWrite {
+    enum class End {
+      written,
+      notStarted,       // the caller was cancelled before any byte went out
+      cutShort,         // the caller was cancelled after part of the line; the connection has ended
+      failed,           // the pipe refused it, with `errorNumber`
+      connectionEnded,  // the connection ended while the line waited or was written
+    };
+    End end = End::written;
+    std::int32_t errorNumber = 0;
+  };
+  using WriteTurn = foundation::OneShot<bool>;
   struct ReaderTask {
     std::shared_ptr<ClientReaderControl> control;
     std::thread thread;
@@ -109,16 +135,24 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
 
   boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> sendRequest(
       std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID, bool callerCancelled);
+  boost::asio::awaitable<std::expected<void, VadedClientFailure>> respondOnStrand(VadedRequestID id,
+                                                                               VadedJSONValue result);
+  // Waits for the line's turn, then writes it whole or until the caller is cancelled.
+  boost::asio::awaitable<LineWrite> writeWholeLine(std::string line);
+  // False when the caller was cancelled before its turn came.
+  boost::asio::awaitable<bool> awaitWriteTurn();
+  void passWriteTurn();
+  // The failure a caller of writeLine or respond gets for a write that did not go through.
+  static VadedClientFailure writeLineFailure(const LineWrite& write);
+
   // Strand-only steps; none of them suspends.
-  // A request's checks, id, encoding, registration and write, in that order.
-  std::expected<SentRequest, VadedClientFailure> registerAndWrite(std::string_view method, const VadedJSONValue& params,
-                                                                  const std::optional<VadedRequestOriginID>& originID,
-                                                                  bool cancelled);
-  std::expected<void, VadedClientFailure> respondNow(VadedRequestID id, VadedJSONValue result);
+  // A request's checks, id, encoding and registration, in that order.
+  std::expected<SentRequest, VadedClientFailure> registerRequest(std::string_view method, const VadedJSONValue& params,
+                                                                 const std::optional<VadedRequestOriginID>& originID,
+                                                                 bool cancelled);
   std::expected<void, VadedClientFailure> connectNow(int standardInputDescriptor, int standardOutputDescriptor);
-  std::expected<void, VadedClientFailure> writeLineNow(std::string_view line);
   // A failed write ends the connection, then fails the caller with the write's failure.
-  VadedClientFailure failedWrite(VadedClientFailure failure);
+  VadedClientFailure failedWrite(std::int32_t errorNumber);
   void disconnectNow(const VadedClientFailure& failure, bool notifyHandler);
   void abandonPendingRequestNow(const VadedRequestID& id);
   InboundResolution resolveAnswer(VadedInboundEnvelope answer);
@@ -139,8 +173,12 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
   const std::shared_ptr<MacOSVadedClientEventQueue> events_;
   const DisconnectHandler disconnectHandler_;
   const std::int64_t maximumPendingRequestCount_;
-  std::optional<int> standardInputDescriptor_;
+  // The client's own duplicate of standard input; closed and dropped when the connection ends.
+  std::shared_ptr<boost::asio::posix::stream_descriptor> standardInput_;
   std::optional<int> standardOutputDescriptor_;
+  // Writers waiting for their turn, oldest first, and whether a line is being written.
+  std::deque<std::shared_ptr<WriteTurn>> writeTurns_;
+  bool lineInProgress_ = false;
   // The reader of the latest connection: stopped when the connection ends, joined when another
   // connection starts or the client goes.
   std::optional<ReaderTask> readerTask_;

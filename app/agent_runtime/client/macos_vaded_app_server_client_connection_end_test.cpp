@@ -9,6 +9,8 @@
 
 #include "app/agent_runtime/client/app_server_client_test_harness.hpp"
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
+#include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
 
 namespace wayfern {
 namespace {
@@ -165,6 +167,34 @@ TEST(AppServerClientConnectionEnd, AFailedWriteEndsTheConnectionAndStopsTheReade
     EXPECT_EQ(harness.finish(waiting), RequestResult(std::unexpected(ended)));
     EXPECT_EQ(harness.handlerCalls, std::vector{ended});
   }
+}
+
+TEST(AppServerClientConnectionEnd, ALineTheRuntimeNeverTakesEndsAtTheRequestsDeadlineAndEndsTheConnection) {
+  StandInHarness harness(R"({"rules": [{"on": "notification", "method": "initialized", "do": [{"op": "stopReading"}]}]})");
+  ASSERT_TRUE(harness.logged("stopped reading standard input"));
+  const VadedClientFailure cutShort = VadedClientFailure::disconnected(Reason::standardInputWriteFailed(ECANCELED));
+  foundation::VirtualClock clock;
+
+  // 1 MiB: more than the pipe and the stand-in's last read take, so the line stays part-written.
+  RequestResult large;
+  auto request = harness.client().request("large", VadedJSONValue(std::string(1 << 20, 'x')));
+  // Named: the coroutine outlives this statement and reads what the lambda refers to.
+  auto sendLarge = [&]() -> boost::asio::awaitable<void> { large = co_await std::move(request); };
+  auto deadline = harness.start(foundation::withTimeout(clock, std::chrono::seconds(5), sendLarge()));
+  auto queued = harness.start(harness.client().request("queued", VadedJSONValue()));
+  // The client's strand stays free while its writers wait.
+  harness.run(harness.client().abandonPendingRequest(VadedRequestID::integer(99)));
+  EXPECT_FALSE(foundation::test_support::isReady(deadline));
+  EXPECT_FALSE(foundation::test_support::isReady(queued));
+
+  clock.advance(std::chrono::seconds(5));
+  EXPECT_FALSE(harness.finish(deadline));
+  EXPECT_EQ(large, RequestResult(std::unexpected(VadedClientFailure::requestCancelled(VadedRequestID::integer(2), false))));
+  EXPECT_EQ(harness.finish(queued), RequestResult(std::unexpected(cutShort)));
+  EXPECT_EQ(harness.run(harness.nextEvent()), NextResult(std::unexpected(cutShort)));
+  EXPECT_EQ(harness.handlerCalls, std::vector{cutShort});
+  // Only the handshake reached the stand-in whole.
+  EXPECT_EQ(harness.receivedAfterHandshake().find('\n'), std::string::npos);
 }
 
 TEST(AppServerClientConnectionEnd, StoppingFailsWaitersWithoutCallingTheHandlerAndOnlyTheFirstEndCounts) {

@@ -21,6 +21,7 @@
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -77,6 +78,7 @@ class RunningBusFixture : public ::testing::Test {
         {.signatureValidator = package_.signatureValidator(),
          .buildExpectations = package_.expectations(),
          .clock = &systemClock_,
+         .blockingExecutor = &blocking_,
          .architecture = VadedAppServerArchitecture::arm64,
          .inspector = MacOSProcessIdentityInspector(std::make_shared<ChildrenOfThisProcess>())});
     process_ = process;
@@ -149,6 +151,7 @@ class RunningBusFixture : public ::testing::Test {
   RuntimePackage package_;
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
+  foundation::BlockingExecutor blocking_;
   foundation::SystemClock systemClock_;
   foundation::VirtualClock clock_;
   std::shared_ptr<ReportLog> reports_ = std::make_shared<ReportLog>();

@@ -1,12 +1,16 @@
 #include "app/agent_runtime/process/launch/handshake_line_reader.hpp"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+
+#include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
 namespace {
@@ -24,20 +28,33 @@ int pollTimeoutMilliseconds(Clock::duration remaining) {
 
 std::expected<std::string, VadedAppServerFailure> readLineWithDeadline(int descriptor,
                                                                       std::int64_t maximumLineByteCount,
-                                                                      std::int32_t timeoutMilliseconds) {
+                                                                      std::int32_t timeoutMilliseconds,
+                                                                      std::stop_token stop) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<std::int32_t>(timeoutMilliseconds, 0));
+  // Readable once a stop is requested: it wakes the wait below.
+  const foundation::UniqueDescriptor stopped(stop.stop_possible() ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1);
+  if (stop.stop_possible() && !stopped.isOpen()) {
+    return std::unexpected(VadedAppServerFailure::standardOutputReadFailed(errno));
+  }
+  const std::stop_callback onStop(stop, [&stopped] {
+    const std::uint64_t one = 1;
+    while (::write(stopped.get(), &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  });
   std::string line;
   for (;;) {
+    if (stop.stop_requested()) return std::unexpected(VadedAppServerFailure::operationCancelled());
     const auto now = Clock::now();
     if (now >= deadline) return std::unexpected(VadedAppServerFailure::handshakeTimedOut());
 
-    pollfd watched{descriptor, POLLIN | POLLHUP, 0};
-    const int ready = ::poll(&watched, 1, pollTimeoutMilliseconds(deadline - now));
+    pollfd watched[] = {{descriptor, POLLIN | POLLHUP, 0}, {stopped.get(), POLLIN, 0}};
+    const int ready = ::poll(watched, stopped.isOpen() ? 2 : 1, pollTimeoutMilliseconds(deadline - now));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(VadedAppServerFailure::standardOutputReadFailed(errno));
     }
     if (ready == 0) return std::unexpected(VadedAppServerFailure::handshakeTimedOut());
+    if (watched[0].revents == 0) continue;  // the stop, seen at the top
 
     char byte = 0;
     const ssize_t count = ::read(descriptor, &byte, 1);

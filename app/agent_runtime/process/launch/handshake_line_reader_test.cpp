@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <future>
+#include <stop_token>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,6 +99,24 @@ TEST(ReadLineWithDeadline, TimesOutOnTheMonotonicClockAfterTheGivenTime) {
   pipe.write("ready\n");
   EXPECT_EQ(readLineWithDeadline(pipe.readEnd(), 64, -5), std::unexpected(Failure::handshakeTimedOut()))
       << "a negative time-out has already passed";
+}
+
+TEST(ReadLineWithDeadline, AStopFromAnotherThreadEndsTheWaitAtOnce) {
+  Pipe pipe;
+  pipe.write("{\"id\":");  // part of a line, then silence
+  std::stop_source stop;
+  auto reading = std::async(std::launch::async,
+                            [&] { return readLineWithDeadline(pipe.readEnd(), 64, 600'000, stop.get_token()); });
+  // Whether the reader already waits for more or has yet to start, the stop ends the read.
+  stop.request_stop();
+  ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reading.get(), std::unexpected(Failure::operationCancelled()));
+
+  std::stop_source before;
+  before.request_stop();
+  pipe.write("1}\n");
+  EXPECT_EQ(readLineWithDeadline(pipe.readEnd(), 64, 1'000, before.get_token()),
+            std::unexpected(Failure::operationCancelled()));
 }
 
 TEST(ReadLineWithDeadline, ReportsTheSystemErrorOfAFailedRead) {

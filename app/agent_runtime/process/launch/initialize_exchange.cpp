@@ -54,6 +54,32 @@ std::expected<void, Failure> writeEncodedLine(int descriptor,
   return writeStandardInput(descriptor, *encoded);
 }
 
+// The lines over the pipes: blocks for up to the handshake time-out.
+std::expected<VadedInitializeResponse, Failure> exchangeLines(int standardInput, int standardOutput,
+                                                              const VadedInitializeExchangeSettings& settings,
+                                                              const std::stop_token& stop) {
+  const VadedJSONLCodec codec(settings.maximumHandshakeLineByteCount, settings.maximumHandshakeJSONDepth,
+                              settings.maximumHandshakeJSONNodeCount);
+  if (auto sent = writeEncodedLine(standardInput, encodeInitializeRequestLine(codec.maximumLineByteCount())); !sent) {
+    return std::unexpected(std::move(sent.error()));
+  }
+  auto line =
+      readLineWithDeadline(standardOutput, codec.maximumLineByteCount(), settings.handshakeTimeoutMilliseconds, stop);
+  if (!line) return std::unexpected(std::move(line.error()));
+  auto result = expectInitializeResult(codec, *line);
+  if (!result) return std::unexpected(std::move(result.error()));
+  auto response = decodeInitializeResponse(*result);
+  if (!response) return std::unexpected(Failure::protocolFailure(std::move(response.error())));
+  if (auto valid = validateInitializeResponse(*response, settings.vadedHomeURL); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  if (auto sent = writeEncodedLine(standardInput, encodeInitializedNotificationLine(codec.maximumLineByteCount()));
+      !sent) {
+    return std::unexpected(std::move(sent.error()));
+  }
+  return std::move(*response);
+}
+
 }  // namespace
 
 std::expected<void, VadedAppServerFailure> writeStandardInput(int descriptor, std::string_view line) {
@@ -90,37 +116,20 @@ std::expected<VadedJSONValue, VadedAppServerFailure> expectInitializeResult(cons
   return std::unexpected(Failure::protocolFailure(VadedProtocolFailure::unexpectedInboundMethod(notification.method)));
 }
 
-std::expected<VadedInitializeResponse, VadedAppServerFailure> performInitializeExchange(
-    platform::ChildProcess* child, const VadedAppServerProcessIdentity& identity,
-    const VadedInitializeExchangeSettings& settings) {
-  if (auto running = requireRunningChildWithPipes(child); !running) return std::unexpected(std::move(running.error()));
-
-  const VadedJSONLCodec codec(settings.maximumHandshakeLineByteCount, settings.maximumHandshakeJSONDepth,
-                              settings.maximumHandshakeJSONNodeCount);
-  if (auto sent = writeEncodedLine(child->standardInput(), encodeInitializeRequestLine(codec.maximumLineByteCount()));
-      !sent) {
-    return std::unexpected(std::move(sent.error()));
+boost::asio::awaitable<std::expected<VadedInitializeResponse, VadedAppServerFailure>> performInitializeExchange(
+    platform::ChildProcess* child, VadedAppServerProcessIdentity identity, VadedInitializeExchangeSettings settings,
+    foundation::BlockingExecutor& blocking, std::stop_token stop) {
+  if (auto running = requireRunningChildWithPipes(child); !running) co_return std::unexpected(std::move(running.error()));
+  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  auto exchange = blocking.run(
+      [input = child->standardInput(), output = child->standardOutput(), settings = std::move(settings),
+       stop = std::move(stop)] { return exchangeLines(input, output, settings, stop); });
+  auto response = co_await std::move(exchange);
+  if (!response) co_return std::unexpected(std::move(response.error()));
+  if (auto same = requireLaunchedChildStillRunning(*child, identity); !same) {
+    co_return std::unexpected(std::move(same.error()));
   }
-
-  auto line = readLineWithDeadline(child->standardOutput(), codec.maximumLineByteCount(),
-                                   settings.handshakeTimeoutMilliseconds);
-  if (!line) return std::unexpected(std::move(line.error()));
-  auto result = expectInitializeResult(codec, *line);
-  if (!result) return std::unexpected(std::move(result.error()));
-  auto response = decodeInitializeResponse(*result);
-  if (!response) return std::unexpected(Failure::protocolFailure(std::move(response.error())));
-  if (auto valid = validateInitializeResponse(*response, settings.vadedHomeURL); !valid) {
-    return std::unexpected(std::move(valid.error()));
-  }
-
-  if (auto sent =
-          writeEncodedLine(child->standardInput(), encodeInitializedNotificationLine(codec.maximumLineByteCount()));
-      !sent) {
-    return std::unexpected(std::move(sent.error()));
-  }
-  if (auto same = requireLaunchedChildStillRunning(*child, identity); !same)
-    return std::unexpected(std::move(same.error()));
-  return std::move(*response);
+  co_return std::move(*response);
 }
 
 }  // namespace wayfern

@@ -6,11 +6,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "app/agent_runtime/process/launch/handshake_line_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -79,6 +84,18 @@ class StandInRuntime {
   platform::ChildProcess child_;
 };
 
+// The exchange run to its end on an io_context of its own.
+std::expected<VadedInitializeResponse, Failure> exchange(platform::ChildProcess* child,
+                                                         const VadedAppServerProcessIdentity& identity,
+                                                         const VadedInitializeExchangeSettings& settings) {
+  boost::asio::io_context io;
+  foundation::BlockingExecutor blocking(1);
+  auto result =
+      boost::asio::co_spawn(io, performInitializeExchange(child, identity, settings, blocking), boost::asio::use_future);
+  io.run();
+  return result.get();
+}
+
 std::string onInitialize(std::string_view actions) {
   return R"({"rules": [{"on": "request", "method": "initialize", "do": [)" + std::string(actions) + "]}]}";
 }
@@ -88,7 +105,7 @@ std::string nestedArrays(int depth) { return std::string(depth, '[') + std::stri
 TEST(InitializeExchange, SendsBothLinesAndReturnsTheValidatedAnswer) {
   for (const char* home : {"@HOME@", "@HOME@/.", "@HOME@/./", "@HOME@/stand-in/.."}) {
     StandInRuntime runtime(onInitialize(R"({"op": "respond", "merge": {"vadedHome": ")" + std::string(home) + "\"}}"));
-    const auto response = performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings());
+    const auto response = exchange(&runtime.child(), runtime.identity(), runtime.settings());
     ASSERT_TRUE(response) << home << ": " << response.error().plainText();
     EXPECT_EQ(response->userAgent, "vaded-app-server/0.156.0 (stand-in)");
     EXPECT_EQ(response->platformFamily, "unix");
@@ -99,7 +116,7 @@ TEST(InitializeExchange, SendsBothLinesAndReturnsTheValidatedAnswer) {
 
 TEST(InitializeExchange, LeavesWhatFollowsTheAnswerInThePipeForTheClient) {
   StandInRuntime runtime(onInitialize(R"({"op": "respond"}, {"op": "notify", "method": "after/answer"})"));
-  ASSERT_TRUE(performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings()));
+  ASSERT_TRUE(exchange(&runtime.child(), runtime.identity(), runtime.settings()));
   EXPECT_EQ(readLineWithDeadline(runtime.child().standardOutput(), 65'536, 10'000), R"({"method":"after/answer"})");
 }
 
@@ -160,19 +177,29 @@ TEST(InitializeExchange, FailsOnTheAnswerAndWritesNothingMore) {
       if (auto at = actual.find("@HOME@"); at != std::string::npos) actual.replace(at, 6, runtime.home().string());
       expected = Failure::initializeResponseInvalid(invalid->field, actual);
     }
-    const auto response = performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings());
+    const auto response = exchange(&runtime.child(), runtime.identity(), runtime.settings());
     ASSERT_FALSE(response) << example.name;
     EXPECT_EQ(response.error(), expected) << example.name << ": " << response.error().plainText();
     EXPECT_EQ(runtime.receivedOnceInputCloses(), initializeLine) << example.name;
   }
 }
 
-TEST(InitializeExchange, TimesOutWhenTheChildStaysSilent) {
+TEST(InitializeExchange, TimesOutWhenTheChildStaysSilentAndLeavesTheCallersThreadFreeMeanwhile) {
   StandInRuntime runtime(onInitialize(R"({"op": "drop"})"));
+  boost::asio::io_context io;
+  foundation::BlockingExecutor blocking(1);
   const auto start = std::chrono::steady_clock::now();
-  const auto response = performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings(200));
+  auto exchanged = boost::asio::co_spawn(
+      io, performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings(200), blocking),
+      boost::asio::use_future);
+  // Queued behind the exchange on the same thread: it runs while the exchange still waits.
+  auto other = boost::asio::co_spawn(
+      io, [&]() -> boost::asio::awaitable<bool> { co_return exchanged.wait_for(0s) != std::future_status::ready; },
+      boost::asio::use_future);
+  io.run();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(response, std::unexpected(Failure::handshakeTimedOut()));
+  EXPECT_TRUE(other.get());
+  EXPECT_EQ(exchanged.get(), std::unexpected(Failure::handshakeTimedOut()));
   EXPECT_GE(elapsed, 200ms);
   EXPECT_LT(elapsed, 5s);
   EXPECT_EQ(runtime.receivedOnceInputCloses(), initializeLine);
@@ -180,17 +207,17 @@ TEST(InitializeExchange, TimesOutWhenTheChildStaysSilent) {
 
 TEST(InitializeExchange, RequiresARunningChildWithItsPipesBeforeWriting) {
   const VadedInitializeExchangeSettings settings;
-  EXPECT_EQ(performInitializeExchange(nullptr, VadedAppServerProcessIdentity{}, settings),
+  EXPECT_EQ(exchange(nullptr, VadedAppServerProcessIdentity{}, settings),
             std::unexpected(Failure::processExited(-1)));
 
   StandInRuntime exited(R"({"rules": [{"on": "start", "do": [{"op": "exit", "status": 4}]}]})");
   ASSERT_TRUE(exited.exitWithin(10s));
-  EXPECT_EQ(performInitializeExchange(&exited.child(), exited.identity(), exited.settings()),
+  EXPECT_EQ(exchange(&exited.child(), exited.identity(), exited.settings()),
             std::unexpected(Failure::processExited(4)));
 
   StandInRuntime withoutOutput("{}");
   withoutOutput.child().closeStandardOutput();
-  EXPECT_EQ(performInitializeExchange(&withoutOutput.child(), withoutOutput.identity(), withoutOutput.settings()),
+  EXPECT_EQ(exchange(&withoutOutput.child(), withoutOutput.identity(), withoutOutput.settings()),
             std::unexpected(Failure::processExited(-1)));
   EXPECT_EQ(withoutOutput.receivedOnceInputCloses(), "");
 }
@@ -199,7 +226,7 @@ TEST(InitializeExchange, FailsWhenTheChildIsNotTheLaunchedOne) {
   StandInRuntime runtime("{}");
   VadedAppServerProcessIdentity other = runtime.identity();
   other.processIdentifier += 1;
-  EXPECT_EQ(performInitializeExchange(&runtime.child(), other, runtime.settings()),
+  EXPECT_EQ(exchange(&runtime.child(), other, runtime.settings()),
             std::unexpected(Failure::processExited(-1)));
   EXPECT_EQ(runtime.receivedOnceInputCloses(), std::string(initializeLine) + std::string(initializedLine));
 }

@@ -6,16 +6,32 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <utility>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "foundation/concurrency/deadline.hpp"
+#include "foundation/concurrency/stop_request.hpp"
+#include "foundation/concurrency/waitable_descriptor.hpp"
+#include "foundation/text/errno_text.hpp"
 #include "foundation/text/utf8.hpp"
+#include "foundation/text/white_space.hpp"
+#include "platform/child_process.hpp"
 
 extern char** environ;
 
 namespace wayfern {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Failure = VadedAppServerFailure;
+using StreamDescriptor = boost::asio::posix::stream_descriptor;
 
 std::vector<std::string> processEnvironment() {
   std::vector<std::string> entries;
@@ -48,25 +64,70 @@ std::string readAvailable(int descriptor, std::size_t limit) {
   return bytes;
 }
 
-void discardAvailable(int descriptor) {
-  std::array<char, 4'096> buffer{};
-  while (descriptor >= 0) {
-    const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
-    if (count > 0) continue;
-    if (count < 0 && errno == EINTR) continue;
-    break;
+enum class WaitEnd { ended, timedOut, stopped };
+
+// Waits until the child has ended, `timeout` has passed on `clock`, or a stop is requested.
+boost::asio::awaitable<WaitEnd> waitForEnd(StreamDescriptor& exitWatch, foundation::Clock& clock,
+                                           std::chrono::milliseconds timeout, std::stop_token stop) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  if (stop.stop_requested()) co_return WaitEnd::stopped;
+  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  auto endOrStop = foundation::withTimeout(
+      clock, timeout, foundation::waitUntilReadable(exitWatch) || foundation::untilStopRequested(std::move(stop)));
+  auto first = co_await std::move(endOrStop);
+  if (!first) co_return WaitEnd::timedOut;
+  co_return first->index() == 0 ? WaitEnd::ended : WaitEnd::stopped;
+}
+
+// The answer of a child that has ended.
+std::expected<std::string, Failure> answerOf(platform::ChildProcess& child) {
+  const auto ended = child.waitForExit(std::chrono::milliseconds(0));
+  const auto termination = ended ? *ended : std::nullopt;
+  if (!termination || termination->kind != platform::ChildTermination::Kind::exited || termination->status != 0) {
+    return std::unexpected(Failure::versionProbeExited(termination ? termination->status : -1));
   }
+  makeNonBlocking(child.standardOutput());
+  const std::string answer =
+      readAvailable(child.standardOutput(), MacOSVadedAppServerVersionProbe::kLargestAnswerByteCount + 1);
+  if (answer.size() > MacOSVadedAppServerVersionProbe::kLargestAnswerByteCount ||
+      !foundation::text::isValidUTF8(answer)) {
+    return std::unexpected(
+        Failure::versionMismatch(std::string(MacOSVadedAppServerVersionProbe::kRuntimeVersion), "unreadable"));
+  }
+  // White space and line breaks in the Unicode sense do not count.
+  const std::string_view text = foundation::text::trimmedWhiteSpace(answer);
+  if (text != MacOSVadedAppServerVersionProbe::kExpectedAnswer) {
+    return std::unexpected(
+        Failure::versionMismatch(std::string(MacOSVadedAppServerVersionProbe::kExpectedAnswer), std::string(text)));
+  }
+  return std::string(MacOSVadedAppServerVersionProbe::kRuntimeVersion);
 }
 
-bool isLineSpace(char character) {
-  return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
-         character == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isLineSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isLineSpace(text.back())) text.remove_suffix(1);
-  return text;
+// From the start of the wait for the answer to the child's end.
+boost::asio::awaitable<std::expected<std::string, Failure>> awaitAnswer(platform::ChildProcess& child,
+                                                                       StreamDescriptor& exitWatch,
+                                                                       foundation::Clock& clock,
+                                                                       std::chrono::milliseconds timeout,
+                                                                       std::stop_token cancellation) {
+  // Each wait is made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  auto answerWait = waitForEnd(exitWatch, clock, timeout, cancellation);
+  WaitEnd end = co_await std::move(answerWait);
+  if (end == WaitEnd::ended) co_return answerOf(child);
+  if (end == WaitEnd::timedOut) {
+    (void)child.sendSignal(SIGTERM);
+    auto terminationWait = waitForEnd(exitWatch, clock, timeout, cancellation);
+    end = co_await std::move(terminationWait);
+  }
+  // Delivered, or "no such process": either way the child is waited for once more, and a stop does
+  // not cut that wait short.
+  if (end != WaitEnd::ended && child.sendSignal(SIGKILL)) {
+    auto killWait = waitForEnd(exitWatch, clock, timeout, {});
+    end = co_await std::move(killWait);
+  }
+  const auto ended = child.waitForExit(std::chrono::milliseconds(0));  // reaps it
+  const bool exited = ended && ended->has_value();
+  if (cancellation.stop_requested()) co_return std::unexpected(Failure::operationCancelled());
+  co_return std::unexpected(Failure::versionProbeTimedOut(child.processID(), exited));
 }
 
 }  // namespace
@@ -77,58 +138,33 @@ MacOSVadedAppServerVersionProbe::MacOSVadedAppServerVersionProbe()
 MacOSVadedAppServerVersionProbe::MacOSVadedAppServerVersionProbe(std::vector<std::string> environment)
     : environment_(std::move(environment)) {}
 
-std::optional<platform::ChildTermination> MacOSVadedAppServerVersionProbe::waitForExit(
-    platform::ChildProcess& child, std::chrono::milliseconds timeout, const std::stop_token& cancellation) {
-  const auto deadline = Clock::now() + timeout;
-  while (true) {
-    const auto remaining =
-        std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
-                 std::chrono::milliseconds{0});
-    const auto step = cancellation.stop_requested() ? std::chrono::milliseconds{0} : std::min(remaining, kPollingInterval);
-    auto termination = child.waitForExit(step);
-    discardAvailable(child.standardError());
-    // A failed wait leaves the child's state unknown: it counts as still running.
-    if (!termination) return std::nullopt;
-    if (*termination) return *termination;
-    if (step == std::chrono::milliseconds{0} || Clock::now() >= deadline) return std::nullopt;
-  }
-}
-
-std::expected<std::string, VadedAppServerFailure> MacOSVadedAppServerVersionProbe::probe(
-    const platform::ExecutableFile& executable, std::int32_t timeoutMilliseconds, std::stop_token cancellation) const {
+boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSVadedAppServerVersionProbe::probe(
+    platform::ExecutableFile executable, std::int32_t timeoutMilliseconds, foundation::Clock& clock,
+    std::stop_token cancellation) const {
   auto spawned = platform::ChildProcess::spawn(executable, {"--version"}, environment_);
-  if (!spawned) return std::unexpected(VadedAppServerFailure::versionProbeLaunchFailed(spawned.error().describe()));
+  if (!spawned) co_return std::unexpected(Failure::versionProbeLaunchFailed(spawned.error().describe()));
   platform::ChildProcess& child = *spawned;
   // The probe's child has nothing to read: it sees the end of its input at once.
   child.closeStandardInput();
-  makeNonBlocking(child.standardError());
+  const auto executor = co_await boost::asio::this_coro::executor;
+  auto exitWatch = foundation::waitableDuplicate(executor, child.pidDescriptor());
+  auto standardError = foundation::waitableDuplicate(executor, child.standardError());
+  if (!exitWatch || !standardError) {
+    const int error = exitWatch ? standardError.error() : exitWatch.error();
+    co_return std::unexpected(
+        Failure::versionProbeLaunchFailed("cannot watch the version probe: " + foundation::errnoText(error)));
+  }
+  // Standard error is read and thrown away meanwhile, so a chatty child never blocks on a full pipe.
+  const auto errorDrain = std::make_shared<StreamDescriptor>(std::move(*standardError));
+  boost::asio::co_spawn(executor, foundation::discardUntilEnd(errorDrain), boost::asio::detached);
+  child.closeStandardError();
 
   const std::chrono::milliseconds timeout{std::max<std::int32_t>(timeoutMilliseconds, 0)};
-  if (const auto termination = waitForExit(child, timeout, cancellation)) {
-    if (cancellation.stop_requested()) return std::unexpected(VadedAppServerFailure::operationCancelled());
-    if (termination->kind != platform::ChildTermination::Kind::exited || termination->status != 0) {
-      return std::unexpected(VadedAppServerFailure::versionProbeExited(termination->status));
-    }
-    makeNonBlocking(child.standardOutput());
-    const std::string answer = readAvailable(child.standardOutput(), kLargestAnswerByteCount + 1);
-    if (answer.size() > kLargestAnswerByteCount || !foundation::text::isValidUTF8(answer)) {
-      return std::unexpected(VadedAppServerFailure::versionMismatch(std::string(kRuntimeVersion), "unreadable"));
-    }
-    const std::string_view text = trimmed(answer);
-    if (text != kExpectedAnswer) {
-      return std::unexpected(VadedAppServerFailure::versionMismatch(std::string(kExpectedAnswer), std::string(text)));
-    }
-    return std::string(kRuntimeVersion);
-  }
-
-  (void)child.sendSignal(SIGTERM);
-  bool exited = waitForExit(child, timeout, cancellation).has_value();
-  if (!exited) {
-    // Delivered, or "no such process": either way the child is waited for once more.
-    if (child.sendSignal(SIGKILL)) exited = waitForExit(child, timeout, cancellation).has_value();
-  }
-  if (cancellation.stop_requested()) return std::unexpected(VadedAppServerFailure::operationCancelled());
-  return std::unexpected(VadedAppServerFailure::versionProbeTimedOut(child.processID(), exited));
+  auto answerAwaited = awaitAnswer(child, *exitWatch, clock, timeout, std::move(cancellation));
+  auto answer = co_await std::move(answerAwaited);
+  boost::system::error_code ignored;
+  errorDrain->close(ignored);  // a grandchild may still hold the pipe open
+  co_return answer;
 }
 
 }  // namespace wayfern

@@ -2,20 +2,22 @@
 // Runs the packaged app-server once with "--version" and accepts only the answer of the runtime
 // version we ship. A child that does not exit in time is asked to terminate, then killed.
 //
-// The probe blocks its caller while it waits (in steps of 25 ms, so a stop request ends the wait
-// within one step); run it off any thread that must stay responsive.
-#include <chrono>
+// The probe never blocks a thread: it waits for its child's end through the child's process
+// descriptor, against deadlines on the injected clock and the caller's stop token, on the awaiting
+// coroutine's executor (a strand or a single-threaded io_context).
+#include <boost/asio/awaitable.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
-#include "platform/child_process.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "platform/executable_file.hpp"
 
 namespace wayfern {
 
@@ -24,7 +26,6 @@ class MacOSVadedAppServerVersionProbe {
   static constexpr std::string_view kExpectedAnswer = "vaded-app-server 0.156.0";
   static constexpr std::string_view kRuntimeVersion = "0.156.0";
   static constexpr std::size_t kLargestAnswerByteCount = 256;
-  static constexpr std::chrono::milliseconds kPollingInterval{25};
 
   // The probe's child gets `environment` ("NAME=value" entries): the application's own by default.
   MacOSVadedAppServerVersionProbe();
@@ -32,17 +33,12 @@ class MacOSVadedAppServerVersionProbe {
 
   // Runs `executable`: the verified package's open app-server, so the file run is the file checked.
   // The runtime version, or versionProbeLaunchFailed, versionProbeExited, versionProbeTimedOut,
-  // versionMismatch or operationCancelled.
-  std::expected<std::string, VadedAppServerFailure> probe(const platform::ExecutableFile& executable,
-                                                          std::int32_t timeoutMilliseconds,
-                                                          std::stop_token cancellation = {}) const;
-
-  // Waits until the child has exited, `timeout` has passed or `cancellation` is requested; the
-  // child's termination when it has exited. Standard error is read and discarded while waiting, so
-  // a chatty child never blocks on a full pipe.
-  static std::optional<platform::ChildTermination> waitForExit(platform::ChildProcess& child,
-                                                               std::chrono::milliseconds timeout,
-                                                               const std::stop_token& cancellation);
+  // versionMismatch or operationCancelled. Each wait lasts at most `timeoutMilliseconds` on `clock`: for
+  // the answer, after SIGTERM, after SIGKILL. A stop ends the wait for the answer or after SIGTERM at
+  // once; the child is then killed, and the probe still waits (bounded) until it has ended.
+  boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> probe(
+      platform::ExecutableFile executable, std::int32_t timeoutMilliseconds, foundation::Clock& clock,
+      std::stop_token cancellation = {}) const;
 
  private:
   std::vector<std::string> environment_;

@@ -1,13 +1,24 @@
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
+using namespace std::chrono_literals;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
 using Result = std::expected<std::string, VadedAppServerFailure>;
@@ -23,17 +34,30 @@ class VersionProbeTest : public ::testing::Test {
                   *foundation::writeJson(foundation::Json(foundation::JsonObject{{"version", version}})));
   }
 
-  MacOSVadedAppServerVersionProbe probe() const {
-    return MacOSVadedAppServerVersionProbe({"VADED_HOME=" + home_.path().string(), "PROBE_MARK=1"});
+  // The probe run to its end on the real clock.
+  Result probe(const std::filesystem::path& executable, std::int32_t timeoutMilliseconds) {
+    foundation::SystemClock clock;
+    auto result = start(executable, timeoutMilliseconds, clock);
+    io_.run();
+    return result.get();
+  }
+  std::future<Result> start(const std::filesystem::path& executable, std::int32_t timeoutMilliseconds,
+                            foundation::Clock& clock, std::stop_token cancellation = {}) {
+    return boost::asio::co_spawn(io_, probe_.probe(executable, timeoutMilliseconds, clock, std::move(cancellation)),
+                                 boost::asio::use_future);
   }
 
-  // The stand-in's record of its version launch.
+  // The stand-in's record of its version launch, once it is there (the child ignores SIGTERM by then
+  // when told to hang).
   foundation::Json versionLaunch() const {
-    return foundation::readJson(foundation::testing::readTestFile(home_.path() / "stand-in" / "version-launch.json"))
-        .value_or(foundation::Json());
+    const auto record = home_.path() / "stand-in" / "version-launch.json";
+    if (!foundation::testing::waitForFileContaining(record, "", 20s)) return foundation::Json();
+    return foundation::readJson(foundation::testing::readTestFile(record)).value_or(foundation::Json());
   }
 
   TemporaryDirectory home_;
+  const MacOSVadedAppServerVersionProbe probe_{{"VADED_HOME=" + home_.path().string(), "PROBE_MARK=1"}};
+  boost::asio::io_context io_;
 };
 
 TEST_F(VersionProbeTest, ClassifiesTheAnswer) {
@@ -46,6 +70,9 @@ TEST_F(VersionProbeTest, ClassifiesTheAnswer) {
   const Case cases[] = {
       {"default answer", foundation::JsonObject{}, "0.156.0"},
       {"white space around", foundation::JsonObject{{"output", " \t" + expectedText + " \r\n\n"}}, "0.156.0"},
+      // No-break space, line separator, ideographic space, next line.
+      {"Unicode white space around",
+       foundation::JsonObject{{"output", "\u00a0\u2028" + expectedText + "\u3000\u0085\n"}}, "0.156.0"},
       {"no line feed", foundation::JsonObject{{"output", expectedText}}, "0.156.0"},
       {"other version", foundation::JsonObject{{"output", "vaded-app-server 0.156.1\n"}},
        std::unexpected(VadedAppServerFailure::versionMismatch(expectedText, "vaded-app-server 0.156.1"))},
@@ -61,13 +88,14 @@ TEST_F(VersionProbeTest, ClassifiesTheAnswer) {
   };
   for (const auto& [name, version, expected] : cases) {
     answer(version);
-    EXPECT_EQ(probe().probe(STAND_IN_APP_SERVER_PATH, 10'000), expected) << name;
+    EXPECT_EQ(probe(STAND_IN_APP_SERVER_PATH, 10'000), expected) << name;
+    io_.restart();
   }
 }
 
 TEST_F(VersionProbeTest, RunsTheExecutableWithOnlyVersionAndTheGivenEnvironment) {
   answer(foundation::JsonObject{});
-  ASSERT_EQ(probe().probe(STAND_IN_APP_SERVER_PATH, 10'000), Result("0.156.0"));
+  ASSERT_EQ(probe(STAND_IN_APP_SERVER_PATH, 10'000), Result("0.156.0"));
 
   const auto launch = versionLaunch();
   ASSERT_NE(launch.find("argv"), nullptr);
@@ -77,32 +105,53 @@ TEST_F(VersionProbeTest, RunsTheExecutableWithOnlyVersionAndTheGivenEnvironment)
             foundation::Json(foundation::JsonObject{{"PROBE_MARK", "1"}, {"VADED_HOME", home_.path().string()}}));
 }
 
-TEST_F(VersionProbeTest, AChildIgnoringTerminationIsKilledAndReportedAsTimedOut) {
+TEST_F(VersionProbeTest, AChildIgnoringTerminationIsKilledAfterTwoTimeOutsOnTheInjectedClock) {
   answer(foundation::JsonObject{{"output", ""}, {"hang", true}});
-
-  // Long enough for a slow (sanitizer) build of the stand-in to record its start and ignore SIGTERM.
-  const auto result = probe().probe(STAND_IN_APP_SERVER_PATH, 1'000);
-
+  foundation::VirtualClock clock;
+  auto result = start(STAND_IN_APP_SERVER_PATH, 1'000, clock);
+  io_.poll();  // started, and waiting for the answer
   const auto launch = versionLaunch();
   const auto* pid = launch.find("pid");
   ASSERT_NE(pid, nullptr);
   const auto* processID = pid->ifInteger();
   ASSERT_NE(processID, nullptr);
-  EXPECT_EQ(result, Result(std::unexpected(
-                        VadedAppServerFailure::versionProbeTimedOut(static_cast<std::int32_t>(*processID), true))));
+
+  const auto runReady = [this] { io_.poll(); };
+  clock.advance(999ms, runReady);
+  EXPECT_FALSE(foundation::test_support::isReady(result));
+  clock.advance(1ms, runReady);     // SIGTERM, which the child ignores
+  clock.advance(1'000ms, runReady);  // SIGKILL
+  io_.run();  // until the killed child has ended
+  EXPECT_EQ(result.get(), Result(std::unexpected(
+                              VadedAppServerFailure::versionProbeTimedOut(static_cast<std::int32_t>(*processID), true))));
+  EXPECT_NE(::kill(static_cast<pid_t>(*processID), 0), 0);  // reaped
 }
 
-TEST_F(VersionProbeTest, ACancelledProbeStopsTheChildAndReportsCancellation) {
+TEST_F(VersionProbeTest, AStopEndsTheWaitAtOnceAndTheChildIsKilled) {
   answer(foundation::JsonObject{{"output", ""}, {"hang", true}});
-  std::stop_source cancellation;
-  cancellation.request_stop();
-
-  EXPECT_EQ(probe().probe(STAND_IN_APP_SERVER_PATH, 10'000, cancellation.get_token()),
-            Result(std::unexpected(VadedAppServerFailure::operationCancelled())));
+  for (const bool stopBefore : {true, false}) {
+    SCOPED_TRACE(stopBefore ? "stopped before" : "stopped while waiting");
+    foundation::VirtualClock clock;  // never moves: only the stop ends the wait
+    std::stop_source stop;
+    if (stopBefore) stop.request_stop();
+    auto result = start(STAND_IN_APP_SERVER_PATH, 10'000, clock, stop.get_token());
+    io_.poll();
+    std::optional<std::int64_t> processID;
+    if (!stopBefore) {
+      processID = *versionLaunch().find("pid")->ifInteger();
+      stop.request_stop();  // from this thread, while the probe waits on the io_context
+    }
+    io_.run();
+    EXPECT_EQ(result.get(), Result(std::unexpected(VadedAppServerFailure::operationCancelled())));
+    if (processID) {
+      EXPECT_NE(::kill(static_cast<pid_t>(*processID), 0), 0);  // reaped
+    }
+    io_.restart();
+  }
 }
 
 TEST_F(VersionProbeTest, AnExecutableThatCannotStartFailsToLaunch) {
-  const auto result = probe().probe(home_.path() / "missing", kShortTimeoutMilliseconds);
+  const auto result = probe(home_.path() / "missing", kShortTimeoutMilliseconds);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().code(), "versionProbeLaunchFailed");
   EXPECT_NE(result.error().plainText().find("No such file or directory"), std::string::npos);

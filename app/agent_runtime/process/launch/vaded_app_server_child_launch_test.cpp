@@ -7,8 +7,13 @@
 
 #include <chrono>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -76,7 +81,12 @@ TEST(SpawnVadedAppServer, TheVerifiedAppServerRunsWhateverThePackagePathNamesByT
   std::filesystem::permissions(replacement, std::filesystem::perms::owner_all);
   std::filesystem::rename(replacement, bundle->location.executableURL);
 
-  EXPECT_EQ(MacOSVadedAppServerVersionProbe().probe(bundle->appServer, 10'000), "0.156.0");
+  const MacOSVadedAppServerVersionProbe probe;
+  boost::asio::io_context io;
+  foundation::SystemClock clock;
+  auto version = boost::asio::co_spawn(io, probe.probe(bundle->appServer, 10'000, clock), boost::asio::use_future);
+  io.run();
+  EXPECT_EQ(version.get(), "0.156.0");
   auto child = spawnVadedAppServer(bundle->appServer, {"--listen"}, {{"VADED_HOME", home.path().string()}});
   ASSERT_TRUE(child.has_value()) << child.error().plainText();
   // The home check knows a runtime by its process name.

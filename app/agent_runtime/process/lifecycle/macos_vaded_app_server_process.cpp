@@ -11,9 +11,10 @@
 namespace wayfern {
 namespace {
 
-foundation::Clock& requireClock(foundation::Clock* clock) {
-  if (!clock) foundation::contractViolation("the app-server process requires a clock");
-  return *clock;
+template <typename Facility>
+Facility& required(Facility* facility, const char* what) {
+  if (!facility) foundation::contractViolation(what);
+  return *facility;
 }
 
 std::filesystem::path recoveryMediaDirectory(const std::filesystem::path& vadedHome) {
@@ -48,7 +49,8 @@ MacOSVadedAppServerProcess::MacOSVadedAppServerProcess(ConstructionToken, const 
                 vadedRuntimeVerificationRecordPath(configuration_.fields().vadedHomeURL),
                 std::move(environment.buildExpectations)),
       historyMigration_(configuration_.fields().vadedHomeURL),
-      clock_(requireClock(environment.clock)),
+      clock_(required(environment.clock, "the app-server process requires a clock")),
+      blockingExecutor_(required(environment.blockingExecutor, "the app-server process requires a blocking executor")),
       architecture_(environment.architecture),
       lifecycleEpoch_(foundation::Uuid::random()),
       ownership_(configuration_.fields().vadedHomeURL, std::move(environment.inspector)),
@@ -62,8 +64,9 @@ MacOSVadedAppServerProcess::MacOSVadedAppServerProcess(ConstructionToken, const 
 }
 
 MacOSVadedAppServerProcess::~MacOSVadedAppServerProcess() {
-  // The application is going: a child still running is killed and reaped with its pipes, after the
-  // client has stopped reading them, and the home is free again.
+  // The application is going: a child still running is killed (its reaping left to the reaper, so
+  // nothing waits here) and its pipes closed, after the client has stopped reading them; no code of the
+  // child runs after SIGKILL, so the home is free again.
   client_.reset();
   process_.reset();
   ownership_.release();

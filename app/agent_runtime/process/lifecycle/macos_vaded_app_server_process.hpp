@@ -7,12 +7,14 @@
 //
 // An actor: its state lives on its strand. Callbacks from other threads (child exit, client disconnect,
 // relay exit) hold the object weakly and do nothing once it is gone. A start in progress is tracked by
-// an attempt identifier; a stop or an exit that arrives meanwhile invalidates it, waits until the start
-// has failed, and then does its own clean-up.
+// an attempt identifier; a stop or an exit that arrives meanwhile invalidates it (and stops a version
+// probe under way at once), waits until the start has failed, and then does its own clean-up. Every
+// way out of a start, an exception included, runs that clean-up.
 //
-// The initialize exchange blocks the strand for at most the handshake time-out; the version probe and
-// other slow work run elsewhere and are awaited. Create it with `create` and keep the shared pointer.
-#include <atomic>
+// The slow steps never hold the strand: the package check, the session migration and the initialize
+// exchange run on the blocking executor and are awaited; the version probe and the waits for the child
+// are awaits on the clock and the child's descriptors. Create it with `create` and keep the shared
+// pointer.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -20,13 +22,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
@@ -37,6 +39,7 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_registry.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
@@ -58,6 +61,7 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
     MacOSVadedCodeSignatureValidator signatureValidator;
     VadedRuntimeBuildExpectations buildExpectations;
     foundation::Clock* clock = nullptr;  // required; outlives the object
+    foundation::BlockingExecutor* blockingExecutor = nullptr;  // required; outlives the object
     VadedAppServerArchitecture architecture = applicationArchitecture();
     MacOSProcessIdentityInspector inspector;
   };
@@ -124,14 +128,14 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   boost::asio::awaitable<void> invalidateAndWaitForStartup();
   void finishStartupAttempt();
   std::expected<void, Failure> createVadedHome() const;
-  boost::asio::awaitable<std::expected<std::string, Failure>> probeVersion(platform::ExecutableFile executable);
+  boost::asio::awaitable<std::expected<MacOSVadedAppServerVerifiedBundle, Failure>> verifyPackage();
   boost::asio::awaitable<std::expected<void, Failure>> startResponsesRelay();
   OwnedBrowserArtifactOutcome verifyOwnedBrowserArtifacts() const;
   std::expected<void, Failure> prepareOwnedBrowser(const OwnedBrowserArtifactOutcome& artifacts,
                                                    const foundation::Uuid& attempt);
   std::expected<VadedAppServerProcessIdentity, Failure> launch(const MacOSVadedAppServerVerifiedBundle& bundle,
                                                                const std::string& runtimeVersion);
-  void watchChild(std::int32_t processIdentifier);
+  std::expected<void, Failure> watchChild(std::int32_t processIdentifier);
   boost::asio::awaitable<std::expected<void, Failure>> attachClient(const VadedAppServerProcessIdentity& identity);
   std::expected<void, Failure> trustOwnedBrowserStopHook() const;
 
@@ -157,13 +161,15 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   const MacOSVadedAppServerVersionProbe versionProbe_;
   MacOSVadedCompactionMetadataMigration historyMigration_;
   foundation::Clock& clock_;
+  foundation::BlockingExecutor& blockingExecutor_;
   const VadedAppServerArchitecture architecture_;
   std::optional<foundation::OwnedTask<void>> browserRegistrationTask_;
   int lifecycleFinishers_ = 0;
   foundation::Uuid lifecycleEpoch_;
   std::optional<foundation::Uuid> startupAttempt_;
   bool startupInvalidated_ = false;
-  std::shared_ptr<std::atomic<bool>> startCancelled_;  // set when the caller of the current start gave up
+  // Requested when the current start is to fail: a stop or an exit came, or its caller gave up.
+  std::stop_source startupStop_{std::nostopstate};
   std::vector<std::shared_ptr<foundation::OneShot<bool>>> startupWaiters_;
   std::shared_ptr<CleanupOutcome> cleanupTask_;
   std::optional<platform::ChildProcess> process_;
@@ -177,8 +183,6 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   VadedAppServerEnvironment ownedBrowserEnvironment_;
   MacOSVadedAppServerOwnership ownership_;
   std::shared_ptr<VadedAppServerLifecycleRegistry> lifecycle_;
-  // Slow blocking work (the version probe) runs here, not on the strand.
-  boost::asio::thread_pool blockingWork_{1};
 };
 
 }  // namespace wayfern

@@ -1,15 +1,11 @@
 // Start-up of the app-server: from `validatingBundle` to `ready`, one step at a time, with the attempt
 // checked after every await, since a stop or an exit may have run in between.
-#include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
+#include <exception>
 #include <system_error>
 #include <utility>
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -19,6 +15,7 @@
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_child_launch.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
+#include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 
 namespace wayfern {
@@ -33,14 +30,15 @@ constexpr std::string_view kStartupProcessUnavailable = "startupProcessUnavailab
     co_return std::unexpected(std::move(stepOutcome.error())); \
   }
 
-// The child's standard error is read and thrown away, so a chatty child never blocks on a full pipe.
-boost::asio::awaitable<void> discardUntilEnd(std::shared_ptr<boost::asio::posix::stream_descriptor> stream) {
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const auto [error, count] =
-        co_await stream->async_read_some(boost::asio::buffer(buffer), boost::asio::as_tuple(boost::asio::use_awaitable));
-    if (error) co_return;
+// A watcher's own duplicate of one of the child's descriptors, or why it cannot be had.
+std::expected<std::shared_ptr<boost::asio::posix::stream_descriptor>, VadedAppServerFailure> watcherOf(
+    const boost::asio::any_io_executor& executor, int descriptor) {
+  auto duplicate = foundation::waitableDuplicate(executor, descriptor);
+  if (!duplicate) {
+    return std::unexpected(VadedAppServerFailure::processLaunchFailed("cannot watch the app-server: " +
+                                                                      foundation::errnoText(duplicate.error())));
   }
+  return std::make_shared<boost::asio::posix::stream_descriptor>(std::move(*duplicate));
 }
 
 }  // namespace
@@ -48,10 +46,10 @@ boost::asio::awaitable<void> discardUntilEnd(std::shared_ptr<boost::asio::posix:
 boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppServerProcess::startOnStrand(
     BrowserRegistrationAction browserRegistration) {
   // A caller that stops waiting must not cut the start short, or its clean-up would be lost: the
-  // cancellation is noted and the start fails at its next check.
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  const auto noteCancellation = [cancelled](boost::asio::cancellation_type type) {
-    if (type != boost::asio::cancellation_type::none) cancelled->store(true);
+  // cancellation is noted (it stops a version probe under way) and the start fails at its next check.
+  std::stop_source stop;
+  const auto noteCancellation = [stop](boost::asio::cancellation_type type) mutable {
+    if (type != boost::asio::cancellation_type::none) stop.request_stop();
     return boost::asio::cancellation_type::none;
   };
   co_await boost::asio::this_coro::reset_cancellation_state(noteCancellation);
@@ -62,10 +60,19 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   lifecycleEpoch_ = attempt;
   startupAttempt_ = attempt;
   startupInvalidated_ = false;
-  startCancelled_ = cancelled;
+  startupStop_ = stop;
   publishLifecycleState(VadedAppServerLifecycleState::validatingBundle());
 
-  auto outcome = co_await runStartupSteps(attempt, std::move(browserRegistration));
+  // Every way out of the steps, an exception included, ends in the clean-up.
+  StartResult outcome = std::unexpected(Failure::unexpectedFailure("the start ended without an outcome"));
+  try {
+    outcome = co_await runStartupSteps(attempt, std::move(browserRegistration));
+  } catch (const std::exception& failure) {
+    outcome = std::unexpected(Failure::unexpectedFailure(std::string("the start ended with an exception: ") +
+                                                         failure.what()));
+  } catch (...) {
+    outcome = std::unexpected(Failure::unexpectedFailure("the start ended with an exception"));
+  }
   if (!outcome) co_return co_await failStartup(std::move(outcome.error()));
   finishStartupAttempt();
   co_return outcome;
@@ -76,9 +83,13 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   START_TRY(createVadedHome());
   START_TRY(ownership_.claim());
   const auto artifacts = verifyOwnedBrowserArtifacts();
-  auto bundle = verifier_.verify(*configuration_.fields().locator, architecture_);
+  auto bundle = co_await verifyPackage();
   if (!bundle) co_return std::unexpected(std::move(bundle.error()));
-  auto runtimeVersion = co_await probeVersion(bundle->appServer);
+  // Calls with arguments are made apart from their awaits: g++ 12 destroys the temporaries of a
+  // co_await expression twice.
+  auto probe = versionProbe_.probe(bundle->appServer, configuration_.fields().handshakeTimeoutMilliseconds, clock_,
+                                   startupStop_.get_token());
+  auto runtimeVersion = co_await std::move(probe);
   if (!runtimeVersion) co_return std::unexpected(std::move(runtimeVersion.error()));
 
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
@@ -91,7 +102,8 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   START_TRY(relayStarted);
 
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
-  historyMigration_.run();
+  auto migration = blockingExecutor_.run([&migration = historyMigration_] { migration.run(); });
+  co_await std::move(migration);
   START_TRY(prepareOwnedBrowser(artifacts, attempt));
 
   START_TRY(validateStartupAttempt(attempt, std::nullopt));
@@ -101,12 +113,14 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   publishLifecycleState(VadedAppServerLifecycleState::initializing(*identity));
 
   const auto& fields = configuration_.fields();
-  auto handshake = performInitializeExchange(&*process_, *identity,
-                                             {.maximumHandshakeLineByteCount = fields.maximumHandshakeLineByteCount,
-                                              .maximumHandshakeJSONDepth = fields.maximumHandshakeJSONDepth,
-                                              .maximumHandshakeJSONNodeCount = fields.maximumHandshakeJSONNodeCount,
-                                              .handshakeTimeoutMilliseconds = fields.handshakeTimeoutMilliseconds,
-                                              .vadedHomeURL = fields.vadedHomeURL});
+  auto exchange = performInitializeExchange(&*process_, *identity,
+                                            {.maximumHandshakeLineByteCount = fields.maximumHandshakeLineByteCount,
+                                             .maximumHandshakeJSONDepth = fields.maximumHandshakeJSONDepth,
+                                             .maximumHandshakeJSONNodeCount = fields.maximumHandshakeJSONNodeCount,
+                                             .handshakeTimeoutMilliseconds = fields.handshakeTimeoutMilliseconds,
+                                             .vadedHomeURL = fields.vadedHomeURL},
+                                            blockingExecutor_, startupStop_.get_token());
+  auto handshake = co_await std::move(exchange);
   if (!handshake) co_return std::unexpected(std::move(handshake.error()));
 
   auto attached = co_await attachClient(*identity);
@@ -134,7 +148,8 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
 
 std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::validateStartupAttempt(
     const foundation::Uuid& attempt, const std::optional<VadedAppServerProcessIdentity>& identity) {
-  if (startupAttempt_ != attempt || startupInvalidated_ || (startCancelled_ && startCancelled_->load())) {
+  requireOwnStrand();
+  if (startupAttempt_ != attempt || startupInvalidated_ || startupStop_.stop_requested()) {
     return std::unexpected(Failure::ownedBrowserRuntimeFailed(std::string(kStartupInvalidated)));
   }
   if (!identity) return {};
@@ -151,6 +166,7 @@ std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::validateS
 
 boost::asio::awaitable<void> MacOSVadedAppServerProcess::invalidateAndWaitForStartup() {
   startupInvalidated_ = true;
+  startupStop_.request_stop();
   if (!startupAttempt_) co_return;
   auto waiter = std::make_shared<foundation::OneShot<bool>>();
   startupWaiters_.push_back(waiter);
@@ -158,8 +174,9 @@ boost::asio::awaitable<void> MacOSVadedAppServerProcess::invalidateAndWaitForSta
 }
 
 void MacOSVadedAppServerProcess::finishStartupAttempt() {
+  requireOwnStrand();
   startupAttempt_.reset();
-  startCancelled_.reset();
+  startupStop_ = std::stop_source(std::nostopstate);
   auto waiters = std::exchange(startupWaiters_, {});
   for (const auto& waiter : waiters) waiter->resume(true);
 }
@@ -175,17 +192,14 @@ std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::createVad
   return {};
 }
 
-boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSVadedAppServerProcess::probeVersion(
-    platform::ExecutableFile executable) {
-  // The probe blocks while it waits for the child, so it runs off the strand; the strand stays free
-  // for a stop or an exit, which the next check then notices.
-  const auto timeout = configuration_.fields().handshakeTimeoutMilliseconds;
-  auto runProbe = [probe = versionProbe_, executable = std::move(executable),
-                   timeout]() -> boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> {
-    co_return probe.probe(executable, timeout);
-  };
-  auto probed = boost::asio::co_spawn(blockingWork_.get_executor(), std::move(runProbe), boost::asio::use_awaitable);
-  co_return co_await std::move(probed);
+boost::asio::awaitable<std::expected<MacOSVadedAppServerVerifiedBundle, VadedAppServerFailure>>
+MacOSVadedAppServerProcess::verifyPackage() {
+  // Hashing the package blocks: the strand stays free for a stop or an exit meanwhile.
+  auto verification = blockingExecutor_.run(
+      [&verifier = verifier_, locator = *configuration_.fields().locator, architecture = architecture_] {
+        return verifier.verify(locator, architecture);
+      });
+  co_return co_await std::move(verification);
 }
 
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedAppServerProcess::startResponsesRelay() {
@@ -231,16 +245,20 @@ std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure> MacOSVadedAp
 
   process_.emplace(std::move(*child));
   const auto processIdentifier = static_cast<std::int32_t>(process_->processID());
-  watchChild(processIdentifier);
+  if (auto watched = watchChild(processIdentifier); !watched) return std::unexpected(std::move(watched.error()));
   return VadedAppServerProcessIdentity{.instanceID = foundation::Uuid::random(),
                                        .processIdentifier = processIdentifier,
                                        .architecture = location.architecture,
                                        .runtimeVersion = runtimeVersion};
 }
 
-void MacOSVadedAppServerProcess::watchChild(std::int32_t processIdentifier) {
+std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::watchChild(std::int32_t processIdentifier) {
   // Both watchers own duplicates, so closing them never touches the child's own descriptors.
-  childExitWatch_ = std::make_shared<boost::asio::posix::stream_descriptor>(strand(), ::dup(process_->pidDescriptor()));
+  auto exitWatch = watcherOf(strand(), process_->pidDescriptor());
+  if (!exitWatch) return std::unexpected(std::move(exitWatch.error()));
+  auto errorDrain = watcherOf(strand(), process_->standardError());
+  if (!errorDrain) return std::unexpected(std::move(errorDrain.error()));
+  childExitWatch_ = std::move(*exitWatch);
   childExitWatch_->async_wait(
       boost::asio::posix::stream_descriptor::wait_read,
       [weak = weak_from_this(), processIdentifier](const boost::system::error_code& error) {
@@ -251,9 +269,10 @@ void MacOSVadedAppServerProcess::watchChild(std::int32_t processIdentifier) {
         boost::asio::co_spawn(self->strand(), self->handleProcessExit(processIdentifier, status),
                               boost::asio::detached);
       });
-  standardErrorDrain_ =
-      std::make_shared<boost::asio::posix::stream_descriptor>(strand(), ::dup(process_->standardError()));
-  boost::asio::co_spawn(strand(), discardUntilEnd(standardErrorDrain_), boost::asio::detached);
+  // The child's standard error is read and thrown away, so a chatty child never blocks on a full pipe.
+  standardErrorDrain_ = std::move(*errorDrain);
+  boost::asio::co_spawn(strand(), foundation::discardUntilEnd(standardErrorDrain_), boost::asio::detached);
+  return {};
 }
 
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedAppServerProcess::attachClient(

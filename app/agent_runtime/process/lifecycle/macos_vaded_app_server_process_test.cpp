@@ -1,6 +1,8 @@
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -27,7 +29,9 @@
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/file_wait.hpp"
 
 namespace wayfern {
 namespace {
@@ -35,6 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
+using foundation::testing::waitForFileContaining;
 using foundation::testing::writeTestFile;
 using State = VadedAppServerLifecycleState;
 using Case = State::Case;
@@ -83,6 +88,21 @@ VadedAppServerFailure failureOf(const State& state) { return std::get<VadedAppSe
 
 bool isAlive(pid_t process) { return ::kill(process, 0) == 0; }
 
+// The test's own view of a child's end, through a process descriptor of its own.
+class ChildWatch {
+ public:
+  explicit ChildWatch(pid_t process) : descriptor_(static_cast<int>(::syscall(SYS_pidfd_open, process, 0))) {
+    if (!descriptor_.isOpen()) throw std::runtime_error("pidfd_open failed");
+  }
+  bool endedWithin(std::chrono::milliseconds limit) const {
+    pollfd entry{descriptor_.get(), POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  foundation::UniqueDescriptor descriptor_;
+};
+
 class MacOSVadedAppServerProcessTest : public ::testing::Test {
  protected:
   MacOSVadedAppServerProcessTest() : runner_([this] { io_.run(); }) {}
@@ -116,6 +136,7 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
         {.signatureValidator = package_.signatureValidator(),
          .buildExpectations = package_.expectations(),
          .clock = &clock,
+         .blockingExecutor = &blocking_,
          .architecture = VadedAppServerArchitecture::arm64,
          .inspector = MacOSProcessIdentityInspector(std::make_shared<testing::ChildrenOfThisProcess>())});
     VadedAppServerLifecycleStream stream(foundation::StreamBuffering::all());
@@ -144,15 +165,12 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
 
   // Waits until the stand-in has recorded a received line holding `text`.
   bool standInReceived(std::string_view text) const {
-    for (int attempt = 0; attempt < 400; ++attempt) {
-      if (std::filesystem::exists(standInFile("received.jsonl")) &&
-          readTestFile(standInFile("received.jsonl")).find(text) != std::string::npos) {
-        return true;
-      }
-      std::this_thread::sleep_for(25ms);
-    }
-    return false;
+    return waitForFileContaining(standInFile("received.jsonl"), text, 10s);
   }
+
+  // A round trip through the process object's strand: every call queued there before it has run up to
+  // its first wait.
+  void settle() { await(process_->removeLifecycleObserver(foundation::Uuid::random())); }
 
   // A relay supervisor whose child is the stand-in relay, started with `switches` in front of its arguments.
   VadedResponsesRelayFactory relay(const std::vector<std::string>& switches) {
@@ -176,6 +194,7 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
   boost::asio::io_context io_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard_{
       io_.get_executor()};
+  foundation::BlockingExecutor blocking_;
   foundation::SystemClock systemClock_;
   std::shared_ptr<StateLog> log_ = std::make_shared<StateLog>();
   std::shared_ptr<MacOSVadedAppServerProcess> process_;
@@ -210,9 +229,8 @@ TEST_F(MacOSVadedAppServerProcessTest, StartsTheRuntimeThroughEveryStateAnswersI
   for (const auto& [name, value] : *launch.find("environment")->ifObject()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"HOME", "LANG", "NO_PROXY", "PATH", "VADED_CODE_MODE_HOST_PATH",
                                              "VADED_HOME", "no_proxy"}));
-  const auto received = readTestFile(standInFile("received.jsonl"));
-  EXPECT_EQ(received.find(R"({"id":1,"method":"initialize",)"), 0u);
-  EXPECT_NE(received.find("{\"method\":\"initialized\"}\n"), std::string::npos);
+  EXPECT_TRUE(standInReceived("{\"method\":\"initialized\"}\n"));
+  EXPECT_EQ(readTestFile(standInFile("received.jsonl")).find(R"({"id":1,"method":"initialize",)"), 0u);
 
   // Replies reach the runtime while it is ready; an empty error message is refused.
   auto answered = await(process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(foundation::JsonObject{})));
@@ -235,12 +253,11 @@ TEST_F(MacOSVadedAppServerProcessTest, StartsTheRuntimeThroughEveryStateAnswersI
 TEST_F(MacOSVadedAppServerProcessTest, RefusesAStartWhileOneRunsAndStopsWhenNeverStarted) {
   create(fields());
   ASSERT_TRUE(await(process_->stop()));
-  log_->waitFor(Case::stopped);
-  std::this_thread::sleep_for(50ms);  // nothing else may follow
-  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::stopped}));
-
   ASSERT_TRUE(await(process_->start({})));
   log_->waitFor(Case::ready);
+  // The stop of a process never started published one state and nothing after it.
+  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::stopped, Case::validatingBundle, Case::launching,
+                                       Case::initializing, Case::ready}));
   const auto published = log_->states().size();
   const auto second = await(process_->start({}));
   ASSERT_FALSE(second);
@@ -281,7 +298,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopOrACallerGivingUpDuringTheStartMakes
     } else {
       boost::asio::post(io_, [&] { giveUp.emit(boost::asio::cancellation_type::terminal); });
     }
-    std::this_thread::sleep_for(50ms);  // let the stop reach its wait for the start
+    settle();  // the stop waits for the start, or the cancellation has been noted
     gate.release->resume(true);
 
     ASSERT_EQ(started.wait_for(20s), std::future_status::ready);
@@ -420,16 +437,24 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
   create(std::move(configuration), clock);
   const auto identity = await(process_->start({}));
   ASSERT_TRUE(identity) << identity.error().plainText();
+  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "ignoring SIGTERM", 20s));
+  const ChildWatch child(identity->processIdentifier);
   const auto startedAt = clock.now();
 
   auto stopped = boost::asio::co_spawn(io_, process_->stop(), boost::asio::use_future);
   log_->waitFor(Case::stopping);
-  std::this_thread::sleep_for(100ms);  // SIGTERM has long arrived; the child ignores it
-  EXPECT_TRUE(isAlive(identity->processIdentifier));
+  settle();  // SIGTERM is sent; the stop polls for the child's end on the virtual clock
+  // One polling step before the time-out, the child that ignores SIGTERM still runs and holds the home.
+  const auto step = [this] { settle(); };
+  clock.advance(4'975ms, step);
+  EXPECT_FALSE(child.endedWithin(0ms));
   EXPECT_FALSE(homeIsFree());
 
-  // Virtual time moves on in polling steps until the child is killed and the stop ends.
-  while (stopped.wait_for(2ms) != std::future_status::ready) clock.advance(25ms);
+  // At the time-out it is killed; the polling step after its end lets the stop finish.
+  clock.advance(25ms, step);
+  ASSERT_TRUE(child.endedWithin(20s));
+  clock.advance(25ms, step);
+  ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
   ASSERT_TRUE(stopped.get());
   EXPECT_GE(clock.now() - startedAt, 5'000ms);
   log_->waitFor(Case::stopped);
@@ -522,6 +547,108 @@ TEST_F(MacOSVadedAppServerProcessTest, BeforeEachLaunchTheModelCatalogIsWrittenA
   EXPECT_NE(readTestFile(session).find(version + "aws/nlm-6-luna\""), std::string::npos);
   EXPECT_FALSE(std::filesystem::is_empty(home() / "compatibility-migration-backups"));
   ASSERT_TRUE(await(process_->stop()));
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, AStopEndsARuntimeThatStoppedReadingInTheMiddleOfALargeLine) {
+  writeScenario(R"({"rules": [{"on": "notification", "method": "initialized", "do": [
+                   {"op": "request", "id": "approval-1", "method": "item/approve"}, {"op": "stopReading"}]}]})");
+  create(fields());
+  const auto identity = await(process_->start({}));
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "stopped reading standard input", 20s));
+
+  // A reply of 1 MiB: far more than the pipe and the stand-in's last read can take, so its write never ends.
+  auto responded = boost::asio::co_spawn(
+      io_, process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(std::string(1 << 20, 'x'))),
+      boost::asio::use_future);
+  ASSERT_TRUE(await(process_->stop()));
+  log_->waitFor(Case::stopped);
+  EXPECT_FALSE(isAlive(identity->processIdentifier));
+  EXPECT_TRUE(homeIsFree());
+  // The write ended with the runtime: the pipe broke, or the connection had ended before it began.
+  ASSERT_EQ(responded.wait_for(20s), std::future_status::ready);
+  const auto outcome = responded.get();
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error() == VadedClientFailure::standardInputWriteFailed(EPIPE) ||
+              outcome.error() == VadedClientFailure::notConnected())
+      << outcome.error().plainText();
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, AStartEndedByAnExceptionIsCleanedUpAndALaterStopEnds) {
+  auto configuration = fields();
+  configuration.prelaunchPreparation = []() -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
+    throw std::runtime_error("the preparation broke");
+    co_return std::expected<void, VadedAppServerFailure>();
+  };
+  create(std::move(configuration));
+
+  const auto outcome = await(process_->start({}));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(),
+            VadedAppServerFailure::unexpectedFailure("the start ended with an exception: the preparation broke"));
+  EXPECT_EQ(log_->waitFor(Case::failed), State::failed(outcome.error()));
+  EXPECT_TRUE(homeIsFree());
+  ASSERT_TRUE(await(process_->stop()));
+  log_->waitFor(Case::stopped);
+  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::failed, Case::stopped}));
+}
+
+// Sets an environment variable of this process for the scope of a test.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(const char* name, const std::string& value) : name_(name) {
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironmentVariable() { ::unsetenv(name_); }
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  const char* name_;
+};
+
+TEST_F(MacOSVadedAppServerProcessTest, AStopEndsAHungVersionProbeOrHandshakeAtOnce) {
+  struct Hang {
+    std::string name;
+    std::string scenario;
+    std::string record;  // the stand-in's file that shows the start waits for it
+    std::string recorded;
+    std::string launchRecord;  // the launch of the child that hangs
+    std::vector<Case> states;
+  };
+  const std::vector<Hang> hangs = {
+      {"version probe", R"({"version": {"output": "", "hang": true}})", "version-launch.json", "",
+       "version-launch.json", {Case::stopped, Case::validatingBundle, Case::failed, Case::stopped}},
+      {"handshake", R"({"rules": [{"on": "request", "method": "initialize", "do": [{"op": "drop"}]}]})",
+       "received.jsonl", R"("method":"initialize")", "launch.json",
+       {Case::stopped, Case::validatingBundle, Case::launching, Case::initializing, Case::failed, Case::stopped}},
+  };
+  // The probe runs with the application's environment: it finds the scenario through VADED_HOME.
+  const ScopedEnvironmentVariable vadedHome("VADED_HOME", home().string());
+  for (const auto& hang : hangs) {
+    SCOPED_TRACE(hang.name);
+    writeScenario(hang.scenario);
+    auto configuration = fields();
+    // Unstopped, the probe waits for this twice before it kills its child, the handshake once.
+    configuration.handshakeTimeoutMilliseconds = 60'000;
+    create(std::move(configuration));
+
+    auto started = boost::asio::co_spawn(io_, process_->start({}), boost::asio::use_future);
+    ASSERT_TRUE(waitForFileContaining(standInFile(hang.record), hang.recorded, 20s));
+    ASSERT_TRUE(await(process_->stop()));
+    ASSERT_EQ(started.wait_for(20s), std::future_status::ready);
+    const auto outcome = started.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), VadedAppServerFailure::operationCancelled());
+    log_->waitFor(Case::stopped);
+    EXPECT_EQ(log_->kinds(), hang.states);
+    const auto launch = foundation::readJson(readTestFile(standInFile(hang.launchRecord))).value();
+    EXPECT_FALSE(isAlive(static_cast<pid_t>(*launch.find("pid")->ifInteger())));
+    EXPECT_TRUE(homeIsFree());
+    process_.reset();
+    log_ = std::make_shared<StateLog>();
+    std::filesystem::remove_all(home());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// BlockingExecutor: a small pool of threads for the calls that block (file hashing, a bounded read of a
+// pipe, a rewrite of files), so that no strand an actor shares ever waits for them. An actor awaits
+// `run(call)`: its strand is free meanwhile, other calls to it run, and state read before the await is
+// checked again after it, as after any await.
+//
+//   auto hashing = blocking.run([path] { return sha256OfFile(path); });
+//   auto digest = co_await std::move(hashing);
+//
+// (The call is made apart from its await: g++ 12 destroys a lambda temporary inside a co_await
+// expression twice.)
+//
+// The call runs to its end whatever happens to the awaiting coroutine: cancelling that coroutine does
+// not cut the wait short, so a call must bound itself (every blocking call has a deadline or a size
+// limit of its own). The call must not touch the actor's state: capture by value what it reads, or what
+// the awaiting coroutine keeps alive. Its exception reaches the awaiting coroutine. The pool outlives
+// the actors that use it; its destructor waits for the calls under way, so destroy it before the
+// io_contexts its callers run on.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace foundation {
+
+class BlockingExecutor {
+ public:
+  explicit BlockingExecutor(std::size_t threadCount = 2);
+  BlockingExecutor(const BlockingExecutor&) = delete;
+  BlockingExecutor& operator=(const BlockingExecutor&) = delete;
+  ~BlockingExecutor();
+
+  template <typename Call>
+  boost::asio::awaitable<std::invoke_result_t<Call&>> run(Call call) {
+    using Result = std::invoke_result_t<Call&>;
+    if constexpr (std::is_void_v<Result>) {
+      return boost::asio::co_spawn(
+          pool_.get_executor(),
+          [call = std::move(call)]() mutable -> boost::asio::awaitable<void> {
+            call();
+            co_return;
+          },
+          boost::asio::use_awaitable);
+    } else {
+      // Through an optional: a spawned coroutine's value must be default-constructible.
+      return valueOf(boost::asio::co_spawn(
+          pool_.get_executor(),
+          [call = std::move(call)]() mutable -> boost::asio::awaitable<std::optional<Result>> {
+            co_return std::optional<Result>(call());
+          },
+          boost::asio::use_awaitable));
+    }
+  }
+
+ private:
+  template <typename Result>
+  static boost::asio::awaitable<Result> valueOf(boost::asio::awaitable<std::optional<Result>> result) {
+    co_return std::move(*co_await std::move(result));
+  }
+
+  boost::asio::thread_pool pool_;
+};
+
+}  // namespace foundation

@@ -1,0 +1,100 @@
+#include "foundation/concurrency/blocking_executor.hpp"
+
+#include "foundation/concurrency/test_support.hpp"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace foundation {
+namespace {
+
+using namespace std::chrono_literals;
+using boost::asio::awaitable;
+
+TEST(BlockingExecutor, ACallThatBlocksLeavesTheCallersStrandFreeAndGivesItsValueThere) {
+  boost::asio::io_context io;
+  BlockingExecutor blocking(1);
+  auto strand = boost::asio::make_strand(io);
+  std::promise<void> released;
+  auto release = released.get_future().share();
+  const auto ioThread = std::this_thread::get_id();
+
+  // The call waits for work that only the strand can do: it ends only if the strand stays free.
+  auto blocked = boost::asio::co_spawn(
+      strand,
+      [&]() -> awaitable<std::pair<std::string, bool>> {
+        auto call = blocking.run([release, ioThread] {
+          if (release.wait_for(10s) != std::future_status::ready) throw std::runtime_error("the strand was held");
+          return std::pair(std::string("hashed"), std::this_thread::get_id() != ioThread);
+        });
+        auto value = co_await std::move(call);
+        co_return std::pair(value.first, value.second && strand.running_in_this_thread());
+      },
+      boost::asio::use_future);
+  auto releasing = boost::asio::co_spawn(
+      strand,
+      [&]() -> awaitable<void> {
+        released.set_value();
+        co_return;
+      },
+      boost::asio::use_future);
+  io.run();
+  releasing.get();
+  EXPECT_EQ(blocked.get(), std::pair(std::string("hashed"), true));
+}
+
+TEST(BlockingExecutor, AnExceptionReachesTheCallerAndVoidCallsRun) {
+  boost::asio::io_context io;
+  BlockingExecutor blocking;
+  int calls = 0;
+  auto failed = boost::asio::co_spawn(io, blocking.run([]() -> int { throw std::runtime_error("unreadable"); }),
+                                      boost::asio::use_future);
+  auto ran = boost::asio::co_spawn(io, blocking.run([&calls] { ++calls; }), boost::asio::use_future);
+  io.run();
+  EXPECT_THROW(
+      {
+        try {
+          failed.get();
+        } catch (const std::runtime_error& error) {
+          EXPECT_STREQ(error.what(), "unreadable");
+          throw;
+        }
+      },
+      std::runtime_error);
+  ran.get();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(BlockingExecutor, CancellingTheCallerDoesNotCutTheCallShort) {
+  boost::asio::io_context io;
+  BlockingExecutor blocking(1);
+  std::promise<void> released;
+  auto release = released.get_future().share();
+  boost::asio::cancellation_signal cancel;
+  auto outcome = boost::asio::co_spawn(io, blocking.run([release] {
+    (void)release.wait_for(10s);
+    return 7;
+  }),
+                                       boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+  io.poll();
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  io.poll();
+  EXPECT_FALSE(test_support::isReady(outcome));
+  released.set_value();
+  io.run();
+  EXPECT_EQ(outcome.get(), 7);
+}
+
+}  // namespace
+}  // namespace foundation
