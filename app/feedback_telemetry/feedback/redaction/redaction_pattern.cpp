@@ -76,7 +76,8 @@ struct PatternSet::Compiled {
 };
 
 PatternSet::PatternSet(const std::vector<const IcuPattern*>& patterns) {
-  if (patterns.size() >= 32) std::abort();  // a programming error: the answer has too few bits
+  // The answer is a 32-bit mask with a bit for each pattern.
+  if (patterns.size() >= 32) foundation::contractViolation("a redaction pattern set of 32 or more patterns");
   all_ = (std::uint32_t{1} << patterns.size()) - 1;
   auto compiled = std::make_unique<Compiled>();
   for (const IcuPattern* pattern : patterns) {
