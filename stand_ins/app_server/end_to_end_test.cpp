@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "foundation/files/write_all.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "stand_ins/app_server/test_child_process.hpp"
+#include "platform/child_process.hpp"
 
 namespace stand_in {
 namespace {
@@ -17,7 +21,64 @@ using foundation::Json;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
-using testing::TestChildProcess;
+using platform::ChildTermination;
+
+// The built stand-in as a child process (`argv` starts with the program's path), spoken to over its
+// pipes; every read and wait is bounded by a deadline.
+class StandInChild {
+ public:
+  StandInChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+      : process_(spawned(argv, environment)) {}
+
+  pid_t pid() const { return process_.processID(); }
+
+  void write(std::string_view bytes) {
+    if (!foundation::writeAll(process_.standardInput(), bytes)) throw std::runtime_error("writing to the child failed");
+  }
+  void closeInput() { process_.closeStandardInput(); }
+  void closeOutput() { process_.closeStandardOutput(); }
+
+  std::optional<std::string> readLine() { return output_.readLine(); }
+  std::string readBytes(std::size_t count) { return output_.readBytes(count); }
+  std::optional<std::string> readOutputToEnd() { return output_.readToEnd(); }
+  std::optional<std::string> readErrorToEnd() { return error_.readToEnd(); }
+
+  void sendSignal(int signalNumber) {
+    if (!process_.sendSignal(signalNumber)) throw std::runtime_error("signalling the child failed");
+  }
+  // How the child ended, or nothing while it still runs when `timeout` passes.
+  std::optional<ChildTermination> waitForExit(std::chrono::milliseconds timeout = foundation::testing::PipeReader::defaultTimeout) {
+    auto ended = process_.waitForExit(timeout);
+    if (!ended) throw std::runtime_error(ended.error().describe());
+    return *ended;
+  }
+  bool hasExited() { return waitForExit(std::chrono::milliseconds(0)).has_value(); }
+  // The exit status of a child that exited, -1 otherwise (or when it does not end in time).
+  int exitStatus() {
+    const auto ended = waitForExit();
+    return ended && ended->kind == ChildTermination::Kind::exited ? ended->status : -1;
+  }
+
+  // True when the signal's disposition in the child is "ignore" (from /proc).
+  bool ignoresSignal(int signalNumber) const {
+    const std::string status = readTestFile("/proc/" + std::to_string(pid()) + "/status");
+    const auto field = status.find("SigIgn:");
+    if (field == std::string::npos) throw std::runtime_error("no SigIgn in /proc status");
+    const unsigned long long mask = std::stoull(status.substr(field + 7), nullptr, 16);
+    return (mask >> (signalNumber - 1) & 1U) != 0;
+  }
+
+ private:
+  static platform::ChildProcess spawned(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    auto child = platform::ChildProcess::spawn(argv.front(), {argv.begin() + 1, argv.end()}, environment);
+    if (!child) throw std::runtime_error(child.error().describe());
+    return std::move(*child);
+  }
+
+  platform::ChildProcess process_;
+  foundation::testing::PipeReader output_{process_.standardOutput()};
+  foundation::testing::PipeReader error_{process_.standardError()};
+};
 
 constexpr std::string_view initializeRequest =
     R"({"id":1,"method":"initialize","params":{"capabilities":{"experimentalApi":true,"mcpServerDovuveFormElicitation":false,"requestAttestation":false},"clientInfo":{"name":"corvane-talvo","title":"Corvane Talvo","version":"1.0"}}})"
@@ -47,22 +108,22 @@ class StandInProcessTest : public ::testing::Test {
             "PATH=/usr/bin:/bin"};
   }
 
-  std::unique_ptr<TestChildProcess> launch(std::optional<std::string_view> scenario = std::nullopt) {
+  std::unique_ptr<StandInChild> launch(std::optional<std::string_view> scenario = std::nullopt) {
     if (scenario) writeTestFile(standInDirectory / "scenario.json", *scenario);
-    return std::make_unique<TestChildProcess>(launchArguments, launchEnvironment());
+    return std::make_unique<StandInChild>(launchArguments, launchEnvironment());
   }
 
   // The way a test starts it directly: the scenario named on the command line.
-  std::unique_ptr<TestChildProcess> startWithScenario(std::string_view scenario, bool captureStandardError = false) {
+  std::unique_ptr<StandInChild> startWithScenario(std::string_view scenario) {
     writeTestFile(scenarioFile(), scenario);
-    return std::make_unique<TestChildProcess>(
+    return std::make_unique<StandInChild>(
         std::vector<std::string>{STAND_IN_APP_SERVER_PATH, "--scenario", scenarioFile().string()},
-        std::vector<std::string>{}, captureStandardError);
+        std::vector<std::string>{});
   }
 
   std::filesystem::path scenarioFile() const { return home_.path() / "case" / "scenario.json"; }
 
-  static void handshake(TestChildProcess& child) {
+  static void handshake(StandInChild& child) {
     child.write(initializeRequest);
     ASSERT_TRUE(child.readLine().has_value());
     child.write(initializedNotification);
@@ -221,14 +282,14 @@ TEST_F(StandInProcessTest, IgnoringSigtermOnCueSurvivesIt) {
   child->write("{\"id\":1,\"method\":\"sync\"}\n");
   ASSERT_TRUE(child->readLine().has_value());
   EXPECT_TRUE(child->ignoresSignal(SIGTERM));
-  ::kill(child->pid(), SIGTERM);
+  child->sendSignal(SIGTERM);
   // Answering after the signal was sent shows it survived it.
   child->write("{\"id\":2,\"method\":\"alive\"}\n");
   EXPECT_EQ(child->readLine(), R"({"id":2,"result":{"method":"alive"}})");
 }
 
 TEST_F(StandInProcessTest, TheVersionProbeGetsTheExpectedAnswer) {
-  TestChildProcess child({STAND_IN_APP_SERVER_PATH, "--version"}, {});
+  StandInChild child({STAND_IN_APP_SERVER_PATH, "--version"}, {});
   child.closeInput();
   EXPECT_EQ(child.readOutputToEnd(), "vaded-app-server 0.156.0\n");
   EXPECT_EQ(child.exitStatus(), 0);
@@ -237,7 +298,7 @@ TEST_F(StandInProcessTest, TheVersionProbeGetsTheExpectedAnswer) {
 TEST_F(StandInProcessTest, TheVersionAnswerFollowsTheScenarioInTheRuntimeHome) {
   writeTestFile(standInDirectory / "scenario.json", R"({"version":{"output":"vaded-app-server 0.156.1\n","status":1}})");
   // The probe inherits the application's environment: the home named there holds the scenario.
-  TestChildProcess child({STAND_IN_APP_SERVER_PATH, "--version"}, launchEnvironment());
+  StandInChild child({STAND_IN_APP_SERVER_PATH, "--version"}, launchEnvironment());
   EXPECT_EQ(child.readOutputToEnd(), "vaded-app-server 0.156.1\n");
   EXPECT_EQ(child.exitStatus(), 1);
   const auto record = foundation::readJson(readTestFile(standInDirectory / "version-launch.json"));
@@ -247,18 +308,16 @@ TEST_F(StandInProcessTest, TheVersionAnswerFollowsTheScenarioInTheRuntimeHome) {
 
 TEST_F(StandInProcessTest, AHangingVersionProbeIgnoresSigtermUntilKilled) {
   writeTestFile(scenarioFile(), R"({"version":{"hang":true}})");
-  TestChildProcess probe({STAND_IN_APP_SERVER_PATH, "--scenario", scenarioFile().string(), "--version"}, {});
+  StandInChild probe({STAND_IN_APP_SERVER_PATH, "--scenario", scenarioFile().string(), "--version"}, {});
   EXPECT_EQ(probe.readLine(), "vaded-app-server 0.156.0");
   EXPECT_TRUE(probe.ignoresSignal(SIGTERM));
   EXPECT_FALSE(probe.hasExited());
-  ::kill(probe.pid(), SIGKILL);
-  const auto status = probe.waitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+  probe.sendSignal(SIGKILL);
+  EXPECT_EQ(probe.waitForExit(), ChildTermination(ChildTermination::Kind::signalled, SIGKILL));
 }
 
 TEST_F(StandInProcessTest, AnInvalidScenarioStopsItWithAReason) {
-  auto child = startWithScenario(R"({"rules":[{"on":"start","do":[{"op":"notfy"}]}]})", true);
+  auto child = startWithScenario(R"({"rules":[{"on":"start","do":[{"op":"notfy"}]}]})");
   const auto error = child->readErrorToEnd();
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("rules.0.do.0.op: unknown op \"notfy\""), std::string::npos) << *error;
