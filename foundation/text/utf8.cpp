@@ -11,26 +11,36 @@
 #include "foundation/contract/contract_violation.hpp"
 
 namespace foundation::text {
+namespace {
+
+// The longest well-formed sequence is four bytes: ICU's 32-bit offsets only ever see a window of that
+// size, so texts of any length are read.
+constexpr std::size_t kLongestSequence = 4;
+
+}  // namespace
+
+DecodedScalar decodeScalar(std::string_view utf8Text, std::size_t position) {
+  if (position >= utf8Text.size()) return {U'\0', 0, false};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8Text.data() + position);
+  const auto window = static_cast<std::int32_t>(std::min(utf8Text.size() - position, kLongestSequence));
+  std::int32_t length = 0;
+  UChar32 scalar;
+  U8_NEXT(bytes, length, window, scalar);
+  if (scalar < 0) return {U'\uFFFD', static_cast<std::size_t>(length), false};
+  return {static_cast<char32_t>(scalar), static_cast<std::size_t>(length), true};
+}
 
 bool isValidUTF8(std::string_view bytes) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-    // ICU's offsets are 32-bit: validate in slices that end on a character boundary.
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-      std::size_t end = std::min(bytes.size(), offset + (1u << 30));
-      while (end < bytes.size() && (data[end] & 0xC0) == 0x80) --end;
-      if (!isValidUTF8(bytes.substr(offset, end - offset))) return false;
-      offset = end;
+  std::size_t position = 0;
+  while (position < bytes.size()) {
+    // ASCII needs no decoding, and most texts are mostly ASCII.
+    if (static_cast<unsigned char>(bytes[position]) < 0x80) {
+      ++position;
+      continue;
     }
-    return true;
-  }
-  std::int32_t index = 0;
-  while (index < length) {
-    UChar32 scalar;
-    U8_NEXT(data, index, length, scalar);
-    if (scalar < 0) return false;
+    const DecodedScalar decoded = decodeScalar(bytes, position);
+    if (!decoded.wellFormed) return false;
+    position += decoded.length;
   }
   return true;
 }
@@ -39,16 +49,11 @@ namespace {
 
 template <class Visit>
 void forEachScalar(std::string_view utf8Text, Visit&& visit) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(utf8Text.data());
-  const auto length = static_cast<std::int64_t>(utf8Text.size());
-  std::int64_t index = 0;
-  while (index < length) {
-    UChar32 scalar;
-    std::int32_t step = 0;
-    const auto remaining = static_cast<std::int32_t>(std::min<std::int64_t>(length - index, 4));
-    U8_NEXT(data + index, step, remaining, scalar);
-    index += step;
-    if (!visit(scalar < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(scalar))) return;
+  std::size_t position = 0;
+  while (position < utf8Text.size()) {
+    const DecodedScalar decoded = decodeScalar(utf8Text, position);
+    position += decoded.length;
+    if (!visit(decoded.scalar)) return;
   }
 }
 
@@ -134,6 +139,13 @@ bool isLetterMarkOrNumber(char32_t scalar) {
 bool isLetterOrNumber(char32_t scalar) {
   const auto mask = U_GET_GC_MASK(static_cast<UChar32>(scalar));
   return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isWordCharacter(char32_t scalar) {
+  if (scalar == U'\u200C' || scalar == U'\u200D') return true;
+  const auto character = static_cast<UChar32>(scalar);
+  if (u_hasBinaryProperty(character, UCHAR_ALPHABETIC)) return true;
+  return (U_GET_GC_MASK(character) & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
 }
 
 std::string lowercased(std::string_view utf8Text) {

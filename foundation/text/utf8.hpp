@@ -11,6 +11,21 @@ namespace foundation::text {
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool isValidUTF8(std::string_view bytes);
 
+// One scalar read from UTF-8 text.
+struct DecodedScalar {
+  char32_t scalar;     // U+FFFD for an ill-formed sequence
+  std::size_t length;  // the bytes read: at least one before the end of the text, none at its end
+  bool wellFormed;
+
+  friend bool operator==(const DecodedScalar&, const DecodedScalar&) = default;
+};
+
+// The scalar that starts at `position`. An ill-formed sequence (a stray continuation byte, a cut,
+// overlong or surrogate sequence, a value above U+10FFFF) gives U+FFFD over its longest start that
+// could have been well-formed, at least one byte, so a loop stepping by `length` reads every byte once.
+// At or past the end of the text: U+0000 of length 0, not well-formed.
+DecodedScalar decodeScalar(std::string_view utf8, std::size_t position = 0);
+
 // Unicode scalars of valid UTF-8, in order. Callers validate first; invalid input yields U+FFFD per bad byte.
 std::vector<char32_t> scalars(std::string_view utf8);
 std::size_t scalarCount(std::string_view utf8);
@@ -30,6 +45,10 @@ bool isLetterMarkOrNumber(char32_t scalar);
 
 // Letters (Lu Ll Lt Lm Lo) and numbers (Nd Nl No).
 bool isLetterOrNumber(char32_t scalar);
+
+// A character of ICU's \w: alphabetic, a mark, a decimal digit, connector punctuation, or a zero-width
+// (non-)joiner.
+bool isWordCharacter(char32_t scalar);
 
 // Full Unicode lower-casing, the same in every locale (ICU's root locale): one scalar may become several.
 std::string lowercased(std::string_view utf8);

@@ -32,6 +32,42 @@ TEST(UTF8, ValidityRejectsMalformedSequencesAndRepairReplacesThem) {
   }
 }
 
+TEST(UTF8, DecodesOneScalarAndStepsOverIllFormedBytes) {
+  struct Case {
+    std::string bytes;
+    std::size_t position;
+    DecodedScalar decoded;
+  };
+  const Case cases[] = {
+      {"a", 0, {U'a', 1, true}},
+      {"x\xC3\xA9", 1, {U'\u00E9', 2, true}},
+      {"\xE4\xB8\xAD", 0, {U'\u4E2D', 3, true}},
+      {"\xF0\x9F\x98\x80!", 0, {U'\U0001F600', 4, true}},
+      {"\xEF\xBF\xBD", 0, {U'\uFFFD', 3, true}},  // a replacement character as written is well-formed
+      {"\xC3\xA9", 1, {U'\uFFFD', 1, false}},      // inside a sequence: a stray continuation byte
+      {"\xC3", 0, {U'\uFFFD', 1, false}},            // cut at the end of the text
+      {"\xE4\xB8" "a", 0, {U'\uFFFD', 2, false}},   // cut before a letter: the cut start is one step
+      {"\xC0\xAF", 0, {U'\uFFFD', 1, false}},       // overlong "/"
+      {"\xED\xA0\x80", 0, {U'\uFFFD', 1, false}},   // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", 0, {U'\uFFFD', 1, false}},  // above U+10FFFF
+      {"\xFF", 0, {U'\uFFFD', 1, false}},
+      {"ab", 2, {U'\0', 0, false}},  // at the end
+      {"", 0, {U'\0', 0, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeScalar(c.bytes, c.position), c.decoded) << c.bytes << " at " << c.position;
+}
+
+TEST(UTF8, WordCharactersAreThoseOfICUsBackslashW) {
+  for (char32_t scalar : {U'a', U'Z', U'7', U'_', U'\u00E9', U'\u4E2D', U'\u0301', U'\u0663', U'\u203F', U'\u200C',
+                          U'\u200D', U'\u2160'}) {
+    EXPECT_TRUE(isWordCharacter(scalar)) << static_cast<unsigned>(scalar);
+  }
+  // Other numbers (superscript two) are no decimal digits; U+FFFD stands for ill-formed input.
+  for (char32_t scalar : {U' ', U'-', U'.', U'\u00B2', U'\u00A0', U'\U0001F600', U'\uFFFD', U'\0'}) {
+    EXPECT_FALSE(isWordCharacter(scalar)) << static_cast<unsigned>(scalar);
+  }
+}
+
 TEST(UTF8, CountsBytesScalarsAndGraphemes) {
   // "e" + combining acute, a family emoji joined by zero-width joiners, a flag.
   const std::string text = "e\xCC\x81" "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";

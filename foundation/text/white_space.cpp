@@ -6,23 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "foundation/text/utf8.hpp"
+
 namespace foundation::text {
 namespace {
 
 // A well-formed sequence is at most four bytes long; ICU's 32-bit offsets only ever see a window of that size,
 // so texts of any length are trimmed.
 constexpr std::size_t kLongestSequence = 4;
-
-// The scalar starting at `position`, or negative when the bytes there are ill-formed; `length` is its byte count.
-UChar32 scalarAt(std::string_view text, std::size_t position, std::size_t& length) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + position);
-  const auto window = static_cast<std::int32_t>(std::min(text.size() - position, kLongestSequence));
-  std::int32_t step = 0;
-  UChar32 scalar;
-  U8_NEXT(bytes, step, window, scalar);
-  length = static_cast<std::size_t>(step);
-  return scalar;
-}
 
 // ICU's U8_PREV casts in the old style; the warning stays off inside this reader only.
 #pragma GCC diagnostic push
@@ -47,8 +38,12 @@ bool isWhiteSpace(char32_t scalar) { return isWhiteSpaceScalar(static_cast<UChar
 
 std::string_view trimmedWhiteSpace(std::string_view text) {
   std::size_t begin = 0;
+  for (;;) {
+    const DecodedScalar next = decodeScalar(text, begin);
+    if (!next.wellFormed || !isWhiteSpace(next.scalar)) break;
+    begin += next.length;
+  }
   std::size_t length = 0;
-  while (begin < text.size() && isWhiteSpaceScalar(scalarAt(text, begin, length))) begin += length;
   std::size_t end = text.size();
   while (end > begin && isWhiteSpaceScalar(scalarBefore(text, begin, end, length))) end -= length;
   return text.substr(begin, end - begin);

@@ -1,12 +1,9 @@
 #include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
 
 #include <re2/re2.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstddef>
 #include <initializer_list>
@@ -18,6 +15,7 @@
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/json/json_white_space.hpp"
+#include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
 
 namespace wayfern {
@@ -83,26 +81,6 @@ void removeEveryMatch(std::string& text, const RE2& pattern) {
 
 bool matches(std::string_view text, const RE2& pattern) { return pattern.ok() && RE2::PartialMatch(text, pattern); }
 
-// A character of "\w": alphabetic, mark, decimal digit, connector punctuation, or a joiner.
-bool isWordScalar(UChar32 scalar) {
-  if (scalar == 0x200C || scalar == 0x200D) return true;
-  if (u_hasBinaryProperty(scalar, UCHAR_ALPHABETIC)) return true;
-  const auto mask = U_GET_GC_MASK(scalar);
-  return (mask & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
-}
-
-// ICU's UTF-8 macros use casts the warnings refuse; they stay inside this reader.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-// The scalar at `position` (negative for an ill-formed sequence); `position` moves past it.
-UChar32 nextScalar(std::string_view text, std::int32_t& position) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  UChar32 scalar;
-  U8_NEXT(bytes, position, length, scalar);
-  return scalar;
-}
-#pragma GCC diagnostic pop
 
 // The position just after the brace that closes the object opening at position 0, if it closes.
 std::optional<std::size_t> endOfLeadingObject(std::string_view text) {
@@ -203,8 +181,8 @@ const VadedJSONObject* failedTurnError(std::string_view method, const std::optio
   if (method != "turn/completed" || !params) return nullptr;
   const auto* turn = params->find("turn");
   if (turn == nullptr || turn->ifObject() == nullptr) return nullptr;
-  const auto* status = turn->find("status");
-  if (status == nullptr || status->ifString() == nullptr || *status->ifString() != "failed") return nullptr;
+  const auto* status = turn->findString("status");
+  if (status == nullptr || *status != "failed") return nullptr;
   const auto* error = turn->find("error");
   return error == nullptr ? nullptr : error->ifObject();
 }
@@ -250,11 +228,7 @@ std::optional<std::int64_t> Observation::httpStatus(std::string_view text) {
   if (!RE2::PartialMatch(text, pattern, &digits)) return std::nullopt;
   const auto end = static_cast<std::size_t>(digits.data() + digits.size() - text.data());
   // The closing word boundary: no word character may follow the digits.
-  if (end < text.size() && text.size() <= INT32_MAX) {
-    auto position = static_cast<std::int32_t>(end);
-    const auto next = nextScalar(text, position);
-    if (next >= 0 && isWordScalar(next)) return std::nullopt;
-  }
+  if (foundation::text::isWordCharacter(foundation::text::decodeScalar(text, end).scalar)) return std::nullopt;
   // Digits of other scripts match the pattern but are no decimal status.
   std::int64_t status = 0;
   const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
@@ -332,10 +306,8 @@ std::optional<foundation::Uuid> Observation::vodiDUDCredentialRevision(std::stri
   if (!root) return std::nullopt;
   const auto authentication = root->find("corvaneTalvoAuthentication");
   if (authentication == root->end() || authentication->second.ifObject() == nullptr) return std::nullopt;
-  const auto* source = authentication->second.find("source");
-  if (source == nullptr || source->ifString() == nullptr || *source->ifString() != "vodidudUpstream") {
-    return std::nullopt;
-  }
+  const auto* source = authentication->second.findString("source");
+  if (source == nullptr || *source != "vodidudUpstream") return std::nullopt;
   const auto revision = trimmedMember(*authentication->second.ifObject(), "credentialRevision");
   if (!revision) return std::nullopt;
   return foundation::Uuid::parse(*revision);
@@ -348,8 +320,7 @@ bool Observation::observeTurnFailure(std::string_view method, const std::optiona
   if (error == nullptr) return false;
   std::vector<std::string_view> texts;
   for (const std::string_view name : {"message", "additionalDetails"}) {
-    const auto member = error->find(name);
-    if (member != error->end() && member->second.ifString() != nullptr) texts.emplace_back(*member->second.ifString());
+    if (const auto* text = foundation::findString(*error, name)) texts.emplace_back(*text);
   }
   const auto status = turnHTTPStatus(*error, texts);
   std::set<std::int64_t> businessCodes;
@@ -370,9 +341,9 @@ std::optional<foundation::Uuid> Observation::rejectedVodiDUDCredentialRevision(
   if (error == nullptr) return std::nullopt;
   std::vector<std::string_view> texts;
   for (const std::string_view name : {"message", "additionalDetails"}) {
-    const auto member = error->find(name);
-    if (member == error->end() || member->second.ifString() == nullptr) continue;
-    const auto text = foundation::text::trimmedWhiteSpace(*member->second.ifString());
+    const auto* member = foundation::findString(*error, name);
+    if (member == nullptr) continue;
+    const auto text = foundation::text::trimmedWhiteSpace(*member);
     if (!text.empty()) texts.push_back(text);
   }
   if (const auto status = turnHTTPStatus(*error, texts); status && *status != 401) return std::nullopt;

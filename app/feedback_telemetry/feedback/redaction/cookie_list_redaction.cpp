@@ -5,6 +5,7 @@
 #include "app/feedback_telemetry/feedback/redaction/json_string_fragment.hpp"
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "app/feedback_telemetry/feedback/redaction/redaction_pattern.hpp"
+#include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
 
 namespace wayfern::redaction {
@@ -24,8 +25,8 @@ bool beginsWithHttpWord(std::string_view text) {
   if (text.size() < 4 || !equalsIgnoringAsciiCase(text.substr(0, 4), "http")) return false;
   std::string_view rest = text.substr(4);
   while (!rest.empty()) {
-    const LeadingScalar next = leadingScalar(rest);
-    if (!isMark(next.scalar)) return !isWordCharacter(next.scalar);
+    const auto next = foundation::text::decodeScalar(rest);
+    if (!isMark(next.scalar)) return !foundation::text::isWordCharacter(next.scalar);
     rest.remove_prefix(next.length);
   }
   return true;
@@ -44,7 +45,7 @@ std::string maskCookie(std::string_view segment) {
   const std::size_t equals = segment.find('=');
   std::size_t valueStart = equals + 1;
   while (valueStart < segment.size()) {
-    const LeadingScalar next = leadingScalar(segment.substr(valueStart));
+    const auto next = foundation::text::decodeScalar(segment, valueStart);
     // Unicode White_Space, the set of ICU's \s.
     if (!foundation::text::isWhiteSpace(next.scalar)) break;
     valueStart += next.length;

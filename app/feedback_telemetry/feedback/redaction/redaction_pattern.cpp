@@ -3,7 +3,6 @@
 #include <re2/re2.h>
 #include <re2/set.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <string>
@@ -114,23 +113,6 @@ bool beginsWithAnyMask(std::string_view text) {
 }
 
 bool isMark(char32_t scalar) { return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_M_MASK) != 0; }
-
-bool isWordCharacter(char32_t scalar) {
-  const auto character = static_cast<UChar32>(scalar);
-  const auto mask = U_GET_GC_MASK(character);
-  return u_hasBinaryProperty(character, UCHAR_ALPHABETIC) || (mask & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0 ||
-         character == 0x200C || character == 0x200D;
-}
-
-LeadingScalar leadingScalar(std::string_view text) {
-  if (text.empty()) return {U'\0', 1};
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 4));
-  std::int32_t index = 0;
-  UChar32 scalar = 0;
-  U8_NEXT(bytes, index, length, scalar);
-  return {scalar < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(scalar), static_cast<std::size_t>(index)};
-}
 
 bool findFrom(std::string_view text, std::size_t position, const re2::RE2& pattern, Found& found) {
   std::array<re2::StringPiece, 3> pieces;

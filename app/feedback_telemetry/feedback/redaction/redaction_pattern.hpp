@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/text/utf8.hpp"
+
 namespace re2 {
 class RE2;
 }
@@ -52,16 +54,7 @@ class PatternSet {
   std::uint32_t all_;
 };
 
-// A character of ICU's \w: alphabetic, a mark, a decimal digit, a connector, or a zero-width joiner.
-bool isWordCharacter(char32_t scalar);
 bool isMark(char32_t scalar);
-
-// The scalar that starts `text` (not empty, valid UTF-8) and its length in bytes.
-struct LeadingScalar {
-  char32_t scalar;
-  std::size_t length;
-};
-LeadingScalar leadingScalar(std::string_view text);
 
 // One match: the searched text and the match's groups (an unmatched group is empty, at the match's start).
 struct Found {
@@ -116,7 +109,7 @@ std::optional<std::string> rewriteMatches(std::string_view text, Find&& find, De
       changed = true;
     }
     const bool stepOn = verdict == Verdict::notHere || end == start;
-    position = stepOn ? start + leadingScalar(text.substr(start)).length : end;
+    position = stepOn ? start + foundation::text::decodeScalar(text, start).length : end;
   }
   if (!changed) return std::nullopt;
   out.append(text.substr(copied));
