@@ -1,16 +1,19 @@
 #include "foundation/crypto/sha256.hpp"
 
 #include "foundation/contract/contract_violation.hpp"
-#include "foundation/text/errno_text.hpp"
 #include "foundation/files/unique_descriptor.hpp"
+#include "foundation/text/errno_text.hpp"
+#include "foundation/text/hex_digit.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <tuple>
 #include <system_error>
 
 namespace foundation {
@@ -89,6 +92,12 @@ std::string lowercaseHex(std::span<const std::uint8_t> bytes) {
 std::string sha256Hex(std::span<const std::uint8_t> bytes) { return lowercaseHex(sha256(bytes)); }
 
 std::string sha256Hex(std::string_view bytes) { return lowercaseHex(sha256(bytes)); }
+
+bool isSha256Hex(std::string_view text) {
+  return text.size() == 2 * std::tuple_size_v<Sha256Digest> && std::ranges::all_of(text, [](char byte) {
+           return text::isLowercaseHexDigit(static_cast<unsigned char>(byte));
+         });
+}
 
 std::string FileDigestFailure::describe() const {
   const char* action = step == Step::open ? "open" : "read";

@@ -45,6 +45,8 @@ std::string lowercaseHex(std::span<const std::uint8_t> bytes);
 // 64 lowercase hex digits.
 std::string sha256Hex(std::span<const std::uint8_t> bytes);
 std::string sha256Hex(std::string_view bytes);
+// True for a text as sha256Hex writes it: exactly 64 lowercase hex digits.
+bool isSha256Hex(std::string_view text);
 
 struct FileDigestFailure {
   enum class Step { open, read };

@@ -93,6 +93,16 @@ TEST(LowercaseHex, WritesTwoLowercaseDigitsPerByte) {
   EXPECT_EQ(lowercaseHex({}), "");
 }
 
+TEST(Sha256Hex, RecognisesOnlyTheTextItWrites) {
+  EXPECT_TRUE(isSha256Hex(sha256Hex("abc")));
+  const std::string digest(64, 'a');
+  for (const std::string& text : {std::string(63, 'a'), std::string(65, 'a'), std::string(64, 'A'),
+                                  std::string(63, 'a') + "g", std::string(), " " + std::string(63, 'a')}) {
+    EXPECT_FALSE(isSha256Hex(text)) << text;
+  }
+  EXPECT_TRUE(isSha256Hex(digest));
+}
+
 TEST(Sha256HexOfFile, DigestsFilesOfEverySizeAcrossChunkBoundaries) {
   struct FileCase {
     std::size_t size;

@@ -5,19 +5,13 @@
 #include <cerrno>
 
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/text/hex_digit.hpp"
 
 namespace foundation {
 
 namespace {
 
 constexpr bool isHyphenPosition(std::size_t index) { return index == 8 || index == 13 || index == 18 || index == 23; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string format(const Uuid::Bytes& bytes, const char* digits) {
   std::string text;
@@ -59,8 +53,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
       ++i;
       continue;
     }
-    const int high = hexValue(text[i]);
-    const int low = hexValue(text[i + 1]);
+    const int high = text::hexDigitValue(text[i]);
+    const int low = text::hexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes[byteIndex++] = static_cast<std::uint8_t>((high << 4) | low);
     i += 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/text/hex_digit.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
 
@@ -11,13 +12,12 @@ namespace {
 
 constexpr std::string_view kBearerPrefix = "Bearer ";
 
-bool isHexDigit(char byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
-}
-
 bool containsPercentEscape(std::string_view text) {
   for (std::size_t index = 0; index + 2 < text.size(); ++index) {
-    if (text[index] == '%' && isHexDigit(text[index + 1]) && isHexDigit(text[index + 2])) return true;
+    if (text[index] == '%' && foundation::text::hexDigitValue(text[index + 1]) >= 0 &&
+        foundation::text::hexDigitValue(text[index + 2]) >= 0) {
+      return true;
+    }
   }
   return false;
 }

@@ -16,6 +16,7 @@
 
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_white_space.hpp"
+#include "foundation/text/hex_digit.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -44,13 +45,6 @@ constexpr std::array<bool, 256> makeNumberRunEnds() {
 }
 constexpr auto kNumberRunEnds = makeNumberRunEnds();
 
-int hexValue(unsigned char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
-
 bool isSingleByteEscape(unsigned char byte) {
   switch (byte) {
     case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return true;
@@ -59,13 +53,14 @@ bool isSingleByteEscape(unsigned char byte) {
 }
 
 bool isHexQuad(const unsigned char* at) {
-  return hexValue(at[0]) >= 0 && hexValue(at[1]) >= 0 && hexValue(at[2]) >= 0 && hexValue(at[3]) >= 0;
+  using foundation::text::hexDigitValue;
+  return hexDigitValue(at[0]) >= 0 && hexDigitValue(at[1]) >= 0 && hexDigitValue(at[2]) >= 0 && hexDigitValue(at[3]) >= 0;
 }
 
 char32_t hexQuadValue(std::string_view at) {
   char32_t value = 0;
   for (int index = 0; index < 4; ++index) {
-    value = value * 16 + static_cast<char32_t>(hexValue(static_cast<unsigned char>(at[index])));
+    value = value * 16 + static_cast<char32_t>(foundation::text::hexDigitValue(static_cast<unsigned char>(at[index])));
   }
   return value;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "foundation/crypto/sha256.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
@@ -17,16 +18,13 @@ using Target = AgentRuntimeBrowserConnectionSetupTarget;
 constexpr std::string_view kBrowserServerName = "corvane_talvo_browser";
 constexpr std::string_view kInteractionKind = "browser_setup";
 constexpr std::int64_t kSchemaVersion = 2;
-constexpr std::size_t kDigestLength = 64;
 constexpr std::array<std::string_view, 2> kSourceBundleIdentifiers{"com.google.Chrome",
                                                                    "com.google.chrome.for.testing"};
 constexpr std::array<std::string_view, 6> kExtensionStatuses{"unknown",         "missing",  "reinstall_required",
                                                              "update_required", "disabled", "installed"};
 
 bool isLowercaseDigest(const std::string* text) {
-  return text && text->size() == kDigestLength && std::ranges::all_of(*text, [](char character) {
-           return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f');
-         });
+  return text && foundation::isSha256Hex(*text);
 }
 
 bool isLowercaseUUID(const std::string* text) {

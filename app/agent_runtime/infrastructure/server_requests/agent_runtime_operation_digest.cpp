@@ -1,19 +1,9 @@
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_operation_digest.hpp"
 
-#include <algorithm>
-
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
-
-namespace {
-constexpr std::size_t kDigestTextLength = 64;
-
-bool isLowercaseHexDigit(char character) {
-  return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f');
-}
-}  // namespace
 
 std::expected<AgentRuntimeOperationDigest, AgentRuntimeServerRequestIdentityFailure> AgentRuntimeOperationDigest::init(
     AgentRuntimeServerRequestMethod method, const VadedJSONValue& params) {
@@ -24,7 +14,7 @@ std::expected<AgentRuntimeOperationDigest, AgentRuntimeServerRequestIdentityFail
 }
 
 std::optional<AgentRuntimeOperationDigest> AgentRuntimeOperationDigest::fromRawValue(std::string_view text) {
-  if (text.size() != kDigestTextLength || !std::ranges::all_of(text, isLowercaseHexDigit)) return std::nullopt;
+  if (!foundation::isSha256Hex(text)) return std::nullopt;
   return AgentRuntimeOperationDigest(std::string(text));
 }
 

@@ -1,20 +1,11 @@
 #include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
 
-#include <algorithm>
+#include "foundation/crypto/sha256.hpp"
 
 namespace wayfern {
-namespace {
-
-constexpr std::size_t kDigestLength = 64;
-
-bool isLowercaseHexDigit(char character) {
-  return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f');
-}
-
-}  // namespace
 
 std::optional<VadedRuntimeDigest> VadedRuntimeDigest::make(std::string rawValue) {
-  if (rawValue.size() != kDigestLength || !std::ranges::all_of(rawValue, isLowercaseHexDigit)) return std::nullopt;
+  if (!foundation::isSha256Hex(rawValue)) return std::nullopt;
   return VadedRuntimeDigest(std::move(rawValue));
 }
 
