@@ -18,16 +18,24 @@ Json::Json(unsigned long long value) {
   }
 }
 
+const Json* findMember(const JsonObject& object, std::string_view name) {
+  const auto member = object.find(name);
+  return member == object.end() ? nullptr : &member->second;
+}
+
+const std::string* findString(const JsonObject& object, std::string_view name) {
+  const Json* member = findMember(object, name);
+  return member == nullptr ? nullptr : member->ifString();
+}
+
 const Json* Json::find(std::string_view name) const {
   const JsonObject* object = ifObject();
-  if (!object) return nullptr;
-  auto member = object->find(name);
-  return member == object->end() ? nullptr : &member->second;
+  return object == nullptr ? nullptr : findMember(*object, name);
 }
 
 const std::string* Json::findString(std::string_view name) const {
-  const Json* member = find(name);
-  return member == nullptr ? nullptr : member->ifString();
+  const JsonObject* object = ifObject();
+  return object == nullptr ? nullptr : foundation::findString(*object, name);
 }
 
 std::string_view kindName(Json::Kind kind) {

@@ -67,4 +67,8 @@ class Json {
 
 std::string_view kindName(Json::Kind kind);
 
+// The same look-ups on an object itself: a member, or the text of a string member; nullptr otherwise.
+const Json* findMember(const JsonObject& object, std::string_view name);
+const std::string* findString(const JsonObject& object, std::string_view name);
+
 }  // namespace foundation

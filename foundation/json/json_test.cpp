@@ -30,6 +30,11 @@ TEST(Json, FindStringGivesTheTextOfAStringMemberOnly) {
   for (const auto& c : cases) {
     const std::string* text = c.value.findString(c.member);
     EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, c.expected) << c.member;
+    // The object's own look-up answers alike.
+    if (const JsonObject* members = c.value.ifObject()) {
+      const std::string* own = findString(*members, c.member);
+      EXPECT_EQ(own ? std::optional<std::string>(*own) : std::nullopt, c.expected) << c.member;
+    }
   }
 }
 

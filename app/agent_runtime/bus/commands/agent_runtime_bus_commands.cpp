@@ -32,7 +32,7 @@ std::map<std::string, std::string> requestReportContext(AgentRuntimeMethod metho
   std::map<std::string, std::string> context{{"method", std::string(wireName(method))},
                                              {"threadId", threadID ? threadID->rawValue() : std::string()}};
   for (const char* key : {"model", "modelProvider", "turnId"}) {
-    if (const auto* value = params.find(key); value && value->ifString()) context.emplace(key, *value->ifString());
+    if (const auto* value = params.findString(key)) context.emplace(key, *value);
   }
   return context;
 }

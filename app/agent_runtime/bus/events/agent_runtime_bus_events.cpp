@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 namespace {
@@ -13,9 +14,9 @@ constexpr const char* kUnsupportedServerRequest = "Unsupported or invalid app-se
 // The thread a notification concerns: its params' non-empty "threadId".
 std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& params) {
   if (!params) return std::nullopt;
-  const auto* member = params->find("threadId");
-  if (!member || !member->ifString()) return std::nullopt;
-  auto threadID = ThreadID::initValidatingAppServerValue(*member->ifString());
+  const auto* text = params->findString("threadId");
+  if (!text) return std::nullopt;
+  auto threadID = ThreadID::initValidatingAppServerValue(*text);
   if (!threadID) return std::nullopt;
   return std::move(*threadID);
 }
@@ -26,8 +27,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
     auto& sidecar = self->supervisor_->sidecar();
     for (;;) {
-      const auto state = co_await boost::asio::this_coro::cancellation_state;
-      if (state.cancelled() != boost::asio::cancellation_type::none) {
+      if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
         if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(std::nullopt);
         co_return;
       }
@@ -45,9 +45,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
         co_return;
       }
       // A stop took over while the event was on its way: it is dropped.
-      if ((co_await boost::asio::this_coro::cancellation_state).cancelled() != boost::asio::cancellation_type::none) {
-        co_return;
-      }
+      if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return;
       co_await self->handleClientEvent(std::move(**next));
     }
   });

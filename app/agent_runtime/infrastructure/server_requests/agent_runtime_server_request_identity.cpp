@@ -24,8 +24,7 @@ std::expected<Identity, Failure> Identity::init(VadedRequestID requestID, std::s
 
 std::expected<ThreadID, Failure> Identity::readThreadID(const VadedJSONObject& params,
                                                         AgentRuntimeServerRequestMethod method) {
-  const auto member = params.find("threadId");
-  const std::string* text = member == params.end() ? nullptr : member->second.ifString();
+  const std::string* text = foundation::findString(params, "threadId");
   if (text == nullptr) return std::unexpected(Failure::missingIdentityField(method, "threadId"));
   auto threadID = ThreadID::initValidatingAppServerValue(*text);
   if (!threadID) return std::unexpected(Failure::invalidThreadIdentifier(method, threadID.error()));
@@ -34,8 +33,7 @@ std::expected<ThreadID, Failure> Identity::readThreadID(const VadedJSONObject& p
 
 std::expected<AgentRuntimeOpaqueServerRequestID, Failure> Identity::readRequiredField(
     std::string_view name, const VadedJSONObject& params, AgentRuntimeServerRequestMethod method) {
-  const auto member = params.find(name);
-  const std::string* text = member == params.end() ? nullptr : member->second.ifString();
+  const std::string* text = foundation::findString(params, name);
   if (text == nullptr) return std::unexpected(Failure::missingIdentityField(method, std::string(name)));
   auto value = AgentRuntimeOpaqueServerRequestID::init(*text);
   if (!value) return std::unexpected(Failure::emptyIdentityField(std::string(name)));

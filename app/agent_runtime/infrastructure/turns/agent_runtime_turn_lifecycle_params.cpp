@@ -9,14 +9,10 @@ std::expected<AgentRuntimeTurnLifecycleParams, AgentRuntimeTurnLifecycleFailure>
   if (!scopeThread) return std::unexpected(Failure::expectedParamsObject());
   if (!runtimeGeneration) return std::unexpected(Failure::runtimeGenerationUnavailable());
 
-  const VadedJSONValue* threadMember = params ? params->find("threadId") : nullptr;
+  const std::string* threadText = params ? params->findString("threadId") : nullptr;
   const VadedJSONValue* turnMember = params ? params->find("turn") : nullptr;
-  const std::string* threadText = threadMember ? threadMember->ifString() : nullptr;
-  const bool turnIsObject = turnMember != nullptr && turnMember->ifObject() != nullptr;
-  const VadedJSONValue* idMember = turnIsObject ? turnMember->find("id") : nullptr;
-  const VadedJSONValue* statusMember = turnIsObject ? turnMember->find("status") : nullptr;
-  const std::string* idText = idMember ? idMember->ifString() : nullptr;
-  const std::string* statusText = statusMember ? statusMember->ifString() : nullptr;
+  const std::string* idText = turnMember ? turnMember->findString("id") : nullptr;
+  const std::string* statusText = turnMember ? turnMember->findString("status") : nullptr;
   if (threadText == nullptr || idText == nullptr || statusText == nullptr) {
     return std::unexpected(Failure::expectedParamsObject());
   }

@@ -112,11 +112,9 @@ std::expected<void, VadedAppServerFailure> checkMetadata(const fs::path& package
   }};
   std::vector<std::string> found;
   for (const auto& [key, expected] : required) {
-    const auto* member = json->find(key);
-    if (member == nullptr || member->ifString() == nullptr) {
-      return Failed(VadedAppServerFailure::packageMetadataUnreadable());
-    }
-    found.push_back(*member->ifString());
+    const auto* member = json->findString(key);
+    if (member == nullptr) return Failed(VadedAppServerFailure::packageMetadataUnreadable());
+    found.push_back(*member);
   }
 
   if (*layout->ifInteger() != 1) {
