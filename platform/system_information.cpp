@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -30,12 +31,16 @@ double systemUptimeSeconds() {
 std::string currentLocaleIdentifier() { return icu::Locale::getDefault().getName(); }
 
 std::string currentTimeZoneIdentifier() {
-  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  // ICU's host zone detection is not thread-safe; every caller in the process goes through this lock.
+  static std::mutex detection;
+  std::unique_lock lock(detection);
+  const std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+  lock.unlock();
   icu::UnicodeString identifier;
-  zone->getID(identifier);
+  if (host) host->getID(identifier);
   std::string text;
   identifier.toUTF8String(text);
-  return text;
+  return text.empty() ? std::string("Etc/Unknown") : text;
 }
 
 }  // namespace platform

@@ -14,7 +14,8 @@ std::uint64_t physicalMemoryBytes();
 double systemUptimeSeconds();
 // The identifier of the process's current locale (from the environment, as "en_US").
 std::string currentLocaleIdentifier();
-// The identifier of the system's time zone ("Europe/Berlin"), "Etc/Unknown" when it cannot be found.
+// The identifier of the system's time zone now ("Europe/Berlin"): the TZ variable, else /etc/localtime,
+// read again at each call; "Etc/Unknown" when it cannot be identified. Safe from any thread.
 std::string currentTimeZoneIdentifier();
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 #include <unicode/unistr.h>
 
 #include <memory>
-#include <mutex>
 
 #include "foundation/contract/contract_violation.hpp"
+#include "platform/system_information.hpp"
 
 namespace wayfern {
 
@@ -27,17 +27,9 @@ bool isDatabaseZone(const icu::UnicodeString& identifier) {
 }  // namespace
 
 MessageSubmissionTimeZone MessageSubmissionTimeZone::current() {
-  // ICU's host zone detection is not thread-safe, and turns are submitted from several threads.
-  static std::mutex detection;
-  std::unique_lock lock(detection);
-  const std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
-  lock.unlock();
-  icu::UnicodeString identifier;
-  if (host) host->getID(identifier);
-  if (!host || !isDatabaseZone(identifier)) return MessageSubmissionTimeZone(std::string(kFallbackIdentifier));
-  std::string text;
-  identifier.toUTF8String(text);
-  return MessageSubmissionTimeZone(std::move(text));
+  // A zone the database does not know ("Etc/Unknown" among them) gives the fallback.
+  return named(platform::currentTimeZoneIdentifier())
+      .value_or(MessageSubmissionTimeZone(std::string(kFallbackIdentifier)));
 }
 
 std::optional<MessageSubmissionTimeZone> MessageSubmissionTimeZone::named(std::string_view identifier) {
