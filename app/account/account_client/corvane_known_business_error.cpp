@@ -1,6 +1,5 @@
 #include "app/account/account_client/corvane_known_business_error.hpp"
 
-#include <cstdlib>
 #include <utility>
 
 #include "foundation/contract/contract_violation.hpp"
@@ -34,7 +33,7 @@ std::string_view categoryMessage(Category category) {
     case Category::conflict: return "This was already done or already exists.";
     case Category::serviceFailure: return "The service failed internally. Please try again later.";
   }
-  std::abort();
+  foundation::contractViolation("a business error category of no known case");
 }
 
 // The service's own messages, letter for letter.

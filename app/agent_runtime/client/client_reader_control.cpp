@@ -9,12 +9,10 @@
 namespace wayfern {
 
 std::expected<std::shared_ptr<ClientReaderControl>, int> ClientReaderControl::create() {
-  const int descriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (descriptor < 0) return std::unexpected(errno);
-  return std::make_shared<ClientReaderControl>(descriptor);
+  foundation::UniqueDescriptor descriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!descriptor.isOpen()) return std::unexpected(errno);
+  return std::make_shared<ClientReaderControl>(std::move(descriptor));
 }
-
-ClientReaderControl::~ClientReaderControl() { ::close(wakeDescriptor_); }
 
 void ClientReaderControl::requestStop() {
   {
@@ -24,7 +22,7 @@ void ClientReaderControl::requestStop() {
   resolved_.notify_all();
   // Never read back: the descriptor stays readable, so every later poll returns at once.
   const std::uint64_t one = 1;
-  while (::write(wakeDescriptor_, &one, sizeof one) < 0 && errno == EINTR) {
+  while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
   }
 }
 

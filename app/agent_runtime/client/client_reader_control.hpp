@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
+#include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {
 
@@ -28,12 +30,11 @@ class ClientReaderControl {
   // Fails with the system error number when no wake-up descriptor can be made.
   static std::expected<std::shared_ptr<ClientReaderControl>, int> create();
 
-  explicit ClientReaderControl(int wakeDescriptor) : wakeDescriptor_(wakeDescriptor) {}
+  explicit ClientReaderControl(foundation::UniqueDescriptor wakeDescriptor) : wake_(std::move(wakeDescriptor)) {}
   ClientReaderControl(const ClientReaderControl&) = delete;
   ClientReaderControl& operator=(const ClientReaderControl&) = delete;
-  ~ClientReaderControl();
 
-  int wakeDescriptor() const noexcept { return wakeDescriptor_; }
+  int wakeDescriptor() const noexcept { return wake_.get(); }
 
   // Any thread; wakes the reader wherever it waits for the pipe or a resolution. Later calls do nothing.
   void requestStop();
@@ -50,7 +51,7 @@ class ClientReaderControl {
   boost::asio::awaitable<void> waitForEnd();
 
  private:
-  const int wakeDescriptor_;
+  const foundation::UniqueDescriptor wake_;
   std::atomic<bool> stopRequested_ = false;
   std::mutex mutex_;
   std::condition_variable resolved_;

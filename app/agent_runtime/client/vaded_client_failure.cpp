@@ -1,8 +1,8 @@
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
 
-#include <cstdlib>
 #include <type_traits>
 
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/failure_text.hpp"
 
@@ -150,7 +150,7 @@ VadedRequestExecution classifyRequestExecution(const VadedClientFailure& failure
     case Case::eventReceiveCancelled:
       return VadedRequestExecution::notExecuted;
   }
-  std::abort();
+  foundation::contractViolation("a VadedClientFailure of no known case");
 }
 
 bool isQuietEventStreamEnd(const VadedClientFailure& failure) {

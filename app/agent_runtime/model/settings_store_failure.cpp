@@ -1,6 +1,6 @@
 #include "app/agent_runtime/model/settings_store_failure.hpp"
 
-#include <cstdlib>
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -68,7 +68,7 @@ std::string_view SettingsStoreFailure::code() const {
     case Case::revisionExhausted: return "settingsRevisionExhausted";
     case Case::encodingFailed: return "settingsEncodingFailed";
   }
-  std::abort();
+  foundation::contractViolation("a SettingsStoreFailure of no known case");
 }
 
 }  // namespace wayfern

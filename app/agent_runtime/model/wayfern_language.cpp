@@ -102,9 +102,8 @@ std::optional<WayfernLanguagePreference> wayfernLanguagePreferenceFromRawValue(s
 }
 
 std::optional<WayfernLanguage> explicitLanguage(WayfernLanguagePreference preference) {
-  if (preference == WayfernLanguagePreference::followSystem) return std::nullopt;
-  // Each language's preference follows `followSystem` in the order of the languages.
-  return static_cast<WayfernLanguage>(static_cast<std::size_t>(preference) - 1);
+  // A language's preference has the language's case name; `followSystem` names none.
+  return foundation::caseFromName<WayfernLanguage>(foundation::caseName(preference));
 }
 
 foundation::Json toJSON(WayfernLanguagePreference preference) {

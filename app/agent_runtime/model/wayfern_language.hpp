@@ -12,7 +12,7 @@
 
 namespace wayfern {
 
-enum class WayfernLanguage {
+FOUNDATION_NAMED_ENUM(WayfernLanguage,
   english,
   simplifiedChinese,
   traditionalChinese,
@@ -31,22 +31,11 @@ enum class WayfernLanguage {
   thai,
   hindi,
   arabic,
-  hebrew,
-};
+  hebrew
+);
 
-// Every language, in the order the language picker lists them.
-inline constexpr std::array<WayfernLanguage, 19> kAllWayfernLanguages{
-    WayfernLanguage::english,    WayfernLanguage::simplifiedChinese,
-    WayfernLanguage::traditionalChinese, WayfernLanguage::japanese,
-    WayfernLanguage::korean,     WayfernLanguage::spanish,
-    WayfernLanguage::french,     WayfernLanguage::german,
-    WayfernLanguage::brazilianPortuguese, WayfernLanguage::italian,
-    WayfernLanguage::dutch,      WayfernLanguage::russian,
-    WayfernLanguage::turkish,    WayfernLanguage::indonesian,
-    WayfernLanguage::vietnamese, WayfernLanguage::thai,
-    WayfernLanguage::hindi,      WayfernLanguage::arabic,
-    WayfernLanguage::hebrew,
-};
+// Every language, in the order the language picker lists them (the order of the cases).
+inline constexpr const auto& kAllWayfernLanguages = foundation::allCases<WayfernLanguage>();
 
 // The locale code ("en", "zh-Hans", "pt-BR", ...): how pages receive and compare a language.
 std::string_view localeIdentifier(WayfernLanguage language);
@@ -79,18 +68,7 @@ FOUNDATION_NAMED_ENUM(WayfernLanguagePreference,
   hebrew
 );
 
-inline constexpr std::array<WayfernLanguagePreference, 20> kAllWayfernLanguagePreferences{
-    WayfernLanguagePreference::followSystem,       WayfernLanguagePreference::english,
-    WayfernLanguagePreference::simplifiedChinese,  WayfernLanguagePreference::traditionalChinese,
-    WayfernLanguagePreference::japanese,           WayfernLanguagePreference::korean,
-    WayfernLanguagePreference::spanish,            WayfernLanguagePreference::french,
-    WayfernLanguagePreference::german,             WayfernLanguagePreference::brazilianPortuguese,
-    WayfernLanguagePreference::italian,            WayfernLanguagePreference::dutch,
-    WayfernLanguagePreference::russian,            WayfernLanguagePreference::turkish,
-    WayfernLanguagePreference::indonesian,         WayfernLanguagePreference::vietnamese,
-    WayfernLanguagePreference::thai,               WayfernLanguagePreference::hindi,
-    WayfernLanguagePreference::arabic,             WayfernLanguagePreference::hebrew,
-};
+inline constexpr const auto& kAllWayfernLanguagePreferences = foundation::allCases<WayfernLanguagePreference>();
 
 // The stored text is the case name ("brazilianPortuguese"), not the locale code.
 std::string_view rawValue(WayfernLanguagePreference preference);

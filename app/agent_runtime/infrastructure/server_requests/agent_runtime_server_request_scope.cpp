@@ -1,8 +1,7 @@
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_scope.hpp"
 
-#include <cstdlib>
-
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_identity.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -42,7 +41,7 @@ std::expected<Scope, AgentRuntimeServerRequestIdentityFailure> Scope::decode(Age
     case toolUserInput: return Scope::toolUserInput({std::move(threadID), std::move(*turnID), std::move(*itemID)});
     case mcpElicitation: break;
   }
-  std::abort();
+  foundation::contractViolation("a server request scope decoded for a method that has none");
 }
 
 const ThreadID& Scope::threadID() const {

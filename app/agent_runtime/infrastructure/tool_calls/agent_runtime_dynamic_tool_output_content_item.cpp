@@ -1,6 +1,6 @@
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
 
-#include <cstdlib>
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 
@@ -16,7 +16,7 @@ VadedJSONValue Item::jsonValue() const {
     case Case::inputImage: return VadedJSONObject{{"type", "inputImage"}, {"imageUrl", value_}};
     case Case::inputAudio: return VadedJSONObject{{"type", "inputAudio"}, {"audioUrl", value_}};
   }
-  std::abort();
+  foundation::contractViolation("a dynamic tool output content item of no known case");
 }
 
 }  // namespace wayfern

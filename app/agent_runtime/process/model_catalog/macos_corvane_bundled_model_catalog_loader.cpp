@@ -1,8 +1,8 @@
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 
+#include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/failure_text.hpp"
 
@@ -69,7 +69,7 @@ VadedAppServerFailure vadedAppServerFailure(const MacOSCorvaneBundledModelCatalo
     case LoadFailure::Case::invalidCatalog:
     case LoadFailure::Case::environmentMismatch: return VadedAppServerFailure::agentModelCatalogInvalid();
   }
-  std::abort();
+  foundation::contractViolation("a model catalog load failure of no known case");
 }
 
 }  // namespace wayfern
