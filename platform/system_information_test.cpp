@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/call_stack.hpp"
 
@@ -17,6 +18,22 @@ TEST(SystemInformation, ReadsThisMachine) {
   EXPECT_GE(systemUptimeSeconds(), before);
   EXPECT_FALSE(currentLocaleIdentifier().empty());
   EXPECT_FALSE(currentTimeZoneIdentifier().empty());
+}
+
+TEST(SystemInformation, TheTimeZoneFollowsTheSystemAtEachCall) {
+  const char* saved = std::getenv("TZ");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("TZ", "Asia/Kolkata", 1);
+  const std::string first = currentTimeZoneIdentifier();
+  ::setenv("TZ", "America/Sao_Paulo", 1);
+  const std::string second = currentTimeZoneIdentifier();
+  if (saved) {
+    ::setenv("TZ", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  EXPECT_EQ(first, "Asia/Kolkata");
+  EXPECT_EQ(second, "America/Sao_Paulo");
 }
 
 [[gnu::noinline]] std::vector<std::uintptr_t> captureFromHere(std::size_t maximum) {
