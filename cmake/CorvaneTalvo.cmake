@@ -7,11 +7,20 @@ set(CT_COMMON_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wol
 
 add_library(ct_options INTERFACE)
 target_compile_options(ct_options INTERFACE ${CT_COMMON_WARNINGS})
+# The programs are threaded. Every file compiles as RE2's users must (-pthread defines _REENTRANT), so that
+# all of them can share one precompiled header.
+target_compile_options(ct_options INTERFACE -pthread)
+target_link_options(ct_options INTERFACE -pthread)
 target_include_directories(ct_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # g++ 12 reports false -Wrestrict positives inside std::string concatenation, and false
   # -Wmaybe-uninitialized positives when moving std::variant values, at -O2 and above.
   target_compile_options(ct_options INTERFACE -Wno-restrict $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
+endif()
+if(CT_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ warns about a type with linkage holding a file-local type only outside the main file; in a unity
+  # batch every source is outside it (a coroutine's frame holding a file-local helper, for one).
+  target_compile_options(ct_options INTERFACE -Wno-subobject-linkage)
 endif()
 if(CT_WARNINGS_AS_ERRORS)
   target_compile_options(ct_options INTERFACE -Werror)
@@ -22,19 +31,47 @@ if(CT_SANITIZE)
   target_link_options(ct_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Precompiled headers: the standard library headers most sources include, and GoogleTest for the test
+# programs, each set parsed once by a target of its own and reused by every library or test program (their
+# flags differ only in definitions these headers never read). Project headers stay out, so a source still
+# has to include what it uses.
+set(CT_PCH_STANDARD_HEADERS <algorithm> <array> <chrono> <cstddef> <cstdint> <expected> <filesystem>
+    <functional> <map> <memory> <optional> <span> <string> <string_view> <utility> <variant> <vector>)
+if(CT_PRECOMPILED_HEADERS)
+  file(WRITE "${CMAKE_BINARY_DIR}/ct_pch.cpp" "// Only carries the precompiled headers.\n")
+  add_library(ct_pch_library OBJECT "${CMAKE_BINARY_DIR}/ct_pch.cpp")
+  target_link_libraries(ct_pch_library PRIVATE ct_options)
+  target_precompile_headers(ct_pch_library PRIVATE ${CT_PCH_STANDARD_HEADERS})
+  add_library(ct_pch_tests OBJECT "${CMAKE_BINARY_DIR}/ct_pch.cpp")
+  target_link_libraries(ct_pch_tests PRIVATE ct_options GTest::gtest GTest::gmock)
+  target_precompile_headers(ct_pch_tests PRIVATE ${CT_PCH_STANDARD_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
+# ct_precompiled_headers(<target> <pch target>): <target> reuses the headers <pch target> precompiled.
+function(ct_precompiled_headers target pch_target)
+  if(CT_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${pch_target})
+  endif()
+endfunction()
+
 # ct_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 function(ct_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ct_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  ct_precompiled_headers(${name} ct_pch_library)
 endfunction()
 
-# ct_tests(<library> <test sources...> [DEPS <extra targets...>]): one test program per library.
+# ct_tests(<library> <test sources...> [DEPS <extra targets...>] [OWN_PCH]): one test program per library.
+# With OWN_PCH the caller gives the program precompiled headers of its own.
 function(ct_tests library)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "DEPS" ${ARGN})
   set(program ${library}_tests)
   add_executable(${program} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${program} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_OWN_PCH)
+    ct_precompiled_headers(${program} ct_pch_tests)
+  endif()
   gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${library}.")
 endfunction()
 

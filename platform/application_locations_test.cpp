@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = LocationFailure::Kind;
+using LocationFailureKind = LocationFailure::Kind;
 using Variables = std::map<std::string, std::string, std::less<>>;
 using foundation::testing::permissionBits;
 using foundation::testing::TemporaryDirectory;
@@ -59,7 +59,7 @@ TEST(ApplicationLocations, WithoutAbsoluteHomeTheDirectoriesAreUnavailable) {
     const ApplicationLocations locations(Environment::of(variables));
     const auto support = locations.applicationSupport();
     ASSERT_FALSE(support);
-    EXPECT_EQ(support.error().kind, Kind::homeUnavailable);
+    EXPECT_EQ(support.error().kind, LocationFailureKind::homeUnavailable);
     EXPECT_EQ(support.error().path, fs::path("XDG_DATA_HOME"));
     EXPECT_NE(support.error().describe().find("HOME"), std::string::npos);
     EXPECT_FALSE(locations.caches());
@@ -104,7 +104,7 @@ TEST(ApplicationLocations, ARuntimeDirectoryThatDoesNotExistIsAFailureNotAFallba
   const ApplicationLocations locations(Environment::of({{"XDG_RUNTIME_DIR", missing.string()}}), shared.path());
   const auto root = locations.privateTemporaryRoot();
   ASSERT_FALSE(root);
-  EXPECT_EQ(root.error().kind, Kind::creationFailed);
+  EXPECT_EQ(root.error().kind, LocationFailureKind::creationFailed);
   EXPECT_EQ(root.error().errorNumber, ENOENT);
   EXPECT_EQ(root.error().path, missing / "corvane-talvo");
 }
@@ -118,7 +118,7 @@ TEST(ApplicationLocations, AnUntrustworthyPrivateRootIsRefused) {
   fs::permissions(root, fs::perms(0755));
   auto refused = locations.privateTemporaryRoot();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, Kind::wrongMode);
+  EXPECT_EQ(refused.error().kind, LocationFailureKind::wrongMode);
   EXPECT_EQ(refused.error().foundMode, 0755u);
   EXPECT_EQ(permissionBits(root), 0755) << "an existing directory is not repaired";
 }

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = ApplicationPackageFailure::Kind;
+using ApplicationPackageFailureKind = ApplicationPackageFailure::Kind;
 
 TEST(ApplicationPackage, DerivesOwnAndMainPackageFromTheExecutablePath) {
   struct Case {
@@ -45,21 +45,21 @@ TEST(ApplicationPackage, DerivesOwnAndMainPackageFromTheExecutablePath) {
 TEST(ApplicationPackage, RefusesPathsOutsideAPackage) {
   struct Case {
     const char* executable;
-    Kind expected;
+    ApplicationPackageFailureKind expected;
   };
   const Case cases[] = {
-      {"/usr/bin/corvane-talvo", Kind::notInsidePackage},
-      {"/opt/CT/MacOS/corvane-talvo", Kind::notInsidePackage},
-      {"/opt/CT/Contents/corvane-talvo", Kind::notInsidePackage},
-      {"/opt/CT/Contents/Resources/tool", Kind::notInsidePackage},
-      {"/opt/CT/Contents/MacOS/bin/corvane-talvo", Kind::notInsidePackage},
-      {"/opt/CT/contents/MacOS/corvane-talvo", Kind::notInsidePackage},
-      {"/Contents/MacOS/corvane-talvo", Kind::notInsidePackage},  // the package would be "/"
-      {"Corvane Talvo/Contents/MacOS/corvane-talvo", Kind::executablePathNotCanonical},
-      {"/opt/CT/Contents/MacOS/../MacOS/corvane-talvo", Kind::executablePathNotCanonical},
-      {"/opt/CT/Contents/./MacOS/corvane-talvo", Kind::executablePathNotCanonical},
-      {"/opt/CT/Contents/MacOS/", Kind::executablePathNotCanonical},
-      {"", Kind::executablePathNotCanonical},
+      {"/usr/bin/corvane-talvo", ApplicationPackageFailureKind::notInsidePackage},
+      {"/opt/CT/MacOS/corvane-talvo", ApplicationPackageFailureKind::notInsidePackage},
+      {"/opt/CT/Contents/corvane-talvo", ApplicationPackageFailureKind::notInsidePackage},
+      {"/opt/CT/Contents/Resources/tool", ApplicationPackageFailureKind::notInsidePackage},
+      {"/opt/CT/Contents/MacOS/bin/corvane-talvo", ApplicationPackageFailureKind::notInsidePackage},
+      {"/opt/CT/contents/MacOS/corvane-talvo", ApplicationPackageFailureKind::notInsidePackage},
+      {"/Contents/MacOS/corvane-talvo", ApplicationPackageFailureKind::notInsidePackage},  // the package would be "/"
+      {"Corvane Talvo/Contents/MacOS/corvane-talvo", ApplicationPackageFailureKind::executablePathNotCanonical},
+      {"/opt/CT/Contents/MacOS/../MacOS/corvane-talvo", ApplicationPackageFailureKind::executablePathNotCanonical},
+      {"/opt/CT/Contents/./MacOS/corvane-talvo", ApplicationPackageFailureKind::executablePathNotCanonical},
+      {"/opt/CT/Contents/MacOS/", ApplicationPackageFailureKind::executablePathNotCanonical},
+      {"", ApplicationPackageFailureKind::executablePathNotCanonical},
   };
   for (const auto& c : cases) {
     const auto location = locatePackages(c.executable);
@@ -82,7 +82,7 @@ TEST(ApplicationPackage, NamesTheDirectoriesInsideThePackage) {
 TEST(ApplicationPackage, TheRunningTestProgramIsNotInsideAPackage) {
   const auto location = locateRunningPackages(Environment::of({}));
   ASSERT_FALSE(location);
-  EXPECT_EQ(location.error().kind, Kind::notInsidePackage);
+  EXPECT_EQ(location.error().kind, ApplicationPackageFailureKind::notInsidePackage);
   EXPECT_EQ(location.error().path, fs::read_symlink("/proc/self/exe"));
 }
 
@@ -93,16 +93,16 @@ TEST(ApplicationPackage, TheEnvironmentOverrideCountsOnlyInTestBuilds) {
   EXPECT_EQ(ownPackage(overridden), ApplicationPackage("/tmp/Fake Package"));
   const auto relative = mainPackage(Environment::of({{kTestPackageRootVariable, "Fake Package"}}));
   ASSERT_FALSE(relative);
-  EXPECT_EQ(relative.error().kind, Kind::testOverrideNotAbsolute);
+  EXPECT_EQ(relative.error().kind, ApplicationPackageFailureKind::testOverrideNotAbsolute);
 #else
   const auto package = mainPackage(overridden);
   ASSERT_FALSE(package);
-  EXPECT_EQ(package.error().kind, Kind::notInsidePackage);
+  EXPECT_EQ(package.error().kind, ApplicationPackageFailureKind::notInsidePackage);
 #endif
   // An empty value is no override.
   const auto empty = mainPackage(Environment::of({{kTestPackageRootVariable, ""}}));
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error().kind, Kind::notInsidePackage);
+  EXPECT_EQ(empty.error().kind, ApplicationPackageFailureKind::notInsidePackage);
 }
 
 }  // namespace

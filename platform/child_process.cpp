@@ -21,7 +21,7 @@
 namespace platform {
 namespace {
 
-using Kind = ChildProcessFailure::Kind;
+using ChildFailureKind = ChildProcessFailure::Kind;
 
 // Through syscall(): the C library's header of these lacks C linkage for C++ on this system.
 int openPidDescriptor(pid_t processID) { return static_cast<int>(::syscall(SYS_pidfd_open, processID, 0)); }
@@ -51,7 +51,7 @@ std::expected<std::array<Pipe, 3>, ChildProcessFailure> makePipes() {
         closeDescriptor(pipes[j].readEnd);
         closeDescriptor(pipes[j].writeEnd);
       }
-      return std::unexpected(ChildProcessFailure{Kind::pipeCreationFailed, error});
+      return std::unexpected(ChildProcessFailure{ChildFailureKind::pipeCreationFailed, error});
     }
     pipes[i] = Pipe{ends[0], ends[1]};
   }
@@ -153,15 +153,15 @@ ChildTermination terminationFrom(const siginfo_t& info) {
 
 std::string ChildProcessFailure::describe() const {
   switch (kind) {
-    case Kind::pipeCreationFailed:
+    case ChildFailureKind::pipeCreationFailed:
       return "cannot create the pipes of a child process: " + foundation::errnoText(errorNumber);
-    case Kind::spawnFailed:
+    case ChildFailureKind::spawnFailed:
       return "cannot start a child process: " + foundation::errnoText(errorNumber);
-    case Kind::pidDescriptorFailed:
+    case ChildFailureKind::pidDescriptorFailed:
       return "cannot open a process descriptor for a child process: " + foundation::errnoText(errorNumber);
-    case Kind::waitFailed:
+    case ChildFailureKind::waitFailed:
       return "cannot wait for a child process: " + foundation::errnoText(errorNumber);
-    case Kind::signalFailed:
+    case ChildFailureKind::signalFailed:
       return "cannot signal a child process: " + foundation::errnoText(errorNumber);
   }
   return "child process failure";
@@ -187,7 +187,7 @@ std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const Execu
     closeDescriptor((*pipes)[0].writeEnd);
     closeDescriptor((*pipes)[1].readEnd);
     closeDescriptor((*pipes)[2].readEnd);
-    return std::unexpected(ChildProcessFailure{Kind::spawnFailed, spawnError});
+    return std::unexpected(ChildProcessFailure{ChildFailureKind::spawnFailed, spawnError});
   }
   // The child is ours and not yet reaped, so its process id cannot have been reused here.
   const int pidDescriptor = openPidDescriptor(processID);
@@ -198,7 +198,7 @@ std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const Execu
     closeDescriptor((*pipes)[0].writeEnd);
     closeDescriptor((*pipes)[1].readEnd);
     closeDescriptor((*pipes)[2].readEnd);
-    return std::unexpected(ChildProcessFailure{Kind::pidDescriptorFailed, error});
+    return std::unexpected(ChildProcessFailure{ChildFailureKind::pidDescriptorFailed, error});
   }
   return ChildProcess(processID, pidDescriptor, (*pipes)[0].writeEnd, (*pipes)[1].readEnd, (*pipes)[2].readEnd);
 }
@@ -248,11 +248,11 @@ std::expected<std::optional<ChildTermination>, ChildProcessFailure> ChildProcess
     const int ready = ::poll(&entry, 1, static_cast<int>(milliseconds));
     if (ready > 0) break;
     if (ready == 0) return std::nullopt;
-    if (errno != EINTR) return std::unexpected(ChildProcessFailure{Kind::waitFailed, errno});
+    if (errno != EINTR) return std::unexpected(ChildProcessFailure{ChildFailureKind::waitFailed, errno});
   }
   siginfo_t info{};
   while (::waitid(P_PIDFD, static_cast<id_t>(pidDescriptor_), &info, WEXITED) != 0) {
-    if (errno != EINTR) return std::unexpected(ChildProcessFailure{Kind::waitFailed, errno});
+    if (errno != EINTR) return std::unexpected(ChildProcessFailure{ChildFailureKind::waitFailed, errno});
   }
   termination_ = terminationFrom(info);
   return termination_;
@@ -261,7 +261,7 @@ std::expected<std::optional<ChildTermination>, ChildProcessFailure> ChildProcess
 std::expected<SignalDelivery, ChildProcessFailure> ChildProcess::sendSignal(int signalNumber) {
   if (signalThroughPidDescriptor(pidDescriptor_, signalNumber) == 0) return SignalDelivery::delivered;
   if (errno == ESRCH) return SignalDelivery::noSuchProcess;
-  return std::unexpected(ChildProcessFailure{Kind::signalFailed, errno});
+  return std::unexpected(ChildProcessFailure{ChildFailureKind::signalFailed, errno});
 }
 
 }  // namespace platform

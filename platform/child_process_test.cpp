@@ -25,7 +25,7 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = ChildProcessFailure::Kind;
+using ChildProcessFailureKind = ChildProcessFailure::Kind;
 
 // Generous: only a broken child or a leaked pipe end makes a wait run into it.
 constexpr auto exitDeadline = 10s;
@@ -115,7 +115,7 @@ TEST(ChildProcess, KeepsItsPipeEndsOutOfOtherChildren) {
 TEST(ChildProcess, ReportsWhyItCouldNotStart) {
   const auto missing = ChildProcess::spawn("/nonexistent/program", {}, {});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), (ChildProcessFailure{Kind::spawnFailed, ENOENT}));
+  EXPECT_EQ(missing.error(), (ChildProcessFailure{ChildProcessFailureKind::spawnFailed, ENOENT}));
   EXPECT_EQ(missing.error().describe(), "cannot start a child process: No such file or directory (errno 2)");
 }
 
@@ -143,7 +143,8 @@ TEST(ChildProcess, AScriptCannotRunThroughADescriptorClosedOnExec) {
   foundation::testing::writeTestFile(script, "#!/bin/sh\nexit 0\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   auto opened = std::make_shared<const foundation::UniqueDescriptor>(::open(script.c_str(), O_RDONLY | O_CLOEXEC));
-  EXPECT_EQ(ChildProcess::spawn(ExecutableFile(opened, script), {}, {}).error(), (ChildProcessFailure{Kind::spawnFailed, ENOENT}));
+  EXPECT_EQ(ChildProcess::spawn(ExecutableFile(opened, script), {}, {}).error(),
+            (ChildProcessFailure{ChildProcessFailureKind::spawnFailed, ENOENT}));
 }
 
 TEST(ChildProcess, ALaterChildInheritsNoDescriptorOfAnEarlierOne) {

@@ -16,7 +16,7 @@
 namespace platform {
 
 namespace fs = std::filesystem;
-using Kind = UserDefaultsFailure::Kind;
+using DefaultsFailureKind = UserDefaultsFailure::Kind;
 
 namespace {
 
@@ -26,7 +26,7 @@ fs::path domainFile(const fs::path& directory, std::string_view domain) {
 
 std::unexpected<UserDefaultsFailure> invalidDomain(std::string_view domain) {
   return std::unexpected(UserDefaultsFailure{
-      Kind::invalidDomain, std::string(domain), {},
+      DefaultsFailureKind::invalidDomain, std::string(domain), {},
       "use only letters, digits, \".\", \"-\" and \"_\" (at most " + std::to_string(kMaximumDomainBytes) +
           " bytes), and neither \".\" nor \"..\""});
 }
@@ -51,8 +51,8 @@ std::expected<std::unique_ptr<FileUserDefaults>, UserDefaultsFailure> FileUserDe
     const ApplicationLocations& locations, std::string_view domain) {
   auto directory = locations.configuration();
   if (!directory) {
-    return std::unexpected(
-        UserDefaultsFailure{Kind::locationUnavailable, std::string(domain), {}, directory.error().describe()});
+    return std::unexpected(UserDefaultsFailure{
+        DefaultsFailureKind::locationUnavailable, std::string(domain), {}, directory.error().describe()});
   }
   return open(std::move(*directory), domain);
 }
@@ -66,7 +66,7 @@ std::expected<fs::path, UserDefaultsFailure> FileUserDefaults::setAsideUnloadabl
                                             utcTimeText(now, "%Y%m%dT%H%M%S", UtcTimePrecision::milliseconds));
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
     const int error = errno;
-    return std::unexpected(UserDefaultsFailure{Kind::setAsideFailed, std::string(domain), source,
+    return std::unexpected(UserDefaultsFailure{DefaultsFailureKind::setAsideFailed, std::string(domain), source,
                                                "cannot move it to \"" + destination.string() + "\": " +
                                                    foundation::errnoText(error)});
   }
@@ -84,7 +84,7 @@ FileUserDefaults::FileIdentity FileUserDefaults::identityOf(const struct ::stat&
                       static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
 }
 
-UserDefaultsFailure FileUserDefaults::failure(Kind kind, std::string reason) const {
+UserDefaultsFailure FileUserDefaults::failure(DefaultsFailureKind kind, std::string reason) const {
   return UserDefaultsFailure{kind, domain_, file_, std::move(reason)};
 }
 
@@ -98,7 +98,8 @@ std::expected<void, UserDefaultsFailure> FileUserDefaults::refreshLocked() const
   if (::stat(file_.c_str(), &status) != 0) {
     // ENOTDIR: something on the way is no directory, so there is no file; saving will say why.
     const int error = errno;
-    if (error != ENOENT && error != ENOTDIR) return std::unexpected(failure(Kind::fileUnreadable, foundation::errnoText(error)));
+    if (error != ENOENT && error != ENOTDIR)
+      return std::unexpected(failure(DefaultsFailureKind::fileUnreadable, foundation::errnoText(error)));
     forgetFile();
     return {};
   }
@@ -108,7 +109,7 @@ std::expected<void, UserDefaultsFailure> FileUserDefaults::refreshLocked() const
     return {};
   }
   // The values last loaded stay in place; the failure is kept for this file so it is not read again.
-  const auto rejectFile = [&](Kind kind, std::string reason) -> std::unexpected<UserDefaultsFailure> {
+  const auto rejectFile = [&](DefaultsFailureKind kind, std::string reason) -> std::unexpected<UserDefaultsFailure> {
     loadedIdentity_ = identity;
     loadFailure_ = failure(kind, std::move(reason));
     return std::unexpected(*loadFailure_);
@@ -120,17 +121,18 @@ std::expected<void, UserDefaultsFailure> FileUserDefaults::refreshLocked() const
       forgetFile();
       return {};
     }
-    return rejectFile(Kind::fileUnreadable, contents.error().describe());
+    return rejectFile(DefaultsFailureKind::fileUnreadable, contents.error().describe());
   }
   foundation::JsonReadOptions options;
   options.maximumDepth = kMaximumDepth;
   options.duplicateMembers = foundation::DuplicateMemberPolicy::reject;
   options.allowScalarTopLevel = false;
   auto document = foundation::readJson(contents->bytes, options);
-  if (!document) return rejectFile(Kind::fileCorrupt, std::string(foundation::describe(document.error())));
+  if (!document)
+    return rejectFile(DefaultsFailureKind::fileCorrupt, std::string(foundation::describe(document.error())));
   foundation::JsonObject* entries = document->ifObject();
   if (entries == nullptr) {
-    return rejectFile(Kind::fileCorrupt,
+    return rejectFile(DefaultsFailureKind::fileCorrupt,
                       "it holds " + std::string(foundation::kindName(document->kind())) + ", not an object");
   }
   values_ = std::move(*entries);
@@ -141,18 +143,18 @@ std::expected<void, UserDefaultsFailure> FileUserDefaults::refreshLocked() const
 
 std::expected<void, UserDefaultsFailure> FileUserDefaults::saveLocked(foundation::JsonObject next) {
   const auto text = foundation::writeJson(foundation::Json(next));
-  if (!text) return std::unexpected(failure(Kind::valueNotStorable, "a number is not finite"));
+  if (!text) return std::unexpected(failure(DefaultsFailureKind::valueNotStorable, "a number is not finite"));
   if (text->size() > kMaximumFileBytes) {
-    return std::unexpected(failure(Kind::valueNotStorable, "the domain would exceed " +
+    return std::unexpected(failure(DefaultsFailureKind::valueNotStorable, "the domain would exceed " +
                                                                std::to_string(kMaximumFileBytes) + " bytes"));
   }
   if (auto created = createMissingDirectories(directory_); !created) {
-    return std::unexpected(failure(Kind::writeFailed, created.error().describe()));
+    return std::unexpected(failure(DefaultsFailureKind::writeFailed, created.error().describe()));
   }
   // Whatever happened, the file is read again before it is next used.
   loadedIdentity_.reset();
   if (auto written = foundation::writeFileAtomically(file_, *text, {.mode = 0600}); !written) {
-    return std::unexpected(failure(Kind::writeFailed, written.error().describe()));
+    return std::unexpected(failure(DefaultsFailureKind::writeFailed, written.error().describe()));
   }
   values_ = std::move(next);
   return {};

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using foundation::Json;
-using Kind = UserDefaultsFailure::Kind;
+using UserDefaultsFailureKind = UserDefaultsFailure::Kind;
 using foundation::testing::permissionBits;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
@@ -109,7 +109,7 @@ TEST_F(FileUserDefaultsTest, ACorruptFileFailsToOpenAndIsLeftAsItIs) {
     writeTestFile(file_, content);
     const auto opened = FileUserDefaults::open(directory_, kDomain);
     ASSERT_FALSE(opened) << content;
-    EXPECT_EQ(opened.error().kind, Kind::fileCorrupt) << content;
+    EXPECT_EQ(opened.error().kind, UserDefaultsFailureKind::fileCorrupt) << content;
     EXPECT_EQ(opened.error().domain, kDomain);
     EXPECT_EQ(opened.error().path, file_);
     EXPECT_NE(opened.error().describe().find(file_.string()), std::string::npos);
@@ -121,13 +121,13 @@ TEST_F(FileUserDefaultsTest, AFileThatCannotBeReadFailsToOpen) {
   fs::create_directories(file_);  // a directory where the file should be
   auto opened = FileUserDefaults::open(directory_, kDomain);
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().kind, Kind::fileUnreadable);
+  EXPECT_EQ(opened.error().kind, UserDefaultsFailureKind::fileUnreadable);
 
   fs::remove(file_);
   writeTestFile(file_, "{\"a\":\"" + std::string(FileUserDefaults::kMaximumFileBytes, 'x') + "\"}");
   opened = FileUserDefaults::open(directory_, kDomain);
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().kind, Kind::fileUnreadable);
+  EXPECT_EQ(opened.error().kind, UserDefaultsFailureKind::fileUnreadable);
 }
 
 TEST_F(FileUserDefaultsTest, AFileCorruptedWhileOpenBlocksChangesButReadsKeepTheLastValues) {
@@ -138,7 +138,7 @@ TEST_F(FileUserDefaultsTest, AFileCorruptedWhileOpenBlocksChangesButReadsKeepThe
   EXPECT_EQ(defaults->string("name"), "Ada");
   const auto changed = defaults->setString("name", "Bo");
   ASSERT_FALSE(changed);
-  EXPECT_EQ(changed.error().kind, Kind::fileCorrupt);
+  EXPECT_EQ(changed.error().kind, UserDefaultsFailureKind::fileCorrupt);
   EXPECT_FALSE(defaults->remove("name"));
   EXPECT_EQ(readTestFile(file_), "garbage");
   EXPECT_EQ(defaults->string("name"), "Ada");
@@ -164,13 +164,13 @@ TEST_F(FileUserDefaultsTest, AnUnloadableFileCanBeSetAsideWithoutReplacingAnythi
   writeTestFile(file_, "more garbage");
   const auto again = FileUserDefaults::setAsideUnloadableFile(directory_, kDomain, kNow);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().kind, Kind::setAsideFailed);
+  EXPECT_EQ(again.error().kind, UserDefaultsFailureKind::setAsideFailed);
   EXPECT_EQ(readTestFile(*aside), "garbage");
   EXPECT_EQ(readTestFile(file_), "more garbage");
 
   const auto invalid = FileUserDefaults::setAsideUnloadableFile(directory_, "../escape", kNow);
   ASSERT_FALSE(invalid);
-  EXPECT_EQ(invalid.error().kind, Kind::invalidDomain);
+  EXPECT_EQ(invalid.error().kind, UserDefaultsFailureKind::invalidDomain);
 }
 
 TEST_F(FileUserDefaultsTest, AFailedSaveLeavesTheChangeUnapplied) {
@@ -178,7 +178,7 @@ TEST_F(FileUserDefaultsTest, AFailedSaveLeavesTheChangeUnapplied) {
   auto defaults = openDomain(directory_);
   const auto stored = defaults->setString("name", "Ada");
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error().kind, Kind::writeFailed);
+  EXPECT_EQ(stored.error().kind, UserDefaultsFailureKind::writeFailed);
   EXPECT_NE(stored.error().describe().find("not a directory"), std::string::npos) << stored.error().describe();
   EXPECT_EQ(defaults->value("name"), std::nullopt);
 }
@@ -189,7 +189,7 @@ TEST_F(FileUserDefaultsTest, ADomainThatWouldOutgrowTheFileLimitIsRefused) {
   ASSERT_TRUE(defaults->setString("a", half));
   const auto stored = defaults->setString("b", half);
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error().kind, Kind::valueNotStorable);
+  EXPECT_EQ(stored.error().kind, UserDefaultsFailureKind::valueNotStorable);
   EXPECT_EQ(defaults->value("b"), std::nullopt);
   EXPECT_TRUE(openDomain(directory_)->value("a"));
 }
@@ -198,7 +198,7 @@ TEST_F(FileUserDefaultsTest, DomainsCannotLeaveTheDirectory) {
   for (const char* domain : {"../ai.corvane.talvo", "..", "a/b", ""}) {
     const auto opened = FileUserDefaults::open(directory_, domain);
     ASSERT_FALSE(opened) << domain;
-    EXPECT_EQ(opened.error().kind, Kind::invalidDomain);
+    EXPECT_EQ(opened.error().kind, UserDefaultsFailureKind::invalidDomain);
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(FileUserDefaultsTest, TheUsersDefaultsLiveInTheConfigurationDirectory) {
 
   const auto homeless = FileUserDefaults::openForUser(ApplicationLocations(Environment::of({})), kDomain);
   ASSERT_FALSE(homeless);
-  EXPECT_EQ(homeless.error().kind, Kind::locationUnavailable);
+  EXPECT_EQ(homeless.error().kind, UserDefaultsFailureKind::locationUnavailable);
 }
 
 }  // namespace

@@ -8,15 +8,15 @@ namespace platform {
 
 namespace {
 
-using Kind = InformationDictionaryFailure::Kind;
+using DictionaryFailureKind = InformationDictionaryFailure::Kind;
 
-std::string kindText(Kind kind) {
+std::string dictionaryKindText(DictionaryFailureKind kind) {
   switch (kind) {
-    case Kind::unreadable:
+    case DictionaryFailureKind::unreadable:
       return "cannot be read";
-    case Kind::invalidJson:
+    case DictionaryFailureKind::invalidJson:
       return "is not valid JSON";
-    case Kind::notAnObject:
+    case DictionaryFailureKind::notAnObject:
       return "does not hold a JSON object";
   }
   return "is unusable";
@@ -25,26 +25,28 @@ std::string kindText(Kind kind) {
 }  // namespace
 
 std::string InformationDictionaryFailure::describe() const {
-  return "the information dictionary \"" + path.string() + "\" " + kindText(kind) + ": " + reason;
+  return "the information dictionary \"" + path.string() + "\" " + dictionaryKindText(kind) + ": " + reason;
 }
 
 std::expected<InformationDictionary, InformationDictionaryFailure> InformationDictionary::load(
     const std::filesystem::path& file) {
   auto contents = foundation::readRegularFile(file, kMaximumFileBytes);
-  if (!contents) return std::unexpected(InformationDictionaryFailure{Kind::unreadable, file, contents.error().describe()});
+  if (!contents)
+    return std::unexpected(
+        InformationDictionaryFailure{DictionaryFailureKind::unreadable, file, contents.error().describe()});
 
   foundation::JsonReadOptions options;
   options.duplicateMembers = foundation::DuplicateMemberPolicy::reject;
   options.allowScalarTopLevel = false;
   auto document = foundation::readJson(contents->bytes, options);
   if (!document) {
-    return std::unexpected(
-        InformationDictionaryFailure{Kind::invalidJson, file, std::string(foundation::describe(document.error()))});
+    return std::unexpected(InformationDictionaryFailure{DictionaryFailureKind::invalidJson, file,
+                                                        std::string(foundation::describe(document.error()))});
   }
   foundation::JsonObject* entries = document->ifObject();
   if (entries == nullptr) {
     return std::unexpected(InformationDictionaryFailure{
-        Kind::notAnObject, file, "found " + std::string(foundation::kindName(document->kind()))});
+        DictionaryFailureKind::notAnObject, file, "found " + std::string(foundation::kindName(document->kind()))});
   }
   return InformationDictionary(std::move(*entries));
 }

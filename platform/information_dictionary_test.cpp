@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = InformationDictionaryFailure::Kind;
+using InformationDictionaryFailureKind = InformationDictionaryFailure::Kind;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
 
@@ -51,17 +51,17 @@ TEST(InformationDictionary, ABadFileIsAFailureThatNamesTheCause) {
   struct Case {
     const char* description;
     std::string content;
-    Kind expected;
+    InformationDictionaryFailureKind expected;
     const char* reasonPart;
   };
   const Case cases[] = {
-      {"not JSON", "WayfernCorvaneEnvironment = production", Kind::invalidJson, ""},
+      {"not JSON", "WayfernCorvaneEnvironment = production", InformationDictionaryFailureKind::invalidJson, ""},
       {"duplicate key", R"({"WayfernCorvaneEnvironment":"development","WayfernCorvaneEnvironment":"production"})",
-       Kind::invalidJson, ""},
-      {"array", R"(["production"])", Kind::notAnObject, "array"},
-      {"scalar", R"("production")", Kind::invalidJson, ""},
-      {"too large", "{\"a\":\"" + std::string(InformationDictionary::kMaximumFileBytes, 'x') + "\"}", Kind::unreadable,
-       "limit"},
+       InformationDictionaryFailureKind::invalidJson, ""},
+      {"array", R"(["production"])", InformationDictionaryFailureKind::notAnObject, "array"},
+      {"scalar", R"("production")", InformationDictionaryFailureKind::invalidJson, ""},
+      {"too large", "{\"a\":\"" + std::string(InformationDictionary::kMaximumFileBytes, 'x') + "\"}",
+       InformationDictionaryFailureKind::unreadable, "limit"},
   };
   for (const auto& c : cases) {
     const fs::path file = temporary.path() / "Info.json";
@@ -81,7 +81,7 @@ TEST(InformationDictionary, AMissingOrSpecialFileIsUnreadable) {
   for (const fs::path& path : {temporary.path() / "missing.json", fifo, temporary.path()}) {
     const auto dictionary = InformationDictionary::load(path);  // must not wait for a writer on the pipe
     ASSERT_FALSE(dictionary) << path;
-    EXPECT_EQ(dictionary.error().kind, Kind::unreadable) << path;
+    EXPECT_EQ(dictionary.error().kind, InformationDictionaryFailureKind::unreadable) << path;
   }
 }
 

@@ -8,13 +8,13 @@
 namespace platform {
 
 namespace fs = std::filesystem;
-using Kind = LocationFailure::Kind;
+using LocationFailureKind = LocationFailure::Kind;
 
 namespace {
 
 constexpr ::mode_t kPrivateMode = 0700;
 
-std::unexpected<LocationFailure> failure(Kind kind, const fs::path& path, int errorNumber = 0) {
+std::unexpected<LocationFailure> failure(LocationFailureKind kind, const fs::path& path, int errorNumber = 0) {
   return std::unexpected(LocationFailure{kind, path, errorNumber});
 }
 
@@ -22,16 +22,16 @@ std::unexpected<LocationFailure> failure(Kind kind, const fs::path& path, int er
 
 std::expected<void, LocationFailure> verifyPrivateDirectory(const fs::path& directory) {
   struct stat status {};
-  if (::lstat(directory.c_str(), &status) != 0) return failure(Kind::inspectionFailed, directory, errno);
-  if (S_ISLNK(status.st_mode)) return failure(Kind::symbolicLink, directory);
-  if (!S_ISDIR(status.st_mode)) return failure(Kind::notADirectory, directory);
+  if (::lstat(directory.c_str(), &status) != 0) return failure(LocationFailureKind::inspectionFailed, directory, errno);
+  if (S_ISLNK(status.st_mode)) return failure(LocationFailureKind::symbolicLink, directory);
+  if (!S_ISDIR(status.st_mode)) return failure(LocationFailureKind::notADirectory, directory);
   if (status.st_uid != ::geteuid()) {
-    LocationFailure wrongOwner{Kind::wrongOwner, directory};
+    LocationFailure wrongOwner{LocationFailureKind::wrongOwner, directory};
     wrongOwner.foundOwner = status.st_uid;
     return std::unexpected(wrongOwner);
   }
   if ((status.st_mode & 07777) != kPrivateMode) {
-    LocationFailure wrongMode{Kind::wrongMode, directory};
+    LocationFailure wrongMode{LocationFailureKind::wrongMode, directory};
     wrongMode.foundMode = status.st_mode & 07777;
     return std::unexpected(wrongMode);
   }
@@ -41,9 +41,10 @@ std::expected<void, LocationFailure> verifyPrivateDirectory(const fs::path& dire
 std::expected<void, LocationFailure> ensurePrivateDirectory(const fs::path& directory) {
   if (::mkdir(directory.c_str(), kPrivateMode) == 0) {
     // The umask may have taken bits away; the new directory is ours, so set the mode exactly.
-    if (::chmod(directory.c_str(), kPrivateMode) != 0) return failure(Kind::creationFailed, directory, errno);
+    if (::chmod(directory.c_str(), kPrivateMode) != 0)
+      return failure(LocationFailureKind::creationFailed, directory, errno);
   } else if (errno != EEXIST) {
-    return failure(Kind::creationFailed, directory, errno);
+    return failure(LocationFailureKind::creationFailed, directory, errno);
   }
   return verifyPrivateDirectory(directory);
 }
@@ -54,12 +55,12 @@ std::expected<void, LocationFailure> createMissingDirectories(const fs::path& di
     partial /= component;
     struct stat status {};
     if (::stat(partial.c_str(), &status) == 0) {
-      if (!S_ISDIR(status.st_mode)) return failure(Kind::notADirectory, partial);
+      if (!S_ISDIR(status.st_mode)) return failure(LocationFailureKind::notADirectory, partial);
       continue;
     }
     // Another process may create it at the same moment; what counts is that it exists afterwards.
     if (::mkdir(partial.c_str(), kPrivateMode) != 0 && errno != EEXIST) {
-      return failure(Kind::creationFailed, partial, errno);
+      return failure(LocationFailureKind::creationFailed, partial, errno);
     }
   }
   return {};

@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = LocationFailure::Kind;
+using LocationFailureKind = LocationFailure::Kind;
 using foundation::testing::permissionBits;
 using foundation::testing::ScopedUmask;
 using foundation::testing::TemporaryDirectory;
@@ -42,13 +42,13 @@ TEST(PrivateDirectory, RefusesWhatIsNotAPrivateDirectoryOfThisUser) {
 
   struct Case {
     fs::path path;
-    Kind expected;
+    LocationFailureKind expected;
   };
   const Case cases[] = {
-      {link, Kind::symbolicLink},  // even though it leads to a good directory
-      {file, Kind::notADirectory},
-      {open, Kind::wrongMode},
-      {temporary.path() / "missing" / "below", Kind::creationFailed},
+      {link, LocationFailureKind::symbolicLink},  // even though it leads to a good directory
+      {file, LocationFailureKind::notADirectory},
+      {open, LocationFailureKind::wrongMode},
+      {temporary.path() / "missing" / "below", LocationFailureKind::creationFailed},
   };
   for (const auto& c : cases) {
     const auto verified = ensurePrivateDirectory(c.path);
@@ -59,7 +59,7 @@ TEST(PrivateDirectory, RefusesWhatIsNotAPrivateDirectoryOfThisUser) {
   }
   const auto missing = verifyPrivateDirectory(temporary.path() / "missing");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().kind, Kind::inspectionFailed);
+  EXPECT_EQ(missing.error().kind, LocationFailureKind::inspectionFailed);
   EXPECT_EQ(missing.error().errorNumber, ENOENT);
 }
 
@@ -71,7 +71,7 @@ TEST(PrivateDirectory, RefusesADirectoryOfAnotherUser) {
   ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
   const auto verified = ensurePrivateDirectory(foreign);
   ASSERT_FALSE(verified);
-  EXPECT_EQ(verified.error().kind, Kind::wrongOwner);
+  EXPECT_EQ(verified.error().kind, LocationFailureKind::wrongOwner);
   EXPECT_EQ(verified.error().foundOwner, 65534u);
 }
 
@@ -90,7 +90,7 @@ TEST(PrivateDirectory, CreatesMissingDirectoriesOnlyAndLeavesExistingOnesAlone) 
   writeTestFile(temporary.path() / "file", "x");
   const auto blocked = createMissingDirectories(temporary.path() / "file" / "below");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().kind, Kind::notADirectory);
+  EXPECT_EQ(blocked.error().kind, LocationFailureKind::notADirectory);
   EXPECT_EQ(blocked.error().path, temporary.path() / "file");
 }
 

@@ -8,23 +8,23 @@ namespace platform {
 
 namespace {
 
-using Kind = UserDefaultsFailure::Kind;
+using DefaultsFailureKind = UserDefaultsFailure::Kind;
 
-std::string kindText(Kind kind) {
+std::string defaultsKindText(DefaultsFailureKind kind) {
   switch (kind) {
-    case Kind::invalidDomain:
+    case DefaultsFailureKind::invalidDomain:
       return "invalid user-defaults domain";
-    case Kind::locationUnavailable:
+    case DefaultsFailureKind::locationUnavailable:
       return "no place for the user defaults";
-    case Kind::fileUnreadable:
+    case DefaultsFailureKind::fileUnreadable:
       return "cannot read the user defaults";
-    case Kind::fileCorrupt:
+    case DefaultsFailureKind::fileCorrupt:
       return "the user-defaults file is corrupt and was left untouched";
-    case Kind::valueNotStorable:
+    case DefaultsFailureKind::valueNotStorable:
       return "the value cannot be stored";
-    case Kind::writeFailed:
+    case DefaultsFailureKind::writeFailed:
       return "cannot save the user defaults; the change was not applied";
-    case Kind::setAsideFailed:
+    case DefaultsFailureKind::setAsideFailed:
       return "cannot set the user-defaults file aside";
   }
   return "user-defaults failure";
@@ -53,7 +53,7 @@ std::optional<std::string> whyNotStorable(const std::string& key, const foundati
 }  // namespace
 
 std::string UserDefaultsFailure::describe() const {
-  std::string text = kindText(kind);
+  std::string text = defaultsKindText(kind);
   if (!domain.empty()) text += " (domain \"" + domain + "\")";
   if (!path.empty()) text += " at \"" + path.string() + "\"";
   if (!reason.empty()) text += ": " + reason;
@@ -86,7 +86,8 @@ std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const {
 std::expected<void, UserDefaultsFailure> UserDefaults::setValue(std::string_view key, foundation::Json value) {
   std::string ownKey(key);
   if (auto reason = whyNotStorable(ownKey, value)) {
-    return std::unexpected(UserDefaultsFailure{Kind::valueNotStorable, {}, {}, "key \"" + ownKey + "\": " + *reason});
+    return std::unexpected(
+        UserDefaultsFailure{DefaultsFailureKind::valueNotStorable, {}, {}, "key \"" + ownKey + "\": " + *reason});
   }
   return store(std::move(ownKey), std::move(value));
 }

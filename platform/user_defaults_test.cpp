@@ -21,7 +21,7 @@ namespace {
 using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
-using Kind = UserDefaultsFailure::Kind;
+using UserDefaultsFailureKind = UserDefaultsFailure::Kind;
 
 struct Implementation {
   const char* name;
@@ -107,7 +107,7 @@ TEST_P(UserDefaultsContract, RefusesWhatCouldNotBeReadBackAndKeepsTheOldValue) {
   for (const auto& c : cases) {
     const auto stored = defaults.setValue(c.key, c.value);
     ASSERT_FALSE(stored) << c.description;
-    EXPECT_EQ(stored.error().kind, Kind::valueNotStorable) << c.description;
+    EXPECT_EQ(stored.error().kind, UserDefaultsFailureKind::valueNotStorable) << c.description;
     EXPECT_EQ(defaults.string("key"), "old") << c.description;
   }
   EXPECT_TRUE(defaults.setValue("key", shallowEnough));

@@ -21,7 +21,7 @@ using test_support::endedCancelled;
 using test_support::isReady;
 
 // The shape every user has: a buffer, an end, and the one consumer parked while both are empty.
-struct Mailbox {
+struct WaiterMailbox {
   std::mutex mutex;
   std::deque<int> buffered;
   bool ended = false;
@@ -72,7 +72,7 @@ TEST(ParkedWaiter, GivesWhatWokeIt) {
                {Wake::alreadyEnded, std::nullopt}};
   for (const auto& c : cases) {
     boost::asio::io_context io;
-    Mailbox mailbox;
+    WaiterMailbox mailbox;
     if (c.how == Wake::alreadyBuffered) mailbox.buffered.push_back(1);
     if (c.how == Wake::alreadyEnded) mailbox.ended = true;
     auto waited = boost::asio::co_spawn(io, mailbox.waitOnce(), boost::asio::use_future);
@@ -90,7 +90,7 @@ TEST(ParkedWaiter, GivesWhatWokeIt) {
 
 TEST(ParkedWaiter, IsResumedThroughItsExecutorNeverInline) {
   boost::asio::io_context io;
-  Mailbox mailbox;
+  WaiterMailbox mailbox;
   auto waited = boost::asio::co_spawn(io, mailbox.waitOnce(), boost::asio::use_future);
   io.poll();
   EXPECT_TRUE(mailbox.isParked());
@@ -109,7 +109,7 @@ TEST(ParkedWaiter, IsResumedThroughItsExecutorNeverInline) {
 TEST(ParkedWaiter, CancellationEndsTheWaitAndALaterWaitCarriesOn) {
   boost::asio::io_context io;
   test_support::PollGuard keepPolling{io.get_executor()};
-  Mailbox mailbox;
+  WaiterMailbox mailbox;
   boost::asio::cancellation_signal cancel;
   auto abandoned = boost::asio::co_spawn(
       io, mailbox.waitOnce(), boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
@@ -131,7 +131,7 @@ TEST(ParkedWaiter, CancellationEndsTheWaitAndALaterWaitCarriesOn) {
 TEST(ParkedWaiter, AValueHandedOverArrivesWhateverFollows) {
   for (const bool dropTheWakeUp : {false, true}) {
     boost::asio::io_context io;
-    Mailbox mailbox;
+    WaiterMailbox mailbox;
     boost::asio::cancellation_signal cancel;
     auto waited = boost::asio::co_spawn(io, mailbox.waitOnce(),
                                         boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
@@ -150,7 +150,7 @@ TEST(ParkedWaiter, AValueHandedOverArrivesWhateverFollows) {
 
 TEST(ParkedWaiter, AProducerOnAnotherThreadResumesItOnItsOwnThread) {
   boost::asio::io_context io;
-  Mailbox mailbox;
+  WaiterMailbox mailbox;
   std::thread::id resumedOn;
   auto waiter = [&]() -> boost::asio::awaitable<std::optional<int>> {
     auto value = co_await mailbox.waitOnce();
@@ -167,7 +167,7 @@ TEST(ParkedWaiter, AProducerOnAnotherThreadResumesItOnItsOwnThread) {
 }
 
 TEST(ParkedWaiterDeathTest, HandingOverWithNobodyParkedIsAContractViolation) {
-  Mailbox mailbox;
+  WaiterMailbox mailbox;
   EXPECT_DEATH(
       {
         std::lock_guard lock(mailbox.mutex);

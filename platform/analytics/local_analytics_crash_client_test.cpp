@@ -14,7 +14,7 @@ using foundation::testing::permissionBits;
 using foundation::testing::ScopedUmask;
 using foundation::testing::TemporaryDirectory;
 
-std::shared_ptr<LocalAnalyticsCrashClient> openClient(const fs::path& directory) {
+std::shared_ptr<LocalAnalyticsCrashClient> openCrashClient(const fs::path& directory) {
   auto client = LocalAnalyticsCrashClient::open(directory);
   if (!client) ADD_FAILURE() << client.error().describe();
   return client ? *client : nullptr;
@@ -35,7 +35,7 @@ Json withoutTime(Json record) {
 TEST(LocalAnalyticsCrashClient, KeepsNothingUntilCollectionIsSwitchedOn) {
   const TemporaryDirectory temporary;
   const fs::path directory = temporary.path() / "Analytics";
-  auto client = openClient(directory);
+  auto client = openCrashClient(directory);
   client->logEvent("ignored", {});
   client->appendLog("ignored");
   client->recordNonFatal({"ignored", "reason", {}});
@@ -50,7 +50,7 @@ TEST(LocalAnalyticsCrashClient, KeepsNothingUntilCollectionIsSwitchedOn) {
 
 TEST(LocalAnalyticsCrashClient, EventsCarryTheUserIdentifierAndPropertiesSetBeforeThem) {
   const TemporaryDirectory temporary;
-  auto client = openClient(temporary.path());
+  auto client = openCrashClient(temporary.path());
   client->setAnalyticsCollectionEnabled(true);
   client->logEvent("anonymous", {{"count", 3}});
   client->setUserID("user-1");
@@ -83,13 +83,13 @@ TEST(LocalAnalyticsCrashClient, EventsCarryTheUserIdentifierAndPropertiesSetBefo
 
 TEST(LocalAnalyticsCrashClient, NonFatalReportsFollowTheirLogLinesWithKeysUserAndLocatedFrames) {
   const TemporaryDirectory temporary;
-  auto client = openClient(temporary.path());
+  auto client = openCrashClient(temporary.path());
   client->setCrashCollectionEnabled(true);
   client->setCrashUserID("user-1");
   client->setCustomKeys({{"app_version", "1.0"}, {"language", "en"}});
   client->setCustomKeys({{"language", "de"}});
   client->appendLog("task_lifecycle state=started");
-  const auto here = reinterpret_cast<std::uintptr_t>(&openClient);
+  const auto here = reinterpret_cast<std::uintptr_t>(&openCrashClient);
   client->recordNonFatal({"ai.corvane.talvo.sync.7", "it failed", {here, 0}});
 
   const auto crash = records(temporary.path(), LocalAnalyticsCrashClient::kCrashReportsFileName);
@@ -112,7 +112,7 @@ TEST(LocalAnalyticsCrashClient, MakesItsDirectoryPrivateAndRefusesOneOthersCanEn
   const TemporaryDirectory temporary;
   const ScopedUmask permissive(0);
   const fs::path directory = temporary.path() / "Corvane Talvo" / "Analytics";
-  auto client = openClient(directory);
+  auto client = openCrashClient(directory);
   client->setAnalyticsCollectionEnabled(true);
   client->logEvent("e", {});
   EXPECT_EQ(permissionBits(directory), 0700);
@@ -131,8 +131,8 @@ TEST(LocalAnalyticsCrashClient, LivesInTheApplicationSupportFolder) {
 
 TEST(SharedAnalyticsCrashClient, IsConfiguredOnceAndReplacedOnlyOnPurpose) {
   const TemporaryDirectory temporary;
-  auto first = openClient(temporary.path() / "first");
-  auto second = openClient(temporary.path() / "second");
+  auto first = openCrashClient(temporary.path() / "first");
+  auto second = openCrashClient(temporary.path() / "second");
   replaceSharedAnalyticsCrashClient(nullptr);
   EXPECT_EQ(sharedAnalyticsCrashClient(), nullptr);
   EXPECT_TRUE(configureSharedAnalyticsCrashClient(first));

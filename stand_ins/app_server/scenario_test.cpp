@@ -7,7 +7,7 @@
 namespace stand_in {
 namespace {
 
-Scenario parsed(std::string_view text) {
+Scenario parsedScenario(std::string_view text) {
   auto scenario = parseScenarioText(text);
   EXPECT_TRUE(scenario.has_value()) << (scenario ? "" : scenario.error().description);
   return scenario.value_or(Scenario{});
@@ -15,14 +15,14 @@ Scenario parsed(std::string_view text) {
 
 Action onlyAction(std::string_view actionText, std::string_view on = "request") {
   const auto scenario =
-      parsed(R"({"rules":[{"on":")" + std::string(on) + R"(","do":[)" + std::string(actionText) + "]}]}");
+      parsedScenario(R"({"rules":[{"on":")" + std::string(on) + R"(","do":[)" + std::string(actionText) + "]}]}");
   EXPECT_EQ(scenario.rules.size(), 1u);
   EXPECT_EQ(scenario.rules.at(0).actions.size(), 1u);
   return scenario.rules.at(0).actions.at(0);
 }
 
 TEST(Scenario, EmptyDocumentGivesTheDefaults) {
-  const auto scenario = parsed("{}");
+  const auto scenario = parsedScenario("{}");
   EXPECT_TRUE(scenario.requireHandshake);
   EXPECT_EQ(scenario.version, VersionAnswer{});
   EXPECT_EQ(scenario.version.output, "vaded-app-server 0.156.0\n");
@@ -31,12 +31,12 @@ TEST(Scenario, EmptyDocumentGivesTheDefaults) {
 
 TEST(Scenario, ReadsTheVersionAnswer) {
   const auto scenario =
-      parsed(R"({"version":{"output":"vaded-app-server 0.156.1","stderr":"noise","status":3,"hang":true}})");
+      parsedScenario(R"({"version":{"output":"vaded-app-server 0.156.1","stderr":"noise","status":3,"hang":true}})");
   EXPECT_EQ(scenario.version, (VersionAnswer{"vaded-app-server 0.156.1", "noise", 3, true}));
 }
 
 TEST(Scenario, ReadsRuleTriggersAndFilters) {
-  const auto scenario = parsed(R"({"requireHandshake":false,"rules":[
+  const auto scenario = parsedScenario(R"({"requireHandshake":false,"rules":[
     {"on":"start","do":[]},
     {"on":"request","method":"thread/start","times":2,"do":[]},
     {"on":"notification","method":"initialized","do":[]},
@@ -153,7 +153,7 @@ TEST(Scenario, DuplicateMembersInTheFileAreRefused) {
 }
 
 TEST(Scenario, OnlyRulesThatRespondHoldOrDropDisposeOfTheRequest) {
-  const auto scenario = parsed(R"({"rules":[
+  const auto scenario = parsedScenario(R"({"rules":[
     {"on":"request","do":[{"op":"notify","method":"m"}]},
     {"on":"request","do":[{"op":"notify","method":"m"},{"op":"drop"}]}]})");
   EXPECT_FALSE(scenario.rules[0].disposesOfRequest());

@@ -5,7 +5,7 @@
 namespace wayfern {
 namespace {
 
-constexpr std::string_view kTypeName = "CorvaneAccountValidationFailure";
+constexpr std::string_view kAccountValidationTypeName = "CorvaneAccountValidationFailure";
 constexpr std::string_view kCreditKindTypeName = "CorvaneCreditKind";
 
 }  // namespace
@@ -60,7 +60,7 @@ std::string CorvaneAccountValidationFailure::plainText() const {
 }
 
 std::string CorvaneAccountValidationFailure::qualifiedText() const {
-  return foundation::qualifiedText(kTypeName, plainText());
+  return foundation::qualifiedText(kAccountValidationTypeName, plainText());
 }
 
 }  // namespace wayfern

@@ -5,15 +5,16 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneAccountValidationFailure;
+using AccountValidationFailure = CorvaneAccountValidationFailure;
 
 TEST(CorvaneAccountValidationFailure, TextFormsNameTheCaseAndTheCredit) {
-  const std::pair<Failure, std::string_view> cases[] = {
-      {Failure::creditPeriodInvalid(CorvaneCreditKind::basic), "creditPeriodInvalid(Wayfern.CorvaneCreditKind.basic)"},
-      {Failure::creditUsageInvalid(CorvaneCreditKind::newAdvancedDailyFallback),
+  const std::pair<AccountValidationFailure, std::string_view> cases[] = {
+      {AccountValidationFailure::creditPeriodInvalid(CorvaneCreditKind::basic),
+       "creditPeriodInvalid(Wayfern.CorvaneCreditKind.basic)"},
+      {AccountValidationFailure::creditUsageInvalid(CorvaneCreditKind::newAdvancedDailyFallback),
        "creditUsageInvalid(Wayfern.CorvaneCreditKind.newAdvancedDailyFallback)"},
-      {Failure::userIDEmpty(), "userIDEmpty"},
-      {Failure::membershipBillingTimeInvalid(), "membershipBillingTimeInvalid"},
+      {AccountValidationFailure::userIDEmpty(), "userIDEmpty"},
+      {AccountValidationFailure::membershipBillingTimeInvalid(), "membershipBillingTimeInvalid"},
   };
   for (const auto& [failure, text] : cases) {
     EXPECT_EQ(failure.plainText(), text);
@@ -22,11 +23,12 @@ TEST(CorvaneAccountValidationFailure, TextFormsNameTheCaseAndTheCredit) {
 }
 
 TEST(CorvaneAccountValidationFailure, CarriesTheCreditKindOnlyForCreditCases) {
-  EXPECT_EQ(Failure::creditCountInvalid(CorvaneCreditKind::elite).creditKind(), CorvaneCreditKind::elite);
-  EXPECT_EQ(Failure::avatarURLInvalid().creditKind(), std::nullopt);
-  const auto eliteCount = Failure::creditCountInvalid(CorvaneCreditKind::elite);
-  EXPECT_NE(eliteCount, Failure::creditCountInvalid(CorvaneCreditKind::basic));
-  EXPECT_NE(eliteCount, Failure::creditUsageInvalid(CorvaneCreditKind::elite));
+  EXPECT_EQ(AccountValidationFailure::creditCountInvalid(CorvaneCreditKind::elite).creditKind(),
+            CorvaneCreditKind::elite);
+  EXPECT_EQ(AccountValidationFailure::avatarURLInvalid().creditKind(), std::nullopt);
+  const auto eliteCount = AccountValidationFailure::creditCountInvalid(CorvaneCreditKind::elite);
+  EXPECT_NE(eliteCount, AccountValidationFailure::creditCountInvalid(CorvaneCreditKind::basic));
+  EXPECT_NE(eliteCount, AccountValidationFailure::creditUsageInvalid(CorvaneCreditKind::elite));
 }
 
 TEST(CorvaneCreditKind, ReadsOnlyItsCaseNames) {

@@ -10,53 +10,60 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneAuthenticationFailure;
-using Category = CorvaneBusinessErrorCategory;
+using AuthenticationFailure = CorvaneAuthenticationFailure;
+using ErrorCategory = CorvaneBusinessErrorCategory;
 
-Failure apiRejected(std::int64_t code) {
-  return Failure::client(
+AuthenticationFailure apiRejected(std::int64_t code) {
+  return AuthenticationFailure::client(
       CorvaneClientFailure::apiRejected(CorvaneResource::user, {code, "whatever the server said"}));
 }
 
-CorvaneSignInDiagnostics diagnosticsRejecting(std::vector<Failure> rejected) {
+CorvaneSignInDiagnostics diagnosticsRejecting(std::vector<AuthenticationFailure> rejected) {
   CorvaneSignInDiagnostics diagnostics;
   diagnostics.callbackChannel = std::string(kSignInCallbackChannelJSONPost);
   diagnostics.rejectedCallbacks = std::move(rejected);
   return diagnostics;
 }
 
-struct RejectionCase {
+struct AuthenticationRejectionCase {
   const char* name;
-  Failure failure;
+  AuthenticationFailure failure;
   std::optional<CorvaneKnownBusinessError> expected;
 };
 
 TEST(CorvaneAuthenticationFailure, FindsTheBusinessRejectionOfTheClientFailureItCarries) {
-  const CorvaneKnownBusinessError invalidToken{1001, "Invalid Token 无效令牌", Category::credentialInvalid};
-  const CorvaneKnownBusinessError notFound{404, "Not Found 未找到", Category::notFound};
-  const RejectionCase cases[] = {
+  const CorvaneKnownBusinessError invalidToken{1001, "Invalid Token 无效令牌", ErrorCategory::credentialInvalid};
+  const CorvaneKnownBusinessError notFound{404, "Not Found 未找到", ErrorCategory::notFound};
+  const AuthenticationRejectionCase cases[] = {
       {"api rejection answers the table's message, not the server's", apiRejected(1001), invalidToken},
       {"http rejection with evidence",
-       Failure::client(CorvaneClientFailure::rejected(CorvaneResource::user, 404, CorvaneAPIErrorEvidence{404, "nope"})),
+       AuthenticationFailure::client(
+           CorvaneClientFailure::rejected(CorvaneResource::user, 404, CorvaneAPIErrorEvidence{404, "nope"})),
        notFound},
       {"http rejection without evidence",
-       Failure::client(CorvaneClientFailure::rejected(CorvaneResource::user, 401, std::nullopt)), std::nullopt},
-      {"code missing from the table", apiRejected(987'654), std::nullopt},
-      {"transport failure", Failure::client(CorvaneClientFailure::transport(CorvaneResource::user, -1001)),
+       AuthenticationFailure::client(CorvaneClientFailure::rejected(CorvaneResource::user, 401, std::nullopt)),
        std::nullopt},
-      {"diagnosed wrapping an api rejection", Failure::diagnosed(apiRejected(1001), {}), invalidToken},
-      {"diagnosed twice", Failure::diagnosed(Failure::diagnosed(apiRejected(404), {}), diagnosticsRejecting({})),
-       CorvaneKnownBusinessError{404, "Not Found 未找到", Category::notFound}},
+      {"code missing from the table", apiRejected(987'654), std::nullopt},
+      {"transport failure",
+       AuthenticationFailure::client(CorvaneClientFailure::transport(CorvaneResource::user, -1001)), std::nullopt},
+      {"diagnosed wrapping an api rejection", AuthenticationFailure::diagnosed(apiRejected(1001), {}), invalidToken},
+      {"diagnosed twice",
+       AuthenticationFailure::diagnosed(AuthenticationFailure::diagnosed(apiRejected(404), {}),
+                                        diagnosticsRejecting({})),
+       CorvaneKnownBusinessError{404, "Not Found 未找到", ErrorCategory::notFound}},
       {"diagnosed wrapping a transport failure",
-       Failure::diagnosed(Failure::client(CorvaneClientFailure::transport(CorvaneResource::user, 5)), {}),
+       AuthenticationFailure::diagnosed(
+           AuthenticationFailure::client(CorvaneClientFailure::transport(CorvaneResource::user, 5)), {}),
        std::nullopt},
       {"rejected callbacks in the diagnostics are not searched",
-       Failure::diagnosed(Failure::callbackTimedOut(), diagnosticsRejecting({apiRejected(1001)})), std::nullopt},
+       AuthenticationFailure::diagnosed(AuthenticationFailure::callbackTimedOut(),
+                                        diagnosticsRejecting({apiRejected(1001)})),
+       std::nullopt},
       {"credential save whose refresh was rejected",
-       Failure::credentialSave(CorvaneCredentialFailure::refreshFailed(
+       AuthenticationFailure::credentialSave(CorvaneCredentialFailure::refreshFailed(
            CorvaneClientFailure::apiRejected(CorvaneResource::refresh, {1001, "Invalid Token"}))),
        std::nullopt},
-      {"case without a client failure", Failure::callbackNonceMismatch(), std::nullopt},
+      {"case without a client failure", AuthenticationFailure::callbackNonceMismatch(), std::nullopt},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(testCase.failure.businessRejection(), testCase.expected) << testCase.name;
@@ -65,54 +72,59 @@ TEST(CorvaneAuthenticationFailure, FindsTheBusinessRejectionOfTheClientFailureIt
 
 struct EqualityCase {
   const char* name;
-  Failure left;
-  Failure right;
+  AuthenticationFailure left;
+  AuthenticationFailure right;
   bool equal;
 };
 
 TEST(CorvaneAuthenticationFailure, ComparesCaseAndPayloadThroughEveryBox) {
-  CorvaneSignInDiagnostics omittingOne = diagnosticsRejecting({Failure::callbackOriginInvalid()});
+  CorvaneSignInDiagnostics omittingOne = diagnosticsRejecting({AuthenticationFailure::callbackOriginInvalid()});
   omittingOne.omittedRejections = 1;
-  CorvaneSignInDiagnostics viaDeepLink = diagnosticsRejecting({Failure::callbackOriginInvalid()});
+  CorvaneSignInDiagnostics viaDeepLink = diagnosticsRejecting({AuthenticationFailure::callbackOriginInvalid()});
   viaDeepLink.callbackChannel = std::string(kSignInCallbackChannelDeepLink);
-  CorvaneSignInDiagnostics withShape = diagnosticsRejecting({Failure::callbackOriginInvalid()});
+  CorvaneSignInDiagnostics withShape = diagnosticsRejecting({AuthenticationFailure::callbackOriginInvalid()});
   withShape.tokenShape = CorvaneCallbackTokenShape::of("Bearer abc", std::nullopt);
-  CorvaneSignInDiagnostics withRelated = diagnosticsRejecting({Failure::callbackOriginInvalid()});
-  withRelated.relatedFailures.push_back(Failure::browserOpenFailed());
+  CorvaneSignInDiagnostics withRelated = diagnosticsRejecting({AuthenticationFailure::callbackOriginInvalid()});
+  withRelated.relatedFailures.push_back(AuthenticationFailure::browserOpenFailed());
   const auto timedOutWith = [](CorvaneSignInDiagnostics diagnostics) {
-    return Failure::diagnosed(Failure::callbackTimedOut(), std::move(diagnostics));
+    return AuthenticationFailure::diagnosed(AuthenticationFailure::callbackTimedOut(), std::move(diagnostics));
   };
-  const Failure base = timedOutWith(diagnosticsRejecting({Failure::callbackOriginInvalid()}));
+  const AuthenticationFailure base =
+      timedOutWith(diagnosticsRejecting({AuthenticationFailure::callbackOriginInvalid()}));
 
   const EqualityCase cases[] = {
-      {"separately built equal boxes", base, timedOutWith(diagnosticsRejecting({Failure::callbackOriginInvalid()})),
-       true},
+      {"separately built equal boxes", base,
+       timedOutWith(diagnosticsRejecting({AuthenticationFailure::callbackOriginInvalid()})), true},
       {"other inner failure", base,
-       Failure::diagnosed(Failure::callbackCancelled(), diagnosticsRejecting({Failure::callbackOriginInvalid()})),
+       AuthenticationFailure::diagnosed(AuthenticationFailure::callbackCancelled(),
+                                        diagnosticsRejecting({AuthenticationFailure::callbackOriginInvalid()})),
        false},
       {"only the omitted count differs", base, timedOutWith(omittingOne), false},
       {"other channel", base, timedOutWith(viaDeepLink), false},
       {"token shape present", base, timedOutWith(withShape), false},
       {"related failure present", base, timedOutWith(withRelated), false},
       {"nested rejection differs deep down",
-       timedOutWith(diagnosticsRejecting({Failure::diagnosed(apiRejected(1001), {})})),
-       timedOutWith(diagnosticsRejecting({Failure::diagnosed(apiRejected(1002), {})})), false},
+       timedOutWith(diagnosticsRejecting({AuthenticationFailure::diagnosed(apiRejected(1001), {})})),
+       timedOutWith(diagnosticsRejecting({AuthenticationFailure::diagnosed(apiRejected(1002), {})})), false},
       {"nested rejection equal deep down",
-       timedOutWith(diagnosticsRejecting({Failure::diagnosed(apiRejected(1001), {})})),
-       timedOutWith(diagnosticsRejecting({Failure::diagnosed(apiRejected(1001), {})})), true},
-      {"diagnosed against its bare inner failure", Failure::diagnosed(Failure::callbackTimedOut(), {}),
-       Failure::callbackTimedOut(), false},
-      {"same system error, other case", Failure::callbackReadFailed(54), Failure::callbackWriteFailed(54), false},
-      {"same case, other system error", Failure::callbackWriteFailed(32), Failure::callbackWriteFailed(54), false},
-      {"same limit, other case", Failure::callbackRequestTooLarge(32),
-       Failure::callbackRequestRejectionLimitExceeded(32), false},
+       timedOutWith(diagnosticsRejecting({AuthenticationFailure::diagnosed(apiRejected(1001), {})})),
+       timedOutWith(diagnosticsRejecting({AuthenticationFailure::diagnosed(apiRejected(1001), {})})), true},
+      {"diagnosed against its bare inner failure",
+       AuthenticationFailure::diagnosed(AuthenticationFailure::callbackTimedOut(), {}),
+       AuthenticationFailure::callbackTimedOut(), false},
+      {"same system error, other case", AuthenticationFailure::callbackReadFailed(54),
+       AuthenticationFailure::callbackWriteFailed(54), false},
+      {"same case, other system error", AuthenticationFailure::callbackWriteFailed(32),
+       AuthenticationFailure::callbackWriteFailed(54), false},
+      {"same limit, other case", AuthenticationFailure::callbackRequestTooLarge(32),
+       AuthenticationFailure::callbackRequestRejectionLimitExceeded(32), false},
       {"device identifier read against write with one status",
-       Failure::deviceIdentifier(CorvaneDeviceIdentifierFailure::keychainReadFailed(-25300)),
-       Failure::deviceIdentifier(CorvaneDeviceIdentifierFailure::keychainWriteFailed(-25300)), false},
+       AuthenticationFailure::deviceIdentifier(CorvaneDeviceIdentifierFailure::keychainReadFailed(-25300)),
+       AuthenticationFailure::deviceIdentifier(CorvaneDeviceIdentifierFailure::keychainWriteFailed(-25300)), false},
       {"other client failure", apiRejected(1001), apiRejected(1003), false},
       {"client failure against the same inside a credential save",
-       Failure::client(CorvaneClientFailure::transport(CorvaneResource::user, 1)),
-       Failure::credentialSave(
+       AuthenticationFailure::client(CorvaneClientFailure::transport(CorvaneResource::user, 1)),
+       AuthenticationFailure::credentialSave(
            CorvaneCredentialFailure::refreshFailed(CorvaneClientFailure::transport(CorvaneResource::user, 1))),
        false},
   };
@@ -123,23 +135,26 @@ TEST(CorvaneAuthenticationFailure, ComparesCaseAndPayloadThroughEveryBox) {
 }
 
 TEST(CorvaneAuthenticationFailure, ACopyOutlivesTheFailureItWasCopiedFrom) {
-  std::optional<Failure> original = Failure::diagnosed(apiRejected(1001), diagnosticsRejecting({apiRejected(404)}));
-  const Failure copy = *original;
+  std::optional<AuthenticationFailure> original =
+      AuthenticationFailure::diagnosed(apiRejected(1001), diagnosticsRejecting({apiRejected(404)}));
+  const AuthenticationFailure copy = *original;
   original.reset();
-  const auto& box = std::get<Failure::Diagnosed>(copy.payload());
+  const auto& box = std::get<AuthenticationFailure::Diagnosed>(copy.payload());
   EXPECT_EQ(box.failure(), apiRejected(1001));
-  EXPECT_EQ(box.diagnostics().rejectedCallbacks, std::vector<Failure>{apiRejected(404)});
+  EXPECT_EQ(box.diagnostics().rejectedCallbacks, std::vector<AuthenticationFailure>{apiRejected(404)});
   EXPECT_EQ(box.diagnostics().callbackChannel, "jsonPost");
 }
 
 TEST(CorvaneAuthenticationFailure, AMovedFromDiagnosedFailureStaysReadable) {
-  const Failure expected = Failure::diagnosed(apiRejected(1001), diagnosticsRejecting({apiRejected(404)}));
-  Failure source = expected;
-  const Failure moved = std::move(source);
-  Failure assignedFrom = expected;
-  Failure assigned = Failure::callbackTimedOut();
+  const AuthenticationFailure expected =
+      AuthenticationFailure::diagnosed(apiRejected(1001), diagnosticsRejecting({apiRejected(404)}));
+  AuthenticationFailure source = expected;
+  const AuthenticationFailure moved = std::move(source);
+  AuthenticationFailure assignedFrom = expected;
+  AuthenticationFailure assigned = AuthenticationFailure::callbackTimedOut();
   assigned = std::move(assignedFrom);
-  for (const Failure* failure : std::initializer_list<const Failure*>{&moved, &assigned, &source, &assignedFrom}) {
+  for (const AuthenticationFailure* failure :
+       std::initializer_list<const AuthenticationFailure*>{&moved, &assigned, &source, &assignedFrom}) {
     EXPECT_EQ(*failure, expected);
     ASSERT_TRUE(failure->businessRejection().has_value());
     EXPECT_EQ(failure->businessRejection()->code, 1001);
@@ -147,33 +162,34 @@ TEST(CorvaneAuthenticationFailure, AMovedFromDiagnosedFailureStaysReadable) {
 }
 
 TEST(CorvaneAuthenticationFailure, CaseNamesAreTheStableCodes) {
-  const std::pair<Failure, const char*> cases[] = {
-      {Failure::diagnosed(Failure::callbackTimedOut(), {}), "diagnosed"},
-      {Failure::randomnessFailed(-1), "randomnessFailed"},
-      {Failure::callbackSocketCreationFailed(24), "callbackSocketCreationFailed"},
-      {Failure::callbackSocketConfigurationFailed(22), "callbackSocketConfigurationFailed"},
-      {Failure::callbackSocketBindFailed(98), "callbackSocketBindFailed"},
-      {Failure::callbackSocketNameFailed(9), "callbackSocketNameFailed"},
-      {Failure::callbackSocketListenFailed(98), "callbackSocketListenFailed"},
-      {Failure::callbackAcceptFailed(24), "callbackAcceptFailed"},
-      {Failure::callbackReadFailed(104), "callbackReadFailed"},
-      {Failure::callbackWriteFailed(32), "callbackWriteFailed"},
-      {Failure::callbackRequestTooLarge(65'536), "callbackRequestTooLarge"},
-      {Failure::callbackRequestRejectionLimitExceeded(32), "callbackRequestRejectionLimitExceeded"},
+  const std::pair<AuthenticationFailure, const char*> cases[] = {
+      {AuthenticationFailure::diagnosed(AuthenticationFailure::callbackTimedOut(), {}), "diagnosed"},
+      {AuthenticationFailure::randomnessFailed(-1), "randomnessFailed"},
+      {AuthenticationFailure::callbackSocketCreationFailed(24), "callbackSocketCreationFailed"},
+      {AuthenticationFailure::callbackSocketConfigurationFailed(22), "callbackSocketConfigurationFailed"},
+      {AuthenticationFailure::callbackSocketBindFailed(98), "callbackSocketBindFailed"},
+      {AuthenticationFailure::callbackSocketNameFailed(9), "callbackSocketNameFailed"},
+      {AuthenticationFailure::callbackSocketListenFailed(98), "callbackSocketListenFailed"},
+      {AuthenticationFailure::callbackAcceptFailed(24), "callbackAcceptFailed"},
+      {AuthenticationFailure::callbackReadFailed(104), "callbackReadFailed"},
+      {AuthenticationFailure::callbackWriteFailed(32), "callbackWriteFailed"},
+      {AuthenticationFailure::callbackRequestTooLarge(65'536), "callbackRequestTooLarge"},
+      {AuthenticationFailure::callbackRequestRejectionLimitExceeded(32), "callbackRequestRejectionLimitExceeded"},
       {apiRejected(1001), "client"},
-      {Failure::credentialSave(CorvaneCredentialFailure::keychainWriteFailed(-25299)), "credentialSave"},
-      {Failure::deviceIdentifier(CorvaneDeviceIdentifierFailure::keychainValueInvalid()), "deviceIdentifier"},
-      {Failure::accountInvalid(CorvaneAccountValidationFailure::userIDEmpty()), "accountInvalid"},
-      {Failure::signInAlreadyInProgress(), "signInAlreadyInProgress"},
-      {Failure::callbackTimedOut(), "callbackTimedOut"},
-      {Failure::callbackCancelled(), "callbackCancelled"},
-      {Failure::callbackPeerInvalid(), "callbackPeerInvalid"},
-      {Failure::callbackRequestInvalid(), "callbackRequestInvalid"},
-      {Failure::callbackOriginInvalid(), "callbackOriginInvalid"},
-      {Failure::callbackNonceMismatch(), "callbackNonceMismatch"},
-      {Failure::callbackTokenInvalid(), "callbackTokenInvalid"},
-      {Failure::browserURLInvalid(), "browserURLInvalid"},
-      {Failure::browserOpenFailed(), "browserOpenFailed"},
+      {AuthenticationFailure::credentialSave(CorvaneCredentialFailure::keychainWriteFailed(-25299)), "credentialSave"},
+      {AuthenticationFailure::deviceIdentifier(CorvaneDeviceIdentifierFailure::keychainValueInvalid()),
+       "deviceIdentifier"},
+      {AuthenticationFailure::accountInvalid(CorvaneAccountValidationFailure::userIDEmpty()), "accountInvalid"},
+      {AuthenticationFailure::signInAlreadyInProgress(), "signInAlreadyInProgress"},
+      {AuthenticationFailure::callbackTimedOut(), "callbackTimedOut"},
+      {AuthenticationFailure::callbackCancelled(), "callbackCancelled"},
+      {AuthenticationFailure::callbackPeerInvalid(), "callbackPeerInvalid"},
+      {AuthenticationFailure::callbackRequestInvalid(), "callbackRequestInvalid"},
+      {AuthenticationFailure::callbackOriginInvalid(), "callbackOriginInvalid"},
+      {AuthenticationFailure::callbackNonceMismatch(), "callbackNonceMismatch"},
+      {AuthenticationFailure::callbackTokenInvalid(), "callbackTokenInvalid"},
+      {AuthenticationFailure::browserURLInvalid(), "browserURLInvalid"},
+      {AuthenticationFailure::browserOpenFailed(), "browserOpenFailed"},
   };
   for (const auto& [failure, code] : cases) EXPECT_EQ(failure.code(), code);
 }

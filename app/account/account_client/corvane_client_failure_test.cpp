@@ -7,11 +7,11 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneClientFailure;
+using ClientFailure = CorvaneClientFailure;
 
-struct RejectionCase {
+struct ClientRejectionCase {
   const char* name;
-  Failure failure;
+  ClientFailure failure;
   std::optional<std::int64_t> businessCode;  // of the business rejection, when there is one
   std::optional<CorvaneCredentialInvalidationReason> invalidation;
 };
@@ -20,23 +20,24 @@ TEST(CorvaneClientFailure, OnlyEvidenceOfAKnownCodeIsABusinessRejection) {
   const CorvaneAPIErrorEvidence kickedOut{1012, "You have been kicked out"};
   const CorvaneAPIErrorEvidence signInNeeded{608, "Please login to use this feature."};
   const CorvaneAPIErrorEvidence unknownCode{999, "something else"};
-  const RejectionCase cases[] = {
-      {"api kicked out", Failure::apiRejected(CorvaneResource::user, kickedOut), 1012,
+  const ClientRejectionCase cases[] = {
+      {"api kicked out", ClientFailure::apiRejected(CorvaneResource::user, kickedOut), 1012,
        CorvaneCredentialInvalidationReason::kickedOut},
-      {"api sign-in needed", Failure::apiRejected(CorvaneResource::usage, signInNeeded), 608, std::nullopt},
-      {"api unknown code", Failure::apiRejected(CorvaneResource::user, unknownCode), std::nullopt, std::nullopt},
-      {"http 401 without evidence", Failure::rejected(CorvaneResource::refresh, 401, std::nullopt), std::nullopt,
+      {"api sign-in needed", ClientFailure::apiRejected(CorvaneResource::usage, signInNeeded), 608, std::nullopt},
+      {"api unknown code", ClientFailure::apiRejected(CorvaneResource::user, unknownCode), std::nullopt, std::nullopt},
+      {"http 401 without evidence", ClientFailure::rejected(CorvaneResource::refresh, 401, std::nullopt), std::nullopt,
        std::nullopt},
-      {"http 401 with evidence", Failure::rejected(CorvaneResource::refresh, 401, kickedOut), 1012,
+      {"http 401 with evidence", ClientFailure::rejected(CorvaneResource::refresh, 401, kickedOut), 1012,
        CorvaneCredentialInvalidationReason::kickedOut},
-      {"http 500 with evidence", Failure::rejected(CorvaneResource::membership, 500, CorvaneAPIErrorEvidence{1001, ""}),
-       1001, CorvaneCredentialInvalidationReason::invalidToken},
-      {"transport", Failure::transport(CorvaneResource::user, -1001), std::nullopt, std::nullopt},
-      {"decoding", Failure::decodingFailed(CorvaneResource::user, std::nullopt), std::nullopt, std::nullopt},
-      {"invalid user", Failure::invalidUser(CorvaneAccountValidationFailure::userIDEmpty()), std::nullopt,
+      {"http 500 with evidence",
+       ClientFailure::rejected(CorvaneResource::membership, 500, CorvaneAPIErrorEvidence{1001, ""}), 1001,
+       CorvaneCredentialInvalidationReason::invalidToken},
+      {"transport", ClientFailure::transport(CorvaneResource::user, -1001), std::nullopt, std::nullopt},
+      {"decoding", ClientFailure::decodingFailed(CorvaneResource::user, std::nullopt), std::nullopt, std::nullopt},
+      {"invalid user", ClientFailure::invalidUser(CorvaneAccountValidationFailure::userIDEmpty()), std::nullopt,
        std::nullopt},
       {"invalid credential",
-       Failure::invalidCredential(
+       ClientFailure::invalidCredential(
            CorvaneCredentialValidationFailure::tokenLengthInvalid(CorvaneCredentialTokenField::accessToken)),
        std::nullopt, std::nullopt},
   };
@@ -58,22 +59,22 @@ TEST(CorvaneClientFailure, OnlyEvidenceOfAKnownCodeIsABusinessRejection) {
 }
 
 TEST(CorvaneClientFailure, NamesTheResourceOfEveryCaseThatHasOne) {
-  const std::pair<Failure, std::optional<CorvaneResource>> cases[] = {
-      {Failure::requestEncodingFailed(CorvaneResource::signOut), CorvaneResource::signOut},
-      {Failure::transport(CorvaneResource::refresh, 7), CorvaneResource::refresh},
-      {Failure::responseNotHTTP(CorvaneResource::usage), CorvaneResource::usage},
-      {Failure::responseTooLarge(CorvaneResource::membership, 1048576), CorvaneResource::membership},
-      {Failure::redirected(CorvaneResource::user, 302), CorvaneResource::user},
-      {Failure::rejected(CorvaneResource::signOut, 401, std::nullopt), CorvaneResource::signOut},
-      {Failure::decodingFailed(CorvaneResource::usage, CorvaneResponseDecodingFailure::fromOtherError()),
+  const std::pair<ClientFailure, std::optional<CorvaneResource>> cases[] = {
+      {ClientFailure::requestEncodingFailed(CorvaneResource::signOut), CorvaneResource::signOut},
+      {ClientFailure::transport(CorvaneResource::refresh, 7), CorvaneResource::refresh},
+      {ClientFailure::responseNotHTTP(CorvaneResource::usage), CorvaneResource::usage},
+      {ClientFailure::responseTooLarge(CorvaneResource::membership, 1048576), CorvaneResource::membership},
+      {ClientFailure::redirected(CorvaneResource::user, 302), CorvaneResource::user},
+      {ClientFailure::rejected(CorvaneResource::signOut, 401, std::nullopt), CorvaneResource::signOut},
+      {ClientFailure::decodingFailed(CorvaneResource::usage, CorvaneResponseDecodingFailure::fromOtherError()),
        CorvaneResource::usage},
-      {Failure::apiRejected(CorvaneResource::refresh, {1, "x"}), CorvaneResource::refresh},
-      {Failure::responseDataMissing(CorvaneResource::membership), CorvaneResource::membership},
-      {Failure::invalidUser(CorvaneAccountValidationFailure::userIDEmpty()), std::nullopt},
-      {Failure::invalidMembership(CorvaneAccountValidationFailure::membershipPlanNameEmpty()), std::nullopt},
-      {Failure::invalidUsage(CorvaneAccountValidationFailure::creditCountInvalid(CorvaneCreditKind::elite)),
+      {ClientFailure::apiRejected(CorvaneResource::refresh, {1, "x"}), CorvaneResource::refresh},
+      {ClientFailure::responseDataMissing(CorvaneResource::membership), CorvaneResource::membership},
+      {ClientFailure::invalidUser(CorvaneAccountValidationFailure::userIDEmpty()), std::nullopt},
+      {ClientFailure::invalidMembership(CorvaneAccountValidationFailure::membershipPlanNameEmpty()), std::nullopt},
+      {ClientFailure::invalidUsage(CorvaneAccountValidationFailure::creditCountInvalid(CorvaneCreditKind::elite)),
        std::nullopt},
-      {Failure::invalidCredential(CorvaneCredentialValidationFailure::refreshFieldsIncomplete()), std::nullopt},
+      {ClientFailure::invalidCredential(CorvaneCredentialValidationFailure::refreshFieldsIncomplete()), std::nullopt},
   };
   for (const auto& [failure, resource] : cases) {
     EXPECT_EQ(failure.resource(), resource) << failure.code();
@@ -82,19 +83,21 @@ TEST(CorvaneClientFailure, NamesTheResourceOfEveryCaseThatHasOne) {
 
 TEST(CorvaneClientFailure, CasesWithTheSamePayloadTypeStayDistinct) {
   const auto validation = CorvaneAccountValidationFailure::creditUsageInvalid(CorvaneCreditKind::basic);
-  EXPECT_NE(Failure::invalidUser(validation), Failure::invalidMembership(validation));
-  EXPECT_NE(Failure::invalidMembership(validation), Failure::invalidUsage(validation));
-  EXPECT_NE(Failure::requestEncodingFailed(CorvaneResource::user), Failure::responseNotHTTP(CorvaneResource::user));
-  EXPECT_NE(Failure::responseNotHTTP(CorvaneResource::user), Failure::responseDataMissing(CorvaneResource::user));
-  EXPECT_EQ(Failure::invalidUsage(validation), Failure::invalidUsage(validation));
-  EXPECT_EQ(Failure::invalidUsage(validation).code(), "invalidUsage");
+  EXPECT_NE(ClientFailure::invalidUser(validation), ClientFailure::invalidMembership(validation));
+  EXPECT_NE(ClientFailure::invalidMembership(validation), ClientFailure::invalidUsage(validation));
+  EXPECT_NE(ClientFailure::requestEncodingFailed(CorvaneResource::user),
+            ClientFailure::responseNotHTTP(CorvaneResource::user));
+  EXPECT_NE(ClientFailure::responseNotHTTP(CorvaneResource::user),
+            ClientFailure::responseDataMissing(CorvaneResource::user));
+  EXPECT_EQ(ClientFailure::invalidUsage(validation), ClientFailure::invalidUsage(validation));
+  EXPECT_EQ(ClientFailure::invalidUsage(validation).code(), "invalidUsage");
 }
 
 TEST(CorvaneClientFailure, RejectionsDifferByEvidence) {
-  EXPECT_NE(Failure::rejected(CorvaneResource::user, 401, std::nullopt),
-            Failure::rejected(CorvaneResource::user, 401, CorvaneAPIErrorEvidence{1001, "Invalid Token"}));
-  EXPECT_NE(Failure::apiRejected(CorvaneResource::user, {1001, "a"}),
-            Failure::apiRejected(CorvaneResource::user, {1001, "b"}));
+  EXPECT_NE(ClientFailure::rejected(CorvaneResource::user, 401, std::nullopt),
+            ClientFailure::rejected(CorvaneResource::user, 401, CorvaneAPIErrorEvidence{1001, "Invalid Token"}));
+  EXPECT_NE(ClientFailure::apiRejected(CorvaneResource::user, {1001, "a"}),
+            ClientFailure::apiRejected(CorvaneResource::user, {1001, "b"}));
 }
 
 }  // namespace

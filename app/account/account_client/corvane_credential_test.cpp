@@ -11,7 +11,7 @@ namespace wayfern {
 namespace {
 
 using Field = CorvaneCredentialTokenField;
-using Failure = CorvaneCredentialValidationFailure;
+using CredentialValidationFailure = CorvaneCredentialValidationFailure;
 
 const std::string kToken = "access-token-0123456789";
 const std::string kRefresh = "refresh-token-0123456789";
@@ -21,7 +21,7 @@ CorvaneCredential accessOnly(std::string token) { return CorvaneCredential{std::
 struct ValidationCase {
   const char* name;
   CorvaneCredential credential;
-  std::optional<Failure> failure;
+  std::optional<CredentialValidationFailure> failure;
 };
 
 void expectValidation(const ValidationCase& testCase) {
@@ -37,25 +37,28 @@ void expectValidation(const ValidationCase& testCase) {
 
 TEST(CorvaneCredential, TokenLengthIsCountedInUTF8Bytes) {
   const ValidationCase cases[] = {
-      {"10 bytes", accessOnly(std::string(10, 'a')), Failure::tokenLengthInvalid(Field::accessToken)},
+      {"10 bytes", accessOnly(std::string(10, 'a')),
+       CredentialValidationFailure::tokenLengthInvalid(Field::accessToken)},
       {"11 bytes", accessOnly(std::string(11, 'a')), std::nullopt},
       {"16384 bytes", accessOnly(std::string(16384, 'a')), std::nullopt},
-      {"16385 bytes", accessOnly(std::string(16385, 'a')), Failure::tokenLengthInvalid(Field::accessToken)},
-      {"empty", accessOnly(""), Failure::tokenLengthInvalid(Field::accessToken)},
+      {"16385 bytes", accessOnly(std::string(16385, 'a')),
+       CredentialValidationFailure::tokenLengthInvalid(Field::accessToken)},
+      {"empty", accessOnly(""), CredentialValidationFailure::tokenLengthInvalid(Field::accessToken)},
       {"six two-byte characters", accessOnly("éééééé"), std::nullopt},
-      {"five two-byte characters", accessOnly("ééééé"), Failure::tokenLengthInvalid(Field::accessToken)},
-      {"both tokens too short: the access token is reported",
-       CorvaneCredential{"short", 100, "short", 200}, Failure::tokenLengthInvalid(Field::accessToken)},
+      {"five two-byte characters", accessOnly("ééééé"),
+       CredentialValidationFailure::tokenLengthInvalid(Field::accessToken)},
+      {"both tokens too short: the access token is reported", CorvaneCredential{"short", 100, "short", 200},
+       CredentialValidationFailure::tokenLengthInvalid(Field::accessToken)},
       {"refresh token too short", CorvaneCredential{kToken, 100, std::string(10, 'r'), 200},
-       Failure::tokenLengthInvalid(Field::refreshToken)},
+       CredentialValidationFailure::tokenLengthInvalid(Field::refreshToken)},
       {"refresh token too long", CorvaneCredential{kToken, 100, std::string(16385, 'r'), 200},
-       Failure::tokenLengthInvalid(Field::refreshToken)},
+       CredentialValidationFailure::tokenLengthInvalid(Field::refreshToken)},
   };
   for (const auto& testCase : cases) expectValidation(testCase);
 }
 
 TEST(CorvaneCredential, TokensMayNotBeFramedByWhiteSpaceNorHoldControlCharacters) {
-  const auto invalidAccess = Failure::tokenCharactersInvalid(Field::accessToken);
+  const auto invalidAccess = CredentialValidationFailure::tokenCharactersInvalid(Field::accessToken);
   const ValidationCase cases[] = {
       {"interior space", accessOnly("abcdef ghijk"), std::nullopt},
       {"interior no-break space", accessOnly("abcdef\u00A0ghijk"), std::nullopt},
@@ -72,11 +75,11 @@ TEST(CorvaneCredential, TokensMayNotBeFramedByWhiteSpaceNorHoldControlCharacters
       {"interior NUL", accessOnly(std::string("abcdef\0ghijk", 12)), invalidAccess},
       {"interior next line", accessOnly("abcdef\u0085ghijk"), invalidAccess},
       {"refresh token with a leading space", CorvaneCredential{kToken, 100, " " + kRefresh, 200},
-       Failure::tokenCharactersInvalid(Field::refreshToken)},
+       CredentialValidationFailure::tokenCharactersInvalid(Field::refreshToken)},
       {"byte that is no UTF-8", accessOnly("abcdef\xFFghijk"), invalidAccess},
       {"scalar cut off at the end", accessOnly("abcdefghijk\xC3"), invalidAccess},
       {"encoded surrogate in the refresh token", CorvaneCredential{kToken, 100, kRefresh + "\xED\xA0\x80", 200},
-       Failure::tokenCharactersInvalid(Field::refreshToken)},
+       CredentialValidationFailure::tokenCharactersInvalid(Field::refreshToken)},
   };
   for (const auto& testCase : cases) expectValidation(testCase);
 }
@@ -85,21 +88,24 @@ TEST(CorvaneCredential, ExpiriesMustBePositiveAndRefreshFieldsComeTogether) {
   const ValidationCase cases[] = {
       {"access token only", accessOnly(kToken), std::nullopt},
       {"expiry 1", CorvaneCredential{kToken, 1, {}, {}}, std::nullopt},
-      {"expiry 0", CorvaneCredential{kToken, 0, {}, {}}, Failure::expirationInvalid(Field::accessToken)},
-      {"expiry negative", CorvaneCredential{kToken, -5, {}, {}}, Failure::expirationInvalid(Field::accessToken)},
+      {"expiry 0", CorvaneCredential{kToken, 0, {}, {}},
+       CredentialValidationFailure::expirationInvalid(Field::accessToken)},
+      {"expiry negative", CorvaneCredential{kToken, -5, {}, {}},
+       CredentialValidationFailure::expirationInvalid(Field::accessToken)},
       {"complete", CorvaneCredential{kToken, 1, kRefresh, 1}, std::nullopt},
       {"refresh without access expiry", CorvaneCredential{kToken, {}, kRefresh, 1}, std::nullopt},
       {"refresh token without its expiry", CorvaneCredential{kToken, 100, kRefresh, {}},
-       Failure::refreshFieldsIncomplete()},
-      {"refresh expiry without token", CorvaneCredential{kToken, 100, {}, 200}, Failure::refreshFieldsIncomplete()},
+       CredentialValidationFailure::refreshFieldsIncomplete()},
+      {"refresh expiry without token", CorvaneCredential{kToken, 100, {}, 200},
+       CredentialValidationFailure::refreshFieldsIncomplete()},
       {"refresh expiry 0 without token: expiry comes first", CorvaneCredential{kToken, 100, {}, 0},
-       Failure::expirationInvalid(Field::refreshToken)},
+       CredentialValidationFailure::expirationInvalid(Field::refreshToken)},
       {"refresh expiry negative", CorvaneCredential{kToken, 100, kRefresh, -1},
-       Failure::expirationInvalid(Field::refreshToken)},
+       CredentialValidationFailure::expirationInvalid(Field::refreshToken)},
       {"access expiry before refresh completeness", CorvaneCredential{kToken, 0, kRefresh, {}},
-       Failure::expirationInvalid(Field::accessToken)},
+       CredentialValidationFailure::expirationInvalid(Field::accessToken)},
       {"token rules before expiries", CorvaneCredential{kToken, 0, kRefresh + "\n", 200},
-       Failure::tokenCharactersInvalid(Field::refreshToken)},
+       CredentialValidationFailure::tokenCharactersInvalid(Field::refreshToken)},
   };
   for (const auto& testCase : cases) expectValidation(testCase);
 }

@@ -5,7 +5,7 @@
 namespace wayfern {
 namespace {
 
-constexpr std::string_view kTypeName = "CorvaneCredentialValidationFailure";
+constexpr std::string_view kCredentialValidationTypeName = "CorvaneCredentialValidationFailure";
 constexpr std::string_view kFieldTypeName = "CorvaneCredentialTokenField";
 
 }  // namespace
@@ -41,7 +41,7 @@ std::string CorvaneCredentialValidationFailure::plainText() const {
 }
 
 std::string CorvaneCredentialValidationFailure::qualifiedText() const {
-  return foundation::qualifiedText(kTypeName, plainText());
+  return foundation::qualifiedText(kCredentialValidationTypeName, plainText());
 }
 
 }  // namespace wayfern

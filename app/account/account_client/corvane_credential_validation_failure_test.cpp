@@ -5,22 +5,23 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneCredentialValidationFailure;
+using CredentialValidationFailure = CorvaneCredentialValidationFailure;
 using Field = CorvaneCredentialTokenField;
 
 TEST(CorvaneCredentialValidationFailure, TextFormsNameTheCaseAndTheToken) {
-  const std::pair<Failure, std::string_view> cases[] = {
-      {Failure::tokenLengthInvalid(Field::accessToken),
+  const std::pair<CredentialValidationFailure, std::string_view> cases[] = {
+      {CredentialValidationFailure::tokenLengthInvalid(Field::accessToken),
        "tokenLengthInvalid(Wayfern.CorvaneCredentialTokenField.accessToken)"},
-      {Failure::expirationInvalid(Field::refreshToken),
+      {CredentialValidationFailure::expirationInvalid(Field::refreshToken),
        "expirationInvalid(Wayfern.CorvaneCredentialTokenField.refreshToken)"},
-      {Failure::refreshFieldsIncomplete(), "refreshFieldsIncomplete"},
+      {CredentialValidationFailure::refreshFieldsIncomplete(), "refreshFieldsIncomplete"},
   };
   for (const auto& [failure, text] : cases) {
     EXPECT_EQ(failure.plainText(), text);
     EXPECT_EQ(failure.qualifiedText(), "Wayfern.CorvaneCredentialValidationFailure." + std::string(text));
   }
-  EXPECT_NE(Failure::tokenCharactersInvalid(Field::accessToken), Failure::tokenCharactersInvalid(Field::refreshToken));
+  EXPECT_NE(CredentialValidationFailure::tokenCharactersInvalid(Field::accessToken),
+            CredentialValidationFailure::tokenCharactersInvalid(Field::refreshToken));
 }
 
 }  // namespace

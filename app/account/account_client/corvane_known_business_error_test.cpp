@@ -8,14 +8,14 @@
 namespace wayfern {
 namespace {
 
-using Category = CorvaneBusinessErrorCategory;
+using ErrorCategory = CorvaneBusinessErrorCategory;
 
 TEST(CorvaneKnownBusinessError, LooksUpCodesOfTheTableOnly) {
   const std::pair<std::int64_t, std::optional<CorvaneKnownBusinessError>> cases[] = {
-      {1001, CorvaneKnownBusinessError{1001, "Invalid Token 无效令牌", Category::credentialInvalid}},
-      {-2, CorvaneKnownBusinessError{-2, "Internal Server Error", Category::serviceFailure}},
+      {1001, CorvaneKnownBusinessError{1001, "Invalid Token 无效令牌", ErrorCategory::credentialInvalid}},
+      {-2, CorvaneKnownBusinessError{-2, "Internal Server Error", ErrorCategory::serviceFailure}},
       {1012, CorvaneKnownBusinessError{1012, "You have been kicked out, please login again 您已被踢出，请重新登录",
-                                       Category::credentialInvalid}},
+                                       ErrorCategory::credentialInvalid}},
       {999, std::nullopt},
       {0, std::nullopt},
       {200, std::nullopt},
@@ -25,7 +25,7 @@ TEST(CorvaneKnownBusinessError, LooksUpCodesOfTheTableOnly) {
   }
   const auto minusOne = corvaneKnownBusinessError(-1);
   ASSERT_TRUE(minusOne.has_value());
-  EXPECT_EQ(minusOne->category, Category::serviceFailure);
+  EXPECT_EQ(minusOne->category, ErrorCategory::serviceFailure);
 }
 
 TEST(CorvaneKnownBusinessError, KeepsTheServiceMessagesLetterForLetter) {
@@ -75,12 +75,12 @@ TEST(CorvaneKnownBusinessError, LooksUpExactMessageTextsAndAnswersTheTableMessag
       {"NeedUpgradeToNewPlan", newPlan},
       {"Please upgrade to the new plan to use this feature.", newPlan},
       {"BasicCreditInsufficient",
-       CorvaneKnownBusinessError{700, "Insufficient Basic Credit. 基础积分不足", Category::upgradeRequired}},
+       CorvaneKnownBusinessError{700, "Insufficient Basic Credit. 基础积分不足", ErrorCategory::upgradeRequired}},
       {"Insufficient Basic Credit.",
-       CorvaneKnownBusinessError{700, "Insufficient Basic Credit. 基础积分不足", Category::upgradeRequired}},
+       CorvaneKnownBusinessError{700, "Insufficient Basic Credit. 基础积分不足", ErrorCategory::upgradeRequired}},
       {"Please login to use this feature.",
        CorvaneKnownBusinessError{608, "Please login to use this feature. 请登录后使用此功能",
-                                 Category::authenticationRequired}},
+                                 ErrorCategory::authenticationRequired}},
       {"NeedUpgradeToNewPlan ", std::nullopt},
       {"needupgradetonewplan", std::nullopt},
       {"Please upgrade to the new plan to use this feature", std::nullopt},
@@ -91,7 +91,7 @@ TEST(CorvaneKnownBusinessError, LooksUpExactMessageTextsAndAnswersTheTableMessag
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(corvaneKnownBusinessError(text), expected) << text;
   }
-  EXPECT_EQ(newPlan->category, Category::newPlanRequired);
+  EXPECT_EQ(newPlan->category, ErrorCategory::newPlanRequired);
 }
 
 TEST(CorvaneKnownBusinessError, EveryMessageTextLeadsToAKnownCode) {

@@ -5,43 +5,45 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneAccountCompositionFailure;
+using AccountCompositionFailure = CorvaneAccountCompositionFailure;
 
 TEST(CorvaneAccountCompositionFailure, KeepsTheConfiguredTextAndTheIdentityFieldApart) {
   struct Case {
     const char* name;
-    Failure left;
-    Failure right;
+    AccountCompositionFailure left;
+    AccountCompositionFailure right;
     bool equal;
   };
   const Case cases[] = {
-      {"same configured text", Failure::environmentConfigurationInvalid("development"),
-       Failure::environmentConfigurationInvalid("development"), true},
-      {"configured text compared exactly", Failure::environmentConfigurationInvalid("Production"),
-       Failure::environmentConfigurationInvalid("production"), false},
-      {"blank kept", Failure::environmentConfigurationInvalid(" production"),
-       Failure::environmentConfigurationInvalid("production"), false},
-      {"empty text is no missing key", Failure::environmentConfigurationInvalid(""),
-       Failure::environmentConfigurationMissing(), false},
-      {"other identity field", Failure::clientIdentity(MacOSCorvaneClientIdentityFailure::webBaseURLInvalid),
-       Failure::clientIdentity(MacOSCorvaneClientIdentityFailure::modelServiceBaseURLInvalid), false},
-      {"missing against invalid version", Failure::environmentConfigurationMissing(),
-       Failure::applicationVersionInvalid(), false},
+      {"same configured text", AccountCompositionFailure::environmentConfigurationInvalid("development"),
+       AccountCompositionFailure::environmentConfigurationInvalid("development"), true},
+      {"configured text compared exactly", AccountCompositionFailure::environmentConfigurationInvalid("Production"),
+       AccountCompositionFailure::environmentConfigurationInvalid("production"), false},
+      {"blank kept", AccountCompositionFailure::environmentConfigurationInvalid(" production"),
+       AccountCompositionFailure::environmentConfigurationInvalid("production"), false},
+      {"empty text is no missing key", AccountCompositionFailure::environmentConfigurationInvalid(""),
+       AccountCompositionFailure::environmentConfigurationMissing(), false},
+      {"other identity field",
+       AccountCompositionFailure::clientIdentity(MacOSCorvaneClientIdentityFailure::webBaseURLInvalid),
+       AccountCompositionFailure::clientIdentity(MacOSCorvaneClientIdentityFailure::modelServiceBaseURLInvalid), false},
+      {"missing against invalid version", AccountCompositionFailure::environmentConfigurationMissing(),
+       AccountCompositionFailure::applicationVersionInvalid(), false},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(testCase.left == testCase.right, testCase.equal) << testCase.name;
   }
-  const auto invalid = Failure::environmentConfigurationInvalid(" production");
-  ASSERT_EQ(invalid.kind(), Failure::Case::environmentConfigurationInvalid);
-  EXPECT_EQ(std::get<Failure::ConfiguredEnvironment>(invalid.payload()).text, " production");
+  const auto invalid = AccountCompositionFailure::environmentConfigurationInvalid(" production");
+  ASSERT_EQ(invalid.kind(), AccountCompositionFailure::Case::environmentConfigurationInvalid);
+  EXPECT_EQ(std::get<AccountCompositionFailure::ConfiguredEnvironment>(invalid.payload()).text, " production");
 }
 
 TEST(CorvaneAccountCompositionFailure, CaseNamesAreTheStableCodes) {
-  const std::pair<Failure, const char*> cases[] = {
-      {Failure::environmentConfigurationInvalid("x"), "environmentConfigurationInvalid"},
-      {Failure::clientIdentity(MacOSCorvaneClientIdentityFailure::apiApplicationNameInvalid), "clientIdentity"},
-      {Failure::environmentConfigurationMissing(), "environmentConfigurationMissing"},
-      {Failure::applicationVersionInvalid(), "applicationVersionInvalid"},
+  const std::pair<AccountCompositionFailure, const char*> cases[] = {
+      {AccountCompositionFailure::environmentConfigurationInvalid("x"), "environmentConfigurationInvalid"},
+      {AccountCompositionFailure::clientIdentity(MacOSCorvaneClientIdentityFailure::apiApplicationNameInvalid),
+       "clientIdentity"},
+      {AccountCompositionFailure::environmentConfigurationMissing(), "environmentConfigurationMissing"},
+      {AccountCompositionFailure::applicationVersionInvalid(), "applicationVersionInvalid"},
   };
   for (const auto& [failure, code] : cases) EXPECT_EQ(failure.code(), code);
   const std::pair<MacOSCorvaneClientIdentityFailure, const char*> identityCases[] = {

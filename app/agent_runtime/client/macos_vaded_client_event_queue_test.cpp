@@ -38,7 +38,7 @@ void awaitState(Condition condition) {
   }
 }
 
-class ClientEventQueue : public testing::Test {
+class ClientEventQueue : public ::testing::Test {
  protected:
   std::future<NextResult> startNext(MacOSVadedClientEventQueue& queue) {
     auto future = boost::asio::co_spawn(io_, queue.next(), boost::asio::use_future);

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -19,11 +21,7 @@ AgentCompanionSubmissionSource companionSource() {
   };
 }
 
-std::string repeated(const std::string& unit, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += unit;
-  return text;
-}
+using testing::repeated;
 
 TEST(AgentBrowserTurnSource, CopiesAnIdentifiedCompanionSource) {
   const auto built = AgentBrowserTurnSource::fromCompanionSource(companionSource());

@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-foundation::Json parse(std::string_view text) {
-  auto json = foundation::readJson(text);
-  EXPECT_TRUE(json) << text;
-  return json ? *json : foundation::Json();
-}
+using testing::json;
 
 TEST(AgentModeSelection, StoredFormHasKindAndOnlyForProfilesTheName) {
   struct Case {
@@ -32,14 +29,14 @@ TEST(AgentModeSelection, StoredFormHasKindAndOnlyForProfilesTheName) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(*foundation::writeJson(toJSON(c.selection)), c.text);
-    EXPECT_EQ(foundation::decodeJSON<AgentModeSelection>(parse(c.text)), c.selection) << c.text;
+    EXPECT_EQ(foundation::decodeJSON<AgentModeSelection>(json(c.text)), c.selection) << c.text;
   }
 }
 
 TEST(AgentModeSelection, DecodingIgnoresMembersItDoesNotNeed) {
-  EXPECT_EQ(foundation::decodeJSON<AgentModeSelection>(parse(R"({"kind":"fullAccess","permissionProfileID":"x"})")),
+  EXPECT_EQ(foundation::decodeJSON<AgentModeSelection>(json(R"({"kind":"fullAccess","permissionProfileID":"x"})")),
             AgentModeSelection::fullAccess());
-  EXPECT_EQ(foundation::decodeJSON<AgentModeSelection>(parse(R"({"kind":"approveForMe","extra":[1]})")),
+  EXPECT_EQ(foundation::decodeJSON<AgentModeSelection>(json(R"({"kind":"approveForMe","extra":[1]})")),
             AgentModeSelection::approveForMe());
 }
 
@@ -65,7 +62,7 @@ TEST(AgentModeSelection, DecodingFailures) {
       {R"("fullAccess")", foundation::DecodingFailure::Kind::typeMismatch, {}, ""},
   };
   for (const auto& c : cases) {
-    const auto selection = foundation::decodeJSON<AgentModeSelection>(parse(c.text));
+    const auto selection = foundation::decodeJSON<AgentModeSelection>(json(c.text));
     ASSERT_FALSE(selection) << c.text;
     EXPECT_EQ(selection.error().kind, c.kind) << c.text;
     EXPECT_EQ(selection.error().codingPath, c.path) << c.text;

@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-std::string repeated(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) text += piece;
-  return text;
-}
+using testing::repeated;
 
 TEST(AgentPermissionProfileID, NameValidation) {
   struct Case {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -11,11 +12,7 @@ namespace {
 
 const AgentWorkspaceWriteSandboxPolicy kWorkspaceWrite{{"/work/a", "/work/b"}, true, false, true};
 
-foundation::Json parse(std::string_view text) {
-  auto json = foundation::readJson(text);
-  EXPECT_TRUE(json) << text;
-  return json ? *json : foundation::Json();
-}
+using testing::json;
 
 TEST(AgentSandboxPolicy, StoredFormsAreOneMemberObjectsNamedAfterTheCase) {
   struct Case {
@@ -39,7 +36,7 @@ TEST(AgentSandboxPolicy, StoredFormsAreOneMemberObjectsNamedAfterTheCase) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(*foundation::writeJson(toJSON(c.selection)), c.text);
-    EXPECT_EQ(foundation::decodeJSON<AgentPermissionSandboxSelection>(parse(c.text)), c.selection) << c.text;
+    EXPECT_EQ(foundation::decodeJSON<AgentPermissionSandboxSelection>(json(c.text)), c.selection) << c.text;
   }
 }
 
@@ -50,17 +47,17 @@ TEST(AgentSandboxPolicy, AnythingButExactlyOneCaseMemberIsATypeMismatch) {
       R"({"fullAccess":{}})",
   };
   for (const char* text : policies) {
-    const auto policy = foundation::decodeJSON<AgentDirectSandboxPolicy>(parse(text));
+    const auto policy = foundation::decodeJSON<AgentDirectSandboxPolicy>(json(text));
     ASSERT_FALSE(policy) << text;
     EXPECT_EQ(policy.error().kind, foundation::DecodingFailure::Kind::typeMismatch);
     EXPECT_EQ(policy.error().description, "Invalid number of keys found, expected one.");
   }
   const auto selection = foundation::decodeJSON<AgentPermissionSandboxSelection>(
-      parse(R"({"permissionProfile":{"_0":{"rawValue":"a"}},"direct":{"_0":{"dangerFullAccess":{}}}})"));
+      json(R"({"permissionProfile":{"_0":{"rawValue":"a"}},"direct":{"_0":{"dangerFullAccess":{}}}})"));
   ASSERT_FALSE(selection);
   EXPECT_EQ(selection.error().description, "Invalid number of keys found, expected one.");
   // A member that names no case is not counted.
-  EXPECT_EQ(foundation::decodeJSON<AgentDirectSandboxPolicy>(parse(R"({"dangerFullAccess":{},"note":1})")),
+  EXPECT_EQ(foundation::decodeJSON<AgentDirectSandboxPolicy>(json(R"({"dangerFullAccess":{},"note":1})")),
             AgentDirectSandboxPolicy::dangerFullAccess());
 }
 
@@ -86,7 +83,7 @@ TEST(AgentSandboxPolicy, PayloadFaultsFailWithTheirPath) {
       {R"({"dangerFullAccess":true})", foundation::DecodingFailure::Kind::typeMismatch, {"dangerFullAccess"}},
   };
   for (const auto& c : cases) {
-    const auto policy = foundation::decodeJSON<AgentDirectSandboxPolicy>(parse(c.text));
+    const auto policy = foundation::decodeJSON<AgentDirectSandboxPolicy>(json(c.text));
     ASSERT_FALSE(policy) << c.text;
     EXPECT_EQ(policy.error().kind, c.kind) << c.text;
     EXPECT_EQ(policy.error().codingPath, c.path) << c.text;
@@ -95,7 +92,7 @@ TEST(AgentSandboxPolicy, PayloadFaultsFailWithTheirPath) {
 
 TEST(AgentSandboxPolicy, StoredProfileNameIsNotValidated) {
   const auto selection =
-      foundation::decodeJSON<AgentPermissionSandboxSelection>(parse(R"({"permissionProfile":{"_0":{"rawValue":""}}})"));
+      foundation::decodeJSON<AgentPermissionSandboxSelection>(json(R"({"permissionProfile":{"_0":{"rawValue":""}}})"));
   ASSERT_TRUE(selection);
   ASSERT_NE(selection->ifPermissionProfile(), nullptr);
   EXPECT_EQ(selection->ifPermissionProfile()->rawValue, "");

@@ -14,7 +14,7 @@ namespace wayfern {
 
 namespace {
 
-using Failure = ConversationTurnCostSnapshotValidationFailure;
+using SnapshotFailure = ConversationTurnCostSnapshotValidationFailure;
 using Policy = ConversationTurnCostSnapshotPolicy;
 
 // Also requires well-formed UTF-8: a stored text that is not would make the whole file unreadable.
@@ -86,13 +86,14 @@ class SeenEntries {
 
 Policy::Validation ConversationTurnCostSnapshotPolicy::validateSnapshot(const ConversationTurnCostSnapshot& snapshot) {
   const auto& presentation = snapshot.presentation;
-  if (!hasValidIdentifiers(snapshot)) return std::unexpected(Failure{Failure::Case::invalidIdentifier});
+  if (!hasValidIdentifiers(snapshot)) return std::unexpected(SnapshotFailure{SnapshotFailure::Case::invalidIdentifier});
   if (!isCallCount(presentation.llmCallCount) || !isCallCount(presentation.imageCallCount)) {
-    return std::unexpected(Failure{Failure::Case::invalidCount});
+    return std::unexpected(SnapshotFailure{SnapshotFailure::Case::invalidCount});
   }
-  if (!hasValidUsage(presentation)) return std::unexpected(Failure{Failure::Case::invalidUsage});
-  if (!hasValidCosts(presentation)) return std::unexpected(Failure{Failure::Case::invalidCost});
-  if (!hasValidImageModels(presentation)) return std::unexpected(Failure{Failure::Case::invalidImageModels});
+  if (!hasValidUsage(presentation)) return std::unexpected(SnapshotFailure{SnapshotFailure::Case::invalidUsage});
+  if (!hasValidCosts(presentation)) return std::unexpected(SnapshotFailure{SnapshotFailure::Case::invalidCost});
+  if (!hasValidImageModels(presentation))
+    return std::unexpected(SnapshotFailure{SnapshotFailure::Case::invalidImageModels});
   return {};
 }
 
@@ -100,15 +101,16 @@ Policy::Validation ConversationTurnCostSnapshotPolicy::validateSnapshots(
     std::span<const ConversationTurnCostSnapshot> snapshots) {
   const auto count = static_cast<std::int64_t>(snapshots.size());
   if (count > kSnapshotLimit) {
-    return std::unexpected(Failure{Failure::Case::snapshotLimitExceeded, kSnapshotLimit, count});
+    return std::unexpected(SnapshotFailure{SnapshotFailure::Case::snapshotLimitExceeded, kSnapshotLimit, count});
   }
   SeenEntries seen(snapshots.size());
   for (const auto& snapshot : snapshots) {
     if (auto valid = validateSnapshot(snapshot); !valid) return valid;
-    if (!seen.addTurn(snapshot)) return std::unexpected(Failure{Failure::Case::duplicateTurn});
+    if (!seen.addTurn(snapshot)) return std::unexpected(SnapshotFailure{SnapshotFailure::Case::duplicateTurn});
     const std::int64_t threadCount = seen.countForThread(snapshot);
     if (threadCount > kThreadSnapshotLimit) {
-      return std::unexpected(Failure{Failure::Case::threadSnapshotLimitExceeded, kThreadSnapshotLimit, threadCount});
+      return std::unexpected(
+          SnapshotFailure{SnapshotFailure::Case::threadSnapshotLimitExceeded, kThreadSnapshotLimit, threadCount});
     }
   }
   return {};

@@ -10,18 +10,20 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
+
 namespace wayfern {
 namespace {
 
-using Failure = ConversationTurnCostSnapshotValidationFailure;
-using Case = Failure::Case;
-using Policy = ConversationTurnCostSnapshotPolicy;
+using TurnCostSnapshotValidationFailure = ConversationTurnCostSnapshotValidationFailure;
+using SnapshotFailureCase = TurnCostSnapshotValidationFailure::Case;
+using TurnCostSnapshotPolicy = ConversationTurnCostSnapshotPolicy;
 
 constexpr std::int64_t kMaxAmount = 9'007'199'254'740'991;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
-ThreadID thread(const std::string& text) { return *ThreadID::initValidatingAppServerValue(text); }
-AgentTurnID turn(const std::string& text) { return *AgentTurnID::initValidatingAppServerValue(text); }
+using testing::thread;
+using testing::turn;
 
 // No image calls, so no list to allocate when copied many times.
 ConversationTurnCostSnapshot validSnapshot(ThreadID threadID = thread("thread"), AgentTurnID turnID = turn("turn")) {
@@ -47,7 +49,7 @@ ConversationTurnCostSnapshot validSnapshot(ThreadID threadID = thread("thread"),
       }};
 }
 
-std::optional<Case> failureOf(const Policy::Validation& validation) {
+std::optional<SnapshotFailureCase> failureOf(const TurnCostSnapshotPolicy::Validation& validation) {
   if (validation) return std::nullopt;
   return validation.error().kind;
 }
@@ -57,7 +59,7 @@ using Presentation = ConversationTurnCostPresentationSnapshot;
 struct SnapshotCase {
   const char* name;
   std::function<void(ConversationTurnCostSnapshot&)> change;
-  std::optional<Case> expected;
+  std::optional<SnapshotFailureCase> expected;
 };
 
 void runCases(std::initializer_list<SnapshotCase> cases) {
@@ -65,7 +67,7 @@ void runCases(std::initializer_list<SnapshotCase> cases) {
     SCOPED_TRACE(name);
     auto snapshot = validSnapshot();
     change(snapshot);
-    EXPECT_EQ(failureOf(Policy::validateSnapshot(snapshot)), expected);
+    EXPECT_EQ(failureOf(TurnCostSnapshotPolicy::validateSnapshot(snapshot)), expected);
   }
 }
 
@@ -74,16 +76,21 @@ TEST(ConversationTurnCostSnapshotPolicy, IdentifiersFollowTheTextRule) {
       {"valid as built", [](auto&) {}, std::nullopt},
       {"512-byte display name", [](auto& s) { s.presentation.modelDisplayName = std::string(512, 'm'); }, std::nullopt},
       {"513-byte display name", [](auto& s) { s.presentation.modelDisplayName = std::string(513, 'm'); },
-       Case::invalidIdentifier},
-      {"display name with a tab", [](auto& s) { s.presentation.modelDisplayName = "Model\tA"; }, Case::invalidIdentifier},
-      {"empty route", [](auto& s) { s.presentation.routeID.clear(); }, Case::invalidIdentifier},
-      {"model with a zero-width space", [](auto& s) { s.presentation.model = "model\u200B"; }, Case::invalidIdentifier},
-      {"empty pricing revision", [](auto& s) { s.presentation.pricingRevision.clear(); }, Case::invalidIdentifier},
+       SnapshotFailureCase::invalidIdentifier},
+      {"display name with a tab", [](auto& s) { s.presentation.modelDisplayName = "Model\tA"; },
+       SnapshotFailureCase::invalidIdentifier},
+      {"empty route", [](auto& s) { s.presentation.routeID.clear(); }, SnapshotFailureCase::invalidIdentifier},
+      {"model with a zero-width space", [](auto& s) { s.presentation.model = "model\u200B"; },
+       SnapshotFailureCase::invalidIdentifier},
+      {"empty pricing revision", [](auto& s) { s.presentation.pricingRevision.clear(); },
+       SnapshotFailureCase::invalidIdentifier},
       {"pricing revision that is not UTF-8", [](auto& s) { s.presentation.pricingRevision = "r\xFF"; },
-       Case::invalidIdentifier},
+       SnapshotFailureCase::invalidIdentifier},
       // Thread identifiers have no rule of their own beyond being non-empty; the store's rule is stricter.
-      {"513-byte thread", [](auto& s) { s.threadID = thread(std::string(513, 't')); }, Case::invalidIdentifier},
-      {"thread with a line feed", [](auto& s) { s.threadID = thread("th\nread"); }, Case::invalidIdentifier},
+      {"513-byte thread", [](auto& s) { s.threadID = thread(std::string(513, 't')); },
+       SnapshotFailureCase::invalidIdentifier},
+      {"thread with a line feed", [](auto& s) { s.threadID = thread("th\nread"); },
+       SnapshotFailureCase::invalidIdentifier},
       {"accented thread", [](auto& s) { s.threadID = thread("th\u00E9"); }, std::nullopt},
   });
 }
@@ -91,18 +98,22 @@ TEST(ConversationTurnCostSnapshotPolicy, IdentifiersFollowTheTextRule) {
 TEST(ConversationTurnCostSnapshotPolicy, CallCountsStayWithinRange) {
   runCases({
       {"4096 language-model calls", [](auto& s) { s.presentation.llmCallCount = 4096; }, std::nullopt},
-      {"4097 language-model calls", [](auto& s) { s.presentation.llmCallCount = 4097; }, Case::invalidCount},
-      {"negative language-model calls", [](auto& s) { s.presentation.llmCallCount = -1; }, Case::invalidCount},
-      {"4097 image calls", [](auto& s) { s.presentation.imageCallCount = 4097; }, Case::invalidCount},
-      {"negative image calls", [](auto& s) { s.presentation.imageCallCount = -1; }, Case::invalidCount},
+      {"4097 language-model calls", [](auto& s) { s.presentation.llmCallCount = 4097; },
+       SnapshotFailureCase::invalidCount},
+      {"negative language-model calls", [](auto& s) { s.presentation.llmCallCount = -1; },
+       SnapshotFailureCase::invalidCount},
+      {"4097 image calls", [](auto& s) { s.presentation.imageCallCount = 4097; }, SnapshotFailureCase::invalidCount},
+      {"negative image calls", [](auto& s) { s.presentation.imageCallCount = -1; }, SnapshotFailureCase::invalidCount},
   });
 }
 
 TEST(ConversationTurnCostSnapshotPolicy, TokenCountsAddUp) {
   runCases({
-      {"41 cache-write tokens", [](auto& s) { s.presentation.cacheWriteInputTokens = 41; }, Case::invalidUsage},
-      {"reasoning above output", [](auto& s) { s.presentation.reasoningOutputTokens = 21; }, Case::invalidUsage},
-      {"negative output", [](auto& s) { s.presentation.outputTokens = -1; }, Case::invalidUsage},
+      {"41 cache-write tokens", [](auto& s) { s.presentation.cacheWriteInputTokens = 41; },
+       SnapshotFailureCase::invalidUsage},
+      {"reasoning above output", [](auto& s) { s.presentation.reasoningOutputTokens = 21; },
+       SnapshotFailureCase::invalidUsage},
+      {"negative output", [](auto& s) { s.presentation.outputTokens = -1; }, SnapshotFailureCase::invalidUsage},
       {"input at the limit",
        [](auto& s) {
          s.presentation.inputTokens = kMaxAmount;
@@ -110,7 +121,8 @@ TEST(ConversationTurnCostSnapshotPolicy, TokenCountsAddUp) {
          s.presentation.cacheWriteInputTokens = 0;
        },
        std::nullopt},
-      {"input above the limit", [](auto& s) { s.presentation.inputTokens = kMaxAmount + 1; }, Case::invalidUsage},
+      {"input above the limit", [](auto& s) { s.presentation.inputTokens = kMaxAmount + 1; },
+       SnapshotFailureCase::invalidUsage},
       // Both parts at the limit: their sum exceeds the input without overflowing.
       {"cached and cache-write at the limit",
        [](auto& s) {
@@ -118,29 +130,30 @@ TEST(ConversationTurnCostSnapshotPolicy, TokenCountsAddUp) {
          s.presentation.cachedInputTokens = kMaxAmount;
          s.presentation.cacheWriteInputTokens = kMaxAmount;
        },
-       Case::invalidUsage},
+       SnapshotFailureCase::invalidUsage},
       {"largest 64-bit counts",
        [](auto& s) {
          s.presentation.inputTokens = kInt64Max;
          s.presentation.cachedInputTokens = kInt64Max;
          s.presentation.cacheWriteInputTokens = kInt64Max;
        },
-       Case::invalidUsage},
+       SnapshotFailureCase::invalidUsage},
   });
 }
 
 TEST(ConversationTurnCostSnapshotPolicy, CostsAddUpExactly) {
   runCases({
-      {"total 1501 for 1500 + 0", [](auto& s) { s.presentation.totalCostCNYMicrounits = 1501; }, Case::invalidCost},
+      {"total 1501 for 1500 + 0", [](auto& s) { s.presentation.totalCostCNYMicrounits = 1501; },
+       SnapshotFailureCase::invalidCost},
       {"negative image cost",
        [](auto& s) {
          s.presentation.imageCostCNYMicrounits = -1;
          s.presentation.totalCostCNYMicrounits = 1499;
        },
-       Case::invalidCost},
+       SnapshotFailureCase::invalidCost},
       {"exchange rate 0", [](auto& s) { s.presentation.cnyMicrounitsPerUSD = 0; }, std::nullopt},
       {"exchange rate above the limit", [](auto& s) { s.presentation.cnyMicrounitsPerUSD = kMaxAmount + 1; },
-       Case::invalidCost},
+       SnapshotFailureCase::invalidCost},
       {"costs at the limit",
        [](auto& s) {
          s.presentation.llmCostCNYMicrounits = kMaxAmount;
@@ -153,15 +166,16 @@ TEST(ConversationTurnCostSnapshotPolicy, CostsAddUpExactly) {
          s.presentation.imageCostCNYMicrounits = kInt64Max;
          s.presentation.totalCostCNYMicrounits = -2;
        },
-       Case::invalidCost},
+       SnapshotFailureCase::invalidCost},
   });
 }
 
 TEST(ConversationTurnCostSnapshotPolicy, ImageModelsMatchTheImageCalls) {
   runCases({
       {"model listed without image calls", [](auto& s) { s.presentation.imageModels = {"image"}; },
-       Case::invalidImageModels},
-      {"image calls without models", [](auto& s) { s.presentation.imageCallCount = 2; }, Case::invalidImageModels},
+       SnapshotFailureCase::invalidImageModels},
+      {"image calls without models", [](auto& s) { s.presentation.imageCallCount = 2; },
+       SnapshotFailureCase::invalidImageModels},
       {"two calls of one model",
        [](auto& s) {
          s.presentation.imageCallCount = 2;
@@ -179,19 +193,19 @@ TEST(ConversationTurnCostSnapshotPolicy, ImageModelsMatchTheImageCalls) {
          s.presentation.imageCallCount = 17;
          s.presentation.imageModels = std::vector<std::string>(17, "image");
        },
-       Case::invalidImageModels},
+       SnapshotFailureCase::invalidImageModels},
       {"empty model name",
        [](auto& s) {
          s.presentation.imageCallCount = 1;
          s.presentation.imageModels = {""};
        },
-       Case::invalidImageModels},
+       SnapshotFailureCase::invalidImageModels},
       {"513-byte model name",
        [](auto& s) {
          s.presentation.imageCallCount = 1;
          s.presentation.imageModels = {std::string(513, 'i')};
        },
-       Case::invalidImageModels},
+       SnapshotFailureCase::invalidImageModels},
   });
 }
 
@@ -202,25 +216,25 @@ TEST(ConversationTurnCostSnapshotPolicy, ReportsTheFirstBrokenRule) {
          s.presentation.routeID.clear();
          s.presentation.llmCallCount = -1;
        },
-       Case::invalidIdentifier},
+       SnapshotFailureCase::invalidIdentifier},
       {"count before usage",
        [](auto& s) {
          s.presentation.llmCallCount = -1;
          s.presentation.outputTokens = -1;
        },
-       Case::invalidCount},
+       SnapshotFailureCase::invalidCount},
       {"usage before cost",
        [](auto& s) {
          s.presentation.outputTokens = -1;
          s.presentation.totalCostCNYMicrounits = 0;
        },
-       Case::invalidUsage},
+       SnapshotFailureCase::invalidUsage},
       {"cost before image models",
        [](auto& s) {
          s.presentation.totalCostCNYMicrounits = 0;
          s.presentation.imageCallCount = 1;
        },
-       Case::invalidCost},
+       SnapshotFailureCase::invalidCost},
   });
 }
 
@@ -239,23 +253,25 @@ std::vector<ConversationTurnCostSnapshot> spreadOverThreads(std::size_t count, s
 
 TEST(ConversationTurnCostSnapshotPolicy, CollectionHoldsAtMost100000Snapshots) {
   auto snapshots = spreadOverThreads(100'000, 4'000);
-  EXPECT_TRUE(Policy::validateSnapshots(snapshots));
+  EXPECT_TRUE(TurnCostSnapshotPolicy::validateSnapshots(snapshots));
 
   // One more, and invalid ones at that: the count alone decides, the entries are not examined.
   auto invalid = validSnapshot(thread("t-extra"), turn("extra"));
   invalid.presentation.llmCallCount = -1;
   snapshots.push_back(invalid);
   snapshots.front().presentation.routeID.clear();
-  EXPECT_EQ(Policy::validateSnapshots(snapshots),
-            std::unexpected(Failure{Case::snapshotLimitExceeded, 100'000, 100'001}));
+  EXPECT_EQ(
+      TurnCostSnapshotPolicy::validateSnapshots(snapshots),
+      std::unexpected(TurnCostSnapshotValidationFailure{SnapshotFailureCase::snapshotLimitExceeded, 100'000, 100'001}));
 }
 
 TEST(ConversationTurnCostSnapshotPolicy, OneThreadHoldsAtMost4096Snapshots) {
   auto snapshots = spreadOverThreads(4'096, 4'096);
-  EXPECT_TRUE(Policy::validateSnapshots(snapshots));
+  EXPECT_TRUE(TurnCostSnapshotPolicy::validateSnapshots(snapshots));
   snapshots.push_back(validSnapshot(thread("t0"), turn("one-too-many")));
-  EXPECT_EQ(Policy::validateSnapshots(snapshots),
-            std::unexpected(Failure{Case::threadSnapshotLimitExceeded, 4'096, 4'097}));
+  EXPECT_EQ(TurnCostSnapshotPolicy::validateSnapshots(snapshots),
+            std::unexpected(
+                TurnCostSnapshotValidationFailure{SnapshotFailureCase::threadSnapshotLimitExceeded, 4'096, 4'097}));
 }
 
 TEST(ConversationTurnCostSnapshotPolicy, CollectionChecksEntriesInOrder) {
@@ -264,36 +280,40 @@ TEST(ConversationTurnCostSnapshotPolicy, CollectionChecksEntriesInOrder) {
   const struct {
     const char* name;
     std::vector<ConversationTurnCostSnapshot> snapshots;
-    std::optional<Case> expected;
+    std::optional<SnapshotFailureCase> expected;
   } cases[] = {
       {"empty collection", {}, std::nullopt},
-      {"same turn in two threads", {validSnapshot(thread("a"), turn("1")), validSnapshot(thread("b"), turn("1"))},
+      {"same turn in two threads",
+       {validSnapshot(thread("a"), turn("1")), validSnapshot(thread("b"), turn("1"))},
        std::nullopt},
-      {"same thread and turn twice", {validSnapshot(thread("a"), turn("1")), validSnapshot(thread("a"), turn("1"))},
-       Case::duplicateTurn},
+      {"same thread and turn twice",
+       {validSnapshot(thread("a"), turn("1")), validSnapshot(thread("a"), turn("1"))},
+       SnapshotFailureCase::duplicateTurn},
       // Turn identifiers compare as exact texts.
-      {"turns differing in case", {validSnapshot(thread("a"), turn("T")), validSnapshot(thread("a"), turn("t"))},
+      {"turns differing in case",
+       {validSnapshot(thread("a"), turn("T")), validSnapshot(thread("a"), turn("t"))},
        std::nullopt},
       {"invalid entry before a later duplicate",
-       {validSnapshot(thread("a"), turn("1")), invalidCount, validSnapshot(thread("a"), turn("1"))}, Case::invalidCount},
+       {validSnapshot(thread("a"), turn("1")), invalidCount, validSnapshot(thread("a"), turn("1"))},
+       SnapshotFailureCase::invalidCount},
       {"duplicate before a later invalid entry",
        {validSnapshot(thread("a"), turn("1")), validSnapshot(thread("a"), turn("1")), invalidCount},
-       Case::duplicateTurn},
+       SnapshotFailureCase::duplicateTurn},
   };
   for (const auto& [name, snapshots, expected] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(failureOf(Policy::validateSnapshots(snapshots)), expected);
+    EXPECT_EQ(failureOf(TurnCostSnapshotPolicy::validateSnapshots(snapshots)), expected);
   }
 }
 
 TEST(ConversationTurnCostSnapshotPolicy, DuplicateIsFoundBeforeTheThreadLimit) {
   auto snapshots = spreadOverThreads(4'096, 4'096);
   snapshots.push_back(snapshots.back());
-  EXPECT_EQ(failureOf(Policy::validateSnapshots(snapshots)), Case::duplicateTurn);
+  EXPECT_EQ(failureOf(TurnCostSnapshotPolicy::validateSnapshots(snapshots)), SnapshotFailureCase::duplicateTurn);
 }
 
 TEST(ConversationTurnCostSnapshotPolicy, SnapshotKeyIdentifiesThreadAndTurn) {
-  using Key = Policy::SnapshotKey;
+  using Key = TurnCostSnapshotPolicy::SnapshotKey;
   const std::unordered_set<Key> keys{
       Key::of(validSnapshot(thread("a"), turn("1"))),
       Key::of(validSnapshot(thread("a"), turn("2"))),

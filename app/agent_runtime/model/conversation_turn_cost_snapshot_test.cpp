@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -46,7 +47,7 @@ constexpr std::string_view kPresentationText =
     R"("outputTokens":30,"pricingRevision":"2025-01","reasoningOutputTokens":10,"routeID":"route-a",)"
     R"("totalCostCNYMicrounits":1700})";
 
-foundation::Json parse(std::string_view text) { return *foundation::readJson(text); }
+using testing::json;
 
 TEST(ConversationTurnCostSnapshot, WritesTheExactKeys) {
   EXPECT_EQ(*foundation::writeJson(toJSON(presentation())), kPresentationText);
@@ -115,9 +116,9 @@ TEST(ConversationTurnCostSnapshot, RejectsMalformedRecords) {
        {"presentation"}},
       {"missing presentation", R"({"threadId":"t","turnId":"u"})", Kind::keyNotFound, {"presentation"}},
   };
-  for (const auto& [name, json, kind, path] : cases) {
+  for (const auto& [name, text, kind, path] : cases) {
     SCOPED_TRACE(name);
-    const auto decoded = foundation::decodeJSON<ConversationTurnCostSnapshot>(parse(json));
+    const auto decoded = foundation::decodeJSON<ConversationTurnCostSnapshot>(json(text));
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, kind);
     EXPECT_EQ(decoded.error().codingPath, path);

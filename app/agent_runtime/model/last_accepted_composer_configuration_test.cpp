@@ -4,19 +4,15 @@
 
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
 using Field = SettingsComposerConfigurationField;
-using Failure = SettingsValidationFailure;
 
-std::string repeated(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) text += piece;
-  return text;
-}
+using testing::repeated;
 
 ResolvedPermissionConfiguration configurationFor(AgentModeSelection selection) {
   return {std::move(selection),
@@ -32,18 +28,21 @@ LastAcceptedComposerConfiguration composer(std::string route, std::string revisi
 TEST(ComposerConfigurationField, TextRulesInOrder) {
   struct Case {
     std::string text;
-    std::optional<Failure> expected;
+    std::optional<SettingsValidationFailure> expected;
   };
   const Field field = Field::reasoningEffort;
   const Case cases[] = {
       {"medium", std::nullopt},
       {repeated("a", 256), std::nullopt},
-      {repeated("a", 257), Failure::composerConfigurationFieldTooLong(field)},
-      {repeated("\xE2\x82\xAC", 86), Failure::composerConfigurationFieldTooLong(field)},  // 86 characters, 258 bytes
-      {"", Failure::emptyComposerConfigurationField(field)},
-      {"route\nid", Failure::composerConfigurationFieldContainsControlCharacter(field)},
-      {"route\xE2\x80\x8Bid", Failure::composerConfigurationFieldContainsControlCharacter(field)},  // zero-width space
-      {repeated("a", 300) + "\n", Failure::composerConfigurationFieldTooLong(field)},  // length is checked first
+      {repeated("a", 257), SettingsValidationFailure::composerConfigurationFieldTooLong(field)},
+      {repeated("\xE2\x82\xAC", 86),
+       SettingsValidationFailure::composerConfigurationFieldTooLong(field)},  // 86 characters, 258 bytes
+      {"", SettingsValidationFailure::emptyComposerConfigurationField(field)},
+      {"route\nid", SettingsValidationFailure::composerConfigurationFieldContainsControlCharacter(field)},
+      {"route\xE2\x80\x8Bid",
+       SettingsValidationFailure::composerConfigurationFieldContainsControlCharacter(field)},  // zero-width space
+      {repeated("a", 300) + "\n",
+       SettingsValidationFailure::composerConfigurationFieldTooLong(field)},  // length is checked first
   };
   for (const auto& c : cases) {
     const auto result = validateComposerConfigurationField(field, c.text);
@@ -68,15 +67,18 @@ TEST(ComposerConfigurationField, TextForms) {
 TEST(LastAcceptedComposerConfiguration, ValidateReportsTheFirstFailingField) {
   struct Case {
     LastAcceptedComposerConfiguration configuration;
-    Failure expected;
+    SettingsValidationFailure expected;
   };
   const Case cases[] = {
-      {composer("", "", ""), Failure::emptyComposerConfigurationField(Field::modelRouteID)},
-      {composer("route", "", "\n"), Failure::emptyComposerConfigurationField(Field::modelCatalogRevision)},
-      {composer("route", "rev\t1", ""), Failure::composerConfigurationFieldContainsControlCharacter(
-                                            Field::modelCatalogRevision)},
-      {composer("route", "rev", repeated("x", 257)), Failure::composerConfigurationFieldTooLong(Field::reasoningEffort)},
-      {composer("route\n", "rev", ""), Failure::composerConfigurationFieldContainsControlCharacter(Field::modelRouteID)},
+      {composer("", "", ""), SettingsValidationFailure::emptyComposerConfigurationField(Field::modelRouteID)},
+      {composer("route", "", "\n"),
+       SettingsValidationFailure::emptyComposerConfigurationField(Field::modelCatalogRevision)},
+      {composer("route", "rev\t1", ""),
+       SettingsValidationFailure::composerConfigurationFieldContainsControlCharacter(Field::modelCatalogRevision)},
+      {composer("route", "rev", repeated("x", 257)),
+       SettingsValidationFailure::composerConfigurationFieldTooLong(Field::reasoningEffort)},
+      {composer("route\n", "rev", ""),
+       SettingsValidationFailure::composerConfigurationFieldContainsControlCharacter(Field::modelRouteID)},
   };
   for (const auto& c : cases) {
     const auto result = LastAcceptedComposerConfiguration::validate(c.configuration);
@@ -87,7 +89,7 @@ TEST(LastAcceptedComposerConfiguration, ValidateReportsTheFirstFailingField) {
   auto both = composer("", "rev", "high");
   both.agentMode = AgentModeSelection::fullAccess();
   EXPECT_EQ(LastAcceptedComposerConfiguration::validate(both).error(),
-            Failure::emptyComposerConfigurationField(Field::modelRouteID));
+            SettingsValidationFailure::emptyComposerConfigurationField(Field::modelRouteID));
 }
 
 TEST(LastAcceptedComposerConfiguration, AgentModeMustBeTheConfigurationsSelection) {
@@ -114,7 +116,7 @@ TEST(LastAcceptedComposerConfiguration, AgentModeMustBeTheConfigurationsSelectio
       EXPECT_EQ(result, configuration);
     } else {
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), Failure::invalidAgentMode());
+      EXPECT_EQ(result.error(), SettingsValidationFailure::invalidAgentMode());
     }
   }
 }

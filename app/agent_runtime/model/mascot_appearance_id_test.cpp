@@ -5,21 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
+
 namespace wayfern {
 namespace {
 
-using Failure = MascotAppearanceIDValidationFailure;
 
-std::string repeated(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t index = 0; index < count; ++index) text += piece;
-  return text;
-}
+using testing::repeated;
 
 TEST(MascotAppearanceID, MakeChecksInOrder) {
   struct Case {
     std::string text;
-    std::optional<Failure> failure;
+    std::optional<MascotAppearanceIDValidationFailure> failure;
   };
   const Case cases[] = {
       {"fox_01-night", std::nullopt},
@@ -29,16 +26,16 @@ TEST(MascotAppearanceID, MakeChecksInOrder) {
       {"e\xCC\x81t\xC3\xA9", std::nullopt},                   // combining mark
       {"\xD9\xA3", std::nullopt},                             // Arabic-Indic digit three
       {repeated("a", 128), std::nullopt},
-      {repeated("a", 129), Failure::tooLong},
-      {repeated("\xE7\x8B\x90", 43), Failure::tooLong},       // 43 characters, 129 bytes
-      {repeated(".", 129), Failure::tooLong},                 // length before characters
-      {"", Failure::empty},
-      {"fox.night", Failure::invalidCharacter},
-      {"fox night", Failure::invalidCharacter},
-      {"fox/night", Failure::invalidCharacter},
-      {"fox\xE2\x80\x8B", Failure::invalidCharacter},          // zero-width space
-      {"fox\xF0\x9F\xA6\x8A", Failure::invalidCharacter},      // emoji
-      {"fox\xFF", Failure::invalidCharacter},                 // not UTF-8
+      {repeated("a", 129), MascotAppearanceIDValidationFailure::tooLong},
+      {repeated("\xE7\x8B\x90", 43), MascotAppearanceIDValidationFailure::tooLong},       // 43 characters, 129 bytes
+      {repeated(".", 129), MascotAppearanceIDValidationFailure::tooLong},                 // length before characters
+      {"", MascotAppearanceIDValidationFailure::empty},
+      {"fox.night", MascotAppearanceIDValidationFailure::invalidCharacter},
+      {"fox night", MascotAppearanceIDValidationFailure::invalidCharacter},
+      {"fox/night", MascotAppearanceIDValidationFailure::invalidCharacter},
+      {"fox\xE2\x80\x8B", MascotAppearanceIDValidationFailure::invalidCharacter},          // zero-width space
+      {"fox\xF0\x9F\xA6\x8A", MascotAppearanceIDValidationFailure::invalidCharacter},      // emoji
+      {"fox\xFF", MascotAppearanceIDValidationFailure::invalidCharacter},                 // not UTF-8
   };
   for (const auto& c : cases) {
     const auto id = MascotAppearanceID::make(c.text);

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Policy = AgentApprovalPolicy;
 using Reviewer = AgentApprovalsReviewer;
 
 AgentPermissionSandboxSelection profileSandbox(std::string name) {
@@ -21,11 +21,7 @@ AgentPermissionSandboxSelection directSandbox() {
   return AgentPermissionSandboxSelection::direct(AgentDirectSandboxPolicy::readOnly(false));
 }
 
-foundation::Json parse(std::string_view text) {
-  auto json = foundation::readJson(text);
-  EXPECT_TRUE(json) << text;
-  return json ? *json : foundation::Json();
-}
+using testing::json;
 
 TEST(ResolvedPermissionConfiguration, ConsistencyRule) {
   const auto requestApproval = AgentModeSelection::requestApproval();
@@ -39,29 +35,29 @@ TEST(ResolvedPermissionConfiguration, ConsistencyRule) {
     bool consistent;
   };
   const Case cases[] = {
-      {{requestApproval, profileSandbox(":workspace"), Policy::onRequest, Reviewer::user}, true},
-      {{requestApproval, profileSandbox(":workspace"), Policy::onRequest, Reviewer::autoReview}, false},
-      {{requestApproval, profileSandbox(":danger-full-access"), Policy::onRequest, Reviewer::user}, false},
-      {{requestApproval, profileSandbox(":workspace"), Policy::untrusted, Reviewer::user}, false},
+      {{requestApproval, profileSandbox(":workspace"), AgentApprovalPolicy::onRequest, Reviewer::user}, true},
+      {{requestApproval, profileSandbox(":workspace"), AgentApprovalPolicy::onRequest, Reviewer::autoReview}, false},
+      {{requestApproval, profileSandbox(":danger-full-access"), AgentApprovalPolicy::onRequest, Reviewer::user}, false},
+      {{requestApproval, profileSandbox(":workspace"), AgentApprovalPolicy::untrusted, Reviewer::user}, false},
       {{requestApproval, profileSandbox(":workspace"), std::nullopt, Reviewer::user}, false},
-      {{requestApproval, profileSandbox(":Workspace"), Policy::onRequest, Reviewer::user}, false},
-      {{requestApproval, directSandbox(), Policy::onRequest, Reviewer::user}, false},
-      {{approveForMe, profileSandbox(":workspace"), Policy::onRequest, Reviewer::autoReview}, true},
-      {{approveForMe, profileSandbox(":workspace"), Policy::onRequest, Reviewer::user}, false},
-      {{approveForMe, profileSandbox(":workspace"), Policy::onRequest, std::nullopt}, false},
-      {{fullAccess, profileSandbox(":danger-full-access"), Policy::never, Reviewer::user}, true},
-      {{fullAccess, profileSandbox(":danger-full-access"), Policy::onRequest, Reviewer::user}, false},
-      {{fullAccess, profileSandbox(":workspace"), Policy::never, Reviewer::user}, false},
-      {{fullAccess, profileSandbox(":danger-full-access"), Policy::never, Reviewer::autoReview}, false},
-      {{custom, directSandbox(), Policy::untrusted, Reviewer::autoReview}, true},
-      {{custom, directSandbox(), Policy::never, Reviewer::user}, true},
-      {{custom, directSandbox(), Policy::onRequest, std::nullopt}, false},
+      {{requestApproval, profileSandbox(":Workspace"), AgentApprovalPolicy::onRequest, Reviewer::user}, false},
+      {{requestApproval, directSandbox(), AgentApprovalPolicy::onRequest, Reviewer::user}, false},
+      {{approveForMe, profileSandbox(":workspace"), AgentApprovalPolicy::onRequest, Reviewer::autoReview}, true},
+      {{approveForMe, profileSandbox(":workspace"), AgentApprovalPolicy::onRequest, Reviewer::user}, false},
+      {{approveForMe, profileSandbox(":workspace"), AgentApprovalPolicy::onRequest, std::nullopt}, false},
+      {{fullAccess, profileSandbox(":danger-full-access"), AgentApprovalPolicy::never, Reviewer::user}, true},
+      {{fullAccess, profileSandbox(":danger-full-access"), AgentApprovalPolicy::onRequest, Reviewer::user}, false},
+      {{fullAccess, profileSandbox(":workspace"), AgentApprovalPolicy::never, Reviewer::user}, false},
+      {{fullAccess, profileSandbox(":danger-full-access"), AgentApprovalPolicy::never, Reviewer::autoReview}, false},
+      {{custom, directSandbox(), AgentApprovalPolicy::untrusted, Reviewer::autoReview}, true},
+      {{custom, directSandbox(), AgentApprovalPolicy::never, Reviewer::user}, true},
+      {{custom, directSandbox(), AgentApprovalPolicy::onRequest, std::nullopt}, false},
       {{custom, directSandbox(), std::nullopt, Reviewer::user}, false},
-      {{custom, profileSandbox(":workspace"), Policy::onRequest, Reviewer::user}, false},
+      {{custom, profileSandbox(":workspace"), AgentApprovalPolicy::onRequest, Reviewer::user}, false},
       {{named, profileSandbox("team"), std::nullopt, std::nullopt}, true},
       {{named, profileSandbox("other"), std::nullopt, std::nullopt}, true},  // names are not compared
       {{named, profileSandbox(""), std::nullopt, std::nullopt}, true},       // nor validated
-      {{named, profileSandbox("team"), Policy::onRequest, std::nullopt}, false},
+      {{named, profileSandbox("team"), AgentApprovalPolicy::onRequest, std::nullopt}, false},
       {{named, profileSandbox("team"), std::nullopt, Reviewer::user}, false},
       {{named, directSandbox(), std::nullopt, std::nullopt}, false},
       {{legacy, profileSandbox(":workspace"), std::nullopt, std::nullopt}, true},
@@ -80,14 +76,14 @@ TEST(ResolvedPermissionConfiguration, AbsentApprovalFieldsAreLeftOutAndReadAsAbs
       R"({"sandbox":{"permissionProfile":{"_0":{"rawValue":"p"}}},)"
       R"("selection":{"kind":"namedPermissionProfile","permissionProfileID":"p"}})";
   EXPECT_EQ(*foundation::writeJson(toJSON(named)), namedText);
-  EXPECT_EQ(foundation::decodeJSON<ResolvedPermissionConfiguration>(parse(namedText)), named);
-  EXPECT_EQ(foundation::decodeJSON<ResolvedPermissionConfiguration>(parse(
+  EXPECT_EQ(foundation::decodeJSON<ResolvedPermissionConfiguration>(json(namedText)), named);
+  EXPECT_EQ(foundation::decodeJSON<ResolvedPermissionConfiguration>(json(
                 R"({"sandbox":{"permissionProfile":{"_0":{"rawValue":"p"}}},"approvalPolicy":null,)"
                 R"("approvalsReviewer":null,"selection":{"kind":"namedPermissionProfile","permissionProfileID":"p"}})")),
             named);
 
   const ResolvedPermissionConfiguration approveForMe{AgentModeSelection::approveForMe(), profileSandbox(":workspace"),
-                                                     Policy::onRequest, Reviewer::autoReview};
+                                                     AgentApprovalPolicy::onRequest, Reviewer::autoReview};
   EXPECT_EQ(*foundation::writeJson(toJSON(approveForMe)),
             R"({"approvalPolicy":"on-request","approvalsReviewer":"auto_review",)"
             R"("sandbox":{"permissionProfile":{"_0":{"rawValue":":workspace"}}},"selection":{"kind":"approveForMe"}})");
@@ -96,7 +92,7 @@ TEST(ResolvedPermissionConfiguration, AbsentApprovalFieldsAreLeftOutAndReadAsAbs
 
 TEST(ResolvedPermissionConfiguration, StoredReviewerUnderItsOlderNameIsRewritten) {
   const auto decoded = foundation::decodeJSON<ResolvedPermissionConfiguration>(
-      parse(R"({"approvalPolicy":"on-request","approvalsReviewer":"guardian_subagent",)"
+      json(R"({"approvalPolicy":"on-request","approvalsReviewer":"guardian_subagent",)"
             R"("sandbox":{"permissionProfile":{"_0":{"rawValue":":workspace"}}},"selection":{"kind":"approveForMe"}})"));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->approvalsReviewer, Reviewer::autoReview);
@@ -119,7 +115,7 @@ TEST(ResolvedPermissionConfiguration, DecodingFailures) {
       {std::string("{") + selection + R"(,"sandbox":{}})", {"sandbox"}},
   };
   for (const auto& c : cases) {
-    const auto decoded = foundation::decodeJSON<ResolvedPermissionConfiguration>(parse(c.text));
+    const auto decoded = foundation::decodeJSON<ResolvedPermissionConfiguration>(json(c.text));
     ASSERT_FALSE(decoded) << c.text;
     EXPECT_EQ(decoded.error().codingPath, c.path) << c.text;
   }

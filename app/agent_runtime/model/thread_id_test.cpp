@@ -9,19 +9,16 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Case = AgentTurnIDValidationFailure::Case;
+using TurnIDFailureCase = AgentTurnIDValidationFailure::Case;
 using Kind = foundation::DecodingFailure::Kind;
 
-std::string repeated(std::string_view unit, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += unit;
-  return text;
-}
+using testing::repeated;
 
 TEST(ThreadID, AcceptsAnyNonEmptyTextUnchanged) {
   for (const std::string& value : {std::string(" "), std::string("thr\nead\t"), std::string(10'000, 'x'),
@@ -40,22 +37,23 @@ TEST(AgentTurnID, ValidatesLengthThenCharacters) {
     std::optional<AgentTurnIDValidationFailure> expected;
   } cases[] = {
       {"256 ASCII bytes", std::string(256, 'a'), std::nullopt},
-      {"257 ASCII bytes", std::string(257, 'a'), AgentTurnIDValidationFailure{Case::byteLimitExceeded, 256, 257}},
+      {"257 ASCII bytes", std::string(257, 'a'),
+       AgentTurnIDValidationFailure{TurnIDFailureCase::byteLimitExceeded, 256, 257}},
       {"86 three-byte characters", repeated("\u20AC", 86),
-       AgentTurnIDValidationFailure{Case::byteLimitExceeded, 256, 258}},
+       AgentTurnIDValidationFailure{TurnIDFailureCase::byteLimitExceeded, 256, 258}},
       {"85 three-byte characters and one byte", repeated("\u20AC", 85) + "a", std::nullopt},
-      {"empty", "", AgentTurnIDValidationFailure{Case::emptyAppServerValue}},
+      {"empty", "", AgentTurnIDValidationFailure{TurnIDFailureCase::emptyAppServerValue}},
       {"300 bytes with a line feed", std::string(299, 'a') + "\n",
-       AgentTurnIDValidationFailure{Case::byteLimitExceeded, 256, 300}},
-      {"line feed", "turn\n1", AgentTurnIDValidationFailure{Case::controlCharacter}},
-      {"tab", "\tturn", AgentTurnIDValidationFailure{Case::controlCharacter}},
-      {"delete", "turn\x7F", AgentTurnIDValidationFailure{Case::controlCharacter}},
-      {"next line (C1 control)", "turn\u0085", AgentTurnIDValidationFailure{Case::controlCharacter}},
-      {"trailing zero-width space", "turn\u200B", AgentTurnIDValidationFailure{Case::controlCharacter}},
-      {"byte-order mark", "\uFEFFturn", AgentTurnIDValidationFailure{Case::controlCharacter}},
-      {"soft hyphen", "tu\u00ADrn", AgentTurnIDValidationFailure{Case::controlCharacter}},
+       AgentTurnIDValidationFailure{TurnIDFailureCase::byteLimitExceeded, 256, 300}},
+      {"line feed", "turn\n1", AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
+      {"tab", "\tturn", AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
+      {"delete", "turn\x7F", AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
+      {"next line (C1 control)", "turn\u0085", AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
+      {"trailing zero-width space", "turn\u200B", AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
+      {"byte-order mark", "\uFEFFturn", AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
+      {"soft hyphen", "tu\u00ADrn", AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
       {"emoji joined by a zero-width joiner", "\U0001F469\u200D\U0001F4BB",
-       AgentTurnIDValidationFailure{Case::controlCharacter}},
+       AgentTurnIDValidationFailure{TurnIDFailureCase::controlCharacter}},
       {"accented letter", "tour-\u00E9t\u00E9", std::nullopt},
       {"single-scalar emoji", "\U0001F600", std::nullopt},
       {"blanks around", " turn ", std::nullopt},

@@ -5,20 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Failure = ThreadPermissionRecoveryValidationFailure;
 
-ThreadID thread(std::string_view id) { return *ThreadID::initValidatingAppServerValue(id); }
+using testing::thread;
 
-ResolvedPermissionConfiguration requestApproval() {
-  return {AgentModeSelection::requestApproval(),
-          AgentPermissionSandboxSelection::permissionProfile(AgentPermissionProfileID{":workspace"}),
-          AgentApprovalPolicy::onRequest, AgentApprovalsReviewer::user};
-}
+using testing::requestApproval;
 
 // `fullAccess` with the approval policy of another row.
 ResolvedPermissionConfiguration inconsistentFullAccess() {
@@ -60,7 +56,7 @@ TEST(ThreadPermissionRecoverySnapshot, AcceptsOnlyStandardAbsoluteFilePaths) {
       EXPECT_EQ(snapshot->configuration(), requestApproval());
     } else {
       ASSERT_FALSE(snapshot) << c.path;
-      EXPECT_EQ(snapshot.error(), Failure::workspacePathInvalid) << c.path;
+      EXPECT_EQ(snapshot.error(), ThreadPermissionRecoveryValidationFailure::workspacePathInvalid) << c.path;
     }
   }
 }
@@ -69,14 +65,19 @@ TEST(ThreadPermissionRecoverySnapshot, PathProblemsAreReportedBeforeConfiguratio
   struct Case {
     WorkspaceLocation location;
     ResolvedPermissionConfiguration configuration;
-    Failure expected;
+    ThreadPermissionRecoveryValidationFailure expected;
   };
   const Case cases[] = {
-      {WorkspaceLocation::nonFile(), requestApproval(), Failure::workspacePathInvalid},
-      {WorkspaceLocation::nonFile(), inconsistentFullAccess(), Failure::workspacePathInvalid},
-      {WorkspaceLocation::file("/a/../b"), inconsistentFullAccess(), Failure::workspacePathInvalid},
-      {WorkspaceLocation::file("relative"), inconsistentFullAccess(), Failure::workspacePathInvalid},
-      {WorkspaceLocation::file("/a/b"), inconsistentFullAccess(), Failure::permissionConfigurationInvalid},
+      {WorkspaceLocation::nonFile(), requestApproval(),
+       ThreadPermissionRecoveryValidationFailure::workspacePathInvalid},
+      {WorkspaceLocation::nonFile(), inconsistentFullAccess(),
+       ThreadPermissionRecoveryValidationFailure::workspacePathInvalid},
+      {WorkspaceLocation::file("/a/../b"), inconsistentFullAccess(),
+       ThreadPermissionRecoveryValidationFailure::workspacePathInvalid},
+      {WorkspaceLocation::file("relative"), inconsistentFullAccess(),
+       ThreadPermissionRecoveryValidationFailure::workspacePathInvalid},
+      {WorkspaceLocation::file("/a/b"), inconsistentFullAccess(),
+       ThreadPermissionRecoveryValidationFailure::permissionConfigurationInvalid},
   };
   for (const auto& c : cases) {
     const auto snapshot = ThreadPermissionRecoverySnapshot::initValidating(thread("t"), c.location, c.configuration);
@@ -89,7 +90,7 @@ TEST(ThreadPermissionRecoverySnapshot, ValidateConfigurationAppliesTheConsistenc
   EXPECT_TRUE(ThreadPermissionRecoverySnapshot::validateConfiguration(requestApproval()));
   const auto refused = ThreadPermissionRecoverySnapshot::validateConfiguration(inconsistentFullAccess());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), Failure::permissionConfigurationInvalid);
+  EXPECT_EQ(refused.error(), ThreadPermissionRecoveryValidationFailure::permissionConfigurationInvalid);
 }
 
 TEST(ThreadPermissionRecoverySnapshot, JsonRoundTripsAndDecodingTakesValuesAsStored) {

@@ -19,8 +19,8 @@ foundation::Uuid sampleUuid() { return *foundation::Uuid::parse(kUpperText); }
 
 // Both identifiers share the stored form; each test runs for both.
 template <class Identifier>
-class UuidIdentifier : public testing::Test {};
-using UuidIdentifierTypes = testing::Types<ToolCallID, AgentRuntimeGeneration>;
+class UuidIdentifier : public ::testing::Test {};
+using UuidIdentifierTypes = ::testing::Types<ToolCallID, AgentRuntimeGeneration>;
 TYPED_TEST_SUITE(UuidIdentifier, UuidIdentifierTypes);
 
 TYPED_TEST(UuidIdentifier, WritesTheUpperCaseTextAndReadsItBack) {

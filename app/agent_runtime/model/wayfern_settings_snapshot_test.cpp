@@ -5,12 +5,13 @@
 #include <limits>
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-ThreadID thread(std::string_view id) { return *ThreadID::initValidatingAppServerValue(id); }
+using testing::thread;
 
 ThreadPermissionRecoverySnapshot snapshot(std::string_view threadID, std::string path) {
   const ResolvedPermissionConfiguration configuration{

@@ -7,40 +7,40 @@
 namespace wayfern {
 namespace {
 
-using Failure = SettingsValidationFailure;
+using SettingsFailure = SettingsValidationFailure;
 
-std::expected<std::vector<ThreadPermissionRecoverySnapshot>, Failure> rebuiltSnapshots(
+std::expected<std::vector<ThreadPermissionRecoverySnapshot>, SettingsFailure> rebuiltSnapshots(
     const std::vector<ThreadPermissionRecoverySnapshot>& snapshots) {
   std::vector<ThreadPermissionRecoverySnapshot> rebuilt;
   rebuilt.reserve(snapshots.size());
   std::unordered_set<ThreadID> seenThreads;
   for (const auto& snapshot : snapshots) {
     if (!snapshot.workspacePath().starts_with('/')) {
-      return std::unexpected(
-          Failure::threadPermissionSnapshotInvalid(ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
+      return std::unexpected(SettingsFailure::threadPermissionSnapshotInvalid(
+          ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
     }
     auto validated = ThreadPermissionRecoverySnapshot::initValidating(
         snapshot.threadID(), WorkspaceLocation::file(snapshot.workspacePath()), snapshot.configuration());
-    if (!validated) return std::unexpected(Failure::threadPermissionSnapshotInvalid(validated.error()));
+    if (!validated) return std::unexpected(SettingsFailure::threadPermissionSnapshotInvalid(validated.error()));
     if (!seenThreads.insert(snapshot.threadID()).second) {
-      return std::unexpected(Failure::duplicateThreadPermissionSnapshot());
+      return std::unexpected(SettingsFailure::duplicateThreadPermissionSnapshot());
     }
     rebuilt.push_back(std::move(*validated));
   }
   return rebuilt;
 }
 
-std::expected<void, Failure> validateHomeMascots(const std::vector<MascotAppearanceID>& mascots) {
+std::expected<void, SettingsFailure> validateHomeMascots(const std::vector<MascotAppearanceID>& mascots) {
   const auto count = static_cast<std::int64_t>(mascots.size());
-  if (count != Failure::kRequiredHomeMascotAppearanceCount) {
-    return std::unexpected(Failure::invalidHomeMascotAppearanceCount(count));
+  if (count != SettingsFailure::kRequiredHomeMascotAppearanceCount) {
+    return std::unexpected(SettingsFailure::invalidHomeMascotAppearanceCount(count));
   }
   const std::unordered_set<MascotAppearanceID> distinct(mascots.begin(), mascots.end());
-  if (distinct.size() != mascots.size()) return std::unexpected(Failure::duplicateHomeMascotAppearance());
+  if (distinct.size() != mascots.size()) return std::unexpected(SettingsFailure::duplicateHomeMascotAppearance());
   return {};
 }
 
-std::expected<void, Failure> validateOptionalComposerText(SettingsComposerConfigurationField field,
+std::expected<void, SettingsFailure> validateOptionalComposerText(SettingsComposerConfigurationField field,
                                                           const std::optional<std::string>& text) {
   if (!text) return {};
   return validateComposerConfigurationField(field, *text);

@@ -6,27 +6,19 @@
 #include <thread>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Failure = SettingsValidationFailure;
 using Field = SettingsComposerConfigurationField;
 
-foundation::Json parse(std::string_view text) {
-  auto json = foundation::readJson(text);
-  EXPECT_TRUE(json) << text;
-  return json ? *json : foundation::Json();
-}
+using testing::json;
 
-ThreadID thread(std::string_view id) { return *ThreadID::initValidatingAppServerValue(id); }
+using testing::thread;
 
-ResolvedPermissionConfiguration requestApproval() {
-  return {AgentModeSelection::requestApproval(),
-          AgentPermissionSandboxSelection::permissionProfile(AgentPermissionProfileID{":workspace"}),
-          AgentApprovalPolicy::onRequest, AgentApprovalsReviewer::user};
-}
+using testing::requestApproval;
 
 // A snapshot as it might come out of the settings file: decoded without any checks.
 ThreadPermissionRecoverySnapshot stored(std::string_view threadID, std::string path,
@@ -134,9 +126,9 @@ TEST(WayfernSettingsValues, UnknownTextsAndInvalidIdentifiersFailTheWholeDecode)
       {"languagePreference", foundation::Json("de")},
       {"globalShortcut", foundation::Json("doubleControl")},
       {"mascotAppearanceID", foundation::Json("fox.night")},
-      {"homeMascotAppearanceIDs", parse(R"(["a","b c"])")},
+      {"homeMascotAppearanceIDs", json(R"(["a","b c"])")},
       {"isMascotVisible", foundation::Json("true")},
-      {"preferredComposerAgentMode", parse(R"({"kind":"namedPermissionProfile","permissionProfileID":""})")},
+      {"preferredComposerAgentMode", json(R"({"kind":"namedPermissionProfile","permissionProfileID":""})")},
   };
   for (const auto& c : cases) {
     auto json = toJSON(WayfernSettingsValues::defaultValues());
@@ -159,68 +151,82 @@ TEST(WayfernSettingsValues, ValidateReportsTheFirstFailureInOrder) {
   struct Case {
     const char* name;
     WayfernSettingsValues values;
-    Failure expected;
+    SettingsValidationFailure expected;
   };
   std::vector<Case> cases;
-  auto add = [&cases](const char* name, auto change, Failure expected) {
+  auto add = [&cases](const char* name, auto change, SettingsValidationFailure expected) {
     WayfernSettingsValues values;
     change(values);
     cases.push_back({name, std::move(values), std::move(expected)});
   };
   using WSV = WayfernSettingsValues;
-  add("relative path",
-      [](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "relative")}; },
-      Failure::threadPermissionSnapshotInvalid(ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
-  add("dot segment",
-      [](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "/a/./b")}; },
-      Failure::threadPermissionSnapshotInvalid(ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
-  add("inconsistent configuration",
+  add(
+      "relative path", [](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "relative")}; },
+      SettingsValidationFailure::threadPermissionSnapshotInvalid(
+          ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
+  add(
+      "dot segment", [](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "/a/./b")}; },
+      SettingsValidationFailure::threadPermissionSnapshotInvalid(
+          ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
+  add(
+      "inconsistent configuration",
       [&](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "/a", inconsistent)}; },
-      Failure::threadPermissionSnapshotInvalid(ThreadPermissionRecoveryValidationFailure::permissionConfigurationInvalid));
+      SettingsValidationFailure::threadPermissionSnapshotInvalid(
+          ThreadPermissionRecoveryValidationFailure::permissionConfigurationInvalid));
   add("duplicate thread",
       [](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "/a"), stored("u", "/b"), stored("t", "/c")}; },
-      Failure::duplicateThreadPermissionSnapshot());
-  add("relative path before duplicate",
-      [](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "/a"), stored("t", "b")}; },
-      Failure::threadPermissionSnapshotInvalid(ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
+      SettingsValidationFailure::duplicateThreadPermissionSnapshot());
+  add(
+      "relative path before duplicate",
+      [](WSV& v) {
+        v.threadPermissionRecoverySnapshots = {stored("t", "/a"), stored("t", "b")};
+      },
+      SettingsValidationFailure::threadPermissionSnapshotInvalid(
+          ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
   add("duplicate before a later bad path",
       [](WSV& v) { v.threadPermissionRecoverySnapshots = {stored("t", "/a"), stored("t", "/b"), stored("u", "c")}; },
-      Failure::duplicateThreadPermissionSnapshot());
-  add("snapshots before home mascots",
+      SettingsValidationFailure::duplicateThreadPermissionSnapshot());
+  add(
+      "snapshots before home mascots",
       [&](WSV& v) {
         v.threadPermissionRecoverySnapshots = {stored("t", "x")};
         v.homeMascotAppearanceIDs = mascots({"a"});
       },
-      Failure::threadPermissionSnapshotInvalid(ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
+      SettingsValidationFailure::threadPermissionSnapshotInvalid(
+          ThreadPermissionRecoveryValidationFailure::workspacePathInvalid));
   add("six mascots", [](WSV& v) { v.homeMascotAppearanceIDs = mascots({"a", "b", "c", "d", "e", "f"}); },
-      Failure::invalidHomeMascotAppearanceCount(6));
-  add("no mascots", [](WSV& v) { v.homeMascotAppearanceIDs = mascots({}); }, Failure::invalidHomeMascotAppearanceCount(0));
+      SettingsValidationFailure::invalidHomeMascotAppearanceCount(6));
+  add(
+      "no mascots", [](WSV& v) { v.homeMascotAppearanceIDs = mascots({}); },
+      SettingsValidationFailure::invalidHomeMascotAppearanceCount(0));
   add("count before duplicates",
       [](WSV& v) { v.homeMascotAppearanceIDs = mascots({"a", "a", "b", "c", "d", "e", "f", "g"}); },
-      Failure::invalidHomeMascotAppearanceCount(8));
+      SettingsValidationFailure::invalidHomeMascotAppearanceCount(8));
   add("repeated mascot", [](WSV& v) { v.homeMascotAppearanceIDs = mascots({"a", "b", "c", "d", "e", "f", "a"}); },
-      Failure::duplicateHomeMascotAppearance());
+      SettingsValidationFailure::duplicateHomeMascotAppearance());
   add("mascots before route",
       [&](WSV& v) {
         v.homeMascotAppearanceIDs = mascots({"a"});
         v.preferredComposerModelRouteID = "";
       },
-      Failure::invalidHomeMascotAppearanceCount(1));
+      SettingsValidationFailure::invalidHomeMascotAppearanceCount(1));
   add("route before effort",
       [](WSV& v) {
         v.preferredComposerModelRouteID = "route\n";
         v.preferredComposerReasoningEffort = "";
       },
-      Failure::composerConfigurationFieldContainsControlCharacter(Field::modelRouteID));
+      SettingsValidationFailure::composerConfigurationFieldContainsControlCharacter(Field::modelRouteID));
   add("empty effort", [](WSV& v) { v.preferredComposerReasoningEffort = ""; },
-      Failure::emptyComposerConfigurationField(Field::reasoningEffort));
+      SettingsValidationFailure::emptyComposerConfigurationField(Field::reasoningEffort));
   add("effort before composer",
       [&](WSV& v) {
         v.preferredComposerReasoningEffort = std::string(257, 'x');
         v.lastAcceptedComposerConfiguration = badComposer;
       },
-      Failure::composerConfigurationFieldTooLong(Field::reasoningEffort));
-  add("composer", [&](WSV& v) { v.lastAcceptedComposerConfiguration = badComposer; }, Failure::invalidAgentMode());
+      SettingsValidationFailure::composerConfigurationFieldTooLong(Field::reasoningEffort));
+  add(
+      "composer", [&](WSV& v) { v.lastAcceptedComposerConfiguration = badComposer; },
+      SettingsValidationFailure::invalidAgentMode());
 
   for (const auto& c : cases) {
     const auto result = WayfernSettingsValues::validate(c.values);

@@ -15,7 +15,7 @@ using foundation::Json;
 using foundation::JsonArray;
 using foundation::JsonObject;
 
-const VadedJSONLCodec kClient(134'217'728, 128, 1'048'576);
+const VadedJSONLCodec kClassificationCodec(134'217'728, 128, 1'048'576);
 
 VadedRequestID integerID(std::int64_t value) { return VadedRequestID::integer(value); }
 
@@ -79,7 +79,7 @@ TEST(VadedInboundClassification, EachLineGetsItsKindOrFailure) {
       {R"({"id":1,"error":{"code":1,"message":null}})", std::unexpected(Failure::invalidEnvelope())},
   };
   for (const Case& example : cases) {
-    const auto decoded = kClient.decodeInboundLine(example.line);
+    const auto decoded = kClassificationCodec.decodeInboundLine(example.line);
     if (example.expected) {
       ASSERT_TRUE(decoded) << example.line << ": " << decoded.error().plainText();
       EXPECT_EQ(*decoded, *example.expected) << example.line;

@@ -16,7 +16,7 @@ using foundation::JsonArray;
 using foundation::JsonObject;
 
 constexpr std::int64_t kLimit = 134'217'728;
-const VadedJSONLCodec kClient(kLimit, 128, 1'048'576);
+const VadedJSONLCodec kEncodingCodec(kLimit, 128, 1'048'576);
 
 // A typed record encoded through its own toJSON, as callers pass request parameters.
 struct ThreadStartParams {
@@ -134,7 +134,7 @@ TEST(VadedJSONLEncoding, EncodedLinesDecodeToTheSameMessage) {
     ASSERT_TRUE(example.line);
     ASSERT_EQ(example.line->back(), '\n');
     const std::string_view line(example.line->data(), example.line->size() - 1);
-    EXPECT_EQ(kClient.decodeInboundLine(line), example.expected) << line;
+    EXPECT_EQ(kEncodingCodec.decodeInboundLine(line), example.expected) << line;
   }
 }
 

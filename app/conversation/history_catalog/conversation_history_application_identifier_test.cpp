@@ -8,26 +8,26 @@
 namespace wayfern {
 namespace {
 
-using Failure = ConversationHistoryApplicationIdentifierFailure;
+using HistoryApplicationIdentifierFailure = ConversationHistoryApplicationIdentifierFailure;
 
 TEST(ConversationHistoryApplicationIdentifier, AcceptsOnlyTheSafeCharacterSet) {
   struct Case {
     std::string text;
-    std::optional<Failure> failure;
+    std::optional<HistoryApplicationIdentifierFailure> failure;
   };
   const Case cases[] = {
-      {"", Failure::empty},
-      {".", Failure::invalidCharacter},
-      {"..", Failure::invalidCharacter},
+      {"", HistoryApplicationIdentifierFailure::empty},
+      {".", HistoryApplicationIdentifierFailure::invalidCharacter},
+      {"..", HistoryApplicationIdentifierFailure::invalidCharacter},
       {"...", std::nullopt},
       {"-", std::nullopt},
       {"Com.Example-App2.Editor", std::nullopt},
-      {"com.example_app", Failure::invalidCharacter},
-      {"com.example app", Failure::invalidCharacter},
-      {"com/example", Failure::invalidCharacter},
-      {"../escape", Failure::invalidCharacter},
-      {"com.exampl\xC3\xA9", Failure::invalidCharacter},
-      {std::string("com\0x", 5), Failure::invalidCharacter},
+      {"com.example_app", HistoryApplicationIdentifierFailure::invalidCharacter},
+      {"com.example app", HistoryApplicationIdentifierFailure::invalidCharacter},
+      {"com/example", HistoryApplicationIdentifierFailure::invalidCharacter},
+      {"../escape", HistoryApplicationIdentifierFailure::invalidCharacter},
+      {"com.exampl\xC3\xA9", HistoryApplicationIdentifierFailure::invalidCharacter},
+      {std::string("com\0x", 5), HistoryApplicationIdentifierFailure::invalidCharacter},
       {std::string(500, 'a'), std::nullopt},
   };
   for (const auto& testCase : cases) {

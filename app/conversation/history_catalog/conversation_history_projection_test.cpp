@@ -10,11 +10,11 @@
 namespace wayfern {
 namespace {
 
-using Failure = ConversationHistoryProjectionFailure;
+using HistoryProjectionFailure = ConversationHistoryProjectionFailure;
 using Status = ConversationHistoryThreadStatus;
 using Flag = ConversationHistoryActiveFlag;
-using EntryResult = std::variant<ConversationHistoryProjectionEntry, Failure>;
-using StatusResult = std::variant<Status, Failure>;
+using EntryResult = std::variant<ConversationHistoryProjectionEntry, HistoryProjectionFailure>;
+using StatusResult = std::variant<Status, HistoryProjectionFailure>;
 
 VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
 
@@ -25,18 +25,20 @@ ConversationHistoryProjectionEntry entry(std::string_view id, std::optional<std:
           std::move(cwd)};
 }
 
-std::string describe(const Failure& failure) {
+std::string describe(const HistoryProjectionFailure& failure) {
   std::string text(failure.code());
-  if (const auto* index = std::get_if<Failure::Index>(&failure.payload())) text += " at " + std::to_string(index->index);
-  if (const auto* invalid = std::get_if<Failure::InvalidIdentifier>(&failure.payload())) {
+  if (const auto* index = std::get_if<HistoryProjectionFailure::Index>(&failure.payload()))
+    text += " at " + std::to_string(index->index);
+  if (const auto* invalid = std::get_if<HistoryProjectionFailure::InvalidIdentifier>(&failure.payload())) {
     text += " at " + std::to_string(invalid->index);
   }
   return text;
 }
 
 template <typename Value>
-void expectResult(const std::expected<Value, Failure>& actual, const std::variant<Value, Failure>& expected) {
-  if (const auto* failure = std::get_if<Failure>(&expected)) {
+void expectResult(const std::expected<Value, HistoryProjectionFailure>& actual,
+                  const std::variant<Value, HistoryProjectionFailure>& expected) {
+  if (const auto* failure = std::get_if<HistoryProjectionFailure>(&expected)) {
     ASSERT_FALSE(actual.has_value()) << "expected " << describe(*failure);
     EXPECT_EQ(actual.error(), *failure) << "got " << describe(actual.error()) << ", expected " << describe(*failure);
   } else {
@@ -54,22 +56,24 @@ TEST(ConversationHistoryProjection, ProjectsAThreadRecordOrNamesTheFirstFailedCh
   const Case cases[] = {
       {R"({"id":"t1","name":"Plan","cwd":"/work/a","preview":"hello","recencyAt":20,"updatedAt":30,"status":{"type":"idle"},"extra":1})",
        entry("t1", "Plan", "hello", 20, Status::idle())},
-      {R"(["t1"])", Failure::threadObjectMissing(kIndex)},
-      {R"("t1")", Failure::threadObjectMissing(kIndex)},
-      {R"({"cwd":"/work/a","updatedAt":1,"status":{"type":"idle"}})", Failure::identifierMissing(kIndex)},
-      {R"({"id":4,"cwd":"/work/a","updatedAt":1,"status":{"type":"idle"}})", Failure::identifierMissing(kIndex)},
+      {R"(["t1"])", HistoryProjectionFailure::threadObjectMissing(kIndex)},
+      {R"("t1")", HistoryProjectionFailure::threadObjectMissing(kIndex)},
+      {R"({"cwd":"/work/a","updatedAt":1,"status":{"type":"idle"}})",
+       HistoryProjectionFailure::identifierMissing(kIndex)},
+      {R"({"id":4,"cwd":"/work/a","updatedAt":1,"status":{"type":"idle"}})",
+       HistoryProjectionFailure::identifierMissing(kIndex)},
       {R"({"id":"","cwd":"/work/a","updatedAt":1,"status":{"type":"idle"}})",
-       Failure::identifierInvalid(kIndex, ThreadIDValidationFailure::emptyAppServerValue)},
+       HistoryProjectionFailure::identifierInvalid(kIndex, ThreadIDValidationFailure::emptyAppServerValue)},
       // The identifier is checked before everything else that is missing.
-      {R"({"id":null})", Failure::identifierMissing(kIndex)},
+      {R"({"id":null})", HistoryProjectionFailure::identifierMissing(kIndex)},
       {R"({"id":" t1 ","name":null,"cwd":"","updatedAt":1,"status":{"type":"idle"}})",
        entry(" t1 ", std::nullopt, "", 1, Status::idle(), "")},
       {R"({"id":"t1","name":"","cwd":"/work/a","preview":5,"updatedAt":1,"status":{"type":"idle"}})",
        entry("t1", "", "", 1, Status::idle())},
       {R"({"id":"t1","name":["x"],"cwd":"/work/a","updatedAt":1,"status":{"type":"idle"}})",
        entry("t1", std::nullopt, "", 1, Status::idle())},
-      {R"({"id":"t1","updatedAt":1,"status":{"type":"idle"}})", Failure::workspacePathMissing(kIndex)},
-      {R"({"id":"t1","cwd":{"path":"/work/a"}})", Failure::workspacePathMissing(kIndex)},
+      {R"({"id":"t1","updatedAt":1,"status":{"type":"idle"}})", HistoryProjectionFailure::workspacePathMissing(kIndex)},
+      {R"({"id":"t1","cwd":{"path":"/work/a"}})", HistoryProjectionFailure::workspacePathMissing(kIndex)},
       // "recencyAt" wins even when it is the earlier time; one that is no integer is passed over.
       {R"({"id":"t1","cwd":"/work/a","recencyAt":5,"updatedAt":900,"status":{"type":"idle"}})",
        entry("t1", std::nullopt, "", 5, Status::idle())},
@@ -77,14 +81,16 @@ TEST(ConversationHistoryProjection, ProjectsAThreadRecordOrNamesTheFirstFailedCh
        entry("t1", std::nullopt, "", 900, Status::idle())},
       {R"({"id":"t1","cwd":"/work/a","recencyAt":5.0,"updatedAt":-60,"status":{"type":"idle"}})",
        entry("t1", std::nullopt, "", -60, Status::idle())},
-      {R"({"id":"t1","cwd":"/work/a","updatedAt":1.5,"status":{"type":"idle"}})", Failure::timestampMissing(kIndex)},
-      {R"({"id":"t1","cwd":"/work/a","updatedAt":1.0,"status":{"type":"idle"}})", Failure::timestampMissing(kIndex)},
+      {R"({"id":"t1","cwd":"/work/a","updatedAt":1.5,"status":{"type":"idle"}})",
+       HistoryProjectionFailure::timestampMissing(kIndex)},
+      {R"({"id":"t1","cwd":"/work/a","updatedAt":1.0,"status":{"type":"idle"}})",
+       HistoryProjectionFailure::timestampMissing(kIndex)},
       {R"({"id":"t1","cwd":"/work/a","updatedAt":18446744073709551615,"status":{"type":"idle"}})",
-       Failure::timestampMissing(kIndex)},
-      {R"({"id":"t1","cwd":"/work/a"})", Failure::timestampMissing(kIndex)},
-      {R"({"id":"t1","cwd":"/work/a","updatedAt":1})", Failure::statusMissing(kIndex)},
+       HistoryProjectionFailure::timestampMissing(kIndex)},
+      {R"({"id":"t1","cwd":"/work/a"})", HistoryProjectionFailure::timestampMissing(kIndex)},
+      {R"({"id":"t1","cwd":"/work/a","updatedAt":1})", HistoryProjectionFailure::statusMissing(kIndex)},
       {R"({"id":"t1","cwd":"/work/a","updatedAt":1,"status":{"type":"active","activeFlags":[1]}})",
-       Failure::activeFlagInvalid(kIndex)},
+       HistoryProjectionFailure::activeFlagInvalid(kIndex)},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.record);
@@ -99,24 +105,26 @@ TEST(ConversationHistoryProjection, ProjectsAStatusOrNamesTheFirstFailedCheck) {
   };
   const std::int64_t kIndex = 3;
   const Case cases[] = {
-      {std::nullopt, Failure::statusMissing(kIndex)},
-      {"null", Failure::statusMissing(kIndex)},
-      {R"("idle")", Failure::statusMissing(kIndex)},
-      {"{}", Failure::statusTypeMissing(kIndex)},
-      {R"({"type":1})", Failure::statusTypeMissing(kIndex)},
+      {std::nullopt, HistoryProjectionFailure::statusMissing(kIndex)},
+      {"null", HistoryProjectionFailure::statusMissing(kIndex)},
+      {R"("idle")", HistoryProjectionFailure::statusMissing(kIndex)},
+      {"{}", HistoryProjectionFailure::statusTypeMissing(kIndex)},
+      {R"({"type":1})", HistoryProjectionFailure::statusTypeMissing(kIndex)},
       {R"({"type":"notLoaded"})", Status::notLoaded()},
       {R"({"type":"idle","activeFlags":7})", Status::idle()},
       {R"({"type":"systemError"})", Status::systemError()},
       {R"({"type":"Idle"})", Status::unknown("Idle")},
       {R"({"type":""})", Status::unknown("")},
-      {R"({"type":"active"})", Failure::activeFlagsMissing(kIndex)},
-      {R"({"type":"active","activeFlags":null})", Failure::activeFlagsMissing(kIndex)},
-      {R"({"type":"active","activeFlags":{"0":"waitingOnApproval"}})", Failure::activeFlagsMissing(kIndex)},
+      {R"({"type":"active"})", HistoryProjectionFailure::activeFlagsMissing(kIndex)},
+      {R"({"type":"active","activeFlags":null})", HistoryProjectionFailure::activeFlagsMissing(kIndex)},
+      {R"({"type":"active","activeFlags":{"0":"waitingOnApproval"}})",
+       HistoryProjectionFailure::activeFlagsMissing(kIndex)},
       {R"({"type":"active","activeFlags":[]})", Status::active({})},
       {R"({"type":"active","activeFlags":["waitingOnApproval","reviewing","waitingOnApproval","waitingOnUserInput"]})",
        Status::active({Flag::waitingOnApproval(), Flag::unknown("reviewing"), Flag::waitingOnApproval(),
                        Flag::waitingOnUserInput()})},
-      {R"({"type":"active","activeFlags":["waitingOnApproval",null]})", Failure::activeFlagInvalid(kIndex)},
+      {R"({"type":"active","activeFlags":["waitingOnApproval",null]})",
+       HistoryProjectionFailure::activeFlagInvalid(kIndex)},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.value.value_or("<absent>"));
@@ -130,12 +138,12 @@ TEST(ConversationHistoryProjection, StatusesCompareFlagsInOrderAndUnknownTexts) 
             Status::active({Flag::waitingOnUserInput(), Flag::waitingOnApproval()}));
   EXPECT_NE(Status::active({Flag::unknown("a")}), Status::active({Flag::unknown("b")}));
   EXPECT_NE(Status::unknown("idle"), Status::idle());
-  EXPECT_NE(Failure::statusMissing(0), Failure::statusMissing(1));
-  EXPECT_NE(Failure::statusMissing(0), Failure::statusTypeMissing(0));
+  EXPECT_NE(HistoryProjectionFailure::statusMissing(0), HistoryProjectionFailure::statusMissing(1));
+  EXPECT_NE(HistoryProjectionFailure::statusMissing(0), HistoryProjectionFailure::statusTypeMissing(0));
 }
 
 TEST(ConversationHistoryProjection, ProjectsAListingPage) {
-  using PageResult = std::variant<ConversationHistoryProjection::Page, Failure>;
+  using PageResult = std::variant<ConversationHistoryProjection::Page, HistoryProjectionFailure>;
   struct Case {
     std::string result;
     PageResult expected;
@@ -144,18 +152,18 @@ TEST(ConversationHistoryProjection, ProjectsAListingPage) {
   const std::string withoutWorkspace = R"({"id":"t1","updatedAt":9,"status":{"type":"idle"}})";
   const auto validEntry = entry("t2", std::nullopt, "", 9, Status::idle());
   const Case cases[] = {
-      {"[]", Failure::responseObjectMissing()},
-      {"null", Failure::responseObjectMissing()},
-      {R"({"nextCursor":"c"})", Failure::dataMissing()},
-      {R"({"data":{}})", Failure::dataMissing()},
+      {"[]", HistoryProjectionFailure::responseObjectMissing()},
+      {"null", HistoryProjectionFailure::responseObjectMissing()},
+      {R"({"nextCursor":"c"})", HistoryProjectionFailure::dataMissing()},
+      {R"({"data":{}})", HistoryProjectionFailure::dataMissing()},
       {R"({"data":[]})", ConversationHistoryProjection::Page{}},
       {R"({"data":[)" + withoutWorkspace + "," + valid + R"(],"nextCursor":"c2"})",
        ConversationHistoryProjection::Page{{validEntry}, "c2"}},
       {R"({"data":[)" + valid + R"(,7,)" + valid + R"(],"nextCursor":null})",
        ConversationHistoryProjection::Page{{validEntry, validEntry}, std::nullopt}},
       {R"({"data":[)" + withoutWorkspace + R"(],"nextCursor":""})", ConversationHistoryProjection::Page{{}, ""}},
-      {R"({"data":[)" + valid + R"(],"nextCursor":12})", Failure::nextCursorInvalid()},
-      {R"({"data":[],"nextCursor":false})", Failure::nextCursorInvalid()},
+      {R"({"data":[)" + valid + R"(],"nextCursor":12})", HistoryProjectionFailure::nextCursorInvalid()},
+      {R"({"data":[],"nextCursor":false})", HistoryProjectionFailure::nextCursorInvalid()},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.result);

@@ -10,7 +10,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = ConversationHistoryProjectionFailure;
+using HistoryProjectionFailure = ConversationHistoryProjectionFailure;
 using Projection = ConversationHistoryStartedThreadProjection;
 
 // A valid thread record with the given "ephemeral" and "source" members (or others) appended.
@@ -30,7 +30,7 @@ Projection started(bool visible) {
 TEST(ConversationHistoryStartedThreadProjection, DecidesVisibilityFromSourceAndEphemeral) {
   struct Case {
     std::string params;
-    std::variant<Projection, Failure> expected;
+    std::variant<Projection, HistoryProjectionFailure> expected;
   };
   const Case cases[] = {
       {params(R"(,"ephemeral":false,"source":"vscode")"), started(true)},
@@ -42,26 +42,26 @@ TEST(ConversationHistoryStartedThreadProjection, DecidesVisibilityFromSourceAndE
       {params(R"(,"ephemeral":false,"source":{"subAgent":"review"})"), started(false)},
       {params(R"(,"ephemeral":false,"source":"VSCode")"), started(false)},
       {params(R"(,"ephemeral":false,"source":"")"), started(false)},
-      {params(R"(,"ephemeral":false,"source":null)"), Failure::sourceInvalid(0)},
-      {params(R"(,"ephemeral":false,"source":["cli"])"), Failure::sourceInvalid(0)},
-      {params(R"(,"ephemeral":false)"), Failure::sourceMissing(0)},
-      {params(R"(,"ephemeral":"false","source":"cli")"), Failure::ephemeralMissing(0)},
+      {params(R"(,"ephemeral":false,"source":null)"), HistoryProjectionFailure::sourceInvalid(0)},
+      {params(R"(,"ephemeral":false,"source":["cli"])"), HistoryProjectionFailure::sourceInvalid(0)},
+      {params(R"(,"ephemeral":false)"), HistoryProjectionFailure::sourceMissing(0)},
+      {params(R"(,"ephemeral":"false","source":"cli")"), HistoryProjectionFailure::ephemeralMissing(0)},
       // "ephemeral" is checked before "source", and both before the thread record itself.
-      {params(""), Failure::ephemeralMissing(0)},
-      {R"({"thread":{"ephemeral":false,"source":3}})", Failure::sourceInvalid(0)},
+      {params(""), HistoryProjectionFailure::ephemeralMissing(0)},
+      {R"({"thread":{"ephemeral":false,"source":3}})", HistoryProjectionFailure::sourceInvalid(0)},
       {R"({"thread":{"ephemeral":false,"source":"cli","id":""}})",
-       Failure::identifierInvalid(0, ThreadIDValidationFailure::emptyAppServerValue)},
+       HistoryProjectionFailure::identifierInvalid(0, ThreadIDValidationFailure::emptyAppServerValue)},
       {R"({"thread":{"id":"t1","ephemeral":false,"source":"cli","updatedAt":1,"status":{"type":"idle"}}})",
-       Failure::workspacePathMissing(0)},
-      {R"({"thread":"t1"})", Failure::threadObjectMissing(0)},
-      {R"({"threadId":"t1"})", Failure::threadObjectMissing(0)},
-      {"[]", Failure::responseObjectMissing()},
-      {"null", Failure::responseObjectMissing()},
+       HistoryProjectionFailure::workspacePathMissing(0)},
+      {R"({"thread":"t1"})", HistoryProjectionFailure::threadObjectMissing(0)},
+      {R"({"threadId":"t1"})", HistoryProjectionFailure::threadObjectMissing(0)},
+      {"[]", HistoryProjectionFailure::responseObjectMissing()},
+      {"null", HistoryProjectionFailure::responseObjectMissing()},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.params);
     const auto projection = Projection::init(foundation::readJson(testCase.params).value());
-    if (const auto* failure = std::get_if<Failure>(&testCase.expected)) {
+    if (const auto* failure = std::get_if<HistoryProjectionFailure>(&testCase.expected)) {
       ASSERT_FALSE(projection.has_value());
       EXPECT_EQ(projection.error(), *failure) << "got " << projection.error().code();
     } else {

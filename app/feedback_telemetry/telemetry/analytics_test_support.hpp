@@ -106,6 +106,9 @@ class ScopedRecordingClient {
   std::shared_ptr<platform::AnalyticsCrashClient> previous_;
 };
 
+// How long a test lets the reporting worker take to become idle.
+inline constexpr std::chrono::seconds kIdleDeadline{10};
+
 // A job waits at `pass()` until the test calls `open()`; the test learns that the job got there
 // through `reached()`. Both waits end after ten seconds at the latest.
 class Gate {

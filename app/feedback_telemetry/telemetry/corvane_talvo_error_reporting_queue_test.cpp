@@ -15,7 +15,7 @@ using testing::CrashUserIDSet;
 using testing::Gate;
 using testing::ScopedRecordingClient;
 
-constexpr std::chrono::seconds kIdleDeadline{10};
+using testing::kIdleDeadline;
 
 TEST(CorvaneTalvoErrorReportingQueue, KeepsAtMostEightReportsOutstandingAndAcceptsAgainOnceOneHasRun) {
   CorvaneTalvoErrorReportingQueue queue;

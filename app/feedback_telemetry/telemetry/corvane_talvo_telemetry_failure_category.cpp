@@ -12,7 +12,7 @@ namespace {
 
 using Category = CorvaneTalvoTelemetryFailureCategory;
 
-constexpr foundation::StringEnumTable<Category, 16> kRawValues{{
+constexpr foundation::StringEnumTable<Category, 16> kCategoryRawValues{{
     {Category::authentication, "authentication"},
     {Category::browserConnection, "browser_connection"},
     {Category::cancelled, "cancelled"},
@@ -58,11 +58,11 @@ const std::array<KeywordRow, 15> kKeywordRows{{
 }  // namespace
 
 std::string_view telemetryFailureCategoryValue(Category category) {
-  return foundation::enumToString(kRawValues, category);
+  return foundation::enumToString(kCategoryRawValues, category);
 }
 
 std::optional<Category> telemetryFailureCategoryFromRawValue(std::string_view rawValue) {
-  return foundation::enumFromString(kRawValues, rawValue);
+  return foundation::enumFromString(kCategoryRawValues, rawValue);
 }
 
 Category classifyTelemetryFailure(std::string_view failureText) {

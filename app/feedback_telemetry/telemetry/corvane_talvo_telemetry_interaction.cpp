@@ -7,7 +7,7 @@ namespace {
 
 using Interaction = CorvaneTalvoTelemetryInteraction;
 
-constexpr foundation::StringEnumTable<Interaction, kCorvaneTalvoTelemetryInteractionCount> kRawValues{{
+constexpr foundation::StringEnumTable<Interaction, kCorvaneTalvoTelemetryInteractionCount> kInteractionRawValues{{
     {Interaction::addAttachment, "attachment_picker_clicked"},
     {Interaction::archiveThread, "thread_archive_clicked"},
     {Interaction::cancelVodiDUDConnection, "vodidud_connect_cancel_clicked"},
@@ -182,16 +182,18 @@ constexpr foundation::StringEnumTable<Interaction, kCorvaneTalvoTelemetryInterac
 
 }  // namespace
 
-std::string_view rawValue(Interaction interaction) { return foundation::enumToString(kRawValues, interaction); }
+std::string_view rawValue(Interaction interaction) {
+  return foundation::enumToString(kInteractionRawValues, interaction);
+}
 
 std::optional<Interaction> telemetryInteractionFromRawValue(std::string_view rawValue) {
-  return foundation::enumFromString(kRawValues, rawValue);
+  return foundation::enumFromString(kInteractionRawValues, rawValue);
 }
 
 const std::array<Interaction, kCorvaneTalvoTelemetryInteractionCount>& allTelemetryInteractions() {
   static const auto all = [] {
     std::array<Interaction, kCorvaneTalvoTelemetryInteractionCount> cases{};
-    for (std::size_t index = 0; index < cases.size(); ++index) cases[index] = kRawValues[index].value;
+    for (std::size_t index = 0; index < cases.size(); ++index) cases[index] = kInteractionRawValues[index].value;
     return cases;
   }();
   return all;

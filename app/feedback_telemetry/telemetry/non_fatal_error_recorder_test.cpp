@@ -20,7 +20,7 @@ using testing::CrashUserIDSet;
 using testing::CustomKeysSet;
 using testing::ScopedRecordingClient;
 
-constexpr std::chrono::seconds kIdleDeadline{10};
+using testing::kIdleDeadline;
 
 ReportableError requestFailed(std::string reason) {
   const std::string plain = foundation::FailureText("requestFailed").text("reason", reason).plain();

@@ -19,7 +19,7 @@ using testing::LogAppended;
 using testing::LoggedEvent;
 using testing::ScopedRecordingClient;
 
-constexpr std::chrono::seconds kIdleDeadline{10};
+using testing::kIdleDeadline;
 
 TEST(LogTelemetryEvent, StampsEveryEventAndReplacesWhatTheCallerPutUnderTheSameNames) {
   const ScopedRecordingClient client;

@@ -16,7 +16,7 @@ using testing::ScopedRecordingClient;
 using testing::UserIDSet;
 using testing::UserPropertySet;
 
-constexpr std::chrono::seconds kIdleDeadline{10};
+using testing::kIdleDeadline;
 
 CorvaneAccountSnapshot account(std::string userID, std::string planName) {
   CorvaneAccountSnapshot snapshot;

@@ -5,9 +5,9 @@
 namespace wayfern {
 namespace {
 
-using Evidence = AgentRuntimeConversationListChangeEvidence;
-using Failure = AgentRuntimeConversationListChangeProjectionFailure;
-using Projected = std::expected<std::optional<Evidence>, Failure>;
+using ListChangeEvidence = AgentRuntimeConversationListChangeEvidence;
+using ListChangeFailure = AgentRuntimeConversationListChangeProjectionFailure;
+using Projected = std::expected<std::optional<ListChangeEvidence>, ListChangeFailure>;
 
 constexpr std::string_view kThreadStarted = "thread/started";
 constexpr std::string_view kThreadStatusChanged = "thread/status/changed";
@@ -17,12 +17,13 @@ constexpr std::string_view kThreadUnarchived = "thread/unarchived";
 constexpr std::string_view kThreadDeleted = "thread/deleted";
 
 // "threadId" as given, untrimmed; only the empty text is refused as invalid, any non-text as missing.
-std::expected<ThreadID, Failure> readThreadIdentifier(const VadedJSONValue& params, std::string_view method) {
+std::expected<ThreadID, ListChangeFailure> readThreadIdentifier(const VadedJSONValue& params, std::string_view method) {
   const auto* value = params.find("threadId");
   const auto* text = value == nullptr ? nullptr : value->ifString();
-  if (text == nullptr) return std::unexpected(Failure::threadIdentifierMissing(std::string(method)));
+  if (text == nullptr) return std::unexpected(ListChangeFailure::threadIdentifierMissing(std::string(method)));
   auto identifier = ThreadID::initValidatingAppServerValue(*text);
-  if (!identifier) return std::unexpected(Failure::threadIdentifierInvalid(std::string(method), identifier.error()));
+  if (!identifier)
+    return std::unexpected(ListChangeFailure::threadIdentifierInvalid(std::string(method), identifier.error()));
   return std::move(*identifier);
 }
 
@@ -30,69 +31,77 @@ Projected projectStarted(const std::optional<VadedJSONValue>& params) {
   // Absent params are no object, just like a JSON null; the projection reports them as such.
   const VadedJSONValue absent;
   auto projection = ConversationHistoryStartedThreadProjection::init(params ? *params : absent);
-  if (!projection) return std::unexpected(Failure::history(std::move(projection.error())));
-  return Evidence::started(std::move(*projection));
+  if (!projection) return std::unexpected(ListChangeFailure::history(std::move(projection.error())));
+  return ListChangeEvidence::started(std::move(*projection));
 }
 
 Projected projectStatusChanged(const VadedJSONValue& params) {
   auto threadID = readThreadIdentifier(params, kThreadStatusChanged);
   if (!threadID) return std::unexpected(std::move(threadID.error()));
   auto status = ConversationHistoryProjection::projectStatus(params.find("status"), 0);
-  if (!status) return std::unexpected(Failure::history(std::move(status.error())));
-  return Evidence::statusChanged(std::move(*threadID), std::move(*status));
+  if (!status) return std::unexpected(ListChangeFailure::history(std::move(status.error())));
+  return ListChangeEvidence::statusChanged(std::move(*threadID), std::move(*status));
 }
 
 // The name is read before the thread identifier, so a bad name wins over a missing identifier.
 Projected projectNameUpdated(const VadedJSONValue& params) {
   std::optional<std::string> name;
   if (const auto* value = params.find("threadName"); value != nullptr && !value->isNull()) {
-    if (value->ifString() == nullptr) return std::unexpected(Failure::threadNameInvalid());
+    if (value->ifString() == nullptr) return std::unexpected(ListChangeFailure::threadNameInvalid());
     name = *value->ifString();
   }
   auto threadID = readThreadIdentifier(params, kThreadNameUpdated);
   if (!threadID) return std::unexpected(std::move(threadID.error()));
-  return Evidence::nameUpdated(std::move(*threadID), std::move(name));
+  return ListChangeEvidence::nameUpdated(std::move(*threadID), std::move(name));
 }
 
 }  // namespace
 
-Evidence Evidence::generationAvailable(AgentRuntimeGeneration generation) {
-  return Evidence(Case::generationAvailable, generation);
+ListChangeEvidence ListChangeEvidence::generationAvailable(AgentRuntimeGeneration generation) {
+  return ListChangeEvidence(Case::generationAvailable, generation);
 }
 
-Evidence Evidence::generationUnavailable(std::optional<AgentRuntimeGeneration> ended) {
-  return Evidence(Case::generationUnavailable, ended);
+ListChangeEvidence ListChangeEvidence::generationUnavailable(std::optional<AgentRuntimeGeneration> ended) {
+  return ListChangeEvidence(Case::generationUnavailable, ended);
 }
 
-Evidence Evidence::deliveryLag(std::optional<AgentRuntimeGeneration> current) {
-  return Evidence(Case::deliveryLag, current);
+ListChangeEvidence ListChangeEvidence::deliveryLag(std::optional<AgentRuntimeGeneration> current) {
+  return ListChangeEvidence(Case::deliveryLag, current);
 }
 
-Evidence Evidence::started(ConversationHistoryStartedThreadProjection projection) {
-  return Evidence(Case::started, std::move(projection));
+ListChangeEvidence ListChangeEvidence::started(ConversationHistoryStartedThreadProjection projection) {
+  return ListChangeEvidence(Case::started, std::move(projection));
 }
 
-Evidence Evidence::statusChanged(ThreadID threadID, ConversationHistoryThreadStatus status) {
-  return Evidence(Case::statusChanged, StatusChanged{std::move(threadID), std::move(status)});
+ListChangeEvidence ListChangeEvidence::statusChanged(ThreadID threadID, ConversationHistoryThreadStatus status) {
+  return ListChangeEvidence(Case::statusChanged, StatusChanged{std::move(threadID), std::move(status)});
 }
 
-Evidence Evidence::nameUpdated(ThreadID threadID, std::optional<std::string> name) {
-  return Evidence(Case::nameUpdated, NameUpdated{std::move(threadID), std::move(name)});
+ListChangeEvidence ListChangeEvidence::nameUpdated(ThreadID threadID, std::optional<std::string> name) {
+  return ListChangeEvidence(Case::nameUpdated, NameUpdated{std::move(threadID), std::move(name)});
 }
 
-Evidence Evidence::archived(ThreadID threadID) { return Evidence(Case::archived, std::move(threadID)); }
+ListChangeEvidence ListChangeEvidence::archived(ThreadID threadID) {
+  return ListChangeEvidence(Case::archived, std::move(threadID));
+}
 
-Evidence Evidence::unarchived(ThreadID threadID) { return Evidence(Case::unarchived, std::move(threadID)); }
+ListChangeEvidence ListChangeEvidence::unarchived(ThreadID threadID) {
+  return ListChangeEvidence(Case::unarchived, std::move(threadID));
+}
 
-Evidence Evidence::deleted(ThreadID threadID) { return Evidence(Case::deleted, std::move(threadID)); }
+ListChangeEvidence ListChangeEvidence::deleted(ThreadID threadID) {
+  return ListChangeEvidence(Case::deleted, std::move(threadID));
+}
 
-Projected Evidence::initFromNotification(std::string_view method, const std::optional<VadedJSONValue>& params) {
+Projected ListChangeEvidence::initFromNotification(std::string_view method,
+                                                   const std::optional<VadedJSONValue>& params) {
   if (method == kThreadStarted) return projectStarted(params);
 
   const bool changesOneThread = method == kThreadStatusChanged || method == kThreadNameUpdated ||
                                 method == kThreadArchived || method == kThreadUnarchived || method == kThreadDeleted;
   if (!changesOneThread) return std::nullopt;
-  if (!params || params->ifObject() == nullptr) return std::unexpected(Failure::paramsObjectMissing(std::string(method)));
+  if (!params || params->ifObject() == nullptr)
+    return std::unexpected(ListChangeFailure::paramsObjectMissing(std::string(method)));
 
   if (method == kThreadStatusChanged) return projectStatusChanged(*params);
   if (method == kThreadNameUpdated) return projectNameUpdated(*params);

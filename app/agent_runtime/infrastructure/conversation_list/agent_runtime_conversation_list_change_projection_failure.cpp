@@ -2,27 +2,29 @@
 
 namespace wayfern {
 
-using Failure = AgentRuntimeConversationListChangeProjectionFailure;
+using ListChangeFailure = AgentRuntimeConversationListChangeProjectionFailure;
 
-Failure Failure::paramsObjectMissing(std::string method) {
-  return Failure(Case::paramsObjectMissing, Method{std::move(method)});
+ListChangeFailure ListChangeFailure::paramsObjectMissing(std::string method) {
+  return ListChangeFailure(Case::paramsObjectMissing, Method{std::move(method)});
 }
 
-Failure Failure::threadIdentifierMissing(std::string method) {
-  return Failure(Case::threadIdentifierMissing, Method{std::move(method)});
+ListChangeFailure ListChangeFailure::threadIdentifierMissing(std::string method) {
+  return ListChangeFailure(Case::threadIdentifierMissing, Method{std::move(method)});
 }
 
-Failure Failure::threadIdentifierInvalid(std::string method, ThreadIDValidationFailure failure) {
-  return Failure(Case::threadIdentifierInvalid, InvalidThreadIdentifier{std::move(method), failure});
+ListChangeFailure ListChangeFailure::threadIdentifierInvalid(std::string method, ThreadIDValidationFailure failure) {
+  return ListChangeFailure(Case::threadIdentifierInvalid, InvalidThreadIdentifier{std::move(method), failure});
 }
 
-Failure Failure::history(ConversationHistoryProjectionFailure failure) {
-  return Failure(Case::history, std::move(failure));
+ListChangeFailure ListChangeFailure::history(ConversationHistoryProjectionFailure failure) {
+  return ListChangeFailure(Case::history, std::move(failure));
 }
 
-Failure Failure::threadNameInvalid() { return Failure(Case::threadNameInvalid, std::monostate{}); }
+ListChangeFailure ListChangeFailure::threadNameInvalid() {
+  return ListChangeFailure(Case::threadNameInvalid, std::monostate{});
+}
 
-std::string_view Failure::code() const {
+std::string_view ListChangeFailure::code() const {
   return foundation::caseName(kind_);
 }
 

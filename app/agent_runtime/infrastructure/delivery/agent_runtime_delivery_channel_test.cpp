@@ -28,8 +28,8 @@ namespace {
 
 using foundation::test_support::isReady;
 using Channel = AgentRuntimeDeliveryChannel;
-using Failure = AgentRuntimeDeliveryChannelFailure;
-using Outcome = AgentRuntimeDeliveryOutcome;
+using DeliveryChannelFailure = AgentRuntimeDeliveryChannelFailure;
+using DeliveryOutcome = AgentRuntimeDeliveryOutcome;
 using NextResult = Channel::NextResult;
 using BatchResult = Channel::BatchResult;
 
@@ -47,7 +47,7 @@ std::vector<AgentRuntimeDelivery> numberedRange(std::int64_t first, std::int64_t
 
 const NextResult plainEnd{std::optional<AgentRuntimeDelivery>()};
 
-class DeliveryChannel : public testing::Test {
+class DeliveryChannel : public ::testing::Test {
  protected:
   std::shared_ptr<Channel> makeChannel(std::int64_t capacity = kBusCapacity) {
     return Channel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
@@ -79,11 +79,16 @@ class DeliveryChannel : public testing::Test {
     io_.poll();
   }
 
-  Outcome deliver(Channel& channel, AgentRuntimeDelivery item) { return runToEnd(channel.deliver(std::move(item))); }
-  void deliverAll(Channel& channel, std::int64_t count) {
-    for (std::int64_t number = 0; number < count; ++number) ASSERT_EQ(deliver(channel, numbered(number)), Outcome::accepted);
+  DeliveryOutcome deliver(Channel& channel, AgentRuntimeDelivery item) {
+    return runToEnd(channel.deliver(std::move(item)));
   }
-  void finish(Channel& channel, std::optional<Failure> failure) { runToEnd(channel.finish(std::move(failure))); }
+  void deliverAll(Channel& channel, std::int64_t count) {
+    for (std::int64_t number = 0; number < count; ++number)
+      ASSERT_EQ(deliver(channel, numbered(number)), DeliveryOutcome::accepted);
+  }
+  void finish(Channel& channel, std::optional<DeliveryChannelFailure> failure) {
+    runToEnd(channel.finish(std::move(failure)));
+  }
   NextResult next(Channel& channel) { return runToEnd(channel.next()); }
 
   boost::asio::io_context io_;
@@ -108,7 +113,7 @@ TEST_F(DeliveryChannel, CarriesEveryKindOfItemUnchanged) {
       AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::invalidServerRequestResolvedNotification(), true),
   };
   auto channel = makeChannel();
-  for (const auto& item : items) ASSERT_EQ(deliver(*channel, item), Outcome::accepted);
+  for (const auto& item : items) ASSERT_EQ(deliver(*channel, item), DeliveryOutcome::accepted);
   for (const auto& item : items) EXPECT_EQ(next(*channel), NextResult(item));
   EXPECT_EQ(items[1].kind(), AgentRuntimeDelivery::Case::serverRequest);
 }
@@ -116,12 +121,12 @@ TEST_F(DeliveryChannel, CarriesEveryKindOfItemUnchanged) {
 TEST_F(DeliveryChannel, OverflowsAtTheDeliveryAfterCapacityAndDiscardsTheBuffer) {
   auto channel = makeChannel();
   deliverAll(*channel, kBusCapacity - 1);
-  EXPECT_EQ(deliver(*channel, numbered(-1)), Outcome::accepted) << "the 20,000th buffered item still fits";
+  EXPECT_EQ(deliver(*channel, numbered(-1)), DeliveryOutcome::accepted) << "the 20,000th buffered item still fits";
 
-  EXPECT_EQ(deliver(*channel, numbered(-2)), Outcome::overflowed);
-  const NextResult overflowed(std::unexpected(Failure::overflow()));
+  EXPECT_EQ(deliver(*channel, numbered(-2)), DeliveryOutcome::overflowed);
+  const NextResult overflowed(std::unexpected(DeliveryChannelFailure::overflow()));
   EXPECT_EQ(next(*channel), overflowed) << "the buffered items were discarded";
-  EXPECT_EQ(deliver(*channel, numbered(-3)), Outcome::channelFinished);
+  EXPECT_EQ(deliver(*channel, numbered(-3)), DeliveryOutcome::channelFinished);
   EXPECT_EQ(next(*channel), overflowed);
 }
 
@@ -133,29 +138,29 @@ TEST_F(DeliveryChannel, HandsAnItemToAWaitingReceiverPastTheBuffer) {
 
   auto waiting = start(channel->next());
   EXPECT_FALSE(isReady(waiting));
-  EXPECT_EQ(deliver(*channel, numbered(7)), Outcome::accepted);
+  EXPECT_EQ(deliver(*channel, numbered(7)), DeliveryOutcome::accepted);
   io_.poll();
   ASSERT_TRUE(isReady(waiting));
   EXPECT_EQ(waiting.get(), NextResult(numbered(7)));
   // The hand-off left the buffer empty: its whole capacity is free.
-  EXPECT_EQ(deliver(*channel, numbered(8)), Outcome::accepted);
-  EXPECT_EQ(deliver(*channel, numbered(9)), Outcome::accepted);
-  EXPECT_EQ(deliver(*channel, numbered(10)), Outcome::overflowed);
+  EXPECT_EQ(deliver(*channel, numbered(8)), DeliveryOutcome::accepted);
+  EXPECT_EQ(deliver(*channel, numbered(9)), DeliveryOutcome::accepted);
+  EXPECT_EQ(deliver(*channel, numbered(10)), DeliveryOutcome::overflowed);
 }
 
 TEST_F(DeliveryChannel, TheFirstEndWinsAndEveryLaterReceiveReportsIt) {
   const VadedClientFailure clientFailure = VadedClientFailure::disconnected(VadedClientDisconnectReason::processExited(9));
   const struct {
     const char* name;
-    std::optional<Failure> first;
-    std::optional<Failure> second;
+    std::optional<DeliveryChannelFailure> first;
+    std::optional<DeliveryChannelFailure> second;
     NextResult expected;
   } cases[] = {
-      {"subscriptionInvalidated, then runtimeStopped", Failure::subscriptionInvalidated(), Failure::runtimeStopped(),
-       std::unexpected(Failure::subscriptionInvalidated())},
-      {"transport, then a plain end", Failure::transport(clientFailure), std::nullopt,
-       std::unexpected(Failure::transport(clientFailure))},
-      {"a plain end, then runtimeStopped", std::nullopt, Failure::runtimeStopped(), plainEnd},
+      {"subscriptionInvalidated, then runtimeStopped", DeliveryChannelFailure::subscriptionInvalidated(),
+       DeliveryChannelFailure::runtimeStopped(), std::unexpected(DeliveryChannelFailure::subscriptionInvalidated())},
+      {"transport, then a plain end", DeliveryChannelFailure::transport(clientFailure), std::nullopt,
+       std::unexpected(DeliveryChannelFailure::transport(clientFailure))},
+      {"a plain end, then runtimeStopped", std::nullopt, DeliveryChannelFailure::runtimeStopped(), plainEnd},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -164,7 +169,7 @@ TEST_F(DeliveryChannel, TheFirstEndWinsAndEveryLaterReceiveReportsIt) {
     finish(*channel, testCase.second);
     EXPECT_EQ(next(*channel), testCase.expected);
     EXPECT_EQ(next(*channel), testCase.expected);
-    EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::channelFinished);
+    EXPECT_EQ(deliver(*channel, numbered(1)), DeliveryOutcome::channelFinished);
   }
 }
 
@@ -178,10 +183,11 @@ TEST_F(DeliveryChannel, AnEndDiscardsBufferedItemsAlsoWhenPlain) {
 TEST_F(DeliveryChannel, AnEndResumesTheWaitingReceiverWithItsFailure) {
   const struct {
     const char* name;
-    std::optional<Failure> failure;
+    std::optional<DeliveryChannelFailure> failure;
     NextResult expected;
   } cases[] = {
-      {"runtimeStopped", Failure::runtimeStopped(), std::unexpected(Failure::runtimeStopped())},
+      {"runtimeStopped", DeliveryChannelFailure::runtimeStopped(),
+       std::unexpected(DeliveryChannelFailure::runtimeStopped())},
       {"plain end", std::nullopt, plainEnd},
   };
   for (const auto& testCase : cases) {
@@ -223,7 +229,7 @@ TEST_F(DeliveryChannel, ABatchReceiveOnAnEmptyChannelWaitsForOneItemAndReturnsIt
   auto channel = makeChannel();
   auto waiting = start(channel->receive(64));
   EXPECT_FALSE(isReady(waiting));
-  EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::accepted);
+  EXPECT_EQ(deliver(*channel, numbered(1)), DeliveryOutcome::accepted);
   io_.poll();
   ASSERT_TRUE(isReady(waiting));
   EXPECT_EQ(waiting.get(), BatchResult(numberedRange(1, 1)));
@@ -231,8 +237,8 @@ TEST_F(DeliveryChannel, ABatchReceiveOnAnEmptyChannelWaitsForOneItemAndReturnsIt
 
 TEST_F(DeliveryChannel, ABatchReceiveReportsTheEnd) {
   auto channel = makeChannel();
-  finish(*channel, Failure::runtimeStopped());
-  EXPECT_EQ(runToEnd(channel->receive(64)), BatchResult(std::unexpected(Failure::runtimeStopped())));
+  finish(*channel, DeliveryChannelFailure::runtimeStopped());
+  EXPECT_EQ(runToEnd(channel->receive(64)), BatchResult(std::unexpected(DeliveryChannelFailure::runtimeStopped())));
   auto plain = makeChannel();
   finish(*plain, std::nullopt);
   EXPECT_EQ(runToEnd(plain->receive(64)), BatchResult(std::optional<std::vector<AgentRuntimeDelivery>>()));
@@ -260,7 +266,7 @@ TEST_F(DeliveryChannel, CancellingAWaitingReceiverEndsTheChannelPlainly) {
       ended = waiting.get() == plainEnd;
     }
     EXPECT_TRUE(ended) << "the cancelled receive returns nothing";
-    EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::channelFinished);
+    EXPECT_EQ(deliver(*channel, numbered(1)), DeliveryOutcome::channelFinished);
     EXPECT_EQ(next(*channel), plainEnd);
   }
 }
@@ -282,7 +288,7 @@ TEST_F(DeliveryChannel, AReceiverCancelledBeforeItWaitsEndsTheChannelToo) {
   io_.poll();
   cancel(signal);
   EXPECT_EQ(received, std::optional(plainEnd));
-  EXPECT_EQ(deliver(*channel, numbered(1)), Outcome::channelFinished);
+  EXPECT_EQ(deliver(*channel, numbered(1)), DeliveryOutcome::channelFinished);
 }
 
 // The cancellation reaches a receiver that an item or the end has already resumed but that has not
@@ -291,11 +297,12 @@ TEST_F(DeliveryChannel, AReceiverCancelledAfterItWasResumedKeepsWhatItGot) {
   const struct {
     const char* name;
     std::optional<AgentRuntimeDelivery> item;
-    std::optional<Failure> end;
+    std::optional<DeliveryChannelFailure> end;
     NextResult expected;
   } cases[] = {
       {"an item", numbered(7), std::nullopt, NextResult(numbered(7))},
-      {"an end with a failure", std::nullopt, Failure::runtimeStopped(), std::unexpected(Failure::runtimeStopped())},
+      {"an end with a failure", std::nullopt, DeliveryChannelFailure::runtimeStopped(),
+       std::unexpected(DeliveryChannelFailure::runtimeStopped())},
       {"a plain end", std::nullopt, std::nullopt, plainEnd},
   };
   for (const auto& testCase : cases) {
@@ -307,7 +314,7 @@ TEST_F(DeliveryChannel, AReceiverCancelledAfterItWasResumedKeepsWhatItGot) {
     // In one turn of the consumer's executor: the producer (on an executor of its own) resumes the
     // receiver, then the cancellation arrives, before the resumed receiver gets to run.
     boost::asio::io_context bus;
-    std::future<Outcome> outcome;
+    std::future<DeliveryOutcome> outcome;
     boost::asio::post(io_, [&] {
       if (testCase.item) {
         outcome = boost::asio::co_spawn(bus, channel->deliver(*testCase.item), boost::asio::use_future);
@@ -319,11 +326,11 @@ TEST_F(DeliveryChannel, AReceiverCancelledAfterItWasResumedKeepsWhatItGot) {
     });
     io_.poll();
     if (testCase.item) {
-      EXPECT_EQ(outcome.get(), Outcome::accepted);
+      EXPECT_EQ(outcome.get(), DeliveryOutcome::accepted);
     }
     ASSERT_TRUE(isReady(waiting));
     EXPECT_EQ(waiting.get(), testCase.expected);
-    EXPECT_EQ(deliver(*channel, numbered(8)), Outcome::channelFinished);
+    EXPECT_EQ(deliver(*channel, numbered(8)), DeliveryOutcome::channelFinished);
   }
 }
 
@@ -353,7 +360,7 @@ TEST_F(DeliveryChannel, KeepsItsIdentityScopeAndCapacity) {
 
 // Producers and the consumer on an io_context that four threads run: hand-offs to the waiting
 // receiver, buffering and the end race across threads.
-class DeliveryChannelOnManyThreads : public testing::Test {
+class DeliveryChannelOnManyThreads : public ::testing::Test {
  protected:
   static constexpr std::int64_t kProducers = 8;
   static constexpr std::int64_t kItemsPerProducer = 2'000;
@@ -390,7 +397,7 @@ class DeliveryChannelOnManyThreads : public testing::Test {
     boost::asio::awaitable<void> run(std::shared_ptr<Channel> channel, std::optional<std::int64_t> finishAfter) {
       for (bool single = true;; single = !single) {
         if (finishAfter && received >= *finishAfter) {
-          co_await channel->finish(Failure::runtimeStopped());
+          co_await channel->finish(DeliveryChannelFailure::runtimeStopped());
           finishAfter.reset();
         }
         if (single) {
@@ -417,14 +424,14 @@ class DeliveryChannelOnManyThreads : public testing::Test {
   // Each producer delivers its items in order and stops at the first refusal, which it records.
   struct Producers {
     std::vector<std::int64_t> accepted = std::vector<std::int64_t>(kProducers, 0);
-    std::vector<std::optional<Outcome>> refusal = std::vector<std::optional<Outcome>>(kProducers);
+    std::vector<std::optional<DeliveryOutcome>> refusal = std::vector<std::optional<DeliveryOutcome>>(kProducers);
     std::atomic<std::int64_t> running{kProducers};
 
     // The last producer to finish delivers -1, which every producer's items precede.
     boost::asio::awaitable<void> run(std::shared_ptr<Channel> channel, std::int64_t producer) {
       for (std::int64_t number = 0; number < kItemsPerProducer; ++number) {
-        const Outcome outcome = co_await channel->deliver(fromProducer(producer, number));
-        if (outcome != Outcome::accepted) {
+        const DeliveryOutcome outcome = co_await channel->deliver(fromProducer(producer, number));
+        if (outcome != DeliveryOutcome::accepted) {
           refusal[producer] = outcome;
           break;
         }
@@ -471,13 +478,13 @@ TEST_F(DeliveryChannelOnManyThreads, AnEndAmidDeliveriesStopsEveryoneAfterAGaple
   Producers producers;
   runOnFourThreads(channel, consumer, producers, kItems / 4);
 
-  EXPECT_EQ(consumer.end, std::optional(NextResult(std::unexpected(Failure::runtimeStopped()))));
+  EXPECT_EQ(consumer.end, std::optional(NextResult(std::unexpected(DeliveryChannelFailure::runtimeStopped()))));
   EXPECT_TRUE(consumer.inOrder) << "an item was lost or reordered before the end";
   for (std::int64_t producer = 0; producer < kProducers; ++producer) {
     SCOPED_TRACE(producer);
     EXPECT_LE(consumer.nextFromProducer[producer], producers.accepted[producer]);
     if (producers.refusal[producer]) {
-      EXPECT_EQ(*producers.refusal[producer], Outcome::channelFinished);
+      EXPECT_EQ(*producers.refusal[producer], DeliveryOutcome::channelFinished);
     }
   }
 }

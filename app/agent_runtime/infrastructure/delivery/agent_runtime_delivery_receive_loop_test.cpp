@@ -18,20 +18,20 @@ namespace wayfern {
 namespace {
 
 using Channel = AgentRuntimeDeliveryChannel;
-using Failure = AgentRuntimeDeliveryChannelFailure;
+using DeliveryChannelFailure = AgentRuntimeDeliveryChannelFailure;
 
 struct SettingsSubscription {
   std::shared_ptr<Channel> channel;
   std::optional<foundation::OwnedTask<void>> task;
 };
 
-AgentRuntimeDelivery numbered(std::int64_t number) {
+AgentRuntimeDelivery numberedSkillsChange(std::int64_t number) {
   return AgentRuntimeDelivery::notification("skills/changed", VadedJSONValue(number));
 }
 
 // A consumer on the test's executor: what its handlers saw and what the bus was asked to close, in
 // the order it happened.
-class DeliveryReceiveLoop : public testing::Test {
+class DeliveryReceiveLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     channel_ = Channel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
@@ -54,7 +54,7 @@ class DeliveryReceiveLoop : public testing::Test {
         handling_ = false;
       };
     }
-    auto onFailure = [this](Failure failure) {
+    auto onFailure = [this](DeliveryChannelFailure failure) {
       failures_.push_back(failure);
       events_.push_back(std::string("failure, record ") + (subscription_ && subscription_->channel ? "set" : "clear"));
     };
@@ -73,7 +73,7 @@ class DeliveryReceiveLoop : public testing::Test {
     io_.poll();
     return outcome.get();
   }
-  void finish(std::optional<Failure> failure) {
+  void finish(std::optional<DeliveryChannelFailure> failure) {
     boost::asio::co_spawn(io_, channel_->finish(std::move(failure)), boost::asio::detached);
     io_.poll();
   }
@@ -83,7 +83,7 @@ class DeliveryReceiveLoop : public testing::Test {
   std::shared_ptr<Channel> channel_;
   std::shared_ptr<SettingsSubscription> subscription_;
   std::vector<AgentRuntimeDelivery> delivered_;
-  std::vector<Failure> failures_;
+  std::vector<DeliveryChannelFailure> failures_;
   std::vector<std::string> events_;
   std::function<void()> whileHandling_;
   bool handling_ = false;
@@ -91,11 +91,11 @@ class DeliveryReceiveLoop : public testing::Test {
 
 TEST_F(DeliveryReceiveLoop, HandsEachItemToTheHandlerAndEndsQuietlyWithAPlainEnd) {
   startLoop();
-  deliver(numbered(1));
-  deliver(numbered(2));
+  deliver(numberedSkillsChange(1));
+  deliver(numberedSkillsChange(2));
   finish(std::nullopt);
 
-  EXPECT_EQ(delivered_, (std::vector{numbered(1), numbered(2)}));
+  EXPECT_EQ(delivered_, (std::vector{numberedSkillsChange(1), numberedSkillsChange(2)}));
   EXPECT_EQ(events_, (std::vector<std::string>{"delivery", "delivery", "close, record clear"}));
   EXPECT_TRUE(failures_.empty());
   EXPECT_TRUE(subscription_->task->finished());
@@ -103,9 +103,9 @@ TEST_F(DeliveryReceiveLoop, HandsEachItemToTheHandlerAndEndsQuietlyWithAPlainEnd
 
 TEST_F(DeliveryReceiveLoop, ReportsAFailedChannelAfterClearingTheRecordAndBeforeClosing) {
   startLoop();
-  finish(Failure::runtimeStopped());
+  finish(DeliveryChannelFailure::runtimeStopped());
 
-  EXPECT_EQ(failures_, std::vector{Failure::runtimeStopped()});
+  EXPECT_EQ(failures_, std::vector{DeliveryChannelFailure::runtimeStopped()});
   EXPECT_EQ(events_, (std::vector<std::string>{"failure, record clear", "close, record clear"}));
   EXPECT_TRUE(subscription_->task->finished());
 }
@@ -117,35 +117,36 @@ TEST_F(DeliveryReceiveLoop, CancellingTheLoopEndsItsChannelAsAPlainEnd) {
 
   EXPECT_TRUE(failures_.empty());
   EXPECT_EQ(events_, (std::vector<std::string>{"close, record clear"}));
-  EXPECT_EQ(deliver(numbered(1)), AgentRuntimeDeliveryOutcome::channelFinished);
+  EXPECT_EQ(deliver(numberedSkillsChange(1)), AgentRuntimeDeliveryOutcome::channelFinished);
 }
 
 TEST_F(DeliveryReceiveLoop, ItemsArrivingWhileTheHandlerRunsFollowOneAtATimeInOrder) {
   startLoop();
   whileHandling_ = [this] {
     for (std::int64_t number = 2; number <= 4; ++number) {
-      boost::asio::co_spawn(io_, channel_->deliver(numbered(number)), boost::asio::detached);
+      boost::asio::co_spawn(io_, channel_->deliver(numberedSkillsChange(number)), boost::asio::detached);
     }
     io_.poll();  // the deliveries land while the handler still runs
   };
-  deliver(numbered(1));
+  deliver(numberedSkillsChange(1));
   io_.poll();
 
-  EXPECT_EQ(delivered_, (std::vector{numbered(1), numbered(2), numbered(3), numbered(4)}));
+  EXPECT_EQ(delivered_, (std::vector{numberedSkillsChange(1), numberedSkillsChange(2), numberedSkillsChange(3),
+                                     numberedSkillsChange(4)}));
 }
 
 TEST_F(DeliveryReceiveLoop, WithoutADeliveryHandlerItemsAreDroppedAndTheLoopGoesOn) {
   startLoop(false);
-  EXPECT_EQ(deliver(numbered(1)), AgentRuntimeDeliveryOutcome::accepted);
-  finish(Failure::subscriptionInvalidated());
-  EXPECT_EQ(failures_, std::vector{Failure::subscriptionInvalidated()});
+  EXPECT_EQ(deliver(numberedSkillsChange(1)), AgentRuntimeDeliveryOutcome::accepted);
+  finish(DeliveryChannelFailure::subscriptionInvalidated());
+  EXPECT_EQ(failures_, std::vector{DeliveryChannelFailure::subscriptionInvalidated()});
 }
 
 TEST_F(DeliveryReceiveLoop, StillClosesTheChannelWhenTheRecordIsGone) {
   startLoop();
   auto task = std::move(*subscription_->task);
   subscription_.reset();
-  finish(Failure::runtimeStopped());
+  finish(DeliveryChannelFailure::runtimeStopped());
 
   EXPECT_EQ(events_, (std::vector<std::string>{"failure, record clear", "close, record clear"}));
   EXPECT_TRUE(task.finished());

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
+
 namespace wayfern {
 namespace {
 
-ThreadID thread(const char* text) { return *ThreadID::initValidatingAppServerValue(text); }
+using testing::thread;
 
 TEST(RoutingFailure, HasItsCaseNameAsCodeAndItsImpact) {
   const VadedClientFailure writeFailed = VadedClientFailure::standardInputWriteFailed(32);

@@ -13,7 +13,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeCommandGateFailure;
+using GateFailure = AgentRuntimeCommandGateFailure;
 
 }  // namespace
 
@@ -67,15 +67,15 @@ boost::asio::awaitable<AgentRuntimeCommandGate::Admission> AgentRuntimeCommandGa
   // A handle on the live state: it also shows cancellations that arrive later.
   const boost::asio::cancellation_state cancellation = co_await boost::asio::this_coro::cancellation_state;
   if (callerCancelled || foundation::isCancelled(cancellation)) {
-    co_return std::unexpected(Failure::cancelledBeforeSend());
+    co_return std::unexpected(GateFailure::cancelledBeforeSend());
   }
   // A deadline equal to now has passed.
-  if (!(clock_.continuousNow() < deadline)) co_return std::unexpected(Failure::deadlineExceededBeforeSend());
+  if (!(clock_.continuousNow() < deadline)) co_return std::unexpected(GateFailure::deadlineExceededBeforeSend());
   if (inFlightCount_ < maximumInFlight_) {
     ++inFlightCount_;
     co_return Admission();
   }
-  if (std::ssize(waiterOrder_) >= maximumQueued_) co_return std::unexpected(Failure::queueFull(maximumQueued_));
+  if (std::ssize(waiterOrder_) >= maximumQueued_) co_return std::unexpected(GateFailure::queueFull(maximumQueued_));
   Admission handedOver = co_await waitForSlot(deadline, cancellation);
   co_return handedOver;
 }
@@ -136,20 +136,20 @@ void AgentRuntimeCommandGate::cancelAllWaitersNow() {
   std::unordered_map<WaiterID, Waiter> taken;
   taken.swap(waiters_);
   waiterOrder_.clear();
-  for (auto& [id, waiter] : taken) waiter.continuation->resume(std::unexpected(Failure::cancelledBeforeSend()));
+  for (auto& [id, waiter] : taken) waiter.continuation->resume(std::unexpected(GateFailure::cancelledBeforeSend()));
 }
 
 void AgentRuntimeCommandGate::expireWaiter(WaiterID id) {
   std::optional<Waiter> expired = removeWaiter(id);
   if (!expired) return;
-  expired->continuation->resume(std::unexpected(Failure::deadlineExceededBeforeSend()));
+  expired->continuation->resume(std::unexpected(GateFailure::deadlineExceededBeforeSend()));
   // Dropping `expired` cancels the deadline task that runs this step; it has nothing left to do.
 }
 
 void AgentRuntimeCommandGate::cancelWaiter(WaiterID id) {
   std::optional<Waiter> cancelled = removeWaiter(id);
   if (!cancelled) return;
-  cancelled->continuation->resume(std::unexpected(Failure::cancelledBeforeSend()));
+  cancelled->continuation->resume(std::unexpected(GateFailure::cancelledBeforeSend()));
 }
 
 std::optional<AgentRuntimeCommandGate::Waiter> AgentRuntimeCommandGate::removeWaiter(WaiterID id) {

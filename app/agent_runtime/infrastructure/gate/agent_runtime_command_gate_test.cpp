@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Admission = AgentRuntimeCommandGate::Admission;
-using Failure = AgentRuntimeCommandGateFailure;
+using CommandGateFailure = AgentRuntimeCommandGateFailure;
 
 // One caller of acquire: its outcome once it has one, and the signal that cancels it.
 struct Requester {
@@ -37,7 +37,7 @@ struct Requester {
   void cancel() { cancellation.emit(boost::asio::cancellation_type::terminal); }
 };
 
-class CommandGate : public testing::Test {
+class CommandGate : public ::testing::Test {
  protected:
   // Waiters left at the end hold their gate; the reset lets both go.
   void TearDown() override {
@@ -92,9 +92,9 @@ class CommandGate : public testing::Test {
 };
 
 const std::optional<Admission> admitted{Admission()};
-const std::optional<Admission> queueFull128{std::unexpected(Failure::queueFull(128))};
-const std::optional<Admission> deadlineExceeded{std::unexpected(Failure::deadlineExceededBeforeSend())};
-const std::optional<Admission> cancelled{std::unexpected(Failure::cancelledBeforeSend())};
+const std::optional<Admission> queueFull128{std::unexpected(CommandGateFailure::queueFull(128))};
+const std::optional<Admission> deadlineExceeded{std::unexpected(CommandGateFailure::deadlineExceededBeforeSend())};
+const std::optional<Admission> cancelled{std::unexpected(CommandGateFailure::cancelledBeforeSend())};
 
 TEST_F(CommandGate, AdmitsUpToItsSlotsQueuesUpToItsPlacesAndRefusesTheNextAtOnce) {
   auto gate = makeGate(32, 128);
@@ -216,7 +216,7 @@ TEST_F(CommandGate, CancellingAWaiterFreesItsPlace) {
   auto gate = makeGate(1, 1);
   fill(*gate);
   Requester& waiter = startAcquire(*gate);
-  EXPECT_EQ(startAcquire(*gate).outcome, std::optional<Admission>(std::unexpected(Failure::queueFull(1))));
+  EXPECT_EQ(startAcquire(*gate).outcome, std::optional<Admission>(std::unexpected(CommandGateFailure::queueFull(1))));
 
   waiter.cancel();
   io_.poll();

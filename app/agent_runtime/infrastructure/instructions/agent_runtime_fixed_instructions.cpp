@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = AgentRuntimeFixedInstructions::Kind;
-using Failure = AgentRuntimeFixedInstructionsFailure;
+using InstructionsFailure = AgentRuntimeFixedInstructionsFailure;
 
 struct KindEntry {
   Kind kind;
@@ -99,11 +99,13 @@ AgentRuntimeFixedInstructions::Loaded AgentRuntimeFixedInstructions::load(std::s
                                                                           const SkillDocumentReader& reader) {
   const fs::path resource = resourceRoot / fs::path(fileName);
   const std::string path = resource.string();
-  const auto mismatch = [&] { return std::unexpected(Failure::identityMismatch(std::string(rawValue), path)); };
+  const auto mismatch = [&] {
+    return std::unexpected(InstructionsFailure::identityMismatch(std::string(rawValue), path));
+  };
 
-  if (!reader.isReadable(resource)) return std::unexpected(Failure::resourceMissing(path));
+  if (!reader.isReadable(resource)) return std::unexpected(InstructionsFailure::resourceMissing(path));
   const auto contents = reader.read(resource);
-  if (!contents) return std::unexpected(Failure::resourceUnreadable(path));
+  if (!contents) return std::unexpected(InstructionsFailure::resourceUnreadable(path));
   const std::string_view text = contents->bytes;
 
   if (!foundation::text::isValidUTF8(text)) return mismatch();
@@ -120,9 +122,9 @@ AgentRuntimeFixedInstructions::Loaded AgentRuntimeFixedInstructions::load(std::s
   if (!kind) return mismatch();
 
   auto standardized = standardizedResourcePath(resource);
-  if (!standardized) return std::unexpected(Failure::resourceUnreadable(path));
+  if (!standardized) return std::unexpected(InstructionsFailure::resourceUnreadable(path));
   auto encodedPath = pathJSON(*standardized);
-  if (!encodedPath) return std::unexpected(Failure::resourceUnreadable(path));
+  if (!encodedPath) return std::unexpected(InstructionsFailure::resourceUnreadable(path));
 
   return AgentRuntimeFixedInstructions(*kind, std::string(body), foundation::sha256Hex(text),
                                        std::move(*standardized), std::move(*encodedPath));

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
-using Kind = AgentRuntimeFixedInstructions::Kind;
-using Failure = AgentRuntimeFixedInstructionsFailure;
+using InstructionsKind = AgentRuntimeFixedInstructions::Kind;
+using FixedInstructionsFailure = AgentRuntimeFixedInstructionsFailure;
 
 constexpr std::string_view kWatch = "corvane-talvo-watch-v1";
 
@@ -39,7 +39,7 @@ class FixedInstructionsTest : public ::testing::Test {
 
   // Writes all four documents, each with a body of its own.
   void writeAllKinds() const {
-    for (const Kind kind : AgentRuntimeFixedInstructions::kAllKinds) {
+    for (const InstructionsKind kind : AgentRuntimeFixedInstructions::kAllKinds) {
       const auto rawValue = AgentRuntimeFixedInstructions::rawValue(kind);
       writeTestFile(root() / AgentRuntimeFixedInstructions::resourceFileName(kind),
                     document(rawValue, "Body of " + std::string(rawValue) + "\n"));
@@ -55,7 +55,7 @@ TEST_F(FixedInstructionsTest, LoadsTheDeclaredSkillWithItsRevisionAndPath) {
   const auto loaded = loadWatch(root());
 
   ASSERT_TRUE(loaded.has_value()) << loaded.error().plainText();
-  EXPECT_EQ(loaded->kind(), Kind::watch);
+  EXPECT_EQ(loaded->kind(), InstructionsKind::watch);
   EXPECT_EQ(loaded->text(), "Wait well.");
   EXPECT_EQ(loaded->revision(), "9dceb5b41e78affbfef6767e7e3841900040138512f9c5784d25b868552b4dc6");
   EXPECT_EQ(loaded->resourceURL(), root() / "WatchSkill.md");
@@ -109,7 +109,8 @@ TEST_F(FixedInstructionsTest, ContentThatDoesNotDeclareTheSkillIsAnIdentityMisma
     writeTestFile(root() / "WatchSkill.md", testCase.content);
     const auto loaded = loadWatch(root());
     ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error(), Failure::identityMismatch(std::string(kWatch), (root() / "WatchSkill.md").string()));
+    EXPECT_EQ(loaded.error(),
+              FixedInstructionsFailure::identityMismatch(std::string(kWatch), (root() / "WatchSkill.md").string()));
   }
 }
 
@@ -119,7 +120,8 @@ TEST_F(FixedInstructionsTest, AnUnknownRawValueIsAnIdentityMismatchEvenWhenTheDo
   const auto loaded = AgentRuntimeFixedInstructions::load("corvane-talvo-other-v1", "Other.md", root());
 
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), Failure::identityMismatch("corvane-talvo-other-v1", (root() / "Other.md").string()));
+  EXPECT_EQ(loaded.error(),
+            FixedInstructionsFailure::identityMismatch("corvane-talvo-other-v1", (root() / "Other.md").string()));
 }
 
 TEST_F(FixedInstructionsTest, FailuresCarryTheJoinedPathAndTheValueItsStandardizedForm) {
@@ -128,7 +130,7 @@ TEST_F(FixedInstructionsTest, FailuresCarryTheJoinedPathAndTheValueItsStandardiz
 
   const auto missing = loadComputer(unstandardized);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), Failure::resourceMissing((unstandardized / "SKILL.md").string()));
+  EXPECT_EQ(missing.error(), FixedInstructionsFailure::resourceMissing((unstandardized / "SKILL.md").string()));
 
   writeTestFile(root() / "SKILL.md", document("corvane-talvo-computer-v1", "Body"));
   const auto loaded = loadComputer(unstandardized);
@@ -145,13 +147,13 @@ TEST_F(FixedInstructionsTest, AFileTheProcessMayNotReadIsMissingAndAFailedReadIs
   notReadable.isReadable = [](const fs::path&) { return false; };
   const auto refused = loadBrowser(root(), notReadable);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), Failure::resourceMissing(path));
+  EXPECT_EQ(refused.error(), FixedInstructionsFailure::resourceMissing(path));
 
   SkillDocumentReader failingRead = SkillDocumentReader::system();
   failingRead.read = foundation::testing::readFailingWith(foundation::FileReadFailure::Kind::readFailed, EIO);
   const auto failed = loadBrowser(root(), failingRead);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), Failure::resourceUnreadable(path));
+  EXPECT_EQ(failed.error(), FixedInstructionsFailure::resourceUnreadable(path));
 }
 
 TEST_F(FixedInstructionsTest, ADirectoryInPlaceOfTheDocumentIsUnreadable) {
@@ -160,7 +162,7 @@ TEST_F(FixedInstructionsTest, ADirectoryInPlaceOfTheDocumentIsUnreadable) {
   const auto loaded = loadPresentation(root());
 
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), Failure::resourceUnreadable((root() / "PresentationSkill.md").string()));
+  EXPECT_EQ(loaded.error(), FixedInstructionsFailure::resourceUnreadable((root() / "PresentationSkill.md").string()));
 }
 
 TEST_F(FixedInstructionsTest, APathWithoutAJsonTextFormIsUnreadable) {
@@ -170,7 +172,7 @@ TEST_F(FixedInstructionsTest, APathWithoutAJsonTextFormIsUnreadable) {
   const auto loaded = loadWatch(notUTF8);
 
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), Failure::resourceUnreadable((notUTF8 / "WatchSkill.md").string()));
+  EXPECT_EQ(loaded.error(), FixedInstructionsFailure::resourceUnreadable((notUTF8 / "WatchSkill.md").string()));
 }
 
 TEST_F(FixedInstructionsTest, QuotesAndBackslashesOfThePathAreEscapedInTheBlock) {
@@ -234,16 +236,19 @@ TEST_F(FixedInstructionsTest, RequiredSkillBlockNamesRevisionUsageAndPathThenThe
 
 TEST_F(FixedInstructionsTest, EachKindHasItsRawValueFileAndUsage) {
   struct Case {
-    Kind kind;
+    InstructionsKind kind;
     std::string_view rawValue;
     std::string_view fileName;
     std::string_view usageStart;
   };
   const std::vector<Case> cases = {
-      {Kind::presentation, "corvane-talvo-presentation-v1", "PresentationSkill.md", "creating, editing, redesigning"},
-      {Kind::computer, "corvane-talvo-computer-v1", "SKILL.md", "using corvane_talvo_desktop to inspect"},
-      {Kind::watch, "corvane-talvo-watch-v1", "WatchSkill.md", "using corvane_talvo_watch for a bounded wait"},
-      {Kind::browser, "corvane-talvo-browser-v1", "BrowserSkill.md", "using the Corvane Talvo browser program"},
+      {InstructionsKind::presentation, "corvane-talvo-presentation-v1", "PresentationSkill.md",
+       "creating, editing, redesigning"},
+      {InstructionsKind::computer, "corvane-talvo-computer-v1", "SKILL.md", "using corvane_talvo_desktop to inspect"},
+      {InstructionsKind::watch, "corvane-talvo-watch-v1", "WatchSkill.md",
+       "using corvane_talvo_watch for a bounded wait"},
+      {InstructionsKind::browser, "corvane-talvo-browser-v1", "BrowserSkill.md",
+       "using the Corvane Talvo browser program"},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.rawValue);
@@ -270,32 +275,35 @@ TEST_F(FixedInstructionsTest, LoadAllGivesTheFourKindsInOrderOrTheFirstFailure) 
   writeTestFile(root() / "WatchSkill.md", document("corvane-talvo-browser-v1", "Body"));
   const auto broken = AgentRuntimeFixedInstructions::loadAll(root());
   ASSERT_FALSE(broken.has_value());
-  EXPECT_EQ(broken.error(), Failure::resourceMissing((root() / "SKILL.md").string()));
+  EXPECT_EQ(broken.error(), FixedInstructionsFailure::resourceMissing((root() / "SKILL.md").string()));
 }
 
 TEST_F(FixedInstructionsTest, CollectingKeepsGoingAfterAFailure) {
   writeAllKinds();
   fs::remove(root() / "WatchSkill.md");
   std::vector<AgentRuntimeFixedInstructions> loaded;
-  std::vector<Failure> failures;
+  std::vector<FixedInstructionsFailure> failures;
 
   for (auto* loader : {&loadPresentation, &loadComputer, &loadWatch, &loadBrowser}) {
     collectFixedInstructions([&] { return loader(root(), SkillDocumentReader::system()); }, loaded, failures);
   }
 
   ASSERT_EQ(loaded.size(), 3u);
-  EXPECT_EQ(loaded[0].kind(), Kind::presentation);
-  EXPECT_EQ(loaded[1].kind(), Kind::computer);
-  EXPECT_EQ(loaded[2].kind(), Kind::browser);
-  EXPECT_EQ(failures, std::vector<Failure>{Failure::resourceMissing((root() / "WatchSkill.md").string())});
+  EXPECT_EQ(loaded[0].kind(), InstructionsKind::presentation);
+  EXPECT_EQ(loaded[1].kind(), InstructionsKind::computer);
+  EXPECT_EQ(loaded[2].kind(), InstructionsKind::browser);
+  EXPECT_EQ(failures, std::vector<FixedInstructionsFailure>{
+                          FixedInstructionsFailure::resourceMissing((root() / "WatchSkill.md").string())});
 }
 
 TEST(FixedInstructionsFailureTest, TextFormsNameTheCaseAndItsFields) {
-  EXPECT_EQ(Failure::resourceMissing("/r/SKILL.md").plainText(), "resourceMissing(path: \"/r/SKILL.md\")");
-  EXPECT_EQ(Failure::identityMismatch("corvane-talvo-watch-v1", "/r/WatchSkill.md").qualifiedText(),
+  EXPECT_EQ(FixedInstructionsFailure::resourceMissing("/r/SKILL.md").plainText(),
+            "resourceMissing(path: \"/r/SKILL.md\")");
+  EXPECT_EQ(FixedInstructionsFailure::identityMismatch("corvane-talvo-watch-v1", "/r/WatchSkill.md").qualifiedText(),
             "Wayfern.AgentRuntimeFixedInstructionsFailure.identityMismatch(expected: \"corvane-talvo-watch-v1\", "
             "path: \"/r/WatchSkill.md\")");
-  EXPECT_NE(Failure::resourceMissing("/r/a.md"), Failure::resourceUnreadable("/r/a.md"));
+  EXPECT_NE(FixedInstructionsFailure::resourceMissing("/r/a.md"),
+            FixedInstructionsFailure::resourceUnreadable("/r/a.md"));
 }
 
 // The documents the application ships: each declares its kind, and the revision is the digest of
@@ -309,13 +317,13 @@ TEST(PackagedSkillDocumentsTest, LoadWithStableIdentitiesAndRevisions) {
   EXPECT_EQ(*first, *second);
 
   struct Expectation {
-    Kind kind;
+    InstructionsKind kind;
     std::string_view toolName;
   };
-  const std::vector<Expectation> expectations = {{Kind::presentation, "load_workspace_dependencies"},
-                                                 {Kind::computer, "corvane_talvo_desktop"},
-                                                 {Kind::watch, "corvane_talvo_watch"},
-                                                 {Kind::browser, "run_browser"}};
+  const std::vector<Expectation> expectations = {{InstructionsKind::presentation, "load_workspace_dependencies"},
+                                                 {InstructionsKind::computer, "corvane_talvo_desktop"},
+                                                 {InstructionsKind::watch, "corvane_talvo_watch"},
+                                                 {InstructionsKind::browser, "run_browser"}};
   ASSERT_EQ(first->size(), expectations.size());
   for (std::size_t index = 0; index < expectations.size(); ++index) {
     const auto& skill = (*first)[index];

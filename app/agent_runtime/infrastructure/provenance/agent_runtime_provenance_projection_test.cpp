@@ -7,23 +7,19 @@
 #include <string>
 #include <variant>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
 using Resolution = AgentRuntimeTurnSubmissionResolution;
-using U = AgentRuntimeTurnSubmissionUnavailability;
-using Identity = AgentRuntimeInitialUserMessageItemIdentity;
+using TurnUnavailability = AgentRuntimeTurnSubmissionUnavailability;
+using ItemIdentity = AgentRuntimeInitialUserMessageItemIdentity;
 using Acceptance = AgentRuntimeSubmissionAcceptance;
 
-VadedJSONValue json(std::string_view text) {
-  auto value = foundation::readJson(text);
-  if (!value) throw std::invalid_argument("bad test JSON: " + std::string(text));
-  return std::move(*value);
-}
+using testing::json;
 
-ThreadID threadID(std::string_view text) { return *ThreadID::initValidatingAppServerValue(text); }
 AgentTurnID turnID(std::string_view text) { return *AgentTurnID::initValidatingAppServerValue(text); }
 
 const std::string kLongClientID(129, 'c');
@@ -52,7 +48,7 @@ class ProvenanceProjection : public ::testing::Test {
     return std::nullopt;
   }
   AgentRuntimeSubmissionCandidateKey candidateKey() const {
-    return {generation, {threadID("t"), *AgentSubmissionClientUserMessageID::make("c1")}};
+    return {generation, {testing::thread("t"), *AgentSubmissionClientUserMessageID::make("c1")}};
   }
   AgentRuntimeSubmissionOrigin origin(AgentRuntimeMethod method) const {
     const auto kind = method == AgentRuntimeMethod::threadQueueAdd ? AgentSubmissionAttemptKind::queueAdd
@@ -60,7 +56,9 @@ class ProvenanceProjection : public ::testing::Test {
     return {candidateKey(), originID, "bridge", kind, AgentSubmissionSourceSnapshot::none(),
             AgentSubmissionProvenanceIntentDisposition::eligible(), method, 1};
   }
-  AgentRuntimeTurnSubmissionKey turn(std::string_view id) const { return {generation, threadID("t"), turnID(id)}; }
+  AgentRuntimeTurnSubmissionKey turn(std::string_view id) const {
+    return {generation, testing::thread("t"), turnID(id)};
+  }
   const AgentRuntimeSubmissionCandidateRecord& candidate() const { return *ledger.candidate(candidateKey()); }
 
   // The submission "c1" answered as turn "T" and the turn started: only its first user message is missing.
@@ -71,14 +69,16 @@ class ProvenanceProjection : public ::testing::Test {
     ASSERT_EQ(ledger.resolution(turn("T")), Resolution::awaitingInitialUserMessage());
   }
   // The item identity of turn "T"'s association, if the turn is associated.
-  std::optional<Identity> associatedItem() const {
+  std::optional<ItemIdentity> associatedItem() const {
     const Resolution resolution = ledger.resolution(turn("T"));
     if (resolution.provenance() == nullptr) return std::nullopt;
     return resolution.provenance()->initialUserMessageItemIdentity;
   }
 };
 
-Identity item(Identity::Case seen, std::string_view id) { return {seen, *AgentRuntimeUserMessageItemID::make(id)}; }
+ItemIdentity item(ItemIdentity::Case seen, std::string_view id) {
+  return {seen, *AgentRuntimeUserMessageItemID::make(id)};
+}
 
 TEST_F(ProvenanceProjection, AuthoritativeAnswersBecomeAcceptanceOrInvalidResponse) {
   constexpr auto turnStart = AgentRuntimeMethod::turnStart;
@@ -128,7 +128,7 @@ TEST_F(ProvenanceProjection, AuthoritativeAnswersBecomeAcceptanceOrInvalidRespon
     ledger.recordCandidate(origin(testCase.method));
     const AgentRuntimeAnsweredCommand command{testCase.method,
                                               testCase.withOrigin ? std::optional(origin(testCase.method)) : std::nullopt,
-                                              generation, threadID("t")};
+                                              generation, testing::thread("t")};
     projectCommandResponse(current(testCase.current), ledger, command, json(testCase.response));
     const AgentRuntimeSubmissionCandidateRecord& record = candidate();
     if (std::holds_alternative<Untouched>(testCase.expected)) {
@@ -136,7 +136,7 @@ TEST_F(ProvenanceProjection, AuthoritativeAnswersBecomeAcceptanceOrInvalidRespon
           << testCase.name;
     } else if (std::holds_alternative<Rejected>(testCase.expected)) {
       EXPECT_EQ(record.acceptance, std::nullopt) << testCase.name;
-      EXPECT_EQ(record.unavailability, U::invalidAuthoritativeResponse) << testCase.name;
+      EXPECT_EQ(record.unavailability, TurnUnavailability::invalidAuthoritativeResponse) << testCase.name;
     } else {
       EXPECT_EQ(record.acceptance, std::get<Acceptance>(testCase.expected)) << testCase.name;
       EXPECT_EQ(record.unavailability, std::nullopt) << testCase.name;
@@ -148,7 +148,8 @@ TEST_F(ProvenanceProjection, OtherMethodsProveNothingAboutTheSubmission) {
   for (const auto method : {AgentRuntimeMethod::threadStart, AgentRuntimeMethod::turnSteer}) {
     ledger.clearGenerationState();
     ledger.recordCandidate(origin(AgentRuntimeMethod::turnStart));
-    const AgentRuntimeAnsweredCommand command{method, origin(AgentRuntimeMethod::turnStart), generation, threadID("t")};
+    const AgentRuntimeAnsweredCommand command{method, origin(AgentRuntimeMethod::turnStart), generation,
+                                              testing::thread("t")};
     projectCommandResponse(generation, ledger, command, json(R"({"turn":{"id":"T"}})"));
     EXPECT_EQ(candidate().acceptance, std::nullopt) << wireName(method);
     EXPECT_EQ(candidate().unavailability, std::nullopt) << wireName(method);
@@ -169,7 +170,7 @@ const std::string kCompletedTurn = R"({"id":"T0","status":"completed","items":[]
 
 TEST_F(ProvenanceProjection, ResumeAnswersProjectTheirOneTurnInProgress) {
   struct Associated {};
-  using Outcome = std::variant<Untouched, Associated, U>;
+  using Outcome = std::variant<Untouched, Associated, TurnUnavailability>;
   const struct {
     const char* name;
     std::string response;
@@ -201,18 +202,18 @@ TEST_F(ProvenanceProjection, ResumeAnswersProjectTheirOneTurnInProgress) {
       {"resume that named no thread", resumeAnswer(inProgressTurn("T", "[" + kUserMessage + "]")), Untouched{},
        Current::same, AgentRuntimeMethod::threadResume, false},
       {"items but no user message", resumeAnswer(inProgressTurn("T", R"([{"type":"agentMessage","id":"a"}])")),
-       U::resumeSnapshotInitialUserMessageUnavailable},
+       TurnUnavailability::resumeSnapshotInitialUserMessageUnavailable},
       {"no items array", resumeAnswer(R"({"id":"T","status":"inProgress"})"),
-       U::resumeSnapshotInitialUserMessageUnavailable},
+       TurnUnavailability::resumeSnapshotInitialUserMessageUnavailable},
       {"first user message without client id, second one usable",
        resumeAnswer(inProgressTurn("T", R"([{"type":"userMessage","id":"i0"},)" + kUserMessage + "]")),
-       U::resumeSnapshotInitialUserMessageUnavailable},
+       TurnUnavailability::resumeSnapshotInitialUserMessageUnavailable},
       {"client id of 129 bytes",
        resumeAnswer(inProgressTurn("T", R"([{"type":"userMessage","id":"i1","clientId":")" + kLongClientID + "\"}]")),
-       U::resumeSnapshotInitialUserMessageUnavailable},
+       TurnUnavailability::resumeSnapshotInitialUserMessageUnavailable},
       {"item id of 257 bytes",
        resumeAnswer(inProgressTurn("T", R"([{"type":"userMessage","clientId":"c1","id":")" + kLongItemID + "\"}]")),
-       U::resumeSnapshotInitialUserMessageUnavailable},
+       TurnUnavailability::resumeSnapshotInitialUserMessageUnavailable},
   };
   for (const auto& testCase : cases) {
     ledger.clearGenerationState();
@@ -220,23 +221,25 @@ TEST_F(ProvenanceProjection, ResumeAnswersProjectTheirOneTurnInProgress) {
     ledger.recordAcceptance(originID, Acceptance::turnStartResponse(turn("T")));
     const Resolution before = ledger.resolution(turn("T"));
     const std::size_t turnsBefore = ledger.turnRecordCount();
-    const AgentRuntimeAnsweredCommand command{testCase.method, std::nullopt, generation,
-                                              testCase.namesThread ? std::optional(threadID("t")) : std::nullopt};
+    const AgentRuntimeAnsweredCommand command{
+        testCase.method, std::nullopt, generation,
+        testCase.namesThread ? std::optional(testing::thread("t")) : std::nullopt};
     projectCommandResponse(current(testCase.current), ledger, command, json(testCase.response));
     if (std::holds_alternative<Untouched>(testCase.expected)) {
       EXPECT_EQ(ledger.resolution(turn("T")), before) << testCase.name;
       EXPECT_EQ(ledger.turnRecordCount(), turnsBefore) << testCase.name;
     } else if (std::holds_alternative<Associated>(testCase.expected)) {
-      EXPECT_EQ(associatedItem(), item(Identity::Case::resumeProjection, "i1")) << testCase.name;
+      EXPECT_EQ(associatedItem(), item(ItemIdentity::Case::resumeProjection, "i1")) << testCase.name;
     } else {
-      EXPECT_EQ(ledger.resolution(turn("T")), Resolution::unavailable(std::get<U>(testCase.expected))) << testCase.name;
+      EXPECT_EQ(ledger.resolution(turn("T")), Resolution::unavailable(std::get<TurnUnavailability>(testCase.expected)))
+          << testCase.name;
     }
   }
 }
 
 TEST_F(ProvenanceProjection, UserMessageItemsOfLiveNotifications) {
   struct Associated {};
-  using Outcome = std::variant<Untouched, Associated, U>;
+  using Outcome = std::variant<Untouched, Associated, TurnUnavailability>;
   const std::string message = kUserMessage;
   const struct {
     const char* name;
@@ -258,27 +261,29 @@ TEST_F(ProvenanceProjection, UserMessageItemsOfLiveNotifications) {
       {"item of another type", "item/started", R"({"turnId":"T","item":{"type":"agentMessage","id":"a"}})",
        Untouched{}},
       {"empty client id", "item/started", R"({"turnId":"T","item":{"type":"userMessage","id":"i1","clientId":""}})",
-       U::submissionCandidateUnavailable},
+       TurnUnavailability::submissionCandidateUnavailable},
       {"client id of 129 bytes", "item/started",
        R"({"turnId":"T","item":{"type":"userMessage","id":"i1","clientId":")" + kLongClientID + "\"}}",
-       U::submissionCandidateUnavailable},
+       TurnUnavailability::submissionCandidateUnavailable},
       {"client id not a string", "item/started", R"({"turnId":"T","item":{"type":"userMessage","id":"i1","clientId":1}})",
-       U::submissionCandidateUnavailable},
+       TurnUnavailability::submissionCandidateUnavailable},
       {"item id missing", "item/completed", R"({"turnId":"T","item":{"type":"userMessage","clientId":"c1"}})",
-       U::submissionCandidateUnavailable},
+       TurnUnavailability::submissionCandidateUnavailable},
   };
   for (const auto& testCase : cases) {
     ledger.clearGenerationState();
     submitAndStartTurn();
     observeUserMessageItem(current(testCase.current), ledger, testCase.method,
-                           testCase.namesThread ? std::optional(threadID("t")) : std::nullopt, json(testCase.params));
+                           testCase.namesThread ? std::optional(testing::thread("t")) : std::nullopt,
+                           json(testCase.params));
     if (std::holds_alternative<Untouched>(testCase.expected)) {
       EXPECT_EQ(ledger.resolution(turn("T")), Resolution::awaitingInitialUserMessage()) << testCase.name;
       EXPECT_EQ(ledger.turnRecordCount(), 1u) << testCase.name;
     } else if (std::holds_alternative<Associated>(testCase.expected)) {
-      EXPECT_EQ(associatedItem(), item(Identity::Case::liveNotification, "i1")) << testCase.name;
+      EXPECT_EQ(associatedItem(), item(ItemIdentity::Case::liveNotification, "i1")) << testCase.name;
     } else {
-      EXPECT_EQ(ledger.resolution(turn("T")), Resolution::unavailable(std::get<U>(testCase.expected))) << testCase.name;
+      EXPECT_EQ(ledger.resolution(turn("T")), Resolution::unavailable(std::get<TurnUnavailability>(testCase.expected)))
+          << testCase.name;
     }
   }
 }
@@ -287,19 +292,20 @@ TEST_F(ProvenanceProjection, UserMessageItemsOfLiveNotifications) {
 // each through its projection, end in one association.
 TEST_F(ProvenanceProjection, TurnStartAnswerStartAndItemAssociate) {
   ledger.recordCandidate(origin(AgentRuntimeMethod::turnStart));
-  projectCommandResponse(generation, ledger,
-                         {AgentRuntimeMethod::turnStart, origin(AgentRuntimeMethod::turnStart), generation, threadID("t")},
-                         json(R"({"turn":{"id":"T"}})"));
-  applyToCurrentGenerationTurn(generation, ledger, generation, threadID("t"), turnID("T"),
+  projectCommandResponse(
+      generation, ledger,
+      {AgentRuntimeMethod::turnStart, origin(AgentRuntimeMethod::turnStart), generation, testing::thread("t")},
+      json(R"({"turn":{"id":"T"}})"));
+  applyToCurrentGenerationTurn(generation, ledger, generation, testing::thread("t"), turnID("T"),
                                &AgentRuntimeTurnSubmissionProvenanceLedger::recordTurnStarted);
-  observeUserMessageItem(generation, ledger, "item/started", threadID("t"),
+  observeUserMessageItem(generation, ledger, "item/started", testing::thread("t"),
                          json(R"({"turnId":"T","item":)" + kUserMessage + "}"));
   const Resolution resolution = ledger.resolution(turn("T"));
   ASSERT_NE(resolution.provenance(), nullptr);
   EXPECT_EQ(*resolution.provenance(),
             (AgentRuntimeTurnSubmissionProvenance{turn("T"), origin(AgentRuntimeMethod::turnStart),
                                                   Acceptance::turnStartResponse(turn("T")),
-                                                  item(Identity::Case::liveNotification, "i1")}));
+                                                  item(ItemIdentity::Case::liveNotification, "i1")}));
 }
 
 TEST_F(ProvenanceProjection, TurnLifecycleFactsApplyOnlyToTheCurrentGeneration) {
@@ -313,15 +319,17 @@ TEST_F(ProvenanceProjection, TurnLifecycleFactsApplyOnlyToTheCurrentGeneration) 
     Resolution expected;
   } cases[] = {
       {"start in the current generation", Current::same, started, Resolution::awaitingInitialUserMessage()},
-      {"start of an old generation", Current::newer, started, Resolution::unavailable(U::turnNotObserved)},
-      {"start without a runtime", Current::none, started, Resolution::unavailable(U::turnNotObserved)},
+      {"start of an old generation", Current::newer, started,
+       Resolution::unavailable(TurnUnavailability::turnNotObserved)},
+      {"start without a runtime", Current::none, started, Resolution::unavailable(TurnUnavailability::turnNotObserved)},
       {"completion before any user message", Current::same, completed,
-       Resolution::unavailable(U::turnCompletedBeforeAssociation)},
-      {"completion of an old generation", Current::newer, completed, Resolution::unavailable(U::turnNotObserved)},
+       Resolution::unavailable(TurnUnavailability::turnCompletedBeforeAssociation)},
+      {"completion of an old generation", Current::newer, completed,
+       Resolution::unavailable(TurnUnavailability::turnNotObserved)},
   };
   for (const auto& testCase : cases) {
     ledger.clearGenerationState();
-    applyToCurrentGenerationTurn(current(testCase.current), ledger, generation, threadID("t"), turnID("T"),
+    applyToCurrentGenerationTurn(current(testCase.current), ledger, generation, testing::thread("t"), turnID("T"),
                                  testCase.operation);
     EXPECT_EQ(ledger.resolution(turn("T")), testCase.expected) << testCase.name;
   }

@@ -10,15 +10,16 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_queued_submission_id.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_unavailability.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_user_message_item_id.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {
 
-const AgentRuntimeGeneration kGeneration{foundation::Uuid::random()};
+using testing::kGeneration;
 const AgentRuntimeGeneration kOtherGeneration{foundation::Uuid::random()};
 
-ThreadID thread(std::string_view text) { return *ThreadID::initValidatingAppServerValue(text); }
-AgentTurnID turn(std::string_view text) { return *AgentTurnID::initValidatingAppServerValue(text); }
+using testing::thread;
+using testing::turn;
 
 AgentSubmissionProvenanceIntent intent(AgentSubmissionAttemptKind kind) {
   return {"bridge-1", kind, AgentSubmissionSourceSnapshot::none(),

@@ -7,12 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
+
 namespace wayfern {
 namespace {
 
-using Case = AgentSubmissionAttemptOutcome::Case;
+using OutcomeCase = AgentSubmissionAttemptOutcome::Case;
 
-ThreadID thread(std::string_view text) { return *ThreadID::initValidatingAppServerValue(text); }
+using testing::thread;
 
 AgentSubmissionProvenanceKey key(std::string_view threadText, std::string_view clientID) {
   return {thread(threadText), *AgentSubmissionClientUserMessageID::make(clientID)};
@@ -34,12 +36,12 @@ TEST(AgentSubmissionProvenanceStore, CountsMatchesAndConflictsAgainstTheFirstSou
   const auto message = key("thread-1", "client-1");
   const auto first = companion(11);
   const auto other = AgentSubmissionSourceSnapshot::none();
-  const std::vector<std::pair<AgentSubmissionAttempt, Case>> steps{
-      {attempt(message, "b1", first, AgentSubmissionAttemptKind::firstMessageTurn), Case::recorded},
-      {attempt(message, "b2", first), Case::matched},
-      {attempt(message, "b3", first), Case::matched},
-      {attempt(message, "b4", other, AgentSubmissionAttemptKind::queueAdd), Case::conflicted},
-      {attempt(message, "b5", first), Case::matchedAfterConflict},
+  const std::vector<std::pair<AgentSubmissionAttempt, OutcomeCase>> steps{
+      {attempt(message, "b1", first, AgentSubmissionAttemptKind::firstMessageTurn), OutcomeCase::recorded},
+      {attempt(message, "b2", first), OutcomeCase::matched},
+      {attempt(message, "b3", first), OutcomeCase::matched},
+      {attempt(message, "b4", other, AgentSubmissionAttemptKind::queueAdd), OutcomeCase::conflicted},
+      {attempt(message, "b5", first), OutcomeCase::matchedAfterConflict},
   };
   for (const auto& [step, expected] : steps) {
     EXPECT_EQ(store.recordAttempt(step).kind, expected) << step.bridgeRequestID;
@@ -59,8 +61,8 @@ TEST(AgentSubmissionProvenanceStore, KeepsOnlyTheFirstConflict) {
   AgentSubmissionProvenanceStore store;
   const auto message = key("t", "c");
   store.recordAttempt(attempt(message, "b1", companion(1)));
-  EXPECT_EQ(store.recordAttempt(attempt(message, "b2", companion(2))).kind, Case::conflicted);
-  EXPECT_EQ(store.recordAttempt(attempt(message, "b3", companion(3))).kind, Case::conflicted);
+  EXPECT_EQ(store.recordAttempt(attempt(message, "b2", companion(2))).kind, OutcomeCase::conflicted);
+  EXPECT_EQ(store.recordAttempt(attempt(message, "b3", companion(3))).kind, OutcomeCase::conflicted);
   EXPECT_EQ(store.record(message)->firstConflict->bridgeRequestID, "b2");
   EXPECT_EQ(store.record(message)->conflictingAttemptCount, 2u);
 }
@@ -85,17 +87,17 @@ TEST(AgentSubmissionProvenanceStore, ComparesTheWholeSource) {
   for (const auto& [label, source2] : differing) {
     AgentSubmissionProvenanceStore store;
     store.recordAttempt(attempt(key("t", "c"), "b1", base));
-    EXPECT_EQ(store.recordAttempt(attempt(key("t", "c"), "b2", source2)).kind, Case::conflicted) << label;
+    EXPECT_EQ(store.recordAttempt(attempt(key("t", "c"), "b2", source2)).kind, OutcomeCase::conflicted) << label;
   }
 }
 
 TEST(AgentSubmissionProvenanceStore, KeysMessagesByThreadAndClientID) {
   AgentSubmissionProvenanceStore store;
-  EXPECT_EQ(store.recordAttempt(attempt(key("t1", "c"), "b1", companion(1))).kind, Case::recorded);
+  EXPECT_EQ(store.recordAttempt(attempt(key("t1", "c"), "b1", companion(1))).kind, OutcomeCase::recorded);
   EXPECT_EQ(store.recordAttempt(attempt(key("t2", "c"), "b2", AgentSubmissionSourceSnapshot::none())).kind,
-            Case::recorded);
+            OutcomeCase::recorded);
   EXPECT_EQ(store.recordAttempt(attempt(key("t1", "c2"), "b3", AgentSubmissionSourceSnapshot::none())).kind,
-            Case::recorded);
+            OutcomeCase::recorded);
   EXPECT_EQ(store.insertionOrder(), (std::vector{key("t1", "c"), key("t2", "c"), key("t1", "c2")}));
 }
 
@@ -104,15 +106,15 @@ TEST(AgentSubmissionProvenanceStore, RefusesNewMessagesOnceFullButStillMatchesSt
   ASSERT_EQ(store.maximumRecordCount(), 4096u);
   for (int index = 0; index < 4096; ++index) {
     ASSERT_EQ(store.recordAttempt(attempt(key("t", "c" + std::to_string(index)), "b", companion(1))).kind,
-              Case::recorded);
+              OutcomeCase::recorded);
   }
   const auto refused = attempt(key("t", "new"), "late", companion(1));
-  EXPECT_EQ(store.recordAttempt(refused), (AgentSubmissionAttemptOutcome{Case::capacityExceeded, 4096}));
+  EXPECT_EQ(store.recordAttempt(refused), (AgentSubmissionAttemptOutcome{OutcomeCase::capacityExceeded, 4096}));
   EXPECT_FALSE(store.record(refused.key));
   EXPECT_EQ(store.recordIntent(refused).disposition,
             AgentSubmissionProvenanceIntentDisposition::unavailable(
                 AgentSubmissionProvenanceIntentUnavailability::shadowCapacityExceeded));
-  EXPECT_EQ(store.recordAttempt(attempt(key("t", "c0"), "again", companion(1))).kind, Case::matched);
+  EXPECT_EQ(store.recordAttempt(attempt(key("t", "c0"), "again", companion(1))).kind, OutcomeCase::matched);
   EXPECT_EQ(store.insertionOrder().size(), 4096u);
 }
 
@@ -120,12 +122,13 @@ TEST(AgentSubmissionProvenanceStore, TurnsOutcomesIntoIntentDispositions) {
   using U = AgentSubmissionProvenanceIntentUnavailability;
   const auto eligible = AgentSubmissionProvenanceIntentDisposition::eligible();
   const auto conflict = AgentSubmissionProvenanceIntentDisposition::unavailable(U::sourceConflict);
-  const std::vector<std::pair<Case, AgentSubmissionProvenanceIntentDisposition>> table{
-      {Case::recorded, eligible},
-      {Case::matched, eligible},
-      {Case::conflicted, conflict},
-      {Case::matchedAfterConflict, conflict},
-      {Case::capacityExceeded, AgentSubmissionProvenanceIntentDisposition::unavailable(U::shadowCapacityExceeded)},
+  const std::vector<std::pair<OutcomeCase, AgentSubmissionProvenanceIntentDisposition>> table{
+      {OutcomeCase::recorded, eligible},
+      {OutcomeCase::matched, eligible},
+      {OutcomeCase::conflicted, conflict},
+      {OutcomeCase::matchedAfterConflict, conflict},
+      {OutcomeCase::capacityExceeded,
+       AgentSubmissionProvenanceIntentDisposition::unavailable(U::shadowCapacityExceeded)},
   };
   for (const auto& [outcome, disposition] : table) {
     EXPECT_EQ(provenanceIntentDisposition({outcome, 4096}), disposition) << static_cast<int>(outcome);
@@ -183,13 +186,13 @@ TEST(AgentSubmissionProvenanceStore, StaysConsistentUnderConcurrentAttempts) {
       for (int index = 0; index < kSharedMessages; ++index) {
         const auto outcome = store.recordAttempt(
             attempt(key("shared", "c" + std::to_string(index)), "w" + std::to_string(worker), companion(worker % 2)));
-        if (outcome.kind == Case::recorded) ++recorded;
+        if (outcome.kind == OutcomeCase::recorded) ++recorded;
       }
       for (int index = 0; index < kMessagesPerThread; ++index) {
         const auto own = key("own-" + std::to_string(worker), "c" + std::to_string(index));
         const auto outcome = store.recordAttempt(attempt(own, "b", companion(1)));
-        if (outcome.kind == Case::recorded) ++recorded;
-        if (outcome.kind == Case::capacityExceeded) ++refused;
+        if (outcome.kind == OutcomeCase::recorded) ++recorded;
+        if (outcome.kind == OutcomeCase::capacityExceeded) ++refused;
       }
     });
   }

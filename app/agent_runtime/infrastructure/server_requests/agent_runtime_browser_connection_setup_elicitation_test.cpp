@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Elicitation = AgentRuntimeBrowserConnectionSetupElicitation;
-using Failure = AgentRuntimeBrowserConnectionSetupElicitationFailure;
+using ElicitationFailure = AgentRuntimeBrowserConnectionSetupElicitationFailure;
 using Target = AgentRuntimeBrowserConnectionSetupTarget;
 
 const foundation::ContinuousClock::time_point kReceivedAt{1000s};
@@ -42,7 +42,7 @@ VadedJSONObject setupParams() {
 
 VadedJSONObject& meta(VadedJSONObject& params) { return *params["_meta"].ifObject(); }
 
-using Change = std::function<void(VadedJSONObject&)>;
+using ParamsChange = std::function<void(VadedJSONObject&)>;
 
 Elicitation expected(Target target, bool userInteraction, bool eligible, bool needsEnabling) {
   std::optional<foundation::ContinuousClock::time_point> deadline;
@@ -61,7 +61,7 @@ Elicitation expected(Target target, bool userInteraction, bool eligible, bool ne
 const Target kChromeTarget{Target::SourceChrome{"com.google.Chrome", 4294967295u}};
 
 TEST(AgentRuntimeBrowserConnectionSetupElicitationTest, ReadsTheSetupAndDecidesWhatMayHappenWithoutTheUser) {
-  const std::vector<std::tuple<std::string, Change, Elicitation>> cases{
+  const std::vector<std::tuple<std::string, ParamsChange, Elicitation>> cases{
       {"user decides, extension installed", [](auto&) {}, expected(kChromeTarget, true, true, false)},
       {"user decides explicitly", [](auto& p) { meta(p)["user_interaction"] = true; },
        expected(kChromeTarget, true, true, false)},
@@ -104,7 +104,7 @@ TEST(AgentRuntimeBrowserConnectionSetupElicitationTest, AnythingElseIsAnInvalidP
   const auto status = [](auto& p) -> VadedJSONValue& {
     return (*meta(p)["extension_installation"].ifObject())["status"];
   };
-  const std::vector<std::pair<std::string, Change>> changes{
+  const std::vector<std::pair<std::string, ParamsChange>> changes{
       {"another server", [](auto& p) { p["serverName"] = "other"; }},
       {"url mode", [](auto& p) { p["mode"] = "url"; }},
       {"no meta", [](auto& p) { p.erase("_meta"); }},
@@ -133,17 +133,19 @@ TEST(AgentRuntimeBrowserConnectionSetupElicitationTest, AnythingElseIsAnInvalidP
   for (const auto& [name, change] : changes) {
     auto params = setupParams();
     change(params);
-    EXPECT_EQ(Elicitation::read(VadedRequestID::string("r"), VadedJSONValue(params), kReceivedAt),
-              std::unexpected(Failure{Failure::Case::invalidPayload, VadedRequestID::string("r")}))
+    EXPECT_EQ(
+        Elicitation::read(VadedRequestID::string("r"), VadedJSONValue(params), kReceivedAt),
+        std::unexpected(ElicitationFailure{ElicitationFailure::Case::invalidPayload, VadedRequestID::string("r")}))
         << name;
   }
   EXPECT_FALSE(Elicitation::read(VadedRequestID::integer(1), VadedJSONValue(VadedJSONArray{}), kReceivedAt));
 }
 
 TEST(AgentRuntimeBrowserConnectionSetupElicitationTest, FailuresNameTheirRequest) {
-  EXPECT_EQ((Failure{Failure::Case::replyDeadlineExceeded, VadedRequestID::integer(7)}).qualifiedText(),
-            "Wayfern.AgentRuntimeBrowserConnectionSetupElicitationFailure.replyDeadlineExceeded("
-            "Wayfern.VadedRequestID.integer(7))");
+  EXPECT_EQ(
+      (ElicitationFailure{ElicitationFailure::Case::replyDeadlineExceeded, VadedRequestID::integer(7)}).qualifiedText(),
+      "Wayfern.AgentRuntimeBrowserConnectionSetupElicitationFailure.replyDeadlineExceeded("
+      "Wayfern.VadedRequestID.integer(7))");
   EXPECT_EQ((AgentRuntimeMcpElicitationURLFailure{AgentRuntimeMcpElicitationURLFailure::Case::identityMismatch,
                                                   VadedRequestID::string("a")})
                 .plainText(),

@@ -5,14 +5,14 @@
 namespace wayfern {
 
 using Identity = AgentRuntimeServerRequestIdentity;
-using Failure = AgentRuntimeServerRequestIdentityFailure;
+using IdentityFailure = AgentRuntimeServerRequestIdentityFailure;
 
-std::expected<Identity, Failure> Identity::init(VadedRequestID requestID, std::string_view method,
+std::expected<Identity, IdentityFailure> Identity::init(VadedRequestID requestID, std::string_view method,
                                                 const std::optional<VadedJSONValue>& params) {
   const auto known = agentRuntimeServerRequestMethodFromWireName(method);
-  if (!known) return std::unexpected(Failure::unsupportedMethod(std::string(method)));
+  if (!known) return std::unexpected(IdentityFailure::unsupportedMethod(std::string(method)));
   const VadedJSONObject* object = params ? params->ifObject() : nullptr;
-  if (object == nullptr) return std::unexpected(Failure::expectedParamsObject(*known));
+  if (object == nullptr) return std::unexpected(IdentityFailure::expectedParamsObject(*known));
   auto threadID = readThreadID(*object, *known);
   if (!threadID) return std::unexpected(std::move(threadID.error()));
   auto scope = AgentRuntimeServerRequestScope::decode(*known, std::move(*threadID), *object);
@@ -22,25 +22,25 @@ std::expected<Identity, Failure> Identity::init(VadedRequestID requestID, std::s
   return Identity{std::move(requestID), *known, std::move(*scope), std::move(*digest)};
 }
 
-std::expected<ThreadID, Failure> Identity::readThreadID(const VadedJSONObject& params,
+std::expected<ThreadID, IdentityFailure> Identity::readThreadID(const VadedJSONObject& params,
                                                         AgentRuntimeServerRequestMethod method) {
   const std::string* text = foundation::findString(params, "threadId");
-  if (text == nullptr) return std::unexpected(Failure::missingIdentityField(method, "threadId"));
+  if (text == nullptr) return std::unexpected(IdentityFailure::missingIdentityField(method, "threadId"));
   auto threadID = ThreadID::initValidatingAppServerValue(*text);
-  if (!threadID) return std::unexpected(Failure::invalidThreadIdentifier(method, threadID.error()));
+  if (!threadID) return std::unexpected(IdentityFailure::invalidThreadIdentifier(method, threadID.error()));
   return std::move(*threadID);
 }
 
-std::expected<AgentRuntimeOpaqueServerRequestID, Failure> Identity::readRequiredField(
+std::expected<AgentRuntimeOpaqueServerRequestID, IdentityFailure> Identity::readRequiredField(
     std::string_view name, const VadedJSONObject& params, AgentRuntimeServerRequestMethod method) {
   const std::string* text = foundation::findString(params, name);
-  if (text == nullptr) return std::unexpected(Failure::missingIdentityField(method, std::string(name)));
+  if (text == nullptr) return std::unexpected(IdentityFailure::missingIdentityField(method, std::string(name)));
   auto value = AgentRuntimeOpaqueServerRequestID::init(*text);
-  if (!value) return std::unexpected(Failure::emptyIdentityField(std::string(name)));
+  if (!value) return std::unexpected(IdentityFailure::emptyIdentityField(std::string(name)));
   return std::move(*value);
 }
 
-std::expected<std::optional<AgentRuntimeOpaqueServerRequestID>, Failure> Identity::readOptionalField(
+std::expected<std::optional<AgentRuntimeOpaqueServerRequestID>, IdentityFailure> Identity::readOptionalField(
     std::string_view name, const VadedJSONObject& params, AgentRuntimeServerRequestMethod method) {
   const auto member = params.find(name);
   if (member == params.end() || member->second.isNull()) return std::nullopt;

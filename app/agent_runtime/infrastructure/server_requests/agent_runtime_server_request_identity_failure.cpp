@@ -5,30 +5,31 @@
 
 namespace wayfern {
 
-using Failure = AgentRuntimeServerRequestIdentityFailure;
+using IdentityFailure = AgentRuntimeServerRequestIdentityFailure;
 
-Failure Failure::unsupportedMethod(std::string method) {
+IdentityFailure IdentityFailure::unsupportedMethod(std::string method) {
   return {Case::unsupportedMethod, ReceivedMethod{std::move(method)}};
 }
-Failure Failure::expectedParamsObject(AgentRuntimeServerRequestMethod method) {
+IdentityFailure IdentityFailure::expectedParamsObject(AgentRuntimeServerRequestMethod method) {
   return {Case::expectedParamsObject, Method{method}};
 }
-Failure Failure::missingIdentityField(AgentRuntimeServerRequestMethod method, std::string field) {
+IdentityFailure IdentityFailure::missingIdentityField(AgentRuntimeServerRequestMethod method, std::string field) {
   return {Case::missingIdentityField, MissingField{method, std::move(field)}};
 }
-Failure Failure::invalidThreadIdentifier(AgentRuntimeServerRequestMethod method, ThreadIDValidationFailure failure) {
+IdentityFailure IdentityFailure::invalidThreadIdentifier(AgentRuntimeServerRequestMethod method,
+                                                         ThreadIDValidationFailure failure) {
   return {Case::invalidThreadIdentifier, InvalidThread{method, failure}};
 }
-Failure Failure::emptyIdentityField(std::string field) {
+IdentityFailure IdentityFailure::emptyIdentityField(std::string field) {
   return {Case::emptyIdentityField, EmptyField{std::move(field)}};
 }
-Failure Failure::digestEncodingFailed() { return {Case::digestEncodingFailed, std::monostate{}}; }
+IdentityFailure IdentityFailure::digestEncodingFailed() { return {Case::digestEncodingFailed, std::monostate{}}; }
 
-std::string_view Failure::diagnosticCode() const {
+std::string_view IdentityFailure::diagnosticCode() const {
   return foundation::caseName(kind_);
 }
 
-std::string Failure::plainText() const {
+std::string IdentityFailure::plainText() const {
   foundation::FailureText text(diagnosticCode());
   if (const auto* received = std::get_if<ReceivedMethod>(&payload_)) text.text("method", received->method);
   if (const auto* method = std::get_if<Method>(&payload_)) text.text("method", wireName(method->method));
@@ -42,7 +43,7 @@ std::string Failure::plainText() const {
   return text.plain();
 }
 
-std::string Failure::qualifiedText() const {
+std::string IdentityFailure::qualifiedText() const {
   return foundation::qualifiedText("AgentRuntimeServerRequestIdentityFailure", plainText());
 }
 

@@ -7,21 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeServerRequestIdentityFailure;
+using ServerRequestIdentityFailure = AgentRuntimeServerRequestIdentityFailure;
 using Method = AgentRuntimeServerRequestMethod;
 using Scope = AgentRuntimeServerRequestScope;
 
-VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
+using testing::json;
 
 AgentRuntimeOpaqueServerRequestID opaque(std::string text) {
   return AgentRuntimeOpaqueServerRequestID::init(std::move(text)).value();
 }
-ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
+using testing::thread;
 
 TEST(AgentRuntimeOperationDigestTest, DigestsTheSortedCompactEncodingOfMethodAndParams) {
   struct Case {
@@ -57,7 +58,7 @@ TEST(AgentRuntimeOperationDigestTest, DependsOnTheMethodButNotOnMemberOrder) {
 TEST(AgentRuntimeOperationDigestTest, ParamsThatCannotBeWrittenFailToDigest) {
   VadedJSONObject params{{"threadId", "t1"}, {"value", std::numeric_limits<double>::infinity()}};
   EXPECT_EQ(AgentRuntimeOperationDigest::init(Method::mcpElicitation, VadedJSONValue(params)),
-            std::unexpected(Failure::digestEncodingFailed()));
+            std::unexpected(ServerRequestIdentityFailure::digestEncodingFailed()));
 }
 
 TEST(AgentRuntimeOperationDigestTest, AcceptsOnlyLowercaseHexOfDigestLengthFromOutside) {
@@ -112,45 +113,50 @@ TEST(AgentRuntimeServerRequestIdentityTest, TheFirstFailingCheckDecides) {
   struct Case {
     std::string method;
     std::optional<std::string> params;
-    Failure failure;
+    ServerRequestIdentityFailure failure;
   };
   const std::vector<Case> cases{
       // The method is checked before the params, even absent ones.
-      {"item/tool/call", R"({"threadId":"t"})", Failure::unsupportedMethod("item/tool/call")},
-      {"Item/fileChange/requestApproval", std::nullopt, Failure::unsupportedMethod("Item/fileChange/requestApproval")},
-      {"", "[]", Failure::unsupportedMethod("")},
-      {"item/fileChange/requestApproval", std::nullopt, Failure::expectedParamsObject(fileChangeApproval)},
-      {"item/fileChange/requestApproval", "[]", Failure::expectedParamsObject(fileChangeApproval)},
-      {"item/fileChange/requestApproval", "null", Failure::expectedParamsObject(fileChangeApproval)},
+      {"item/tool/call", R"({"threadId":"t"})", ServerRequestIdentityFailure::unsupportedMethod("item/tool/call")},
+      {"Item/fileChange/requestApproval", std::nullopt,
+       ServerRequestIdentityFailure::unsupportedMethod("Item/fileChange/requestApproval")},
+      {"", "[]", ServerRequestIdentityFailure::unsupportedMethod("")},
+      {"item/fileChange/requestApproval", std::nullopt,
+       ServerRequestIdentityFailure::expectedParamsObject(fileChangeApproval)},
+      {"item/fileChange/requestApproval", "[]", ServerRequestIdentityFailure::expectedParamsObject(fileChangeApproval)},
+      {"item/fileChange/requestApproval", "null",
+       ServerRequestIdentityFailure::expectedParamsObject(fileChangeApproval)},
       // The thread comes before the scope's members.
       {"item/fileChange/requestApproval", R"({"turnId":""})",
-       Failure::missingIdentityField(fileChangeApproval, "threadId")},
+       ServerRequestIdentityFailure::missingIdentityField(fileChangeApproval, "threadId")},
       {"item/fileChange/requestApproval", R"({"threadId":5})",
-       Failure::missingIdentityField(fileChangeApproval, "threadId")},
+       ServerRequestIdentityFailure::missingIdentityField(fileChangeApproval, "threadId")},
       {"item/fileChange/requestApproval", R"({"threadId":null})",
-       Failure::missingIdentityField(fileChangeApproval, "threadId")},
+       ServerRequestIdentityFailure::missingIdentityField(fileChangeApproval, "threadId")},
       {"item/fileChange/requestApproval", R"({"threadId":"","turnId":""})",
-       Failure::invalidThreadIdentifier(fileChangeApproval, ThreadIDValidationFailure::emptyAppServerValue)},
+       ServerRequestIdentityFailure::invalidThreadIdentifier(fileChangeApproval,
+                                                             ThreadIDValidationFailure::emptyAppServerValue)},
       // Members are read turn, item, approval.
       {"item/tool/requestUserInput", R"({"threadId":"t","itemId":""})",
-       Failure::missingIdentityField(toolUserInput, "turnId")},
+       ServerRequestIdentityFailure::missingIdentityField(toolUserInput, "turnId")},
       {"item/tool/requestUserInput", R"({"threadId":"t","turnId":"","itemId":7})",
-       Failure::emptyIdentityField("turnId")},
+       ServerRequestIdentityFailure::emptyIdentityField("turnId")},
       {"item/tool/requestUserInput", R"({"threadId":"t","turnId":"u","itemId":null})",
-       Failure::missingIdentityField(toolUserInput, "itemId")},
+       ServerRequestIdentityFailure::missingIdentityField(toolUserInput, "itemId")},
       {"item/permissions/requestApproval", R"({"threadId":"t","turnId":"u","itemId":""})",
-       Failure::emptyIdentityField("itemId")},
+       ServerRequestIdentityFailure::emptyIdentityField("itemId")},
       {"item/commandExecution/requestApproval", R"({"threadId":"t","turnId":"u","itemId":"i","approvalId":""})",
-       Failure::emptyIdentityField("approvalId")},
+       ServerRequestIdentityFailure::emptyIdentityField("approvalId")},
       {"item/commandExecution/requestApproval", R"({"threadId":"t","turnId":"u","itemId":"i","approvalId":7})",
-       Failure::missingIdentityField(commandExecutionApproval, "approvalId")},
+       ServerRequestIdentityFailure::missingIdentityField(commandExecutionApproval, "approvalId")},
       {"item/commandExecution/requestApproval", R"({"threadId":"t","turnId":"u","itemId":"i","approvalId":{}})",
-       Failure::missingIdentityField(commandExecutionApproval, "approvalId")},
-      {"mcpServer/elicitation/request", R"({"threadId":"t","turnId":""})", Failure::emptyIdentityField("turnId")},
+       ServerRequestIdentityFailure::missingIdentityField(commandExecutionApproval, "approvalId")},
+      {"mcpServer/elicitation/request", R"({"threadId":"t","turnId":""})",
+       ServerRequestIdentityFailure::emptyIdentityField("turnId")},
       {"mcpServer/elicitation/request", R"({"threadId":"t","turnId":false})",
-       Failure::missingIdentityField(mcpElicitation, "turnId")},
+       ServerRequestIdentityFailure::missingIdentityField(mcpElicitation, "turnId")},
       {"mcpServer/elicitation/request", R"({"threadId":"t","turnId":["u"]})",
-       Failure::missingIdentityField(mcpElicitation, "turnId")},
+       ServerRequestIdentityFailure::missingIdentityField(mcpElicitation, "turnId")},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.method + " " + testCase.params.value_or("(none)"));
@@ -166,12 +172,12 @@ TEST(AgentRuntimeServerRequestIdentityTest, DigestFailureComesLast) {
   VadedJSONObject params{{"threadId", "t"}, {"turnId", "u"}, {"itemId", "i"}, {"x", std::nan("")}};
   EXPECT_EQ(AgentRuntimeServerRequestIdentity::init(VadedRequestID::integer(1), "item/fileChange/requestApproval",
                                                     VadedJSONValue(params)),
-            std::unexpected(Failure::digestEncodingFailed()));
+            std::unexpected(ServerRequestIdentityFailure::digestEncodingFailed()));
   params.erase("itemId");
-  EXPECT_EQ(
-      AgentRuntimeServerRequestIdentity::init(VadedRequestID::integer(1), "item/fileChange/requestApproval",
-                                              VadedJSONValue(params)),
-      std::unexpected(Failure::missingIdentityField(AgentRuntimeServerRequestMethod::fileChangeApproval, "itemId")));
+  EXPECT_EQ(AgentRuntimeServerRequestIdentity::init(VadedRequestID::integer(1), "item/fileChange/requestApproval",
+                                                    VadedJSONValue(params)),
+            std::unexpected(ServerRequestIdentityFailure::missingIdentityField(
+                AgentRuntimeServerRequestMethod::fileChangeApproval, "itemId")));
 }
 
 TEST(AgentRuntimeServerRequestIdentityTest, IdentitiesDifferByRequestIDKind) {
@@ -203,15 +209,17 @@ TEST(AgentRuntimeServerRequestScopeTest, AccessorsFollowTheCase) {
 
 TEST(AgentRuntimeServerRequestIdentityFailureTest, TextFormsNameTheCaseAndItsEvidence) {
   using enum AgentRuntimeServerRequestMethod;
-  EXPECT_EQ(Failure::unsupportedMethod("item/tool/call").plainText(), R"(unsupportedMethod(method: "item/tool/call"))");
-  EXPECT_EQ(Failure::missingIdentityField(toolUserInput, "turnId").plainText(),
+  EXPECT_EQ(ServerRequestIdentityFailure::unsupportedMethod("item/tool/call").plainText(),
+            R"(unsupportedMethod(method: "item/tool/call"))");
+  EXPECT_EQ(ServerRequestIdentityFailure::missingIdentityField(toolUserInput, "turnId").plainText(),
             R"(missingIdentityField(method: "item/tool/requestUserInput", field: "turnId"))");
-  EXPECT_EQ(
-      Failure::invalidThreadIdentifier(mcpElicitation, ThreadIDValidationFailure::emptyAppServerValue).qualifiedText(),
-      "Wayfern.AgentRuntimeServerRequestIdentityFailure.invalidThreadIdentifier(method: "
-      "\"mcpServer/elicitation/request\", failure: Wayfern.ThreadIDValidationFailure.emptyAppServerValue)");
-  EXPECT_EQ(Failure::digestEncodingFailed().plainText(), "digestEncodingFailed");
-  EXPECT_EQ(Failure::emptyIdentityField("itemId").diagnosticCode(), "emptyIdentityField");
+  EXPECT_EQ(ServerRequestIdentityFailure::invalidThreadIdentifier(mcpElicitation,
+                                                                  ThreadIDValidationFailure::emptyAppServerValue)
+                .qualifiedText(),
+            "Wayfern.AgentRuntimeServerRequestIdentityFailure.invalidThreadIdentifier(method: "
+            "\"mcpServer/elicitation/request\", failure: Wayfern.ThreadIDValidationFailure.emptyAppServerValue)");
+  EXPECT_EQ(ServerRequestIdentityFailure::digestEncodingFailed().plainText(), "digestEncodingFailed");
+  EXPECT_EQ(ServerRequestIdentityFailure::emptyIdentityField("itemId").diagnosticCode(), "emptyIdentityField");
 }
 
 }  // namespace

@@ -6,23 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeDynamicToolCallValidationFailure;
+using DynamicToolCallValidationFailure = AgentRuntimeDynamicToolCallValidationFailure;
 
-VadedJSONValue json(std::string_view text) {
-  auto value = foundation::readJson(text);
-  EXPECT_TRUE(value.has_value()) << text;
-  return value.value_or(VadedJSONValue{});
-}
+using testing::json;
 
-ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
-AgentTurnID turn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
+using testing::thread;
+using testing::turn;
 
-const AgentRuntimeGeneration kGeneration{foundation::Uuid::random()};
+using testing::kGeneration;
 const ComputerVisionServiceSelection kVision{"vision-route-a"};
 
 // The bus's routes as the call reads them; counts the look-ups so a test can tell whether the route
@@ -51,11 +48,11 @@ struct RefusedCase {
   std::string name;
   std::optional<std::string> params;  // JSON text; none for a server request without params
   bool generationCurrent = true;
-  Failure expected;
+  DynamicToolCallValidationFailure expected;
   bool routeConsulted = false;
 };
 
-class DynamicToolCallRefusal : public testing::TestWithParam<RefusedCase> {};
+class DynamicToolCallRefusal : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(DynamicToolCallRefusal, FirstFailingCheckDecides) {
   const auto& testCase = GetParam();
@@ -77,58 +74,64 @@ TEST_P(DynamicToolCallRefusal, FirstFailingCheckDecides) {
 // out of order shows up as a different failure.
 INSTANTIATE_TEST_SUITE_P(
     InOrder, DynamicToolCallRefusal,
-    testing::Values(
-        RefusedCase{"noParams", std::nullopt, true, Failure::expectedParamsObject()},
-        RefusedCase{"arrayParamsWithoutGeneration", R"([1,2])", false, Failure::expectedParamsObject()},
-        RefusedCase{"nullParams", "null", true, Failure::expectedParamsObject()},
-        RefusedCase{"stringParams", R"("thr_1")", true, Failure::expectedParamsObject()},
+    ::testing::Values(
+        RefusedCase{"noParams", std::nullopt, true, DynamicToolCallValidationFailure::expectedParamsObject()},
+        RefusedCase{"arrayParamsWithoutGeneration", R"([1,2])", false,
+                    DynamicToolCallValidationFailure::expectedParamsObject()},
+        RefusedCase{"nullParams", "null", true, DynamicToolCallValidationFailure::expectedParamsObject()},
+        RefusedCase{"stringParams", R"("thr_1")", true, DynamicToolCallValidationFailure::expectedParamsObject()},
         RefusedCase{"noGenerationWithValidParams",
                     R"({"threadId":"thr_1","turnId":"turn_1","callId":"c","tool":"js","arguments":{}})", false,
-                    Failure::runtimeGenerationUnavailable()},
-        RefusedCase{"noGenerationWithEmptyObject", "{}", false, Failure::runtimeGenerationUnavailable()},
+                    DynamicToolCallValidationFailure::runtimeGenerationUnavailable()},
+        RefusedCase{"noGenerationWithEmptyObject", "{}", false,
+                    DynamicToolCallValidationFailure::runtimeGenerationUnavailable()},
         RefusedCase{"threadIdMissingBeforeEverythingElse", R"({"turnId":3,"namespace":4})", true,
-                    Failure::missingField("threadId")},
+                    DynamicToolCallValidationFailure::missingField("threadId")},
         RefusedCase{"threadIdNotString", R"({"threadId":12,"turnId":"turn_1"})", true,
-                    Failure::invalidFieldType("threadId")},
-        RefusedCase{"threadIdNull", R"({"threadId":null})", true, Failure::invalidFieldType("threadId")},
-        RefusedCase{"threadIdEmpty", R"({"threadId":"","turnId":3})", true,
-                    Failure::invalidThreadIdentifier(ThreadIDValidationFailure::emptyAppServerValue)},
-        RefusedCase{"turnIdMissing", R"({"threadId":"thr_1","callId":1})", true, Failure::missingField("turnId")},
+                    DynamicToolCallValidationFailure::invalidFieldType("threadId")},
+        RefusedCase{"threadIdNull", R"({"threadId":null})", true,
+                    DynamicToolCallValidationFailure::invalidFieldType("threadId")},
+        RefusedCase{
+            "threadIdEmpty", R"({"threadId":"","turnId":3})", true,
+            DynamicToolCallValidationFailure::invalidThreadIdentifier(ThreadIDValidationFailure::emptyAppServerValue)},
+        RefusedCase{"turnIdMissing", R"({"threadId":"thr_1","callId":1})", true,
+                    DynamicToolCallValidationFailure::missingField("turnId")},
         RefusedCase{"turnIdNotString", R"({"threadId":"thr_1","turnId":["turn_1"]})", true,
-                    Failure::invalidFieldType("turnId")},
+                    DynamicToolCallValidationFailure::invalidFieldType("turnId")},
         RefusedCase{"turnIdEmpty", R"({"threadId":"thr_1","turnId":""})", true,
-                    Failure::invalidTurnIdentifier(
+                    DynamicToolCallValidationFailure::invalidTurnIdentifier(
                         {AgentTurnIDValidationFailure::Case::emptyAppServerValue, 0, 0})},
         RefusedCase{"turnIdWithControlCharacter", R"({"threadId":"thr_1","turnId":"turn\u0007"})", true,
-                    Failure::invalidTurnIdentifier({AgentTurnIDValidationFailure::Case::controlCharacter, 0, 0})},
+                    DynamicToolCallValidationFailure::invalidTurnIdentifier(
+                        {AgentTurnIDValidationFailure::Case::controlCharacter, 0, 0})},
         RefusedCase{"turnIdTooLong", R"({"threadId":"thr_1","turnId":")" + std::string(257, 't') + R"("})", true,
-                    Failure::invalidTurnIdentifier(
+                    DynamicToolCallValidationFailure::invalidTurnIdentifier(
                         {AgentTurnIDValidationFailure::Case::byteLimitExceeded, 256, 257})},
         RefusedCase{"threadWithoutRoute", R"({"threadId":"thr_9","turnId":"turn_1"})", true,
-                    Failure::turnNotActive(std::nullopt, turn("turn_1")), true},
+                    DynamicToolCallValidationFailure::turnNotActive(std::nullopt, turn("turn_1")), true},
         RefusedCase{"threadWithoutActiveTurn", R"({"threadId":"thr_idle","turnId":"turn_1"})", true,
-                    Failure::turnNotActive(std::nullopt, turn("turn_1")), true},
+                    DynamicToolCallValidationFailure::turnNotActive(std::nullopt, turn("turn_1")), true},
         RefusedCase{"otherTurnActive", R"({"threadId":"thr_1","turnId":"turn_0","callId":4})", true,
-                    Failure::turnNotActive(turn("turn_1"), turn("turn_0")), true},
+                    DynamicToolCallValidationFailure::turnNotActive(turn("turn_1"), turn("turn_0")), true},
         RefusedCase{"argumentsMissing", R"({"threadId":"thr_1","turnId":"turn_1","callId":4})", true,
-                    Failure::missingField("arguments"), true},
-        RefusedCase{"callIdMissing", R"({"threadId":"thr_1","turnId":"turn_1","arguments":1,"namespace":4})",
-                    true, Failure::missingField("callId"), true},
+                    DynamicToolCallValidationFailure::missingField("arguments"), true},
+        RefusedCase{"callIdMissing", R"({"threadId":"thr_1","turnId":"turn_1","arguments":1,"namespace":4})", true,
+                    DynamicToolCallValidationFailure::missingField("callId"), true},
         RefusedCase{"callIdNotString",
                     R"({"threadId":"thr_1","turnId":"turn_1","arguments":1,"callId":4,"namespace":4})", true,
-                    Failure::invalidFieldType("callId"), true},
+                    DynamicToolCallValidationFailure::invalidFieldType("callId"), true},
         RefusedCase{"namespaceNumber", R"({"threadId":"thr_1","turnId":"turn_1","arguments":1,"callId":"c",
                     "namespace":3})",
-                    true, Failure::invalidFieldType("namespace"), true},
+                    true, DynamicToolCallValidationFailure::invalidFieldType("namespace"), true},
         RefusedCase{"namespaceObject", R"({"threadId":"thr_1","turnId":"turn_1","arguments":1,"callId":"c",
                     "namespace":{},"tool":"js"})",
-                    true, Failure::invalidFieldType("namespace"), true},
+                    true, DynamicToolCallValidationFailure::invalidFieldType("namespace"), true},
         RefusedCase{"toolMissing", R"({"threadId":"thr_1","turnId":"turn_1","arguments":1,"callId":"c"})", true,
-                    Failure::missingField("tool"), true},
+                    DynamicToolCallValidationFailure::missingField("tool"), true},
         RefusedCase{"toolNotString", R"({"threadId":"thr_1","turnId":"turn_1","arguments":1,"callId":"c",
                     "tool":false})",
-                    true, Failure::invalidFieldType("tool"), true}),
-    [](const testing::TestParamInfo<RefusedCase>& param) { return param.param.name; });
+                    true, DynamicToolCallValidationFailure::invalidFieldType("tool"), true}),
+    [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.name; });
 
 TEST(DynamicToolCall, AcceptsACallOfTheActiveTurnWithEveryFieldAsSent) {
   Routes routes = activeTurn("thr_1", "turn_1");

@@ -5,30 +5,34 @@
 
 namespace wayfern {
 
-using Failure = AgentRuntimeDynamicToolCallValidationFailure;
+using ToolCallFailure = AgentRuntimeDynamicToolCallValidationFailure;
 
-Failure Failure::missingField(std::string name) { return {Case::missingField, Field{std::move(name)}}; }
-Failure Failure::invalidFieldType(std::string name) { return {Case::invalidFieldType, Field{std::move(name)}}; }
-Failure Failure::invalidTurnIdentifier(AgentTurnIDValidationFailure failure) {
+ToolCallFailure ToolCallFailure::missingField(std::string name) { return {Case::missingField, Field{std::move(name)}}; }
+ToolCallFailure ToolCallFailure::invalidFieldType(std::string name) {
+  return {Case::invalidFieldType, Field{std::move(name)}};
+}
+ToolCallFailure ToolCallFailure::invalidTurnIdentifier(AgentTurnIDValidationFailure failure) {
   return {Case::invalidTurnIdentifier, failure};
 }
-Failure Failure::turnNotActive(std::optional<AgentTurnID> expected, AgentTurnID actual) {
+ToolCallFailure ToolCallFailure::turnNotActive(std::optional<AgentTurnID> expected, AgentTurnID actual) {
   return {Case::turnNotActive, TurnMismatch{std::move(expected), std::move(actual)}};
 }
-Failure Failure::duplicateRequestID(VadedRequestID requestID) {
+ToolCallFailure ToolCallFailure::duplicateRequestID(VadedRequestID requestID) {
   return {Case::duplicateRequestID, std::move(requestID)};
 }
-Failure Failure::expectedParamsObject() { return {Case::expectedParamsObject, std::monostate{}}; }
-Failure Failure::invalidThreadIdentifier(ThreadIDValidationFailure failure) {
+ToolCallFailure ToolCallFailure::expectedParamsObject() { return {Case::expectedParamsObject, std::monostate{}}; }
+ToolCallFailure ToolCallFailure::invalidThreadIdentifier(ThreadIDValidationFailure failure) {
   return {Case::invalidThreadIdentifier, failure};
 }
-Failure Failure::runtimeGenerationUnavailable() { return {Case::runtimeGenerationUnavailable, std::monostate{}}; }
+ToolCallFailure ToolCallFailure::runtimeGenerationUnavailable() {
+  return {Case::runtimeGenerationUnavailable, std::monostate{}};
+}
 
-std::string_view Failure::diagnosticCode() const {
+std::string_view ToolCallFailure::diagnosticCode() const {
   return foundation::caseName(kind_);
 }
 
-std::string Failure::plainText() const {
+std::string ToolCallFailure::plainText() const {
   foundation::FailureText text(diagnosticCode());
   if (const auto* field = std::get_if<Field>(&payload_)) text.text("name", field->name);
   if (const auto* turn = std::get_if<AgentTurnIDValidationFailure>(&payload_)) {
@@ -49,7 +53,7 @@ std::string Failure::plainText() const {
   return text.plain();
 }
 
-std::string Failure::qualifiedText() const {
+std::string ToolCallFailure::qualifiedText() const {
   return foundation::qualifiedText("AgentRuntimeDynamicToolCallValidationFailure", plainText());
 }
 

@@ -5,34 +5,40 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
+
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeDynamicToolCallValidationFailure;
+using DynamicToolCallValidationFailure = AgentRuntimeDynamicToolCallValidationFailure;
 
-AgentTurnID turn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
+using testing::turn;
 
 TEST(DynamicToolCallValidationFailure, CodeIsTheCaseNameAndTextCarriesThePayload) {
   struct Case {
-    Failure failure;
+    DynamicToolCallValidationFailure failure;
     std::string code;
     std::string text;
   };
   const std::vector<Case> cases{
-      {Failure::missingField("threadId"), "missingField", R"(missingField(name: "threadId"))"},
-      {Failure::invalidFieldType("namespace"), "invalidFieldType", R"(invalidFieldType(name: "namespace"))"},
-      {Failure::invalidTurnIdentifier({AgentTurnIDValidationFailure::Case::byteLimitExceeded, 256, 300}),
+      {DynamicToolCallValidationFailure::missingField("threadId"), "missingField", R"(missingField(name: "threadId"))"},
+      {DynamicToolCallValidationFailure::invalidFieldType("namespace"), "invalidFieldType",
+       R"(invalidFieldType(name: "namespace"))"},
+      {DynamicToolCallValidationFailure::invalidTurnIdentifier(
+           {AgentTurnIDValidationFailure::Case::byteLimitExceeded, 256, 300}),
        "invalidTurnIdentifier",
        "invalidTurnIdentifier(Wayfern.AgentTurnIDValidationFailure.byteLimitExceeded(limit: 256, actual: 300))"},
-      {Failure::turnNotActive(std::nullopt, turn("t2")), "turnNotActive", R"(turnNotActive(expected: nil, actual: "t2"))"},
-      {Failure::turnNotActive(turn("t1"), turn("t2")), "turnNotActive",
+      {DynamicToolCallValidationFailure::turnNotActive(std::nullopt, turn("t2")), "turnNotActive",
+       R"(turnNotActive(expected: nil, actual: "t2"))"},
+      {DynamicToolCallValidationFailure::turnNotActive(turn("t1"), turn("t2")), "turnNotActive",
        R"(turnNotActive(expected: "t1", actual: "t2"))"},
-      {Failure::duplicateRequestID(VadedRequestID::integer(7)), "duplicateRequestID",
+      {DynamicToolCallValidationFailure::duplicateRequestID(VadedRequestID::integer(7)), "duplicateRequestID",
        "duplicateRequestID(Wayfern.VadedRequestID.integer(7))"},
-      {Failure::expectedParamsObject(), "expectedParamsObject", "expectedParamsObject"},
-      {Failure::invalidThreadIdentifier(ThreadIDValidationFailure::emptyAppServerValue), "invalidThreadIdentifier",
-       "invalidThreadIdentifier(Wayfern.ThreadIDValidationFailure.emptyAppServerValue)"},
-      {Failure::runtimeGenerationUnavailable(), "runtimeGenerationUnavailable", "runtimeGenerationUnavailable"},
+      {DynamicToolCallValidationFailure::expectedParamsObject(), "expectedParamsObject", "expectedParamsObject"},
+      {DynamicToolCallValidationFailure::invalidThreadIdentifier(ThreadIDValidationFailure::emptyAppServerValue),
+       "invalidThreadIdentifier", "invalidThreadIdentifier(Wayfern.ThreadIDValidationFailure.emptyAppServerValue)"},
+      {DynamicToolCallValidationFailure::runtimeGenerationUnavailable(), "runtimeGenerationUnavailable",
+       "runtimeGenerationUnavailable"},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(testCase.failure.diagnosticCode(), testCase.code);
@@ -42,10 +48,14 @@ TEST(DynamicToolCallValidationFailure, CodeIsTheCaseNameAndTextCarriesThePayload
 }
 
 TEST(DynamicToolCallValidationFailure, EqualityComparesThePayload) {
-  EXPECT_EQ(Failure::missingField("tool"), Failure::missingField("tool"));
-  EXPECT_NE(Failure::missingField("tool"), Failure::invalidFieldType("tool"));
-  EXPECT_NE(Failure::missingField("tool"), Failure::missingField("callId"));
-  EXPECT_NE(Failure::turnNotActive(std::nullopt, turn("t")), Failure::turnNotActive(turn("t"), turn("t")));
+  EXPECT_EQ(DynamicToolCallValidationFailure::missingField("tool"),
+            DynamicToolCallValidationFailure::missingField("tool"));
+  EXPECT_NE(DynamicToolCallValidationFailure::missingField("tool"),
+            DynamicToolCallValidationFailure::invalidFieldType("tool"));
+  EXPECT_NE(DynamicToolCallValidationFailure::missingField("tool"),
+            DynamicToolCallValidationFailure::missingField("callId"));
+  EXPECT_NE(DynamicToolCallValidationFailure::turnNotActive(std::nullopt, turn("t")),
+            DynamicToolCallValidationFailure::turnNotActive(turn("t"), turn("t")));
 }
 
 }  // namespace

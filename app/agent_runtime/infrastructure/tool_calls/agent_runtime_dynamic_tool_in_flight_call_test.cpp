@@ -6,13 +6,14 @@
 #include <memory>
 #include <unordered_map>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern {
 namespace {
 
-ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
-AgentTurnID turn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
+using testing::thread;
+using testing::turn;
 
 // The bus abandons a call by removing its entry: the call's task must then never reach its reply,
 // however late the provider's outcome arrives.

@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeDynamicToolCallValidationFailure;
+using DynamicToolCallValidationFailure = AgentRuntimeDynamicToolCallValidationFailure;
 using Item = AgentRuntimeDynamicToolOutputContentItem;
 using Reply = AgentRuntimeDynamicToolReply;
 
 std::string written(const VadedJSONValue& value) { return foundation::writeJson(value).value(); }
 
-AgentTurnID turn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
+using testing::turn;
 
 TEST(DynamicToolResponse, ContentItemsKeepTheirOrderAndWireNames) {
   const AgentRuntimeDynamicToolResponse response{
@@ -59,7 +60,7 @@ struct ErrorCase {
   std::string data;
 };
 
-class DynamicToolErrorReply : public testing::TestWithParam<ErrorCase> {};
+class DynamicToolErrorReply : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(DynamicToolErrorReply, NamesTheFailureCaseOnly) {
   const auto& testCase = GetParam();
@@ -70,26 +71,32 @@ TEST_P(DynamicToolErrorReply, NamesTheFailureCaseOnly) {
   EXPECT_EQ(written(error->data), testCase.data);
 }
 
-ErrorCase invalid(std::string name, const Failure& failure, std::string code) {
+ErrorCase invalid(std::string name, const DynamicToolCallValidationFailure& failure, std::string code) {
   return {std::move(name), Reply::invalidCall(failure), -32602, "Invalid dynamic tool call",
           R"({"failure":")" + code + R"("})"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DynamicToolErrorReply,
-    testing::Values(
-        invalid("missingField", Failure::missingField("threadId"), "missingField"),
-        invalid("invalidFieldType", Failure::invalidFieldType("namespace"), "invalidFieldType"),
+    ::testing::Values(
+        invalid("missingField", DynamicToolCallValidationFailure::missingField("threadId"), "missingField"),
+        invalid("invalidFieldType", DynamicToolCallValidationFailure::invalidFieldType("namespace"),
+                "invalidFieldType"),
         invalid("invalidTurnIdentifier",
-                Failure::invalidTurnIdentifier({AgentTurnIDValidationFailure::Case::controlCharacter, 0, 0}),
+                DynamicToolCallValidationFailure::invalidTurnIdentifier(
+                    {AgentTurnIDValidationFailure::Case::controlCharacter, 0, 0}),
                 "invalidTurnIdentifier"),
-        invalid("turnNotActive", Failure::turnNotActive(turn("a"), turn("b")), "turnNotActive"),
-        invalid("duplicateRequestID", Failure::duplicateRequestID(VadedRequestID::integer(3)), "duplicateRequestID"),
-        invalid("expectedParamsObject", Failure::expectedParamsObject(), "expectedParamsObject"),
-        invalid("invalidThreadIdentifier",
-                Failure::invalidThreadIdentifier(ThreadIDValidationFailure::emptyAppServerValue),
-                "invalidThreadIdentifier"),
-        invalid("runtimeGenerationUnavailable", Failure::runtimeGenerationUnavailable(),
+        invalid("turnNotActive", DynamicToolCallValidationFailure::turnNotActive(turn("a"), turn("b")),
+                "turnNotActive"),
+        invalid("duplicateRequestID", DynamicToolCallValidationFailure::duplicateRequestID(VadedRequestID::integer(3)),
+                "duplicateRequestID"),
+        invalid("expectedParamsObject", DynamicToolCallValidationFailure::expectedParamsObject(),
+                "expectedParamsObject"),
+        invalid(
+            "invalidThreadIdentifier",
+            DynamicToolCallValidationFailure::invalidThreadIdentifier(ThreadIDValidationFailure::emptyAppServerValue),
+            "invalidThreadIdentifier"),
+        invalid("runtimeGenerationUnavailable", DynamicToolCallValidationFailure::runtimeGenerationUnavailable(),
                 "runtimeGenerationUnavailable"),
         ErrorCase{"noDispatcher", Reply::unavailable(), -32601, "Dynamic tool unavailable",
                   R"({"failure":"unavailable"})"},
@@ -97,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Reply::forOutcome(std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable)), -32601,
                   "Dynamic tool unavailable", R"({"failure":"unavailable"})"},
         ErrorCase{"providerFailed",
-                  Reply::forOutcome(std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure)),
-                  -32603, "Dynamic tool execution failed", R"({"failure":"internalFailure"})"}),
-    [](const testing::TestParamInfo<ErrorCase>& param) { return param.param.name; });
+                  Reply::forOutcome(std::unexpected(AgentRuntimeDynamicToolDispatchFailure::internalFailure)), -32603,
+                  "Dynamic tool execution failed", R"({"failure":"internalFailure"})"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace wayfern

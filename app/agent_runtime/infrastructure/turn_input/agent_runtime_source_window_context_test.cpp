@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_description.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -15,11 +16,7 @@ namespace {
 using Catalog = AgentApplicationDescriptionCatalog;
 using Argument = AgentRuntimeSourceWindowArgument;
 
-VadedJSONValue json(std::string_view text) {
-  auto value = foundation::readJson(text);
-  if (!value) throw std::invalid_argument("bad test JSON: " + std::string(text));
-  return std::move(*value);
-}
+using testing::json;
 
 const AgentTurnSourceWindow kFiles{4294967295u, "Files / Browse", "org.example.Files"};
 const Catalog kCatalog{{{"org.example.Files", "Type a path like ~/Documents after Ctrl+L."},

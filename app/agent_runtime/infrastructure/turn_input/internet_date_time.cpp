@@ -8,8 +8,6 @@ namespace wayfern {
 
 namespace {
 
-using namespace std::chrono;
-
 constexpr std::size_t kMaximumFractionDigits = 9;
 
 // Reads exactly `count` decimal digits at `position` and moves past them.
@@ -33,7 +31,8 @@ bool readCharacter(std::string_view text, std::size_t& position, char expected) 
 
 }  // namespace
 
-std::string formatInternetDateTime(system_clock::time_point instant, minutes offset) {
+std::string formatInternetDateTime(std::chrono::system_clock::time_point instant, std::chrono::minutes offset) {
+  using namespace std::chrono;
   const auto local = floor<milliseconds>(instant) + offset;
   const auto day = floor<days>(local);
   const year_month_day date(day);
@@ -52,7 +51,8 @@ std::string formatInternetDateTime(system_clock::time_point instant, minutes off
   return result + text;
 }
 
-std::optional<system_clock::time_point> parseInternetDateTime(std::string_view text) {
+std::optional<std::chrono::system_clock::time_point> parseInternetDateTime(std::string_view text) {
+  using namespace std::chrono;
   std::size_t position = 0;
   const auto yearValue = readDigits(text, position, 4);
   if (!yearValue || !readCharacter(text, position, '-')) return std::nullopt;

@@ -8,7 +8,10 @@
 namespace wayfern {
 namespace {
 
-using namespace std::chrono;
+using std::chrono::milliseconds;
+using std::chrono::minutes;
+using std::chrono::sys_days;
+using std::chrono::system_clock;
 using namespace std::chrono_literals;
 
 const system_clock::time_point kInstant = sys_days{2026y / 12 / 17} + 0h + 41min + 42s + 123ms;
@@ -30,7 +33,8 @@ TEST(InternetDateTimeTest, WritesLocalTimeAtTheOffsetWithMilliseconds) {
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(formatInternetDateTime(testCase.instant, testCase.offset), testCase.text);
-    EXPECT_EQ(parseInternetDateTime(testCase.text), floor<milliseconds>(testCase.instant)) << testCase.text;
+    EXPECT_EQ(parseInternetDateTime(testCase.text), std::chrono::floor<milliseconds>(testCase.instant))
+        << testCase.text;
   }
 }
 

@@ -12,7 +12,8 @@
 namespace wayfern {
 namespace {
 
-using namespace std::chrono;
+using std::chrono::sys_days;
+using std::chrono::system_clock;
 using namespace std::chrono_literals;
 
 const system_clock::time_point kWinterInstant = sys_days{2026y / 12 / 17} + 0h + 41min + 42s + 123ms;

@@ -2,17 +2,21 @@
 
 namespace wayfern {
 
-using Evidence = AgentRuntimeTurnLifecycleEvidence;
+using LifecycleEvidence = AgentRuntimeTurnLifecycleEvidence;
 
-Evidence Evidence::generationAvailable(AgentRuntimeGeneration generation) {
+LifecycleEvidence LifecycleEvidence::generationAvailable(AgentRuntimeGeneration generation) {
   return {Case::generationAvailable, generation};
 }
-Evidence Evidence::generationUnavailable(std::optional<AgentRuntimeGeneration> ended) {
+LifecycleEvidence LifecycleEvidence::generationUnavailable(std::optional<AgentRuntimeGeneration> ended) {
   return {Case::generationUnavailable, ended};
 }
-Evidence Evidence::deliveryLag(std::optional<AgentRuntimeGeneration> current) { return {Case::deliveryLag, current}; }
-Evidence Evidence::turnStarted(TurnStarted started) { return {Case::turnStarted, std::move(started)}; }
-Evidence Evidence::turnCompleted(AgentRuntimeTurnCompletion completion) {
+LifecycleEvidence LifecycleEvidence::deliveryLag(std::optional<AgentRuntimeGeneration> current) {
+  return {Case::deliveryLag, current};
+}
+LifecycleEvidence LifecycleEvidence::turnStarted(TurnStarted started) {
+  return {Case::turnStarted, std::move(started)};
+}
+LifecycleEvidence LifecycleEvidence::turnCompleted(AgentRuntimeTurnCompletion completion) {
   return {Case::turnCompleted, std::move(completion)};
 }
 

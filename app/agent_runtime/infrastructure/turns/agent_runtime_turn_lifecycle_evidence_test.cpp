@@ -3,22 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {
 
-using Evidence = AgentRuntimeTurnLifecycleEvidence;
+using LifecycleEvidence = AgentRuntimeTurnLifecycleEvidence;
 
-ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
-AgentTurnID turn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
+using testing::thread;
+using testing::turn;
 
-const AgentRuntimeGeneration kGeneration{foundation::Uuid::random()};
+using testing::kGeneration;
 
 TEST(TurnLifecycleEvidence, CasesWithTheSamePayloadStayApart) {
-  EXPECT_NE(Evidence::generationUnavailable(kGeneration), Evidence::deliveryLag(kGeneration));
-  EXPECT_NE(Evidence::generationUnavailable(std::nullopt), Evidence::deliveryLag(std::nullopt));
-  EXPECT_NE(Evidence::generationAvailable(kGeneration), Evidence::generationUnavailable(kGeneration));
-  EXPECT_EQ(Evidence::deliveryLag(kGeneration), Evidence::deliveryLag(kGeneration));
+  EXPECT_NE(LifecycleEvidence::generationUnavailable(kGeneration), LifecycleEvidence::deliveryLag(kGeneration));
+  EXPECT_NE(LifecycleEvidence::generationUnavailable(std::nullopt), LifecycleEvidence::deliveryLag(std::nullopt));
+  EXPECT_NE(LifecycleEvidence::generationAvailable(kGeneration), LifecycleEvidence::generationUnavailable(kGeneration));
+  EXPECT_EQ(LifecycleEvidence::deliveryLag(kGeneration), LifecycleEvidence::deliveryLag(kGeneration));
 }
 
 TEST(TurnLifecycleEvidence, CompletionsDifferInAnyField) {
@@ -29,11 +30,11 @@ TEST(TurnLifecycleEvidence, CompletionsDifferInAnyField) {
   auto otherRevision = completion;
   otherRevision.lifecycleRevision = 5;
 
-  EXPECT_EQ(Evidence::turnCompleted(completion), Evidence::turnCompleted(completion));
-  EXPECT_NE(Evidence::turnCompleted(completion), Evidence::turnCompleted(otherStatus));
-  EXPECT_NE(Evidence::turnCompleted(completion), Evidence::turnCompleted(otherRevision));
-  EXPECT_NE(Evidence::turnStarted({kGeneration, thread("thr_1"), turn("turn_1"), 4}),
-            Evidence::turnStarted({kGeneration, thread("thr_1"), turn("turn_2"), 4}));
+  EXPECT_EQ(LifecycleEvidence::turnCompleted(completion), LifecycleEvidence::turnCompleted(completion));
+  EXPECT_NE(LifecycleEvidence::turnCompleted(completion), LifecycleEvidence::turnCompleted(otherStatus));
+  EXPECT_NE(LifecycleEvidence::turnCompleted(completion), LifecycleEvidence::turnCompleted(otherRevision));
+  EXPECT_NE(LifecycleEvidence::turnStarted({kGeneration, thread("thr_1"), turn("turn_1"), 4}),
+            LifecycleEvidence::turnStarted({kGeneration, thread("thr_1"), turn("turn_2"), 4}));
 }
 
 TEST(TurnLifecycleSnapshot, AThreadWithoutRouteHasNothingPendingAndRevisionZero) {

@@ -5,33 +5,37 @@
 
 namespace wayfern {
 
-using Failure = AgentRuntimeTurnLifecycleFailure;
+using LifecycleFailure = AgentRuntimeTurnLifecycleFailure;
 
-Failure Failure::threadMismatch(ThreadID expected, ThreadID actual) {
+LifecycleFailure LifecycleFailure::threadMismatch(ThreadID expected, ThreadID actual) {
   return {Case::threadMismatch, ThreadMismatch{std::move(expected), std::move(actual)}};
 }
-Failure Failure::invalidTurnID(AgentTurnIDValidationFailure failure) { return {Case::invalidTurnID, failure}; }
-Failure Failure::startedTurnNotInProgress(std::string status) {
+LifecycleFailure LifecycleFailure::invalidTurnID(AgentTurnIDValidationFailure failure) {
+  return {Case::invalidTurnID, failure};
+}
+LifecycleFailure LifecycleFailure::startedTurnNotInProgress(std::string status) {
   return {Case::startedTurnNotInProgress, Status{std::move(status)}};
 }
-Failure Failure::completedTurnNotTerminal(std::string status) {
+LifecycleFailure LifecycleFailure::completedTurnNotTerminal(std::string status) {
   return {Case::completedTurnNotTerminal, Status{std::move(status)}};
 }
-Failure Failure::completedTurnMismatch(AgentTurnID expected, AgentTurnID actual) {
+LifecycleFailure LifecycleFailure::completedTurnMismatch(AgentTurnID expected, AgentTurnID actual) {
   return {Case::completedTurnMismatch, TurnMismatch{std::move(expected), std::move(actual)}};
 }
-Failure Failure::lifecycleRevisionExhausted(ThreadID thread) {
+LifecycleFailure LifecycleFailure::lifecycleRevisionExhausted(ThreadID thread) {
   return {Case::lifecycleRevisionExhausted, std::move(thread)};
 }
-Failure Failure::runtimeGenerationUnavailable() { return {Case::runtimeGenerationUnavailable, std::monostate{}}; }
-Failure Failure::expectedParamsObject() { return {Case::expectedParamsObject, std::monostate{}}; }
-Failure Failure::missingTurn() { return {Case::missingTurn, std::monostate{}}; }
+LifecycleFailure LifecycleFailure::runtimeGenerationUnavailable() {
+  return {Case::runtimeGenerationUnavailable, std::monostate{}};
+}
+LifecycleFailure LifecycleFailure::expectedParamsObject() { return {Case::expectedParamsObject, std::monostate{}}; }
+LifecycleFailure LifecycleFailure::missingTurn() { return {Case::missingTurn, std::monostate{}}; }
 
-std::string_view Failure::code() const {
+std::string_view LifecycleFailure::code() const {
   return foundation::caseName(kind_);
 }
 
-std::string Failure::plainText() const {
+std::string LifecycleFailure::plainText() const {
   foundation::FailureText text(code());
   if (const auto* threads = std::get_if<ThreadMismatch>(&payload_)) {
     text.text("expected", threads->expected.rawValue()).text("actual", threads->actual.rawValue());
@@ -47,7 +51,7 @@ std::string Failure::plainText() const {
   return text.plain();
 }
 
-std::string Failure::qualifiedText() const {
+std::string LifecycleFailure::qualifiedText() const {
   return foundation::qualifiedText("AgentRuntimeTurnLifecycleFailure", plainText());
 }
 

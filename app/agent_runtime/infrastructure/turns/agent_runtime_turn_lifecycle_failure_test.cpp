@@ -7,37 +7,39 @@
 #include <vector>
 
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_revision.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeTurnLifecycleFailure;
+using TurnLifecycleFailure = AgentRuntimeTurnLifecycleFailure;
 
-ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
-AgentTurnID turn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
+using testing::thread;
+using testing::turn;
 
 TEST(TurnLifecycleFailure, CodeIsTheCaseNameAndTextCarriesThePayload) {
   struct Case {
-    Failure failure;
+    TurnLifecycleFailure failure;
     std::string code;
     std::string text;
   };
   const std::vector<Case> cases{
-      {Failure::threadMismatch(thread("thr_1"), thread("thr_2")), "threadMismatch",
+      {TurnLifecycleFailure::threadMismatch(thread("thr_1"), thread("thr_2")), "threadMismatch",
        R"(threadMismatch(expected: "thr_1", actual: "thr_2"))"},
-      {Failure::invalidTurnID({AgentTurnIDValidationFailure::Case::emptyAppServerValue, 0, 0}), "invalidTurnID",
-       "invalidTurnID(Wayfern.AgentTurnIDValidationFailure.emptyAppServerValue)"},
-      {Failure::startedTurnNotInProgress("completed"), "startedTurnNotInProgress",
+      {TurnLifecycleFailure::invalidTurnID({AgentTurnIDValidationFailure::Case::emptyAppServerValue, 0, 0}),
+       "invalidTurnID", "invalidTurnID(Wayfern.AgentTurnIDValidationFailure.emptyAppServerValue)"},
+      {TurnLifecycleFailure::startedTurnNotInProgress("completed"), "startedTurnNotInProgress",
        R"(startedTurnNotInProgress(status: "completed"))"},
-      {Failure::completedTurnNotTerminal("inProgress"), "completedTurnNotTerminal",
+      {TurnLifecycleFailure::completedTurnNotTerminal("inProgress"), "completedTurnNotTerminal",
        R"(completedTurnNotTerminal(status: "inProgress"))"},
-      {Failure::completedTurnMismatch(turn("A"), turn("B")), "completedTurnMismatch",
+      {TurnLifecycleFailure::completedTurnMismatch(turn("A"), turn("B")), "completedTurnMismatch",
        R"(completedTurnMismatch(expected: "A", actual: "B"))"},
-      {Failure::lifecycleRevisionExhausted(thread("thr_\"q\"")), "lifecycleRevisionExhausted",
+      {TurnLifecycleFailure::lifecycleRevisionExhausted(thread("thr_\"q\"")), "lifecycleRevisionExhausted",
        R"(lifecycleRevisionExhausted(thread: "thr_\"q\""))"},
-      {Failure::runtimeGenerationUnavailable(), "runtimeGenerationUnavailable", "runtimeGenerationUnavailable"},
-      {Failure::expectedParamsObject(), "expectedParamsObject", "expectedParamsObject"},
-      {Failure::missingTurn(), "missingTurn", "missingTurn"},
+      {TurnLifecycleFailure::runtimeGenerationUnavailable(), "runtimeGenerationUnavailable",
+       "runtimeGenerationUnavailable"},
+      {TurnLifecycleFailure::expectedParamsObject(), "expectedParamsObject", "expectedParamsObject"},
+      {TurnLifecycleFailure::missingTurn(), "missingTurn", "missingTurn"},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(testCase.failure.code(), testCase.code);
@@ -47,10 +49,11 @@ TEST(TurnLifecycleFailure, CodeIsTheCaseNameAndTextCarriesThePayload) {
 }
 
 TEST(TurnLifecycleFailure, EqualityComparesCaseAndPayload) {
-  EXPECT_EQ(Failure::startedTurnNotInProgress("x"), Failure::startedTurnNotInProgress("x"));
-  EXPECT_NE(Failure::startedTurnNotInProgress("x"), Failure::completedTurnNotTerminal("x"));
-  EXPECT_NE(Failure::completedTurnMismatch(turn("A"), turn("B")), Failure::completedTurnMismatch(turn("B"), turn("A")));
-  EXPECT_NE(Failure::expectedParamsObject(), Failure::missingTurn());
+  EXPECT_EQ(TurnLifecycleFailure::startedTurnNotInProgress("x"), TurnLifecycleFailure::startedTurnNotInProgress("x"));
+  EXPECT_NE(TurnLifecycleFailure::startedTurnNotInProgress("x"), TurnLifecycleFailure::completedTurnNotTerminal("x"));
+  EXPECT_NE(TurnLifecycleFailure::completedTurnMismatch(turn("A"), turn("B")),
+            TurnLifecycleFailure::completedTurnMismatch(turn("B"), turn("A")));
+  EXPECT_NE(TurnLifecycleFailure::expectedParamsObject(), TurnLifecycleFailure::missingTurn());
 }
 
 TEST(TurnLifecycleRevision, AdvancesByOneAndNeverWraps) {
@@ -60,7 +63,7 @@ TEST(TurnLifecycleRevision, AdvancesByOneAndNeverWraps) {
 
   const auto exhausted = advanceTurnLifecycleRevision(top, thread("thr_1"));
   ASSERT_FALSE(exhausted.has_value());
-  EXPECT_EQ(exhausted.error(), Failure::lifecycleRevisionExhausted(thread("thr_1")));
+  EXPECT_EQ(exhausted.error(), TurnLifecycleFailure::lifecycleRevisionExhausted(thread("thr_1")));
 }
 
 }  // namespace

@@ -4,27 +4,28 @@
 
 #include <string>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeTurnLifecycleFailure;
+using TurnLifecycleFailure = AgentRuntimeTurnLifecycleFailure;
 
-ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
-AgentTurnID turn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
+using testing::thread;
+using testing::turn;
 
-const AgentRuntimeGeneration kGeneration{foundation::Uuid::random()};
+using testing::kGeneration;
 
 struct ParamsCase {
   std::string name;
   std::optional<std::string> params;  // notification params as JSON text; none when absent
   bool routedToThread = true;         // routed to thread "thr_1"
   bool generationCurrent = true;
-  std::expected<AgentRuntimeTurnLifecycleParams, Failure> expected;
+  std::expected<AgentRuntimeTurnLifecycleParams, TurnLifecycleFailure> expected;
 };
 
-class TurnLifecycleParams : public testing::TestWithParam<ParamsCase> {};
+class TurnLifecycleParams : public ::testing::TestWithParam<ParamsCase> {};
 
 TEST_P(TurnLifecycleParams, ProjectsTheNotification) {
   const auto& testCase = GetParam();
@@ -48,10 +49,11 @@ TEST_P(TurnLifecycleParams, ProjectsTheNotification) {
   }
 }
 
-std::expected<AgentRuntimeTurnLifecycleParams, Failure> projected(std::string_view turnText, std::string status) {
+std::expected<AgentRuntimeTurnLifecycleParams, TurnLifecycleFailure> projected(std::string_view turnText,
+                                                                               std::string status) {
   return AgentRuntimeTurnLifecycleParams{turn(turnText), std::move(status)};
 }
-std::expected<AgentRuntimeTurnLifecycleParams, Failure> refused(Failure failure) {
+std::expected<AgentRuntimeTurnLifecycleParams, TurnLifecycleFailure> refused(TurnLifecycleFailure failure) {
   return std::unexpected(std::move(failure));
 }
 
@@ -63,43 +65,46 @@ constexpr std::string_view kFailed =
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, TurnLifecycleParams,
-    testing::Values(
+    ::testing::Values(
         ParamsCase{"started", std::string(kStarted), true, true, projected("turn_7", "inProgress")},
         ParamsCase{"failedCompletion", std::string(kFailed), true, true, projected("turn_7", "failed")},
         // The status is passed on as sent; whether it suits the method is decided afterwards.
         ParamsCase{"unknownStatus", R"({"threadId":"thr_1","turn":{"id":"t","status":"paused"}})", true, true,
                    projected("t", "paused")},
         ParamsCase{"noScopeThreadBeforeGeneration", std::string(kStarted), false, false,
-                   refused(Failure::expectedParamsObject())},
-        ParamsCase{"noGenerationBeforeShape", "[]", true, false, refused(Failure::runtimeGenerationUnavailable())},
-        ParamsCase{"noParams", std::nullopt, true, true, refused(Failure::expectedParamsObject())},
-        ParamsCase{"emptyObject", "{}", true, true, refused(Failure::expectedParamsObject())},
-        ParamsCase{"arrayParams", R"([{"threadId":"thr_1"}])", true, true, refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
+        ParamsCase{"noGenerationBeforeShape", "[]", true, false,
+                   refused(TurnLifecycleFailure::runtimeGenerationUnavailable())},
+        ParamsCase{"noParams", std::nullopt, true, true, refused(TurnLifecycleFailure::expectedParamsObject())},
+        ParamsCase{"emptyObject", "{}", true, true, refused(TurnLifecycleFailure::expectedParamsObject())},
+        ParamsCase{"arrayParams", R"([{"threadId":"thr_1"}])", true, true,
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"threadIdNumber", R"({"threadId":1,"turn":{"id":"t","status":"inProgress"}})", true, true,
-                   refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"turnMissing", R"({"threadId":"thr_1","turnId":"t"})", true, true,
-                   refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"turnNotObject", R"({"threadId":"thr_1","turn":"t"})", true, true,
-                   refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"turnIdNumber", R"({"threadId":"thr_1","turn":{"id":7,"status":"inProgress"}})", true, true,
-                   refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"statusMissing", R"({"threadId":"thr_1","turn":{"id":"t"}})", true, true,
-                   refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"statusNull", R"({"threadId":"thr_1","turn":{"id":"t","status":null}})", true, true,
-                   refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         // Shape is checked before the thread, so a malformed turn of another thread is a shape failure.
         ParamsCase{"otherThreadWithBadShape", R"({"threadId":"thr_2","turn":{"id":"t"}})", true, true,
-                   refused(Failure::expectedParamsObject())},
+                   refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"emptyThreadIdIsNoMismatch", R"({"threadId":"","turn":{"id":"t","status":"inProgress"}})", true,
-                   true, refused(Failure::expectedParamsObject())},
+                   true, refused(TurnLifecycleFailure::expectedParamsObject())},
         ParamsCase{"otherThread", R"({"threadId":"thr_2","turn":{"id":"","status":"inProgress"}})", true, true,
-                   refused(Failure::threadMismatch(thread("thr_1"), thread("thr_2")))},
+                   refused(TurnLifecycleFailure::threadMismatch(thread("thr_1"), thread("thr_2")))},
         ParamsCase{"emptyTurnId", R"({"threadId":"thr_1","turn":{"id":"","status":"completed"}})", true, true,
-                   refused(Failure::invalidTurnID({AgentTurnIDValidationFailure::Case::emptyAppServerValue, 0, 0}))},
-        ParamsCase{"turnIdWithNewline", R"({"threadId":"thr_1","turn":{"id":"t\n","status":"completed"}})", true,
-                   true,
-                   refused(Failure::invalidTurnID({AgentTurnIDValidationFailure::Case::controlCharacter, 0, 0}))}),
-    [](const testing::TestParamInfo<ParamsCase>& param) { return param.param.name; });
+                   refused(TurnLifecycleFailure::invalidTurnID({AgentTurnIDValidationFailure::Case::emptyAppServerValue,
+                                                                0, 0}))},
+        ParamsCase{"turnIdWithNewline", R"({"threadId":"thr_1","turn":{"id":"t\n","status":"completed"}})", true, true,
+                   refused(TurnLifecycleFailure::invalidTurnID({AgentTurnIDValidationFailure::Case::controlCharacter, 0,
+                                                                0}))}),
+    [](const ::testing::TestParamInfo<ParamsCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace wayfern

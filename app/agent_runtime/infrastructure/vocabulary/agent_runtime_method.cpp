@@ -7,7 +7,7 @@ namespace {
 
 using enum AgentRuntimeMethod;
 
-constexpr foundation::StringEnumTable<AgentRuntimeMethod, kAgentRuntimeMethodCount> kWireNames{{
+constexpr foundation::StringEnumTable<AgentRuntimeMethod, kAgentRuntimeMethodCount> kMethodWireNames{{
     {accountLoginStart, "account/login/start"},
     {accountLogout, "account/logout"},
     {threadStart, "thread/start"},
@@ -68,18 +68,18 @@ constexpr bool listedInDeclarationOrder(
   }
   return true;
 }
-static_assert(listedInDeclarationOrder(kWireNames), "every method is listed once, in declaration order");
+static_assert(listedInDeclarationOrder(kMethodWireNames), "every method is listed once, in declaration order");
 
-constexpr std::array<AgentRuntimeMethod, kAgentRuntimeMethodCount> kAllMethods = casesOf(kWireNames);
+constexpr std::array<AgentRuntimeMethod, kAgentRuntimeMethodCount> kAllMethods = casesOf(kMethodWireNames);
 
 }  // namespace
 
 const std::array<AgentRuntimeMethod, kAgentRuntimeMethodCount>& allAgentRuntimeMethods() { return kAllMethods; }
 
-std::string_view wireName(AgentRuntimeMethod method) { return foundation::enumToString(kWireNames, method); }
+std::string_view wireName(AgentRuntimeMethod method) { return foundation::enumToString(kMethodWireNames, method); }
 
 std::optional<AgentRuntimeMethod> agentRuntimeMethodFromWireName(std::string_view text) {
-  return foundation::enumFromString(kWireNames, text);
+  return foundation::enumFromString(kMethodWireNames, text);
 }
 
 }  // namespace wayfern

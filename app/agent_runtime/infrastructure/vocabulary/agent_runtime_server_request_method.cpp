@@ -8,7 +8,7 @@ namespace {
 using enum AgentRuntimeServerRequestMethod;
 
 constexpr foundation::StringEnumTable<AgentRuntimeServerRequestMethod, kAgentRuntimeServerRequestMethodCount>
-    kWireNames{{
+    kServerRequestWireNames{{
         {commandExecutionApproval, "item/commandExecution/requestApproval"},
         {fileChangeApproval, "item/fileChange/requestApproval"},
         {toolUserInput, "item/tool/requestUserInput"},
@@ -16,22 +16,22 @@ constexpr foundation::StringEnumTable<AgentRuntimeServerRequestMethod, kAgentRun
         {permissionsApproval, "item/permissions/requestApproval"},
     }};
 
-constexpr std::array<AgentRuntimeServerRequestMethod, kAgentRuntimeServerRequestMethodCount> kAllMethods{
+constexpr std::array<AgentRuntimeServerRequestMethod, kAgentRuntimeServerRequestMethodCount> kAllServerRequestMethods{
     commandExecutionApproval, fileChangeApproval, toolUserInput, mcpElicitation, permissionsApproval};
 
 }  // namespace
 
 const std::array<AgentRuntimeServerRequestMethod, kAgentRuntimeServerRequestMethodCount>&
 allAgentRuntimeServerRequestMethods() {
-  return kAllMethods;
+  return kAllServerRequestMethods;
 }
 
 std::string_view wireName(AgentRuntimeServerRequestMethod method) {
-  return foundation::enumToString(kWireNames, method);
+  return foundation::enumToString(kServerRequestWireNames, method);
 }
 
 std::optional<AgentRuntimeServerRequestMethod> agentRuntimeServerRequestMethodFromWireName(std::string_view text) {
-  return foundation::enumFromString(kWireNames, text);
+  return foundation::enumFromString(kServerRequestWireNames, text);
 }
 
 }  // namespace wayfern

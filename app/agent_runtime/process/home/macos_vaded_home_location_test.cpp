@@ -15,7 +15,7 @@ namespace wayfern {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = MacOSVadedHomeLocationFailure;
+using HomeLocationFailure = MacOSVadedHomeLocationFailure;
 
 platform::InformationDictionary dictionaryWith(std::optional<foundation::Json> environment) {
   foundation::JsonObject entries{{"Name", foundation::Json(std::string("Corvane Talvo"))}};
@@ -49,13 +49,13 @@ TEST(MacOSVadedHomeLocation, ReportsTheEnvironmentBeforeApplicationSupport) {
   const auto noHome = locationsWith({});
   struct Case {
     std::optional<foundation::Json> value;
-    Failure expected;
+    HomeLocationFailure expected;
   };
   const Case cases[] = {
-      {foundation::Json(std::string("Production")), Failure::corvaneEnvironmentInvalid("Production")},
-      {foundation::Json(std::string("")), Failure::corvaneEnvironmentInvalid("")},
-      {std::nullopt, Failure::corvaneEnvironmentMissing()},
-      {foundation::Json(true), Failure::corvaneEnvironmentMissing()},
+      {foundation::Json(std::string("Production")), HomeLocationFailure::corvaneEnvironmentInvalid("Production")},
+      {foundation::Json(std::string("")), HomeLocationFailure::corvaneEnvironmentInvalid("")},
+      {std::nullopt, HomeLocationFailure::corvaneEnvironmentMissing()},
+      {foundation::Json(true), HomeLocationFailure::corvaneEnvironmentMissing()},
   };
   for (const Case& c : cases) {
     const auto home = MacOSVadedHomeLocation::resolve(dictionaryWith(c.value), noHome);
@@ -68,16 +68,17 @@ TEST(MacOSVadedHomeLocation, ReportsAnUnavailableApplicationSupportWithItsReason
   const auto home = MacOSVadedHomeLocation::resolve(dictionaryWith(foundation::Json(std::string("development"))),
                                                     locationsWith({{"HOME", "relative/home"}}));
   ASSERT_FALSE(home);
-  EXPECT_EQ(home.error().kind(), Failure::Case::applicationSupportUnavailable);
+  EXPECT_EQ(home.error().kind(), HomeLocationFailure::Case::applicationSupportUnavailable);
   EXPECT_FALSE(home.error().evidence().empty());
 }
 
 TEST(MacOSVadedHomeLocationFailure, TextForms) {
-  EXPECT_EQ(Failure::corvaneEnvironmentInvalid("Production").plainText(), "corvaneEnvironmentInvalid(\"Production\")");
-  EXPECT_EQ(Failure::applicationSupportUnavailable("no home").qualifiedText(),
+  EXPECT_EQ(HomeLocationFailure::corvaneEnvironmentInvalid("Production").plainText(),
+            "corvaneEnvironmentInvalid(\"Production\")");
+  EXPECT_EQ(HomeLocationFailure::applicationSupportUnavailable("no home").qualifiedText(),
             "Wayfern.MacOSVadedHomeLocationFailure.applicationSupportUnavailable(reason: \"no home\")");
-  EXPECT_EQ(Failure::corvaneEnvironmentMissing().plainText(), "corvaneEnvironmentMissing");
-  EXPECT_NE(Failure::corvaneEnvironmentInvalid("a"), Failure::corvaneEnvironmentInvalid("b"));
+  EXPECT_EQ(HomeLocationFailure::corvaneEnvironmentMissing().plainText(), "corvaneEnvironmentMissing");
+  EXPECT_NE(HomeLocationFailure::corvaneEnvironmentInvalid("a"), HomeLocationFailure::corvaneEnvironmentInvalid("b"));
 }
 
 }  // namespace

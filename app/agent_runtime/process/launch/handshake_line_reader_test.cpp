@@ -15,7 +15,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = VadedAppServerFailure;
+using AppServerFailure = VadedAppServerFailure;
 
 // A real pipe: the reader sees exactly what a child's standard output would give it.
 class Pipe {
@@ -66,18 +66,18 @@ TEST(ReadLineWithDeadline, EndsWithTheFirstFailureOfTheLine) {
     std::string written;
     bool writerCloses;
     std::int64_t maximumLineByteCount;
-    std::expected<std::string, Failure> expected;
+    std::expected<std::string, AppServerFailure> expected;
   };
   const std::vector<Case> cases = {
       {"line of exactly the maximum", "abcd\n", false, 4, "abcd"},
       {"one byte over the maximum, before any line feed", "abcde", false, 4,
-       std::unexpected(Failure::protocolFailure(VadedProtocolFailure::lineByteLimitExceeded(4, 5)))},
+       std::unexpected(AppServerFailure::protocolFailure(VadedProtocolFailure::lineByteLimitExceeded(4, 5)))},
       {"over the maximum with a line feed after it", "abcdef\n", false, 4,
-       std::unexpected(Failure::protocolFailure(VadedProtocolFailure::lineByteLimitExceeded(4, 5)))},
-      {"end of file at once", "", true, 64, std::unexpected(Failure::standardOutputClosed())},
-      {"end of file inside a line", "{\"id\":", true, 64, std::unexpected(Failure::standardOutputClosed())},
-      {"silence", "", false, 64, std::unexpected(Failure::handshakeTimedOut())},
-      {"a line that never ends", "{\"id\":1", false, 64, std::unexpected(Failure::handshakeTimedOut())},
+       std::unexpected(AppServerFailure::protocolFailure(VadedProtocolFailure::lineByteLimitExceeded(4, 5)))},
+      {"end of file at once", "", true, 64, std::unexpected(AppServerFailure::standardOutputClosed())},
+      {"end of file inside a line", "{\"id\":", true, 64, std::unexpected(AppServerFailure::standardOutputClosed())},
+      {"silence", "", false, 64, std::unexpected(AppServerFailure::handshakeTimedOut())},
+      {"a line that never ends", "{\"id\":1", false, 64, std::unexpected(AppServerFailure::handshakeTimedOut())},
   };
   for (const Case& example : cases) {
     Pipe pipe;
@@ -91,13 +91,13 @@ TEST(ReadLineWithDeadline, EndsWithTheFirstFailureOfTheLine) {
 TEST(ReadLineWithDeadline, TimesOutOnTheMonotonicClockAfterTheGivenTime) {
   Pipe pipe;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(readLineWithDeadline(pipe.readEnd(), 64, 200), std::unexpected(Failure::handshakeTimedOut()));
+  EXPECT_EQ(readLineWithDeadline(pipe.readEnd(), 64, 200), std::unexpected(AppServerFailure::handshakeTimedOut()));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(200));
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 
   pipe.write("ready\n");
-  EXPECT_EQ(readLineWithDeadline(pipe.readEnd(), 64, -5), std::unexpected(Failure::handshakeTimedOut()))
+  EXPECT_EQ(readLineWithDeadline(pipe.readEnd(), 64, -5), std::unexpected(AppServerFailure::handshakeTimedOut()))
       << "a negative time-out has already passed";
 }
 
@@ -110,19 +110,20 @@ TEST(ReadLineWithDeadline, AStopFromAnotherThreadEndsTheWaitAtOnce) {
   // Whether the reader already waits for more or has yet to start, the stop ends the read.
   stop.request_stop();
   ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(reading.get(), std::unexpected(Failure::operationCancelled()));
+  EXPECT_EQ(reading.get(), std::unexpected(AppServerFailure::operationCancelled()));
 
   std::stop_source before;
   before.request_stop();
   pipe.write("1}\n");
   EXPECT_EQ(readLineWithDeadline(pipe.readEnd(), 64, 1'000, before.get_token()),
-            std::unexpected(Failure::operationCancelled()));
+            std::unexpected(AppServerFailure::operationCancelled()));
 }
 
 TEST(ReadLineWithDeadline, ReportsTheSystemErrorOfAFailedRead) {
   const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
-  EXPECT_EQ(readLineWithDeadline(directory, 64, 1'000), std::unexpected(Failure::standardOutputReadFailed(EISDIR)));
+  EXPECT_EQ(readLineWithDeadline(directory, 64, 1'000),
+            std::unexpected(AppServerFailure::standardOutputReadFailed(EISDIR)));
   ::close(directory);
 }
 

@@ -24,7 +24,7 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Failure = VadedAppServerFailure;
+using AppServerFailure = VadedAppServerFailure;
 using Protocol = VadedProtocolFailure;
 
 constexpr std::string_view initializeLine =
@@ -85,7 +85,7 @@ class StandInRuntime {
 };
 
 // The exchange run to its end on an io_context of its own.
-std::expected<VadedInitializeResponse, Failure> exchange(platform::ChildProcess* child,
+std::expected<VadedInitializeResponse, AppServerFailure> exchange(platform::ChildProcess* child,
                                                          const VadedAppServerProcessIdentity& identity,
                                                          const VadedInitializeExchangeSettings& settings) {
   boost::asio::io_context io;
@@ -124,58 +124,62 @@ TEST(InitializeExchange, FailsOnTheAnswerAndWritesNothingMore) {
   struct Case {
     const char* name;
     std::string scenario;
-    Failure expected;
+    AppServerFailure expected;
   };
   const std::vector<Case> cases = {
-      {"output closed", onInitialize(R"({"op": "drop"}, {"op": "closeOutput"})"), Failure::standardOutputClosed()},
+      {"output closed", onInitialize(R"({"op": "drop"}, {"op": "closeOutput"})"),
+       AppServerFailure::standardOutputClosed()},
       {"notification first", onInitialize(R"({"op": "notify", "method": "thread/started"}, {"op": "respond"})"),
-       Failure::protocolFailure(Protocol::unexpectedInboundMethod("thread/started"))},
+       AppServerFailure::protocolFailure(Protocol::unexpectedInboundMethod("thread/started"))},
       {"server request first",
        onInitialize(R"({"op": "request", "id": 5, "method": "item/approve"}, {"op": "respond"})"),
-       Failure::protocolFailure(Protocol::unexpectedInboundMethod("item/approve"))},
+       AppServerFailure::protocolFailure(Protocol::unexpectedInboundMethod("item/approve"))},
       {"string id \"1\"", onInitialize(R"({"op": "drop"}, {"op": "raw", "line": "{\"id\":\"1\",\"result\":{}}"})"),
-       Failure::protocolFailure(Protocol::responseIDMismatch(VadedRequestID::integer(1), VadedRequestID::string("1")))},
+       AppServerFailure::protocolFailure(
+           Protocol::responseIDMismatch(VadedRequestID::integer(1), VadedRequestID::string("1")))},
       {"another integer id", onInitialize(R"({"op": "drop"}, {"op": "raw", "line": "{\"id\":2,\"result\":{}}"})"),
-       Failure::protocolFailure(Protocol::responseIDMismatch(VadedRequestID::integer(1), VadedRequestID::integer(2)))},
+       AppServerFailure::protocolFailure(
+           Protocol::responseIDMismatch(VadedRequestID::integer(1), VadedRequestID::integer(2)))},
       {"error reply with another id",
        onInitialize(
            R"({"op": "drop"}, {"op": "raw", "line": "{\"error\":{\"code\":-1,\"message\":\"no\"},\"id\":3}"})"),
-       Failure::protocolFailure(Protocol::responseIDMismatch(VadedRequestID::integer(1), VadedRequestID::integer(3)))},
+       AppServerFailure::protocolFailure(
+           Protocol::responseIDMismatch(VadedRequestID::integer(1), VadedRequestID::integer(3)))},
       {"error reply", onInitialize(R"({"op": "respond", "error": {"code": -32600, "message": "Not allowed"}})"),
-       Failure::protocolFailure(Protocol::remoteError(-32600, "Not allowed"))},
+       AppServerFailure::protocolFailure(Protocol::remoteError(-32600, "Not allowed"))},
       {"result that is no answer record", onInitialize(R"({"op": "respond", "result": {"userAgent": "x"}})"),
-       Failure::protocolFailure(Protocol::resultDecodingFailed())},
+       AppServerFailure::protocolFailure(Protocol::resultDecodingFailed())},
       {"\"platformOS\" in place of \"platformOs\"",
        onInitialize(R"({"op": "respond", "result": {"userAgent": "x", "vadedHome": "@HOME@", )"
                     R"("platformFamily": "unix", "platformOS": "macos"}})"),
-       Failure::protocolFailure(Protocol::resultDecodingFailed())},
+       AppServerFailure::protocolFailure(Protocol::resultDecodingFailed())},
       {"line the codec refuses",
        onInitialize(R"({"op": "drop"}, {"op": "raw", "line": "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}"})"),
-       Failure::protocolFailure(Protocol::jsonRPCHeaderMustBeOmitted())},
+       AppServerFailure::protocolFailure(Protocol::jsonRPCHeaderMustBeOmitted())},
       {"nesting past the handshake depth", onInitialize(R"({"op": "respond", "result": )" + nestedArrays(40) + "}"),
-       Failure::protocolFailure(Protocol::maximumDepthExceeded(32))},
+       AppServerFailure::protocolFailure(Protocol::maximumDepthExceeded(32))},
       {"line of the maximum length is read, then refused as a notification",
        onInitialize(R"({"op": "drop"}, {"op": "longLine", "bytes": 65536, "method": "stand-in/pad"})"),
-       Failure::protocolFailure(Protocol::unexpectedInboundMethod("stand-in/pad"))},
+       AppServerFailure::protocolFailure(Protocol::unexpectedInboundMethod("stand-in/pad"))},
       {"line one byte over the maximum", onInitialize(R"({"op": "drop"}, {"op": "longLine", "bytes": 65537})"),
-       Failure::protocolFailure(Protocol::lineByteLimitExceeded(65'536, 65'537))},
+       AppServerFailure::protocolFailure(Protocol::lineByteLimitExceeded(65'536, 65'537))},
       {"empty user agent", onInitialize(R"({"op": "respond", "merge": {"userAgent": "", "platformOs": "macOS"}})"),
-       Failure::initializeResponseInvalid("userAgent", "")},
+       AppServerFailure::initializeResponseInvalid("userAgent", "")},
       {"other platform family", onInitialize(R"({"op": "respond", "merge": {"platformFamily": "windows"}})"),
-       Failure::initializeResponseInvalid("platformFamily", "windows")},
+       AppServerFailure::initializeResponseInvalid("platformFamily", "windows")},
       {"operating system in another case", onInitialize(R"({"op": "respond", "merge": {"platformOs": "macOS"}})"),
-       Failure::initializeResponseInvalid("platformOs", "macOS")},
+       AppServerFailure::initializeResponseInvalid("platformOs", "macOS")},
       {"another runtime home",
        onInitialize(R"({"op": "respond", "merge": {"vadedHome": "@HOME@/./other/../elsewhere/"}})"),
-       Failure::initializeResponseInvalid("vadedHome", "@HOME@/elsewhere")},
+       AppServerFailure::initializeResponseInvalid("vadedHome", "@HOME@/elsewhere")},
   };
   for (const Case& example : cases) {
     StandInRuntime runtime(example.scenario);
-    Failure expected = example.expected;
-    if (const auto* invalid = std::get_if<Failure::InvalidField>(&expected.payload())) {
+    AppServerFailure expected = example.expected;
+    if (const auto* invalid = std::get_if<AppServerFailure::InvalidField>(&expected.payload())) {
       std::string actual = invalid->actual;
       if (auto at = actual.find("@HOME@"); at != std::string::npos) actual.replace(at, 6, runtime.home().string());
-      expected = Failure::initializeResponseInvalid(invalid->field, actual);
+      expected = AppServerFailure::initializeResponseInvalid(invalid->field, actual);
     }
     const auto response = exchange(&runtime.child(), runtime.identity(), runtime.settings());
     ASSERT_FALSE(response) << example.name;
@@ -199,7 +203,7 @@ TEST(InitializeExchange, TimesOutWhenTheChildStaysSilentAndLeavesTheCallersThrea
   io.run();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(other.get());
-  EXPECT_EQ(exchanged.get(), std::unexpected(Failure::handshakeTimedOut()));
+  EXPECT_EQ(exchanged.get(), std::unexpected(AppServerFailure::handshakeTimedOut()));
   EXPECT_GE(elapsed, 200ms);
   EXPECT_LT(elapsed, 5s);
   EXPECT_EQ(runtime.receivedOnceInputCloses(), initializeLine);
@@ -208,17 +212,17 @@ TEST(InitializeExchange, TimesOutWhenTheChildStaysSilentAndLeavesTheCallersThrea
 TEST(InitializeExchange, RequiresARunningChildWithItsPipesBeforeWriting) {
   const VadedInitializeExchangeSettings settings;
   EXPECT_EQ(exchange(nullptr, VadedAppServerProcessIdentity{}, settings),
-            std::unexpected(Failure::processExited(-1)));
+            std::unexpected(AppServerFailure::processExited(-1)));
 
   StandInRuntime exited(R"({"rules": [{"on": "start", "do": [{"op": "exit", "status": 4}]}]})");
   ASSERT_TRUE(exited.exitWithin(10s));
   EXPECT_EQ(exchange(&exited.child(), exited.identity(), exited.settings()),
-            std::unexpected(Failure::processExited(4)));
+            std::unexpected(AppServerFailure::processExited(4)));
 
   StandInRuntime withoutOutput("{}");
   withoutOutput.child().closeStandardOutput();
   EXPECT_EQ(exchange(&withoutOutput.child(), withoutOutput.identity(), withoutOutput.settings()),
-            std::unexpected(Failure::processExited(-1)));
+            std::unexpected(AppServerFailure::processExited(-1)));
   EXPECT_EQ(withoutOutput.receivedOnceInputCloses(), "");
 }
 
@@ -227,7 +231,7 @@ TEST(InitializeExchange, FailsWhenTheChildIsNotTheLaunchedOne) {
   VadedAppServerProcessIdentity other = runtime.identity();
   other.processIdentifier += 1;
   EXPECT_EQ(exchange(&runtime.child(), other, runtime.settings()),
-            std::unexpected(Failure::processExited(-1)));
+            std::unexpected(AppServerFailure::processExited(-1)));
   EXPECT_EQ(runtime.receivedOnceInputCloses(), std::string(initializeLine) + std::string(initializedLine));
 }
 
@@ -236,7 +240,7 @@ TEST(WriteStandardInput, ReportsAGoneReaderAsAWriteFailureNotASignal) {
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   ::close(ends[0]);
   EXPECT_EQ(writeStandardInput(ends[1], initializedLine),
-            std::unexpected(Failure::standardInputWriteFailed(std::strerror(EPIPE))));
+            std::unexpected(AppServerFailure::standardInputWriteFailed(std::strerror(EPIPE))));
   ::close(ends[1]);
 }
 

@@ -10,7 +10,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = MacOSVadedCorvaneConfigurationFailure;
+using ConfigurationFailure = MacOSVadedCorvaneConfigurationFailure;
 
 SessionConfigOverrideInputs typicalInputs() {
   return {.modelServiceBaseURL = "https://models.example.test/base",
@@ -99,10 +99,12 @@ TEST(SessionConfigOverrides, RejectAnInvalidMemoryModelNameInEitherPlace) {
   for (const auto& name : names) {
     auto extraction = typicalInputs();
     extraction.memoryExtractionModel = name;
-    EXPECT_EQ(makeSessionConfigOverrides(extraction), std::unexpected(Failure::memoryModelInvalid())) << name;
+    EXPECT_EQ(makeSessionConfigOverrides(extraction), std::unexpected(ConfigurationFailure::memoryModelInvalid()))
+        << name;
     auto consolidation = typicalInputs();
     consolidation.memoryConsolidationModel = name;
-    EXPECT_EQ(makeSessionConfigOverrides(consolidation), std::unexpected(Failure::memoryModelInvalid())) << name;
+    EXPECT_EQ(makeSessionConfigOverrides(consolidation), std::unexpected(ConfigurationFailure::memoryModelInvalid()))
+        << name;
   }
 }
 
@@ -110,7 +112,7 @@ TEST(SessionConfigOverrides, CheckTheMemoryModelsBeforeEncodingAnything) {
   auto inputs = typicalInputs();
   inputs.vadedHome = "/tmp/\xFF";
   inputs.memoryConsolidationModel = "  ";
-  EXPECT_EQ(makeSessionConfigOverrides(inputs), std::unexpected(Failure::memoryModelInvalid()));
+  EXPECT_EQ(makeSessionConfigOverrides(inputs), std::unexpected(ConfigurationFailure::memoryModelInvalid()));
 }
 
 TEST(SessionConfigOverrides, AcceptALongestAndANonASCIIMemoryModelName) {
@@ -126,7 +128,7 @@ TEST(SessionConfigOverrides, AcceptALongestAndANonASCIIMemoryModelName) {
 TEST(SessionConfigOverrides, FailToEncodeARuntimeHomeThatIsNotUTF8) {
   auto inputs = typicalInputs();
   inputs.vadedHome = "/tmp/\xFF";
-  EXPECT_EQ(makeSessionConfigOverrides(inputs), std::unexpected(Failure::configEncodingFailed()));
+  EXPECT_EQ(makeSessionConfigOverrides(inputs), std::unexpected(ConfigurationFailure::configEncodingFailed()));
 }
 
 TEST(EncodeOverrideValue, WritesAJSONStringLiteral) {
@@ -149,7 +151,7 @@ TEST(EncodeOverrideValue, WritesAJSONStringLiteral) {
 
 TEST(EncodeOverrideValue, RejectsTextThatIsNotUTF8) {
   for (const std::string text : {"\xFF", "\xC3", "\xED\xA0\x80", "\xC0\xAF"}) {
-    EXPECT_EQ(encodeOverrideValue(text), std::unexpected(Failure::configEncodingFailed())) << text;
+    EXPECT_EQ(encodeOverrideValue(text), std::unexpected(ConfigurationFailure::configEncodingFailed())) << text;
   }
 }
 
@@ -192,17 +194,19 @@ TEST(CreateConfigurationDirectory, ReportsThePathAndTheSystemErrorCode) {
   const Case cases[] = {{file, ENOTDIR}, {file / "home", ENOTDIR}};
   for (const auto& [directory, code] : cases) {
     EXPECT_EQ(createConfigurationDirectory(directory),
-              std::unexpected(Failure::directoryCreationFailed(directory.string(), code)))
+              std::unexpected(ConfigurationFailure::directoryCreationFailed(directory.string(), code)))
         << directory;
   }
 }
 
 TEST(MacOSVadedCorvaneConfigurationFailure, NamesTheCaseAndItsPayload) {
-  EXPECT_EQ(Failure::directoryCreationFailed("/x/y", 13).plainText(), R"(directoryCreationFailed(path: "/x/y", code: 13))");
-  EXPECT_EQ(Failure::configEncodingFailed().qualifiedText(),
+  EXPECT_EQ(ConfigurationFailure::directoryCreationFailed("/x/y", 13).plainText(),
+            R"(directoryCreationFailed(path: "/x/y", code: 13))");
+  EXPECT_EQ(ConfigurationFailure::configEncodingFailed().qualifiedText(),
             "Wayfern.MacOSVadedCorvaneConfigurationFailure.configEncodingFailed");
-  EXPECT_EQ(Failure::memoryModelInvalid().plainText(), "memoryModelInvalid");
-  EXPECT_NE(Failure::directoryCreationFailed("/x", 13), Failure::directoryCreationFailed("/x", 2));
+  EXPECT_EQ(ConfigurationFailure::memoryModelInvalid().plainText(), "memoryModelInvalid");
+  EXPECT_NE(ConfigurationFailure::directoryCreationFailed("/x", 13),
+            ConfigurationFailure::directoryCreationFailed("/x", 2));
 }
 
 }  // namespace

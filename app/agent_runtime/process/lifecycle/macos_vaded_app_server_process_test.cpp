@@ -22,11 +22,11 @@
 #include <boost/asio/use_future.hpp>
 
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
-#include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -42,7 +42,7 @@ using foundation::testing::TemporaryDirectory;
 using foundation::testing::waitForFileContaining;
 using foundation::testing::writeTestFile;
 using State = VadedAppServerLifecycleState;
-using Case = State::Case;
+using StateCase = State::Case;
 using Fields = MacOSVadedAppServerProcessConfiguration::Fields;
 
 // Everything the process object published, as an observer registered before the start sees it.
@@ -57,13 +57,13 @@ class StateLog {
     std::lock_guard lock(mutex_);
     return states_;
   }
-  std::vector<Case> kinds() const {
-    std::vector<Case> kinds;
+  std::vector<StateCase> kinds() const {
+    std::vector<StateCase> kinds;
     for (const auto& state : states()) kinds.push_back(state.kind());
     return kinds;
   }
   // The newest state once it is of `kind`; fails the test after `limit`.
-  State waitFor(Case kind, std::chrono::milliseconds limit = 20s) const {
+  State waitFor(StateCase kind, std::chrono::milliseconds limit = 20s) const {
     return waitUntil([kind](const State& state) { return state.kind() == kind; }, limit);
   }
   State waitUntil(const std::function<bool(const State&)>& newestIs, std::chrono::milliseconds limit = 20s) const {
@@ -143,7 +143,7 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
     const auto continuation = stream.continuation();
     await(process_->addLifecycleObserver(continuation, foundation::Uuid::random()));
     boost::asio::co_spawn(io_, record(std::move(stream), log_), boost::asio::detached);
-    log_->waitFor(Case::stopped);
+    log_->waitFor(StateCase::stopped);
   }
   void create(Fields configuration) { create(std::move(configuration), systemClock_); }
 
@@ -212,9 +212,9 @@ TEST_F(MacOSVadedAppServerProcessTest, StartsTheRuntimeThroughEveryStateAnswersI
   const auto identity = await(process_->start({}));
   ASSERT_TRUE(identity) << identity.error().plainText();
   EXPECT_EQ(identity->runtimeVersion, "0.156.0");
-  log_->waitFor(Case::ready);
-  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::launching, Case::initializing,
-                                       Case::ready}));
+  log_->waitFor(StateCase::ready);
+  EXPECT_EQ(log_->kinds(), (std::vector{StateCase::stopped, StateCase::validatingBundle, StateCase::launching,
+                                        StateCase::initializing, StateCase::ready}));
   EXPECT_EQ(log_->states()[3], State::initializing(*identity));
   EXPECT_EQ(std::get<State::Ready>(log_->states()[4].payload()).process, *identity);
 
@@ -242,7 +242,7 @@ TEST_F(MacOSVadedAppServerProcessTest, StartsTheRuntimeThroughEveryStateAnswersI
 
   EXPECT_FALSE(homeIsFree());
   ASSERT_TRUE(await(process_->stop()));
-  log_->waitFor(Case::stopped);
+  log_->waitFor(StateCase::stopped);
   EXPECT_EQ(log_->states().at(5), State::stopping(*identity));
   EXPECT_FALSE(isAlive(identity->processIdentifier));
   EXPECT_TRUE(homeIsFree());
@@ -254,10 +254,10 @@ TEST_F(MacOSVadedAppServerProcessTest, RefusesAStartWhileOneRunsAndStopsWhenNeve
   create(fields());
   ASSERT_TRUE(await(process_->stop()));
   ASSERT_TRUE(await(process_->start({})));
-  log_->waitFor(Case::ready);
+  log_->waitFor(StateCase::ready);
   // The stop of a process never started published one state and nothing after it.
-  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::stopped, Case::validatingBundle, Case::launching,
-                                       Case::initializing, Case::ready}));
+  EXPECT_EQ(log_->kinds(), (std::vector{StateCase::stopped, StateCase::stopped, StateCase::validatingBundle,
+                                        StateCase::launching, StateCase::initializing, StateCase::ready}));
   const auto published = log_->states().size();
   const auto second = await(process_->start({}));
   ASSERT_FALSE(second);
@@ -305,10 +305,10 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopOrACallerGivingUpDuringTheStartMakes
     const auto outcome = started.get();
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), VadedAppServerFailure::ownedBrowserRuntimeFailed("startupInvalidated"));
-    std::vector expected{Case::stopped, Case::validatingBundle, Case::failed};
+    std::vector expected{StateCase::stopped, StateCase::validatingBundle, StateCase::failed};
     if (stopInstead) {
       ASSERT_TRUE(stopped.get());
-      expected.push_back(Case::stopped);
+      expected.push_back(StateCase::stopped);
     }
     log_->waitFor(expected.back());
     EXPECT_EQ(log_->kinds(), expected);
@@ -359,7 +359,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AnEndOfTheRunningRuntimeFailsItFreesTheHo
     } else {
       ASSERT_TRUE(await(process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(foundation::JsonObject{}))));
     }
-    const auto failed = log_->waitFor(Case::failed);
+    const auto failed = log_->waitFor(StateCase::failed);
     EXPECT_TRUE(ending.expected(failureOf(failed))) << failureOf(failed).plainText();
     EXPECT_TRUE(homeIsFree());
     EXPECT_FALSE(isAlive(identity->processIdentifier));
@@ -385,9 +385,9 @@ TEST_F(MacOSVadedAppServerProcessTest, ARuntimeThatNeverAnswersTheHandshakeIsSto
   const auto outcome = await(process_->start({}));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), VadedAppServerFailure::handshakeTimedOut()) << outcome.error().plainText();
-  log_->waitFor(Case::failed);
-  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::launching, Case::initializing,
-                                       Case::failed}));
+  log_->waitFor(StateCase::failed);
+  EXPECT_EQ(log_->kinds(), (std::vector{StateCase::stopped, StateCase::validatingBundle, StateCase::launching,
+                                        StateCase::initializing, StateCase::failed}));
   const auto launch = foundation::readJson(readTestFile(standInFile("launch.json"))).value();
   EXPECT_FALSE(isAlive(static_cast<pid_t>(*launch.find("pid")->ifInteger())));
   EXPECT_TRUE(homeIsFree());
@@ -414,8 +414,8 @@ TEST_F(MacOSVadedAppServerProcessTest, AHomeInUseElsewhereIsNotTakenAndNothingIs
     const auto outcome = await(process_->start({}));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), holder.expected) << outcome.error().plainText();
-    log_->waitFor(Case::failed);
-    EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::failed}));
+    log_->waitFor(StateCase::failed);
+    EXPECT_EQ(log_->kinds(), (std::vector{StateCase::stopped, StateCase::validatingBundle, StateCase::failed}));
     // Only the other engine ever ran in this home.
     if (otherEngine) {
       const auto launch = foundation::readJson(readTestFile(standInFile("launch.json"))).value();
@@ -442,7 +442,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
   const auto startedAt = clock.now();
 
   auto stopped = boost::asio::co_spawn(io_, process_->stop(), boost::asio::use_future);
-  log_->waitFor(Case::stopping);
+  log_->waitFor(StateCase::stopping);
   settle();  // SIGTERM is sent; the stop polls for the child's end on the virtual clock
   // One polling step before the time-out, the child that ignores SIGTERM still runs and holds the home.
   const auto step = [this] { settle(); };
@@ -457,7 +457,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
   ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
   ASSERT_TRUE(stopped.get());
   EXPECT_GE(clock.now() - startedAt, 5'000ms);
-  log_->waitFor(Case::stopped);
+  log_->waitFor(StateCase::stopped);
   EXPECT_TRUE(homeIsFree());
 }
 
@@ -483,7 +483,7 @@ TEST_F(MacOSVadedAppServerProcessTest, TheRelayServesTheRuntimeAndIsStoppedAfter
   EXPECT_EQ(arguments[62], R"(model_providers.corvane.http_headers.X-Corvane-Talvo-Model-Service="corvane")");
 
   ASSERT_TRUE(await(process_->stop()));
-  log_->waitFor(Case::stopped);
+  log_->waitFor(StateCase::stopped);
   EXPECT_TRUE(homeIsFree());
 }
 
@@ -495,7 +495,7 @@ TEST_F(MacOSVadedAppServerProcessTest, ARelayEndingOnItsOwnFailsTheRuntime) {
   // Whether the relay ends before or after `ready`, the runtime ends failed with the relay's status.
   const auto started = await(process_->start({}));
   const auto failed = log_->waitUntil([](const State& state) {
-    return state.kind() == Case::failed && failureOf(state) == VadedAppServerFailure::responsesRelayExited(5);
+    return state.kind() == StateCase::failed && failureOf(state) == VadedAppServerFailure::responsesRelayExited(5);
   });
   EXPECT_EQ(failureOf(failed), VadedAppServerFailure::responsesRelayExited(5));
   if (started) {
@@ -562,7 +562,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsARuntimeThatStoppedReadingInTheM
       io_, process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(std::string(1 << 20, 'x'))),
       boost::asio::use_future);
   ASSERT_TRUE(await(process_->stop()));
-  log_->waitFor(Case::stopped);
+  log_->waitFor(StateCase::stopped);
   EXPECT_FALSE(isAlive(identity->processIdentifier));
   EXPECT_TRUE(homeIsFree());
   // The write ended with the runtime: the pipe broke, or the connection had ended before it began.
@@ -586,11 +586,12 @@ TEST_F(MacOSVadedAppServerProcessTest, AStartEndedByAnExceptionIsCleanedUpAndALa
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(),
             VadedAppServerFailure::unexpectedFailure("the start ended with an exception: the preparation broke"));
-  EXPECT_EQ(log_->waitFor(Case::failed), State::failed(outcome.error()));
+  EXPECT_EQ(log_->waitFor(StateCase::failed), State::failed(outcome.error()));
   EXPECT_TRUE(homeIsFree());
   ASSERT_TRUE(await(process_->stop()));
-  log_->waitFor(Case::stopped);
-  EXPECT_EQ(log_->kinds(), (std::vector{Case::stopped, Case::validatingBundle, Case::failed, Case::stopped}));
+  log_->waitFor(StateCase::stopped);
+  EXPECT_EQ(log_->kinds(),
+            (std::vector{StateCase::stopped, StateCase::validatingBundle, StateCase::failed, StateCase::stopped}));
 }
 
 // Sets an environment variable of this process for the scope of a test.
@@ -614,14 +615,22 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsAHungVersionProbeOrHandshakeAtOn
     std::string record;  // the stand-in's file that shows the start waits for it
     std::string recorded;
     std::string launchRecord;  // the launch of the child that hangs
-    std::vector<Case> states;
+    std::vector<StateCase> states;
   };
   const std::vector<Hang> hangs = {
-      {"version probe", R"({"version": {"output": "", "hang": true}})", "version-launch.json", "",
-       "version-launch.json", {Case::stopped, Case::validatingBundle, Case::failed, Case::stopped}},
-      {"handshake", R"({"rules": [{"on": "request", "method": "initialize", "do": [{"op": "drop"}]}]})",
-       "received.jsonl", R"("method":"initialize")", "launch.json",
-       {Case::stopped, Case::validatingBundle, Case::launching, Case::initializing, Case::failed, Case::stopped}},
+      {"version probe",
+       R"({"version": {"output": "", "hang": true}})",
+       "version-launch.json",
+       "",
+       "version-launch.json",
+       {StateCase::stopped, StateCase::validatingBundle, StateCase::failed, StateCase::stopped}},
+      {"handshake",
+       R"({"rules": [{"on": "request", "method": "initialize", "do": [{"op": "drop"}]}]})",
+       "received.jsonl",
+       R"("method":"initialize")",
+       "launch.json",
+       {StateCase::stopped, StateCase::validatingBundle, StateCase::launching, StateCase::initializing,
+        StateCase::failed, StateCase::stopped}},
   };
   // The probe runs with the application's environment: it finds the scenario through VADED_HOME.
   const ScopedEnvironmentVariable vadedHome("VADED_HOME", home().string());
@@ -640,7 +649,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsAHungVersionProbeOrHandshakeAtOn
     const auto outcome = started.get();
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), VadedAppServerFailure::operationCancelled());
-    log_->waitFor(Case::stopped);
+    log_->waitFor(StateCase::stopped);
     EXPECT_EQ(log_->kinds(), hang.states);
     const auto launch = foundation::readJson(readTestFile(standInFile(hang.launchRecord))).value();
     EXPECT_FALSE(isAlive(static_cast<pid_t>(*launch.find("pid")->ifInteger())));

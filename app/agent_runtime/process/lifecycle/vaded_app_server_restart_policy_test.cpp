@@ -8,23 +8,24 @@
 namespace wayfern {
 namespace {
 
-using Failure = VadedAppServerFailure;
+using AppServerFailure = VadedAppServerFailure;
 using Recovery = VadedAppServerRecovery;
 
 TEST(VadedAppServerRestartPolicy, OnlyStuckChildrenAndForeignOwnersBlockTheAutomaticRestart) {
-  const std::vector<std::pair<Failure, Recovery>> cases = {
-      {Failure::terminationTimedOut(), Recovery::noRestart},
-      {Failure::versionProbeTimedOut(4242, false), Recovery::noRestart},
-      {Failure::versionProbeTimedOut(4242, true), Recovery::automaticRestart},
-      {Failure::ownershipHeldByActiveApplication(), Recovery::ownershipFollowUp},
-      {Failure::existingEngineUsingHome(), Recovery::ownershipFollowUp},
-      {Failure::ownershipAlreadyHeld(), Recovery::automaticRestart},
-      {Failure::responsesRelayTerminationTimedOut(77), Recovery::automaticRestart},
-      {Failure::handshakeTimedOut(), Recovery::automaticRestart},
-      {Failure::processExited(9), Recovery::automaticRestart},
-      {Failure::clientFailure(VadedClientFailure::disconnected(VadedClientDisconnectReason::standardOutputClosed())),
+  const std::vector<std::pair<AppServerFailure, Recovery>> cases = {
+      {AppServerFailure::terminationTimedOut(), Recovery::noRestart},
+      {AppServerFailure::versionProbeTimedOut(4242, false), Recovery::noRestart},
+      {AppServerFailure::versionProbeTimedOut(4242, true), Recovery::automaticRestart},
+      {AppServerFailure::ownershipHeldByActiveApplication(), Recovery::ownershipFollowUp},
+      {AppServerFailure::existingEngineUsingHome(), Recovery::ownershipFollowUp},
+      {AppServerFailure::ownershipAlreadyHeld(), Recovery::automaticRestart},
+      {AppServerFailure::responsesRelayTerminationTimedOut(77), Recovery::automaticRestart},
+      {AppServerFailure::handshakeTimedOut(), Recovery::automaticRestart},
+      {AppServerFailure::processExited(9), Recovery::automaticRestart},
+      {AppServerFailure::clientFailure(
+           VadedClientFailure::disconnected(VadedClientDisconnectReason::standardOutputClosed())),
        Recovery::automaticRestart},
-      {Failure::packageFileMissing("bin/vaded-app-server"), Recovery::automaticRestart},
+      {AppServerFailure::packageFileMissing("bin/vaded-app-server"), Recovery::automaticRestart},
   };
   for (const auto& [failure, recovery] : cases) EXPECT_EQ(recoveryAfter(failure), recovery) << failure.plainText();
 }

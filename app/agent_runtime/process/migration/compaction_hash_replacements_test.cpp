@@ -12,7 +12,7 @@ std::string hashFor(std::string_view model) {
   return "corvane:" + std::string(currentCompactionCompatibilityVersion) + ":" + std::string(model);
 }
 
-std::string turnContext(std::string_view model, std::string_view compHash) {
+std::string turnContextLine(std::string_view model, std::string_view compHash) {
   return R"({"type":"turn_context","payload":{"model":")" + std::string(model) + R"(","comp_hash":")" +
          std::string(compHash) + R"("}})";
 }
@@ -71,9 +71,9 @@ TEST(FindCompactionHashReplacements, RewritesOnlyTheHashTextOfTurnContextLines) 
   };
   const std::string oldHash = hashFor("dovuve/nlm-6-sol");
   const std::string newHash = hashFor("aws/nlm-6-luna");
-  const std::string rewriteable = turnContext("dovuve/nlm-5.6-terra", oldHash);
-  const std::string done = turnContext("dovuve/nlm-5.6-terra", newHash);
-  const std::string staying = turnContext("nlm-6-sol", oldHash);
+  const std::string rewriteable = turnContextLine("dovuve/nlm-5.6-terra", oldHash);
+  const std::string done = turnContextLine("dovuve/nlm-5.6-terra", newHash);
+  const std::string staying = turnContextLine("nlm-6-sol", oldHash);
   const std::string message = R"({"type":"response_item","payload":{"text":"hello"}})";
   const Case cases[] = {
       {"one line", rewriteable, done},
@@ -128,8 +128,8 @@ TEST(FindCompactionHashReplacements, RewritesOnlyTheHashTextOfTurnContextLines) 
 }
 
 TEST(FindCompactionHashReplacements, RangesAreFileOffsetsAndLaterBytesMove) {
-  const std::string first = turnContext("aws/nlm-6-luna", hashFor("aws/nlm-6-sol"));             // grows by 1
-  const std::string second = turnContext("dovuve/nlm-6-sol", hashFor("dovuve/nlm-5.6-terra"));  // shrinks by 6
+  const std::string first = turnContextLine("aws/nlm-6-luna", hashFor("aws/nlm-6-sol"));             // grows by 1
+  const std::string second = turnContextLine("dovuve/nlm-6-sol", hashFor("dovuve/nlm-5.6-terra"));  // shrinks by 6
   const std::string head = "{\"type\":\"session_meta\"}\n";
   const std::string bytes = head + first + "\n" + second + "\n{\"type\":\"tail\"}";
 
@@ -143,8 +143,8 @@ TEST(FindCompactionHashReplacements, RangesAreFileOffsetsAndLaterBytesMove) {
   EXPECT_EQ((*replacements)[1], (Replacement{{secondHash, secondHash + hashFor("dovuve/nlm-5.6-terra").size()},
                                              hashFor("aws/nlm-6-luna")}));
   EXPECT_EQ(applyReplacements(bytes, *replacements),
-            head + turnContext("aws/nlm-6-luna", hashFor("aws/nlm-6-luna")) + "\n" +
-                turnContext("dovuve/nlm-6-sol", hashFor("aws/nlm-6-luna")) + "\n{\"type\":\"tail\"}");
+            head + turnContextLine("aws/nlm-6-luna", hashFor("aws/nlm-6-luna")) + "\n" +
+                turnContextLine("dovuve/nlm-6-sol", hashFor("aws/nlm-6-luna")) + "\n{\"type\":\"tail\"}");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = MacOSVadedCorvaneAgentModelCatalogWriterFailure;
+using WriterFailure = MacOSVadedCorvaneAgentModelCatalogWriterFailure;
 
 constexpr ::mode_t kCatalogFileMode = 0600;
 constexpr std::size_t kLargestInstructionCatalog = 16 << 20;
@@ -48,21 +48,22 @@ MacOSVadedCorvaneAgentModelCatalogWriter::MacOSVadedCorvaneAgentModelCatalogWrit
                                return foundation::writeFileAtomically(path, bytes, options);
                              }) {}
 
-std::expected<std::string, Failure> MacOSVadedCorvaneAgentModelCatalogWriter::encodeCatalog(
+std::expected<std::string, WriterFailure> MacOSVadedCorvaneAgentModelCatalogWriter::encodeCatalog(
     const CorvaneModelInfoCatalog& catalog) const {
-  if (!catalog.validate()) return std::unexpected(Failure::catalogInvalid());
+  if (!catalog.validate()) return std::unexpected(WriterFailure::catalogInvalid());
   const auto templates = packagedTemplates(instructionURL_, buildValues_);
-  if (!templates) return std::unexpected(Failure::catalogInvalid());
+  if (!templates) return std::unexpected(WriterFailure::catalogInvalid());
   const VadedCorvaneAgentModelCatalogDocument document{
       VadedCorvaneAgentModel::makeModels(catalog, *templates, toolDiscoveryModels_)};
   auto encoded = document.encodeValidated();
-  if (!encoded) return std::unexpected(Failure::catalogInvalid());
+  if (!encoded) return std::unexpected(WriterFailure::catalogInvalid());
   return std::move(*encoded);
 }
 
-std::expected<void, Failure> MacOSVadedCorvaneAgentModelCatalogWriter::write(std::string_view bytes) const {
+std::expected<void, WriterFailure> MacOSVadedCorvaneAgentModelCatalogWriter::write(std::string_view bytes) const {
   const auto written = writeFile_(destinationURL_, bytes, {.mode = kCatalogFileMode});
-  if (!written) return std::unexpected(Failure::writeFailed(destinationURL_.string(), written.error().errorNumber));
+  if (!written)
+    return std::unexpected(WriterFailure::writeFailed(destinationURL_.string(), written.error().errorNumber));
   return {};
 }
 

@@ -15,7 +15,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = MacOSVadedCorvaneAgentModelCatalogWriterFailure;
+using WriterFailure = MacOSVadedCorvaneAgentModelCatalogWriterFailure;
 using foundation::testing::permissionBits;
 using foundation::testing::readTestFile;
 using foundation::testing::ScopedUmask;
@@ -212,7 +212,7 @@ TEST_F(AgentModelCatalogWriterTest, WriteFailureGivesTheDestinationAndTheSystemE
   const auto missingHome = directory_.path() / "missing-home" / "corvane-agent-models.json";
   const auto failure = writerTo(missingHome).write("{}");
   ASSERT_FALSE(failure);
-  EXPECT_EQ(failure.error(), Failure::writeFailed(missingHome.string(), ENOENT));
+  EXPECT_EQ(failure.error(), WriterFailure::writeFailed(missingHome.string(), ENOENT));
 }
 
 TEST_F(AgentModelCatalogWriterTest, WriteIntoAReadOnlyHomeFailsAndKeepsThePreviousFile) {
@@ -225,7 +225,7 @@ TEST_F(AgentModelCatalogWriterTest, WriteIntoAReadOnlyHomeFailsAndKeepsThePrevio
   const auto failure = writer.write("{}");
 
   ASSERT_FALSE(failure);
-  EXPECT_EQ(failure.error(), Failure::writeFailed(destinationURL().string(), EACCES));
+  EXPECT_EQ(failure.error(), WriterFailure::writeFailed(destinationURL().string(), EACCES));
   EXPECT_EQ(readTestFile(destinationURL()), "previous catalog\n");
 }
 

@@ -12,7 +12,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = VadedCorvaneAgentModelCatalogFailure;
+using CatalogFailure = VadedCorvaneAgentModelCatalogFailure;
 
 bool offersDefaultReasoningLevel(const VadedCorvaneAgentModel& model) {
   const auto& levels = model.supportedReasoningLevels;
@@ -42,15 +42,15 @@ bool hasInstructions(const VadedCorvaneAgentModel& model) {
 
 }  // namespace
 
-std::expected<std::string, Failure> VadedCorvaneAgentModelCatalogDocument::encodeValidated() const {
-  if (models.empty()) return std::unexpected(Failure::modelsEmpty);
+std::expected<std::string, CatalogFailure> VadedCorvaneAgentModelCatalogDocument::encodeValidated() const {
+  if (models.empty()) return std::unexpected(CatalogFailure::modelsEmpty);
   if (!std::all_of(models.begin(), models.end(), offersDefaultReasoningLevel)) {
-    return std::unexpected(Failure::reasoningLevelsInvalid);
+    return std::unexpected(CatalogFailure::reasoningLevelsInvalid);
   }
-  if (!slugsAreDistinct(models)) return std::unexpected(Failure::duplicateSlug);
-  if (!autoReviewModelIsOneModel(models)) return std::unexpected(Failure::autoReviewModelNotFound);
+  if (!slugsAreDistinct(models)) return std::unexpected(CatalogFailure::duplicateSlug);
+  if (!autoReviewModelIsOneModel(models)) return std::unexpected(CatalogFailure::autoReviewModelNotFound);
   if (!std::all_of(models.begin(), models.end(), hasInstructions)) {
-    return std::unexpected(Failure::modelInstructionsMissing);
+    return std::unexpected(CatalogFailure::modelInstructionsMissing);
   }
   auto text = foundation::writeJson(toJSON(*this));
   // Every value is text, an integer or a boolean; only a non-finite number could fail the writer.

@@ -12,7 +12,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = VadedCorvaneAgentModelCatalogFailure;
+using CatalogFailure = VadedCorvaneAgentModelCatalogFailure;
 using Models = std::vector<VadedCorvaneAgentModel>;
 
 // The models of the test catalog, each with its instructions.
@@ -27,48 +27,49 @@ Models validModels() {
 struct ValidationCase {
   std::string name;
   std::function<void(Models&)> change;
-  Failure expected;
+  CatalogFailure expected;
 };
 
 TEST(AgentModelCatalogDocument, ReportsTheFirstFailedCheckInOrder) {
   const std::vector<ValidationCase> cases{
-      {"no models", [](Models& models) { models.clear(); }, Failure::modelsEmpty},
+      {"no models", [](Models& models) { models.clear(); }, CatalogFailure::modelsEmpty},
       {"no reasoning levels", [](Models& models) { models[1].supportedReasoningLevels.clear(); },
-       Failure::reasoningLevelsInvalid},
+       CatalogFailure::reasoningLevelsInvalid},
       {"default level not offered", [](Models& models) { models[0].defaultReasoningLevel = "none"; },
-       Failure::reasoningLevelsInvalid},
+       CatalogFailure::reasoningLevelsInvalid},
       {"empty default level", [](Models& models) { models[2].defaultReasoningLevel.clear(); },
-       Failure::reasoningLevelsInvalid},
-      {"duplicate slug", [](Models& models) { models[1].slug = models[0].slug; }, Failure::duplicateSlug},
+       CatalogFailure::reasoningLevelsInvalid},
+      {"duplicate slug", [](Models& models) { models[1].slug = models[0].slug; }, CatalogFailure::duplicateSlug},
       {"levels are checked before slugs",
        [](Models& models) {
          models[1].slug = models[0].slug;
          models[2].supportedReasoningLevels.clear();
        },
-       Failure::reasoningLevelsInvalid},
+       CatalogFailure::reasoningLevelsInvalid},
       {"auto-review model names no model",
        [](Models& models) {
          for (auto& model : models) model.autoReviewModelOverride = "nlm-6-luna";
        },
-       Failure::autoReviewModelNotFound},
+       CatalogFailure::autoReviewModelNotFound},
       {"models disagree on the auto-review model",
-       [](Models& models) { models[0].autoReviewModelOverride = models[0].slug; }, Failure::autoReviewModelNotFound},
+       [](Models& models) { models[0].autoReviewModelOverride = models[0].slug; },
+       CatalogFailure::autoReviewModelNotFound},
       {"slugs are checked before the auto-review model",
        [](Models& models) {
          models[1].slug = models[0].slug;
          models[0].autoReviewModelOverride = "nlm-6-luna";
        },
-       Failure::duplicateSlug},
+       CatalogFailure::duplicateSlug},
       {"model without instructions", [](Models& models) { models[1].modelMessages.reset(); },
-       Failure::modelInstructionsMissing},
+       CatalogFailure::modelInstructionsMissing},
       {"empty instruction template", [](Models& models) { models[2].modelMessages->instructionsTemplate.clear(); },
-       Failure::modelInstructionsMissing},
+       CatalogFailure::modelInstructionsMissing},
       {"auto-review model is checked before instructions",
        [](Models& models) {
          models[1].modelMessages.reset();
          models[2].autoReviewModelOverride = "nlm-6-luna";
        },
-       Failure::autoReviewModelNotFound},
+       CatalogFailure::autoReviewModelNotFound},
   };
   for (const auto& validationCase : cases) {
     SCOPED_TRACE(validationCase.name);

@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kArm64 = 0x0100000C;
+constexpr std::uint32_t kArm64CpuType = 0x0100000C;
 constexpr std::uint32_t kX86_64 = 0x01000007;
 constexpr std::uint32_t kArm64e = 2;
 constexpr std::uint32_t kAllSubtypes = 3;
@@ -30,7 +30,7 @@ void putBig32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 // A signed 64-bit image: header, __TEXT and __LINKEDIT segments, code signature command; then the
 // code, then the link-edit data whose tail is the signature.
 struct ImageSpec {
-  std::uint32_t processorType = kArm64;
+  std::uint32_t processorType = kArm64CpuType;
   std::uint32_t processorSubtype = 0;
   std::string code = "code and data of the program";
   std::size_t signatureSize = 48;
@@ -118,45 +118,45 @@ Bytes fatFile(const std::vector<Bytes>& images, std::vector<std::size_t> entryOr
   return file;
 }
 
-std::string digestOf(const Bytes& bytes) {
+std::string machODigestOf(const Bytes& bytes) {
   const auto digest = MachOContentDigest::compute(bytes);
   EXPECT_TRUE(digest.has_value());
   return digest.value_or("");
 }
 
 TEST(MachOContentDigest, IsLowercaseHexOfTheDomainAndSliceLines) {
-  const std::string digest = digestOf(signedImage({}));
+  const std::string digest = machODigestOf(signedImage({}));
   EXPECT_EQ(digest.size(), 64u);
   EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
 TEST(MachOContentDigest, SurvivesResigningButNotAnyChangeOfCode) {
   const Bytes original = signedImage({});
-  EXPECT_EQ(digestOf(signedImage({.signatureSize = 4000, .signatureFill = 0xC3})), digestOf(original));
-  EXPECT_NE(digestOf(signedImage({.code = "code and data of the progran"})), digestOf(original));
+  EXPECT_EQ(machODigestOf(signedImage({.signatureSize = 4000, .signatureFill = 0xC3})), machODigestOf(original));
+  EXPECT_NE(machODigestOf(signedImage({.code = "code and data of the progran"})), machODigestOf(original));
 
   Bytes patchedHeader = original;
   patchedHeader[12] = 6;  // file type
-  EXPECT_NE(digestOf(patchedHeader), digestOf(original));
+  EXPECT_NE(machODigestOf(patchedHeader), machODigestOf(original));
 
   Bytes patchedSymbols = original;
   patchedSymbols[kHeaderEnd + 40] ^= 1;  // link-edit data before the signature
-  EXPECT_NE(digestOf(patchedSymbols), digestOf(original));
+  EXPECT_NE(machODigestOf(patchedSymbols), machODigestOf(original));
 }
 
 TEST(MachOContentDigest, FatDigestCoversEverySliceButNotTheEntryOrder) {
-  const Bytes arm = signedImage({.processorType = kArm64});
+  const Bytes arm = signedImage({.processorType = kArm64CpuType});
   const Bytes intel = signedImage({.processorType = kX86_64, .processorSubtype = kAllSubtypes});
-  const std::string fat = digestOf(fatFile({arm, intel}));
-  EXPECT_EQ(digestOf(fatFile({arm, intel}, {1, 0})), fat);
-  EXPECT_EQ(digestOf(fatFile({intel, arm})), fat);
-  EXPECT_NE(digestOf(fatFile({arm})), fat);
-  EXPECT_EQ(digestOf(fatFile({arm})), digestOf(arm));  // the fat header is not part of the digest
-  EXPECT_EQ(digestOf(fatFile({signedImage({.processorType = kArm64, .signatureSize = 900}), intel})), fat);
-  EXPECT_NE(digestOf(fatFile({signedImage({.processorType = kArm64, .code = "other"}), intel})), fat);
+  const std::string fat = machODigestOf(fatFile({arm, intel}));
+  EXPECT_EQ(machODigestOf(fatFile({arm, intel}, {1, 0})), fat);
+  EXPECT_EQ(machODigestOf(fatFile({intel, arm})), fat);
+  EXPECT_NE(machODigestOf(fatFile({arm})), fat);
+  EXPECT_EQ(machODigestOf(fatFile({arm})), machODigestOf(arm));  // the fat header is not part of the digest
+  EXPECT_EQ(machODigestOf(fatFile({signedImage({.processorType = kArm64CpuType, .signatureSize = 900}), intel})), fat);
+  EXPECT_NE(machODigestOf(fatFile({signedImage({.processorType = kArm64CpuType, .code = "other"}), intel})), fat);
   // The same processor type with another subtype is another architecture.
   EXPECT_TRUE(MachOContentDigest::compute(
-                  fatFile({arm, signedImage({.processorType = kArm64, .processorSubtype = kArm64e})}))
+                  fatFile({arm, signedImage({.processorType = kArm64CpuType, .processorSubtype = kArm64e})}))
                   .has_value());
 }
 
@@ -267,7 +267,7 @@ TEST(MachOContentDigest, EveryStructuralFaultIsInvalidSignedMachO) {
          const std::uint32_t firstOffset = 64;
          return withBig32(fat, 8 + 20 + 8, firstOffset + 8);
        }},
-      {"fat entry says arm64, slice is x86_64", [&] { return withBig32(fatFile({intel}), 8, kArm64); }},
+      {"fat entry says arm64, slice is x86_64", [&] { return withBig32(fatFile({intel}), 8, kArm64CpuType); }},
       {"fat entry subtype differs from the slice", [&] { return withBig32(fatFile({image}), 12, kArm64e); }},
       {"same architecture twice", [&] { return fatFile({image, signedImage({.code = "another build"})}); }},
       {"fat slice that is not signed", [&] { return fatFile({withLittle32(image, kSignatureCommand, 0x2)}); }},

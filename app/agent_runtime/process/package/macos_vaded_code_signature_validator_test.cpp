@@ -13,6 +13,7 @@
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
 #include "app/agent_runtime/process/testing/opened_files.hpp"
+#include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -27,7 +28,7 @@ constexpr std::string_view kIdentifier = "com.example.vaded-app-server";
 constexpr std::string_view kLabel = "bin/vaded-app-server";
 const std::string kProgram = "#!/bin/sh\necho the app-server\n";
 
-VadedRuntimeDigest digestOf(std::string_view bytes) { return *VadedRuntimeDigest::make(foundation::sha256Hex(bytes)); }
+using testing::digestOf;
 
 // A package with one executable and a manifest signed by a key made for the test.
 class SignedPackage {
