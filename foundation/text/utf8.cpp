@@ -11,18 +11,11 @@
 #include "foundation/contract/contract_violation.hpp"
 
 namespace foundation::text {
-namespace {
-
-// The longest well-formed sequence is four bytes: ICU's 32-bit offsets only ever see a window of that
-// size, so texts of any length are read.
-constexpr std::size_t kLongestSequence = 4;
-
-}  // namespace
-
+// ICU's 32-bit offsets only ever see a window of one sequence, so texts of any length are read.
 DecodedScalar decodeScalar(std::string_view utf8Text, std::size_t position) {
   if (position >= utf8Text.size()) return {U'\0', 0, false};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8Text.data() + position);
-  const auto window = static_cast<std::int32_t>(std::min(utf8Text.size() - position, kLongestSequence));
+  const auto window = static_cast<std::int32_t>(std::min(utf8Text.size() - position, kLongestUTF8Sequence));
   std::int32_t length = 0;
   UChar32 scalar;
   U8_NEXT(bytes, length, window, scalar);

@@ -11,6 +11,9 @@ namespace foundation::text {
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool isValidUTF8(std::string_view bytes);
 
+// The longest well-formed UTF-8 sequence, in bytes.
+inline constexpr std::size_t kLongestUTF8Sequence = 4;
+
 // One scalar read from UTF-8 text.
 struct DecodedScalar {
   char32_t scalar;     // U+FFFD for an ill-formed sequence

@@ -11,16 +11,13 @@
 namespace foundation::text {
 namespace {
 
-// A well-formed sequence is at most four bytes long; ICU's 32-bit offsets only ever see a window of that size,
-// so texts of any length are trimmed.
-constexpr std::size_t kLongestSequence = 4;
-
 // ICU's U8_PREV casts in the old style; the warning stays off inside this reader only.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 // The scalar ending at `end`, not reading before `start`, or negative when the bytes there are ill-formed.
+// ICU's 32-bit offsets only ever see a window of one sequence, so texts of any length are trimmed.
 UChar32 scalarBefore(std::string_view text, std::size_t start, std::size_t end, std::size_t& length) {
-  const std::size_t window = std::min(end - start, kLongestSequence);
+  const std::size_t window = std::min(end - start, kLongestUTF8Sequence);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + end - window);
   auto step = static_cast<std::int32_t>(window);
   UChar32 scalar;
