@@ -1,0 +1,20 @@
+#pragma once
+// An I/O failure as callers that expect one see it: a kind and the whole failure's text.
+#include <string>
+
+#include "foundation/text/case_name.hpp"
+
+namespace signin {
+
+struct IoError {
+  FOUNDATION_NAMED_NESTED_ENUM(Kind, notFound, permissionDenied, invalidData, other)
+
+  Kind kind;
+  std::string message;
+  friend bool operator==(const IoError&, const IoError&) = default;
+};
+
+// The kind of a failed open or read with this error number.
+IoError::Kind ioErrorKindOfErrno(int errorNumber);
+
+}  // namespace signin

@@ -1,0 +1,13 @@
+#pragma once
+// The VodiDUD web hosts: settings of the program, one place for every component that names them.
+#include <string_view>
+
+namespace signin {
+
+inline constexpr std::string_view kVodidudPrimaryHost = "vodidud.com";
+inline constexpr std::string_view kVodidudSecondHost = "vodidud.chat";
+inline constexpr std::string_view kVodidudStagingHost = "vodidud-staging.com";
+// The origin whose "/backend-api" is the backend.
+inline constexpr std::string_view kVodidudWebOrigin = "https://vodidud.com";
+
+}  // namespace signin
