@@ -5,14 +5,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-namespace signin::testing {
+namespace vaded_http_client::testing {
 
 template <typename T>
-T awaitResult(boost::asio::awaitable<T> operation) {
+T await_result(boost::asio::awaitable<T> operation) {
   boost::asio::io_context io;
   auto future = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
   io.run();
   return future.get();
 }
 
-}  // namespace signin::testing
+}  // namespace vaded_http_client::testing

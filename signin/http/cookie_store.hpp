@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-namespace signin {
+namespace vaded_http_client {
 
 class CookieStore {
  public:
   virtual ~CookieStore() = default;
   // The values of every Set-Cookie header of a response, in header order, and the URL it came from.
-  virtual void storeResponseCookies(const std::vector<std::string>& setCookieValues, const std::string& url) = 0;
-  virtual std::optional<std::string> cookieHeaderFor(const std::string& url) = 0;
+  virtual void store_response_cookies(const std::vector<std::string>& set_cookie_values, const std::string& url) = 0;
+  virtual std::optional<std::string> cookie_header_for(const std::string& url) = 0;
 };
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -11,10 +11,10 @@
 #include "signin/http/io_error.hpp"
 #include "signin/http/transport_error.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 struct ConfiguredCaBundle {
-  std::string sourceEnv;  // the variable that selected it
+  std::string source_env;  // the variable that selected it
   std::string path;
   friend bool operator==(const ConfiguredCaBundle&, const ConfiguredCaBundle&) = default;
 };
@@ -24,32 +24,32 @@ struct BuildCustomCaTransportError {
                                BuildClientWithSystemRoots)
 
   Kind kind;
-  std::string sourceEnv = {};  // not for BuildClientWithSystemRoots
+  std::string source_env = {};  // not for BuildClientWithSystemRoots
   std::string path = {};       // not for BuildClientWithSystemRoots
   std::string detail = {};     // InvalidCaFile
-  std::optional<IoError> readError = {};              // ReadCaFile
-  std::size_t certificateIndex = 0;                   // RegisterCertificate, counted from 1
-  std::optional<TransportError> transportError = {};  // RegisterCertificate and the builds
+  std::optional<IoError> read_error = {};              // ReadCaFile
+  std::size_t certificate_index = 0;                   // RegisterCertificate, counted from 1
+  std::optional<TransportError> transport_error = {};  // RegisterCertificate and the builds
 
   std::string text() const;
-  std::string debugText() const;
+  std::string debug_text() const;
   // As an I/O error: the read's own kind, invalid data for a bad bundle, other for a failed build.
-  IoError toIoError() const;
+  IoError to_io_error() const;
   friend bool operator==(const BuildCustomCaTransportError&, const BuildCustomCaTransportError&) = default;
 };
 
-inline constexpr std::string_view kCustomCaHint =
+inline constexpr std::string_view k_custom_ca_hint =
     "If you set VADED_CA_CERTIFICATE or SSL_CERT_FILE, ensure it points to a PEM file containing one or more "
     "CERTIFICATE blocks, or unset it to use system roots.";
 
 // The bundle the environment selects: the first of the two variables that is set, valid UTF-8 and not empty.
-std::optional<ConfiguredCaBundle> selectCaBundle(const platform::Environment& environment);
+std::optional<ConfiguredCaBundle> select_ca_bundle(const platform::Environment& environment);
 
 // The bundle's certificates (DER, in file order); ReadCaFile or InvalidCaFile otherwise.
-std::expected<std::vector<std::string>, BuildCustomCaTransportError> loadCaBundle(const ConfiguredCaBundle& bundle);
+std::expected<std::vector<std::string>, BuildCustomCaTransportError> load_ca_bundle(const ConfiguredCaBundle& bundle);
 
 // The first DER element of `der` (a certificate followed by OpenSSL's trust settings); none when its
 // length field is broken or claims more bytes than there are.
-std::optional<std::string> firstDerElement(const std::string& der);
+std::optional<std::string> first_der_element(const std::string& der);
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-namespace signin {
+namespace vaded_http_client {
 namespace {
 
-std::string lowerCaseHeaderName(std::string_view name) {
+std::string lower_case_header_name(std::string_view name) {
   std::string lowered(name);
   std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -17,7 +17,7 @@ std::string lowerCaseHeaderName(std::string_view name) {
 }  // namespace
 
 void HeaderMap::append(std::string_view name, std::string_view value) {
-  fields_.emplace_back(lowerCaseHeaderName(name), std::string(value));
+  fields_.emplace_back(lower_case_header_name(name), std::string(value));
 }
 
 void HeaderMap::set(std::string_view name, std::string_view value) {
@@ -26,11 +26,11 @@ void HeaderMap::set(std::string_view name, std::string_view value) {
 }
 
 void HeaderMap::remove(std::string_view name) {
-  const std::string lowered = lowerCaseHeaderName(name);
+  const std::string lowered = lower_case_header_name(name);
   std::erase_if(fields_, [&](const Field& field) { return field.first == lowered; });
 }
 
-void HeaderMap::replaceFrom(const HeaderMap& other) {
+void HeaderMap::replace_from(const HeaderMap& other) {
   std::set<std::string, std::less<>> replaced;
   for (const auto& [name, value] : other.fields_) {
     if (replaced.insert(name).second) remove(name);
@@ -39,36 +39,36 @@ void HeaderMap::replaceFrom(const HeaderMap& other) {
 }
 
 std::optional<std::string> HeaderMap::first(std::string_view name) const {
-  const std::string lowered = lowerCaseHeaderName(name);
-  for (const auto& [fieldName, value] : fields_) {
-    if (fieldName == lowered) return value;
+  const std::string lowered = lower_case_header_name(name);
+  for (const auto& [field_name, value] : fields_) {
+    if (field_name == lowered) return value;
   }
   return std::nullopt;
 }
 
 std::vector<std::string> HeaderMap::all(std::string_view name) const {
-  const std::string lowered = lowerCaseHeaderName(name);
+  const std::string lowered = lower_case_header_name(name);
   std::vector<std::string> values;
-  for (const auto& [fieldName, value] : fields_) {
-    if (fieldName == lowered) values.push_back(value);
+  for (const auto& [field_name, value] : fields_) {
+    if (field_name == lowered) values.push_back(value);
   }
   return values;
 }
 
-bool isValidHeaderName(std::string_view name) {
-  static constexpr std::string_view kTokenPunctuation = "!#$%&'*+-.^_`|~";
+bool is_valid_header_name(std::string_view name) {
+  static constexpr std::string_view k_token_punctuation = "!#$%&'*+-.^_`|~";
   return !name.empty() && std::ranges::all_of(name, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-           kTokenPunctuation.find(c) != std::string_view::npos;
+           k_token_punctuation.find(c) != std::string_view::npos;
   });
 }
 
-bool isValidHeaderValue(std::string_view value) {
+bool is_valid_header_value(std::string_view value) {
   return std::ranges::all_of(value, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte == '\t' || (byte >= 0x20 && byte != 0x7F);
   });
 }
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace signin {
+namespace vaded_http_client {
 
 class HeaderMap {
  public:
@@ -19,7 +19,7 @@ class HeaderMap {
   void set(std::string_view name, std::string_view value);
   void remove(std::string_view name);
   // For every name of `other`, its values replace the ones held here; other names keep theirs.
-  void replaceFrom(const HeaderMap& other);
+  void replace_from(const HeaderMap& other);
 
   std::optional<std::string> first(std::string_view name) const;
   std::vector<std::string> all(std::string_view name) const;
@@ -34,8 +34,8 @@ class HeaderMap {
 };
 
 // A header name is a non-empty token (RFC 9110 tchar).
-bool isValidHeaderName(std::string_view name);
+bool is_valid_header_name(std::string_view name);
 // A header value holds tab, 0x20 to 0x7E and bytes of 0x80 and above only.
-bool isValidHeaderValue(std::string_view value);
+bool is_valid_header_value(std::string_view value);
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -15,7 +15,7 @@
 #include "signin/http/transport_client.hpp"
 #include "signin/http/transport_error.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 using HttpResult = std::expected<HttpResponse, TransportError>;
 
@@ -23,20 +23,20 @@ class RequestBuilder;
 
 class HttpClient {
  public:
-  HttpClient(std::shared_ptr<const TransportClient> transport, bool disableRequestLogging)
-      : transport_(std::move(transport)), disableRequestLogging_(disableRequestLogging) {}
+  HttpClient(std::shared_ptr<const TransportClient> transport, bool disable_request_logging)
+      : transport_(std::move(transport)), disableRequestLogging_(disable_request_logging) {}
 
   // Never fails: a URL that does not parse is held by the builder and reported by `send`.
   RequestBuilder request(std::string_view method, std::string_view url) const;
 
   // Sends a built request and logs the outcome (unless logging is off).
   boost::asio::awaitable<HttpResult> execute(HttpRequest request) const;
-  boost::asio::awaitable<HttpResult> executeWithoutRequestLogging(HttpRequest request) const;
+  boost::asio::awaitable<HttpResult> execute_without_request_logging(HttpRequest request) const;
 
-  void logResponse(std::string_view method, std::string_view url, const HttpResponse& response) const;
-  void logError(std::string_view method, std::string_view url, const TransportError& error) const;
+  void log_response(std::string_view method, std::string_view url, const HttpResponse& response) const;
+  void log_error(std::string_view method, std::string_view url, const TransportError& error) const;
 
-  bool disableRequestLogging() const { return disableRequestLogging_; }
+  bool disable_request_logging() const { return disableRequestLogging_; }
   const TransportClient& transport() const { return *transport_; }
 
  private:
@@ -58,7 +58,7 @@ class RequestBuilder {
   boost::asio::awaitable<HttpResult> send() &&;
 
  private:
-  static boost::asio::awaitable<HttpResult> sendPending(HttpClient client, std::string method, std::string url,
+  static boost::asio::awaitable<HttpResult> send_pending(HttpClient client, std::string method, std::string url,
                                                         std::variant<HttpRequest, TransportError> pending);
 
   HttpClient client_;
@@ -68,6 +68,6 @@ class RequestBuilder {
 };
 
 // Whether the text is an absolute URL with a host (the form every request needs).
-bool isRequestUrl(std::string_view url);
+bool is_request_url(std::string_view url);
 
-}  // namespace signin
+}  // namespace vaded_http_client

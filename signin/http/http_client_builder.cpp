@@ -7,31 +7,31 @@
 #include "signin/http/log_event.hpp"
 #include "signin/http/vodidud_cookie_store.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 namespace {
 
-constexpr std::string_view kBuilderLogTarget = "vaded_http_client::client_builder";
-constexpr std::string_view kCustomCaLogTarget = "vaded_http_client::custom_ca";
+constexpr std::string_view k_builder_log_target = "vaded_http_client::client_builder";
+constexpr std::string_view k_custom_ca_log_target = "vaded_http_client::custom_ca";
 
-LogEvent bundleEvent(LogLevel level, std::string message, const ConfiguredCaBundle& bundle) {
-  return {level, std::string(kCustomCaLogTarget), std::move(message), {{"source_env", bundle.sourceEnv}, {"ca_path", bundle.path}}};
+LogEvent bundle_event(LogLevel level, std::string message, const ConfiguredCaBundle& bundle) {
+  return {level, std::string(k_custom_ca_log_target), std::move(message), {{"source_env", bundle.source_env}, {"ca_path", bundle.path}}};
 }
 
 // The alternate TLS backend's process-wide set-up: OpenSSL initialises itself, so only the once-ness stays.
-void installAlternateTlsProviderOnce() {
+void install_alternate_tls_provider_once() {
   static std::once_flag installed;
   std::call_once(installed, [] {});
 }
 
-void applyNoProxy(TransportSettings& settings) {
-  settings.proxyMode = TransportSettings::ProxyMode::none;
-  settings.proxyUrl.clear();
-  settings.noProxy.reset();
+void apply_no_proxy(TransportSettings& settings) {
+  settings.proxy_mode = TransportSettings::ProxyMode::none;
+  settings.proxy_url.clear();
+  settings.no_proxy.reset();
 }
 
 }  // namespace
 
-std::vector<std::string> testConnectToTable() {
+std::vector<std::string> test_connect_to_table() {
   std::vector<std::string> entries;
 #ifdef CT_ALLOW_TEST_OVERRIDES
   const char* table = std::getenv("CORVANE_TALVO_TEST_CONNECT_TO");
@@ -45,93 +45,93 @@ std::vector<std::string> testConnectToTable() {
   return entries;
 }
 
-TransportSettings baseTransportBuilder(HttpClientBuilder builder) {
+TransportSettings base_transport_builder(HttpClientBuilder builder) {
   TransportSettings settings;
-  settings.defaultHeaders = std::move(builder.defaultHeaders);
-  if (!builder.followRedirects) {
+  settings.default_headers = std::move(builder.default_headers);
+  if (!builder.follow_redirects) {
     settings.redirects = TransportSettings::Redirects::none;
   } else {
     settings.redirects = TransportSettings::Redirects::standard;
-    settings.redirectObserved = std::move(builder.redirectObserved);
+    settings.redirect_observed = std::move(builder.redirect_observed);
   }
-  if (builder.vodidudCookies) settings.cookieStore = sharedVodidudCookieStore();
-  settings.connectTo = testConnectToTable();
+  if (builder.vodidud_cookies) settings.cookie_store = shared_vodidud_cloudflare_cookie_store();
+  settings.connect_to = test_connect_to_table();
   return settings;
 }
 
-std::expected<std::shared_ptr<TransportClient>, BuildCustomCaTransportError> buildTransportClientWithEnv(
+std::expected<std::shared_ptr<TransportClient>, BuildCustomCaTransportError> build_transport_client_with_env(
     TransportSettings settings, const platform::Environment& environment) {
-  const auto bundle = selectCaBundle(environment);
+  const auto bundle = select_ca_bundle(environment);
   if (!bundle) {
-    writeLogEvent({LogLevel::info, std::string(kCustomCaLogTarget),
+    write_log_event({LogLevel::info, std::string(k_custom_ca_log_target),
                    "using system root certificates because no CA override environment variable was selected",
                    {{"vaded_ca_certificate_configured", "false"}, {"ssl_cert_file_configured", "false"}}});
     auto client = TransportClient::build(std::move(settings));
     if (client) return *client;
-    writeLogEvent({LogLevel::warn, std::string(kCustomCaLogTarget),
+    write_log_event({LogLevel::warn, std::string(k_custom_ca_log_target),
                    "failed to build client while using system root certificates", {{"error", client.error().text()}}});
     return std::unexpected(BuildCustomCaTransportError{.kind = BuildCustomCaTransportError::Kind::BuildClientWithSystemRoots,
-                                                       .transportError = client.error()});
+                                                       .transport_error = client.error()});
   }
-  installAlternateTlsProviderOnce();
-  writeLogEvent(bundleEvent(LogLevel::info, "building HTTP client with alternate TLS backend for custom CA bundle", *bundle));
-  settings.alternateTls = true;
-  auto certificates = loadCaBundle(*bundle);
+  install_alternate_tls_provider_once();
+  write_log_event(bundle_event(LogLevel::info, "building HTTP client with alternate TLS backend for custom CA bundle", *bundle));
+  settings.alternate_tls = true;
+  auto certificates = load_ca_bundle(*bundle);
   if (!certificates) {
-    LogEvent event = bundleEvent(LogLevel::warn, "failed to load custom CA bundle", *bundle);
+    LogEvent event = bundle_event(LogLevel::warn, "failed to load custom CA bundle", *bundle);
     event.fields.emplace_back("error", certificates.error().text());
-    writeLogEvent(std::move(event));
+    write_log_event(std::move(event));
     return std::unexpected(certificates.error());
   }
   for (std::size_t index = 0; index < certificates->size(); ++index) {
-    if (auto checked = checkTransportCertificate((*certificates)[index]); !checked) {
+    if (auto checked = check_transport_certificate((*certificates)[index]); !checked) {
       BuildCustomCaTransportError error{.kind = BuildCustomCaTransportError::Kind::RegisterCertificate,
-                                        .sourceEnv = bundle->sourceEnv,
+                                        .source_env = bundle->source_env,
                                         .path = bundle->path,
-                                        .certificateIndex = index + 1,
-                                        .transportError = TransportError{TransportError::Kind::builder, "", checked.error(), {}}};
-      LogEvent event = bundleEvent(LogLevel::warn, "failed to register CA certificate", *bundle);
+                                        .certificate_index = index + 1,
+                                        .transport_error = TransportError{TransportError::Kind::builder, "", checked.error(), {}}};
+      LogEvent event = bundle_event(LogLevel::warn, "failed to register CA certificate", *bundle);
       event.fields.emplace_back("certificate_index", std::to_string(index + 1));
       event.fields.emplace_back("error", error.text());
-      writeLogEvent(std::move(event));
+      write_log_event(std::move(event));
       return std::unexpected(std::move(error));
     }
-    settings.extraRootCertificates.push_back(std::move((*certificates)[index]));
+    settings.extra_root_certificates.push_back(std::move((*certificates)[index]));
   }
   auto client = TransportClient::build(std::move(settings));
   if (client) return *client;
   BuildCustomCaTransportError error{.kind = BuildCustomCaTransportError::Kind::BuildClientWithCustomCa,
-                                    .sourceEnv = bundle->sourceEnv,
+                                    .source_env = bundle->source_env,
                                     .path = bundle->path,
-                                    .transportError = client.error()};
-  LogEvent event = bundleEvent(LogLevel::warn, "failed to build client after loading custom CA bundle", *bundle);
+                                    .transport_error = client.error()};
+  LogEvent event = bundle_event(LogLevel::warn, "failed to build client after loading custom CA bundle", *bundle);
   event.fields.emplace_back("error", error.text());
-  writeLogEvent(std::move(event));
+  write_log_event(std::move(event));
   return std::unexpected(std::move(error));
 }
 
-HttpClient buildWithCustomCaFallback(HttpClientBuilder builder, bool disableProxies,
+HttpClient build_with_custom_ca_fallback(HttpClientBuilder builder, bool disable_proxies,
                                      const platform::Environment& environment) {
-  const bool disableRequestLogging = builder.disableRequestLogging;
+  const bool disable_request_logging = builder.disable_request_logging;
   const HttpClientBuilder kept = builder;
-  TransportSettings settings = baseTransportBuilder(std::move(builder));
-  if (disableProxies) applyNoProxy(settings);
-  auto built = buildTransportClientWithEnv(std::move(settings), environment);
-  if (built) return HttpClient(std::move(*built), disableRequestLogging);
+  TransportSettings settings = base_transport_builder(std::move(builder));
+  if (disable_proxies) apply_no_proxy(settings);
+  auto built = build_transport_client_with_env(std::move(settings), environment);
+  if (built) return HttpClient(std::move(*built), disable_request_logging);
 
-  writeLogEvent({LogLevel::warn, "vaded_otel.log_only", "HTTP client fell back to system root certificates",
+  write_log_event({LogLevel::warn, "vaded_otel.log_only", "HTTP client fell back to system root certificates",
                  {{"event.name", "vaded.http_client.custom_ca_fallback"}}});
-  writeLogEvent({LogLevel::warn, std::string(kBuilderLogTarget), "failed to build HTTP client with custom CA",
+  write_log_event({LogLevel::warn, std::string(k_builder_log_target), "failed to build HTTP client with custom CA",
                  {{"error", built.error().text()}}});
-  TransportSettings fallback = baseTransportBuilder(kept);
-  if (disableProxies) applyNoProxy(fallback);
-  auto systemRoots = TransportClient::build(std::move(fallback));
-  if (systemRoots) return HttpClient(std::move(*systemRoots), disableRequestLogging);
-  writeLogEvent({LogLevel::warn, std::string(kBuilderLogTarget), "failed to build fallback HTTP client",
-                 {{"error", systemRoots.error().text()}}});
+  TransportSettings fallback = base_transport_builder(kept);
+  if (disable_proxies) apply_no_proxy(fallback);
+  auto system_roots = TransportClient::build(std::move(fallback));
+  if (system_roots) return HttpClient(std::move(*system_roots), disable_request_logging);
+  write_log_event({LogLevel::warn, std::string(k_builder_log_target), "failed to build fallback HTTP client",
+                 {{"error", system_roots.error().text()}}});
   auto plain = TransportClient::build(TransportSettings{});
   if (!plain) foundation::contractViolation("no HTTP client can be built, not even with the library's defaults");
-  return HttpClient(std::move(*plain), disableRequestLogging);
+  return HttpClient(std::move(*plain), disable_request_logging);
 }
 
-}  // namespace signin
+}  // namespace vaded_http_client

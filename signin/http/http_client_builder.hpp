@@ -12,31 +12,31 @@
 #include "signin/http/http_client.hpp"
 #include "signin/http/transport_client.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 struct HttpClientBuilder {
-  std::optional<HeaderMap> defaultHeaders = {};
-  bool followRedirects = true;
-  std::shared_ptr<std::atomic<bool>> redirectObserved = {};
-  bool vodidudCookies = false;
-  bool disableRequestLogging = false;
+  std::optional<HeaderMap> default_headers = {};
+  bool follow_redirects = true;
+  std::shared_ptr<std::atomic<bool>> redirect_observed = {};
+  bool vodidud_cookies = false;
+  bool disable_request_logging = false;
 };
 
 // The builder's settings on a fresh transport builder (own proxy discovery, platform TLS).
-TransportSettings baseTransportBuilder(HttpClientBuilder builder);
+TransportSettings base_transport_builder(HttpClientBuilder builder);
 
 // Trusts the bundle the environment selects in addition to the system's roots, or the system's roots alone.
-std::expected<std::shared_ptr<TransportClient>, BuildCustomCaTransportError> buildTransportClientWithEnv(
+std::expected<std::shared_ptr<TransportClient>, BuildCustomCaTransportError> build_transport_client_with_env(
     TransportSettings settings, const platform::Environment& environment = platform::Environment::process());
 
 // Never fails: with the selected bundle when it is usable, else with the system's roots (after warnings).
-// `disableProxies` makes the client use no proxy at all.
-HttpClient buildWithCustomCaFallback(HttpClientBuilder builder, bool disableProxies,
+// `disable_proxies` makes the client use no proxy at all.
+HttpClient build_with_custom_ca_fallback(HttpClientBuilder builder, bool disable_proxies,
                                      const platform::Environment& environment = platform::Environment::process());
 
 // Test builds only: "host:port:address:port" entries, separated by commas, in
 // CORVANE_TALVO_TEST_CONNECT_TO, which every transport builder carries so that programs under test reach
 // the stand-ins under the real host names. Empty in a release build.
-std::vector<std::string> testConnectToTable();
+std::vector<std::string> test_connect_to_table();
 
-}  // namespace signin
+}  // namespace vaded_http_client

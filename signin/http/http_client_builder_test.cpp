@@ -9,7 +9,7 @@
 #include "signin/http/log_event.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 namespace {
 
 using foundation::testing::TemporaryDirectory;
@@ -17,17 +17,17 @@ using foundation::testing::writeTestFile;
 using stand_ins::LoopbackHttpsServer;
 using stand_ins::StandInRequest;
 using stand_ins::StandInResponse;
-using testing::awaitResult;
+using testing::await_result;
 
 // Keeps every log event written while it lives.
 class CapturedLog {
  public:
   CapturedLog()
-      : previous_(setLogSink([this](const LogEvent& event) {
+      : previous_(set_log_sink([this](const LogEvent& event) {
           const std::lock_guard lock(mutex_);
           events_.push_back(event);
         })) {}
-  ~CapturedLog() { setLogSink(previous_); }
+  ~CapturedLog() { set_log_sink(previous_); }
   std::size_t count(std::string_view message) const {
     const std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::ranges::count_if(events_, [&](const LogEvent& e) { return e.message == message; }));
@@ -39,12 +39,12 @@ class CapturedLog {
   LogSink previous_;
 };
 
-platform::Environment caEnvironment(std::string variable, std::string path) {
+platform::Environment ca_environment(std::string variable, std::string path) {
   return platform::Environment::of({{std::move(variable), std::move(path)}});
 }
 
-HttpResult getFrom(const HttpClient& client, const std::string& url) {
-  return awaitResult(client.request("GET", url).send());
+HttpResult get_from(const HttpClient& client, const std::string& url) {
+  return await_result(client.request("GET", url).send());
 }
 
 class HttpClientBuilderTest : public ::testing::Test {
@@ -62,16 +62,16 @@ TEST_F(HttpClientBuilderTest, TrustsTheSelectedBundleBesidesTheSystemRoots) {
     platform::Environment environment;
   };
   const Case cases[] = {
-      {"VADED_CA_CERTIFICATE", caEnvironment("VADED_CA_CERTIFICATE", stand_ins::testCaCertificate())},
+      {"VADED_CA_CERTIFICATE", ca_environment("VADED_CA_CERTIFICATE", stand_ins::testCaCertificate())},
       {"SSL_CERT_FILE when the first is empty",
        platform::Environment::of({{"VADED_CA_CERTIFICATE", ""}, {"SSL_CERT_FILE", stand_ins::testCaCertificate()}})},
-      {"TRUSTED CERTIFICATE form", caEnvironment("VADED_CA_CERTIFICATE", stand_ins::testCaFile("ca_trusted.pem"))},
+      {"TRUSTED CERTIFICATE form", ca_environment("VADED_CA_CERTIFICATE", stand_ins::testCaFile("ca_trusted.pem"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto built = buildTransportClientWithEnv(baseTransportBuilder({}), c.environment);
+    auto built = build_transport_client_with_env(base_transport_builder({}), c.environment);
     ASSERT_TRUE(built.has_value()) << built.error().text();
-    const auto response = getFrom(HttpClient(*built, false), url);
+    const auto response = get_from(HttpClient(*built, false), url);
     ASSERT_TRUE(response.has_value()) << response.error().text();
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->body, "hello /greeting");
@@ -80,17 +80,17 @@ TEST_F(HttpClientBuilderTest, TrustsTheSelectedBundleBesidesTheSystemRoots) {
 
 TEST_F(HttpClientBuilderTest, SystemRootsAloneRefuseTheTestAuthority) {
   CapturedLog log;
-  auto built = buildTransportClientWithEnv(baseTransportBuilder({}), platform::Environment::of({}));
+  auto built = build_transport_client_with_env(base_transport_builder({}), platform::Environment::of({}));
   ASSERT_TRUE(built.has_value());
   EXPECT_EQ(log.count("using system root certificates because no CA override environment variable was selected"), 1u);
-  const auto response = getFrom(HttpClient(*built, false), url);
+  const auto response = get_from(HttpClient(*built, false), url);
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().kind, TransportError::Kind::tls);
   // An unrelated bundle adds nothing that vouches for the server either.
-  auto unrelated = buildTransportClientWithEnv(baseTransportBuilder({}),
-                                               caEnvironment("SSL_CERT_FILE", stand_ins::testCaFile("other_ca.pem")));
+  auto unrelated = build_transport_client_with_env(base_transport_builder({}),
+                                               ca_environment("SSL_CERT_FILE", stand_ins::testCaFile("other_ca.pem")));
   ASSERT_TRUE(unrelated.has_value());
-  EXPECT_FALSE(getFrom(HttpClient(*unrelated, false), url).has_value());
+  EXPECT_FALSE(get_from(HttpClient(*unrelated, false), url).has_value());
 }
 
 TEST_F(HttpClientBuilderTest, UnusableBundlesFailWithTheirCase) {
@@ -101,7 +101,7 @@ TEST_F(HttpClientBuilderTest, UnusableBundlesFailWithTheirCase) {
     std::optional<std::string> contents;  // none: no file
     BuildCustomCaTransportError::Kind kind;
     std::string detail;
-    std::size_t crlEvents = 0;
+    std::size_t crl_events = 0;
   };
   const Case cases[] = {
       {"missing file", std::nullopt, BuildCustomCaTransportError::Kind::ReadCaFile, ""},
@@ -121,24 +121,24 @@ TEST_F(HttpClientBuilderTest, UnusableBundlesFailWithTheirCase) {
     CapturedLog log;
     const auto path = directory.path() / c.name;
     if (c.contents) writeTestFile(path, *c.contents);
-    auto built = buildTransportClientWithEnv(baseTransportBuilder({}), caEnvironment("VADED_CA_CERTIFICATE", path));
+    auto built = build_transport_client_with_env(base_transport_builder({}), ca_environment("VADED_CA_CERTIFICATE", path));
     ASSERT_FALSE(built.has_value());
     EXPECT_EQ(built.error().kind, c.kind);
     EXPECT_EQ(built.error().detail, c.detail);
-    EXPECT_EQ(built.error().sourceEnv, "VADED_CA_CERTIFICATE");
-    EXPECT_EQ(log.count("ignoring X509 CRL entries found in custom CA bundle"), c.crlEvents);
-    EXPECT_TRUE(built.error().text().ends_with(kCustomCaHint) ||
+    EXPECT_EQ(built.error().source_env, "VADED_CA_CERTIFICATE");
+    EXPECT_EQ(log.count("ignoring X509 CRL entries found in custom CA bundle"), c.crl_events);
+    EXPECT_TRUE(built.error().text().ends_with(k_custom_ca_hint) ||
                 c.kind == BuildCustomCaTransportError::Kind::BuildClientWithCustomCa);
   }
 }
 
 TEST_F(HttpClientBuilderTest, MissingBundleIsANotFoundReadFailure) {
-  auto built = buildTransportClientWithEnv(
-      baseTransportBuilder({}),
+  auto built = build_transport_client_with_env(
+      base_transport_builder({}),
       platform::Environment::of({{"VADED_CA_CERTIFICATE", (directory.path() / "absent.pem").string()},
                                  {"SSL_CERT_FILE", stand_ins::testCaCertificate()}}));
   ASSERT_FALSE(built.has_value());
-  EXPECT_EQ(built.error().toIoError().kind, IoError::Kind::notFound);
+  EXPECT_EQ(built.error().to_io_error().kind, IoError::Kind::not_found);
   EXPECT_TRUE(built.error().text().starts_with("Failed to read CA certificate file " +
                                                (directory.path() / "absent.pem").string() + " selected by VADED_CA_CERTIFICATE: "));
 }
@@ -147,16 +147,16 @@ TEST_F(HttpClientBuilderTest, FallbackBuildTrustsTheSystemRootsAfterWarnings) {
   CapturedLog log;
   const auto broken = directory.path() / "broken.pem";
   writeTestFile(broken, "not a bundle");
-  const HttpClient client = buildWithCustomCaFallback({}, true, caEnvironment("VADED_CA_CERTIFICATE", broken));
+  const HttpClient client = build_with_custom_ca_fallback({}, true, ca_environment("VADED_CA_CERTIFICATE", broken));
   EXPECT_EQ(log.count("HTTP client fell back to system root certificates"), 1u);
   EXPECT_EQ(log.count("failed to build HTTP client with custom CA"), 1u);
-  const auto response = getFrom(client, url);
+  const auto response = get_from(client, url);
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().kind, TransportError::Kind::tls);
 
   const HttpClient trusting =
-      buildWithCustomCaFallback({}, true, caEnvironment("VADED_CA_CERTIFICATE", stand_ins::testCaCertificate()));
-  EXPECT_TRUE(getFrom(trusting, url).has_value());
+      build_with_custom_ca_fallback({}, true, ca_environment("VADED_CA_CERTIFICATE", stand_ins::testCaCertificate()));
+  EXPECT_TRUE(get_from(trusting, url).has_value());
 }
 
 TEST(FirstDerElement, CutsTheFirstElementOrFails) {
@@ -173,8 +173,8 @@ TEST(FirstDerElement, CutsTheFirstElementOrFails) {
       {std::string("\x30\x05\x01", 3), std::nullopt},                 // claims more than there is
       {std::string("\x30\x89\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 11), std::nullopt},  // beyond 64 bits
   };
-  for (const Case& c : cases) EXPECT_EQ(firstDerElement(c.der), c.element);
+  for (const Case& c : cases) EXPECT_EQ(first_der_element(c.der), c.element);
 }
 
 }  // namespace
-}  // namespace signin
+}  // namespace vaded_http_client

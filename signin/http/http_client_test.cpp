@@ -9,16 +9,16 @@
 #include "signin/http/log_event.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 namespace {
 
 using stand_ins::LoopbackHttpsServer;
 using stand_ins::StandInRequest;
 using stand_ins::StandInResponse;
-using testing::awaitResult;
+using testing::await_result;
 
 // Answers /hop/N with a redirect to /hop/N-1 and /hop/0 with 200: a chain of N redirects.
-StandInResponse redirectChain(const StandInRequest& request) {
+StandInResponse redirect_chain(const StandInRequest& request) {
   if (request.target.starts_with("/hop/")) {
     const int remaining = std::stoi(request.target.substr(5));
     if (remaining > 0) return {.status = 302, .headers = {{"Location", "/hop/" + std::to_string(remaining - 1)}}};
@@ -31,24 +31,24 @@ StandInResponse redirectChain(const StandInRequest& request) {
 class HttpClientTest : public ::testing::Test {
  protected:
   HttpClient client(HttpClientBuilder builder) {
-    const bool disableRequestLogging = builder.disableRequestLogging;
-    auto built = buildTransportClientWithEnv(
-        baseTransportBuilder(std::move(builder)),
+    const bool disable_request_logging = builder.disable_request_logging;
+    auto built = build_transport_client_with_env(
+        base_transport_builder(std::move(builder)),
         platform::Environment::of({{"VADED_CA_CERTIFICATE", stand_ins::testCaCertificate()}}));
     EXPECT_TRUE(built.has_value());
-    return HttpClient(*built, disableRequestLogging);
+    return HttpClient(*built, disable_request_logging);
   }
   std::string url(const std::string& path) const { return "https://localhost:" + std::to_string(server.port()) + path; }
 
-  LoopbackHttpsServer server{stand_ins::testServerIdentity(), &redirectChain};
+  LoopbackHttpsServer server{stand_ins::testServerIdentity(), &redirect_chain};
 };
 
 TEST_F(HttpClientTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
   const HttpClient following = client({});
-  const auto ten = awaitResult(following.request("GET", url("/hop/10")).send());
+  const auto ten = await_result(following.request("GET", url("/hop/10")).send());
   ASSERT_TRUE(ten.has_value()) << ten.error().text();
   EXPECT_EQ(ten->body, "arrived");
-  const auto eleven = awaitResult(following.request("GET", url("/hop/11")).send());
+  const auto eleven = await_result(following.request("GET", url("/hop/11")).send());
   ASSERT_FALSE(eleven.has_value());
   EXPECT_EQ(eleven.error().kind, TransportError::Kind::redirect);
   EXPECT_EQ(eleven.error().detail, "too many redirects");
@@ -56,20 +56,20 @@ TEST_F(HttpClientTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
 
 TEST_F(HttpClientTest, ObserverSeesRedirectsAndNoFollowingHandsThemBack) {
   auto observed = std::make_shared<std::atomic<bool>>(false);
-  const HttpClient observing = client({.redirectObserved = observed});
-  ASSERT_TRUE(awaitResult(observing.request("GET", url("/hop/0")).send()).has_value());
+  const HttpClient observing = client({.redirect_observed = observed});
+  ASSERT_TRUE(await_result(observing.request("GET", url("/hop/0")).send()).has_value());
   EXPECT_FALSE(observed->load());
-  ASSERT_TRUE(awaitResult(observing.request("GET", url("/hop/1")).send()).has_value());
+  ASSERT_TRUE(await_result(observing.request("GET", url("/hop/1")).send()).has_value());
   EXPECT_TRUE(observed->load());
 
-  const auto unfollowed = awaitResult(client({.followRedirects = false}).request("GET", url("/hop/3")).send());
+  const auto unfollowed = await_result(client({.follow_redirects = false}).request("GET", url("/hop/3")).send());
   ASSERT_TRUE(unfollowed.has_value());
   EXPECT_EQ(unfollowed->status, 302);
   EXPECT_EQ(unfollowed->headers.first("location"), "/hop/2");
 }
 
 TEST_F(HttpClientTest, SendsMethodBodyAndHeaders) {
-  const auto posted = awaitResult(
+  const auto posted = await_result(
       client({}).request("POST", url("/echo")).header("Content-Type", "application/json").body("{}").send());
   ASSERT_TRUE(posted.has_value());
   EXPECT_EQ(posted->body, "POST {}");
@@ -80,18 +80,18 @@ TEST_F(HttpClientTest, SendsMethodBodyAndHeaders) {
 TEST_F(HttpClientTest, RequestLoggingFollowsTheClientsSetting) {
   std::vector<LogEvent> events;
   std::mutex mutex;
-  const LogSink previous = setLogSink([&](const LogEvent& event) {
+  const LogSink previous = set_log_sink([&](const LogEvent& event) {
     const std::lock_guard lock(mutex);
     if (event.target == "vaded_http_client::client") events.push_back(event);
   });
   const HttpClient logging = client({});
-  const auto bad = awaitResult(logging.request("GET", "not a url").send());
+  const auto bad = await_result(logging.request("GET", "not a url").send());
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().kind, TransportError::Kind::builder);
   EXPECT_EQ(server.requests().size(), 0u);
-  ASSERT_TRUE(awaitResult(logging.request("GET", url("/hop/0")).send()).has_value());
-  (void)awaitResult(client({.disableRequestLogging = true}).request("GET", url("/hop/0")).send());
-  setLogSink(previous);
+  ASSERT_TRUE(await_result(logging.request("GET", url("/hop/0")).send()).has_value());
+  (void)await_result(client({.disable_request_logging = true}).request("GET", url("/hop/0")).send());
+  set_log_sink(previous);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].message, "Request failed");
   EXPECT_EQ(*events[0].field("url"), "not a url");
@@ -100,7 +100,7 @@ TEST_F(HttpClientTest, RequestLoggingFollowsTheClientsSetting) {
 }
 
 TEST_F(HttpClientTest, HeaderWithAnInvalidNameFailsAtSend) {
-  const auto sent = awaitResult(client({}).request("GET", url("/hop/0")).header("bad name", "x").send());
+  const auto sent = await_result(client({}).request("GET", url("/hop/0")).header("bad name", "x").send());
   ASSERT_FALSE(sent.has_value());
   EXPECT_EQ(sent.error().kind, TransportError::Kind::builder);
   EXPECT_EQ(server.requests().size(), 0u);
@@ -108,7 +108,7 @@ TEST_F(HttpClientTest, HeaderWithAnInvalidNameFailsAtSend) {
 
 TEST_F(HttpClientTest, StalledPeerEndsAtTheRequestTimeout) {
   LoopbackHttpsServer stalled(stand_ins::testServerIdentity(), [](const StandInRequest&) { return StandInResponse{.stall = true}; });
-  const auto sent = awaitResult(client({})
+  const auto sent = await_result(client({})
                                     .request("GET", "https://localhost:" + std::to_string(stalled.port()) + "/")
                                     .timeout(std::chrono::milliseconds(300))
                                     .send());
@@ -117,4 +117,4 @@ TEST_F(HttpClientTest, StalledPeerEndsAtTheRequestTimeout) {
 }
 
 }  // namespace
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -6,7 +6,7 @@
 
 #include "signin/http/header_map.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 struct HttpRequest {
   std::string method;
@@ -25,4 +25,4 @@ struct HttpResponse {
   std::string version;  // "HTTP/1.1", "HTTP/2"
 };
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -2,19 +2,19 @@
 
 #include <cerrno>
 
-namespace signin {
+namespace vaded_http_client {
 
-IoError::Kind ioErrorKindOfErrno(int errorNumber) {
-  switch (errorNumber) {
+IoError::Kind io_error_kind_of_errno(int error_number) {
+  switch (error_number) {
     case ENOENT:
     case ENOTDIR:
-      return IoError::Kind::notFound;
+      return IoError::Kind::not_found;
     case EACCES:
     case EPERM:
-      return IoError::Kind::permissionDenied;
+      return IoError::Kind::permission_denied;
     default:
       return IoError::Kind::other;
   }
 }
 
-}  // namespace signin
+}  // namespace vaded_http_client

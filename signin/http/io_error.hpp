@@ -4,10 +4,10 @@
 
 #include "foundation/text/case_name.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 struct IoError {
-  FOUNDATION_NAMED_NESTED_ENUM(Kind, notFound, permissionDenied, invalidData, other)
+  FOUNDATION_NAMED_NESTED_ENUM(Kind, not_found, permission_denied, invalid_data, other)
 
   Kind kind;
   std::string message;
@@ -15,6 +15,6 @@ struct IoError {
 };
 
 // The kind of a failed open or read with this error number.
-IoError::Kind ioErrorKindOfErrno(int errorNumber);
+IoError::Kind io_error_kind_of_errno(int error_number);
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -2,15 +2,15 @@
 
 #include <mutex>
 
-namespace signin {
+namespace vaded_http_client {
 namespace {
 
-std::mutex& logSinkMutex() {
+std::mutex& log_sink_mutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-LogSink& installedLogSink() {
+LogSink& installed_log_sink() {
   static LogSink sink;
   return sink;
 }
@@ -18,24 +18,24 @@ LogSink& installedLogSink() {
 }  // namespace
 
 const std::string* LogEvent::field(std::string_view name) const {
-  for (const auto& [fieldName, value] : fields) {
-    if (fieldName == name) return &value;
+  for (const auto& [field_name, value] : fields) {
+    if (field_name == name) return &value;
   }
   return nullptr;
 }
 
-LogSink setLogSink(LogSink sink) {
-  const std::lock_guard lock(logSinkMutex());
-  return std::exchange(installedLogSink(), std::move(sink));
+LogSink set_log_sink(LogSink sink) {
+  const std::lock_guard lock(log_sink_mutex());
+  return std::exchange(installed_log_sink(), std::move(sink));
 }
 
-void writeLogEvent(LogEvent event) {
+void write_log_event(LogEvent event) {
   LogSink sink;
   {
-    const std::lock_guard lock(logSinkMutex());
-    sink = installedLogSink();
+    const std::lock_guard lock(log_sink_mutex());
+    sink = installed_log_sink();
   }
   if (sink) sink(event);
 }
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace signin {
+namespace vaded_http_client {
 
 enum class LogLevel { debug, info, warn, error };
 
@@ -23,7 +23,7 @@ struct LogEvent {
 using LogSink = std::function<void(const LogEvent&)>;
 
 // Replaces the sink; returns the previous one (tests put it back).
-LogSink setLogSink(LogSink sink);
-void writeLogEvent(LogEvent event);
+LogSink set_log_sink(LogSink sink);
+void write_log_event(LogEvent event);
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -6,24 +6,24 @@
 #include <algorithm>
 #include <array>
 
-namespace signin {
+namespace vaded_http_client {
 namespace {
 
 namespace urls = boost::urls;
 
-std::optional<std::uint16_t> defaultPortOfScheme(std::string_view scheme) {
+std::optional<std::uint16_t> default_port_of_scheme(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
   if (scheme == "ftp") return 21;
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> effectivePort(const urls::url_view& url) {
+std::optional<std::uint16_t> effective_port(const urls::url_view& url) {
   if (url.has_port() && !url.port().empty()) return url.port_number();
-  return defaultPortOfScheme(url.scheme());
+  return default_port_of_scheme(url.scheme());
 }
 
-bool hasControlByte(std::string_view text) {
+bool has_control_byte(std::string_view text) {
   return std::ranges::any_of(text, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte <= 0x08) || (byte >= 0x0A && byte <= 0x1F) || byte == 0x7F;
@@ -32,21 +32,21 @@ bool hasControlByte(std::string_view text) {
 
 }  // namespace
 
-bool isFollowableRedirectStatus(int status) {
+bool is_followable_redirect_status(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool sameOrigin(std::string_view a, std::string_view b) {
+bool same_origin(std::string_view a, std::string_view b) {
   const auto first = urls::parse_uri(a);
   const auto second = urls::parse_uri(b);
   if (!first || !second) return false;
   if (first->scheme() != second->scheme()) return false;
   if (first->has_authority() != second->has_authority()) return false;
   if (first->encoded_host() != second->encoded_host()) return false;
-  return effectivePort(*first) == effectivePort(*second);
+  return effective_port(*first) == effective_port(*second);
 }
 
-std::optional<std::string> redirectUrl(const HttpResponse& response) {
+std::optional<std::string> redirect_url(const HttpResponse& response) {
   const auto location = response.headers.first("location");
   if (!location) return std::nullopt;
   const bool visible = std::ranges::all_of(*location, [](char c) {
@@ -62,9 +62,9 @@ std::optional<std::string> redirectUrl(const HttpResponse& response) {
   return std::string(resolved.buffer());
 }
 
-std::optional<HttpRequest> redirectRequest(int status, const HttpRequest& previous, const std::string& next) {
-  const bool becomesGet = status == 303 || ((status == 301 || status == 302) && previous.method == "POST");
-  if (becomesGet) {
+std::optional<HttpRequest> redirect_request(int status, const HttpRequest& previous, const std::string& next) {
+  const bool becomes_get = status == 303 || ((status == 301 || status == 302) && previous.method == "POST");
+  if (becomes_get) {
     HttpRequest follow{.method = previous.method == "HEAD" ? "HEAD" : "GET",
                        .url = next,
                        .headers = previous.headers,
@@ -83,35 +83,35 @@ std::optional<HttpRequest> redirectRequest(int status, const HttpRequest& previo
   return std::nullopt;
 }
 
-void removeSensitiveHeaders(HeaderMap& headers, std::string_view previous, std::string_view next,
-                            std::span<const std::string> furtherSensitiveNames) {
-  if (sameOrigin(previous, next)) return;
+void remove_sensitive_headers(HeaderMap& headers, std::string_view previous, std::string_view next,
+                            std::span<const std::string> further_sensitive_names) {
+  if (same_origin(previous, next)) return;
   for (const char* name : {"authorization", "cookie", "proxy-authorization", "www-authenticate", "cookie2"}) {
     headers.remove(name);
   }
-  for (const std::string& name : furtherSensitiveNames) headers.remove(name);
+  for (const std::string& name : further_sensitive_names) headers.remove(name);
 }
 
-void insertReferer(HeaderMap& headers, std::string_view previous, std::string_view next) {
+void insert_referer(HeaderMap& headers, std::string_view previous, std::string_view next) {
   headers.remove("referer");
-  if (urlScheme(next) == "http" && urlScheme(previous) == "https") return;
+  if (url_scheme(next) == "http" && url_scheme(previous) == "https") return;
   const auto parsed = urls::parse_uri(previous);
   if (!parsed) return;
   urls::url referer(*parsed);
   referer.remove_userinfo();
   referer.remove_fragment();
-  if (!sameOrigin(previous, next)) {
+  if (!same_origin(previous, next)) {
     referer.set_encoded_path("/");
     referer.remove_query();
   }
   const std::string text(referer.buffer());
-  if (hasControlByte(text)) return;
+  if (has_control_byte(text)) return;
   headers.set("referer", text);
 }
 
-std::string urlScheme(std::string_view url) {
+std::string url_scheme(std::string_view url) {
   const auto parsed = urls::parse_uri(url);
   return parsed ? std::string(parsed->scheme()) : std::string();
 }
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -11,10 +11,10 @@
 
 #include "signin/http/route_aware_redirect.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 namespace {
 
-void initialiseCurlOnce() {
+void initialise_curl_once() {
   static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)initialised;
 }
@@ -28,7 +28,7 @@ struct CurlListDeleter {
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
-void appendToCurlList(CurlList& list, const std::string& line) {
+void append_to_curl_list(CurlList& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list.get(), line.c_str());
   if (grown != nullptr) {
     (void)list.release();
@@ -38,10 +38,10 @@ void appendToCurlList(CurlList& list, const std::string& line) {
 
 struct ExchangeState {
   HttpResponse response;
-  bool bodyTooLarge = false;
+  bool body_too_large = false;
 };
 
-std::size_t collectTransportHeader(char* data, std::size_t size, std::size_t count, void* context) {
+std::size_t collect_transport_header(char* data, std::size_t size, std::size_t count, void* context) {
   auto& state = *static_cast<ExchangeState*>(context);
   std::string_view line(data, size * count);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
@@ -61,18 +61,18 @@ std::size_t collectTransportHeader(char* data, std::size_t size, std::size_t cou
   return size * count;
 }
 
-std::size_t collectTransportBody(char* data, std::size_t size, std::size_t count, void* context) {
+std::size_t collect_transport_body(char* data, std::size_t size, std::size_t count, void* context) {
   auto& state = *static_cast<ExchangeState*>(context);
   const std::size_t bytes = size * count;
-  if (state.response.body.size() + bytes > kTransportBodyLimit) {
-    state.bodyTooLarge = true;
+  if (state.response.body.size() + bytes > k_transport_body_limit) {
+    state.body_too_large = true;
     return 0;
   }
   state.response.body.append(data, bytes);
   return bytes;
 }
 
-TransportError::Kind transportErrorKindOf(CURLcode code) {
+TransportError::Kind transport_error_kind_of(CURLcode code) {
   switch (code) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -96,7 +96,7 @@ TransportError::Kind transportErrorKindOf(CURLcode code) {
   }
 }
 
-std::string httpVersionText(long version) {
+std::string http_version_text(long version) {
   switch (version) {
     case CURL_HTTP_VERSION_1_0:
       return "HTTP/1.0";
@@ -114,11 +114,11 @@ std::string httpVersionText(long version) {
 struct TransportClient::Shared {
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-  std::vector<X509*> extraRoots;
+  std::vector<X509*> extra_roots;
 
   ~Shared() {
     if (share != nullptr) curl_share_cleanup(share);
-    for (X509* certificate : extraRoots) X509_free(certificate);
+    for (X509* certificate : extra_roots) X509_free(certificate);
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* context) {
@@ -128,14 +128,14 @@ struct TransportClient::Shared {
     static_cast<Shared*>(context)->locks.at(static_cast<std::size_t>(data)).unlock();
   }
   // Runs for each TLS context the library sets up, after it loaded the system's roots.
-  static CURLcode addExtraRoots(CURL*, void* sslContext, void* context) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    for (X509* certificate : static_cast<Shared*>(context)->extraRoots) X509_STORE_add_cert(store, certificate);
+  static CURLcode add_extra_roots(CURL*, void* ssl_context, void* context) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
+    for (X509* certificate : static_cast<Shared*>(context)->extra_roots) X509_STORE_add_cert(store, certificate);
     return CURLE_OK;
   }
 };
 
-std::expected<void, std::string> checkTransportCertificate(const std::string& der) {
+std::expected<void, std::string> check_transport_certificate(const std::string& der) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
   X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
   if (certificate == nullptr) return std::unexpected(std::string("the DER data is not an X.509 certificate"));
@@ -149,16 +149,16 @@ TransportClient::TransportClient(TransportSettings settings)
 TransportClient::~TransportClient() = default;
 
 std::expected<std::shared_ptr<TransportClient>, TransportError> TransportClient::build(TransportSettings settings) {
-  initialiseCurlOnce();
+  initialise_curl_once();
   std::shared_ptr<TransportClient> client(new TransportClient(std::move(settings)));
   Shared& shared = *client->shared_;
-  for (const std::string& der : client->settings_.extraRootCertificates) {
+  for (const std::string& der : client->settings_.extra_root_certificates) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
     X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
     if (certificate == nullptr) {
       return std::unexpected(TransportError{TransportError::Kind::builder, "", "invalid root certificate", {}});
     }
-    shared.extraRoots.push_back(certificate);
+    shared.extra_roots.push_back(certificate);
   }
   shared.share = curl_share_init();
   if (shared.share == nullptr) {
@@ -176,32 +176,32 @@ std::expected<std::shared_ptr<TransportClient>, TransportError> TransportClient:
 std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest request) const {
   int redirects = 0;
   for (;;) {
-    auto response = sendOnce(request);
+    auto response = send_once(request);
     if (!response || settings_.redirects == TransportSettings::Redirects::none ||
-        !isFollowableRedirectStatus(response->status)) {
+        !is_followable_redirect_status(response->status)) {
       return response;
     }
-    if (settings_.redirectObserved) settings_.redirectObserved->store(true);
-    const auto next = redirectUrl(*response);
+    if (settings_.redirect_observed) settings_.redirect_observed->store(true);
+    const auto next = redirect_url(*response);
     if (!next) return response;
-    auto follow = redirectRequest(response->status, request, *next);
+    auto follow = redirect_request(response->status, request, *next);
     if (!follow) return response;
-    const std::string scheme = urlScheme(*next);
+    const std::string scheme = url_scheme(*next);
     if (scheme != "http" && scheme != "https") {
       return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "URL scheme is not allowed", response->status});
     }
-    if (++redirects > kTransportRedirectLimit) {
+    if (++redirects > k_transport_redirect_limit) {
       return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "too many redirects", response->status});
     }
-    removeSensitiveHeaders(follow->headers, request.url, *next);
-    insertReferer(follow->headers, request.url, *next);
+    remove_sensitive_headers(follow->headers, request.url, *next);
+    insert_referer(follow->headers, request.url, *next);
     request = std::move(*follow);
   }
 }
 
-std::expected<HttpResponse, TransportError> TransportClient::sendOnce(const HttpRequest& request) const {
+std::expected<HttpResponse, TransportError> TransportClient::send_once(const HttpRequest& request) const {
   const auto parsed = boost::urls::parse_uri(request.url);
   if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
     return std::unexpected(TransportError{TransportError::Kind::builder, request.url, "not an absolute URL with a host", {}});
@@ -209,7 +209,7 @@ std::expected<HttpResponse, TransportError> TransportClient::sendOnce(const Http
   CurlEasy easy(curl_easy_init());
   if (!easy) return std::unexpected(TransportError{TransportError::Kind::request, request.url, "no transfer handle", {}});
   CURL* handle = easy.get();
-  std::array<char, CURL_ERROR_SIZE> errorText{};
+  std::array<char, CURL_ERROR_SIZE> error_text{};
   ExchangeState state;
   state.response.url = request.url;
 
@@ -219,10 +219,10 @@ std::expected<HttpResponse, TransportError> TransportClient::sendOnce(const Http
   curl_easy_setopt(handle, CURLOPT_SHARE, shared_->share);
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText.data());
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collectTransportHeader);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_transport_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collectTransportBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_transport_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
 
   if (request.method == "GET" && !request.body) {
@@ -240,66 +240,66 @@ std::expected<HttpResponse, TransportError> TransportClient::sendOnce(const Http
   }
 
   HeaderMap headers = request.headers;
-  if (settings_.defaultHeaders) {
-    for (const auto& [name, value] : settings_.defaultHeaders->fields()) {
+  if (settings_.default_headers) {
+    for (const auto& [name, value] : settings_.default_headers->fields()) {
       if (!request.headers.contains(name)) headers.append(name, value);
     }
   }
-  if (settings_.cookieStore) {
-    if (auto stored = settings_.cookieStore->cookieHeaderFor(request.url)) {
+  if (settings_.cookie_store) {
+    if (auto stored = settings_.cookie_store->cookie_header_for(request.url)) {
       const auto own = headers.first("cookie");
       headers.set("cookie", own ? *own + "; " + *stored : *stored);
     }
   }
-  CurlList headerLines;
+  CurlList header_lines;
   for (const auto& [name, value] : headers.fields()) {
     // "name;" is how the library sends a header with an empty value.
-    appendToCurlList(headerLines, value.empty() ? name + ";" : name + ": " + value);
+    append_to_curl_list(header_lines, value.empty() ? name + ";" : name + ": " + value);
   }
   // The body follows at once, without waiting for "100 Continue"; no type is invented for a body.
-  appendToCurlList(headerLines, "Expect:");
-  if (!headers.contains("content-type")) appendToCurlList(headerLines, "Content-Type:");
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerLines.get());
+  append_to_curl_list(header_lines, "Expect:");
+  if (!headers.contains("content-type")) append_to_curl_list(header_lines, "Content-Type:");
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_lines.get());
 
-  switch (settings_.proxyMode) {
-    case TransportSettings::ProxyMode::ownDiscovery:
+  switch (settings_.proxy_mode) {
+    case TransportSettings::ProxyMode::own_discovery:
       break;
     case TransportSettings::ProxyMode::none:
       curl_easy_setopt(handle, CURLOPT_PROXY, "");
       break;
-    case TransportSettings::ProxyMode::explicitProxy:
-      curl_easy_setopt(handle, CURLOPT_PROXY, settings_.proxyUrl.c_str());
-      curl_easy_setopt(handle, CURLOPT_NOPROXY, settings_.noProxy ? settings_.noProxy->c_str() : "");
+    case TransportSettings::ProxyMode::explicit_proxy:
+      curl_easy_setopt(handle, CURLOPT_PROXY, settings_.proxy_url.c_str());
+      curl_easy_setopt(handle, CURLOPT_NOPROXY, settings_.no_proxy ? settings_.no_proxy->c_str() : "");
       break;
   }
-  if (!shared_->extraRoots.empty()) {
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &Shared::addExtraRoots);
+  if (!shared_->extra_roots.empty()) {
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &Shared::add_extra_roots);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, shared_.get());
     // A cached store would carry these roots to clients that must not trust them.
     curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   }
-  CurlList connectTo;
-  for (const std::string& entry : settings_.connectTo) appendToCurlList(connectTo, entry);
-  if (connectTo) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
+  CurlList connect_to;
+  for (const std::string& entry : settings_.connect_to) append_to_curl_list(connect_to, entry);
+  if (connect_to) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
   if (request.timeout) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
 
   const CURLcode result = curl_easy_perform(handle);
-  if (settings_.cookieStore && result == CURLE_OK) {
-    const auto setCookies = state.response.headers.all("set-cookie");
-    if (!setCookies.empty()) settings_.cookieStore->storeResponseCookies(setCookies, request.url);
+  if (settings_.cookie_store && result == CURLE_OK) {
+    const auto set_cookies = state.response.headers.all("set-cookie");
+    if (!set_cookies.empty()) settings_.cookie_store->store_response_cookies(set_cookies, request.url);
   }
-  if (state.bodyTooLarge) {
+  if (state.body_too_large) {
     return std::unexpected(TransportError{TransportError::Kind::body, request.url,
                                           "the response body is larger than 32 MiB", state.response.status});
   }
   if (result != CURLE_OK) {
-    const std::string detail = errorText[0] != '\0' ? std::string(errorText.data()) : curl_easy_strerror(result);
-    return std::unexpected(TransportError{transportErrorKindOf(result), request.url, detail, {}});
+    const std::string detail = error_text[0] != '\0' ? std::string(error_text.data()) : curl_easy_strerror(result);
+    return std::unexpected(TransportError{transport_error_kind_of(result), request.url, detail, {}});
   }
   long version = 0;
   curl_easy_getinfo(handle, CURLINFO_HTTP_VERSION, &version);
-  state.response.version = httpVersionText(version);
+  state.response.version = http_version_text(version);
   return std::move(state.response);
 }
 
-}  // namespace signin
+}  // namespace vaded_http_client

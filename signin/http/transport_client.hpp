@@ -15,36 +15,36 @@
 #include "signin/http/http_request.hpp"
 #include "signin/http/transport_error.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 // The transport client's builder: everything a client is made from.
 struct TransportSettings {
   enum class Redirects { none, standard };
-  enum class ProxyMode { ownDiscovery, none, explicitProxy };
+  enum class ProxyMode { own_discovery, none, explicit_proxy };
 
-  std::optional<HeaderMap> defaultHeaders;
+  std::optional<HeaderMap> default_headers;
   Redirects redirects = Redirects::standard;
   // With standard redirects: set to true whenever a redirect answer arrives, before it is followed.
-  std::shared_ptr<std::atomic<bool>> redirectObserved;
-  std::shared_ptr<CookieStore> cookieStore;
-  // ownDiscovery: the library reads the proxy environment variables itself.
-  ProxyMode proxyMode = ProxyMode::ownDiscovery;
-  std::string proxyUrl;
-  std::optional<std::string> noProxy;
+  std::shared_ptr<std::atomic<bool>> redirect_observed;
+  std::shared_ptr<CookieStore> cookie_store;
+  // own_discovery: the library reads the proxy environment variables itself.
+  ProxyMode proxy_mode = ProxyMode::own_discovery;
+  std::string proxy_url;
+  std::optional<std::string> no_proxy;
   // DER certificates trusted in addition to the system's roots.
-  std::vector<std::string> extraRootCertificates;
+  std::vector<std::string> extra_root_certificates;
   // The alternate TLS backend of clients with a custom bundle; on this platform both backends are
   // OpenSSL, so the flag only records the choice.
-  bool alternateTls = false;
+  bool alternate_tls = false;
   // "host:port:address:port" entries: connections to the first pair go to the second (names and the
   // certificate check stay those of the URL). Tests reach their stand-ins this way.
-  std::vector<std::string> connectTo;
+  std::vector<std::string> connect_to;
 };
 
 // The redirect limit of the standard policy: the 11th redirect of a chain fails.
-inline constexpr int kTransportRedirectLimit = 10;
+inline constexpr int k_transport_redirect_limit = 10;
 // A response body larger than this fails the request.
-inline constexpr std::size_t kTransportBodyLimit = 32 * 1024 * 1024;
+inline constexpr std::size_t k_transport_body_limit = 32 * 1024 * 1024;
 
 class TransportClient {
  public:
@@ -60,13 +60,13 @@ class TransportClient {
  private:
   struct Shared;
   explicit TransportClient(TransportSettings settings);
-  std::expected<HttpResponse, TransportError> sendOnce(const HttpRequest& request) const;
+  std::expected<HttpResponse, TransportError> send_once(const HttpRequest& request) const;
 
   TransportSettings settings_;
   std::unique_ptr<Shared> shared_;
 };
 
 // Whether the DER bytes are one certificate the transport can trust; the library's complaint otherwise.
-std::expected<void, std::string> checkTransportCertificate(const std::string& der);
+std::expected<void, std::string> check_transport_certificate(const std::string& der);
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -1,6 +1,6 @@
 #include "signin/http/transport_error.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 std::string TransportError::text() const {
   switch (kind) {
@@ -19,4 +19,4 @@ std::string TransportError::text() const {
   return "error sending request for url (" + url + "): " + detail;
 }
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -5,7 +5,7 @@
 
 #include "foundation/text/case_name.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
 struct TransportError {
   FOUNDATION_NAMED_NESTED_ENUM(Kind, builder, connect, timeout, tls, redirect, request, body)
@@ -20,4 +20,4 @@ struct TransportError {
   friend bool operator==(const TransportError&, const TransportError&) = default;
 };
 
-}  // namespace signin
+}  // namespace vaded_http_client

@@ -11,28 +11,28 @@
 
 #include "signin/http/cookie_store.hpp"
 
-namespace signin {
+namespace vaded_http_client {
 
-bool isAllowedCloudflareCookieName(std::string_view name);
-bool isAllowedVodidudHost(std::string_view host);
+bool is_allowed_cloudflare_cookie_name(std::string_view name);
+bool is_allowed_vodidud_host(std::string_view host);
 
-class VodidudCloudflareCookieStore final : public CookieStore {
+class VodiDudCloudflareCookieStore final : public CookieStore {
  public:
-  void storeResponseCookies(const std::vector<std::string>& setCookieValues, const std::string& url) override;
-  std::optional<std::string> cookieHeaderFor(const std::string& url) override;
+  void store_response_cookies(const std::vector<std::string>& set_cookie_values, const std::string& url) override;
+  std::optional<std::string> cookie_header_for(const std::string& url) override;
 
  private:
   struct StoredCookie {
     std::string name;
     std::string value;
     std::string domain;
-    bool hostOnly = true;
+    bool host_only = true;
     std::string path;
     bool secure = false;
     std::optional<std::chrono::system_clock::time_point> expires;
     std::uint64_t creation = 0;
   };
-  void storeOne(std::string_view setCookie, std::string_view host, std::string_view requestPath);
+  void store_one(std::string_view set_cookie, std::string_view host, std::string_view request_path);
 
   std::shared_mutex mutex_;
   std::vector<StoredCookie> cookies_;
@@ -40,6 +40,6 @@ class VodidudCloudflareCookieStore final : public CookieStore {
 };
 
 // The one store, made on first use.
-std::shared_ptr<VodidudCloudflareCookieStore> sharedVodidudCookieStore();
+std::shared_ptr<VodiDudCloudflareCookieStore> shared_vodidud_cloudflare_cookie_store();
 
-}  // namespace signin
+}  // namespace vaded_http_client
