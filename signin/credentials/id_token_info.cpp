@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "signin/credentials/claim_reader.hpp"
-#include "signin/credentials/claims_keys.hpp"
+#include "signin/oauth/service_endpoints.hpp"
 #include "signin/credentials/jwt_payload.hpp"
 
 namespace vaded_login::token_data {

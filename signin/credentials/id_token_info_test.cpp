@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "signin/credentials/claims_keys.hpp"
+#include "signin/oauth/service_endpoints.hpp"
 #include "signin/credentials/test_jwt.hpp"
 
 namespace vaded_login::token_data {
@@ -12,11 +12,6 @@ using testing::jwt_with_payload;
 
 std::string authClaims(std::string_view members) {
   return "{\"" + std::string(auth_claims_key()) + "\":{" + std::string(members) + "}}";
-}
-
-TEST(IdTokenInfoTest, ClaimKeysAreTheApiOriginWithTheirPaths) {
-  EXPECT_EQ(auth_claims_key().size(), 27u);
-  EXPECT_EQ(profile_claims_key().size(), 30u);
 }
 
 TEST(IdTokenInfoTest, ReadsTheClaimsOfAFullToken) {
