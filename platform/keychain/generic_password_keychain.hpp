@@ -36,4 +36,9 @@ class GenericPasswordKeychain {
   virtual KeychainStatus remove(const GenericPasswordItem& item) = 0;
 };
 
+// Stores the value: an existing item changes only its value; a missing one is added with the label. Not
+// retried: an item added by someone else between the two steps gives kKeychainDuplicateItem.
+KeychainStatus storeData(GenericPasswordKeychain& keychain, const GenericPasswordItem& item,
+                         const std::string& label, const std::vector<std::uint8_t>& data);
+
 }  // namespace platform
