@@ -9,36 +9,9 @@
 #include "foundation/text/utf8.hpp"
 #include "signin/credentials/file_auth_storage.hpp"
 #include "signin/credentials/keyring_auth_storage.hpp"
+#include "signin/credentials/secrets_keyring_auth_storage.hpp"
 
 namespace vaded_login::auth::storage {
-namespace {
-
-// The encrypted secrets file is not part of this build: its mode fails every operation, never saving in
-// the clear and never reporting success.
-class UnavailableSecretsAuthStorage final : public AuthStorageBackend {
- public:
-  explicit UnavailableSecretsAuthStorage(std::filesystem::path vaded_home) : vaded_home_(std::move(vaded_home)) {}
-  std::string debug_text() const override { return "SecretsKeyringAuthStorage { vaded_home: \"" + vaded_home_.string() + "\", .. }"; }
-  std::expected<std::optional<AuthDotJson>, IoError> load() const override {
-    return std::unexpected(failure("failed to load CLI auth from encrypted auth storage: "));
-  }
-  std::expected<void, IoError> save(const AuthDotJson&) const override {
-    return std::unexpected(failure("failed to write OAuth tokens to encrypted auth storage: "));
-  }
-  std::expected<bool, IoError> delete_record() const override {
-    return std::unexpected(failure("failed to delete auth from encrypted auth storage: "));
-  }
-
- private:
-  static IoError failure(std::string prefix) {
-    return IoError{IoError::Kind::Other,
-                   prefix + "encrypted secrets storage is not available in this build; use the keyring mode"};
-  }
-  std::filesystem::path vaded_home_;
-};
-
-}  // namespace
-
 std::string compute_store_key(const std::filesystem::path& vaded_home) {
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::canonical(vaded_home, error);
@@ -59,7 +32,7 @@ std::expected<bool, IoError> delete_file_if_exists(const std::filesystem::path& 
 std::shared_ptr<AuthStorageBackend> create_keyring_auth_storage(
     const std::filesystem::path& vaded_home, std::shared_ptr<const vaded_keyring_store::KeyringStore> keyring_store,
     bool use_secrets_keyring) {
-  if (use_secrets_keyring) return std::make_shared<UnavailableSecretsAuthStorage>(vaded_home);
+  if (use_secrets_keyring) return std::make_shared<SecretsKeyringAuthStorage>(vaded_home, std::move(keyring_store));
   return std::make_shared<DirectKeyringAuthStorage>(vaded_home, std::move(keyring_store));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/keychain/private_secret_service.hpp"
 #include "signin/credentials/file_auth_storage.hpp"
 #include "signin/credentials/keyring_auth_storage.hpp"
+#include "signin/credentials/secrets_keyring_auth_storage.hpp"
 #include "signin/credentials/test_jwt.hpp"
 #include "signin/http/log_event.hpp"
 #include "signin/keychain/dursa_keychain.hpp"
@@ -176,13 +177,36 @@ TEST(AuthStorageTest, EphemeralRecordsAreSharedPerHome) {
   EXPECT_FALSE(first->delete_record().value());
 }
 
-TEST(AuthStorageTest, TheEncryptedModeRefusesRatherThanStoringInTheClear) {
+TEST(AuthStorageTest, TheEncryptedModeKeepsTheRecordInTheSecretsFile) {
+  TemporaryDirectory directory;
+  const auto home = directory.path();
+  const auto storage =
+      std::make_shared<SecretsKeyringAuthStorage>(home, std::make_shared<vaded_keyring_store::DefaultKeyringStore>(), 10);
+  writeTestFile(home / "auth.json", "{}");
+  const AuthDotJson record = recordFor("acct-1");
+  ASSERT_TRUE(storage->save(record));
+  EXPECT_FALSE(std::filesystem::exists(home / "auth.json"));
+  EXPECT_TRUE(std::filesystem::exists(home / "secrets" / "vaded_auth.age"));
+  EXPECT_EQ(readTestFile(home / "secrets" / "vaded_auth.age").find("acct-1"), std::string::npos);
+  EXPECT_EQ(storage->load().value(), record);
+  EXPECT_TRUE(storage->delete_record().value());
+  EXPECT_EQ(storage->load().value(), std::nullopt);
+  EXPECT_FALSE(storage->delete_record().value());
+  EXPECT_EQ(storage->debug_text(), "SecretsKeyringAuthStorage { vaded_home: \"" + home.string() + "\", .. }");
+}
+
+TEST(AuthStorageTest, TheProgramsKeychainRefusesTheSecretsPassphrase) {
+  corvane_talvo_vodidud_login::keychain::install_default_credential_builder();
   TemporaryDirectory directory;
   const auto storage = create_auth_storage(directory.path(), AuthStoreMode::Keyring, true);
-  EXPECT_FALSE(storage->save(recordFor("acct-1")));
-  EXPECT_FALSE(storage->load());
-  EXPECT_FALSE(std::filesystem::exists(directory.path() / "auth.json"));
-  EXPECT_TRUE(storage->debug_text().ends_with(", .. }"));
+  auto saved = storage->save(recordFor("acct-1"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message, "failed to write OAuth tokens to encrypted auth storage: failed to load secrets key "
+                                   "from keyring for " +
+                                       vaded_secrets::compute_keyring_account(directory.path(),
+                                                                              vaded_secrets::SecretsFileKind::VadedAuth));
+  EXPECT_EQ(storage->load().value(), std::nullopt);
+  keyring::set_default_credential_builder(nullptr);
 }
 
 }  // namespace
