@@ -1,30 +1,17 @@
 #include "signin/credentials/ordered_json_writer.hpp"
 
-#include <fmt/format.h>
+#include "foundation/json/json_text.hpp"
 
 namespace vaded_login {
 
-void append_json_string(std::string& out, std::string_view value) {
-  out.push_back('"');
-  for (const char character : value) {
-    switch (character) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(character) < 0x20) {
-          out += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(character)));
-        } else {
-          out.push_back(character);
-        }
-    }
-  }
-  out.push_back('"');
+namespace {
+
+// The shared writer's escapes are the record's: the short escapes, \u00xx in lower case, "/" raw.
+void appendOrderedJsonString(std::string& out, std::string_view value) {
+  out += *foundation::writeJson(foundation::Json(value));
 }
+
+}  // namespace
 
 void OrderedJsonWriter::newline_and_indent() {
   out_.push_back('\n');
@@ -48,12 +35,12 @@ void OrderedJsonWriter::key(std::string_view name) {
   if (!first_member_) out_.push_back(',');
   if (layout_ == Layout::indented) newline_and_indent();
   first_member_ = false;
-  append_json_string(out_, name);
+  appendOrderedJsonString(out_, name);
   out_ += layout_ == Layout::indented ? ": " : ":";
 }
 
 void OrderedJsonWriter::string(std::string_view value) {
-  append_json_string(out_, value);
+  appendOrderedJsonString(out_, value);
 }
 
 void OrderedJsonWriter::null() {

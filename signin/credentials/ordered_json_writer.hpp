@@ -30,6 +30,4 @@ class OrderedJsonWriter {
   bool first_member_ = true;
 };
 
-void append_json_string(std::string& out, std::string_view value);
-
 }  // namespace vaded_login

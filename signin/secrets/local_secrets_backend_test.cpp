@@ -57,6 +57,13 @@ TEST(AgePassphraseEncryptionTest, RefusesWrongPassphrasesDamageAndExcessiveWork)
   EXPECT_FALSE(age_decrypt_with_passphrase("not an age file", "right"));
 }
 
+// Made once with the age command-line tool (1.1.1): age -p, passphrase "correct horse battery".
+TEST(AgePassphraseEncryptionTest, ReadsAFileOfTheAgeTool) {
+  const std::string file = readTestFile(std::filesystem::path(CT_SECRETS_TESTDATA) / "made_by_age_cli.age");
+  EXPECT_EQ(age_decrypt_with_passphrase(file, "correct horse battery").value(),
+            R"({"version":1,"secrets":{"global/FIXTURE":"made by age"}})");
+}
+
 TEST(SecretNameTest, NamesAndScopesAreCheckedAndTrimmed) {
   EXPECT_EQ(SecretName::create("  VADED_AUTH_2 ")->text(), "VADED_AUTH_2");
   for (const char* bad : {"lower", "WITH-HYPHEN", "\xc3\x89T\xc3\x89"}) {
