@@ -1,0 +1,56 @@
+#include "signin/credentials/auth_storage.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/text/utf8.hpp"
+#include "signin/credentials/file_auth_storage.hpp"
+#include "signin/credentials/keyring_auth_storage.hpp"
+#include "signin/credentials/secrets_keyring_auth_storage.hpp"
+
+namespace vaded_login::auth::storage {
+std::string compute_store_key(const std::filesystem::path& vaded_home) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::canonical(vaded_home, error);
+  if (error) canonical = vaded_home;
+  const std::string text = foundation::text::replacingInvalidUTF8(canonical.string());
+  return "cli|" + foundation::sha256Hex(text).substr(0, 16);
+}
+
+std::expected<bool, IoError> delete_file_if_exists(const std::filesystem::path& vaded_home) {
+  const std::filesystem::path file = vaded_home / "auth.json";
+  if (::unlink(file.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  const int error = errno;
+  return std::unexpected(IoError{error == EACCES || error == EPERM ? IoError::Kind::PermissionDenied : IoError::Kind::Other,
+                                 std::generic_category().message(error) + " (os error " + std::to_string(error) + ")"});
+}
+
+std::shared_ptr<AuthStorageBackend> create_keyring_auth_storage(
+    const std::filesystem::path& vaded_home, std::shared_ptr<const vaded_keyring_store::KeyringStore> keyring_store,
+    bool use_secrets_keyring) {
+  if (use_secrets_keyring) return std::make_shared<SecretsKeyringAuthStorage>(vaded_home, std::move(keyring_store));
+  return std::make_shared<DirectKeyringAuthStorage>(vaded_home, std::move(keyring_store));
+}
+
+std::shared_ptr<AuthStorageBackend> create_auth_storage(const std::filesystem::path& vaded_home, AuthStoreMode mode,
+                                                        bool use_secrets_keyring) {
+  switch (mode) {
+    case AuthStoreMode::File: return std::make_shared<FileAuthStorage>(vaded_home);
+    case AuthStoreMode::Ephemeral: return std::make_shared<EphemeralAuthStorage>(vaded_home);
+    case AuthStoreMode::Keyring:
+      return create_keyring_auth_storage(vaded_home, std::make_shared<vaded_keyring_store::DefaultKeyringStore>(),
+                                         use_secrets_keyring);
+    case AuthStoreMode::Auto:
+      return std::make_shared<AutoAuthStorage>(
+          create_keyring_auth_storage(vaded_home, std::make_shared<vaded_keyring_store::DefaultKeyringStore>(),
+                                      use_secrets_keyring),
+          std::make_shared<FileAuthStorage>(vaded_home));
+  }
+  return std::make_shared<FileAuthStorage>(vaded_home);
+}
+
+}  // namespace vaded_login::auth::storage

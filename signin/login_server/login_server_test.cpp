@@ -1,0 +1,200 @@
+#include "signin/login_server/login_server.hpp"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "signin/login_server/testing/login_server_harness.hpp"
+#include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
+#include "stand_ins/oauth_issuer/test_browser.hpp"
+
+namespace vaded_login::server {
+namespace {
+
+using stand_ins::browser_fetch;
+using stand_ins::browser_open;
+using stand_ins::StandInIssuer;
+using testing::LoginServerHarness;
+
+std::string localURL(const LoginServer& server, const std::string& pathAndQuery) {
+  return "http://127.0.0.1:" + std::to_string(server.actual_port()) + pathAndQuery;
+}
+
+// Raw bytes to the server; what comes back until it closes.
+std::string rawExchange(std::uint16_t port, const std::string& bytes) {
+  const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    (void)::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(descriptor, SHUT_WR);
+    char chunk[4096];
+    for (ssize_t got; (got = ::recv(descriptor, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return answer;
+}
+
+TEST(LoginServerTest, BrowserSignInStoresTokensAndEndsOnTheSuccessPage) {
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--account-id", "acc-42"});
+  LoginServerHarness harness;
+  auto server = harness.start(harness.options(issuer.base_url()));
+  ASSERT_TRUE(server.has_value()) << server.error().message;
+  EXPECT_TRUE(server->auth_url().starts_with(issuer.base_url() + "/oauth/authorize?response_type=code&client_id=client-1"));
+  EXPECT_NE(server->auth_url().find("&originator=vaded_cli_rs"), std::string::npos);
+
+  const auto steps = browser_open(server->auth_url());
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].status, 302);                                      // the issuer's authorize redirect
+  EXPECT_EQ(steps[1].status, 302);                                      // the callback's redirect
+  EXPECT_TRUE(steps[1].location.starts_with("http://localhost:" + std::to_string(server->actual_port()) + "/success?state="));
+  EXPECT_EQ(steps[1].location.find("token"), std::string::npos);        // no token in any address
+  EXPECT_EQ(steps[2].status, 200);
+  EXPECT_NE(steps[2].body.find("<title>Sign into Vaded</title>"), std::string::npos);
+
+  const auto result = harness.result(*server);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, LoginResult(LoginSuccess{false}));
+  const auto saved = harness.saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].account_id, "acc-42");
+  EXPECT_EQ(saved[0].api_key, "api-key-1");
+  EXPECT_EQ(saved[0].refresh_token, "refresh-1");
+  EXPECT_FALSE(std::filesystem::exists(login_state_file(harness.home())));
+}
+
+struct FailedSignInCase {
+  std::string name;
+  std::vector<std::string> issuerSwitches;
+  std::optional<std::string> saveFailure;
+  IoError expected;
+  std::string pageText;  // shown on the error page
+};
+
+class FailedSignInTest : public ::testing::TestWithParam<FailedSignInCase> {};
+
+TEST_P(FailedSignInTest, EndsWithTheErrorPageAndItsResult) {
+  const FailedSignInCase& test = GetParam();
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, test.issuerSwitches);
+  LoginServerHarness harness;
+  if (test.saveFailure) harness.fail_saves_with(*test.saveFailure);
+  auto server = harness.start(harness.options(issuer.base_url()));
+  ASSERT_TRUE(server.has_value());
+  const auto steps = browser_open(server->auth_url());
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[1].status, 200);
+  EXPECT_EQ(steps[1].content_type, "text/html; charset=utf-8");
+  EXPECT_NE(steps[1].body.find(test.pageText), std::string::npos) << steps[1].body;
+  const auto result = harness.result(*server);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, LoginResult(std::unexpected(test.expected)));
+  EXPECT_TRUE(harness.saved().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedSignInTest,
+    ::testing::Values(
+        FailedSignInCase{"Entitlement",
+                         {"--authorize-error", "access_denied", "--authorize-error-description", "MISSING_VADED_ENTITLEMENT"},
+                         std::nullopt,
+                         {IoError::Kind::PermissionDenied,
+                          "Vaded is not enabled for your workspace. Contact your workspace administrator to request access to Vaded."},
+                         "You do not have access to Vaded"},
+        FailedSignInCase{"ProviderError",
+                         {"--authorize-error", "server_error", "--authorize-error-description", "<b>down</b>"},
+                         std::nullopt,
+                         {IoError::Kind::PermissionDenied, "Sign-in failed: <b>down</b>"},
+                         "&lt;b&gt;down&lt;/b&gt;"},
+        FailedSignInCase{"CodeRejectedWithTheCodeRedacted",
+                         {"--code-status", "400", "--code-body", R"({"error":"invalid_grant","error_description":"used code-1"})"},
+                         std::nullopt,
+                         {IoError::Kind::Other,
+                          "Token exchange failed: token endpoint returned status 400 Bad Request: used [REDACTED] (request id: "
+                          "stand-in-request)"},
+                         "token_exchange_failed"},
+        FailedSignInCase{"InvalidTokenReply",
+                         {"--code-body", R"({"id_token":"x","access_token":"y"})"},
+                         std::nullopt,
+                         {IoError::Kind::Other, "Token exchange failed: OAuth token response is invalid"},
+                         "token_exchange_failed"},
+        FailedSignInCase{"SaveFails",
+                         {},
+                         "the keychain is locked",
+                         {IoError::Kind::Other, "Sign-in completed but credentials could not be saved locally."},
+                         "the keychain is locked"}),
+    [](const auto& testInfo) { return testInfo.param.name; });
+
+TEST(LoginServerTest, AFailedAPIKeyExchangeStillStoresTheTokens) {
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--api-key-status", "500"});
+  LoginServerHarness harness;
+  auto server = harness.start(harness.options(issuer.base_url()));
+  ASSERT_TRUE(server.has_value());
+  (void)browser_open(server->auth_url());
+  ASSERT_EQ(harness.result(*server), std::optional<LoginResult>(LoginSuccess{false}));
+  ASSERT_EQ(harness.saved().size(), 1u);
+  EXPECT_FALSE(harness.saved()[0].api_key.has_value());
+}
+
+TEST(LoginServerTest, OnlyThisRunsStateEndsTheSignInAndJunkLeavesItWaiting) {
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--authorize-state", "someone-elses"});
+  LoginServerHarness harness;
+  ServerOptions options = harness.options(issuer.base_url());
+  options.forced_state = "the-state";
+  auto server = harness.start(std::move(options));
+  ASSERT_TRUE(server.has_value());
+
+  const auto wrongState = browser_open(server->auth_url());
+  EXPECT_EQ(wrongState.back().status, 400);
+  EXPECT_EQ(wrongState.back().body, "State mismatch");
+  struct Probe {
+    std::string pathAndQuery;
+    long status;
+    std::string body;
+  };
+  for (const Probe& probe : std::vector<Probe>{{"/favicon.ico", 404, "Not Found"},
+                                               {"/", 404, "Not Found"},
+                                               {"/cancel", 400, "State mismatch"},
+                                               {"/cancel?state=guess", 400, "State mismatch"},
+                                               {"/success", 400, "State mismatch"},
+                                               {"/auth/callback?error=access_denied", 400, "State mismatch"}}) {
+    const auto step = browser_fetch(localURL(*server, probe.pathAndQuery));
+    EXPECT_EQ(step.status, probe.status) << probe.pathAndQuery;
+    EXPECT_EQ(step.body, probe.body) << probe.pathAndQuery;
+  }
+  EXPECT_EQ(rawExchange(server->actual_port(), "\x16\x03\x01 not http at all\r\n\r\n"), "");
+  EXPECT_EQ(rawExchange(server->actual_port(), "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n"), "");
+  EXPECT_EQ(browser_fetch(localURL(*server, "/favicon.ico")).status, 404);  // still serving
+
+  const auto cancelled = browser_fetch(localURL(*server, "/cancel?state=the-state"));
+  EXPECT_EQ(cancelled.body, "Login cancelled");
+  EXPECT_EQ(harness.result(*server), std::optional<LoginResult>(std::unexpected(IoError{IoError::Kind::Interrupted, "Login cancelled"})));
+}
+
+TEST(LoginServerTest, CancelHandleEndsAWaitingSignIn) {
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  LoginServerHarness harness;
+  auto server = harness.start(harness.options(issuer.base_url()));
+  ASSERT_TRUE(server.has_value());
+  server->cancel_handle().cancel();
+  EXPECT_EQ(harness.result(*server),
+            std::optional<LoginResult>(std::unexpected(IoError{IoError::Kind::Other, "Login was not completed"})));
+}
+
+TEST(LoginServerTest, OnboardingSuffixIsCarriedToTheResult) {
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--authorize-state", "s1.onboarding_entrypoint=life_sciences"});
+  LoginServerHarness harness;
+  ServerOptions options = harness.options(issuer.base_url());
+  options.forced_state = "s1";
+  auto server = harness.start(std::move(options));
+  ASSERT_TRUE(server.has_value());
+  const auto steps = browser_open(server->auth_url());
+  EXPECT_EQ(steps.back().status, 200);
+  EXPECT_EQ(harness.result(*server), std::optional<LoginResult>(LoginSuccess{true}));
+}
+
+}  // namespace
+}  // namespace vaded_login::server

@@ -1,0 +1,2 @@
+// Boost.URL ships as sources in this Boost release; the program compiles them once, here.
+#include <boost/url/src.hpp>

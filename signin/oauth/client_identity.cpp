@@ -1,0 +1,109 @@
+#include "signin/oauth/client_identity.hpp"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <shared_mutex>
+
+#include "foundation/text/utf8.hpp"
+
+namespace vaded_login::auth::default_client {
+namespace {
+
+constexpr const char* kOriginatorOverride = "VADED_INTERNAL_ORIGINATOR_OVERRIDE";
+
+struct OperatingSystemFacts {
+  std::string type = "Linux";
+  std::string version = "Unknown";
+  std::string architecture = "unknown";
+};
+
+// The distribution's version from os-release, else the kernel release; read once per process.
+const OperatingSystemFacts& operatingSystemFacts() {
+  static const OperatingSystemFacts facts = [] {
+    OperatingSystemFacts read;
+    utsname names{};
+    if (::uname(&names) == 0) {
+      read.type = names.sysname;
+      read.version = names.release;
+      read.architecture = names.machine;
+    }
+    std::ifstream release("/etc/os-release");
+    for (std::string line; std::getline(release, line);) {
+      if (!line.starts_with("VERSION_ID=")) continue;
+      std::string value = line.substr(11);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      if (!value.empty()) read.version = value;
+    }
+    return read;
+  }();
+  return facts;
+}
+
+std::shared_mutex originatorLock;
+std::optional<Originator> storedOriginator;
+
+std::optional<std::string> overrideText() {
+  const char* value = std::getenv(kOriginatorOverride);
+  if (!value || !foundation::text::isValidUTF8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+bool is_valid_header_value(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte <= 0x08) || (byte >= 0x0A && byte <= 0x1F) || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+Originator get_originator_value(std::optional<std::string_view> preferred) {
+  std::string candidate;
+  if (const auto overridden = overrideText()) {
+    candidate = *overridden;
+  } else {
+    candidate = std::string(preferred.value_or(kDefaultOriginator));
+  }
+  if (is_valid_header_value(candidate)) return {candidate, candidate};
+  std::fprintf(stderr, "Unable to turn originator override %s into header value: invalid HTTP header value\n",
+               candidate.c_str());
+  return {std::string(kDefaultOriginator), std::string(kDefaultOriginator)};
+}
+
+Originator originator() {
+  {
+    std::shared_lock reading(originatorLock);
+    if (storedOriginator) return *storedOriginator;
+  }
+  if (!overrideText()) return get_originator_value(std::nullopt);
+  Originator computed = get_originator_value(std::nullopt);
+  std::unique_lock writing(originatorLock);
+  if (!storedOriginator) storedOriginator = computed;
+  return *storedOriginator;
+}
+
+std::string get_vaded_user_agent(std::string_view terminal_description) {
+  const OperatingSystemFacts& facts = operatingSystemFacts();
+  std::string text = originator().value + "/" + std::string(kClientVersion) + " (" + facts.type + " " + facts.version + "; " +
+                     facts.architecture + ") " + std::string(terminal_description);
+  if (is_valid_header_value(text)) return text;
+  std::string sanitized;
+  for (std::size_t position = 0; position < text.size();) {
+    const auto decoded = foundation::text::decodeScalar(text, position);
+    sanitized += (decoded.scalar >= 0x20 && decoded.scalar <= 0x7E && decoded.wellFormed) ? static_cast<char>(decoded.scalar) : '_';
+    position += decoded.length == 0 ? 1 : decoded.length;
+  }
+  std::fputs("Sanitized Vaded user agent because provided suffix contained invalid header characters\n", stderr);
+  return sanitized;
+}
+
+std::vector<std::pair<std::string, std::string>> default_headers(std::string_view terminal_description) {
+  return {{"originator", originator().header_value}, {"user-agent", get_vaded_user_agent(terminal_description)}};
+}
+
+}  // namespace vaded_login::auth::default_client
