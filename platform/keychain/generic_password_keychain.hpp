@@ -1,0 +1,44 @@
+#pragma once
+// The keychain as the programs use it: generic-password items addressed by service, account and access
+// group, read, updated, added and deleted without ever prompting the user. A locked store is a status of
+// its own (kKeychainInteractionNotAllowed), never "not found".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/keychain/keychain_status.hpp"
+
+namespace platform {
+
+struct GenericPasswordItem {
+  std::string service;
+  std::string account;
+  std::string accessGroup;
+
+  friend bool operator==(const GenericPasswordItem&, const GenericPasswordItem&) = default;
+};
+
+struct KeychainRead {
+  KeychainStatus status = kKeychainSuccess;
+  std::vector<std::uint8_t> data;  // the item's value when status is success
+};
+
+class GenericPasswordKeychain {
+ public:
+  virtual ~GenericPasswordKeychain() = default;
+
+  virtual KeychainRead copyData(const GenericPasswordItem& item) = 0;
+  // Replaces the value of an existing item, keeping its label; kKeychainItemNotFound when there is none.
+  virtual KeychainStatus updateData(const GenericPasswordItem& item, const std::vector<std::uint8_t>& data) = 0;
+  // Creates the item; kKeychainDuplicateItem when it exists already.
+  virtual KeychainStatus add(const GenericPasswordItem& item, const std::string& label,
+                             const std::vector<std::uint8_t>& data) = 0;
+  virtual KeychainStatus remove(const GenericPasswordItem& item) = 0;
+};
+
+// Stores the value: an existing item changes only its value; a missing one is added with the label. Not
+// retried: an item added by someone else between the two steps gives kKeychainDuplicateItem.
+KeychainStatus storeData(GenericPasswordKeychain& keychain, const GenericPasswordItem& item,
+                         const std::string& label, const std::vector<std::uint8_t>& data);
+
+}  // namespace platform

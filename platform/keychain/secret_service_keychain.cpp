@@ -1,0 +1,164 @@
+#include "platform/keychain/secret_service_keychain.hpp"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+const SecretSchema* secretServiceSchema() {
+  static const SecretSchema schema = [] {
+    SecretSchema built{};
+    built.name = "ai.corvane.talvo.GenericPassword";
+    built.flags = SECRET_SCHEMA_NONE;
+    built.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    built.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    built.attributes[2] = {"access_group", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return built;
+  }();
+  return &schema;
+}
+
+struct GObjectRelease {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+struct GErrorRelease {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct HashTableRelease {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct SecretValueRelease {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+struct ItemListRelease {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+
+using ServiceHandle = std::unique_ptr<SecretService, GObjectRelease>;
+using ErrorHandle = std::unique_ptr<GError, GErrorRelease>;
+using ItemList = std::unique_ptr<GList, ItemListRelease>;
+
+// A failed call: a locked collection or item needs the user; anything else means no usable service.
+KeychainStatus statusOfError(GError* raw) {
+  const ErrorHandle error(raw);
+  if (g_error_matches(error.get(), secret_error_get_quark(), SECRET_ERROR_IS_LOCKED)) {
+    return kKeychainInteractionNotAllowed;
+  }
+  return kKeychainNotAvailable;
+}
+
+std::unique_ptr<GHashTable, HashTableRelease> attributesOf(const GenericPasswordItem& item) {
+  std::unique_ptr<GHashTable, HashTableRelease> table(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(table.get(), const_cast<char*>("service"), const_cast<char*>(item.service.c_str()));
+  g_hash_table_insert(table.get(), const_cast<char*>("account"), const_cast<char*>(item.account.c_str()));
+  g_hash_table_insert(table.get(), const_cast<char*>("access_group"), const_cast<char*>(item.accessGroup.c_str()));
+  return table;
+}
+
+std::unique_ptr<SecretValue, SecretValueRelease> valueOf(const std::vector<std::uint8_t>& data) {
+  static const char kEmpty[] = "";
+  const char* bytes = data.empty() ? kEmpty : reinterpret_cast<const char*>(data.data());
+  return std::unique_ptr<SecretValue, SecretValueRelease>(
+      secret_value_new(bytes, static_cast<gssize>(data.size()), "application/octet-stream"));
+}
+
+struct SecretServiceConnection {
+  ServiceHandle service;
+  KeychainStatus status = kKeychainSuccess;
+};
+
+SecretServiceConnection connectSecretService() {
+  GError* error = nullptr;
+  ServiceHandle service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+  if (!service) return {nullptr, statusOfError(error)};
+  return {std::move(service), kKeychainSuccess};
+}
+
+struct ItemSearch {
+  ItemList items;
+  KeychainStatus status = kKeychainSuccess;
+};
+
+ItemSearch searchItems(SecretService* service, const GenericPasswordItem& item, SecretSearchFlags flags) {
+  GError* error = nullptr;
+  const auto attributes = attributesOf(item);
+  ItemList items(secret_service_search_sync(service, secretServiceSchema(), attributes.get(), flags, nullptr, &error));
+  if (error) return {nullptr, statusOfError(error)};
+  if (!items) return {nullptr, kKeychainItemNotFound};
+  return {std::move(items), kKeychainSuccess};
+}
+
+SecretItem* firstItem(const ItemList& items) { return static_cast<SecretItem*>(items->data); }
+
+}  // namespace
+
+KeychainRead SecretServiceKeychain::copyData(const GenericPasswordItem& item) {
+  auto connection = connectSecretService();
+  if (!connection.service) return {connection.status, {}};
+  auto search = searchItems(connection.service.get(), item, SECRET_SEARCH_LOAD_SECRETS);
+  if (!search.items) return {search.status, {}};
+  SecretItem* found = firstItem(search.items);
+  if (secret_item_get_locked(found)) return {kKeychainInteractionNotAllowed, {}};
+  std::unique_ptr<SecretValue, SecretValueRelease> value(secret_item_get_secret(found));
+  if (!value) {
+    // The search loads the secrets of unlocked items only; asking again tells a locked item from a bad one.
+    GError* error = nullptr;
+    if (!secret_item_load_secret_sync(found, nullptr, &error)) return {statusOfError(error), {}};
+    value.reset(secret_item_get_secret(found));
+    if (!value) return {kKeychainDecode, {}};
+  }
+  gsize length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(value.get(), &length));
+  return {kKeychainSuccess, std::vector<std::uint8_t>(bytes, bytes + length)};
+}
+
+KeychainStatus SecretServiceKeychain::updateData(const GenericPasswordItem& item,
+                                                 const std::vector<std::uint8_t>& data) {
+  auto connection = connectSecretService();
+  if (!connection.service) return connection.status;
+  auto search = searchItems(connection.service.get(), item, SECRET_SEARCH_NONE);
+  if (!search.items) return search.status;
+  SecretItem* found = firstItem(search.items);
+  if (secret_item_get_locked(found)) return kKeychainInteractionNotAllowed;
+  GError* error = nullptr;
+  if (!secret_item_set_secret_sync(found, valueOf(data).get(), nullptr, &error)) return statusOfError(error);
+  return kKeychainSuccess;
+}
+
+KeychainStatus SecretServiceKeychain::add(const GenericPasswordItem& item, const std::string& label,
+                                          const std::vector<std::uint8_t>& data) {
+  auto connection = connectSecretService();
+  if (!connection.service) return connection.status;
+  auto existing = searchItems(connection.service.get(), item, SECRET_SEARCH_NONE);
+  if (existing.items) return kKeychainDuplicateItem;
+  if (existing.status != kKeychainItemNotFound) return existing.status;
+  GError* error = nullptr;
+  std::unique_ptr<SecretCollection, GObjectRelease> collection(secret_collection_for_alias_sync(
+      connection.service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+  if (!collection) return error ? statusOfError(error) : kKeychainNotAvailable;
+  if (secret_collection_get_locked(collection.get())) return kKeychainInteractionNotAllowed;
+  const auto attributes = attributesOf(item);
+  std::unique_ptr<SecretItem, GObjectRelease> created(
+      secret_item_create_sync(collection.get(), secretServiceSchema(), attributes.get(), label.c_str(),
+                              valueOf(data).get(), SECRET_ITEM_CREATE_NONE, nullptr, &error));
+  if (!created) return statusOfError(error);
+  return kKeychainSuccess;
+}
+
+KeychainStatus SecretServiceKeychain::remove(const GenericPasswordItem& item) {
+  auto connection = connectSecretService();
+  if (!connection.service) return connection.status;
+  auto search = searchItems(connection.service.get(), item, SECRET_SEARCH_ALL);
+  if (!search.items) return search.status;
+  for (GList* entry = search.items.get(); entry != nullptr; entry = entry->next) {
+    auto* found = static_cast<SecretItem*>(entry->data);
+    if (secret_item_get_locked(found)) return kKeychainInteractionNotAllowed;
+    GError* error = nullptr;
+    if (!secret_item_delete_sync(found, nullptr, &error)) return statusOfError(error);
+  }
+  return kKeychainSuccess;
+}
+
+}  // namespace platform

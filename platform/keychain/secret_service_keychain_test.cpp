@@ -1,0 +1,101 @@
+#include "platform/keychain/secret_service_keychain.hpp"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <cstdlib>
+
+#include "platform/keychain/private_secret_service.hpp"
+
+// These tests run against a private Secret Service (run_with_secret_service.sh), one per test.
+namespace platform {
+namespace {
+
+const GenericPasswordItem kItem{"ai.corvane.talvo.test-session", "oauth-v1", "TEAMID1234.ai.corvane.talvo"};
+
+std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The labels of the items the Secret Service holds for the test item, read without our layer.
+std::vector<std::string> labelsInService() {
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(kItem.service.c_str()));
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+  GList* items = secret_service_search_sync(service, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
+  std::vector<std::string> labels;
+  for (GList* entry = items; entry != nullptr; entry = entry->next) {
+    gchar* label = secret_item_get_label(static_cast<SecretItem*>(entry->data));
+    labels.emplace_back(label);
+    g_free(label);
+  }
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(service);
+  g_hash_table_unref(attributes);
+  return labels;
+}
+
+void lockDefaultCollection() {
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, nullptr);
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+  ASSERT_NE(collection, nullptr);
+  GList* objects = g_list_append(nullptr, collection);
+  ASSERT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr), 1);
+  g_list_free(objects);
+  g_object_unref(collection);
+  g_object_unref(service);
+}
+
+TEST(SecretServiceKeychainTest, AddsReadsUpdatesAndRemovesOneItem) {
+  SecretServiceKeychain keychain;
+  EXPECT_EQ(keychain.copyData(kItem).status, kKeychainItemNotFound);
+  EXPECT_EQ(keychain.updateData(kItem, bytes("x")), kKeychainItemNotFound);
+  EXPECT_EQ(keychain.remove(kItem), kKeychainItemNotFound);
+
+  const std::vector<std::uint8_t> binary{0x00, 0xff, 0x80, 0x7b};
+  ASSERT_EQ(keychain.add(kItem, "First Label", binary), kKeychainSuccess);
+  EXPECT_EQ(keychain.add(kItem, "Second Label", bytes("other")), kKeychainDuplicateItem);
+  KeychainRead read = keychain.copyData(kItem);
+  EXPECT_EQ(read.status, kKeychainSuccess);
+  EXPECT_EQ(read.data, binary);
+
+  ASSERT_EQ(keychain.updateData(kItem, bytes("{\"tokens\":{}}")), kKeychainSuccess);
+  EXPECT_EQ(keychain.copyData(kItem).data, bytes("{\"tokens\":{}}"));
+  EXPECT_EQ(labelsInService(), std::vector<std::string>{"First Label"});
+
+  EXPECT_EQ(keychain.remove(kItem), kKeychainSuccess);
+  EXPECT_EQ(keychain.copyData(kItem).status, kKeychainItemNotFound);
+  EXPECT_TRUE(labelsInService().empty());
+}
+
+TEST(SecretServiceKeychainTest, ItemsDifferByEveryAttribute) {
+  SecretServiceKeychain keychain;
+  ASSERT_EQ(keychain.add(kItem, "label", bytes("one")), kKeychainSuccess);
+  const GenericPasswordItem others[] = {
+      {kItem.service + "-other", kItem.account, kItem.accessGroup},
+      {kItem.service, kItem.account + "-other", kItem.accessGroup},
+      {kItem.service, kItem.account, kItem.accessGroup + "-other"},
+  };
+  for (const auto& other : others) EXPECT_EQ(keychain.copyData(other).status, kKeychainItemNotFound);
+}
+
+TEST(SecretServiceKeychainTest, ALockedKeyringIsNeverReadAsMissing) {
+  SecretServiceKeychain keychain;
+  ASSERT_EQ(keychain.add(kItem, "label", bytes("value")), kKeychainSuccess);
+  lockDefaultCollection();
+  EXPECT_EQ(keychain.copyData(kItem).status, kKeychainInteractionNotAllowed);
+  EXPECT_EQ(keychain.updateData(kItem, bytes("new")), kKeychainInteractionNotAllowed);
+  EXPECT_EQ(keychain.remove(kItem), kKeychainInteractionNotAllowed);
+  GenericPasswordItem fresh = kItem;
+  fresh.account = "another";
+  EXPECT_EQ(keychain.add(fresh, "label", bytes("value")), kKeychainInteractionNotAllowed);
+}
+
+TEST(SecretServiceKeychainTest, WithoutASecretServiceNothingIsAvailable) {
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  SecretServiceKeychain keychain;
+  EXPECT_EQ(keychain.copyData(kItem).status, kKeychainNotAvailable);
+  EXPECT_EQ(keychain.add(kItem, "label", bytes("value")), kKeychainNotAvailable);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "signin/http/io_error.hpp"
+
+#include <cerrno>
+
+namespace vaded_http_client {
+
+IoError::Kind io_error_kind_of_errno(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return IoError::Kind::not_found;
+    case EACCES:
+    case EPERM:
+      return IoError::Kind::permission_denied;
+    default:
+      return IoError::Kind::other;
+  }
+}
+
+}  // namespace vaded_http_client

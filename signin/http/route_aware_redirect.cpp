@@ -1,0 +1,117 @@
+#include "signin/http/route_aware_redirect.hpp"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
+
+#include <algorithm>
+#include <array>
+
+namespace vaded_http_client {
+namespace {
+
+namespace urls = boost::urls;
+
+std::optional<std::uint16_t> default_port_of_scheme(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> effective_port(const urls::url_view& url) {
+  if (url.has_port() && !url.port().empty()) return url.port_number();
+  return default_port_of_scheme(url.scheme());
+}
+
+bool has_control_byte(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte <= 0x08) || (byte >= 0x0A && byte <= 0x1F) || byte == 0x7F;
+  });
+}
+
+}  // namespace
+
+bool is_followable_redirect_status(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool same_origin(std::string_view a, std::string_view b) {
+  const auto first = urls::parse_uri(a);
+  const auto second = urls::parse_uri(b);
+  if (!first || !second) return false;
+  if (first->scheme() != second->scheme()) return false;
+  if (first->has_authority() != second->has_authority()) return false;
+  if (first->encoded_host() != second->encoded_host()) return false;
+  return effective_port(*first) == effective_port(*second);
+}
+
+std::optional<std::string> redirect_url(const HttpResponse& response) {
+  const auto location = response.headers.first("location");
+  if (!location) return std::nullopt;
+  const bool visible = std::ranges::all_of(*location, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
+  });
+  if (!visible) return std::nullopt;
+  const auto base = urls::parse_uri(response.url);
+  const auto reference = urls::parse_uri_reference(*location);
+  if (!base || !reference) return std::nullopt;
+  urls::url resolved;
+  if (!urls::resolve(*base, *reference, resolved)) return std::nullopt;
+  return std::string(resolved.buffer());
+}
+
+std::optional<HttpRequest> redirect_request(int status, const HttpRequest& previous, const std::string& next) {
+  const bool becomes_get = status == 303 || ((status == 301 || status == 302) && previous.method == "POST");
+  if (becomes_get) {
+    HttpRequest follow{.method = previous.method == "HEAD" ? "HEAD" : "GET",
+                       .url = next,
+                       .headers = previous.headers,
+                       .body = std::nullopt,
+                       .timeout = previous.timeout};
+    for (const char* name : {"content-type", "content-length", "content-encoding", "transfer-encoding"}) {
+      follow.headers.remove(name);
+    }
+    return follow;
+  }
+  if (status == 301 || status == 302 || status == 307 || status == 308) {
+    HttpRequest follow = previous;
+    follow.url = next;
+    return follow;
+  }
+  return std::nullopt;
+}
+
+void remove_sensitive_headers(HeaderMap& headers, std::string_view previous, std::string_view next,
+                            std::span<const std::string> further_sensitive_names) {
+  if (same_origin(previous, next)) return;
+  for (const char* name : {"authorization", "cookie", "proxy-authorization", "www-authenticate", "cookie2"}) {
+    headers.remove(name);
+  }
+  for (const std::string& name : further_sensitive_names) headers.remove(name);
+}
+
+void insert_referer(HeaderMap& headers, std::string_view previous, std::string_view next) {
+  headers.remove("referer");
+  if (url_scheme(next) == "http" && url_scheme(previous) == "https") return;
+  const auto parsed = urls::parse_uri(previous);
+  if (!parsed) return;
+  urls::url referer(*parsed);
+  referer.remove_userinfo();
+  referer.remove_fragment();
+  if (!same_origin(previous, next)) {
+    referer.set_encoded_path("/");
+    referer.remove_query();
+  }
+  const std::string text(referer.buffer());
+  if (has_control_byte(text)) return;
+  headers.set("referer", text);
+}
+
+std::string url_scheme(std::string_view url) {
+  const auto parsed = urls::parse_uri(url);
+  return parsed ? std::string(parsed->scheme()) : std::string();
+}
+
+}  // namespace vaded_http_client

@@ -1,0 +1,72 @@
+#pragma once
+// The transport client: HTTP/1.1 and HTTP/2 over TLS with libcurl. A client is built once from its
+// settings and then shared by any number of threads; each `send` blocks its thread until the exchange
+// ends (bounded by the request's time-out) and follows redirects as the settings say, giving the
+// cookie store every hop.
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "signin/http/cookie_store.hpp"
+#include "signin/http/http_request.hpp"
+#include "signin/http/transport_error.hpp"
+
+namespace vaded_http_client {
+
+// The transport client's builder: everything a client is made from.
+struct TransportSettings {
+  enum class Redirects { none, standard };
+  enum class ProxyMode { own_discovery, none, explicit_proxy };
+
+  std::optional<HeaderMap> default_headers;
+  Redirects redirects = Redirects::standard;
+  // With standard redirects: set to true whenever a redirect answer arrives, before it is followed.
+  std::shared_ptr<std::atomic<bool>> redirect_observed;
+  std::shared_ptr<CookieStore> cookie_store;
+  // own_discovery: the library reads the proxy environment variables itself.
+  ProxyMode proxy_mode = ProxyMode::own_discovery;
+  std::string proxy_url;
+  std::optional<std::string> no_proxy;
+  // DER certificates trusted in addition to the system's roots.
+  std::vector<std::string> extra_root_certificates;
+  // The alternate TLS backend of clients with a custom bundle; on this platform both backends are
+  // OpenSSL, so the flag only records the choice.
+  bool alternate_tls = false;
+  // "host:port:address:port" entries: connections to the first pair go to the second (names and the
+  // certificate check stay those of the URL). Tests reach their stand-ins this way.
+  std::vector<std::string> connect_to;
+};
+
+// The redirect limit of the standard policy: the 11th redirect of a chain fails.
+inline constexpr int k_transport_redirect_limit = 10;
+// A response body larger than this fails the request.
+inline constexpr std::size_t k_transport_body_limit = 32 * 1024 * 1024;
+
+class TransportClient {
+ public:
+  static std::expected<std::shared_ptr<TransportClient>, TransportError> build(TransportSettings settings);
+  ~TransportClient();
+  TransportClient(const TransportClient&) = delete;
+  TransportClient& operator=(const TransportClient&) = delete;
+
+  std::expected<HttpResponse, TransportError> send(HttpRequest request) const;
+
+  const TransportSettings& settings() const { return settings_; }
+
+ private:
+  struct Shared;
+  explicit TransportClient(TransportSettings settings);
+  std::expected<HttpResponse, TransportError> send_once(const HttpRequest& request) const;
+
+  TransportSettings settings_;
+  std::unique_ptr<Shared> shared_;
+};
+
+// Whether the DER bytes are one certificate the transport can trust; the library's complaint otherwise.
+std::expected<void, std::string> check_transport_certificate(const std::string& der);
+
+}  // namespace vaded_http_client
