@@ -5,14 +5,20 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <optional>
+
 namespace vaded_http_client::testing {
 
 template <typename T>
 T await_result(boost::asio::awaitable<T> operation) {
   boost::asio::io_context io;
-  auto future = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+  // Through an optional: a spawned coroutine's value must be default-constructible.
+  auto wrapped = [](boost::asio::awaitable<T> inner) -> boost::asio::awaitable<std::optional<T>> {
+    co_return std::optional<T>(co_await std::move(inner));
+  };
+  auto future = boost::asio::co_spawn(io, wrapped(std::move(operation)), boost::asio::use_future);
   io.run();
-  return future.get();
+  return std::move(*future.get());
 }
 
 }  // namespace vaded_http_client::testing

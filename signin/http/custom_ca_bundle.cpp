@@ -10,9 +10,9 @@
 namespace vaded_http_client {
 namespace {
 
-constexpr std::string_view k_custom_ca_target = "vaded_http_client::custom_ca";
+constexpr std::string_view kCustomCaTarget = "vaded_http_client::custom_ca";
 // A bundle of every public root is about 200 KiB; anything near this limit is no certificate bundle.
-constexpr std::size_t k_ca_bundle_read_limit = 16 * 1024 * 1024;
+constexpr std::size_t kCaBundleReadLimit = 16 * 1024 * 1024;
 
 struct PemSection {
   std::string label;
@@ -22,19 +22,19 @@ struct PemSection {
 // The PEM sections of `text` in order, or the fault of the first one that cannot be read.
 std::expected<std::vector<PemSection>, std::string> read_pem_sections(std::string_view text) {
   std::vector<PemSection> sections;
-  constexpr std::string_view k_begin = "-----BEGIN ";
-  constexpr std::string_view k_dashes = "-----";
+  constexpr std::string_view kBegin = "-----BEGIN ";
+  constexpr std::string_view kDashes = "-----";
   std::size_t position = 0;
-  while ((position = text.find(k_begin, position)) != std::string_view::npos) {
-    const std::size_t label_start = position + k_begin.size();
-    const std::size_t label_end = text.find(k_dashes, label_start);
+  while ((position = text.find(kBegin, position)) != std::string_view::npos) {
+    const std::size_t label_start = position + kBegin.size();
+    const std::size_t label_end = text.find(kDashes, label_start);
     const std::size_t line_end = text.find('\n', label_start);
     if (label_end == std::string_view::npos || (line_end != std::string_view::npos && line_end < label_end)) {
       return std::unexpected(fmt::format("malformed BEGIN line at byte {}", position));
     }
     const std::string label(text.substr(label_start, label_end - label_start));
     const std::string end_line = fmt::format("-----END {}-----", label);
-    const std::size_t body_start = label_end + k_dashes.size();
+    const std::size_t body_start = label_end + kDashes.size();
     const std::size_t end_position = text.find(end_line, body_start);
     if (end_position == std::string_view::npos) return std::unexpected(fmt::format("no END line for {}", label));
     std::string encoded;
@@ -56,7 +56,7 @@ void replace_every(std::string& text, std::string_view from, std::string_view to
 }
 
 LogEvent custom_ca_event(LogLevel level, std::string message, const ConfiguredCaBundle& bundle) {
-  return {level, std::string(k_custom_ca_target), std::move(message), {{"source_env", bundle.source_env}, {"ca_path", bundle.path}}};
+  return {level, std::string(kCustomCaTarget), std::move(message), {{"source_env", bundle.source_env}, {"ca_path", bundle.path}}};
 }
 
 BuildCustomCaTransportError invalid_ca_file(const ConfiguredCaBundle& bundle, std::string detail) {
@@ -73,13 +73,13 @@ std::string BuildCustomCaTransportError::text() const {
   switch (kind) {
     case Kind::ReadCaFile:
       return fmt::format("Failed to read CA certificate file {} selected by {}: {}. {}", path, source_env,
-                         read_error ? read_error->message : std::string(), k_custom_ca_hint);
+                         read_error ? read_error->message : std::string(), kCustomCaHint);
     case Kind::InvalidCaFile:
       return fmt::format("Failed to load CA certificates from {} selected by {}: {}. {}", path, source_env, detail,
-                         k_custom_ca_hint);
+                         kCustomCaHint);
     case Kind::RegisterCertificate:
       return fmt::format("Failed to parse certificate #{} from {} selected by {}: {}. {}", certificate_index, path,
-                         source_env, transport, k_custom_ca_hint);
+                         source_env, transport, kCustomCaHint);
     case Kind::BuildClientWithCustomCa:
       return fmt::format("Failed to build HTTP client while using CA bundle from {} ({}): {}", source_env, path,
                          transport);
@@ -158,7 +158,7 @@ std::optional<std::string> first_der_element(const std::string& der) {
 }
 
 std::expected<std::vector<std::string>, BuildCustomCaTransportError> load_ca_bundle(const ConfiguredCaBundle& bundle) {
-  const auto contents = foundation::readRegularFile(bundle.path, k_ca_bundle_read_limit);
+  const auto contents = foundation::readRegularFile(bundle.path, kCaBundleReadLimit);
   if (!contents) {
     return std::unexpected(BuildCustomCaTransportError{
         .kind = BuildCustomCaTransportError::Kind::ReadCaFile,

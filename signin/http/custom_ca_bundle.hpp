@@ -38,7 +38,7 @@ struct BuildCustomCaTransportError {
   friend bool operator==(const BuildCustomCaTransportError&, const BuildCustomCaTransportError&) = default;
 };
 
-inline constexpr std::string_view k_custom_ca_hint =
+inline constexpr std::string_view kCustomCaHint =
     "If you set VADED_CA_CERTIFICATE or SSL_CERT_FILE, ensure it points to a PEM file containing one or more "
     "CERTIFICATE blocks, or unset it to use system roots.";
 

@@ -56,11 +56,11 @@ std::vector<std::string> HeaderMap::all(std::string_view name) const {
 }
 
 bool is_valid_header_name(std::string_view name) {
-  static constexpr std::string_view k_token_punctuation = "!#$%&'*+-.^_`|~";
+  static constexpr std::string_view kTokenPunctuation = "!#$%&'*+-.^_`|~";
   return !name.empty() && std::ranges::all_of(name, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-           k_token_punctuation.find(c) != std::string_view::npos;
+           kTokenPunctuation.find(c) != std::string_view::npos;
   });
 }
 

@@ -9,7 +9,7 @@
 namespace vaded_http_client {
 namespace {
 
-constexpr std::string_view k_client_log_target = "vaded_http_client::client";
+constexpr std::string_view kClientLogTarget = "vaded_http_client::client";
 
 foundation::BlockingExecutor& transport_threads() {
   static foundation::BlockingExecutor threads(4);
@@ -63,7 +63,7 @@ boost::asio::awaitable<HttpResult> HttpClient::execute(HttpRequest request) cons
 void HttpClient::log_response(std::string_view method, std::string_view url, const HttpResponse& response) const {
   if (disableRequestLogging_) return;
   write_log_event({LogLevel::debug,
-                 std::string(k_client_log_target),
+                 std::string(kClientLogTarget),
                  "Request completed",
                  {{"method", std::string(method)},
                   {"url", std::string(url)},
@@ -74,7 +74,7 @@ void HttpClient::log_response(std::string_view method, std::string_view url, con
 
 void HttpClient::log_error(std::string_view method, std::string_view url, const TransportError& error) const {
   if (disableRequestLogging_) return;
-  LogEvent event{LogLevel::debug, std::string(k_client_log_target), "Request failed",
+  LogEvent event{LogLevel::debug, std::string(kClientLogTarget), "Request failed",
                  {{"method", std::string(method)}, {"url", std::string(url)}}};
   if (error.status) event.fields.emplace_back("status", std::to_string(*error.status));
   event.fields.emplace_back("error", error.text());

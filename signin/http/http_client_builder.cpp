@@ -10,11 +10,11 @@
 namespace vaded_http_client {
 namespace {
 
-constexpr std::string_view k_builder_log_target = "vaded_http_client::client_builder";
-constexpr std::string_view k_custom_ca_log_target = "vaded_http_client::custom_ca";
+constexpr std::string_view kBuilderLogTarget = "vaded_http_client::client_builder";
+constexpr std::string_view kCustomCaLogTarget = "vaded_http_client::custom_ca";
 
 LogEvent bundle_event(LogLevel level, std::string message, const ConfiguredCaBundle& bundle) {
-  return {level, std::string(k_custom_ca_log_target), std::move(message), {{"source_env", bundle.source_env}, {"ca_path", bundle.path}}};
+  return {level, std::string(kCustomCaLogTarget), std::move(message), {{"source_env", bundle.source_env}, {"ca_path", bundle.path}}};
 }
 
 // The alternate TLS backend's process-wide set-up: OpenSSL initialises itself, so only the once-ness stays.
@@ -63,12 +63,12 @@ std::expected<std::shared_ptr<TransportClient>, BuildCustomCaTransportError> bui
     TransportSettings settings, const platform::Environment& environment) {
   const auto bundle = select_ca_bundle(environment);
   if (!bundle) {
-    write_log_event({LogLevel::info, std::string(k_custom_ca_log_target),
+    write_log_event({LogLevel::info, std::string(kCustomCaLogTarget),
                    "using system root certificates because no CA override environment variable was selected",
                    {{"vaded_ca_certificate_configured", "false"}, {"ssl_cert_file_configured", "false"}}});
     auto client = TransportClient::build(std::move(settings));
     if (client) return *client;
-    write_log_event({LogLevel::warn, std::string(k_custom_ca_log_target),
+    write_log_event({LogLevel::warn, std::string(kCustomCaLogTarget),
                    "failed to build client while using system root certificates", {{"error", client.error().text()}}});
     return std::unexpected(BuildCustomCaTransportError{.kind = BuildCustomCaTransportError::Kind::BuildClientWithSystemRoots,
                                                        .transport_error = client.error()});
@@ -121,13 +121,13 @@ HttpClient build_with_custom_ca_fallback(HttpClientBuilder builder, bool disable
 
   write_log_event({LogLevel::warn, "vaded_otel.log_only", "HTTP client fell back to system root certificates",
                  {{"event.name", "vaded.http_client.custom_ca_fallback"}}});
-  write_log_event({LogLevel::warn, std::string(k_builder_log_target), "failed to build HTTP client with custom CA",
+  write_log_event({LogLevel::warn, std::string(kBuilderLogTarget), "failed to build HTTP client with custom CA",
                  {{"error", built.error().text()}}});
   TransportSettings fallback = base_transport_builder(kept);
   if (disable_proxies) apply_no_proxy(fallback);
   auto system_roots = TransportClient::build(std::move(fallback));
   if (system_roots) return HttpClient(std::move(*system_roots), disable_request_logging);
-  write_log_event({LogLevel::warn, std::string(k_builder_log_target), "failed to build fallback HTTP client",
+  write_log_event({LogLevel::warn, std::string(kBuilderLogTarget), "failed to build fallback HTTP client",
                  {{"error", system_roots.error().text()}}});
   auto plain = TransportClient::build(TransportSettings{});
   if (!plain) foundation::contractViolation("no HTTP client can be built, not even with the library's defaults");

@@ -127,7 +127,7 @@ TEST_F(HttpClientBuilderTest, UnusableBundlesFailWithTheirCase) {
     EXPECT_EQ(built.error().detail, c.detail);
     EXPECT_EQ(built.error().source_env, "VADED_CA_CERTIFICATE");
     EXPECT_EQ(log.count("ignoring X509 CRL entries found in custom CA bundle"), c.crl_events);
-    EXPECT_TRUE(built.error().text().ends_with(k_custom_ca_hint) ||
+    EXPECT_TRUE(built.error().text().ends_with(kCustomCaHint) ||
                 c.kind == BuildCustomCaTransportError::Kind::BuildClientWithCustomCa);
   }
 }

@@ -32,6 +32,15 @@ bool has_control_byte(std::string_view text) {
 
 }  // namespace
 
+std::string url_without_credentials(const urls::url_view& url, bool origin_only) {
+  std::string text = std::string(url.scheme()) + ":";
+  if (url.has_authority()) text += "//" + std::string(url.encoded_host_and_port());
+  if (origin_only) return text + "/";
+  text += url.encoded_path();
+  if (url.has_query()) text += "?" + std::string(url.encoded_query());
+  return text;
+}
+
 bool is_followable_redirect_status(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -97,14 +106,7 @@ void insert_referer(HeaderMap& headers, std::string_view previous, std::string_v
   if (url_scheme(next) == "http" && url_scheme(previous) == "https") return;
   const auto parsed = urls::parse_uri(previous);
   if (!parsed) return;
-  urls::url referer(*parsed);
-  referer.remove_userinfo();
-  referer.remove_fragment();
-  if (!same_origin(previous, next)) {
-    referer.set_encoded_path("/");
-    referer.remove_query();
-  }
-  const std::string text(referer.buffer());
+  const std::string text = url_without_credentials(*parsed, !same_origin(previous, next));
   if (has_control_byte(text)) return;
   headers.set("referer", text);
 }

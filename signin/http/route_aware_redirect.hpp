@@ -9,6 +9,10 @@
 
 #include "signin/http/http_request.hpp"
 
+namespace boost::urls {
+class url_view;
+}
+
 namespace vaded_http_client {
 
 // 301, 302, 303, 307 and 308; never 300, 304, 305 or 306.
@@ -34,6 +38,9 @@ void remove_sensitive_headers(HeaderMap& headers, std::string_view previous, std
 // Sets Referer to the previous URL without user information and fragment (the origin alone across
 // origins); none from https to http.
 void insert_referer(HeaderMap& headers, std::string_view previous, std::string_view next);
+
+// The URL without user information and fragment; with `origin_only`, its scheme, host and port and "/".
+std::string url_without_credentials(const boost::urls::url_view& url, bool origin_only);
 
 // The scheme of an absolute URL text, as written; empty when it has none.
 std::string url_scheme(std::string_view url);

@@ -64,7 +64,7 @@ std::size_t collect_transport_header(char* data, std::size_t size, std::size_t c
 std::size_t collect_transport_body(char* data, std::size_t size, std::size_t count, void* context) {
   auto& state = *static_cast<ExchangeState*>(context);
   const std::size_t bytes = size * count;
-  if (state.response.body.size() + bytes > k_transport_body_limit) {
+  if (state.response.body.size() + bytes > kTransportBodyLimit) {
     state.body_too_large = true;
     return 0;
   }
@@ -191,7 +191,7 @@ std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest re
       return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "URL scheme is not allowed", response->status});
     }
-    if (++redirects > k_transport_redirect_limit) {
+    if (++redirects > kTransportRedirectLimit) {
       return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "too many redirects", response->status});
     }

@@ -42,9 +42,9 @@ struct TransportSettings {
 };
 
 // The redirect limit of the standard policy: the 11th redirect of a chain fails.
-inline constexpr int k_transport_redirect_limit = 10;
+inline constexpr int kTransportRedirectLimit = 10;
 // A response body larger than this fails the request.
-inline constexpr std::size_t k_transport_body_limit = 32 * 1024 * 1024;
+inline constexpr std::size_t kTransportBodyLimit = 32 * 1024 * 1024;
 
 class TransportClient {
  public:

@@ -64,18 +64,18 @@ std::string default_cookie_path(std::string_view request_path) {
 }  // namespace
 
 bool is_allowed_cloudflare_cookie_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 10> k_names{"__cflb",   "__cf_bm",   "__cfseq",    "__oailb",
+  static constexpr std::array<std::string_view, 10> kNames{"__cflb",   "__cf_bm",   "__cfseq",    "__oailb",
                                                            "_cfuvid",  "__cfruid",  "cf_use_ob",  "cf_ob_info",
                                                            "cf_clearance", "__cfwaitingroom"};
-  return name.starts_with("cf_chl_") || std::ranges::find(k_names, name) != k_names.end();
+  return name.starts_with("cf_chl_") || std::ranges::find(kNames, name) != kNames.end();
 }
 
 bool is_allowed_vodidud_host(std::string_view host) {
   auto is_subdomain_of = [host](std::string_view parent) {
     return host.size() > parent.size() + 1 && host.ends_with(parent) && host[host.size() - parent.size() - 1] == '.';
   };
-  return host == k_vodidud_primary_host || host == k_vodidud_second_host || host == k_vodidud_staging_host ||
-         is_subdomain_of(k_vodidud_primary_host) || is_subdomain_of(k_vodidud_staging_host);
+  return host == kVodidudPrimaryHost || host == kVodidudSecondHost || host == kVodidudStagingHost ||
+         is_subdomain_of(kVodidudPrimaryHost) || is_subdomain_of(kVodidudStagingHost);
 }
 
 void VodiDudCloudflareCookieStore::store_response_cookies(const std::vector<std::string>& set_cookie_values,

@@ -4,10 +4,10 @@
 
 namespace vaded_http_client {
 
-inline constexpr std::string_view k_vodidud_primary_host = "vodidud.com";
-inline constexpr std::string_view k_vodidud_second_host = "vodidud.chat";
-inline constexpr std::string_view k_vodidud_staging_host = "vodidud-staging.com";
+inline constexpr std::string_view kVodidudPrimaryHost = "vodidud.com";
+inline constexpr std::string_view kVodidudSecondHost = "vodidud.chat";
+inline constexpr std::string_view kVodidudStagingHost = "vodidud-staging.com";
 // The origin whose "/backend-api" is the backend.
-inline constexpr std::string_view k_vodidud_web_origin = "https://vodidud.com";
+inline constexpr std::string_view kVodidudWebOrigin = "https://vodidud.com";
 
 }  // namespace vaded_http_client
