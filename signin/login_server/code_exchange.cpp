@@ -1,6 +1,5 @@
 #include "signin/login_server/code_exchange.hpp"
 
-#include "signin/login_server/success_url.hpp"
 #include "signin/oauth/form_urlencoded.hpp"
 
 namespace vaded_login::server {
@@ -35,16 +34,10 @@ std::expected<std::string, std::string> obtain_api_key(std::string_view issuer, 
 
 std::expected<void, IoError> persist_tokens(const std::filesystem::path& vaded_home, std::optional<std::string> api_key,
                                             const oauth::ExchangedTokens& tokens, const CredentialSaver& save) {
-  LoginCredentials credentials{.id_token = tokens.id_token,
-                               .access_token = tokens.access_token,
-                               .refresh_token = tokens.refresh_token,
-                               .account_id = std::nullopt,
-                               .api_key = std::move(api_key),
-                               .last_refresh = std::chrono::system_clock::now()};
-  if (const auto claims = success_page::jwt_auth_claims(tokens.id_token)) {
-    if (const std::string* accountId = foundation::findString(*claims, "vodidud_account_id")) credentials.account_id = *accountId;
-  }
-  return save(vaded_home, credentials);
+  return save(vaded_home, LoginCredentials{.id_token = tokens.id_token,
+                                           .access_token = tokens.access_token,
+                                           .refresh_token = tokens.refresh_token,
+                                           .api_key = std::move(api_key)});
 }
 
 }  // namespace vaded_login::server

@@ -26,7 +26,7 @@ std::expected<oauth::ExchangedTokens, std::string> exchange_code_for_tokens(
 std::expected<std::string, std::string> obtain_api_key(std::string_view issuer, std::string_view client_id,
                                                        std::string_view id_token, const oauth::TokenRequestSender& send);
 
-// Builds the credentials (the account id from the ID token's auth claims, last_refresh now) and saves them.
+// Saves the tokens and the API key through the options' saver.
 std::expected<void, IoError> persist_tokens(const std::filesystem::path& vaded_home, std::optional<std::string> api_key,
                                             const oauth::ExchangedTokens& tokens, const CredentialSaver& save);
 

@@ -39,6 +39,7 @@
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "signin/login_server/callback_handling.hpp"
+#include "signin/login_server/callback_request.hpp"
 #include "signin/oauth/authorization_request.hpp"
 #include "signin/oauth/client_identity.hpp"
 #include "signin/oauth/form_urlencoded.hpp"
@@ -59,8 +60,6 @@ constexpr int kBindAttemptsPerAddress = 10;
 constexpr auto kBindPause = std::chrono::milliseconds(200);
 constexpr auto kCancelRequestTimeout = std::chrono::seconds(2);
 constexpr auto kRequestReadTimeout = std::chrono::seconds(30);
-constexpr std::size_t kRequestHeaderLimit = 16 * 1024;
-constexpr std::size_t kRequestBodyLimit = 64 * 1024;
 constexpr std::size_t kStateFileLimit = 1024;
 constexpr std::string_view kPlainTextType = "text/plain; charset=UTF-8";
 constexpr std::string_view kScope = "openid profile email offline_access api.connectors.read api.connectors.invoke";
@@ -280,8 +279,8 @@ asio::awaitable<void> serveConnection(std::shared_ptr<LoginServerState> state, t
   beast::flat_buffer buffer;
   while (!state->finished) {
     http::request_parser<http::string_body> parser;
-    parser.header_limit(kRequestHeaderLimit);
-    parser.body_limit(kRequestBodyLimit);
+    parser.header_limit(kCallbackRequestHeaderLimit);
+    parser.body_limit(kCallbackRequestBodyLimit);
     boost::system::error_code error;
     stream->expires_after(kRequestReadTimeout);
     co_await http::async_read(*stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));

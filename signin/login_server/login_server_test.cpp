@@ -61,7 +61,7 @@ TEST(LoginServerTest, BrowserSignInStoresTokensAndEndsOnTheSuccessPage) {
   EXPECT_EQ(*result, LoginResult(LoginSuccess{false}));
   const auto saved = harness.saved();
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0].account_id, "acc-42");
+  EXPECT_EQ(std::count(saved[0].id_token.begin(), saved[0].id_token.end(), '.'), 2);
   EXPECT_EQ(saved[0].api_key, "api-key-1");
   EXPECT_EQ(saved[0].refresh_token, "refresh-1");
   EXPECT_FALSE(std::filesystem::exists(login_state_file(harness.home())));

@@ -1,7 +1,6 @@
 #pragma once
 // The settings of one browser sign-in. The login operation makes them with ServerOptions::make and may
 // change any field afterwards (it turns open_browser off).
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -23,19 +22,17 @@ struct HostedLoginRedirect {
   bool vodidud_app_brand = false;
 };
 
-// What a completed sign-in stores: the tokens, the account id of the ID token's auth claims and the
-// API key when one was obtained.
+// What a completed sign-in stores: the tokens and the API key when one was obtained.
 struct LoginCredentials {
   std::string id_token;
   std::string access_token;
   std::string refresh_token;
-  std::optional<std::string> account_id;
   std::optional<std::string> api_key;
-  std::chrono::system_clock::time_point last_refresh;
 };
 
 // Saves the credentials of a completed sign-in for a home directory through the credential storage
-// (its store mode decides where); blocking; fails with the storage's error.
+// (its store mode decides where), the account id taken from the ID token's claims and the refresh
+// time now; nothing is saved when the ID token cannot be read. Blocking; fails with the storage's error.
 using CredentialSaver =
     std::function<std::expected<void, IoError>(const std::filesystem::path& vaded_home, const LoginCredentials&)>;
 

@@ -38,7 +38,7 @@ class RecordingCredentials final : public CredentialOperations {
   boost::asio::awaitable<std::expected<StatusRecord, FailureCode>> snapshot(const std::filesystem::path&, bool withUsage) override {
     if (snapshotFailure) co_return std::unexpected(*snapshotFailure);
     if (saved.empty()) co_return StatusRecord(NotConnected{});
-    Connected connected{.account_id = *saved.back().account_id, .email = std::nullopt, .expires_at = 1, .plan = "plus",
+    Connected connected{.account_id = "acc-7", .email = std::nullopt, .expires_at = 1, .plan = "plus",
                         .rate_limits = std::nullopt};
     if (withUsage) connected.rate_limits = foundation::JsonArray{};
     co_return StatusRecord(connected);
