@@ -1,5 +1,8 @@
 #include "app/home_settings/settings_handle/wayfern_settings_handle.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
 #include <utility>
 
 #include "app/home_settings/settings_handle/settings_store_failure_reporting.hpp"
@@ -45,11 +48,19 @@ asio::awaitable<SettingsStoreResult> WayfernSettingsHandle::currentSnapshot() {
 asio::awaitable<std::unique_ptr<WayfernSettingsStateStream>> WayfernSettingsHandle::stateUpdates() {
   return onStrand([this]() -> asio::awaitable<std::unique_ptr<WayfernSettingsStateStream>> {
     if (state_.kind() == WayfernSettingsState::Case::idle) co_await loadOnStrand(std::nullopt);
-    auto sink = std::make_shared<WayfernSettingsStateStream::Sink>(foundation::StreamBuffering::newestOnly());
+    auto sink = WayfernSettingsStateStream::makeSink();
     const foundation::Uuid observerID = foundation::Uuid::random();
     addStateObserver(sink, observerID);
-    co_return std::make_unique<WayfernSettingsStateStream>(std::move(sink), weak_from_this(), observerID,
-                                                           asio::any_io_executor(strand()));
+    // The removal holds the handle weakly, so an ending stream never keeps it alive.
+    auto removeObserver = [handle = weak_from_this(), executor = asio::any_io_executor(strand()), observerID] {
+      asio::co_spawn(
+          executor,
+          [handle, observerID]() -> asio::awaitable<void> {
+            if (auto alive = handle.lock()) co_await alive->removeStateObserver(observerID);
+          },
+          asio::detached);
+    };
+    co_return std::make_unique<WayfernSettingsStateStream>(std::move(sink), std::move(removeObserver));
   });
 }
 

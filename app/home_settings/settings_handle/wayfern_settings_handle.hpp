@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "app/home_settings/settings_handle/wayfern_settings_state.hpp"
-#include "app/home_settings/settings_handle/wayfern_settings_state_stream.hpp"
+#include "app/home_settings/settings_handle/observer_stream.hpp"
 #include "app/home_settings/settings_store/wayfern_settings_storing.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/text/uuid.hpp"
 
 namespace wayfern {
+
+// The handle's state first, then every state it publishes.
+using WayfernSettingsStateStream = ObserverStream<WayfernSettingsState>;
 
 class WayfernSettingsHandle final : public foundation::Actor,
                                     public std::enable_shared_from_this<WayfernSettingsHandle> {
@@ -68,7 +72,6 @@ class WayfernSettingsHandle final : public foundation::Actor,
   boost::asio::awaitable<SettingsStoreResult> markMenuBarMascotHintShown();            // retrying
 
  private:
-  friend class WayfernSettingsStateStream;
   using StoreCall =
       std::function<boost::asio::awaitable<SettingsStoreResult>(WayfernSettingsStoring&, SettingsRevision)>;
   enum class ConflictRetry { none, once };
