@@ -48,6 +48,9 @@ SettingsStoreFailure SettingsStoreFailure::directorySyncFailed(std::string path,
 }
 SettingsStoreFailure SettingsStoreFailure::revisionExhausted() { return {Case::revisionExhausted, std::monostate{}}; }
 SettingsStoreFailure SettingsStoreFailure::encodingFailed() { return {Case::encodingFailed, std::monostate{}}; }
+SettingsStoreFailure SettingsStoreFailure::threadPermissionSnapshotLimitReached() {
+  return {Case::threadPermissionSnapshotLimitReached, std::monostate{}};
+}
 
 std::string_view SettingsStoreFailure::code() const {
   switch (kind_) {
@@ -67,6 +70,7 @@ std::string_view SettingsStoreFailure::code() const {
     case Case::directorySyncFailed: return "settingsDirectorySyncFailed";
     case Case::revisionExhausted: return "settingsRevisionExhausted";
     case Case::encodingFailed: return "settingsEncodingFailed";
+    case Case::threadPermissionSnapshotLimitReached: return "settingsThreadPermissionSnapshotLimitReached";
   }
   foundation::contractViolation("a SettingsStoreFailure of no known case");
 }

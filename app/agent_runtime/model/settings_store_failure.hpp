@@ -29,6 +29,8 @@ class SettingsStoreFailure {
     directorySyncFailed,
     revisionExhausted,
     encodingFailed,
+    // The per-thread permission recovery list is full; the other settings are still written.
+    threadPermissionSnapshotLimitReached,
   };
 
   // A file operation that failed on `path` with the operating system's error `code`.
@@ -80,6 +82,7 @@ class SettingsStoreFailure {
   static SettingsStoreFailure directorySyncFailed(std::string path, std::int32_t code);
   static SettingsStoreFailure revisionExhausted();
   static SettingsStoreFailure encodingFailed();
+  static SettingsStoreFailure threadPermissionSnapshotLimitReached();
 
   Case kind() const { return kind_; }
   const Payload& payload() const { return payload_; }

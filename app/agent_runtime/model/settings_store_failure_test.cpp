@@ -30,6 +30,7 @@ TEST(SettingsStoreFailure, CodeIsSettingsAndTheCaseNameExceptForTwoCases) {
       {Store::directorySyncFailed("/s", 5), "directorySyncFailed"},
       {Store::revisionExhausted(), "revisionExhausted"},
       {Store::encodingFailed(), "encodingFailed"},
+      {Store::threadPermissionSnapshotLimitReached(), "threadPermissionSnapshotLimitReached"},
   };
   for (const auto& c : cases) {
     std::string expected = "settings" + c.caseName;

@@ -1,0 +1,152 @@
+#include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
+
+#include <boost/asio/post.hpp>
+
+#include <utility>
+
+namespace wayfern {
+
+namespace asio = boost::asio;
+using Field = WayfernSettingsPresentationField;
+
+std::shared_ptr<WayfernSettingsPresentationModel> WayfernSettingsPresentationModel::create(
+    asio::any_io_executor mainExecutor, WayfernSettingsAccess access, std::shared_ptr<WayfernAppearanceApplying> appearance,
+    std::shared_ptr<SystemLocale> locale) {
+  return std::make_shared<WayfernSettingsPresentationModel>(ConstructionToken{}, std::move(mainExecutor),
+                                                            std::move(access), std::move(appearance), std::move(locale));
+}
+
+WayfernSettingsPresentationModel::WayfernSettingsPresentationModel(ConstructionToken, asio::any_io_executor mainExecutor,
+                                                                   WayfernSettingsAccess access,
+                                                                   std::shared_ptr<WayfernAppearanceApplying> appearance,
+                                                                   std::shared_ptr<SystemLocale> locale)
+    : mainExecutor_(std::move(mainExecutor)),
+      access_(std::move(access)),
+      appearance_(std::move(appearance)),
+      locale_(std::move(locale)),
+      effectiveLanguage_(
+          effectiveInterfaceLanguage(WayfernLanguagePreference::followSystem, locale_->preferredLanguageIdentifiers())) {}
+
+void WayfernSettingsPresentationModel::start() {
+  if (started_) return;
+  started_ = true;
+  const auto& handle = access_.handle();
+  if (!handle) {
+    assign(Field::failureCode, failureCode_, std::optional<std::string>(kCompositionUnavailableCode));
+    return;
+  }
+  observationTask_.emplace(mainExecutor_, observeSettings(weak_from_this(), handle));
+  locale_->observeChanges([model = weak_from_this(), executor = mainExecutor_] {
+    asio::post(executor, [model] {
+      if (auto alive = model.lock()) alive->refreshEffectiveLanguage();
+    });
+  });
+}
+
+asio::awaitable<void> WayfernSettingsPresentationModel::selectTheme(WayfernTheme theme) {
+  return select(theme == theme_, &WayfernSettingsPresentationModel::isSavingTheme_, Field::isSavingTheme,
+                [theme](WayfernSettingsHandle& handle) { return handle.setTheme(theme); });
+}
+
+asio::awaitable<void> WayfernSettingsPresentationModel::selectLanguagePreference(WayfernLanguagePreference preference) {
+  return select(preference == languagePreference_, &WayfernSettingsPresentationModel::isSavingLanguage_,
+                Field::isSavingLanguage,
+                [preference](WayfernSettingsHandle& handle) { return handle.setLanguagePreference(preference); });
+}
+
+asio::awaitable<void> WayfernSettingsPresentationModel::selectGlobalShortcut(WayfernGlobalShortcut shortcut) {
+  return select(globalShortcut_ == shortcut, &WayfernSettingsPresentationModel::isSavingGlobalShortcut_,
+                Field::isSavingGlobalShortcut,
+                [shortcut](WayfernSettingsHandle& handle) { return handle.setGlobalShortcut(shortcut); });
+}
+
+std::unique_ptr<WayfernLanguageStream> WayfernSettingsPresentationModel::languageUpdates() {
+  auto sink = WayfernLanguageStream::makeSink();
+  const foundation::Uuid observerID = foundation::Uuid::random();
+  sink->yield(effectiveLanguage_);
+  languageObservers_.insert_or_assign(observerID, sink);
+  auto removeObserver = [model = weak_from_this(), executor = mainExecutor_, observerID] {
+    asio::post(executor, [model, observerID] {
+      if (auto alive = model.lock()) alive->languageObservers_.erase(observerID);
+    });
+  };
+  return std::make_unique<WayfernLanguageStream>(std::move(sink), std::move(removeObserver));
+}
+
+void WayfernSettingsPresentationModel::addChangeObserver(ChangeObserver observer) {
+  changeObservers_.push_back(std::move(observer));
+}
+
+asio::awaitable<void> WayfernSettingsPresentationModel::observeSettings(
+    std::weak_ptr<WayfernSettingsPresentationModel> model, std::shared_ptr<WayfernSettingsHandle> handle) {
+  // Loads first when the handle is still idle; the stream then starts with the loaded state.
+  const auto states = co_await handle->stateUpdates();
+  while (const auto state = co_await states->next()) {
+    const auto alive = model.lock();
+    if (!alive) co_return;
+    alive->apply(*state);
+  }
+}
+
+asio::awaitable<void> WayfernSettingsPresentationModel::select(bool isShown,
+                                                               bool WayfernSettingsPresentationModel::*saving,
+                                                               Field savingField, HandleUpdate update) {
+  if (isShown || this->*saving) co_return;
+  const auto& handle = access_.handle();
+  if (!handle) {
+    assign(Field::failureCode, failureCode_, std::optional<std::string>(kCompositionUnavailableCode));
+    co_return;
+  }
+  const auto self = shared_from_this();  // the model outlives its own saves
+  assign(savingField, this->*saving, true);
+  assign(Field::failureCode, failureCode_, std::optional<std::string>());
+  // The handle publishes the outcome; the fields change only through that state.
+  const auto saved = co_await update(*handle);
+  if (!saved) assign(Field::failureCode, failureCode_, std::optional<std::string>(saved.error().code()));
+  assign(savingField, this->*saving, false);
+}
+
+void WayfernSettingsPresentationModel::apply(const WayfernSettingsState& state) {
+  switch (state.kind()) {
+    case WayfernSettingsState::Case::ready:
+      showValues(state.baseSnapshot()->values);
+      assign(Field::failureCode, failureCode_, std::optional<std::string>());
+      return;
+    case WayfernSettingsState::Case::failed:
+      if (const WayfernSettingsSnapshot* active = state.baseSnapshot()) showValues(active->values);
+      assign(Field::failureCode, failureCode_, std::optional<std::string>(state.failure()->code()));
+      return;
+    case WayfernSettingsState::Case::idle:
+      return;
+  }
+}
+
+void WayfernSettingsPresentationModel::showValues(const WayfernSettingsValues& values) {
+  assign(Field::theme, theme_, values.theme);
+  assign(Field::languagePreference, languagePreference_, values.languagePreference);
+  assign(Field::globalShortcut, globalShortcut_, std::optional(values.globalShortcut));
+  refreshEffectiveLanguage();
+  appearance_->applyTheme(theme_);
+}
+
+void WayfernSettingsPresentationModel::refreshEffectiveLanguage() {
+  // An explicit choice never consults the system's languages.
+  WayfernLanguage candidate = WayfernLanguage::english;
+  if (const auto chosen = explicitLanguage(languagePreference_)) {
+    candidate = *chosen;
+  } else {
+    candidate = effectiveInterfaceLanguage(languagePreference_, locale_->preferredLanguageIdentifiers());
+  }
+  if (candidate == effectiveLanguage_) return;
+  assign(Field::effectiveLanguage, effectiveLanguage_, candidate);
+  for (const auto& [observerID, sink] : languageObservers_) sink->yield(candidate);
+}
+
+template <typename T>
+void WayfernSettingsPresentationModel::assign(Field field, T& member, T value) {
+  if (member == value) return;
+  member = std::move(value);
+  for (const auto& observer : changeObservers_) observer(field);
+}
+
+}  // namespace wayfern

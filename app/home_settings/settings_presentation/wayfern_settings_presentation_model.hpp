@@ -1,0 +1,112 @@
+#pragma once
+// WayfernSettingsPresentationModel: the observable main-thread model of the theme, the interface
+// language preference (with the effective language that follows from it) and the global shortcut.
+// It shows only what the settings handle has published, so the settings window always shows stored
+// values; it asks the handle to change them, applies the theme to the application's appearance and
+// hands the effective language to its language observers. Every operation runs on the main executor.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/agent_runtime/model/wayfern_global_shortcut.hpp"
+#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/agent_runtime/model/wayfern_theme.hpp"
+#include "app/home_settings/settings_handle/observer_stream.hpp"
+#include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "app/home_settings/settings_presentation/system_locale.hpp"
+#include "app/home_settings/settings_presentation/wayfern_appearance_applying.hpp"
+#include "foundation/concurrency/owned_task.hpp"
+#include "foundation/text/case_name.hpp"
+#include "foundation/text/uuid.hpp"
+
+namespace wayfern {
+
+// The observable fields; observers hear of a field only when its value really changed.
+FOUNDATION_NAMED_ENUM(WayfernSettingsPresentationField, theme, languagePreference, globalShortcut, effectiveLanguage,
+                      isSavingTheme, isSavingLanguage, isSavingGlobalShortcut, failureCode);
+
+// The effective language first, then every change of it.
+using WayfernLanguageStream = ObserverStream<WayfernLanguage>;
+
+class WayfernSettingsPresentationModel final : public std::enable_shared_from_this<WayfernSettingsPresentationModel> {
+  struct ConstructionToken {};
+
+ public:
+  using ChangeObserver = std::function<void(WayfernSettingsPresentationField)>;
+
+  // The failure code shown while the settings service is not composed.
+  static constexpr std::string_view kCompositionUnavailableCode = "settingsCompositionUnavailable";
+
+  static std::shared_ptr<WayfernSettingsPresentationModel> create(boost::asio::any_io_executor mainExecutor,
+                                                                  WayfernSettingsAccess access,
+                                                                  std::shared_ptr<WayfernAppearanceApplying> appearance,
+                                                                  std::shared_ptr<SystemLocale> locale);
+  WayfernSettingsPresentationModel(ConstructionToken, boost::asio::any_io_executor mainExecutor,
+                                   WayfernSettingsAccess access, std::shared_ptr<WayfernAppearanceApplying> appearance,
+                                   std::shared_ptr<SystemLocale> locale);
+
+  // Starts following the handle's states and the system's locale; later calls do nothing. Without a
+  // settings service it only shows "settingsCompositionUnavailable".
+  void start();
+
+  // Each asks the handle to store a different value and never fails: the outcome shows in the saving
+  // flag, `failureCode` and, on success, the published value. A selection made while the same setting
+  // is being saved is dropped.
+  boost::asio::awaitable<void> selectTheme(WayfernTheme theme);
+  boost::asio::awaitable<void> selectLanguagePreference(WayfernLanguagePreference preference);
+  boost::asio::awaitable<void> selectGlobalShortcut(WayfernGlobalShortcut shortcut);
+
+  // A stream of the effective language (addLanguageObserver): the current one first, then each change.
+  std::unique_ptr<WayfernLanguageStream> languageUpdates();
+  void addChangeObserver(ChangeObserver observer);
+
+  WayfernTheme theme() const { return theme_; }
+  WayfernLanguagePreference languagePreference() const { return languagePreference_; }
+  // Absent until the first settings state.
+  std::optional<WayfernGlobalShortcut> globalShortcut() const { return globalShortcut_; }
+  WayfernLanguage effectiveLanguage() const { return effectiveLanguage_; }
+  bool isSavingTheme() const { return isSavingTheme_; }
+  bool isSavingLanguage() const { return isSavingLanguage_; }
+  bool isSavingGlobalShortcut() const { return isSavingGlobalShortcut_; }
+  const std::optional<std::string>& failureCode() const { return failureCode_; }
+
+ private:
+  using HandleUpdate = std::function<boost::asio::awaitable<SettingsStoreResult>(WayfernSettingsHandle&)>;
+
+  static boost::asio::awaitable<void> observeSettings(std::weak_ptr<WayfernSettingsPresentationModel> model,
+                                                      std::shared_ptr<WayfernSettingsHandle> handle);
+  boost::asio::awaitable<void> select(bool isShown, bool WayfernSettingsPresentationModel::*saving,
+                                      WayfernSettingsPresentationField savingField, HandleUpdate update);
+  void apply(const WayfernSettingsState& state);
+  void showValues(const WayfernSettingsValues& values);
+  void refreshEffectiveLanguage();
+  template <typename T>
+  void assign(WayfernSettingsPresentationField field, T& member, T value);
+
+  const boost::asio::any_io_executor mainExecutor_;
+  const WayfernSettingsAccess access_;
+  const std::shared_ptr<WayfernAppearanceApplying> appearance_;
+  const std::shared_ptr<SystemLocale> locale_;
+
+  WayfernTheme theme_ = WayfernTheme::followSystem;
+  WayfernLanguagePreference languagePreference_ = WayfernLanguagePreference::followSystem;
+  std::optional<WayfernGlobalShortcut> globalShortcut_;
+  WayfernLanguage effectiveLanguage_;
+  bool isSavingTheme_ = false;
+  bool isSavingLanguage_ = false;
+  bool isSavingGlobalShortcut_ = false;
+  std::optional<std::string> failureCode_;
+
+  bool started_ = false;
+  std::optional<foundation::OwnedTask<void>> observationTask_;
+  std::map<foundation::Uuid, std::shared_ptr<WayfernLanguageStream::Sink>> languageObservers_;
+  std::vector<ChangeObserver> changeObservers_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,215 @@
+#include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <cerrno>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
+#include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+#include "foundation/testing/failing_files.hpp"
+
+namespace wayfern {
+namespace {
+
+using Field = WayfernSettingsPresentationField;
+
+// Records the themes applied, in process: nothing outside the model to talk to.
+class RecordingAppearance final : public WayfernAppearanceApplying {
+ public:
+  void applyTheme(WayfernTheme theme) override { applied.push_back(theme); }
+  std::vector<WayfernTheme> applied;
+};
+
+// The system's preferred languages as the test sets them, with a change it can announce.
+class ScriptedLocale final : public SystemLocale {
+ public:
+  std::vector<std::string> preferredLanguageIdentifiers() const override { return identifiers; }
+  void observeChanges(std::function<void()> onChange) override { onChanges.push_back(std::move(onChange)); }
+  void change(std::vector<std::string> newIdentifiers) {
+    identifiers = std::move(newIdentifiers);
+    for (const auto& onChange : onChanges) onChange();
+  }
+  std::vector<std::string> identifiers;
+  std::vector<std::function<void()>> onChanges;
+};
+
+class SettingsPresentationTest : public ::testing::Test, protected testing::SettingsFileFixture {
+ protected:
+  // A model over the real handle and store of the fixture's settings file.
+  std::shared_ptr<WayfernSettingsPresentationModel> makeModel(foundation::AtomicFileWriter writer = {}) {
+    auto store = std::make_shared<MacOSWayfernSettingsStore>(storeIo_.get_executor(), SettingsFile(settingsPath(), writer),
+                                                             std::make_shared<ConversationHistoryDeletedThreads>());
+    handle_ = WayfernSettingsHandle::create(io_.get_executor(), store, [](const SettingsStoreFailure&) {});
+    return makeModel(WayfernSettingsAccess::available(handle_));
+  }
+  std::shared_ptr<WayfernSettingsPresentationModel> makeModel(WayfernSettingsAccess access) {
+    auto model = WayfernSettingsPresentationModel::create(io_.get_executor(), std::move(access), appearance_, locale_);
+    model->addChangeObserver([this](Field field) { changes_.push_back(field); });
+    return model;
+  }
+
+  // Runs what is ready on the main loop and in the store, until neither has anything left.
+  void settle() {
+    io_.restart();
+    storeIo_.restart();
+    while (io_.poll() + storeIo_.poll() > 0) {
+    }
+  }
+
+  void select(boost::asio::awaitable<void> selection) {
+    auto done = boost::asio::co_spawn(io_, std::move(selection), boost::asio::use_future);
+    settle();
+    done.get();
+  }
+
+  boost::asio::io_context io_;       // the main thread
+  boost::asio::io_context storeIo_;  // the store's own thread, run only when the test lets it
+  std::shared_ptr<RecordingAppearance> appearance_ = std::make_shared<RecordingAppearance>();
+  std::shared_ptr<ScriptedLocale> locale_ = std::make_shared<ScriptedLocale>();
+  std::shared_ptr<WayfernSettingsHandle> handle_;
+  std::vector<Field> changes_;
+};
+
+TEST_F(SettingsPresentationTest, ShowsTheStoredValuesOnceStarted) {
+  placeSettings(testing::settingsFixtureText(13));
+  locale_->identifiers = {"de-DE"};
+  const auto model = makeModel();
+  EXPECT_EQ(model->effectiveLanguage(), WayfernLanguage::german);
+  EXPECT_FALSE(model->globalShortcut());
+
+  model->start();
+  model->start();
+  settle();
+
+  EXPECT_EQ(model->theme(), WayfernTheme::dark);
+  EXPECT_EQ(model->languagePreference(), WayfernLanguagePreference::followSystem);
+  EXPECT_EQ(model->globalShortcut(), WayfernGlobalShortcut::doubleCommand);
+  EXPECT_FALSE(model->failureCode());
+  EXPECT_EQ(appearance_->applied, std::vector{WayfernTheme::dark});
+  EXPECT_EQ(changes_, (std::vector{Field::theme, Field::globalShortcut}));
+  EXPECT_EQ(locale_->onChanges.size(), 1u);
+}
+
+TEST_F(SettingsPresentationTest, WithoutASettingsServiceOnlyTheFailureCodeShows) {
+  const auto model = makeModel(WayfernSettingsAccess::unavailable({}));
+  model->start();
+  settle();
+  EXPECT_EQ(model->failureCode(), "settingsCompositionUnavailable");
+
+  select(model->selectTheme(WayfernTheme::dark));
+
+  EXPECT_EQ(model->theme(), WayfernTheme::followSystem);
+  EXPECT_FALSE(model->globalShortcut());
+  EXPECT_EQ(changes_, std::vector{Field::failureCode});
+  EXPECT_TRUE(locale_->onChanges.empty());
+  EXPECT_TRUE(appearance_->applied.empty());
+}
+
+TEST_F(SettingsPresentationTest, ASelectionIsShownOnlyOnceStoredAndASecondOneWhileSavingIsDropped) {
+  const auto model = makeModel();
+  model->start();
+  settle();
+  changes_.clear();
+
+  auto first = boost::asio::co_spawn(io_, model->selectTheme(WayfernTheme::dark), boost::asio::use_future);
+  io_.restart();
+  while (!model->isSavingTheme()) io_.poll_one();
+  auto second = boost::asio::co_spawn(io_, model->selectTheme(WayfernTheme::light), boost::asio::use_future);
+  io_.poll();
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_TRUE(model->isSavingTheme());
+  EXPECT_EQ(model->theme(), WayfernTheme::followSystem);
+  settle();
+  first.get();
+
+  EXPECT_EQ(model->theme(), WayfernTheme::dark);
+  EXPECT_FALSE(model->isSavingTheme());
+  EXPECT_EQ(*storedDocument().find("revision"), foundation::Json(foundation::JsonObject{{"rawValue", 2}}));
+  // The save's end and the published state arrive separately, in either order.
+  EXPECT_THAT(changes_, ::testing::UnorderedElementsAre(Field::isSavingTheme, Field::theme, Field::isSavingTheme));
+
+  // The value already shown is not saved again.
+  changes_.clear();
+  select(model->selectTheme(WayfernTheme::dark));
+  EXPECT_TRUE(changes_.empty());
+  EXPECT_EQ(*storedDocument().find("revision"), foundation::Json(foundation::JsonObject{{"rawValue", 2}}));
+}
+
+TEST_F(SettingsPresentationTest, AFailedSaveKeepsTheStoredValueAndShowsTheFailureCodeUntilTheNextReadyState) {
+  placeSettings(testing::settingsFixtureText(13));
+  const auto model = makeModel(foundation::testing::writeFailingWith(foundation::AtomicWriteFailure::Stage::atomicReplaceFailed, EIO));
+  model->start();
+  settle();
+
+  select(model->selectGlobalShortcut(WayfernGlobalShortcut::doubleOption));
+
+  EXPECT_EQ(model->globalShortcut(), WayfernGlobalShortcut::doubleCommand);
+  EXPECT_EQ(model->failureCode(), "settingsAtomicReplaceFailed");
+  EXPECT_FALSE(model->isSavingGlobalShortcut());
+
+  placeSettings(testing::settingsFixtureText(13));
+  const auto recovered = makeModel();
+  recovered->start();
+  settle();
+  select(recovered->selectLanguagePreference(WayfernLanguagePreference::italian));
+  EXPECT_EQ(recovered->effectiveLanguage(), WayfernLanguage::italian);
+  EXPECT_FALSE(recovered->failureCode());
+}
+
+TEST_F(SettingsPresentationTest, AFailedStateWithoutSnapshotChangesOnlyTheFailureCode) {
+  placeSettings(testing::settingsFixtureText(13), 0640);
+  const auto model = makeModel();
+
+  model->start();
+  settle();
+
+  EXPECT_EQ(model->failureCode(), "settingsInsecurePermissions");
+  EXPECT_EQ(changes_, std::vector{Field::failureCode});
+  EXPECT_TRUE(appearance_->applied.empty());
+  EXPECT_FALSE(model->globalShortcut());
+}
+
+TEST_F(SettingsPresentationTest, TheEffectiveLanguageFollowsThePreferenceThenTheFirstSystemLanguageThatMaps) {
+  locale_->identifiers = {"xx-YY", "pt-BR", "fr-FR"};
+  const auto model = makeModel();
+  EXPECT_EQ(model->effectiveLanguage(), WayfernLanguage::brazilianPortuguese);
+  model->start();
+  settle();
+
+  auto languages = model->languageUpdates();
+  const auto next = [this, &languages]() -> std::optional<WayfernLanguage> {
+    auto value = boost::asio::co_spawn(io_, languages->next(), boost::asio::use_future);
+    settle();
+    if (value.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return value.get();
+  };
+  EXPECT_EQ(next(), WayfernLanguage::brazilianPortuguese);
+
+  locale_->change({"pt-BR"});
+  settle();
+  select(model->selectLanguagePreference(WayfernLanguagePreference::hebrew));
+  EXPECT_EQ(next(), WayfernLanguage::hebrew);
+
+  // An explicit preference does not consult the system.
+  locale_->change({"ja-JP"});
+  settle();
+  EXPECT_EQ(model->effectiveLanguage(), WayfernLanguage::hebrew);
+
+  select(model->selectLanguagePreference(WayfernLanguagePreference::followSystem));
+  EXPECT_EQ(model->effectiveLanguage(), WayfernLanguage::japanese);
+  locale_->change({"xx"});
+  settle();
+  EXPECT_EQ(model->effectiveLanguage(), WayfernLanguage::english);
+  io_.stop();  // the last read of the stream stays parked until the stream goes
+}
+
+}  // namespace
+}  // namespace wayfern
