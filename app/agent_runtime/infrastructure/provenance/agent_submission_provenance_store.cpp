@@ -1,5 +1,6 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "foundation/contract/contract_violation.hpp"
@@ -50,7 +51,9 @@ AgentSubmissionAttemptOutcome AgentSubmissionProvenanceStore::recordAttempt(cons
     }
     return {Case::conflicted};
   }
-  if (records_.size() >= maximumRecordCount_) return {Case::capacityExceeded, maximumRecordCount_};
+  if (records_.size() >= maximumRecordCount_ && !evictOldestUnroutedRecord()) {
+    return {Case::capacityExceeded, maximumRecordCount_};
+  }
   records_.emplace(attempt.key, AgentSubmissionProvenanceRecord{attempt.key, attempt.bridgeRequestID, attempt.kind,
                                                                 attempt.source, 1, 0, std::nullopt});
   insertionOrder_.push_back(attempt.key);
@@ -68,6 +71,29 @@ std::optional<AgentSubmissionProvenanceRecord> AgentSubmissionProvenanceStore::r
   const auto found = records_.find(key);
   if (found == records_.end()) return std::nullopt;
   return found->second;
+}
+
+bool AgentSubmissionProvenanceStore::evictOldestUnroutedRecord() {
+  const auto oldest = std::ranges::find_if(
+      insertionOrder_, [this](const auto& key) { return !threadsWithLiveRoutes_.contains(key.threadID); });
+  if (oldest == insertionOrder_.end()) return false;
+  records_.erase(*oldest);
+  insertionOrder_.erase(oldest);
+  return true;
+}
+
+void AgentSubmissionProvenanceStore::markThreadRouteLive(const ThreadID& threadID, bool live) {
+  const std::lock_guard guard(lock_);
+  if (live) {
+    threadsWithLiveRoutes_.insert(threadID);
+  } else {
+    threadsWithLiveRoutes_.erase(threadID);
+  }
+}
+
+void AgentSubmissionProvenanceStore::forgetLiveThreadRoutes() {
+  const std::lock_guard guard(lock_);
+  threadsWithLiveRoutes_.clear();
 }
 
 std::vector<AgentSubmissionProvenanceKey> AgentSubmissionProvenanceStore::insertionOrder() const {

@@ -2,12 +2,18 @@
 // The application-wide memory of submission attempts: the source each message was first submitted
 // from, and whether later attempts of the same message agreed with it. Shared by the conversation
 // commands and the runtime bus, which run on different executors, so it is guarded by a lock.
+//
+// Bounded: when full, a new message makes room by evicting the oldest records (by first attempt) of
+// threads without a live route, which the bus keeps the store told about; only when every stored
+// thread is live is the new message refused. Without eviction a long session would fill the store
+// for good and no later turn could learn its source.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
@@ -63,7 +69,8 @@ class AgentSubmissionProvenanceStore {
   AgentSubmissionProvenanceStore(const AgentSubmissionProvenanceStore&) = delete;
   AgentSubmissionProvenanceStore& operator=(const AgentSubmissionProvenanceStore&) = delete;
 
-  // Records are never removed: once full, every new message is refused for the store's life.
+  // A new message in a full store evicts the oldest record whose thread has no live route; when there
+  // is none, the message is refused with capacityExceeded.
   AgentSubmissionAttemptOutcome recordAttempt(const AgentSubmissionAttempt& attempt);
 
   // Records the attempt and builds the intent that travels with the request.
@@ -74,11 +81,20 @@ class AgentSubmissionProvenanceStore {
   std::vector<AgentSubmissionProvenanceKey> insertionOrder() const;
   std::size_t maximumRecordCount() const { return maximumRecordCount_; }
 
+  // The bus's routes of the current runtime generation: a thread whose route is stored is live until
+  // its route is dropped or the routes are torn down.
+  void markThreadRouteLive(const ThreadID& threadID, bool live);
+  void forgetLiveThreadRoutes();
+
  private:
   mutable std::mutex lock_;
   const std::size_t maximumRecordCount_;
   std::unordered_map<AgentSubmissionProvenanceKey, AgentSubmissionProvenanceRecord> records_;
   std::vector<AgentSubmissionProvenanceKey> insertionOrder_;
+  std::unordered_set<ThreadID> threadsWithLiveRoutes_;
+
+  // Under lock_: removes the oldest record of a thread without a live route; false when there is none.
+  bool evictOldestUnroutedRecord();
 };
 
 }  // namespace wayfern

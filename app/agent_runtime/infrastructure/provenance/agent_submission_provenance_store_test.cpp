@@ -101,9 +101,10 @@ TEST(AgentSubmissionProvenanceStore, KeysMessagesByThreadAndClientID) {
   EXPECT_EQ(store.insertionOrder(), (std::vector{key("t1", "c"), key("t2", "c"), key("t1", "c2")}));
 }
 
-TEST(AgentSubmissionProvenanceStore, RefusesNewMessagesOnceFullButStillMatchesStoredOnes) {
+TEST(AgentSubmissionProvenanceStore, RefusesNewMessagesOnceFullOfLiveThreadsButStillMatchesStoredOnes) {
   AgentSubmissionProvenanceStore store;
   ASSERT_EQ(store.maximumRecordCount(), 4096u);
+  store.markThreadRouteLive(thread("t"), true);
   for (int index = 0; index < 4096; ++index) {
     ASSERT_EQ(store.recordAttempt(attempt(key("t", "c" + std::to_string(index)), "b", companion(1))).kind,
               OutcomeCase::recorded);
@@ -116,6 +117,30 @@ TEST(AgentSubmissionProvenanceStore, RefusesNewMessagesOnceFullButStillMatchesSt
                 AgentSubmissionProvenanceIntentUnavailability::shadowCapacityExceeded));
   EXPECT_EQ(store.recordAttempt(attempt(key("t", "c0"), "again", companion(1))).kind, OutcomeCase::matched);
   EXPECT_EQ(store.insertionOrder().size(), 4096u);
+}
+
+// A full store makes room from the oldest records of threads nobody routes any more; live threads'
+// records stay, whatever their age.
+TEST(AgentSubmissionProvenanceStore, EvictsTheOldestRecordsOfUnroutedThreadsWhenFull) {
+  AgentSubmissionProvenanceStore store(4);
+  store.markThreadRouteLive(thread("live"), true);
+  store.markThreadRouteLive(thread("gone"), true);
+  for (const auto& stored : {key("live", "1"), key("gone", "1"), key("gone", "2"), key("live", "2")}) {
+    ASSERT_EQ(store.recordAttempt(attempt(stored, "b", companion(1))).kind, OutcomeCase::recorded);
+  }
+  EXPECT_EQ(store.recordAttempt(attempt(key("new", "1"), "b", companion(1))).kind, OutcomeCase::capacityExceeded);
+
+  store.markThreadRouteLive(thread("gone"), false);
+  EXPECT_EQ(store.recordAttempt(attempt(key("new", "1"), "b", companion(1))).kind, OutcomeCase::recorded);
+  EXPECT_EQ(store.insertionOrder(), (std::vector{key("live", "1"), key("gone", "2"), key("live", "2"), key("new", "1")}));
+  // An unrouted record goes before older live ones; an evicted message starts afresh.
+  EXPECT_EQ(store.recordAttempt(attempt(key("gone", "1"), "b", companion(2))).kind, OutcomeCase::recorded);
+  EXPECT_EQ(store.insertionOrder(), (std::vector{key("live", "1"), key("live", "2"), key("new", "1"), key("gone", "1")}));
+
+  // A generation switch tears every route down: nothing is live any more.
+  store.forgetLiveThreadRoutes();
+  EXPECT_EQ(store.recordAttempt(attempt(key("later", "1"), "b", companion(1))).kind, OutcomeCase::recorded);
+  EXPECT_FALSE(store.record(key("live", "1")));
 }
 
 TEST(AgentSubmissionProvenanceStore, TurnsOutcomesIntoIntentDispositions) {
@@ -176,6 +201,9 @@ TEST(AgentSubmissionProvenanceStore, StaysConsistentUnderConcurrentAttempts) {
   constexpr int kMessagesPerThread = 600;  // more distinct messages in total than the store holds
   constexpr int kSharedMessages = 50;
   AgentSubmissionProvenanceStore store;
+  // Every thread stays routed, so the bound refuses rather than evicts.
+  store.markThreadRouteLive(thread("shared"), true);
+  for (int worker = 0; worker < kThreads; ++worker) store.markThreadRouteLive(thread("own-" + std::to_string(worker)), true);
   std::atomic<int> recorded{0};
   std::atomic<int> refused{0};
   std::atomic<bool> go{false};

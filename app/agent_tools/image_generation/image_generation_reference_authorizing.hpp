@@ -1,0 +1,30 @@
+#pragma once
+// What the runtime bus asks of the image reference authoriser: pin down the identity of the local
+// images a user attaches to a turn when the turn is submitted or steered, so that image generation
+// later uploads exactly those files.
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/agent_tools/image_generation/image_generation_reference_authorization_failure.hpp"
+
+namespace wayfern {
+
+class ImageGenerationReferenceAuthorizing {
+ public:
+  virtual ~ImageGenerationReferenceAuthorizing() = default;
+
+  // The images of a turn about to be started on `threadID`; replaces the thread's earlier pending
+  // ones. On the first path that cannot be authorised nothing changes.
+  virtual std::expected<void, ImageGenerationReferenceAuthorizationFailure> stagePendingReferences(
+      const ThreadID& threadID, const std::vector<std::string>& paths) = 0;
+  // The turn start failed: its pending images are dropped.
+  virtual void discardPendingReferences(const ThreadID& threadID) = 0;
+  // The images of a steer into the running turn; added to that turn's. On the first path that cannot
+  // be authorised nothing changes.
+  virtual std::expected<void, ImageGenerationReferenceAuthorizationFailure> authorizeTurnReferences(
+      const ThreadID& threadID, const AgentTurnID& turnID, const std::vector<std::string>& paths) = 0;
+};
+
+}  // namespace wayfern
