@@ -212,6 +212,29 @@ TEST_F(AuthManagerTest, NothingToMatchOrAnotherAccountEndsPermanently) {
   EXPECT_EQ(requestCount(), 0u);
 }
 
+TEST_F(AuthManagerTest, AStalledOrRedirectingEndpointEndsTheRefreshWithoutSavingOrFollowing) {
+  startIssuer({"--token-delay-ms", "3000"});
+  const AuthDotJson original = recordFor("account-1", "old-refresh");
+  seed(original);
+  AuthConfig config;
+  config.vaded_home = home();
+  config.token_request_sender = oauth::default_token_request_sender(
+      oauth::TokenHttpSettings{std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
+  const auto started = std::chrono::steady_clock::now();
+  auto result = AuthManager::new_from_auth_config(config, false)->refresh_token();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().transient_error());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(anyEventMentions("old-refresh"));
+  EXPECT_EQ(stored(), original);
+
+  startIssuer({"--refresh-status", "307", "--refresh-body", "{}"});
+  result = AuthManager::new_from_auth_config(config, false)->refresh_token();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().transient_error());
+  EXPECT_EQ(stored(), original);
+}
+
 TEST_F(AuthManagerTest, AnEmptyEndpointOverrideFailsTransiently) {
   seed(recordFor("account-1", "old-refresh"));
   ::setenv("VADED_REFRESH_TOKEN_URL_OVERRIDE", "", 1);
