@@ -212,6 +212,29 @@ TEST_F(AuthManagerTest, NothingToMatchOrAnotherAccountEndsPermanently) {
   EXPECT_EQ(requestCount(), 0u);
 }
 
+TEST_F(AuthManagerTest, AStalledOrRedirectingEndpointEndsTheRefreshWithoutSavingOrFollowing) {
+  startIssuer({"--token-delay-ms", "3000"});
+  const AuthDotJson original = recordFor("account-1", "old-refresh");
+  seed(original);
+  AuthConfig config;
+  config.vaded_home = home();
+  config.token_request_sender = oauth::default_token_request_sender(
+      oauth::TokenHttpSettings{std::chrono::milliseconds(500), std::chrono::milliseconds(500)});
+  const auto started = std::chrono::steady_clock::now();
+  auto result = AuthManager::new_from_auth_config(config, false)->refresh_token();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().transient_error());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(anyEventMentions("old-refresh"));
+  EXPECT_EQ(stored(), original);
+
+  startIssuer({"--refresh-status", "307", "--refresh-body", "{}"});
+  result = AuthManager::new_from_auth_config(config, false)->refresh_token();
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().transient_error());
+  EXPECT_EQ(stored(), original);
+}
+
 TEST_F(AuthManagerTest, AnEmptyEndpointOverrideFailsTransiently) {
   seed(recordFor("account-1", "old-refresh"));
   ::setenv("VADED_REFRESH_TOKEN_URL_OVERRIDE", "", 1);
@@ -246,6 +269,44 @@ TEST_F(AuthManagerTest, ReplacingTheCacheCountsChangesThatMatterForRefresh) {
   EXPECT_EQ(auth->auth_change_state(), (AuthChangeState{2, 2}));
   EXPECT_EQ(auth->auth_generation(), 2u);
   EXPECT_TRUE(auth->refresh_token());
+}
+
+// An outside provider is an in-process object: a small scripted one stands in for it.
+class ScriptedProvider final : public ExternalAuthProvider {
+ public:
+  std::expected<VadedAuth, IoError> resolve() override { return next; }
+  std::expected<VadedAuth, IoError> refresh(const std::optional<std::string>& previous) override {
+    previous_account = previous;
+    return next;
+  }
+  RefreshTokenError classify_failure(const IoError& error) override {
+    return RefreshTokenError::permanent(RefreshTokenFailure{RefreshFailureReason::Other, error.message});
+  }
+  std::expected<VadedAuth, IoError> next = std::unexpected(IoError{IoError::Kind::Other, "no credential"});
+  std::optional<std::string> previous_account;
+};
+
+TEST_F(AuthManagerTest, ExternalTokensAreCommittedToProcessMemory) {
+  auto auth = manager();
+  auto provider = std::make_shared<ScriptedProvider>();
+  auth->set_external_auth_provider(provider);
+  EXPECT_EQ(auth->load_auth(), std::nullopt);
+  EXPECT_TRUE(logged("Failed to resolve external auth: no credential"));
+
+  auto state = std::make_shared<VodidudAuthState>();
+  state->auth_dot_json = recordFor("account-7", "external-refresh");
+  provider->next = VadedAuth(VodidudAuthTokensAuth{state});
+  ASSERT_TRUE(auth->commit_external_auth(*provider->next));
+  EXPECT_EQ(auth->auth_cached()->get_account_id(), "account-7");
+  ASSERT_TRUE(auth->refresh_token());
+  EXPECT_EQ(provider->previous_account, "account-7");
+
+  auth->set_external_auth_provider(nullptr);
+  const auto fromMemory = auth->load_auth();
+  ASSERT_TRUE(fromMemory);
+  EXPECT_EQ(fromMemory->kind(), VadedAuth::Kind::vodidud);
+  EXPECT_EQ(fromMemory->get_current_auth_json(), state->auth_dot_json);
+  EXPECT_TRUE(storage::create_auth_storage(home(), AuthStoreMode::Ephemeral, false)->delete_record().value());
 }
 
 TEST(AuthRestrictionTest, MethodsAndWorkspacesRefuseWithTheirTexts) {
