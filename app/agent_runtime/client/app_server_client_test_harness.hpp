@@ -35,8 +35,9 @@ namespace wayfern::testing {
 
 using namespace std::chrono_literals;
 
-// Generous: only a broken client or stand-in makes a wait run into it.
-inline constexpr auto waitLimit = 10s;
+// Generous: only a broken client or stand-in makes a wait run into it. Pushing 128 MiB through a pipe
+// in a debug build takes more than 10 s on a loaded machine.
+inline constexpr auto waitLimit = 60s;
 
 inline constexpr std::string_view initializeRequestLine =
     R"({"id":1,"method":"initialize","params":{"capabilities":{"experimentalApi":true,)"

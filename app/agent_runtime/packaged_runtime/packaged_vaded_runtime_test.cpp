@@ -36,6 +36,9 @@ const platform::ApplicationPackage kStaged{CT_STAGED_APPLICATION_PACKAGE};
 
 const std::set<std::string> kExecutables = {"bin/vaded-app-server", "bin/vaded-code-mode-host", "vaded-path/rg",
                                             "vaded-resources/zsh/bin/zsh"};
+// The application's own helper programs, relative to the package root.
+const std::set<std::string> kHelperExecutables = {
+    "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
@@ -233,7 +236,10 @@ TEST(PackagedVadedRuntimeTest, PackageModesAreThoseOfAnInstalledPackage) {
       EXPECT_EQ(permissionBits(entry.path()), 0755u);
     } else {
       ASSERT_TRUE(fs::is_regular_file(status));
-      EXPECT_EQ(permissionBits(entry.path()), kExecutables.contains(relative) ? 0755u : 0644u);
+      const bool executable =
+          kExecutables.contains(relative) ||
+          kHelperExecutables.contains(entry.path().lexically_relative(kStaged.root()).generic_string());
+      EXPECT_EQ(permissionBits(entry.path()), executable ? 0755u : 0644u);
     }
   }
 }
