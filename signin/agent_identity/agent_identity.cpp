@@ -11,7 +11,7 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
 #include "foundation/text/utf8.hpp"
-#include "signin/backend/backend_client.hpp"
+#include "signin/http/status_text.hpp"
 #include "signin/http/vodidud_hosts.hpp"
 
 namespace vaded_agent_identity {
@@ -91,7 +91,7 @@ void initialise_sodium_once() {
 }  // namespace
 
 std::string AgentIdentityRegistrationHttpError::text() const {
-  std::string message = operation + " failed with status " + vaded_backend_client::status_text(status);
+  std::string message = operation + " failed with status " + vaded_http_client::status_text(status);
   if (!body.empty()) message += ": " + body;
   return message;
 }

@@ -1,10 +1,10 @@
 #include "signin/backend/backend_client.hpp"
 
-#include <boost/beast/http/status.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
 
+#include "signin/http/status_text.hpp"
 #include "signin/http/vodidud_hosts.hpp"
 
 namespace vaded_backend_client {
@@ -30,12 +30,6 @@ std::string normalised_base_url(std::string base_url) {
 }
 
 }  // namespace
-
-std::string status_text(int status) {
-  const auto reason = boost::beast::http::obsolete_reason(boost::beast::http::int_to_status(static_cast<unsigned>(status)));
-  const bool known = reason != "<unknown-status>";
-  return fmt::format("{} {}", status, known ? std::string_view(reason.data(), reason.size()) : "<unknown status code>");
-}
 
 Client::Client(std::string base_url, vaded_http_client::RouteAwareClientPool pool)
     : pool_(std::move(pool)),
@@ -90,7 +84,7 @@ boost::asio::awaitable<std::expected<RateLimitStatusWithResetCredits, std::strin
   const std::string content_type = declared_type && is_visible_ascii_text(*declared_type) ? *declared_type : std::string();
   if (response->status < 200 || response->status > 299) {
     co_return std::unexpected(fmt::format("GET {} failed: {}; content-type={}; body={}", url,
-                                          status_text(response->status), content_type, response->body));
+                                          vaded_http_client::status_text(response->status), content_type, response->body));
   }
   co_return decode_json(url, content_type, response->body);
 }
