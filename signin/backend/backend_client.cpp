@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "signin/http/ascii_text.hpp"
 #include "signin/http/status_text.hpp"
 #include "signin/http/vodidud_hosts.hpp"
 
@@ -11,13 +12,6 @@ namespace vaded_backend_client {
 namespace {
 
 using vaded_http_client::HeaderMap;
-
-bool is_visible_ascii_text(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-  });
-}
 
 std::string normalised_base_url(std::string base_url) {
   while (base_url.ends_with('/')) base_url.pop_back();
@@ -81,7 +75,7 @@ boost::asio::awaitable<std::expected<RateLimitStatusWithResetCredits, std::strin
   auto response = co_await std::move(sending);
   if (!response) co_return std::unexpected(response.error().text());
   const auto declared_type = response->headers.first("content-type");
-  const std::string content_type = declared_type && is_visible_ascii_text(*declared_type) ? *declared_type : std::string();
+  const std::string content_type = declared_type && vaded_http_client::is_visible_ascii_or_tab(*declared_type) ? *declared_type : std::string();
   if (response->status < 200 || response->status > 299) {
     co_return std::unexpected(fmt::format("GET {} failed: {}; content-type={}; body={}", url,
                                           vaded_http_client::status_text(response->status), content_type, response->body));
