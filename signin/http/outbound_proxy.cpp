@@ -85,7 +85,7 @@ std::string BuildRouteAwareHttpClientError::text() const {
 
 IoError BuildRouteAwareHttpClientError::to_io_error() const {
   if (kind == Case::CustomCa && custom_ca) return custom_ca->to_io_error();
-  return {IoError::Kind::other, text()};
+  return {IoError::Kind::Other, text()};
 }
 
 std::string proxy_resolution_url(std::string_view url) {
@@ -156,7 +156,7 @@ boost::asio::awaitable<std::expected<OutboundProxyRoute, IoError>> HttpClientFac
   try {
     co_return co_await std::move(resolving);
   } catch (const std::exception& failure) {
-    co_return std::unexpected(IoError{IoError::Kind::other, failure.what()});
+    co_return std::unexpected(IoError{IoError::Kind::Other, failure.what()});
   }
 }
 
