@@ -61,7 +61,7 @@ boost::asio::awaitable<HttpResult> HttpClient::execute(HttpRequest request) cons
 }
 
 void HttpClient::log_response(std::string_view method, std::string_view url, const HttpResponse& response) const {
-  if (disableRequestLogging_) return;
+  if (disable_request_logging_) return;
   write_log_event({LogLevel::debug,
                  std::string(kClientLogTarget),
                  "Request completed",
@@ -73,7 +73,7 @@ void HttpClient::log_response(std::string_view method, std::string_view url, con
 }
 
 void HttpClient::log_error(std::string_view method, std::string_view url, const TransportError& error) const {
-  if (disableRequestLogging_) return;
+  if (disable_request_logging_) return;
   LogEvent event{LogLevel::debug, std::string(kClientLogTarget), "Request failed",
                  {{"method", std::string(method)}, {"url", std::string(url)}}};
   if (error.status) event.fields.emplace_back("status", std::to_string(*error.status));

@@ -33,9 +33,6 @@ struct TransportSettings {
   std::optional<std::string> no_proxy;
   // DER certificates trusted in addition to the system's roots.
   std::vector<std::string> extra_root_certificates;
-  // The alternate TLS backend of clients with a custom bundle; on this platform both backends are
-  // OpenSSL, so the flag only records the choice.
-  bool alternate_tls = false;
   // "host:port:address:port" entries: connections to the first pair go to the second (names and the
   // certificate check stay those of the URL). Tests reach their stand-ins this way.
   std::vector<std::string> connect_to;

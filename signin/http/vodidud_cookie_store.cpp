@@ -139,7 +139,7 @@ void VodiDudCloudflareCookieStore::store_one(std::string_view set_cookie, std::s
     return;
   }
   if (expired) return;
-  cookie.creation = nextCreation_++;
+  cookie.creation = next_creation_++;
   cookies_.push_back(std::move(cookie));
 }
 
