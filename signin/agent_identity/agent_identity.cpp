@@ -90,6 +90,12 @@ void initialise_sodium_once() {
 
 }  // namespace
 
+std::string RegisterTaskRequest::to_json() const {
+  // Member order matters here, so the object is joined by hand from the shared writer's strings.
+  const auto string_text = [](const std::string& value) { return *foundation::writeJson(foundation::Json(value)); };
+  return R"({"timestamp":)" + string_text(timestamp) + R"(,"signature":)" + string_text(signature) + "}";
+}
+
 std::string AgentIdentityRegistrationHttpError::text() const {
   std::string message = operation + " failed with status " + vaded_http_client::status_text(status);
   if (!body.empty()) message += ": " + body;

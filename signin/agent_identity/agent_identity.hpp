@@ -38,6 +38,13 @@ struct RegisterTaskResponse {
   friend bool operator==(const RegisterTaskResponse&, const RegisterTaskResponse&) = default;
 };
 
+// The body of a task registration request: {"timestamp": ..., "signature": ...}, in this order.
+struct RegisterTaskRequest {
+  std::string timestamp;
+  std::string signature;
+  std::string to_json() const;
+};
+
 // A non-success status of the registration exchange: "<operation> failed with status <code> <reason>"
 // and ": <body>" when the body is not empty.
 struct AgentIdentityRegistrationHttpError {

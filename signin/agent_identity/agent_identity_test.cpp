@@ -131,7 +131,9 @@ TEST(AgentIdentity, TaskIdsPlainAndSealed) {
   EXPECT_EQ(decrypt_task_id_response(key, "%%%").error().message, "encrypted task id is not valid base64");
 }
 
-TEST(AgentIdentity, RegistrationHttpErrorText) {
+TEST(AgentIdentity, RegistrationBodyAndHttpErrorText) {
+  EXPECT_EQ((RegisterTaskRequest{"2025-01-31T08:05:09Z", "s\"ig"}).to_json(),
+            R"({"timestamp":"2025-01-31T08:05:09Z","signature":"s\"ig"})");
   EXPECT_EQ((AgentIdentityRegistrationHttpError{"agent task registration", 429, ""}).text(),
             "agent task registration failed with status 429 Too Many Requests");
   EXPECT_EQ((AgentIdentityRegistrationHttpError{"agent task registration", 503, "later"}).text(),
