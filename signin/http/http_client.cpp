@@ -1,9 +1,17 @@
 #include "signin/http/http_client.hpp"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
-#include "foundation/concurrency/blocking_executor.hpp"
+#include <atomic>
+#include <optional>
+
 #include "signin/http/log_event.hpp"
 
 namespace vaded_http_client {
@@ -11,10 +19,20 @@ namespace {
 
 constexpr std::string_view kClientLogTarget = "vaded_http_client::client";
 
-foundation::BlockingExecutor& transport_threads() {
-  static foundation::BlockingExecutor threads(4);
+boost::asio::thread_pool& transport_threads() {
+  static boost::asio::thread_pool threads(4);
   return threads;
 }
+
+// One exchange on a transport thread and its waiter: the transfer hands its result over by expiring the
+// timer; a waiter that is cancelled first marks the transfer abandoned, which ends it soon after.
+struct PendingTransfer {
+  explicit PendingTransfer(const boost::asio::any_io_executor& executor)
+      : done(executor, boost::asio::steady_timer::time_point::max()) {}
+  boost::asio::steady_timer done;
+  std::optional<HttpResult> result;
+  std::atomic<bool> abandoned = false;
+};
 
 std::string header_fields_text(const HeaderMap& headers) {
   std::string text = "{";
@@ -41,10 +59,20 @@ RequestBuilder HttpClient::request(std::string_view method, std::string_view url
 
 boost::asio::awaitable<HttpResult> HttpClient::execute_without_request_logging(HttpRequest request) const {
   // No trace-context propagator is installed in this program, so there are no trace headers to merge.
-  auto sending = transport_threads().run([transport = transport_, request = std::move(request)]() {
-    return transport->send(request);
+  const std::string url = request.url;
+  auto transfer = std::make_shared<PendingTransfer>(co_await boost::asio::this_coro::executor);
+  boost::asio::post(transport_threads(), [transport = transport_, request = std::move(request), transfer]() mutable {
+    HttpResult result = transport->send(std::move(request), &transfer->abandoned);
+    boost::asio::post(transfer->done.get_executor(), [transfer, result = std::move(result)]() mutable {
+      transfer->result = std::move(result);
+      transfer->done.expires_at(boost::asio::steady_timer::time_point::min());
+    });
   });
-  co_return co_await std::move(sending);
+  boost::system::error_code ignored;
+  co_await transfer->done.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+  if (transfer->result) co_return std::move(*transfer->result);
+  transfer->abandoned = true;
+  co_return std::unexpected(TransportError{TransportError::Kind::request, url, "the request was cancelled", {}});
 }
 
 boost::asio::awaitable<HttpResult> HttpClient::execute(HttpRequest request) const {

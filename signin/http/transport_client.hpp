@@ -50,14 +50,15 @@ class TransportClient {
   TransportClient(const TransportClient&) = delete;
   TransportClient& operator=(const TransportClient&) = delete;
 
-  std::expected<HttpResponse, TransportError> send(HttpRequest request) const;
+  // `abandoned`, when given, ends the exchange soon after it turns true (its waiter went away).
+  std::expected<HttpResponse, TransportError> send(HttpRequest request, const std::atomic<bool>* abandoned = nullptr) const;
 
   const TransportSettings& settings() const { return settings_; }
 
  private:
   struct Shared;
   explicit TransportClient(TransportSettings settings);
-  std::expected<HttpResponse, TransportError> send_once(const HttpRequest& request) const;
+  std::expected<HttpResponse, TransportError> send_once(const HttpRequest& request, const std::atomic<bool>* abandoned) const;
 
   TransportSettings settings_;
   std::unique_ptr<Shared> shared_;
