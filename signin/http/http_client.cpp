@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 #include "signin/http/log_event.hpp"
@@ -24,13 +25,13 @@ boost::asio::thread_pool& transport_threads() {
   return threads;
 }
 
-// One exchange on a transport thread and its waiter: the transfer hands its result over by expiring the
-// timer; a waiter that is cancelled first marks the transfer abandoned, which ends it soon after.
+// One exchange on a transport thread and its waiter. The transfer hands its result over and wakes the
+// waiter by expiring the waiter's timer; a waiter that is cancelled first marks the transfer abandoned,
+// which ends it soon after, and from then on nothing touches the waiter's executor or timer.
 struct PendingTransfer {
-  explicit PendingTransfer(const boost::asio::any_io_executor& executor)
-      : done(executor, boost::asio::steady_timer::time_point::max()) {}
-  boost::asio::steady_timer done;
+  std::mutex mutex;
   std::optional<HttpResult> result;
+  boost::asio::steady_timer* waiter = nullptr;
   std::atomic<bool> abandoned = false;
 };
 
@@ -60,16 +61,24 @@ RequestBuilder HttpClient::request(std::string_view method, std::string_view url
 boost::asio::awaitable<HttpResult> HttpClient::execute_without_request_logging(HttpRequest request) const {
   // No trace-context propagator is installed in this program, so there are no trace headers to merge.
   const std::string url = request.url;
-  auto transfer = std::make_shared<PendingTransfer>(co_await boost::asio::this_coro::executor);
-  boost::asio::post(transport_threads(), [transport = transport_, request = std::move(request), transfer]() mutable {
+  const auto executor = co_await boost::asio::this_coro::executor;
+  boost::asio::steady_timer done(executor, boost::asio::steady_timer::time_point::max());
+  auto transfer = std::make_shared<PendingTransfer>();
+  transfer->waiter = &done;
+  boost::asio::post(transport_threads(), [transport = transport_, request = std::move(request), transfer, executor]() mutable {
     HttpResult result = transport->send(std::move(request), &transfer->abandoned);
-    boost::asio::post(transfer->done.get_executor(), [transfer, result = std::move(result)]() mutable {
-      transfer->result = std::move(result);
-      transfer->done.expires_at(boost::asio::steady_timer::time_point::min());
+    const std::lock_guard lock(transfer->mutex);
+    if (transfer->abandoned) return;
+    transfer->result = std::move(result);
+    boost::asio::post(executor, [transfer] {
+      const std::lock_guard wake_lock(transfer->mutex);
+      if (transfer->waiter != nullptr) transfer->waiter->expires_at(boost::asio::steady_timer::time_point::min());
     });
   });
   boost::system::error_code ignored;
-  co_await transfer->done.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+  co_await done.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+  const std::lock_guard lock(transfer->mutex);
+  transfer->waiter = nullptr;
   if (transfer->result) co_return std::move(*transfer->result);
   transfer->abandoned = true;
   co_return std::unexpected(TransportError{TransportError::Kind::request, url, "the request was cancelled", {}});
