@@ -42,6 +42,27 @@ class HeaderAuthProvider final : public AuthProvider {
   vaded_http_client::HeaderMap headers_;
 };
 
+// What the agent identity provider reads of the stored agent identity record on every call.
+struct AgentIdentityCredential {
+  std::string agent_runtime_id;
+  std::string agent_private_key;
+  std::string account_id;
+  std::optional<std::string> task_id;
+  bool vodidud_account_is_fedramp = false;
+};
+
+// "Authorization: AgentAssertion ..." signed afresh for every request, "VodiDUD-Account-ID" and, for a
+// FedRAMP account, "X-DovuVE-Fedramp: true". A signature that cannot be made leaves Authorization out.
+class AgentIdentityAuthProvider final : public AuthProvider {
+ public:
+  explicit AgentIdentityAuthProvider(std::shared_ptr<const AgentIdentityCredential> credential)
+      : credential_(std::move(credential)) {}
+  void add_auth_headers(vaded_http_client::HeaderMap& headers) const override;
+
+ private:
+  std::shared_ptr<const AgentIdentityCredential> credential_;
+};
+
 class UnauthenticatedAuthProvider final : public AuthProvider {
  public:
   void add_auth_headers(vaded_http_client::HeaderMap&) const override {}
@@ -49,14 +70,15 @@ class UnauthenticatedAuthProvider final : public AuthProvider {
 
 // What the chooser reads of a loaded credential: its auth mode name and what its accessors give.
 struct AuthProviderSource {
-  std::string auth_mode;                         // "apikey", "vodidud", "vodidudAuthTokens", "personalAccessToken", "headers"
+  std::string auth_mode;  // "apikey", "vodidud", "vodidudAuthTokens", "personalAccessToken", "headers", "agentIdentity"
   std::optional<std::string> token = {};         // the bearer token; none when the credential could not give one
   std::optional<std::string> account_id = {};
   bool fedramp_account = false;
   vaded_http_client::HeaderMap headers = {};  // "headers"
+  std::shared_ptr<const AgentIdentityCredential> agent_identity = {};  // "agentIdentity"
 };
 
-// The provider for a credential; none for a kind without one here (the agent identity and Bedrock kinds).
+// The provider for a credential; none for the Bedrock kinds, which have no provider here.
 std::shared_ptr<const AuthProvider> auth_provider_from_auth(const AuthProviderSource& credential);
 
 }  // namespace vaded_model_provider

@@ -1,23 +1,17 @@
 #include "signin/backend/backend_client.hpp"
 
-#include <boost/beast/http/status.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
 
+#include "signin/http/ascii_text.hpp"
+#include "signin/http/status_text.hpp"
 #include "signin/http/vodidud_hosts.hpp"
 
 namespace vaded_backend_client {
 namespace {
 
 using vaded_http_client::HeaderMap;
-
-bool is_visible_ascii_text(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-  });
-}
 
 std::string normalised_base_url(std::string base_url) {
   while (base_url.ends_with('/')) base_url.pop_back();
@@ -30,12 +24,6 @@ std::string normalised_base_url(std::string base_url) {
 }
 
 }  // namespace
-
-std::string status_text(int status) {
-  const auto reason = boost::beast::http::obsolete_reason(boost::beast::http::int_to_status(static_cast<unsigned>(status)));
-  const bool known = reason != "<unknown-status>";
-  return fmt::format("{} {}", status, known ? std::string_view(reason.data(), reason.size()) : "<unknown status code>");
-}
 
 Client::Client(std::string base_url, vaded_http_client::RouteAwareClientPool pool)
     : pool_(std::move(pool)),
@@ -87,10 +75,10 @@ boost::asio::awaitable<std::expected<RateLimitStatusWithResetCredits, std::strin
   auto response = co_await std::move(sending);
   if (!response) co_return std::unexpected(response.error().text());
   const auto declared_type = response->headers.first("content-type");
-  const std::string content_type = declared_type && is_visible_ascii_text(*declared_type) ? *declared_type : std::string();
+  const std::string content_type = declared_type && vaded_http_client::is_visible_ascii_or_tab(*declared_type) ? *declared_type : std::string();
   if (response->status < 200 || response->status > 299) {
     co_return std::unexpected(fmt::format("GET {} failed: {}; content-type={}; body={}", url,
-                                          status_text(response->status), content_type, response->body));
+                                          vaded_http_client::status_text(response->status), content_type, response->body));
   }
   co_return decode_json(url, content_type, response->body);
 }

@@ -54,7 +54,4 @@ class Client {
   std::shared_ptr<const vaded_model_provider::AuthProvider> auth_provider_;
 };
 
-// The status as "<code> <reason phrase>", "<unknown status code>" for a code without one.
-std::string status_text(int status);
-
 }  // namespace vaded_backend_client

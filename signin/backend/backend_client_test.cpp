@@ -5,6 +5,7 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "signin/http/await_result.hpp"
 #include "signin/http/pac_evaluation.hpp"
+#include "signin/http/status_text.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/vodidud_backend/vodidud_backend_stand_in.hpp"
 
@@ -136,8 +137,8 @@ TEST(BackendClientUrls, NormalisationAndStyle) {
   const auto headers = plain.headers();
   EXPECT_EQ(headers.first("user-agent"), "vaded-cli");
   EXPECT_FALSE(headers.contains("vodidud-account-id"));
-  EXPECT_EQ(status_text(299), "299 <unknown status code>");
-  EXPECT_EQ(status_text(404), "404 Not Found");
+  EXPECT_EQ(vaded_http_client::status_text(299), "299 <unknown status code>");
+  EXPECT_EQ(vaded_http_client::status_text(404), "404 Not Found");
 }
 
 TEST(AuthProviders, HeadersPerCredentialKind) {
@@ -160,6 +161,14 @@ TEST(AuthProviders, HeadersPerCredentialKind) {
   EXPECT_EQ(target.all("x-key"), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(target.first("authorization"), "kept");
   EXPECT_EQ(auth_provider_from_auth({.auth_mode = "bedrockApiKey"}), nullptr);
+
+  // An agent identity whose key cannot be read: no Authorization, but the account headers.
+  const auto identity = std::make_shared<const vaded_model_provider::AgentIdentityCredential>(
+      vaded_model_provider::AgentIdentityCredential{"runtime", "not a key", "acct", "task", true});
+  const auto agent = auth_provider_from_auth({.auth_mode = "agentIdentity", .agent_identity = identity})->to_auth_headers();
+  EXPECT_FALSE(agent.contains("authorization"));
+  EXPECT_EQ(agent.first("vodidud-account-id"), "acct");
+  EXPECT_EQ(agent.first("x-dovuve-fedramp"), "true");
 }
 
 }  // namespace

@@ -116,15 +116,15 @@ std::string BuildCustomCaTransportError::debug_text() const {
 IoError BuildCustomCaTransportError::to_io_error() const {
   switch (kind) {
     case Kind::ReadCaFile:
-      return {read_error ? read_error->kind : IoError::Kind::other, text()};
+      return {read_error ? read_error->kind : IoError::Kind::Other, text()};
     case Kind::InvalidCaFile:
     case Kind::RegisterCertificate:
-      return {IoError::Kind::invalid_data, text()};
+      return {IoError::Kind::InvalidData, text()};
     case Kind::BuildClientWithCustomCa:
     case Kind::BuildClientWithSystemRoots:
       break;
   }
-  return {IoError::Kind::other, text()};
+  return {IoError::Kind::Other, text()};
 }
 
 std::optional<ConfiguredCaBundle> select_ca_bundle(const platform::Environment& environment) {

@@ -3,21 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "signin/http/ascii_text.hpp"
+
 namespace vaded_http_client {
-namespace {
-
-std::string lower_case_header_name(std::string_view name) {
-  std::string lowered(name);
-  std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return lowered;
-}
-
-}  // namespace
-
 void HeaderMap::append(std::string_view name, std::string_view value) {
-  fields_.emplace_back(lower_case_header_name(name), std::string(value));
+  fields_.emplace_back(lower_ascii(name), std::string(value));
 }
 
 void HeaderMap::set(std::string_view name, std::string_view value) {
@@ -26,7 +16,7 @@ void HeaderMap::set(std::string_view name, std::string_view value) {
 }
 
 void HeaderMap::remove(std::string_view name) {
-  const std::string lowered = lower_case_header_name(name);
+  const std::string lowered = lower_ascii(name);
   std::erase_if(fields_, [&](const Field& field) { return field.first == lowered; });
 }
 
@@ -39,7 +29,7 @@ void HeaderMap::replace_from(const HeaderMap& other) {
 }
 
 std::optional<std::string> HeaderMap::first(std::string_view name) const {
-  const std::string lowered = lower_case_header_name(name);
+  const std::string lowered = lower_ascii(name);
   for (const auto& [field_name, value] : fields_) {
     if (field_name == lowered) return value;
   }
@@ -47,7 +37,7 @@ std::optional<std::string> HeaderMap::first(std::string_view name) const {
 }
 
 std::vector<std::string> HeaderMap::all(std::string_view name) const {
-  const std::string lowered = lower_case_header_name(name);
+  const std::string lowered = lower_ascii(name);
   std::vector<std::string> values;
   for (const auto& [field_name, value] : fields_) {
     if (field_name == lowered) values.push_back(value);

@@ -1,9 +1,18 @@
 #include "signin/http/http_client.hpp"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
-#include "foundation/concurrency/blocking_executor.hpp"
+#include <atomic>
+#include <mutex>
+#include <optional>
+
 #include "signin/http/log_event.hpp"
 
 namespace vaded_http_client {
@@ -11,10 +20,20 @@ namespace {
 
 constexpr std::string_view kClientLogTarget = "vaded_http_client::client";
 
-foundation::BlockingExecutor& transport_threads() {
-  static foundation::BlockingExecutor threads(4);
+boost::asio::thread_pool& transport_threads() {
+  static boost::asio::thread_pool threads(4);
   return threads;
 }
+
+// One exchange on a transport thread and its waiter. The transfer hands its result over and wakes the
+// waiter by expiring the waiter's timer; a waiter that is cancelled first marks the transfer abandoned,
+// which ends it soon after, and from then on nothing touches the waiter's executor or timer.
+struct PendingTransfer {
+  std::mutex mutex;
+  std::optional<HttpResult> result;
+  boost::asio::steady_timer* waiter = nullptr;
+  std::atomic<bool> abandoned = false;
+};
 
 std::string header_fields_text(const HeaderMap& headers) {
   std::string text = "{";
@@ -41,10 +60,28 @@ RequestBuilder HttpClient::request(std::string_view method, std::string_view url
 
 boost::asio::awaitable<HttpResult> HttpClient::execute_without_request_logging(HttpRequest request) const {
   // No trace-context propagator is installed in this program, so there are no trace headers to merge.
-  auto sending = transport_threads().run([transport = transport_, request = std::move(request)]() {
-    return transport->send(request);
+  const std::string url = request.url;
+  const auto executor = co_await boost::asio::this_coro::executor;
+  boost::asio::steady_timer done(executor, boost::asio::steady_timer::time_point::max());
+  auto transfer = std::make_shared<PendingTransfer>();
+  transfer->waiter = &done;
+  boost::asio::post(transport_threads(), [transport = transport_, request = std::move(request), transfer, executor]() mutable {
+    HttpResult result = transport->send(std::move(request), &transfer->abandoned);
+    const std::lock_guard lock(transfer->mutex);
+    if (transfer->abandoned) return;
+    transfer->result = std::move(result);
+    boost::asio::post(executor, [transfer] {
+      const std::lock_guard wake_lock(transfer->mutex);
+      if (transfer->waiter != nullptr) transfer->waiter->expires_at(boost::asio::steady_timer::time_point::min());
+    });
   });
-  co_return co_await std::move(sending);
+  boost::system::error_code ignored;
+  co_await done.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+  const std::lock_guard lock(transfer->mutex);
+  transfer->waiter = nullptr;
+  if (transfer->result) co_return std::move(*transfer->result);
+  transfer->abandoned = true;
+  co_return std::unexpected(TransportError{TransportError::Kind::request, url, "the request was cancelled", {}});
 }
 
 boost::asio::awaitable<HttpResult> HttpClient::execute(HttpRequest request) const {
@@ -61,7 +98,7 @@ boost::asio::awaitable<HttpResult> HttpClient::execute(HttpRequest request) cons
 }
 
 void HttpClient::log_response(std::string_view method, std::string_view url, const HttpResponse& response) const {
-  if (disableRequestLogging_) return;
+  if (disable_request_logging_) return;
   write_log_event({LogLevel::debug,
                  std::string(kClientLogTarget),
                  "Request completed",
@@ -73,7 +110,7 @@ void HttpClient::log_response(std::string_view method, std::string_view url, con
 }
 
 void HttpClient::log_error(std::string_view method, std::string_view url, const TransportError& error) const {
-  if (disableRequestLogging_) return;
+  if (disable_request_logging_) return;
   LogEvent event{LogLevel::debug, std::string(kClientLogTarget), "Request failed",
                  {{"method", std::string(method)}, {"url", std::string(url)}}};
   if (error.status) event.fields.emplace_back("status", std::to_string(*error.status));

@@ -24,7 +24,7 @@ class RequestBuilder;
 class HttpClient {
  public:
   HttpClient(std::shared_ptr<const TransportClient> transport, bool disable_request_logging)
-      : transport_(std::move(transport)), disableRequestLogging_(disable_request_logging) {}
+      : transport_(std::move(transport)), disable_request_logging_(disable_request_logging) {}
 
   // Never fails: a URL that does not parse is held by the builder and reported by `send`.
   RequestBuilder request(std::string_view method, std::string_view url) const;
@@ -36,12 +36,11 @@ class HttpClient {
   void log_response(std::string_view method, std::string_view url, const HttpResponse& response) const;
   void log_error(std::string_view method, std::string_view url, const TransportError& error) const;
 
-  bool disable_request_logging() const { return disableRequestLogging_; }
-  const TransportClient& transport() const { return *transport_; }
+  bool disable_request_logging() const { return disable_request_logging_; }
 
  private:
   std::shared_ptr<const TransportClient> transport_;
-  bool disableRequestLogging_;
+  bool disable_request_logging_;
 };
 
 // A pending request of an HttpClient: the request being built, or the error met while building it.

@@ -17,7 +17,8 @@ LogEvent bundle_event(LogLevel level, std::string message, const ConfiguredCaBun
   return {level, std::string(kCustomCaLogTarget), std::move(message), {{"source_env", bundle.source_env}, {"ca_path", bundle.path}}};
 }
 
-// The alternate TLS backend's process-wide set-up: OpenSSL initialises itself, so only the once-ness stays.
+// The alternate TLS backend's process-wide set-up. On this platform libcurl has one TLS backend, OpenSSL,
+// which initialises itself: a custom bundle only adds roots, so only the once-ness stays.
 void install_alternate_tls_provider_once() {
   static std::once_flag installed;
   std::call_once(installed, [] {});
@@ -75,7 +76,6 @@ std::expected<std::shared_ptr<TransportClient>, BuildCustomCaTransportError> bui
   }
   install_alternate_tls_provider_once();
   write_log_event(bundle_event(LogLevel::info, "building HTTP client with alternate TLS backend for custom CA bundle", *bundle));
-  settings.alternate_tls = true;
   auto certificates = load_ca_bundle(*bundle);
   if (!certificates) {
     LogEvent event = bundle_event(LogLevel::warn, "failed to load custom CA bundle", *bundle);

@@ -138,7 +138,7 @@ TEST_F(HttpClientBuilderTest, MissingBundleIsANotFoundReadFailure) {
       platform::Environment::of({{"VADED_CA_CERTIFICATE", (directory.path() / "absent.pem").string()},
                                  {"SSL_CERT_FILE", stand_ins::testCaCertificate()}}));
   ASSERT_FALSE(built.has_value());
-  EXPECT_EQ(built.error().to_io_error().kind, IoError::Kind::not_found);
+  EXPECT_EQ(built.error().to_io_error().kind, IoError::Kind::NotFound);
   EXPECT_TRUE(built.error().text().starts_with("Failed to read CA certificate file " +
                                                (directory.path() / "absent.pem").string() + " selected by VADED_CA_CERTIFICATE: "));
 }

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "foundation/concurrency/deadline.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "signin/http/await_result.hpp"
 #include "signin/http/http_client_builder.hpp"
 #include "signin/http/log_event.hpp"
@@ -114,6 +116,17 @@ TEST_F(HttpClientTest, StalledPeerEndsAtTheRequestTimeout) {
                                     .send());
   ASSERT_FALSE(sent.has_value());
   EXPECT_EQ(sent.error().kind, TransportError::Kind::timeout);
+}
+
+TEST_F(HttpClientTest, ADeadlineEndsAStalledExchange) {
+  LoopbackHttpsServer stalled(stand_ins::testServerIdentity(), [](const StandInRequest&) { return StandInResponse{.stall = true}; });
+  foundation::SystemClock clock;
+  const auto started = std::chrono::steady_clock::now();
+  const auto outcome = await_result(foundation::withDeadline(
+      clock, clock.now() + std::chrono::milliseconds(200),
+      client({}).request("GET", "https://localhost:" + std::to_string(stalled.port()) + "/").send()));
+  EXPECT_FALSE(outcome.has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace

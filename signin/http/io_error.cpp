@@ -8,12 +8,12 @@ IoError::Kind io_error_kind_of_errno(int error_number) {
   switch (error_number) {
     case ENOENT:
     case ENOTDIR:
-      return IoError::Kind::not_found;
+      return IoError::Kind::NotFound;
     case EACCES:
     case EPERM:
-      return IoError::Kind::permission_denied;
+      return IoError::Kind::PermissionDenied;
     default:
-      return IoError::Kind::other;
+      return IoError::Kind::Other;
   }
 }
 

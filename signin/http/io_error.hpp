@@ -7,7 +7,7 @@
 namespace vaded_http_client {
 
 struct IoError {
-  FOUNDATION_NAMED_NESTED_ENUM(Kind, not_found, permission_denied, invalid_data, other)
+  FOUNDATION_NAMED_NESTED_ENUM(Kind, NotFound, PermissionDenied, InvalidData, Other)
 
   Kind kind;
   std::string message;

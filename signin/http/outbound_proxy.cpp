@@ -7,15 +7,10 @@
 
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/utf8.hpp"
+#include "signin/http/ascii_text.hpp"
 
 namespace vaded_http_client {
 namespace {
-
-std::string lower_ascii_text(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
 
 // One worker: at most one blocking system proxy resolution runs at a time in the process.
 foundation::BlockingExecutor& system_proxy_resolution_permit() {
@@ -49,7 +44,7 @@ std::string_view route_class_text(RouteClass route_class) {
 EnvProxyKind env_proxy_kind_from_request_url(std::string_view url) {
   const auto parsed = boost::urls::parse_uri(url);
   if (!parsed || !parsed->has_scheme()) return EnvProxyKind::OtherScheme;
-  const std::string scheme = lower_ascii_text(parsed->scheme());
+  const std::string scheme = lower_ascii(parsed->scheme());
   if (scheme == "http" || scheme == "ws") return EnvProxyKind::Http;
   if (scheme == "https") return EnvProxyKind::Https;
   if (scheme == "wss") return EnvProxyKind::SecureWebSocket;
@@ -59,7 +54,7 @@ EnvProxyKind env_proxy_kind_from_request_url(std::string_view url) {
 std::optional<RequestOrigin> RequestOrigin::parse(std::string_view url) {
   const auto parsed = boost::urls::parse_uri(url);
   if (!parsed || !parsed->has_scheme() || !parsed->has_authority()) return std::nullopt;
-  RequestOrigin origin{lower_ascii_text(parsed->scheme()), lower_ascii_text(parsed->encoded_host()), 0};
+  RequestOrigin origin{lower_ascii(parsed->scheme()), lower_ascii(parsed->encoded_host()), 0};
   while (origin.host.starts_with('[')) origin.host.erase(0, 1);
   while (origin.host.ends_with(']')) origin.host.pop_back();
   const std::string_view authority = parsed->encoded_authority();
@@ -90,7 +85,7 @@ std::string BuildRouteAwareHttpClientError::text() const {
 
 IoError BuildRouteAwareHttpClientError::to_io_error() const {
   if (kind == Case::CustomCa && custom_ca) return custom_ca->to_io_error();
-  return {IoError::Kind::other, text()};
+  return {IoError::Kind::Other, text()};
 }
 
 std::string proxy_resolution_url(std::string_view url) {
@@ -104,7 +99,7 @@ std::optional<std::string> proxy_env_value(const platform::Environment& environm
     if (value->empty()) return std::nullopt;
     return value;
   }
-  const auto lower = environment.value(lower_ascii_text(upper_name));
+  const auto lower = environment.value(lower_ascii(upper_name));
   if (lower && !lower->empty() && foundation::text::isValidUTF8(*lower)) return lower;
   return std::nullopt;
 }
@@ -161,7 +156,7 @@ boost::asio::awaitable<std::expected<OutboundProxyRoute, IoError>> HttpClientFac
   try {
     co_return co_await std::move(resolving);
   } catch (const std::exception& failure) {
-    co_return std::unexpected(IoError{IoError::Kind::other, failure.what()});
+    co_return std::unexpected(IoError{IoError::Kind::Other, failure.what()});
   }
 }
 
@@ -187,7 +182,7 @@ std::expected<TransportSettings, BuildRouteAwareHttpClientError> configure_build
   const BuildRouteAwareHttpClientError invalid{BuildRouteAwareHttpClientError::Case::InvalidProxyConfig, std::nullopt,
                                                route_class};
   if (!parsed || parsed->encoded_host().empty()) return std::unexpected(invalid);
-  const std::string scheme = lower_ascii_text(parsed->scheme());
+  const std::string scheme = lower_ascii(parsed->scheme());
   const bool socks = scheme == "socks4" || scheme == "socks4a" || scheme == "socks5" || scheme == "socks5h";
   if (socks && !parsed->has_port()) {
     boost::urls::url with_port(*parsed);

@@ -36,9 +36,6 @@ std::expected<HttpClient, BuildRouteAwareHttpClientError> RouteAwareClientPool::
   HttpClientBuilder builder = builder_;
   // Per-destination routes mean the pool follows redirects itself, hop by hop.
   if (builder.follow_redirects && factory_.use_outbound_proxy_policy) builder.follow_redirects = false;
-  if (!factory_.use_outbound_proxy_policy && custom_ca_fallback_) {
-    return build_with_custom_ca_fallback(std::move(builder), false, factory_.environment);
-  }
   return build_for_resolved_route(std::move(builder), factory_, route_class_, route);
 }
 

@@ -43,8 +43,6 @@ class RouteAwareClientPool {
       std::string url) const;
 
   std::size_t cached_client_count() const;
-  // Without the outbound proxy policy, clients trust the custom bundle or fall back to the system roots.
-  void set_custom_ca_fallback(bool on) { custom_ca_fallback_ = on; }
 
  private:
   struct ClientCache {
@@ -58,7 +56,6 @@ class RouteAwareClientPool {
   HttpClientBuilder builder_;
   RouteClass route_class_;
   std::shared_ptr<ClientCache> clients_;
-  bool custom_ca_fallback_ = false;
 };
 
 class RouteAwareRequestBuilder {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "signin/http/ascii_text.hpp"
+
 namespace vaded_http_client {
 namespace {
 
@@ -51,18 +53,14 @@ bool same_origin(std::string_view a, std::string_view b) {
   if (!first || !second) return false;
   if (first->scheme() != second->scheme()) return false;
   if (first->has_authority() != second->has_authority()) return false;
-  if (first->encoded_host() != second->encoded_host()) return false;
+  if (lower_ascii(first->encoded_host()) != lower_ascii(second->encoded_host())) return false;
   return effective_port(*first) == effective_port(*second);
 }
 
 std::optional<std::string> redirect_url(const HttpResponse& response) {
   const auto location = response.headers.first("location");
   if (!location) return std::nullopt;
-  const bool visible = std::ranges::all_of(*location, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-  });
-  if (!visible) return std::nullopt;
+  if (!is_visible_ascii_or_tab(*location)) return std::nullopt;
   const auto base = urls::parse_uri(response.url);
   const auto reference = urls::parse_uri_reference(*location);
   if (!base || !reference) return std::nullopt;

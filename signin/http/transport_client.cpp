@@ -72,6 +72,11 @@ std::size_t collect_transport_body(char* data, std::size_t size, std::size_t cou
   return bytes;
 }
 
+// The library asks this at least once a second, also while connecting; a non-zero answer ends the transfer.
+int stop_abandoned_transfer(void* abandoned, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(abandoned)->load() ? 1 : 0;
+}
+
 TransportError::Kind transport_error_kind_of(CURLcode code) {
   switch (code) {
     case CURLE_URL_MALFORMAT:
@@ -173,10 +178,11 @@ std::expected<std::shared_ptr<TransportClient>, TransportError> TransportClient:
   return client;
 }
 
-std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest request) const {
+std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest request,
+                                                                   const std::atomic<bool>* abandoned) const {
   int redirects = 0;
   for (;;) {
-    auto response = send_once(request);
+    auto response = send_once(request, abandoned);
     if (!response || settings_.redirects == TransportSettings::Redirects::none ||
         !is_followable_redirect_status(response->status)) {
       return response;
@@ -201,7 +207,8 @@ std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest re
   }
 }
 
-std::expected<HttpResponse, TransportError> TransportClient::send_once(const HttpRequest& request) const {
+std::expected<HttpResponse, TransportError> TransportClient::send_once(const HttpRequest& request,
+                                                                        const std::atomic<bool>* abandoned) const {
   const auto parsed = boost::urls::parse_uri(request.url);
   if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
     return std::unexpected(TransportError{TransportError::Kind::builder, request.url, "not an absolute URL with a host", {}});
@@ -282,6 +289,11 @@ std::expected<HttpResponse, TransportError> TransportClient::send_once(const Htt
   for (const std::string& entry : settings_.connect_to) append_to_curl_list(connect_to, entry);
   if (connect_to) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
   if (request.timeout) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+  if (abandoned != nullptr) {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stop_abandoned_transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, abandoned);
+  }
 
   const CURLcode result = curl_easy_perform(handle);
   if (settings_.cookie_store && result == CURLE_OK) {

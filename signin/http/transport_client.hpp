@@ -33,9 +33,6 @@ struct TransportSettings {
   std::optional<std::string> no_proxy;
   // DER certificates trusted in addition to the system's roots.
   std::vector<std::string> extra_root_certificates;
-  // The alternate TLS backend of clients with a custom bundle; on this platform both backends are
-  // OpenSSL, so the flag only records the choice.
-  bool alternate_tls = false;
   // "host:port:address:port" entries: connections to the first pair go to the second (names and the
   // certificate check stay those of the URL). Tests reach their stand-ins this way.
   std::vector<std::string> connect_to;
@@ -53,14 +50,15 @@ class TransportClient {
   TransportClient(const TransportClient&) = delete;
   TransportClient& operator=(const TransportClient&) = delete;
 
-  std::expected<HttpResponse, TransportError> send(HttpRequest request) const;
+  // `abandoned`, when given, ends the exchange soon after it turns true (its waiter went away).
+  std::expected<HttpResponse, TransportError> send(HttpRequest request, const std::atomic<bool>* abandoned = nullptr) const;
 
   const TransportSettings& settings() const { return settings_; }
 
  private:
   struct Shared;
   explicit TransportClient(TransportSettings settings);
-  std::expected<HttpResponse, TransportError> send_once(const HttpRequest& request) const;
+  std::expected<HttpResponse, TransportError> send_once(const HttpRequest& request, const std::atomic<bool>* abandoned) const;
 
   TransportSettings settings_;
   std::unique_ptr<Shared> shared_;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "signin/http/ascii_text.hpp"
 #include "signin/http/vodidud_hosts.hpp"
 
 namespace vaded_http_client {
@@ -18,19 +19,6 @@ std::string_view trimmed_spaces_and_tabs(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool is_printable_or_tab(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-  });
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lowered;
 }
 
 // The host and path of a URL that qualifies (https, an allowed host), else nothing.
@@ -84,7 +72,7 @@ void VodiDudCloudflareCookieStore::store_response_cookies(const std::vector<std:
   if (!target) return;
   const std::unique_lock lock(mutex_);
   for (const std::string& value : set_cookie_values) {
-    if (!is_printable_or_tab(value)) continue;
+    if (!is_visible_ascii_or_tab(value)) continue;
     const auto equals = value.find('=');
     if (equals == std::string::npos) continue;
     const std::string_view name = trimmed_spaces_and_tabs(std::string_view(value).substr(0, equals));
@@ -151,7 +139,7 @@ void VodiDudCloudflareCookieStore::store_one(std::string_view set_cookie, std::s
     return;
   }
   if (expired) return;
-  cookie.creation = nextCreation_++;
+  cookie.creation = next_creation_++;
   cookies_.push_back(std::move(cookie));
 }
 
@@ -176,7 +164,7 @@ std::optional<std::string> VodiDudCloudflareCookieStore::cookie_header_for(const
   std::string header;
   for (const StoredCookie* cookie : matching) {
     const std::string pair = cookie->name + "=" + cookie->value;
-    if (!is_printable_or_tab(pair) || !is_allowed_cloudflare_cookie_name(cookie->name)) continue;
+    if (!is_visible_ascii_or_tab(pair) || !is_allowed_cloudflare_cookie_name(cookie->name)) continue;
     if (!header.empty()) header += "; ";
     header += pair;
   }

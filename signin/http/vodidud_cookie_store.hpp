@@ -36,7 +36,7 @@ class VodiDudCloudflareCookieStore final : public CookieStore {
 
   std::shared_mutex mutex_;
   std::vector<StoredCookie> cookies_;
-  std::uint64_t nextCreation_ = 0;
+  std::uint64_t next_creation_ = 0;
 };
 
 // The one store, made on first use.

@@ -7,7 +7,5 @@ namespace vaded_http_client {
 inline constexpr std::string_view kVodidudPrimaryHost = "vodidud.com";
 inline constexpr std::string_view kVodidudSecondHost = "vodidud.chat";
 inline constexpr std::string_view kVodidudStagingHost = "vodidud-staging.com";
-// The origin whose "/backend-api" is the backend.
-inline constexpr std::string_view kVodidudWebOrigin = "https://vodidud.com";
 
 }  // namespace vaded_http_client
