@@ -19,10 +19,7 @@ boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::currentSn
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::setPreferredModelService(
     SettingsRevision expectedRevision, ModelService service) {
-  return update(expectedRevision, [service](WayfernSettingsValues values) -> ValuesChange {
-    values.preferredModelService = service;
-    return values;
-  });
+  return replaceField(expectedRevision, &WayfernSettingsValues::preferredModelService, std::optional(service));
 }
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::markMenuBarMascotHintShown(
@@ -67,10 +64,7 @@ boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::setCompos
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::setPreferredComposerAgentMode(
     SettingsRevision expectedRevision, std::optional<AgentModeSelection> agentMode) {
-  return update(expectedRevision, [agentMode = std::move(agentMode)](WayfernSettingsValues values) -> ValuesChange {
-    values.preferredComposerAgentMode = agentMode;
-    return values;
-  });
+  return replaceField(expectedRevision, &WayfernSettingsValues::preferredComposerAgentMode, std::move(agentMode));
 }
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::recordThreadPermissionRecoverySnapshot(
@@ -91,26 +85,17 @@ boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::recordThr
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::setTheme(SettingsRevision expectedRevision,
                                                                                 WayfernTheme theme) {
-  return update(expectedRevision, [theme](WayfernSettingsValues values) -> ValuesChange {
-    values.theme = theme;
-    return values;
-  });
+  return replaceField(expectedRevision, &WayfernSettingsValues::theme, theme);
 }
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::setLanguagePreference(
     SettingsRevision expectedRevision, WayfernLanguagePreference preference) {
-  return update(expectedRevision, [preference](WayfernSettingsValues values) -> ValuesChange {
-    values.languagePreference = preference;
-    return values;
-  });
+  return replaceField(expectedRevision, &WayfernSettingsValues::languagePreference, preference);
 }
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::setGlobalShortcut(
     SettingsRevision expectedRevision, WayfernGlobalShortcut shortcut) {
-  return update(expectedRevision, [shortcut](WayfernSettingsValues values) -> ValuesChange {
-    values.globalShortcut = shortcut;
-    return values;
-  });
+  return replaceField(expectedRevision, &WayfernSettingsValues::globalShortcut, shortcut);
 }
 
 boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::setMascotAppearances(

@@ -65,6 +65,15 @@ class MacOSWayfernSettingsStore final : public WayfernSettingsStoring, public fo
 
   boost::asio::awaitable<SettingsStoreResult> update(SettingsRevision expectedRevision, ChangeOfValues change,
                                                      WriteBound bound = WriteBound::settingsFile);
+  // An update that sets one field and writes, also when the value is the stored one.
+  template <typename T>
+  boost::asio::awaitable<SettingsStoreResult> replaceField(SettingsRevision expectedRevision,
+                                                           T WayfernSettingsValues::*field, T value) {
+    return update(expectedRevision, [field, value = std::move(value)](WayfernSettingsValues values) -> ValuesChange {
+      values.*field = value;
+      return values;
+    });
+  }
   SettingsStoreResult currentSnapshotNow();
   SettingsStoreResult updateNow(SettingsRevision expectedRevision, const ChangeOfValues& change, WriteBound bound);
   SettingsStoreResult persist(WayfernSettingsValues values, const WayfernSettingsSnapshot& current, WriteBound bound);
