@@ -1,5 +1,5 @@
-// The stand-in OAuth issuer: the authorization redirect, the token endpoint (code, token-exchange and
-// refresh grants) and the backend's usage endpoint, on an ephemeral IPv4 loopback port. It prints
+// The stand-in OAuth issuer: the authorization redirect and the token endpoint (code, token-exchange and
+// refresh grants), on an ephemeral IPv4 loopback port. It prints
 // "http://127.0.0.1:<port>" and a line feed on standard output once it listens, then serves one
 // connection at a time until SIGTERM or SIGINT. Switches script each answer (see README.md).
 #include <signal.h>
@@ -57,9 +57,7 @@ struct Options {
   ScriptedAnswer codeAnswer;
   ScriptedAnswer apiKeyAnswer;
   ScriptedAnswer refreshAnswer;
-  ScriptedAnswer usageAnswer;
   long tokenDelayMilliseconds = 0;
-  long usageDelayMilliseconds = 0;
   std::optional<std::string> recordPath;
 };
 
@@ -92,10 +90,7 @@ Options parse(int argc, char** argv) {
     else if (flag == "--api-key-status") options.apiKeyAnswer.status = static_cast<unsigned>(number());
     else if (flag == "--refresh-status") options.refreshAnswer.status = static_cast<unsigned>(number());
     else if (flag == "--refresh-body") options.refreshAnswer.body = value;
-    else if (flag == "--usage-status") options.usageAnswer.status = static_cast<unsigned>(number());
-    else if (flag == "--usage-body") options.usageAnswer.body = value;
     else if (flag == "--token-delay-ms") options.tokenDelayMilliseconds = number();
-    else if (flag == "--usage-delay-ms") options.usageDelayMilliseconds = number();
     else if (flag == "--record") options.recordPath = value;
     else fail("unknown switch " + std::string(flag));
   }
@@ -223,15 +218,6 @@ http::response<http::string_body> token(Issuer& issuer, const http::request<http
   return answer(400, "application/json", R"({"error":"unsupported_grant_type"})");
 }
 
-http::response<http::string_body> usage(Issuer& issuer) {
-  if (issuer.options.usageDelayMilliseconds > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(issuer.options.usageDelayMilliseconds));
-  }
-  return scripted(issuer.options.usageAnswer,
-                  R"({"plan_type":"plus","rate_limit":{"primary_window":{"used_percent":12.5,"limit_window_seconds":18000,"reset_at":1700000000}},)"
-                  R"("additional_rate_limits":[{"limit_name":"Fast model","metered_feature":"fast","normal_model_slug":"fast-1"}]})");
-}
-
 http::response<http::string_body> handle(Issuer& issuer, const http::request<http::string_body>& request) {
   const auto parsed = boost::urls::parse_origin_form(request.target());
   if (!parsed) return answer(400, "text/plain", "bad target");
@@ -240,7 +226,6 @@ http::response<http::string_body> handle(Issuer& issuer, const http::request<htt
                              std::string(request[http::field::authorization]));
   if (path == "/oauth/authorize") return authorize(issuer, *parsed);
   if (path == "/oauth/token" && request.method() == http::verb::post) return token(issuer, request);
-  if (path.ends_with("/usage")) return usage(issuer);
   return answer(404, "text/plain", "Not Found");
 }
 
