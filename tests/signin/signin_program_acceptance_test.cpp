@@ -93,6 +93,16 @@ TEST_F(SigninProgramTest, StatusWithAnEmptyStoreIsNotConnected) {
   EXPECT_EQ(status.status, 0);
 }
 
+TEST_F(SigninProgramTest, AClosedStandardOutputEndsTheRunWithStatusOne) {
+  auto child = platform::ChildProcess::spawn(platform::ExecutableFile(SIGNIN_PROGRAM_PATH), {"status", home()},
+                                             environment("http://127.0.0.1:9"));
+  ASSERT_TRUE(child.has_value());
+  child->closeStandardOutput();
+  const auto ended = child->waitForExit(std::chrono::seconds(30));
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_EQ(**ended, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 1}));
+}
+
 TEST_F(SigninProgramTest, LoginStoresTheCredentialInTheSecretServiceThenRefreshUsageAndLogout) {
   stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--account-id", "acc-9"});
   const ProgramRun signedIn = login(issuer);
