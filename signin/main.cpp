@@ -18,13 +18,13 @@
 
 namespace {
 
-// Test builds of the program take the issuer from the environment, so that a test can point it at the
-// stand-in issuer; the program that ships always uses the built-in one.
-std::string issuerOfThisBuild() {
-#ifdef CT_SIGNIN_TEST_ISSUER_VARIABLE
-  if (const char* issuer = std::getenv(CT_SIGNIN_TEST_ISSUER_VARIABLE); issuer && *issuer) return issuer;
+// Test builds of the program take the issuer and the backend from the environment, so that a test can
+// point them at the stand-ins; the program that ships always uses the built-in ones.
+std::string endpointOfThisBuild([[maybe_unused]] const char* testVariable, std::string_view builtIn) {
+#ifdef CT_SIGNIN_TEST_ENDPOINTS
+  if (const char* endpoint = std::getenv(testVariable); endpoint && *endpoint) return endpoint;
 #endif
-  return std::string(vaded_login::default_issuer());
+  return std::string(builtIn);
 }
 
 }  // namespace
@@ -39,9 +39,12 @@ int main(int argc, char** argv) {
     foundation::SystemClock clock;
     foundation::BlockingExecutor blocking;
     const auto sendTokenRequest = vaded_login::oauth::default_token_request_sender();
-    corvane_talvo_vodidud_login::KeyringCredentials credentials(blocking, sendTokenRequest);
+    corvane_talvo_vodidud_login::KeyringCredentials credentials(
+        blocking, clock, sendTokenRequest,
+        endpointOfThisBuild("CORVANE_TALVO_TEST_VODIDUD_BACKEND", vaded_login::vodidud_backend_base_url()));
     corvane_talvo_vodidud_login::OutputLines output(stdout);
-    corvane_talvo_vodidud_login::ProgramServices services{output, credentials, clock, blocking, issuerOfThisBuild(),
+    corvane_talvo_vodidud_login::ProgramServices services{output, credentials, clock, blocking,
+                                                          endpointOfThisBuild("CORVANE_TALVO_TEST_VODIDUD_ISSUER", vaded_login::default_issuer()),
                                                           sendTokenRequest};
     auto exit = boost::asio::co_spawn(io, corvane_talvo_vodidud_login::run_to_exit_status(std::move(arguments), services),
                                       boost::asio::use_future);

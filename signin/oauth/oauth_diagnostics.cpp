@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "foundation/json/json_text.hpp"
 #include "signin/oauth/form_urlencoded.hpp"
 
 namespace vaded_login::oauth {
@@ -23,30 +24,10 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The JSON writer's string form without its quotation marks.
 std::string jsonEscapedForm(std::string_view text) {
-  static constexpr char kJsonHexDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char character : text) {
-    const auto byte = static_cast<unsigned char>(character);
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kJsonHexDigits[byte >> 4];
-          out += kJsonHexDigits[byte & 0x0F];
-        } else {
-          out += character;
-        }
-    }
-  }
-  return out;
+  const std::string quoted = foundation::writeJson(foundation::Json(text)).value_or("\"\"");
+  return quoted.substr(1, quoted.size() - 2);
 }
 
 std::string replacedEverywhere(std::string text, std::string_view needle) {

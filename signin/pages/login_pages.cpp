@@ -96,17 +96,26 @@ function startSetup(label) {
   return script;
 }
 
-std::string makeSuccessPage() {
-  std::string page = R"(<!DOCTYPE html>
+// The start of a success page, up to its style sheet.
+std::string successPageHead(std::string_view title, std::string_view colorSchemes) {
+  std::string head = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Sign into Vaded</title>
-)";
-  page += kTabIcon;
+<meta name="color-scheme" content=")";
+  head += colorSchemes;
+  head += "\">\n<title>";
+  head += title;
+  head += "</title>\n";
+  head += kTabIcon;
+  head += "\n<style>\n";
+  return head;
+}
+
+std::string makeSuccessPage() {
+  std::string page = successPageHead("Sign into Vaded", "light");
   page += R"(
-<style>
 body { margin: 0; min-height: 100vh; display: flex; flex-direction: column; align-items: center;
   justify-content: center; gap: 16px; font: 16px/1.5 system-ui, sans-serif; background: #fff; color: #1d1d1f; }
 .box { max-width: 440px; padding: 20px 24px; border: 1px solid #e3e3e6; border-radius: 14px; text-align: center; }
@@ -140,18 +149,8 @@ if (query.get("needs_setup") !== "true") {
 }
 
 std::string makeStreamlinedSuccessPage() {
-  std::string page = R"(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<meta name="color-scheme" content="light dark">
-<title>Signed in to Vaded</title>
-)";
-  page += kTabIcon;
-  page += R"(
-<style>
-:root { color-scheme: light dark; }
+  std::string page = successPageHead("Signed in to Vaded", "light dark");
+  page += R"(:root { color-scheme: light dark; }
 body { margin: 0; min-height: 100vh; display: flex; flex-direction: column; align-items: center;
   justify-content: center; gap: 20px; font: 16px/1.5 system-ui, sans-serif; background: #fff; color: #1d1d1f; }
 @media (prefers-color-scheme: dark) { body { background: #161618; color: #f2f2f4; } .box { border-color: #3a3a3e; } }

@@ -6,6 +6,8 @@
 #include "signin/credentials/id_token_info.hpp"
 #include "signin/credentials/vaded_auth.hpp"
 #include "signin/keychain/dursa_keychain.hpp"
+#include "signin/program/fedramp_account.hpp"
+#include "signin/program/usage_limits.hpp"
 
 namespace corvane_talvo_vodidud_login {
 namespace {
@@ -27,29 +29,10 @@ std::expected<std::optional<auth::VadedAuth>, FailureCode> readStoredAuth(
   return *std::move(loaded);
 }
 
-bool isFedrampAccount(const auth::VadedAuth& credential) {
-  using Kind = auth::VadedAuth::Kind;
-  switch (credential.kind()) {
-    case Kind::vodidud:
-    case Kind::vodidudAuthTokens: {
-      const auto tokens = credential.get_current_token_data();
-      return tokens && tokens->id_token.vodidud_account_is_fedramp;
-    }
-    case Kind::agentIdentity: {
-      const auto& identity = std::get<auth::AgentIdentityAuth>(credential.value());
-      return identity.record && identity.record->vodidud_account_is_fedramp;
-    }
-    case Kind::personalAccessToken:
-      return std::get<auth::PersonalAccessTokenAuth>(credential.value()).metadata.vodidud_account_is_fedramp;
-    default:
-      return false;
-  }
-}
-
 std::expected<StatusRecord, FailureCode> connectedRecord(const auth::VadedAuth& credential) {
   const auto tokens = credential.get_token_data();
   if (!tokens) return std::unexpected(FailureCode::credentialInvalid);
-  if (isFedrampAccount(credential)) return std::unexpected(FailureCode::workspaceRouteUnsupported);
+  if (is_fedramp_account(credential)) return std::unexpected(FailureCode::workspaceRouteUnsupported);
   const auto accountId = credential.get_account_id();
   if (!accountId) return std::unexpected(FailureCode::accountIdentityMissing);
   const auto expiry = vaded_login::token_data::parse_jwt_expiration(tokens->access_token);
@@ -73,10 +56,14 @@ boost::asio::awaitable<std::expected<StatusRecord, FailureCode>> KeyringCredenti
   const auto stored = co_await std::move(reading);
   if (!stored) co_return std::unexpected(stored.error());
   if (!*stored) co_return StatusRecord(NotConnected{});
-  // The usage request needs the VodiDUD backend client, which this program does not have yet: the
-  // record goes out as after a failed usage request, without "rateLimits".
-  (void)with_usage;
-  co_return connectedRecord(**stored);
+  auto record = connectedRecord(**stored);
+  if (!record || !with_usage) co_return record;
+  const auto limits = co_await fetch_rate_limits(**stored, backendBaseURL_, clock_);
+  if (!limits) co_return record;  // a failed or late usage request only leaves the limits out
+  auto encoded = rate_limits_json(*limits);
+  if (!encoded) co_return std::unexpected(encoded.error());
+  std::get<Connected>(*record).rate_limits = *std::move(encoded);
+  co_return record;
 }
 
 std::expected<void, FailureCode> KeyringCredentials::logout(const std::filesystem::path& home) {

@@ -7,14 +7,19 @@
 
 namespace foundation {
 class BlockingExecutor;
-}
+class Clock;
+}  // namespace foundation
 
 namespace corvane_talvo_vodidud_login {
 
 class KeyringCredentials final : public CredentialOperations {
  public:
-  KeyringCredentials(foundation::BlockingExecutor& blocking, vaded_login::oauth::TokenRequestSender send_token_request)
-      : blocking_(blocking), sendTokenRequest_(std::move(send_token_request)) {}
+  KeyringCredentials(foundation::BlockingExecutor& blocking, foundation::Clock& clock,
+                     vaded_login::oauth::TokenRequestSender send_token_request, std::string backend_base_url)
+      : blocking_(blocking),
+        clock_(clock),
+        sendTokenRequest_(std::move(send_token_request)),
+        backendBaseURL_(std::move(backend_base_url)) {}
 
   void install_keychain() override;
   boost::asio::awaitable<std::expected<StatusRecord, FailureCode>> snapshot(const std::filesystem::path& home,
@@ -26,7 +31,9 @@ class KeyringCredentials final : public CredentialOperations {
 
  private:
   foundation::BlockingExecutor& blocking_;
+  foundation::Clock& clock_;
   vaded_login::oauth::TokenRequestSender sendTokenRequest_;
+  std::string backendBaseURL_;
 };
 
 }  // namespace corvane_talvo_vodidud_login

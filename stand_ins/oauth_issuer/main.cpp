@@ -1,5 +1,5 @@
-// The stand-in OAuth issuer: the authorization redirect, the token endpoint (code, token-exchange and
-// refresh grants) and the backend's usage endpoint, on an ephemeral IPv4 loopback port. It prints
+// The stand-in OAuth issuer: the authorization redirect and the token endpoint (code, token-exchange and
+// refresh grants), on an ephemeral IPv4 loopback port. It prints
 // "http://127.0.0.1:<port>" and a line feed on standard output once it listens, then serves one
 // connection at a time until SIGTERM or SIGINT. Switches script each answer (see README.md).
 #include <signal.h>
@@ -15,10 +15,8 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,7 +43,7 @@ struct ScriptedAnswer {
 };
 
 struct Options {
-  std::string claimsOrigin = "https://api.dovuve.invalid";
+  std::string claimsOrigin = CT_VODIDUD_API_ORIGIN;
   std::string accountId = "account-1";
   std::string email = "person@example.test";
   std::string plan = "plus";
@@ -57,10 +55,6 @@ struct Options {
   ScriptedAnswer codeAnswer;
   ScriptedAnswer apiKeyAnswer;
   ScriptedAnswer refreshAnswer;
-  ScriptedAnswer usageAnswer;
-  long tokenDelayMilliseconds = 0;
-  long usageDelayMilliseconds = 0;
-  std::optional<std::string> recordPath;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -79,8 +73,7 @@ Options parse(int argc, char** argv) {
     if (i + 1 >= argc) fail("missing value for " + std::string(flag));
     const std::string value = argv[++i];
     auto number = [&] { return std::stol(value); };
-    if (flag == "--claims-origin") options.claimsOrigin = value;
-    else if (flag == "--account-id") options.accountId = value;
+    if (flag == "--account-id") options.accountId = value;
     else if (flag == "--email") options.email = value;
     else if (flag == "--plan") options.plan = value;
     else if (flag == "--expires-at") options.expiresAt = std::stoll(value);
@@ -92,11 +85,6 @@ Options parse(int argc, char** argv) {
     else if (flag == "--api-key-status") options.apiKeyAnswer.status = static_cast<unsigned>(number());
     else if (flag == "--refresh-status") options.refreshAnswer.status = static_cast<unsigned>(number());
     else if (flag == "--refresh-body") options.refreshAnswer.body = value;
-    else if (flag == "--usage-status") options.usageAnswer.status = static_cast<unsigned>(number());
-    else if (flag == "--usage-body") options.usageAnswer.body = value;
-    else if (flag == "--token-delay-ms") options.tokenDelayMilliseconds = number();
-    else if (flag == "--usage-delay-ms") options.usageDelayMilliseconds = number();
-    else if (flag == "--record") options.recordPath = value;
     else fail("unknown switch " + std::string(flag));
   }
   return options;
@@ -142,12 +130,6 @@ struct Issuer {
   }
 };
 
-void record(const Options& options, const std::string& line) {
-  if (!options.recordPath) return;
-  std::ofstream out(*options.recordPath, std::ios::app);
-  out << line << '\n';
-}
-
 http::response<http::string_body> answer(unsigned status, std::string contentType, std::string body) {
   http::response<http::string_body> response(static_cast<http::status>(status), 11);
   response.set(http::field::content_type, contentType);
@@ -189,9 +171,6 @@ http::response<http::string_body> scripted(const ScriptedAnswer& scriptedAnswer,
 }
 
 http::response<http::string_body> token(Issuer& issuer, const http::request<http::string_body>& request) {
-  if (issuer.options.tokenDelayMilliseconds > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(issuer.options.tokenDelayMilliseconds));
-  }
   const std::string contentType(request[http::field::content_type]);
   std::map<std::string, std::string> fields;
   if (contentType.starts_with("application/json")) {
@@ -223,24 +202,12 @@ http::response<http::string_body> token(Issuer& issuer, const http::request<http
   return answer(400, "application/json", R"({"error":"unsupported_grant_type"})");
 }
 
-http::response<http::string_body> usage(Issuer& issuer) {
-  if (issuer.options.usageDelayMilliseconds > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(issuer.options.usageDelayMilliseconds));
-  }
-  return scripted(issuer.options.usageAnswer,
-                  R"({"plan_type":"plus","rate_limit":{"primary_window":{"used_percent":12.5,"limit_window_seconds":18000,"reset_at":1700000000}},)"
-                  R"("additional_rate_limits":[{"limit_name":"Fast model","metered_feature":"fast","normal_model_slug":"fast-1"}]})");
-}
-
 http::response<http::string_body> handle(Issuer& issuer, const http::request<http::string_body>& request) {
   const auto parsed = boost::urls::parse_origin_form(request.target());
   if (!parsed) return answer(400, "text/plain", "bad target");
   const std::string path(parsed->encoded_path());
-  record(issuer.options, std::string(request.method_string()) + " " + path + " " + request.body() + " authorization=" +
-                             std::string(request[http::field::authorization]));
   if (path == "/oauth/authorize") return authorize(issuer, *parsed);
   if (path == "/oauth/token" && request.method() == http::verb::post) return token(issuer, request);
-  if (path.ends_with("/usage")) return usage(issuer);
   return answer(404, "text/plain", "Not Found");
 }
 

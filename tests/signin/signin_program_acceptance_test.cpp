@@ -1,6 +1,7 @@
 // corvane-talvo-vodidud-login as the application runs it: a child process with a home directory, its
 // JSON lines on standard output and its exit status; the credential in the Secret Service.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/keychain/vodidud_session_item.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
 #include "stand_ins/oauth_issuer/test_browser.hpp"
 
@@ -29,12 +31,15 @@ class SigninProgramTest : public ::testing::Test {
  protected:
   std::string home() const { return (directory_.path() / "Application Support" / "VodiDUD Login").string(); }
 
-  // The application's environment, plus what reaching the Secret Service needs on Linux.
+  // The application's environment, plus what reaching the Secret Service needs on Linux and the
+  // stand-ins' addresses, with the test authority that the backend stand-in's certificate comes from.
   std::vector<std::string> environment(const std::string& issuer) const {
     std::vector<std::string> variables = {"HOME=" + directory_.path().string(), "LANG=en_US.UTF-8",
                                           "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
                                           "CORVANE_TALVO_TEST_VODIDUD_ISSUER=" + issuer,
-                                          "VADED_REFRESH_TOKEN_URL_OVERRIDE=" + issuer + "/oauth/token"};
+                                          "VADED_REFRESH_TOKEN_URL_OVERRIDE=" + issuer + "/oauth/token",
+                                          "CORVANE_TALVO_TEST_VODIDUD_BACKEND=" + backendBaseURL_,
+                                          "VADED_CA_CERTIFICATE=" + stand_ins::testCaCertificate()};
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
       if (const char* value = std::getenv(name)) variables.push_back(std::string(name) + "=" + value);
     }
@@ -76,6 +81,7 @@ class SigninProgramTest : public ::testing::Test {
   }
 
   foundation::testing::TemporaryDirectory directory_;
+  std::string backendBaseURL_ = "https://127.0.0.1:9/backend-api";
 };
 
 constexpr std::string_view kConnected =
@@ -85,6 +91,16 @@ TEST_F(SigninProgramTest, StatusWithAnEmptyStoreIsNotConnected) {
   const ProgramRun status = run("status");
   EXPECT_EQ(status.lines, std::vector<std::string>{R"({"state":"notConnected"})"});
   EXPECT_EQ(status.status, 0);
+}
+
+TEST_F(SigninProgramTest, AClosedStandardOutputEndsTheRunWithStatusOne) {
+  auto child = platform::ChildProcess::spawn(platform::ExecutableFile(SIGNIN_PROGRAM_PATH), {"status", home()},
+                                             environment("http://127.0.0.1:9"));
+  ASSERT_TRUE(child.has_value());
+  child->closeStandardOutput();
+  const auto ended = child->waitForExit(std::chrono::seconds(30));
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_EQ(**ended, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 1}));
 }
 
 TEST_F(SigninProgramTest, LoginStoresTheCredentialInTheSecretServiceThenRefreshUsageAndLogout) {
@@ -106,7 +122,23 @@ TEST_F(SigninProgramTest, LoginStoresTheCredentialInTheSecretServiceThenRefreshU
   EXPECT_EQ(refreshed.lines, std::vector<std::string>{std::string(kConnected)});
   EXPECT_EQ(refreshed.status, 0);
   EXPECT_NE(*storedItem().find("tokens")->findString("access_token"), firstAccessToken);
-  EXPECT_EQ(run("usage", issuer.base_url()).status, 0);
+  {
+    auto backend = platform::ChildProcess::spawn(platform::ExecutableFile(STAND_IN_VODIDUD_BACKEND_PATH), {"--port", "0"}, {});
+    ASSERT_TRUE(backend.has_value());
+    const auto listening = foundation::testing::PipeReader(backend->standardOutput()).readLine();
+    ASSERT_TRUE(listening && listening->starts_with("listening on "));
+    backendBaseURL_ = "https://127.0.0.1:" + listening->substr(13) + "/backend-api";
+    const ProgramRun usage = run("usage", issuer.base_url());
+    EXPECT_EQ(usage.status, 0);
+    ASSERT_EQ(usage.lines.size(), 1u);
+    const auto record = foundation::readJson(usage.lines[0]);
+    ASSERT_TRUE(record && record->find("rateLimits") && record->find("rateLimits")->ifArray()) << usage.lines[0];
+    EXPECT_EQ(*record->find("rateLimits")->ifArray()->front().findString("limit_id"), "vaded");
+    (void)backend->sendSignal(SIGTERM);
+    (void)backend->waitForExit(std::chrono::seconds(5));
+  }
+  backendBaseURL_ = "https://127.0.0.1:9/backend-api";  // nobody answers: the record has no limits
+  EXPECT_EQ(run("usage", issuer.base_url()).lines, std::vector<std::string>{std::string(kConnected)});
 
   EXPECT_EQ(run("logout").lines, std::vector<std::string>{R"({"state":"notConnected"})"});
   EXPECT_TRUE(storedItem().isNull());
