@@ -15,8 +15,10 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,6 +57,8 @@ struct Options {
   ScriptedAnswer codeAnswer;
   ScriptedAnswer apiKeyAnswer;
   ScriptedAnswer refreshAnswer;
+  long tokenDelayMilliseconds = 0;
+  std::optional<std::string> recordPath;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -85,6 +89,8 @@ Options parse(int argc, char** argv) {
     else if (flag == "--api-key-status") options.apiKeyAnswer.status = static_cast<unsigned>(number());
     else if (flag == "--refresh-status") options.refreshAnswer.status = static_cast<unsigned>(number());
     else if (flag == "--refresh-body") options.refreshAnswer.body = value;
+    else if (flag == "--token-delay-ms") options.tokenDelayMilliseconds = number();
+    else if (flag == "--record") options.recordPath = value;
     else fail("unknown switch " + std::string(flag));
   }
   return options;
@@ -130,6 +136,12 @@ struct Issuer {
   }
 };
 
+void record(const Options& options, const std::string& line) {
+  if (!options.recordPath) return;
+  std::ofstream out(*options.recordPath, std::ios::app);
+  out << line << '\n';
+}
+
 http::response<http::string_body> answer(unsigned status, std::string contentType, std::string body) {
   http::response<http::string_body> response(static_cast<http::status>(status), 11);
   response.set(http::field::content_type, contentType);
@@ -171,6 +183,9 @@ http::response<http::string_body> scripted(const ScriptedAnswer& scriptedAnswer,
 }
 
 http::response<http::string_body> token(Issuer& issuer, const http::request<http::string_body>& request) {
+  if (issuer.options.tokenDelayMilliseconds > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(issuer.options.tokenDelayMilliseconds));
+  }
   const std::string contentType(request[http::field::content_type]);
   std::map<std::string, std::string> fields;
   if (contentType.starts_with("application/json")) {
@@ -206,6 +221,8 @@ http::response<http::string_body> handle(Issuer& issuer, const http::request<htt
   const auto parsed = boost::urls::parse_origin_form(request.target());
   if (!parsed) return answer(400, "text/plain", "bad target");
   const std::string path(parsed->encoded_path());
+  record(issuer.options, std::string(request.method_string()) + " " + path + " " + request.body() + " authorization=" +
+                             std::string(request[http::field::authorization]));
   if (path == "/oauth/authorize") return authorize(issuer, *parsed);
   if (path == "/oauth/token" && request.method() == http::verb::post) return token(issuer, request);
   return answer(404, "text/plain", "Not Found");
