@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "foundation/json/json_text.hpp"
 #include "foundation/json/string_enum.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
@@ -59,6 +60,15 @@ bool isValidModelInfoText(std::string_view text) {
   if (foundation::text::isBlank(text)) return false;
   const auto scalars = foundation::text::scalars(text);
   return std::none_of(scalars.begin(), scalars.end(), foundation::text::isControlOrFormat);
+}
+
+foundation::Decoded<CorvaneModelInfoCatalog> CorvaneModelInfoCatalog::decode(std::string_view bytes) {
+  auto json = foundation::readJson(bytes);
+  if (!json) {
+    return std::unexpected(foundation::dataCorrupted("The catalog is not valid JSON: " +
+                                                     std::string(foundation::describe(json.error()))));
+  }
+  return foundation::decodeJSON<CorvaneModelInfoCatalog>(*json);
 }
 
 std::expected<void, CorvaneModelInfoCatalogValidationFailure> CorvaneModelInfoCatalog::validate() const {
