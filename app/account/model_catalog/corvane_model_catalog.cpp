@@ -8,28 +8,28 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneModelCatalogValidationFailure;
-using Field = CorvaneModelCatalogStringField;
-using Check = std::expected<void, Failure>;
+using RouteCatalogFailure = CorvaneModelCatalogValidationFailure;
+using RouteCatalogField = CorvaneModelCatalogStringField;
+using RouteCatalogCheck = std::expected<void, RouteCatalogFailure>;
 
 constexpr std::size_t kMaximumCatalogTextBytes = 512;
 
-Check checkCatalogText(const std::string& text, Field field) {
+RouteCatalogCheck checkCatalogText(const std::string& text, RouteCatalogField field) {
   const auto violation = foundation::text::checkTextRule(text, kMaximumCatalogTextBytes);
   if (!violation) return {};
   switch (*violation) {
     case foundation::text::TextRuleViolation::empty:
-      return std::unexpected(Failure::text(Failure::Case::stringEmpty, field));
+      return std::unexpected(RouteCatalogFailure::text(RouteCatalogFailure::Case::stringEmpty, field));
     case foundation::text::TextRuleViolation::tooLong:
-      return std::unexpected(Failure::text(Failure::Case::stringTooLong, field));
+      return std::unexpected(RouteCatalogFailure::text(RouteCatalogFailure::Case::stringTooLong, field));
     case foundation::text::TextRuleViolation::controlOrFormatCharacter:
-      return std::unexpected(Failure::text(Failure::Case::stringContainsControlCharacter, field));
+      return std::unexpected(RouteCatalogFailure::text(RouteCatalogFailure::Case::stringContainsControlCharacter, field));
   }
   return {};
 }
 
-std::unexpected<Failure> routeFailure(Failure::Case kind, const std::string& identifier) {
-  return std::unexpected(Failure::identifier(kind, identifier));
+std::unexpected<RouteCatalogFailure> routeFailure(RouteCatalogFailure::Case kind, const std::string& identifier) {
+  return std::unexpected(RouteCatalogFailure::identifier(kind, identifier));
 }
 
 template <class Values>
@@ -45,49 +45,49 @@ struct CatalogWideSets {
   std::unordered_set<std::int64_t> displayOrders;
 };
 
-Check checkReasoning(const CorvaneModelRoute& route) {
+RouteCatalogCheck checkReasoning(const CorvaneModelRoute& route) {
   const auto& levels = route.supportedReasoningLevels;
-  if (levels.empty()) return routeFailure(Failure::Case::reasoningLevelsEmpty, route.id);
+  if (levels.empty()) return routeFailure(RouteCatalogFailure::Case::reasoningLevelsEmpty, route.id);
   std::vector<std::string_view> efforts;
   for (const auto& level : levels) efforts.push_back(level.effort);
-  if (holdsRepeat(efforts)) return routeFailure(Failure::Case::duplicateReasoningLevel, route.id);
+  if (holdsRepeat(efforts)) return routeFailure(RouteCatalogFailure::Case::duplicateReasoningLevel, route.id);
   for (const auto& level : levels) {
-    if (auto checked = checkCatalogText(level.effort, Field::reasoningEffort); !checked) return checked;
+    if (auto checked = checkCatalogText(level.effort, RouteCatalogField::reasoningEffort); !checked) return checked;
   }
   if (std::find(efforts.begin(), efforts.end(), route.defaultReasoningLevel) == efforts.end()) {
-    return routeFailure(Failure::Case::defaultReasoningLevelMissing, route.id);
+    return routeFailure(RouteCatalogFailure::Case::defaultReasoningLevelMissing, route.id);
   }
   const bool supported = route.agentCompatibility.status == WayfernAgentModelCompatibilityStatus::supported;
   if (supported == route.agentCompatibility.reason.has_value()) {
-    return routeFailure(Failure::Case::agentCompatibilityInvalid, route.id);
+    return routeFailure(RouteCatalogFailure::Case::agentCompatibilityInvalid, route.id);
   }
   return {};
 }
 
-Check checkRoute(const CorvaneModelRoute& route, CatalogWideSets& sets) {
-  if (auto checked = checkCatalogText(route.id, Field::routeID); !checked) return checked;
-  if (auto checked = checkCatalogText(route.wireModelID, Field::wireModelID); !checked) return checked;
-  if (auto checked = checkCatalogText(route.displayName, Field::routeDisplayName); !checked) return checked;
-  if (!sets.routeIDs.insert(route.id).second) return routeFailure(Failure::Case::duplicateRouteID, route.id);
+RouteCatalogCheck checkRoute(const CorvaneModelRoute& route, CatalogWideSets& sets) {
+  if (auto checked = checkCatalogText(route.id, RouteCatalogField::routeID); !checked) return checked;
+  if (auto checked = checkCatalogText(route.wireModelID, RouteCatalogField::wireModelID); !checked) return checked;
+  if (auto checked = checkCatalogText(route.displayName, RouteCatalogField::routeDisplayName); !checked) return checked;
+  if (!sets.routeIDs.insert(route.id).second) return routeFailure(RouteCatalogFailure::Case::duplicateRouteID, route.id);
   if (!sets.wireModelIDs.insert(route.wireModelID).second) {
-    return routeFailure(Failure::Case::duplicateWireModelID, route.wireModelID);
+    return routeFailure(RouteCatalogFailure::Case::duplicateWireModelID, route.wireModelID);
   }
   if (route.displayOrder < 0 || !sets.displayOrders.insert(route.displayOrder).second) {
-    return routeFailure(Failure::Case::displayOrderInvalid, route.id);
+    return routeFailure(RouteCatalogFailure::Case::displayOrderInvalid, route.id);
   }
   if (route.contextWindow < 1 || route.maxContextWindow < route.contextWindow) {
-    return routeFailure(Failure::Case::contextWindowInvalid, route.id);
+    return routeFailure(RouteCatalogFailure::Case::contextWindowInvalid, route.id);
   }
   if (route.effectiveContextWindowPercent < 1 || route.effectiveContextWindowPercent > 100) {
-    return routeFailure(Failure::Case::effectiveContextWindowPercentInvalid, route.id);
+    return routeFailure(RouteCatalogFailure::Case::effectiveContextWindowPercentInvalid, route.id);
   }
   if (route.inputModalities.empty() || holdsRepeat(route.inputModalities)) {
-    return routeFailure(Failure::Case::inputModalitiesInvalid, route.id);
+    return routeFailure(RouteCatalogFailure::Case::inputModalitiesInvalid, route.id);
   }
   return checkReasoning(route);
 }
 
-Check checkAllowedRouteOrder(const std::vector<CorvaneModelProvider>& providers,
+RouteCatalogCheck checkAllowedRouteOrder(const std::vector<CorvaneModelProvider>& providers,
                              const std::vector<std::string>& allowedRouteIDs) {
   std::vector<const CorvaneModelRoute*> routes;
   for (const auto& provider : providers) {
@@ -97,31 +97,31 @@ Check checkAllowedRouteOrder(const std::vector<CorvaneModelProvider>& providers,
             [](const CorvaneModelRoute* a, const CorvaneModelRoute* b) { return a->displayOrder < b->displayOrder; });
   const bool matches = std::equal(routes.begin(), routes.end(), allowedRouteIDs.begin(), allowedRouteIDs.end(),
                                   [](const CorvaneModelRoute* route, const std::string& id) { return route->id == id; });
-  if (!matches) return std::unexpected(Failure::allowedRouteOrderMismatch());
+  if (!matches) return std::unexpected(RouteCatalogFailure::allowedRouteOrderMismatch());
   return {};
 }
 
 }  // namespace
 
-Check CorvaneModelCatalog::validate(const std::string& revision, const std::vector<CorvaneModelProvider>& providers,
+RouteCatalogCheck CorvaneModelCatalog::validate(const std::string& revision, const std::vector<CorvaneModelProvider>& providers,
                                     const std::vector<std::string>& allowedRouteIDs) {
-  if (auto checked = checkCatalogText(revision, Field::revision); !checked) return checked;
-  if (providers.empty()) return std::unexpected(Failure::providersEmpty());
+  if (auto checked = checkCatalogText(revision, RouteCatalogField::revision); !checked) return checked;
+  if (providers.empty()) return std::unexpected(RouteCatalogFailure::providersEmpty());
   CatalogWideSets sets;
   std::unordered_set<std::string_view> providerIDs;
   for (const auto& provider : providers) {
-    if (auto checked = checkCatalogText(provider.id, Field::providerID); !checked) return checked;
-    if (auto checked = checkCatalogText(provider.displayName, Field::providerDisplayName); !checked) return checked;
-    if (!providerIDs.insert(provider.id).second) return routeFailure(Failure::Case::duplicateProviderID, provider.id);
-    if (provider.routes.empty()) return routeFailure(Failure::Case::providerRoutesEmpty, provider.id);
+    if (auto checked = checkCatalogText(provider.id, RouteCatalogField::providerID); !checked) return checked;
+    if (auto checked = checkCatalogText(provider.displayName, RouteCatalogField::providerDisplayName); !checked) return checked;
+    if (!providerIDs.insert(provider.id).second) return routeFailure(RouteCatalogFailure::Case::duplicateProviderID, provider.id);
+    if (provider.routes.empty()) return routeFailure(RouteCatalogFailure::Case::providerRoutesEmpty, provider.id);
     for (const auto& route : provider.routes) {
       if (auto checked = checkRoute(route, sets); !checked) return checked;
     }
   }
-  if (holdsRepeat(allowedRouteIDs)) return std::unexpected(Failure::duplicateAllowedRouteID());
+  if (holdsRepeat(allowedRouteIDs)) return std::unexpected(RouteCatalogFailure::duplicateAllowedRouteID());
   for (const auto& allowed : allowedRouteIDs) {
-    if (auto checked = checkCatalogText(allowed, Field::allowedRouteID); !checked) return checked;
-    if (!sets.routeIDs.contains(allowed)) return routeFailure(Failure::Case::allowedRouteMissing, allowed);
+    if (auto checked = checkCatalogText(allowed, RouteCatalogField::allowedRouteID); !checked) return checked;
+    if (!sets.routeIDs.contains(allowed)) return routeFailure(RouteCatalogFailure::Case::allowedRouteMissing, allowed);
   }
   return checkAllowedRouteOrder(providers, allowedRouteIDs);
 }

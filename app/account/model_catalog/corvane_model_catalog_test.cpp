@@ -10,11 +10,11 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneModelCatalogValidationFailure;
-using Field = CorvaneModelCatalogStringField;
-using Case = Failure::Case;
+using RouteFailure = CorvaneModelCatalogValidationFailure;
+using RouteField = CorvaneModelCatalogStringField;
+using RouteFailureCase = RouteFailure::Case;
 
-CorvaneModelRoute route(std::string id, std::int64_t displayOrder) {
+CorvaneModelRoute catalogRoute(std::string id, std::int64_t displayOrder) {
   return CorvaneModelRoute{id,
                            "wire-" + id,
                            CorvaneModelAPIFormat::dovuVEResponses,
@@ -34,114 +34,114 @@ CorvaneModelRoute route(std::string id, std::int64_t displayOrder) {
                            WayfernAgentModelCompatibility::supported()};
 }
 
-// Providers b (routes b0 order 1, b1 order 2) and a (route a0 order 0), listed out of name order.
-CorvaneModelCatalog validCatalog() {
+// Providers b (routes b0 order 1, b1 order 2) and a (catalogRoute a0 order 0), listed out of name order.
+CorvaneModelCatalog validRouteCatalog() {
   return {"corvane-rev",
-          {{"b", "Provider B", {route("b0", 1), route("b1", 2)}}, {"a", "Provider A", {route("a0", 0)}}},
+          {{"b", "Provider B", {catalogRoute("b0", 1), catalogRoute("b1", 2)}}, {"a", "Provider A", {catalogRoute("a0", 0)}}},
           {"a0", "b0", "b1"}};
 }
 
-std::optional<Failure> failureOf(const CorvaneModelCatalog& catalog) {
+std::optional<RouteFailure> routeCatalogFailureOf(const CorvaneModelCatalog& catalog) {
   auto valid = catalog.validate();
   if (valid) return std::nullopt;
   return valid.error();
 }
 
 TEST(CorvaneModelCatalogValidation, FirstFailureWins) {
-  const auto text = [](Case kind, Field field) { return Failure::text(kind, field); };
-  const auto id = [](Case kind, std::string identifier) { return Failure::identifier(kind, std::move(identifier)); };
+  const auto text = [](RouteFailureCase kind, RouteField field) { return RouteFailure::text(kind, field); };
+  const auto id = [](RouteFailureCase kind, std::string identifier) { return RouteFailure::identifier(kind, std::move(identifier)); };
   std::string threeByteText;
   for (int count = 0; count < 200; ++count) threeByteText += "\xE2\x82\xAC";
   struct Row {
     const char* label;
     std::function<void(CorvaneModelCatalog&)> change;
-    std::optional<Failure> expected;
+    std::optional<RouteFailure> expected;
   };
   const Row rows[] = {
       {"valid as built", [](auto&) {}, std::nullopt},
       {"512-byte display name", [](auto& c) { c.providers[0].routes[0].displayName = std::string(512, 'x'); },
        std::nullopt},
       {"513-byte display name", [](auto& c) { c.providers[0].routes[0].displayName = std::string(513, 'x'); },
-       text(Case::stringTooLong, Field::routeDisplayName)},
+       text(RouteFailureCase::stringTooLong, RouteField::routeDisplayName)},
       {"600 bytes in 200 characters", [&](auto& c) { c.providers[0].displayName = threeByteText; },
-       text(Case::stringTooLong, Field::providerDisplayName)},
+       text(RouteFailureCase::stringTooLong, RouteField::providerDisplayName)},
       {"tab in display name", [](auto& c) { c.providers[0].routes[0].displayName = "a\tb"; },
-       text(Case::stringContainsControlCharacter, Field::routeDisplayName)},
+       text(RouteFailureCase::stringContainsControlCharacter, RouteField::routeDisplayName)},
       {"zero-width joiner", [](auto& c) { c.providers[0].routes[0].displayName = "a\xE2\x80\x8D" "b"; },
-       text(Case::stringContainsControlCharacter, Field::routeDisplayName)},
+       text(RouteFailureCase::stringContainsControlCharacter, RouteField::routeDisplayName)},
       {"blank display name passes", [](auto& c) { c.providers[0].routes[0].displayName = "   "; }, std::nullopt},
-      {"empty revision", [](auto& c) { c.revision.clear(); }, text(Case::stringEmpty, Field::revision)},
-      {"no providers", [](auto& c) { c.providers.clear(); }, Failure::providersEmpty()},
-      {"repeated provider id", [](auto& c) { c.providers[1].id = "b"; }, id(Case::duplicateProviderID, "b")},
+      {"empty revision", [](auto& c) { c.revision.clear(); }, text(RouteFailureCase::stringEmpty, RouteField::revision)},
+      {"no providers", [](auto& c) { c.providers.clear(); }, RouteFailure::providersEmpty()},
+      {"repeated provider id", [](auto& c) { c.providers[1].id = "b"; }, id(RouteFailureCase::duplicateProviderID, "b")},
       {"provider without routes", [](auto& c) { c.providers[1].routes.clear(); },
-       id(Case::providerRoutesEmpty, "a")},
+       id(RouteFailureCase::providerRoutesEmpty, "a")},
       {"route id repeated across providers", [](auto& c) { c.providers[1].routes[0].id = "b0"; },
-       id(Case::duplicateRouteID, "b0")},
+       id(RouteFailureCase::duplicateRouteID, "b0")},
       {"wire id repeated", [](auto& c) { c.providers[1].routes[0].wireModelID = "wire-b1"; },
-       id(Case::duplicateWireModelID, "wire-b1")},
+       id(RouteFailureCase::duplicateWireModelID, "wire-b1")},
       {"display order 0 passes", [](auto&) {}, std::nullopt},
       {"negative display order", [](auto& c) { c.providers[0].routes[0].displayOrder = -1; },
-       id(Case::displayOrderInvalid, "b0")},
+       id(RouteFailureCase::displayOrderInvalid, "b0")},
       {"display order repeated: second met fails", [](auto& c) { c.providers[1].routes[0].displayOrder = 2; },
-       id(Case::displayOrderInvalid, "a0")},
+       id(RouteFailureCase::displayOrderInvalid, "a0")},
       {"context window 1 of 1", [](auto& c) {
          c.providers[0].routes[0].contextWindow = 1;
          c.providers[0].routes[0].maxContextWindow = 1;
        },
        std::nullopt},
       {"max below context window", [](auto& c) { c.providers[0].routes[0].maxContextWindow = 999; },
-       id(Case::contextWindowInvalid, "b0")},
+       id(RouteFailureCase::contextWindowInvalid, "b0")},
       {"percent 1", [](auto& c) { c.providers[0].routes[0].effectiveContextWindowPercent = 1; }, std::nullopt},
       {"percent 100", [](auto& c) { c.providers[0].routes[0].effectiveContextWindowPercent = 100; }, std::nullopt},
       {"percent 0", [](auto& c) { c.providers[0].routes[0].effectiveContextWindowPercent = 0; },
-       id(Case::effectiveContextWindowPercentInvalid, "b0")},
+       id(RouteFailureCase::effectiveContextWindowPercentInvalid, "b0")},
       {"percent 101", [](auto& c) { c.providers[0].routes[0].effectiveContextWindowPercent = 101; },
-       id(Case::effectiveContextWindowPercentInvalid, "b0")},
+       id(RouteFailureCase::effectiveContextWindowPercentInvalid, "b0")},
       {"text twice", [](auto& c) { c.providers[0].routes[0].inputModalities = {"text", "text"}; },
-       id(Case::inputModalitiesInvalid, "b0")},
+       id(RouteFailureCase::inputModalitiesInvalid, "b0")},
       {"an unused modality passes", [](auto& c) { c.providers[0].routes[0].inputModalities = {"audio"}; },
        std::nullopt},
       {"no levels", [](auto& c) { c.providers[0].routes[0].supportedReasoningLevels.clear(); },
-       id(Case::reasoningLevelsEmpty, "b0")},
+       id(RouteFailureCase::reasoningLevelsEmpty, "b0")},
       {"default missing", [](auto& c) { c.providers[0].routes[0].defaultReasoningLevel = "medium"; },
-       id(Case::defaultReasoningLevelMissing, "b0")},
+       id(RouteFailureCase::defaultReasoningLevelMissing, "b0")},
       {"repeated level outranks missing default", [](auto& c) {
          c.providers[0].routes[0].supportedReasoningLevels = {{"low", "a"}, {"low", "b"}};
          c.providers[0].routes[0].defaultReasoningLevel = "medium";
        },
-       id(Case::duplicateReasoningLevel, "b0")},
+       id(RouteFailureCase::duplicateReasoningLevel, "b0")},
       {"empty effort", [](auto& c) { c.providers[0].routes[0].supportedReasoningLevels.push_back({"", "x"}); },
-       text(Case::stringEmpty, Field::reasoningEffort)},
+       text(RouteFailureCase::stringEmpty, RouteField::reasoningEffort)},
       {"supported with a reason", [](auto& c) {
          c.providers[0].routes[0].agentCompatibility.reason = WayfernAgentModelIncompatibilityReason::unverified;
        },
-       id(Case::agentCompatibilityInvalid, "b0")},
+       id(RouteFailureCase::agentCompatibilityInvalid, "b0")},
       {"unsupported without a reason", [](auto& c) {
          c.providers[0].routes[0].agentCompatibility.status = WayfernAgentModelCompatibilityStatus::unsupported;
        },
-       id(Case::agentCompatibilityInvalid, "b0")},
+       id(RouteFailureCase::agentCompatibilityInvalid, "b0")},
       {"unsupported with a reason", [](auto& c) {
          c.providers[0].routes[0].agentCompatibility = {WayfernAgentModelCompatibilityStatus::unsupported,
                                                         WayfernAgentModelIncompatibilityReason::wireAPIUnsupported};
        },
        std::nullopt},
-      {"empty allowed list", [](auto& c) { c.allowedRouteIDs.clear(); }, Failure::allowedRouteOrderMismatch()},
+      {"empty allowed list", [](auto& c) { c.allowedRouteIDs.clear(); }, RouteFailure::allowedRouteOrderMismatch()},
       {"allowed id twice, naming no route", [](auto& c) { c.allowedRouteIDs = {"zz", "zz"}; },
-       Failure::duplicateAllowedRouteID()},
+       RouteFailure::duplicateAllowedRouteID()},
       {"allowed id naming no route", [](auto& c) { c.allowedRouteIDs.push_back("zz"); },
-       id(Case::allowedRouteMissing, "zz")},
+       id(RouteFailureCase::allowedRouteMissing, "zz")},
       {"allowed ids out of display order", [](auto& c) { c.allowedRouteIDs = {"b0", "a0", "b1"}; },
-       Failure::allowedRouteOrderMismatch()},
+       RouteFailure::allowedRouteOrderMismatch()},
   };
   for (const auto& row : rows) {
-    auto catalog = validCatalog();
+    auto catalog = validRouteCatalog();
     row.change(catalog);
-    EXPECT_EQ(failureOf(catalog), row.expected) << row.label;
+    EXPECT_EQ(routeCatalogFailureOf(catalog), row.expected) << row.label;
   }
 }
 
 TEST(CorvaneModelCatalogJSON, RoundTripsAndLeavesAbsentReasonOut) {
-  const auto catalog = validCatalog();
+  const auto catalog = validRouteCatalog();
   const auto json = toJSON(catalog);
   const auto& compatibility = *json.find("providers")->ifArray()->front().find("routes")->ifArray()->front().find(
       "agent_compatibility");
@@ -150,7 +150,7 @@ TEST(CorvaneModelCatalogJSON, RoundTripsAndLeavesAbsentReasonOut) {
 }
 
 TEST(CorvaneModelCatalogJSON, ReadingChecksShapeOnly) {
-  auto json = toJSON(validCatalog());
+  auto json = toJSON(validRouteCatalog());
   auto& firstRoute = json.ifObject()->at("providers").ifArray()->front().ifObject()->at("routes").ifArray()->front();
   auto& compatibility = *firstRoute.ifObject()->at("agent_compatibility").ifObject();
   compatibility["reason"] = nullptr;

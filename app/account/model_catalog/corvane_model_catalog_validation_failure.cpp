@@ -5,21 +5,21 @@
 
 namespace wayfern {
 
-using Failure = CorvaneModelCatalogValidationFailure;
+using RouteCatalogValidationFailure = CorvaneModelCatalogValidationFailure;
 
-Failure Failure::text(Case kind, CorvaneModelCatalogStringField field) {
+RouteCatalogValidationFailure RouteCatalogValidationFailure::text(Case kind, CorvaneModelCatalogStringField field) {
   if (kind > Case::stringContainsControlCharacter) foundation::contractViolation("not a text failure case");
   return {kind, field, {}};
 }
 
-Failure Failure::identifier(Case kind, std::string identifier) {
+RouteCatalogValidationFailure RouteCatalogValidationFailure::identifier(Case kind, std::string identifier) {
   if (kind <= Case::stringContainsControlCharacter || kind >= Case::providersEmpty) {
     foundation::contractViolation("not an identifier failure case");
   }
   return {kind, std::nullopt, std::move(identifier)};
 }
 
-std::string Failure::plainText() const {
+std::string RouteCatalogValidationFailure::plainText() const {
   foundation::FailureText text(kind_);
   if (field_) {
     text.raw("", foundation::caseName(*field_));

@@ -11,12 +11,12 @@ namespace wayfern {
 namespace {
 
 // A model without reasoning, so any request name resolves to levels.
-CorvaneModelInfo info(std::string requestName, std::string displayName) {
+CorvaneModelInfo projectedInfo(std::string requestName, std::string displayName) {
   return CorvaneModelInfo{"Model " + requestName,          requestName, std::move(displayName), "About",
                           CorvaneModelAPIType::dovuVEResponses, 4000,        std::nullopt,           {false, {"text", "image"}}};
 }
 
-std::vector<std::string> routeNames(const CorvaneModelProvider& provider) {
+std::vector<std::string> projectedRouteNames(const CorvaneModelProvider& provider) {
   std::vector<std::string> names;
   for (const auto& route : provider.routes) names.push_back(route.displayName);
   return names;
@@ -28,8 +28,8 @@ TEST(CorvaneModelInfoCatalogProjection, GroupsSortsAndKeepsDataOrderAsDisplayOrd
       "nlm-6-sol",
       "nlm-6-sol",
       "nlm-6-sol",
-      {info("nlm-6-sol", "Sol"), info("nlm-6-luna", "Luna"), info("nlm-6-astra", "astra"),
-       info("dovuve/nlm-5.5", "Model 10"), info("deepseek-flash", "Flash"), info("halvane/x", "Zed")}};
+      {projectedInfo("nlm-6-sol", "Sol"), projectedInfo("nlm-6-luna", "Luna"), projectedInfo("nlm-6-astra", "astra"),
+       projectedInfo("dovuve/nlm-5.5", "Model 10"), projectedInfo("deepseek-flash", "Flash"), projectedInfo("halvane/x", "Zed")}};
   const auto projected = catalog.project({"deepseek-flash"});
   ASSERT_TRUE(projected.has_value()) << projected.error().plainText();
 
@@ -37,7 +37,7 @@ TEST(CorvaneModelInfoCatalogProjection, GroupsSortsAndKeepsDataOrderAsDisplayOrd
   for (const auto& provider : projected->providers) providerNames.push_back(provider.displayName);
   EXPECT_EQ(providerNames, (std::vector<std::string>{"Corvane", "dovuve", "halvane"}));
   EXPECT_EQ(projected->providers[1].id, "corvane-dovuve");
-  EXPECT_EQ(routeNames(projected->providers[1]), (std::vector<std::string>{"astra", "Luna", "Model 10", "Sol"}));
+  EXPECT_EQ(projectedRouteNames(projected->providers[1]), (std::vector<std::string>{"astra", "Luna", "Model 10", "Sol"}));
   EXPECT_EQ(projected->providers[1].routes[0].displayOrder, 2);
   EXPECT_EQ(projected->allowedRouteIDs,
             (std::vector<std::string>{"nlm-6-sol", "nlm-6-luna", "nlm-6-astra", "dovuve/nlm-5.5", "deepseek-flash",
@@ -56,14 +56,14 @@ TEST(CorvaneModelInfoCatalogProjection, GroupsSortsAndKeepsDataOrderAsDisplayOrd
 
 TEST(CorvaneModelInfoCatalogProjection, NumbersSortByValueWhateverTheCase) {
   const CorvaneModelInfoCatalog catalog{
-      "dovuve/a", "dovuve/a", "dovuve/a", {info("dovuve/a", "model 10"), info("dovuve/nlm-5.5", "Model 9")}};
+      "dovuve/a", "dovuve/a", "dovuve/a", {projectedInfo("dovuve/a", "model 10"), projectedInfo("dovuve/nlm-5.5", "Model 9")}};
   const auto projected = catalog.project({});
   ASSERT_TRUE(projected.has_value());
-  EXPECT_EQ(routeNames(projected->providers[0]), (std::vector<std::string>{"Model 9", "model 10"}));
+  EXPECT_EQ(projectedRouteNames(projected->providers[0]), (std::vector<std::string>{"Model 9", "model 10"}));
 }
 
 TEST(CorvaneModelInfoCatalogProjection, UnlistedReasoningModelFailsTheCatalog) {
-  CorvaneModelInfoCatalog catalog{"unlisted", "unlisted", "unlisted", {info("unlisted", "Unlisted")}};
+  CorvaneModelInfoCatalog catalog{"unlisted", "unlisted", "unlisted", {projectedInfo("unlisted", "Unlisted")}};
   catalog.data[0].modelAttributes.reasoning = true;
   EXPECT_EQ(catalog.project({}).error(),
             CorvaneModelCatalogValidationFailure::identifier(CorvaneModelCatalogValidationFailure::Case::reasoningLevelsEmpty,
@@ -71,7 +71,7 @@ TEST(CorvaneModelInfoCatalogProjection, UnlistedReasoningModelFailsTheCatalog) {
 }
 
 TEST(CorvaneModelInfoCatalogFingerprint, DependsOnContentAndOrderButNotInputOrder) {
-  const CorvaneModelInfoCatalog base{"a", "a", "b", {info("a", "A"), info("b", "B")}};
+  const CorvaneModelInfoCatalog base{"a", "a", "b", {projectedInfo("a", "A"), projectedInfo("b", "B")}};
   const auto revision = base.fingerprintRevision();
   EXPECT_TRUE(std::regex_match(revision, std::regex("corvane-[0-9a-f]{64}")));
   EXPECT_EQ(base.fingerprintRevision(), revision);
@@ -90,7 +90,7 @@ TEST(CorvaneModelInfoCatalogFingerprint, DependsOnContentAndOrderButNotInputOrde
 }
 
 TEST(CorvaneModelInfoCatalogFingerprint, LinesOfOneModel) {
-  auto model = info("nlm-6-sol", "Sol");
+  auto model = projectedInfo("nlm-6-sol", "Sol");
   model.modelAttributes.input = {"text", "image"};
   EXPECT_EQ(model.fingerprintLines(),
             (std::vector<std::string>{"Model nlm-6-sol", "nlm-6-sol", "Sol", "About", "dovuve-responses", "4000",

@@ -9,13 +9,13 @@
 namespace wayfern {
 namespace {
 
-using Plain = CorvaneMeterProxyErrorMeaning::Plain;
+using ClassifiedMeaning = CorvaneMeterProxyErrorMeaning::Plain;
 
 // A rule that names a message: the statuses it applies to, the messages and the meaning.
 struct MessageRule {
   std::initializer_list<std::int64_t> statuses;
   std::initializer_list<std::string_view> messages;
-  Plain meaning;
+  ClassifiedMeaning meaning;
 };
 
 bool ruleMatches(const MessageRule& rule, std::int64_t status, std::string_view message) {
@@ -30,60 +30,60 @@ bool ruleMatches(const MessageRule& rule, std::int64_t status, std::string_view 
 
 // Rules 1 to 6: authentication answers, which outrank a business code.
 const MessageRule kAuthenticationRules[] = {
-    {{401}, {"api key authentication failed"}, Plain::apiKeyOrServicePolicyRejected},
-    {{401}, {"service authentication failed"}, Plain::serviceAuthenticationRejected},
-    {{401}, {"missing authenticated user context"}, Plain::authenticatedUserContextMissing},
-    {{500}, {"api key authentication failed"}, Plain::apiKeyAuthenticationUnavailable},
-    {{500}, {"service authentication failed"}, Plain::serviceAuthenticationUnavailable},
-    {{400}, {"missing authenticated service context"}, Plain::authenticatedServiceContextMissing},
+    {{401}, {"api key authentication failed"}, ClassifiedMeaning::apiKeyOrServicePolicyRejected},
+    {{401}, {"service authentication failed"}, ClassifiedMeaning::serviceAuthenticationRejected},
+    {{401}, {"missing authenticated user context"}, ClassifiedMeaning::authenticatedUserContextMissing},
+    {{500}, {"api key authentication failed"}, ClassifiedMeaning::apiKeyAuthenticationUnavailable},
+    {{500}, {"service authentication failed"}, ClassifiedMeaning::serviceAuthenticationUnavailable},
+    {{400}, {"missing authenticated service context"}, ClassifiedMeaning::authenticatedServiceContextMissing},
 };
 
 // Rules 9 and 11 to 30 (rules 8 and 10 also look at the response code and type).
 const MessageRule kMessageRules[] = {
-    {{503}, {"quota check failed"}, Plain::quotaCheckUnavailable},
-    {{502}, {"load model catalog failed"}, Plain::modelCatalogLoadFailed},
-    {{400}, {"read request body"}, Plain::requestBodyUnreadable},
-    {{400}, {"invalid request body"}, Plain::invalidRequestBody},
-    {{400}, {"missing model", "query is required", "urls is required"}, Plain::requiredInputMissing},
-    {{400}, {"model not found"}, Plain::modelUnavailable},
-    {{400}, {"model api type mismatch"}, Plain::modelAPITypeMismatch},
-    {{400}, {"model disabled"}, Plain::modelDisabled},
-    {{502}, {"provider not configured"}, Plain::providerNotConfigured},
-    {{502}, {"resolve model route failed"}, Plain::modelRouteResolutionFailed},
-    {{502, 200}, {"upstream request failed"}, Plain::upstreamRequestFailed},
-    {{404}, {"unsupported image route"}, Plain::imageRouteUnsupported},
-    {{400}, {"invalid multipart request"}, Plain::imageMultipartInvalid},
-    {{400}, {"unsupported image parameter"}, Plain::imageParameterUnsupported},
-    {{400}, {"invalid image parameter"}, Plain::imageParameterInvalid},
-    {{502, 200}, {"normalize image response failed"}, Plain::imageResponseNormalizationFailed},
-    {{502}, {"image request failed"}, Plain::imageRequestFailed},
+    {{503}, {"quota check failed"}, ClassifiedMeaning::quotaCheckUnavailable},
+    {{502}, {"load model catalog failed"}, ClassifiedMeaning::modelCatalogLoadFailed},
+    {{400}, {"read request body"}, ClassifiedMeaning::requestBodyUnreadable},
+    {{400}, {"invalid request body"}, ClassifiedMeaning::invalidRequestBody},
+    {{400}, {"missing model", "query is required", "urls is required"}, ClassifiedMeaning::requiredInputMissing},
+    {{400}, {"model not found"}, ClassifiedMeaning::modelUnavailable},
+    {{400}, {"model api type mismatch"}, ClassifiedMeaning::modelAPITypeMismatch},
+    {{400}, {"model disabled"}, ClassifiedMeaning::modelDisabled},
+    {{502}, {"provider not configured"}, ClassifiedMeaning::providerNotConfigured},
+    {{502}, {"resolve model route failed"}, ClassifiedMeaning::modelRouteResolutionFailed},
+    {{502, 200}, {"upstream request failed"}, ClassifiedMeaning::upstreamRequestFailed},
+    {{404}, {"unsupported image route"}, ClassifiedMeaning::imageRouteUnsupported},
+    {{400}, {"invalid multipart request"}, ClassifiedMeaning::imageMultipartInvalid},
+    {{400}, {"unsupported image parameter"}, ClassifiedMeaning::imageParameterUnsupported},
+    {{400}, {"invalid image parameter"}, ClassifiedMeaning::imageParameterInvalid},
+    {{502, 200}, {"normalize image response failed"}, ClassifiedMeaning::imageResponseNormalizationFailed},
+    {{502}, {"image request failed"}, ClassifiedMeaning::imageRequestFailed},
     {{400},
      {"time_range must be one of Day, Week, Month, Year", "urls must be http or https URLs"},
-     Plain::searchInputInvalid},
-    {{502}, {"search provider not configured"}, Plain::searchProviderNotConfigured},
-    {{502}, {"search provider pricing not configured"}, Plain::searchPricingNotConfigured},
-    {{502}, {"search upstream request failed", "extract upstream request failed"}, Plain::searchUpstreamFailed},
+     ClassifiedMeaning::searchInputInvalid},
+    {{502}, {"search provider not configured"}, ClassifiedMeaning::searchProviderNotConfigured},
+    {{502}, {"search provider pricing not configured"}, ClassifiedMeaning::searchPricingNotConfigured},
+    {{502}, {"search upstream request failed", "extract upstream request failed"}, ClassifiedMeaning::searchUpstreamFailed},
 };
 
-Plain meaningOfStatus(std::int64_t status) {
+ClassifiedMeaning meaningOfStatus(std::int64_t status) {
   switch (status) {
     case 400:
     case 409:
     case 413:
     case 422:
-      return Plain::invalidRequest;
+      return ClassifiedMeaning::invalidRequest;
     case 401:
-      return Plain::authenticationRejectedOriginUnknown;
+      return ClassifiedMeaning::authenticationRejectedOriginUnknown;
     case 402:
-      return Plain::paymentRequiredOriginUnknown;
+      return ClassifiedMeaning::paymentRequiredOriginUnknown;
     case 403:
-      return Plain::accessDeniedOriginUnknown;
+      return ClassifiedMeaning::accessDeniedOriginUnknown;
     case 404:
-      return Plain::modelUnavailable;
+      return ClassifiedMeaning::modelUnavailable;
     case 429:
-      return Plain::rateLimited;
+      return ClassifiedMeaning::rateLimited;
     default:
-      return status >= 500 && status <= 599 ? Plain::serviceFailure : Plain::unknown;
+      return status >= 500 && status <= 599 ? ClassifiedMeaning::serviceFailure : ClassifiedMeaning::unknown;
   }
 }
 
@@ -106,11 +106,11 @@ CorvaneMeterProxyErrorMeaning CorvaneMeterProxyErrorMeaning::classify(std::int64
   }
   if ((statusCode == 200 || statusCode == 402) && equals(responseCode, "403") && equals(message, "NO_QUOTA_REMAINING") &&
       equals(type, "server_error")) {
-    return Plain::quotaExhausted;
+    return ClassifiedMeaning::quotaExhausted;
   }
   if (message) {
     if (statusCode == 403 && equals(responseCode, "forbidden") && *message == "Access denied") {
-      return Plain::edgeAccessDenied;
+      return ClassifiedMeaning::edgeAccessDenied;
     }
     for (const auto& rule : kMessageRules) {
       if (ruleMatches(rule, statusCode, *message)) return rule.meaning;

@@ -17,76 +17,76 @@ constexpr VadedJSONScanLimits kErrorBodyScanLimits{64, 100'000};
 constexpr std::size_t kMaximumEvidenceTextGraphemes = 512;
 constexpr std::size_t kMaximumBoundedIdentifierBytes = 128;
 
-using ProxyCode = std::variant<std::int64_t, std::string>;
+using ErrorBodyCode = std::variant<std::int64_t, std::string>;
 
 // The error body's members as read; a member of an unexpected JSON type makes the body unusable.
-struct ErrorObject {
-  std::optional<ProxyCode> code;
+struct ErrorBodyObject {
+  std::optional<ErrorBodyCode> code;
   std::optional<std::string> message;
   std::optional<std::string> rawMessage;
   std::optional<std::string> type;
 };
 
-struct Envelope {
-  std::optional<ProxyCode> code;
+struct ErrorBodyEnvelope {
+  std::optional<ErrorBodyCode> code;
   std::optional<std::string> message;
   std::optional<std::string> legacyMessage;
   std::optional<std::string> reason;
   std::optional<std::string> errorText;
-  std::optional<ErrorObject> errorObject;
+  std::optional<ErrorBodyObject> errorObject;
 };
 
-struct Unusable {};
+struct UnusableErrorBody {};
 
 template <class T>
-using Read = std::expected<T, Unusable>;
+using ErrorBodyRead = std::expected<T, UnusableErrorBody>;
 
 const foundation::Json* presentMember(const foundation::JsonObject& object, std::string_view key) {
   const foundation::Json* member = foundation::findMember(object, key);
   return member && !member->isNull() ? member : nullptr;
 }
 
-Read<std::optional<std::string>> readText(const foundation::JsonObject& object, std::string_view key) {
+ErrorBodyRead<std::optional<std::string>> readText(const foundation::JsonObject& object, std::string_view key) {
   const foundation::Json* member = presentMember(object, key);
   if (!member) return std::nullopt;
   if (const auto* text = member->ifString()) return *text;
-  return std::unexpected(Unusable{});
+  return std::unexpected(UnusableErrorBody{});
 }
 
-Read<std::optional<ProxyCode>> readCode(const foundation::JsonObject& object) {
+ErrorBodyRead<std::optional<ErrorBodyCode>> readCode(const foundation::JsonObject& object) {
   const foundation::Json* member = presentMember(object, "code");
   if (!member) return std::nullopt;
-  if (const auto* integer = member->ifInteger()) return ProxyCode(*integer);
-  if (const auto* text = member->ifString()) return ProxyCode(*text);
-  return std::unexpected(Unusable{});
+  if (const auto* integer = member->ifInteger()) return ErrorBodyCode(*integer);
+  if (const auto* text = member->ifString()) return ErrorBodyCode(*text);
+  return std::unexpected(UnusableErrorBody{});
 }
 
-Read<ErrorObject> readErrorObject(const foundation::Json& json) {
+ErrorBodyRead<ErrorBodyObject> readErrorObject(const foundation::Json& json) {
   const auto* object = json.ifObject();
-  if (!object) return std::unexpected(Unusable{});
+  if (!object) return std::unexpected(UnusableErrorBody{});
   auto code = readCode(*object);
   auto message = readText(*object, "message");
   auto rawMessage = readText(*object, "raw_message");
   auto type = readText(*object, "type");
-  if (!code || !message || !rawMessage || !type) return std::unexpected(Unusable{});
-  return ErrorObject{std::move(*code), std::move(*message), std::move(*rawMessage), std::move(*type)};
+  if (!code || !message || !rawMessage || !type) return std::unexpected(UnusableErrorBody{});
+  return ErrorBodyObject{std::move(*code), std::move(*message), std::move(*rawMessage), std::move(*type)};
 }
 
-Read<Envelope> readEnvelope(const foundation::Json& json) {
+ErrorBodyRead<ErrorBodyEnvelope> readEnvelope(const foundation::Json& json) {
   const auto* object = json.ifObject();
-  if (!object) return std::unexpected(Unusable{});
+  if (!object) return std::unexpected(UnusableErrorBody{});
   auto code = readCode(*object);
   auto message = readText(*object, "message");
   auto legacyMessage = readText(*object, "msg");
   auto reason = readText(*object, "reason");
-  if (!code || !message || !legacyMessage || !reason) return std::unexpected(Unusable{});
-  Envelope envelope{std::move(*code), std::move(*message), std::move(*legacyMessage), std::move(*reason), {}, {}};
+  if (!code || !message || !legacyMessage || !reason) return std::unexpected(UnusableErrorBody{});
+  ErrorBodyEnvelope envelope{std::move(*code), std::move(*message), std::move(*legacyMessage), std::move(*reason), {}, {}};
   if (const foundation::Json* error = presentMember(*object, "error")) {
     if (const auto* text = error->ifString()) {
       envelope.errorText = *text;
     } else {
       auto errorObject = readErrorObject(*error);
-      if (!errorObject) return std::unexpected(Unusable{});
+      if (!errorObject) return std::unexpected(UnusableErrorBody{});
       envelope.errorObject = std::move(*errorObject);
     }
   }
@@ -110,7 +110,7 @@ std::optional<std::string> bounded(const std::optional<std::string>& text) {
   return std::string(foundation::text::prefixOfGraphemes(*text, kMaximumEvidenceTextGraphemes));
 }
 
-std::string codeText(const ProxyCode& code) {
+std::string codeText(const ErrorBodyCode& code) {
   if (const auto* integer = std::get_if<std::int64_t>(&code)) return std::to_string(*integer);
   return std::get<std::string>(code);
 }
@@ -129,7 +129,7 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
 
 bool presentAndNotEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-std::optional<std::int64_t> businessCodeOf(const Envelope& envelope, const std::optional<std::string>& message,
+std::optional<std::int64_t> businessCodeOf(const ErrorBodyEnvelope& envelope, const std::optional<std::string>& message,
                                            const std::optional<std::string>& rawMessage) {
   std::optional<std::int64_t> candidate;
   const bool mayCarryCode = presentAndNotEmpty(envelope.legacyMessage) || presentAndNotEmpty(envelope.reason) ||
@@ -169,7 +169,7 @@ CorvaneMeterProxyErrorEvidence CorvaneMeterProxyErrorEvidence::init(std::int64_t
   const auto envelope = readEnvelope(*json);
   if (!envelope) return evidence;
 
-  const ErrorObject* object = envelope->errorObject ? &*envelope->errorObject : nullptr;
+  const ErrorBodyObject* object = envelope->errorObject ? &*envelope->errorObject : nullptr;
   if (object && object->code) {
     evidence.responseCode = codeText(*object->code);
   } else if (envelope->code) {

@@ -9,11 +9,11 @@
 namespace wayfern {
 namespace {
 
-using Evidence = CorvaneMeterProxyErrorEvidence;
-using Meaning = CorvaneMeterProxyErrorMeaning;
-using Plain = Meaning::Plain;
+using ProxyEvidence = CorvaneMeterProxyErrorEvidence;
+using ProxyMeaning = CorvaneMeterProxyErrorMeaning;
+using ProxyPlain = ProxyMeaning::Plain;
 
-Meaning business(std::int64_t code) { return Meaning::corvaneBusiness(corvaneKnownBusinessError(code)->category); }
+ProxyMeaning business(std::int64_t code) { return ProxyMeaning::corvaneBusiness(corvaneKnownBusinessError(code)->category); }
 
 std::string nestedArrays(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
 
@@ -44,52 +44,52 @@ TEST(CorvaneMeterProxyErrorEvidence, UnusableBodiesGiveStatusOnlyEvidence) {
       {"code beyond 64 bits", R"({"code": 9223372036854775808, "message": "model disabled"})"},
   };
   for (const auto& [label, body] : bodies) {
-    const auto evidence = Evidence::init(400, body);
-    EXPECT_EQ(evidence, (Evidence{400, {}, {}, {}, {}, Plain::invalidRequest, {}})) << label;
+    const auto evidence = ProxyEvidence::init(400, body);
+    EXPECT_EQ(evidence, (ProxyEvidence{400, {}, {}, {}, {}, ProxyPlain::invalidRequest, {}})) << label;
   }
-  EXPECT_EQ(Evidence::init(429, "").meaning, Meaning(Plain::rateLimited));
-  EXPECT_EQ(Evidence::init(418, "").meaning, Meaning(Plain::unknown));
-  EXPECT_EQ(Evidence::init(599, "").meaning, Meaning(Plain::serviceFailure));
-  EXPECT_EQ(Evidence::init(600, "").meaning, Meaning(Plain::unknown));
+  EXPECT_EQ(ProxyEvidence::init(429, "").meaning, ProxyMeaning(ProxyPlain::rateLimited));
+  EXPECT_EQ(ProxyEvidence::init(418, "").meaning, ProxyMeaning(ProxyPlain::unknown));
+  EXPECT_EQ(ProxyEvidence::init(599, "").meaning, ProxyMeaning(ProxyPlain::serviceFailure));
+  EXPECT_EQ(ProxyEvidence::init(600, "").meaning, ProxyMeaning(ProxyPlain::unknown));
 }
 
 TEST(CorvaneMeterProxyErrorEvidence, LimitsAreInclusive) {
-  EXPECT_EQ(Evidence::init(400, nestedArrays(64) + " ").message, std::nullopt);
-  const auto deepest = Evidence::init(400, "{\"message\": \"model disabled\", \"x\": " + nestedArrays(63) + "}");
-  EXPECT_EQ(deepest.meaning, Meaning(Plain::modelDisabled));
+  EXPECT_EQ(ProxyEvidence::init(400, nestedArrays(64) + " ").message, std::nullopt);
+  const auto deepest = ProxyEvidence::init(400, "{\"message\": \"model disabled\", \"x\": " + nestedArrays(63) + "}");
+  EXPECT_EQ(deepest.meaning, ProxyMeaning(ProxyPlain::modelDisabled));
   auto wide = objectOfValues(100'000);
   wide.insert(1, "\"message\":\"model disabled\",");
   wide.erase(wide.rfind(','));  // keep 100,000 values in all
   wide += "}";
-  EXPECT_EQ(Evidence::init(400, wide).meaning, Meaning(Plain::modelDisabled));
+  EXPECT_EQ(ProxyEvidence::init(400, wide).meaning, ProxyMeaning(ProxyPlain::modelDisabled));
 }
 
 TEST(CorvaneMeterProxyErrorEvidence, MeaningsFromBodies) {
   struct Row {
     std::int64_t status;
     const char* body;
-    Meaning expected;
+    ProxyMeaning expected;
   };
   const Row rows[] = {
-      {403, R"({"error": {"code": "forbidden", "message": "Access denied"}})", Plain::edgeAccessDenied},
-      {401, R"({"error": {"code": "forbidden", "message": "Access denied"}})", Plain::authenticationRejectedOriginUnknown},
-      {200, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING", "type": "server_error"}})", Plain::quotaExhausted},
-      {402, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING", "type": "server_error"}})", Plain::quotaExhausted},
-      {200, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING"}})", Plain::unknown},
-      {402, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING"}})", Plain::paymentRequiredOriginUnknown},
-      {200, R"({"message": "upstream request failed"})", Plain::upstreamRequestFailed},
-      {200, R"({"message": "model disabled"})", Plain::unknown},
-      {503, R"({"error": "quota check failed", "message": "upstream request failed"})", Plain::quotaCheckUnavailable},
-      {502, R"({"error": {"message": ""}, "message": "upstream request failed"})", Plain::serviceFailure},
-      {400, R"({"message": "query is required"})", Plain::requiredInputMissing},
-      {400, R"({"message": "model not found"})", Plain::modelUnavailable},
-      {502, R"({"msg": "search upstream request failed"})", Plain::searchUpstreamFailed},
-      {401, R"({"code": 700, "msg": "x", "message": "api key authentication failed"})", Plain::apiKeyOrServicePolicyRejected},
+      {403, R"({"error": {"code": "forbidden", "message": "Access denied"}})", ProxyPlain::edgeAccessDenied},
+      {401, R"({"error": {"code": "forbidden", "message": "Access denied"}})", ProxyPlain::authenticationRejectedOriginUnknown},
+      {200, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING", "type": "server_error"}})", ProxyPlain::quotaExhausted},
+      {402, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING", "type": "server_error"}})", ProxyPlain::quotaExhausted},
+      {200, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING"}})", ProxyPlain::unknown},
+      {402, R"({"error": {"code": "403", "message": "NO_QUOTA_REMAINING"}})", ProxyPlain::paymentRequiredOriginUnknown},
+      {200, R"({"message": "upstream request failed"})", ProxyPlain::upstreamRequestFailed},
+      {200, R"({"message": "model disabled"})", ProxyPlain::unknown},
+      {503, R"({"error": "quota check failed", "message": "upstream request failed"})", ProxyPlain::quotaCheckUnavailable},
+      {502, R"({"error": {"message": ""}, "message": "upstream request failed"})", ProxyPlain::serviceFailure},
+      {400, R"({"message": "query is required"})", ProxyPlain::requiredInputMissing},
+      {400, R"({"message": "model not found"})", ProxyPlain::modelUnavailable},
+      {502, R"({"msg": "search upstream request failed"})", ProxyPlain::searchUpstreamFailed},
+      {401, R"({"code": 700, "msg": "x", "message": "api key authentication failed"})", ProxyPlain::apiKeyOrServicePolicyRejected},
       {402, R"({"code": 700, "msg": "x"})", business(700)},
       {200, R"({"code": "700", "reason": "x", "message": "upstream request failed"})", business(700)},
-      {500, R"({"code": 1, "msg": "x", "message": "upstream request failed"})", Plain::serviceFailure},
+      {500, R"({"code": 1, "msg": "x", "message": "upstream request failed"})", ProxyPlain::serviceFailure},
   };
-  for (const auto& row : rows) EXPECT_EQ(Evidence::init(row.status, row.body).meaning, row.expected) << row.body;
+  for (const auto& row : rows) EXPECT_EQ(ProxyEvidence::init(row.status, row.body).meaning, row.expected) << row.body;
 }
 
 TEST(CorvaneMeterProxyErrorEvidence, BusinessCodeCandidates) {
@@ -112,13 +112,13 @@ TEST(CorvaneMeterProxyErrorEvidence, BusinessCodeCandidates) {
       {R"({"error": {"raw_message": "invalid hash id", "message": "other"}})", 601},
       {R"({"error": {"code": 700, "message": "x"}})", std::nullopt},
   };
-  for (const auto& row : rows) EXPECT_EQ(Evidence::init(400, row.body).businessCode, row.expected) << row.body;
+  for (const auto& row : rows) EXPECT_EQ(ProxyEvidence::init(400, row.body).businessCode, row.expected) << row.body;
 }
 
 TEST(CorvaneMeterProxyErrorEvidence, TextsAreBoundedButTheCodeIsNot) {
   const std::string longText(600, 'm');
   const std::string longCode(600, 'c');
-  const auto evidence = Evidence::init(
+  const auto evidence = ProxyEvidence::init(
       400, "{\"error\": {\"code\": \"" + longCode + "\", \"message\": \"" + longText + "\", \"raw_message\": \"" +
                longText + "\", \"type\": \"" + longText + "\"}}");
   EXPECT_EQ(evidence.responseCode, longCode);
@@ -128,9 +128,9 @@ TEST(CorvaneMeterProxyErrorEvidence, TextsAreBoundedButTheCodeIsNot) {
   // 600 characters of two scalars each: cut by characters, not bytes.
   std::string accented;
   for (int index = 0; index < 600; ++index) accented += "e\xCC\x81";
-  EXPECT_EQ(Evidence::init(400, "{\"message\": \"" + accented + "\"}").message, accented.substr(0, 512 * 3));
-  EXPECT_EQ(Evidence::init(400, R"({"code": -7, "message": null})").responseCode, "-7");
-  EXPECT_EQ(Evidence::init(400, R"({"code": null})").responseCode, std::nullopt);
+  EXPECT_EQ(ProxyEvidence::init(400, "{\"message\": \"" + accented + "\"}").message, accented.substr(0, 512 * 3));
+  EXPECT_EQ(ProxyEvidence::init(400, R"({"code": -7, "message": null})").responseCode, "-7");
+  EXPECT_EQ(ProxyEvidence::init(400, R"({"code": null})").responseCode, std::nullopt);
 }
 
 TEST(BoundedIdentifierText, Rule) {

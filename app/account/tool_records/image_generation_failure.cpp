@@ -5,9 +5,9 @@
 namespace wayfern {
 namespace {
 
-using Failure = ImageGenerationFailure;
-using Case = Failure::Case;
-using Plain = CorvaneMeterProxyErrorMeaning::Plain;
+using ImageFailure = ImageGenerationFailure;
+using ImageFailureCase = ImageFailure::Case;
+using ImageRejectionMeaning = CorvaneMeterProxyErrorMeaning::Plain;
 
 constexpr std::string_view kNoImageConfirmed =
     "No usable image was confirmed from the response. Do not automatically resend the generation request.";
@@ -15,19 +15,19 @@ constexpr std::string_view kNoImageConfirmed =
 // Meanings under which a rejected request may still have been carried out.
 bool rejectionLeavesResultUnknown(const CorvaneMeterProxyErrorEvidence& evidence) {
   const auto& meaning = evidence.meaning;
-  return evidence.statusCode >= 500 || meaning.businessCategory().has_value() || meaning == Plain::quotaExhausted ||
-         meaning == Plain::upstreamRequestFailed || meaning == Plain::imageResponseNormalizationFailed;
+  return evidence.statusCode >= 500 || meaning.businessCategory().has_value() || meaning == ImageRejectionMeaning::quotaExhausted ||
+         meaning == ImageRejectionMeaning::upstreamRequestFailed || meaning == ImageRejectionMeaning::imageResponseNormalizationFailed;
 }
 
 // "requestSent" where the case's own members did not say it.
-std::optional<bool> defaultRequestSent(Case kind) {
+std::optional<bool> defaultRequestSent(ImageFailureCase kind) {
   switch (kind) {
-    case Case::responseTooLarge:
-    case Case::rejected:
+    case ImageFailureCase::responseTooLarge:
+    case ImageFailureCase::rejected:
       return true;
-    case Case::cancelled:
-    case Case::transport:
-    case Case::responseCaptureFailed:
+    case ImageFailureCase::cancelled:
+    case ImageFailureCase::transport:
+    case ImageFailureCase::responseCaptureFailed:
       return std::nullopt;
     default:
       return false;
@@ -36,122 +36,122 @@ std::optional<bool> defaultRequestSent(Case kind) {
 
 }  // namespace
 
-Failure Failure::referencedImage(Case kind, std::string path) {
-  if (kind > Case::referenceImageCompressionFailed || kind == Case::referencedImageTooLarge) {
+ImageFailure ImageFailure::referencedImage(ImageFailureCase kind, std::string path) {
+  if (kind > ImageFailureCase::referenceImageCompressionFailed || kind == ImageFailureCase::referencedImageTooLarge) {
     foundation::contractViolation("not a path-only image generation failure");
   }
-  Failure failure(kind);
+  ImageFailure failure(kind);
   failure.text_ = std::move(path);
   return failure;
 }
 
-Failure Failure::referencedImageTooLarge(std::string path, std::int64_t limit) {
-  Failure failure(Case::referencedImageTooLarge);
+ImageFailure ImageFailure::referencedImageTooLarge(std::string path, std::int64_t limit) {
+  ImageFailure failure(ImageFailureCase::referencedImageTooLarge);
   failure.text_ = std::move(path);
   failure.number_ = limit;
   return failure;
 }
 
-Failure Failure::preparationFailed(std::int64_t code) {
-  Failure failure(Case::preparationFailed);
+ImageFailure ImageFailure::preparationFailed(std::int64_t code) {
+  ImageFailure failure(ImageFailureCase::preparationFailed);
   failure.number_ = code;
   return failure;
 }
 
-Failure Failure::cancelled(bool requestMayHaveBeenSent) {
-  Failure failure(Case::cancelled);
+ImageFailure ImageFailure::cancelled(bool requestMayHaveBeenSent) {
+  ImageFailure failure(ImageFailureCase::cancelled);
   failure.flag_ = requestMayHaveBeenSent;
   return failure;
 }
 
-Failure Failure::transport(std::int64_t code, VadedJSONObject evidence) {
-  Failure failure(Case::transport);
+ImageFailure ImageFailure::transport(std::int64_t code, VadedJSONObject evidence) {
+  ImageFailure failure(ImageFailureCase::transport);
   failure.number_ = code;
   failure.transportEvidence_ = std::move(evidence);
   return failure;
 }
 
-Failure Failure::responseCaptureFailed(std::int64_t code) {
-  Failure failure(Case::responseCaptureFailed);
+ImageFailure ImageFailure::responseCaptureFailed(std::int64_t code) {
+  ImageFailure failure(ImageFailureCase::responseCaptureFailed);
   failure.number_ = code;
   return failure;
 }
 
-Failure Failure::responseTooLarge(std::int64_t limit) {
-  Failure failure(Case::responseTooLarge);
+ImageFailure ImageFailure::responseTooLarge(std::int64_t limit) {
+  ImageFailure failure(ImageFailureCase::responseTooLarge);
   failure.number_ = limit;
   return failure;
 }
 
-Failure Failure::rejected(CorvaneMeterProxyErrorEvidence evidence) {
-  Failure failure(Case::rejected);
+ImageFailure ImageFailure::rejected(CorvaneMeterProxyErrorEvidence evidence) {
+  ImageFailure failure(ImageFailureCase::rejected);
   failure.rejection_ = std::move(evidence);
   return failure;
 }
 
-Failure Failure::responseRetentionFailed(ImageGenerationResponseEvidence evidence) {
-  Failure failure(Case::responseRetentionFailed);
+ImageFailure ImageFailure::responseRetentionFailed(ImageGenerationResponseEvidence evidence) {
+  ImageFailure failure(ImageFailureCase::responseRetentionFailed);
   failure.responseEvidence_ = std::move(evidence);
   return failure;
 }
 
-Failure Failure::responseInvalid(std::string reason) {
-  Failure failure(Case::responseInvalid);
+ImageFailure ImageFailure::responseInvalid(std::string reason) {
+  ImageFailure failure(ImageFailureCase::responseInvalid);
   failure.text_ = std::move(reason);
   return failure;
 }
 
-Failure Failure::landingFailed(std::string reason) {
-  Failure failure(Case::landingFailed);
+ImageFailure ImageFailure::landingFailed(std::string reason) {
+  ImageFailure failure(ImageFailureCase::landingFailed);
   failure.text_ = std::move(reason);
   return failure;
 }
 
-Failure Failure::plain(Case kind) {
-  if (kind < Case::credentialUnavailable) foundation::contractViolation("an image generation failure needs its payload");
-  return Failure(kind);
+ImageFailure ImageFailure::plain(ImageFailureCase kind) {
+  if (kind < ImageFailureCase::credentialUnavailable) foundation::contractViolation("an image generation failure needs its payload");
+  return ImageFailure(kind);
 }
 
-std::string_view Failure::code() const {
+std::string_view ImageFailure::code() const {
   switch (kind_) {
-    case Case::preparationFailed: return "imagePreparationFailed";
-    case Case::transport: return "transportFailure";
-    case Case::rejected: return "requestRejected";
+    case ImageFailureCase::preparationFailed: return "imagePreparationFailed";
+    case ImageFailureCase::transport: return "transportFailure";
+    case ImageFailureCase::rejected: return "requestRejected";
     default: return foundation::caseName(kind_);
   }
 }
 
-VadedJSONValue Failure::modelFacingResponse() const {
-  if (kind_ == Case::responseRetentionFailed) return responseEvidence_->jsonValue;
+VadedJSONValue ImageFailure::modelFacingResponse() const {
+  if (kind_ == ImageFailureCase::responseRetentionFailed) return responseEvidence_->jsonValue;
   VadedJSONObject object{{"error", code()}};
   switch (kind_) {
-    case Case::referencedImageInvalidPath:
-    case Case::referencedImageUnavailable:
-    case Case::referencedImageIdentityChanged:
-    case Case::invalidReferencedImage:
-    case Case::referenceImageCompressionFailed:
+    case ImageFailureCase::referencedImageInvalidPath:
+    case ImageFailureCase::referencedImageUnavailable:
+    case ImageFailureCase::referencedImageIdentityChanged:
+    case ImageFailureCase::invalidReferencedImage:
+    case ImageFailureCase::referenceImageCompressionFailed:
       object["path"] = text_;
       break;
-    case Case::referencedImageTooLarge:
+    case ImageFailureCase::referencedImageTooLarge:
       object["path"] = text_;
       object["limit"] = number_;
       break;
-    case Case::preparationFailed:
+    case ImageFailureCase::preparationFailed:
       object["systemCode"] = number_;
       object["requestSent"] = false;
       break;
-    case Case::cancelled:
+    case ImageFailureCase::cancelled:
       object["requestMayHaveBeenSent"] = flag_;
       object["resultUnknown"] = flag_;
       break;
-    case Case::transport:
+    case ImageFailureCase::transport:
       // The evidence never replaces what is already there, "error" included.
       object.insert(transportEvidence_.begin(), transportEvidence_.end());
       object["transportCode"] = number_;
       object["resultUnknown"] = true;
       object["nextSteps"] = kImageRequestMayHaveReachedService;
       break;
-    case Case::responseCaptureFailed:
+    case ImageFailureCase::responseCaptureFailed:
       object["stage"] = "localResponseCapture";
       object["systemCode"] = number_;
       object["requestMayHaveBeenSent"] = true;
@@ -159,41 +159,41 @@ VadedJSONValue Failure::modelFacingResponse() const {
       object["nextSteps"] =
           "Writing the incoming response failed locally before complete capture. Do not automatically regenerate.";
       break;
-    case Case::responseTooLarge:
+    case ImageFailureCase::responseTooLarge:
       object["limit"] = number_;
       object["resultUnknown"] = true;
       object["nextSteps"] = "The response exceeded the local buffer limit. Do not automatically resend the request.";
       break;
-    case Case::rejected:
+    case ImageFailureCase::rejected:
       object["stage"] = "serviceResponse";
       if (rejectionLeavesResultUnknown(*rejection_)) object["resultUnknown"] = true;
       object["nextSteps"] =
           "Inspect the service error evidence. Do not automatically resend the generation request.";
       addModelFacingEvidence(object, *rejection_);
       break;
-    case Case::responseInvalid:
+    case ImageFailureCase::responseInvalid:
       object["reason"] = text_;
       object["requestSent"] = true;
       object["resultUnknown"] = true;
       object["stage"] = "responseValidation";
       object["nextSteps"] = kNoImageConfirmed;
       break;
-    case Case::responseNotHTTP:
+    case ImageFailureCase::responseNotHTTP:
       object["requestSent"] = true;
       object["resultUnknown"] = true;
       object["stage"] = "responseValidation";
       object["nextSteps"] = kNoImageConfirmed;
       break;
-    case Case::landingFailed:
+    case ImageFailureCase::landingFailed:
       object["stage"] = "localSave";
       object["serviceSucceeded"] = true;
       object["requestSent"] = true;
       object["reason"] = text_;
       object["nextSteps"] = "The image was received but local saving failed. Do not automatically regenerate.";
       break;
-    case Case::responseRetentionFailed:
-    case Case::credentialUnavailable:
-    case Case::invalidRequest:
+    case ImageFailureCase::responseRetentionFailed:
+    case ImageFailureCase::credentialUnavailable:
+    case ImageFailureCase::invalidRequest:
       break;
   }
   if (!object.contains("requestSent")) {

@@ -7,40 +7,40 @@
 namespace wayfern {
 namespace {
 
-using Failure = ImageGenerationRequestDecodingFailure;
-using Case = Failure::Case;
+using ImageRequestFailure = ImageGenerationRequestDecodingFailure;
+using ImageRequestFailureCase = ImageRequestFailure::Case;
 
 constexpr std::size_t kMaximumPromptScalars = 32'000;
 constexpr std::size_t kMaximumReferencedImages = 16;
 constexpr std::string_view kPromptMember = "prompt";
 constexpr std::string_view kPathsMember = "referenced_image_paths";
 
-std::unexpected<Failure> refused(Case kind) { return std::unexpected(Failure::plain(kind)); }
+std::unexpected<ImageRequestFailure> refused(ImageRequestFailureCase kind) { return std::unexpected(ImageRequestFailure::plain(kind)); }
 
 }  // namespace
 
-std::expected<ImageGenerationRequest, Failure> ImageGenerationRequest::decodeToolArguments(
+std::expected<ImageGenerationRequest, ImageRequestFailure> ImageGenerationRequest::decodeToolArguments(
     const VadedJSONValue& arguments) {
   const VadedJSONObject* object = arguments.ifObject();
-  if (!object) return refused(Case::expectedObject);
+  if (!object) return refused(ImageRequestFailureCase::expectedObject);
   if (auto unknown = unsupportedMemberNames(*object, {kPromptMember, kPathsMember}); !unknown.empty()) {
-    return std::unexpected(Failure::unknownFields(std::move(unknown)));
+    return std::unexpected(ImageRequestFailure::unknownFields(std::move(unknown)));
   }
   const std::string* prompt = foundation::findString(*object, kPromptMember);
-  if (!prompt) return refused(Case::invalidPromptType);
+  if (!prompt) return refused(ImageRequestFailureCase::invalidPromptType);
   const std::string_view trimmed = foundation::text::trimmedWhiteSpace(*prompt);
   if (trimmed.empty() || foundation::text::scalarCount(trimmed) > kMaximumPromptScalars) {
-    return refused(Case::invalidPrompt);
+    return refused(ImageRequestFailureCase::invalidPrompt);
   }
   std::vector<std::string> paths;
   if (const VadedJSONValue* member = foundation::findMember(*object, kPathsMember)) {
     const VadedJSONArray* items = member->ifArray();
-    if (!items) return refused(Case::invalidImagePathsType);
-    if (items->size() > kMaximumReferencedImages) return refused(Case::tooManyImages);
+    if (!items) return refused(ImageRequestFailureCase::invalidImagePathsType);
+    if (items->size() > kMaximumReferencedImages) return refused(ImageRequestFailureCase::tooManyImages);
     for (const auto& item : *items) {
       const std::string* path = item.ifString();
       if (!path || !path->starts_with('/') || path->find('\0') != std::string::npos) {
-        return refused(Case::invalidImagePath);
+        return refused(ImageRequestFailureCase::invalidImagePath);
       }
       paths.push_back(*path);
     }
@@ -54,15 +54,15 @@ VadedJSONValue toJSON(const ImageGenerationRequest& request) {
                                         {"referenced_image_paths", jsonStringArray(request.referencedImagePaths)}});
 }
 
-VadedJSONValue Failure::modelFacingResponse() const {
+VadedJSONValue ImageRequestFailure::modelFacingResponse() const {
   VadedJSONObject object{{"error", foundation::caseName(kind_)}, {"requestSent", false}};
   switch (kind_) {
-    case Case::expectedObject:
+    case ImageRequestFailureCase::expectedObject:
       object["expectedType"] = "object";
       object["nextSteps"] =
           "Pass one flat object containing prompt as a string and optional referenced_image_paths as an array.";
       break;
-    case Case::invalidPromptType:
+    case ImageRequestFailureCase::invalidPromptType:
       object["field"] = kPromptMember;
       object["expectedType"] = "string";
       object["nextSteps"] =
@@ -71,27 +71,27 @@ VadedJSONValue Failure::modelFacingResponse() const {
           "correcting an edit: omitting them generates from text without the original image; chat images are not "
           "included automatically. Nothing was sent; correct the arguments and call again.";
       break;
-    case Case::invalidPrompt:
+    case ImageRequestFailureCase::invalidPrompt:
       object["field"] = kPromptMember;
       object["nextSteps"] = "Provide nonempty instruction text of at most 32000 Unicode characters.";
       break;
-    case Case::invalidImagePathsType:
+    case ImageRequestFailureCase::invalidImagePathsType:
       object["field"] = kPathsMember;
       object["expectedType"] = "array of absolute-path strings";
       object["nextSteps"] =
           "Use an array of absolute-path strings even for one image. Preserve the intended image paths for an "
           "edit; omit the field only for text-only generation. Chat images are not included automatically.";
       break;
-    case Case::invalidImagePath:
+    case ImageRequestFailureCase::invalidImagePath:
       object["field"] = kPathsMember;
       object["nextSteps"] =
           "Each item must be an absolute local file path beginning with / and contain no NUL character.";
       break;
-    case Case::tooManyImages:
+    case ImageRequestFailureCase::tooManyImages:
       object["field"] = kPathsMember;
       object["maximumItems"] = static_cast<std::int64_t>(kMaximumReferencedImages);
       break;
-    case Case::unknownFields:
+    case ImageRequestFailureCase::unknownFields:
       object["fields"] = jsonStringArray(fields_);
       object["allowedFields"] = jsonStringArray({std::string(kPromptMember), std::string(kPathsMember)});
       object["nextSteps"] =

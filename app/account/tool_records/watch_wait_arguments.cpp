@@ -10,8 +10,8 @@
 namespace wayfern {
 namespace {
 
-using Failure = WatchWaitArgumentFailure;
-using Case = Failure::Case;
+using WatchFailure = WatchWaitArgumentFailure;
+using WatchFailureCase = WatchFailure::Case;
 
 constexpr std::size_t kMaximumInstructionScalars = 16'000;
 constexpr std::int64_t kMaximumSleepSeconds = 86'400;
@@ -42,32 +42,32 @@ bool containsVisibleCharacter(std::string_view text) {
   return std::any_of(scalars.begin(), scalars.end(), isVisibleScalar);
 }
 
-std::expected<WatchWaitArguments, Failure> decodeWatchWaitArguments(const VadedJSONValue& arguments) {
+std::expected<WatchWaitArguments, WatchFailure> decodeWatchWaitArguments(const VadedJSONValue& arguments) {
   const VadedJSONObject* object = arguments.ifObject();
-  if (!object) return std::unexpected(Failure::plain(Case::expectedObject));
+  if (!object) return std::unexpected(WatchFailure::plain(WatchFailureCase::expectedObject));
   if (auto unknown = unsupportedMemberNames(*object, {"instruction", "sleepSeconds"}); !unknown.empty()) {
-    return std::unexpected(Failure::unknownFields(std::move(unknown)));
+    return std::unexpected(WatchFailure::unknownFields(std::move(unknown)));
   }
   const std::string* instruction = foundation::findString(*object, "instruction");
-  if (!instruction) return std::unexpected(Failure::plain(Case::invalidInstructionType));
+  if (!instruction) return std::unexpected(WatchFailure::plain(WatchFailureCase::invalidInstructionType));
   if (!containsVisibleCharacter(*instruction) ||
       foundation::text::scalarCount(*instruction) > kMaximumInstructionScalars) {
-    return std::unexpected(Failure::plain(Case::invalidInstruction));
+    return std::unexpected(WatchFailure::plain(WatchFailureCase::invalidInstruction));
   }
   const VadedJSONValue* sleep = foundation::findMember(*object, "sleepSeconds");
   const std::int64_t* seconds = sleep ? sleep->ifInteger() : nullptr;
   if (!seconds) {
     // An integer beyond the signed range is still an integer, only out of range.
-    if (sleep && sleep->ifUnsignedInteger()) return std::unexpected(Failure::plain(Case::invalidSleepSeconds));
-    return std::unexpected(Failure::plain(Case::invalidSleepSecondsType));
+    if (sleep && sleep->ifUnsignedInteger()) return std::unexpected(WatchFailure::plain(WatchFailureCase::invalidSleepSeconds));
+    return std::unexpected(WatchFailure::plain(WatchFailureCase::invalidSleepSecondsType));
   }
-  if (*seconds < 1 || *seconds > kMaximumSleepSeconds) return std::unexpected(Failure::plain(Case::invalidSleepSeconds));
+  if (*seconds < 1 || *seconds > kMaximumSleepSeconds) return std::unexpected(WatchFailure::plain(WatchFailureCase::invalidSleepSeconds));
   return WatchWaitArguments{*instruction, *seconds};
 }
 
-VadedJSONValue renderWatchWaitArgumentFailure(const Failure& failure) {
+VadedJSONValue renderWatchWaitArgumentFailure(const WatchFailure& failure) {
   VadedJSONObject object{{"error", foundation::caseName(failure.kind())}};
-  if (failure.kind() == Case::unknownFields) object["fields"] = jsonStringArray(failure.fields());
+  if (failure.kind() == WatchFailureCase::unknownFields) object["fields"] = jsonStringArray(failure.fields());
   return VadedJSONValue(std::move(object));
 }
 

@@ -11,8 +11,8 @@
 namespace wayfern {
 namespace {
 
-using Scope = WebResearchEvidenceStore::Scope;
-using Case = WebResearchFailure::Case;
+using StoreScope = WebResearchEvidenceStore::Scope;
+using StoreFailureCase = WebResearchFailure::Case;
 
 WebResearchDocument documentOfCost(std::size_t bytes) {
   WebResearchDocument::Fields fields;
@@ -33,18 +33,18 @@ class WebResearchEvidenceStoreTest : public ::testing::Test {
   boost::asio::io_context context_;
   // Small limits keep the budget cases cheap; the defaults are the production ones.
   WebResearchEvidenceStore store_{context_.get_executor(), 100, 3};
-  Scope scope_{"generation-1", "thread-1"};
+  StoreScope scope_{"generation-1", "thread-1"};
 };
 
 TEST_F(WebResearchEvidenceStoreTest, BudgetIsExactAndPerScopeCountIsChecked) {
-  EXPECT_EQ(run(store_.store(documentOfCost(101), scope_)).error().kind(), Case::evidenceCapacityExceeded);
+  EXPECT_EQ(run(store_.store(documentOfCost(101), scope_)).error().kind(), StoreFailureCase::evidenceCapacityExceeded);
   ASSERT_TRUE(run(store_.store(documentOfCost(90), scope_)));
-  EXPECT_EQ(run(store_.store(documentOfCost(11), scope_)).error().kind(), Case::evidenceCapacityExceeded);
+  EXPECT_EQ(run(store_.store(documentOfCost(11), scope_)).error().kind(), StoreFailureCase::evidenceCapacityExceeded);
   ASSERT_TRUE(run(store_.store(documentOfCost(10), scope_)));
   ASSERT_TRUE(run(store_.store(documentOfCost(0), scope_)));
-  EXPECT_EQ(run(store_.store(documentOfCost(0), scope_)).error().kind(), Case::evidenceCapacityExceeded);
-  EXPECT_TRUE(run(store_.store(documentOfCost(0), Scope{"generation-1", "thread-2"})));
-  EXPECT_TRUE(run(store_.store(documentOfCost(0), Scope{"generation-2", "thread-1"})));
+  EXPECT_EQ(run(store_.store(documentOfCost(0), scope_)).error().kind(), StoreFailureCase::evidenceCapacityExceeded);
+  EXPECT_TRUE(run(store_.store(documentOfCost(0), StoreScope{"generation-1", "thread-2"})));
+  EXPECT_TRUE(run(store_.store(documentOfCost(0), StoreScope{"generation-2", "thread-1"})));
 }
 
 TEST_F(WebResearchEvidenceStoreTest, ReferencesBelongToTheirScopeUntilReleased) {
@@ -52,14 +52,14 @@ TEST_F(WebResearchEvidenceStoreTest, ReferencesBelongToTheirScopeUntilReleased) 
   ASSERT_TRUE(reference);
   EXPECT_TRUE(std::regex_match(*reference, std::regex("web_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
   EXPECT_EQ(run(store_.document(*reference, scope_))->fields().originalData.size(), 60u);
-  EXPECT_EQ(run(store_.document(*reference, Scope{"generation-2", "thread-1"})).error().kind(),
-            Case::referenceUnavailable);
-  EXPECT_EQ(run(store_.document("web_unknown", scope_)).error().kind(), Case::referenceUnavailable);
+  EXPECT_EQ(run(store_.document(*reference, StoreScope{"generation-2", "thread-1"})).error().kind(),
+            StoreFailureCase::referenceUnavailable);
+  EXPECT_EQ(run(store_.document("web_unknown", scope_)).error().kind(), StoreFailureCase::referenceUnavailable);
 
-  run(store_.release(Scope{"other", "other"}));
+  run(store_.release(StoreScope{"other", "other"}));
   EXPECT_TRUE(run(store_.document(*reference, scope_)));
   run(store_.release(scope_));
-  EXPECT_EQ(run(store_.document(*reference, scope_)).error().kind(), Case::referenceUnavailable);
+  EXPECT_EQ(run(store_.document(*reference, scope_)).error().kind(), StoreFailureCase::referenceUnavailable);
   // The released cost is available again.
   EXPECT_TRUE(run(store_.store(documentOfCost(100), scope_)));
 }

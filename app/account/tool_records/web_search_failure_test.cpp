@@ -7,13 +7,13 @@
 namespace wayfern {
 namespace {
 
-using Plain = CorvaneMeterProxyErrorMeaning::Plain;
+using SearchMeaning = CorvaneMeterProxyErrorMeaning::Plain;
 
-std::string rendered(const WebSearchFailure& failure) {
+std::string renderedSearchFailure(const WebSearchFailure& failure) {
   return *foundation::writeJson(renderModelServiceErrorEvidence(failure));
 }
 
-CorvaneMeterProxyErrorEvidence rejection(CorvaneMeterProxyErrorMeaning meaning, std::optional<std::string> code,
+CorvaneMeterProxyErrorEvidence searchRejection(CorvaneMeterProxyErrorMeaning meaning, std::optional<std::string> code,
                                          std::optional<std::int64_t> businessCode = std::nullopt) {
   return {429, std::move(code), "message", "raw", "type", meaning, businessCode};
 }
@@ -25,16 +25,16 @@ TEST(WebSearchFailureRendering, Cases) {
       {WebSearchFailure::invalidSourceURL(3), R"({"error":"invalidSourceURL","resultIndex":3})"},
       {WebSearchFailure::responseDecodingFailed("results", "type"),
        R"({"error":"responseDecodingFailed","field":"results","reason":"type"})"},
-      {WebSearchFailure::rejected(rejection(Plain::quotaExhausted, "valid_code")),
+      {WebSearchFailure::rejected(searchRejection(SearchMeaning::quotaExhausted, "valid_code")),
        R"({"corvaneMeaning":"quotaExhausted","error":"requestRejected","providerCode":"NO_QUOTA_REMAINING","statusCode":429})"},
-      {WebSearchFailure::rejected(rejection(Plain::rateLimited, std::string(129, 'a'))),
+      {WebSearchFailure::rejected(searchRejection(SearchMeaning::rateLimited, std::string(129, 'a'))),
        R"({"corvaneMeaning":"rateLimited","error":"requestRejected","statusCode":429})"},
-      {WebSearchFailure::rejected(rejection(Plain::rateLimited, "a b")),
+      {WebSearchFailure::rejected(searchRejection(SearchMeaning::rateLimited, "a b")),
        R"({"corvaneMeaning":"rateLimited","error":"requestRejected","statusCode":429})"},
-      {WebSearchFailure::rejected(rejection(Plain::rateLimited, "", 0)),
+      {WebSearchFailure::rejected(searchRejection(SearchMeaning::rateLimited, "", 0)),
        R"({"corvaneBusinessCode":0,"corvaneMeaning":"rateLimited","error":"requestRejected","statusCode":429})"},
   };
-  for (const auto& [failure, expected] : rows) EXPECT_EQ(rendered(failure), expected);
+  for (const auto& [failure, expected] : rows) EXPECT_EQ(renderedSearchFailure(failure), expected);
 }
 
 }  // namespace
