@@ -46,6 +46,13 @@ void plainParse(benchmark::State& state, const std::string& bytes) {
 
 void BM_PlainParse_PackagedCatalog(benchmark::State& state) { plainParse(state, packagedCatalog()); }
 
+// The project's own reader alone, to tell its share from the catalog's rules.
+void BM_ReadJson_PackagedCatalog(benchmark::State& state) {
+  const std::string& bytes = packagedCatalog();
+  for (auto _ : state) benchmark::DoNotOptimize(foundation::readJson(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 void BM_LoadValidateProject_PackagedCatalog(benchmark::State& state) {
   const std::string& bytes = packagedCatalog();
   for (auto _ : state) {
@@ -73,6 +80,7 @@ void BM_ProjectRows_HistoryPage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainParse_PackagedCatalog);
+BENCHMARK(BM_ReadJson_PackagedCatalog);
 BENCHMARK(BM_LoadValidateProject_PackagedCatalog);
 BENCHMARK(BM_PlainParse_HistoryPage);
 BENCHMARK(BM_ProjectRows_HistoryPage);

@@ -58,8 +58,7 @@ bool isValidModelInfoText(std::string_view text) {
   // A decoded JSON string is always valid UTF-8; other bytes cannot be a name.
   if (!foundation::text::isValidUTF8(text)) return false;
   if (foundation::text::isBlank(text)) return false;
-  const auto scalars = foundation::text::scalars(text);
-  return std::none_of(scalars.begin(), scalars.end(), foundation::text::isControlOrFormat);
+  return !foundation::text::containsControlOrFormat(text);
 }
 
 foundation::Decoded<CorvaneModelInfoCatalog> CorvaneModelInfoCatalog::decode(std::string_view bytes) {

@@ -34,12 +34,12 @@ struct ConversationHistoryQuery {
 template <>
 struct std::hash<wayfern::ConversationHistoryQuery> {
   std::size_t operator()(const wayfern::ConversationHistoryQuery& query) const noexcept {
-    std::size_t hash = query.scope.application
+    std::size_t value = query.scope.application
                            ? std::hash<wayfern::ConversationHistoryApplicationIdentifier>{}(*query.scope.application)
                            : 0x5bd1e995u;
-    const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    const auto mix = [&value](std::size_t part) { value ^= part + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2); };
     mix(query.searchTerm ? std::hash<std::string>{}(*query.searchTerm) + 1 : 0);
     mix(query.archived ? 1 : 2);
-    return hash;
+    return value;
   }
 };
