@@ -1,13 +1,14 @@
-// The catalog shipped in the application's resources must load, validate and offer reasoning levels
-// for every model, or the agent runtime cannot start.
+// The catalog shipped in the application's resources must load, validate, offer reasoning levels for
+// every model and project into a valid model catalog, or the agent runtime cannot start.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/account/model_catalog/corvane_model_catalog.hpp"
+#include "app/account/model_catalog/corvane_model_families.hpp"
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/account/model_catalog/corvane_reasoning_presets.hpp"
 #include "foundation/files/bounded_file_read.hpp"
-#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -15,9 +16,7 @@ namespace {
 TEST(PackagedCorvaneModelCatalog, ValidatesAndEveryModelHasReasoningLevels) {
   const auto file = foundation::readRegularFile(CORVANE_MODEL_CATALOG_RESOURCE, 1 << 20);
   ASSERT_TRUE(file) << file.error().describe();
-  const auto json = foundation::readJson(file->bytes);
-  ASSERT_TRUE(json.has_value()) << foundation::describe(json.error());
-  const auto catalog = foundation::decodeJSON<CorvaneModelInfoCatalog>(*json);
+  const auto catalog = CorvaneModelInfoCatalog::decode(file->bytes);
   ASSERT_TRUE(catalog.has_value()) << catalog.error().message();
 
   const auto valid = catalog->validate();
@@ -28,6 +27,9 @@ TEST(PackagedCorvaneModelCatalog, ValidatesAndEveryModelHasReasoningLevels) {
     EXPECT_FALSE(resolution.supportedReasoningLevels.empty()) << model.requestName;
     EXPECT_FALSE(resolution.defaultReasoningLevel.empty()) << model.requestName;
   }
+  const auto projected = catalog->project(corvaneToolDiscoveryModels(std::string(productionModelRouterBaseURL())));
+  ASSERT_TRUE(projected.has_value()) << projected.error().plainText();
+  EXPECT_EQ(projected->revision, catalog->fingerprintRevision());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "foundation/json/json_text.hpp"
 #include "foundation/json/string_enum.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
@@ -10,7 +11,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneModelInfoCatalogValidationFailure;
+using InfoCatalogFailure = CorvaneModelInfoCatalogValidationFailure;
 
 constexpr std::size_t kMaximumTextBytes = 512;
 
@@ -21,24 +22,24 @@ constexpr foundation::StringEnumTable<CorvaneModelAPIType, 4> kAPITypeTexts{{
     {CorvaneModelAPIType::googleGenerativeAI, "google-generative-ai"},
 }};
 
-std::optional<Failure> checkInputs(const CorvaneModelInfo& model) {
+std::optional<InfoCatalogFailure> checkInputs(const CorvaneModelInfo& model) {
   const auto& input = model.modelAttributes.input;
   const std::unordered_set<std::string_view> distinct(input.begin(), input.end());
-  if (input.empty() || distinct.size() != input.size()) return Failure::inputModalitiesInvalid(model.requestName);
+  if (input.empty() || distinct.size() != input.size()) return InfoCatalogFailure::inputModalitiesInvalid(model.requestName);
   const bool allSupported =
       std::all_of(input.begin(), input.end(), [](const std::string& kind) { return kind == "text" || kind == "image"; });
-  if (!allSupported) return Failure::inputModalityUnsupported(model.requestName);
+  if (!allSupported) return InfoCatalogFailure::inputModalityUnsupported(model.requestName);
   return std::nullopt;
 }
 
-std::optional<Failure> checkModel(const CorvaneModelInfo& model) {
-  if (!isValidModelInfoText(model.name)) return Failure::nameInvalid();
-  if (!isValidModelInfoText(model.requestName)) return Failure::requestNameInvalid();
-  if (!isValidModelInfoText(model.displayName)) return Failure::displayNameInvalid(model.requestName);
-  if (!isValidModelInfoText(model.description)) return Failure::descriptionInvalid(model.requestName);
-  if (model.contextWindow < 1) return Failure::contextWindowInvalid(model.requestName);
+std::optional<InfoCatalogFailure> checkModel(const CorvaneModelInfo& model) {
+  if (!isValidModelInfoText(model.name)) return InfoCatalogFailure::nameInvalid();
+  if (!isValidModelInfoText(model.requestName)) return InfoCatalogFailure::requestNameInvalid();
+  if (!isValidModelInfoText(model.displayName)) return InfoCatalogFailure::displayNameInvalid(model.requestName);
+  if (!isValidModelInfoText(model.description)) return InfoCatalogFailure::descriptionInvalid(model.requestName);
+  if (model.contextWindow < 1) return InfoCatalogFailure::contextWindowInvalid(model.requestName);
   if (model.maxOutput && (*model.maxOutput < 1 || *model.maxOutput > model.contextWindow)) {
-    return Failure::maxOutputInvalid(model.requestName);
+    return InfoCatalogFailure::maxOutputInvalid(model.requestName);
   }
   return checkInputs(model);
 }
@@ -57,36 +58,44 @@ bool isValidModelInfoText(std::string_view text) {
   // A decoded JSON string is always valid UTF-8; other bytes cannot be a name.
   if (!foundation::text::isValidUTF8(text)) return false;
   if (foundation::text::isBlank(text)) return false;
-  const auto scalars = foundation::text::scalars(text);
-  return std::none_of(scalars.begin(), scalars.end(), foundation::text::isControlOrFormat);
+  return !foundation::text::containsControlOrFormat(text);
+}
+
+foundation::Decoded<CorvaneModelInfoCatalog> CorvaneModelInfoCatalog::decode(std::string_view bytes) {
+  auto json = foundation::readJson(bytes);
+  if (!json) {
+    return std::unexpected(foundation::dataCorrupted("The catalog is not valid JSON: " +
+                                                     std::string(foundation::describe(json.error()))));
+  }
+  return foundation::decodeJSON<CorvaneModelInfoCatalog>(*json);
 }
 
 std::expected<void, CorvaneModelInfoCatalogValidationFailure> CorvaneModelInfoCatalog::validate() const {
-  if (data.empty()) return std::unexpected(Failure::modelsEmpty());
+  if (data.empty()) return std::unexpected(InfoCatalogFailure::modelsEmpty());
   if (!isValidModelInfoText(autoReviewModelRequestName)) {
-    return std::unexpected(Failure::autoReviewModelRequestNameInvalid());
+    return std::unexpected(InfoCatalogFailure::autoReviewModelRequestNameInvalid());
   }
   if (!isValidModelInfoText(memoryExtractionModelRequestName)) {
-    return std::unexpected(Failure::memoryExtractionModelRequestNameInvalid());
+    return std::unexpected(InfoCatalogFailure::memoryExtractionModelRequestNameInvalid());
   }
   if (!isValidModelInfoText(memoryConsolidationModelRequestName)) {
-    return std::unexpected(Failure::memoryConsolidationModelRequestNameInvalid());
+    return std::unexpected(InfoCatalogFailure::memoryConsolidationModelRequestNameInvalid());
   }
   std::unordered_set<std::string_view> seenRequestNames;
   for (const auto& model : data) {
     if (auto failure = checkModel(model)) return std::unexpected(std::move(*failure));
     if (!seenRequestNames.insert(model.requestName).second) {
-      return std::unexpected(Failure::duplicateRequestName(model.requestName));
+      return std::unexpected(InfoCatalogFailure::duplicateRequestName(model.requestName));
     }
   }
   if (!namesExactlyOneModel(data, autoReviewModelRequestName)) {
-    return std::unexpected(Failure::autoReviewModelNotFound(autoReviewModelRequestName));
+    return std::unexpected(InfoCatalogFailure::autoReviewModelNotFound(autoReviewModelRequestName));
   }
   if (!namesExactlyOneModel(data, memoryExtractionModelRequestName)) {
-    return std::unexpected(Failure::memoryExtractionModelNotFound(memoryExtractionModelRequestName));
+    return std::unexpected(InfoCatalogFailure::memoryExtractionModelNotFound(memoryExtractionModelRequestName));
   }
   if (!namesExactlyOneModel(data, memoryConsolidationModelRequestName)) {
-    return std::unexpected(Failure::memoryConsolidationModelNotFound(memoryConsolidationModelRequestName));
+    return std::unexpected(InfoCatalogFailure::memoryConsolidationModelNotFound(memoryConsolidationModelRequestName));
   }
   return {};
 }

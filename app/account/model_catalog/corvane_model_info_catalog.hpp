@@ -5,14 +5,18 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/account/model_catalog/corvane_model_catalog_validation_failure.hpp"
 #include "app/account/model_catalog/corvane_model_info_catalog_validation_failure.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {
+
+struct CorvaneModelCatalog;
 
 enum class CorvaneModelAPIType { dovuVEResponses, dovuVECompletions, dezuzoradMessages, googleGenerativeAI };
 
@@ -34,6 +38,9 @@ struct CorvaneModelInfo {
   std::int64_t contextWindow = 0;
   std::optional<std::int64_t> maxOutput;
   CorvaneModelAttributes modelAttributes;
+
+  // The nine lines this model adds to the catalog's fingerprint.
+  std::vector<std::string> fingerprintLines() const;
   friend bool operator==(const CorvaneModelInfo&, const CorvaneModelInfo&) = default;
 };
 
@@ -43,7 +50,19 @@ struct CorvaneModelInfoCatalog {
   std::string memoryConsolidationModelRequestName;
   std::vector<CorvaneModelInfo> data;
 
+  // The catalog file's bytes read as JSON and decoded; text that is not JSON fails as corrupted data.
+  // Checks the shape only.
+  static foundation::Decoded<CorvaneModelInfoCatalog> decode(std::string_view bytes);
+
   std::expected<void, CorvaneModelInfoCatalogValidationFailure> validate() const;
+  // The model catalog of a validated information catalog: one route per model, grouped by display
+  // provider, with `supportsSearchTool` on the tool-discovery models. Fails only when the finished
+  // catalog fails its own validation (a reasoning model without presets, an overlong provider id).
+  std::expected<CorvaneModelCatalog, CorvaneModelCatalogValidationFailure> project(
+      const std::set<std::string>& toolDiscoveryModels) const;
+  // "corvane-" + SHA-256 (lower-case hex) of the schema tag, the three request names and every
+  // model's fingerprint lines, joined by line feeds. Equal catalogs give equal revisions.
+  std::string fingerprintRevision() const;
   friend bool operator==(const CorvaneModelInfoCatalog&, const CorvaneModelInfoCatalog&) = default;
 };
 

@@ -76,6 +76,14 @@ foundation::Json toJSON(const CorvaneReasoningLevel& level) {
   return foundation::JsonObjectWriter().set("effort", level.effort).set("description", level.description).done();
 }
 
+foundation::Decoded<CorvaneReasoningLevel> fromJSON(const foundation::Json& json,
+                                                    foundation::JsonTag<CorvaneReasoningLevel>) {
+  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
+  FOUNDATION_TRY(effort, reader.required<std::string>("effort"));
+  FOUNDATION_TRY(description, reader.required<std::string>("description"));
+  return CorvaneReasoningLevel{std::move(effort), std::move(description)};
+}
+
 CorvaneAgentModelCompatibilityResolution CorvaneAgentModelCompatibilityResolution::resolve(
     const CorvaneModelInfo& model) {
   CorvaneAgentModelCompatibilityResolution resolution;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/account/model_catalog/wayfern_agent_model_compatibility.hpp"
 
 namespace wayfern {
 
@@ -15,8 +16,11 @@ struct CorvaneReasoningLevel {
 };
 
 foundation::Json toJSON(const CorvaneReasoningLevel& level);  // {"description", "effort"}
+foundation::Decoded<CorvaneReasoningLevel> fromJSON(const foundation::Json& json,
+                                                    foundation::JsonTag<CorvaneReasoningLevel>);
 
 struct CorvaneAgentModelCompatibilityResolution {
+  WayfernAgentModelCompatibility compatibility;  // always supported, without a reason
   std::string defaultReasoningLevel;  // empty for a reasoning model the table does not list
   std::vector<CorvaneReasoningLevel> supportedReasoningLevels;
   std::string description;  // the model's description

@@ -21,4 +21,10 @@ struct ConversationHistorySummary {
   friend bool operator==(const ConversationHistorySummary&, const ConversationHistorySummary&) = default;
 };
 
+// History order: the later `updatedAt` first, then the smaller identifier text.
+inline bool historyOrderedBefore(const ConversationHistorySummary& a, const ConversationHistorySummary& b) {
+  if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+  return a.id.rawValue() < b.id.rawValue();
+}
+
 }  // namespace wayfern

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/conversation/history_catalog/conversation_history_application_identifier.hpp"
+#include "app/conversation/history_catalog/conversation_history_workspace_resolution_failure.hpp"
 
 namespace wayfern {
 
@@ -12,18 +13,27 @@ class ConversationHistoryTargetApplicationResolution {
  public:
   enum class Case {
     identified,    // the workspace lies in that application's workspace folder
+    unavailable,   // resolving the workspace failed; the row carries the failure
     unidentified,  // outside the agent workspaces root, or not resolved yet
   };
-  using Payload = std::variant<std::monostate, ConversationHistoryApplicationIdentifier>;
+  using Payload = std::variant<std::monostate, ConversationHistoryApplicationIdentifier,
+                               ConversationHistoryWorkspaceResolutionFailure>;
 
   static ConversationHistoryTargetApplicationResolution identified(ConversationHistoryApplicationIdentifier application) {
     return ConversationHistoryTargetApplicationResolution(Case::identified, std::move(application));
+  }
+  static ConversationHistoryTargetApplicationResolution unavailable(ConversationHistoryWorkspaceResolutionFailure failure) {
+    return ConversationHistoryTargetApplicationResolution(Case::unavailable, std::move(failure));
   }
   static ConversationHistoryTargetApplicationResolution unidentified() {
     return ConversationHistoryTargetApplicationResolution(Case::unidentified, std::monostate{});
   }
 
   Case kind() const { return kind_; }
+  // The application of `identified`; nullptr otherwise.
+  const ConversationHistoryApplicationIdentifier* application() const {
+    return std::get_if<ConversationHistoryApplicationIdentifier>(&payload_);
+  }
   const Payload& payload() const { return payload_; }
 
   friend bool operator==(const ConversationHistoryTargetApplicationResolution&,

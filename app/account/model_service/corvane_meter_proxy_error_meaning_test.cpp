@@ -1,4 +1,4 @@
-#include "app/account/model_catalog/corvane_meter_proxy_error_meaning.hpp"
+#include "app/account/model_service/corvane_meter_proxy_error_meaning.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // What an error of the model-service proxy means: a business error of a known category, or one of
 // the proxy's own plain meanings. `code()` is the stable text the error renderers hand to the model.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -56,6 +57,13 @@ class CorvaneMeterProxyErrorMeaning {
   }
   // Implicit, so a plain meaning reads as itself: `meaning == Plain::quotaExhausted`.
   CorvaneMeterProxyErrorMeaning(Plain meaning) : value_(meaning) {}
+
+  // What a response means, by the first matching rule: the proxy's authentication answers, then a
+  // known business code, then the proxy's own messages, then the status alone. Texts compare exactly.
+  static CorvaneMeterProxyErrorMeaning classify(std::int64_t statusCode, const std::optional<std::string>& responseCode,
+                                                std::optional<std::int64_t> businessCode,
+                                                const std::optional<std::string>& message,
+                                                const std::optional<std::string>& type);
 
   // The carried category for `corvaneBusiness`, nothing for a plain meaning.
   std::optional<CorvaneBusinessErrorCategory> businessCategory() const;

@@ -1,0 +1,19 @@
+#pragma once
+// Shared steps of the tool argument decoders: the unsupported member names of an arguments object.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+
+namespace wayfern {
+
+// The member names outside `allowed`, in ascending scalar order (byte order of UTF-8).
+std::vector<std::string> unsupportedMemberNames(const VadedJSONObject& arguments,
+                                                std::initializer_list<std::string_view> allowed);
+
+// ["a", "b"] as a JSON array of strings.
+VadedJSONValue jsonStringArray(const std::vector<std::string>& texts);
+
+}  // namespace wayfern

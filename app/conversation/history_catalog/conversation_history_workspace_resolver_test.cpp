@@ -1,0 +1,119 @@
+#include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+namespace fs = std::filesystem;
+using ResolutionFailure = ConversationHistoryWorkspaceResolutionFailure;
+
+ConversationHistoryApplicationIdentifier app(std::string_view text) {
+  return *ConversationHistoryApplicationIdentifier::init(text);
+}
+
+AgentWorkspaceID workspaceID(std::string_view text) { return {*foundation::Uuid::parse(text)}; }
+
+class WorkspaceFoldersTest : public ::testing::Test {
+ protected:
+  fs::path root() const { return directory_.path() / "Corvane Talvo" / "AgentWorkspaces"; }
+
+  foundation::testing::TemporaryDirectory directory_;
+  AgentWorkspaceProvisioner provisioner_{root()};
+};
+
+::mode_t permissionsOf(const fs::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+TEST_F(WorkspaceFoldersTest, ProvisionsPrivateFoldersIdempotently) {
+  const auto id = workspaceID("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  const auto first = provisioner_.provisionWorkspace("com.example.Editor", id);
+  ASSERT_TRUE(first.has_value()) << first.error().code();
+  EXPECT_EQ(*first, root() / "com.example.Editor" / "6f9619ff-8b86-d011-b42d-00c04fc964ff");
+  EXPECT_EQ(provisioner_.provisionWorkspace("com.example.Editor", id), first);
+  for (const auto& folder : {root(), root() / "com.example.Editor", *first}) EXPECT_EQ(permissionsOf(folder), 0700u);
+}
+
+TEST_F(WorkspaceFoldersTest, ProvisioningRefusesBadIdentifiersAndLinks) {
+  const auto id = workspaceID("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  EXPECT_EQ(provisioner_.provisionWorkspace("..", id).error().kind(),
+            AgentWorkspaceProvisionerFailure::Case::bundleIdentifierInvalid);
+  EXPECT_FALSE(fs::exists(root()));
+  // A planted link in place of the application folder must not be followed.
+  fs::create_directories(root());
+  fs::create_directories(directory_.path() / "elsewhere");
+  fs::create_directory_symlink(directory_.path() / "elsewhere", root() / "com.example.Linked");
+  const auto linked = provisioner_.provisionWorkspace("com.example.Linked", id);
+  ASSERT_FALSE(linked.has_value());
+  EXPECT_EQ(linked.error().kind(), AgentWorkspaceProvisionerFailure::Case::directoryCreationFailed);
+  EXPECT_TRUE(fs::is_empty(directory_.path() / "elsewhere"));
+}
+
+TEST_F(WorkspaceFoldersTest, ListsAnApplicationsWorkspacesInPathOrder) {
+  const FileSystemConversationHistoryWorkspaceResolver resolver(root());
+  EXPECT_EQ(resolver.workspaceURLs(app("never.used"))->size(), 0u);
+  for (const char* id : {"BBBBBBBB-0000-4000-8000-000000000000", "AAAAAAAA-0000-4000-8000-000000000000"}) {
+    ASSERT_TRUE(provisioner_.provisionWorkspace("com.example.Editor", workspaceID(id)));
+  }
+  foundation::testing::writeTestFile(root() / "com.example.Editor" / ".DS_Store", "hidden");
+  fs::create_directory_symlink(root() / "com.example.Editor" / "aaaaaaaa-0000-4000-8000-000000000000",
+                               root() / "com.example.Editor" / "alias");
+  const auto listed = resolver.workspaceURLs(app("com.example.Editor"));
+  ASSERT_TRUE(listed.has_value());
+  const fs::path folder = fs::canonical(root() / "com.example.Editor");
+  EXPECT_EQ(*listed, (std::vector<fs::path>{folder / "aaaaaaaa-0000-4000-8000-000000000000",
+                                            folder / "aaaaaaaa-0000-4000-8000-000000000000",
+                                            folder / "bbbbbbbb-0000-4000-8000-000000000000"}));
+}
+
+TEST_F(WorkspaceFoldersTest, ListingFailsOnFilesAndEscapingLinks) {
+  const FileSystemConversationHistoryWorkspaceResolver resolver(root());
+  foundation::testing::writeTestFile(root() / "com.example.Files" / "notes.txt", "x");
+  EXPECT_EQ(resolver.workspaceURLs(app("com.example.Files")).error(), ResolutionFailure::nonDirectoryEntry("notes.txt"));
+  fs::create_directories(directory_.path() / "outside");
+  fs::create_directories(root() / "com.example.Escape");
+  fs::create_directory_symlink(directory_.path() / "outside", root() / "com.example.Escape" / "ws");
+  EXPECT_EQ(resolver.workspaceURLs(app("com.example.Escape")).error(),
+            ResolutionFailure::workspaceEscapesApplicationDirectory("ws"));
+  fs::create_directory_symlink(directory_.path() / "outside", root() / "com.example.LinkedFolder");
+  EXPECT_EQ(resolver.workspaceURLs(app("com.example.LinkedFolder")).error(),
+            ResolutionFailure::workspaceEscapesApplicationDirectory("com.example.LinkedFolder"));
+}
+
+TEST_F(WorkspaceFoldersTest, MapsWorkspacePathsBackToApplications) {
+  fs::create_directories(root());
+  const FileSystemConversationHistoryWorkspaceResolver resolver(root());
+  const fs::path real = fs::canonical(root());
+  struct Row {
+    fs::path path;
+    std::expected<std::optional<ConversationHistoryApplicationIdentifier>, ResolutionFailure> expected;
+  };
+  const Row rows[] = {
+      {real / "app" / "workspace", std::optional(app("app"))},
+      {real / "app" / "workspace" / ".." / "other", std::optional(app("app"))},
+      {directory_.path() / "home", std::nullopt},
+      {real, std::nullopt},
+      {real / "app", std::unexpected(ResolutionFailure::workspaceLayoutInvalid("app"))},
+      {real / "app" / "workspace" / "sub", std::unexpected(ResolutionFailure::workspaceLayoutInvalid("app/workspace/sub"))},
+      {real / "low_line" / "workspace",
+       std::unexpected(ResolutionFailure::applicationIdentifierInvalid(
+           "low_line", ConversationHistoryApplicationIdentifierFailure::invalidCharacter))},
+  };
+  for (const auto& row : rows) EXPECT_EQ(resolver.applicationIdentifier(row.path), row.expected) << row.path;
+
+  const auto unavailable = ConversationHistoryWorkspaceResolver::unavailable(
+      ResolutionFailure::storageUnavailable({platform::LocationFailure::Kind::homeUnavailable, "XDG_DATA_HOME"}));
+  EXPECT_EQ(unavailable.workspaceURLs(app("app")).error().kind(), ResolutionFailure::Case::storageUnavailable);
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -1,0 +1,87 @@
+// Loading and validating the packaged model catalog, and projecting a history page of 100 threads into
+// rows, each against Boost.JSON's plain parse of the same bytes. The goal: at most three times the
+// plain parse.
+#include <benchmark/benchmark.h>
+#include <boost/json/parse.hpp>
+
+#include <string>
+
+#include "app/account/model_catalog/corvane_model_catalog.hpp"
+#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/conversation/history_catalog/conversation_history_projection.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace {
+
+const std::string& packagedCatalog() {
+  static const std::string bytes = foundation::readRegularFile(CORVANE_MODEL_CATALOG_RESOURCE, 1 << 20).value().bytes;
+  return bytes;
+}
+
+// A "thread/list" result of 100 threads, as the runtime sends them.
+const std::string& historyPage() {
+  static const std::string page = [] {
+    std::string text = R"({"data":[)";
+    for (int index = 0; index < 100; ++index) {
+      if (index > 0) text += ',';
+      text += R"({"id":"thr_)" + std::to_string(100000 + index) +
+              R"(","name":"Refactor the parser of module )" + std::to_string(index) +
+              R"(","cwd":"/home/user/.local/share/Corvane Talvo/AgentWorkspaces/com.example.Editor/0c4d6a1e-2b3f-4a5b-8c9d-)" +
+              std::to_string(100000000000 + index) +
+              R"(","preview":"Please look at the failing tests in src/parser and explain why the caf\u00e9 case breaks",)"
+              R"("recencyAt":)" + std::to_string(1765000000 + index) + R"(,"updatedAt":1765000000,"createdAt":1764000000,)"
+              R"("status":{"type":"active","activeFlags":["waitingOnApproval"]},"source":"vscode","ephemeral":false,)"
+              R"("modelProvider":"corvane","gitInfo":{"branch":"main","sha":"0123456789abcdef"}})";
+    }
+    return text + R"(],"nextCursor":"cursor-2"})";
+  }();
+  return page;
+}
+
+void plainParse(benchmark::State& state, const std::string& bytes) {
+  for (auto _ : state) benchmark::DoNotOptimize(boost::json::parse(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_PlainParse_PackagedCatalog(benchmark::State& state) { plainParse(state, packagedCatalog()); }
+
+// The project's own reader alone, to tell its share from the catalog's rules.
+void BM_ReadJson_PackagedCatalog(benchmark::State& state) {
+  const std::string& bytes = packagedCatalog();
+  for (auto _ : state) benchmark::DoNotOptimize(foundation::readJson(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_LoadValidateProject_PackagedCatalog(benchmark::State& state) {
+  const std::string& bytes = packagedCatalog();
+  for (auto _ : state) {
+    auto catalog = wayfern::CorvaneModelInfoCatalog::decode(bytes);
+    if (!catalog || !catalog->validate()) state.SkipWithError("the packaged catalog does not validate");
+    auto projected = catalog->project({"deepseek-flash", "nlm-6-astra"});
+    benchmark::DoNotOptimize(projected);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_PlainParse_HistoryPage(benchmark::State& state) { plainParse(state, historyPage()); }
+
+void BM_ProjectRows_HistoryPage(benchmark::State& state) {
+  const std::string& bytes = historyPage();
+  for (auto _ : state) {
+    auto json = foundation::readJson(bytes);
+    auto page = wayfern::ConversationHistoryProjection::projectPage(*json);
+    if (!page || page->entries.size() != 100) state.SkipWithError("the page did not project");
+    benchmark::DoNotOptimize(page);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainParse_PackagedCatalog);
+BENCHMARK(BM_ReadJson_PackagedCatalog);
+BENCHMARK(BM_LoadValidateProject_PackagedCatalog);
+BENCHMARK(BM_PlainParse_HistoryPage);
+BENCHMARK(BM_ProjectRows_HistoryPage);
+BENCHMARK_MAIN();
