@@ -76,6 +76,7 @@ void AgentRuntimeBus::forgetChannel(const AgentRuntimeDeliveryChannel& channel) 
   auto route = threadRoute(*threadID);
   route.deliveryChannelIDs.erase(channel.id());
   commitThreadRoute(std::move(route));
+  unsubscribeThreadIfUnusedNow(*threadID);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::deliverToChannel(AgentRuntimeDelivery delivery, Channel channel) {
@@ -103,7 +104,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   const auto channels = std::exchange(channels_, {});
   pendingCommands_.clear();
   threadRoutes_.clear();
+  const auto unsubscribes = cancelThreadUnsubscribes();
   for (const auto& [id, channel] : channels) co_await channel->finish(failure);
+  for (const auto& ended : unsubscribes) co_await ended->wait();
 }
 
 boost::asio::awaitable<AgentRuntimeThreadRouteState> AgentRuntimeBus::threadRouteSnapshot(ThreadID threadID) {
