@@ -20,7 +20,6 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/account/account_services/vodidud_model_service.hpp"
@@ -71,14 +70,14 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     // Where failed requests and runtime failures are reported; required.
     AgentRuntimeErrorReporter reportError;
     // The dynamic tool descriptions declared with every new thread, in order.
-    std::vector<VadedJSONValue> dynamicToolSpecs;
+    std::vector<VadedJSONValue> dynamicToolSpecs = {};
     // The account's access tokens, pushed to the runtime while it runs; none: the runtime is never
     // signed in.
-    std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider;
+    std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = {};
     // The route the user selected for new conversations; none: every thread uses the maker's service.
-    std::shared_ptr<VodiDUDModelService> modelServices;
+    std::shared_ptr<VodiDUDModelService> modelServices = {};
     // The attributes recorded for earlier turns; none: nothing was recorded.
-    std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore;
+    std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = {};
   };
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
@@ -229,16 +228,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> turnSubmissionResolution(AgentRuntimeTurnSubmissionKey turn);
 
  private:
-  struct ThreadUnsubscribeTask {
-    VadedRequestOriginID originID;
-    std::shared_ptr<boost::asio::cancellation_signal> cancellation;
-    std::shared_ptr<foundation::SharedOutcome<bool>> ended;
-  };
   struct CredentialSynchronizationFlight {
     foundation::Uuid id;
     AgentRuntimeSynchronizedCredential credential;
     std::shared_ptr<foundation::SharedOutcome<CredentialResult>> result;
-    std::shared_ptr<foundation::OwnedTask<void>> task;
   };
 
   // Threads (threads/).
@@ -258,8 +251,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> closeThreadDeliveryChannels(const ThreadID& threadID);
   bool hasUnsubscribeInFlight(const ThreadID& threadID) const;
   void forgetThreadUnsubscribeTask(const ThreadID& threadID, const VadedRequestOriginID& originID);
-  // Cancels every unsubscribe and forgets their origins; the tasks' ends are answered for awaiting.
-  std::vector<std::shared_ptr<foundation::SharedOutcome<bool>>> cancelThreadUnsubscribes();
+  // Forgets every unsubscribe in flight: each ends with its request, when the runtime stops, and
+  // then touches nothing.
+  void forgetThreadUnsubscribes();
   // Projects a successful answer to a pending command into the provenance ledger.
   void applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response);
 
@@ -279,15 +273,16 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
       std::shared_ptr<foundation::SharedOutcome<CredentialResult>> result);
   boost::asio::awaitable<CredentialResult> performCredentialSynchronization(CorvaneAccessToken token, Deadline deadline);
   boost::asio::awaitable<CredentialResult> sendAccountLogin(const CorvaneAccessToken& token, Deadline deadline);
-  // Cancels the update loop and the push in flight and forgets the pushed credential.
-  boost::asio::awaitable<void> endCredentialSynchronization();
+  // Cancels the update loop and forgets the push in flight and the pushed credential.
+  void endCredentialSynchronization();
 
   const std::vector<VadedJSONValue> dynamicToolSpecs_;
   const std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider_;
   const std::shared_ptr<VodiDUDModelService> modelServices_;
   const std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore_;
   std::unordered_map<VadedRequestOriginID, ThreadID> threadUnsubscribeOrigins_;
-  std::unordered_map<ThreadID, ThreadUnsubscribeTask> threadUnsubscribeTasks_;
+  // The origin of each thread's unsubscribe task.
+  std::unordered_map<ThreadID, VadedRequestOriginID> threadUnsubscribeTasks_;
   std::optional<foundation::OwnedTask<void>> accessTokenUpdateTask_;
   std::optional<AgentRuntimeSynchronizedCredential> synchronizedCredential_;
   std::optional<CredentialSynchronizationFlight> credentialSynchronizationFlight_;

@@ -3,6 +3,8 @@
 // with "account/logout". Pushes are deduplicated by the token's digest, ordered by its epoch and
 // shared: at most one is in flight, and concurrent callers wait for it.
 #include <chrono>
+
+#include <boost/asio/co_spawn.hpp>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -98,10 +100,11 @@ boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::synch
       }
       if (!self->credentialSynchronizationFlight_) {
         auto result = std::make_shared<foundation::SharedOutcome<CredentialResult>>();
-        self->credentialSynchronizationFlight_ = CredentialSynchronizationFlight{
-            foundation::Uuid::random(), candidate, result,
-            std::make_shared<foundation::OwnedTask<void>>(
-                self->strand(), runCredentialSynchronizationFlight(self->weak_from_this(), token, deadline, result))};
+        self->credentialSynchronizationFlight_ = CredentialSynchronizationFlight{foundation::Uuid::random(), candidate, result};
+        // Owned through its result: it ends with its request, at the latest when the runtime stops.
+        boost::asio::co_spawn(self->strand(),
+                              runCredentialSynchronizationFlight(self->weak_from_this(), token, deadline, result),
+                              [](const std::exception_ptr&) {});
       }
       // Ours or another caller's: either way the runtime holds that flight's token once it succeeds.
       const auto flight = *self->credentialSynchronizationFlight_;
@@ -119,11 +122,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::runCredentialSynchronizationFlight
   // Whatever ends the flight, its waiters get an answer.
   CredentialResult outcome = std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   try {
-    if (auto alive = bus.lock()) {
-      auto perform = alive->performCredentialSynchronization(std::move(token), deadline);
-      alive.reset();
-      outcome = co_await std::move(perform);
-    }
+    // A bus already gone signs nothing in; one that is there stays until the push ends.
+    if (auto alive = bus.lock()) outcome = co_await alive->performCredentialSynchronization(std::move(token), deadline);
   } catch (const boost::system::system_error& failure) {
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     outcome = std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(AgentRuntimeMethod::accountLoginStart, true));
@@ -214,12 +214,10 @@ boost::asio::awaitable<std::optional<AgentRuntimeSynchronizedCredential>> AgentR
   });
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::endCredentialSynchronization() {
+void AgentRuntimeBus::endCredentialSynchronization() {
   accessTokenUpdateTask_.reset();
-  if (const auto flight = std::exchange(credentialSynchronizationFlight_, std::nullopt)) {
-    flight->task->cancel();
-    co_await flight->result->wait();
-  }
+  // Its waiters still get its answer; its completion no longer applies to the bus.
+  credentialSynchronizationFlight_.reset();
   synchronizedCredential_.reset();
 }
 

@@ -77,7 +77,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
       co_await eventTask->join();
     }
     self->switchRuntimeGeneration(std::nullopt);
-    co_await self->endCredentialSynchronization();
+    self->endCredentialSynchronization();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
     co_await self->commandGate_->cancelAllWaiters();
     co_return co_await self->supervisor_->sidecar().stop();

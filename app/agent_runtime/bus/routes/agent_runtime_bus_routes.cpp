@@ -104,9 +104,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   const auto channels = std::exchange(channels_, {});
   pendingCommands_.clear();
   threadRoutes_.clear();
-  const auto unsubscribes = cancelThreadUnsubscribes();
+  forgetThreadUnsubscribes();
   for (const auto& [id, channel] : channels) co_await channel->finish(failure);
-  for (const auto& ended : unsubscribes) co_await ended->wait();
 }
 
 boost::asio::awaitable<AgentRuntimeThreadRouteState> AgentRuntimeBus::threadRouteSnapshot(ThreadID threadID) {

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -70,37 +69,32 @@ void AgentRuntimeBus::unsubscribeThreadIfUnusedNow(const ThreadID& threadID) {
   commitThreadRoute(std::move(route));
   threadUnsubscribeOrigins_.emplace(originID, threadID);
 
-  ThreadUnsubscribeTask task{originID, std::make_shared<boost::asio::cancellation_signal>(),
-                             std::make_shared<foundation::SharedOutcome<bool>>()};
   auto body = [](std::weak_ptr<AgentRuntimeBus> bus, ThreadID thread,
                  VadedRequestOriginID origin) -> boost::asio::awaitable<void> {
-    // The task must not keep the bus alive.
-    if (auto alive = bus.lock()) {
-      auto unsubscribe = alive->performThreadUnsubscribe(std::move(thread), origin);
-      alive.reset();
-      co_await std::move(unsubscribe);
-    }
+    // A bus already gone has nothing to give back; one that is there stays until the request ends.
+    if (auto alive = bus.lock()) co_await alive->performThreadUnsubscribe(std::move(thread), origin);
   };
-  // The signal lives until the task has ended, whoever forgets the task's entry first.
-  boost::asio::co_spawn(strand(), body(weak_from_this(), threadID, originID),
-                        boost::asio::bind_cancellation_slot(
-                            task.cancellation->slot(),
-                            [cancellation = task.cancellation, ended = task.ended](const std::exception_ptr&) {
-                              ended->resolve(true);
-                            }));
-  threadUnsubscribeTasks_.emplace(threadID, std::move(task));
+  // Owned through its origin: it ends with its request, at the latest when the runtime stops.
+  boost::asio::co_spawn(strand(), body(weak_from_this(), threadID, originID), [](const std::exception_ptr&) {});
+  threadUnsubscribeTasks_.emplace(threadID, originID);
 }
 
 void AgentRuntimeBus::forgetThreadUnsubscribeTask(const ThreadID& threadID, const VadedRequestOriginID& originID) {
   const auto found = threadUnsubscribeTasks_.find(threadID);
-  if (found != threadUnsubscribeTasks_.end() && found->second.originID == originID) threadUnsubscribeTasks_.erase(found);
+  if (found != threadUnsubscribeTasks_.end() && found->second == originID) threadUnsubscribeTasks_.erase(found);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::performThreadUnsubscribe(ThreadID threadID,
                                                                        VadedRequestOriginID originID) {
   constexpr auto method = AgentRuntimeMethod::threadUnsubscribe;
   const auto deadline = clock_.continuousNow() + kThreadUnsubscribeTimeout;
-  if (auto admitted = co_await commandGate_->acquire(deadline); !admitted) {
+  auto admitted = co_await commandGate_->acquire(deadline);
+  // Forgotten by a stop meanwhile: the new runtime's state is not this task's.
+  if (!threadUnsubscribeOrigins_.contains(originID)) {
+    if (admitted) co_await commandGate_->release();
+    co_return;
+  }
+  if (!admitted) {
     // Nothing was sent: no answer will come.
     forgetThreadUnsubscribeTask(threadID, originID);
     threadUnsubscribeOrigins_.erase(originID);
@@ -111,6 +105,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::performThreadUnsubscribe(ThreadID 
   }
   VadedJSONValue params(VadedJSONObject{{"threadId", threadID.rawValue()}});
   auto answer = co_await raceRequest(method, std::move(params), originID, deadline);
+  if (!threadUnsubscribeOrigins_.contains(originID)) co_return;
   forgetThreadUnsubscribeTask(threadID, originID);
   if (!answer) {
     auto failure = AgentRuntimeThreadUnsubscribeFailure::request(std::move(answer.error()));
@@ -203,14 +198,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::closeThreadDeliveryChannels(const 
   }
 }
 
-std::vector<std::shared_ptr<foundation::SharedOutcome<bool>>> AgentRuntimeBus::cancelThreadUnsubscribes() {
+void AgentRuntimeBus::forgetThreadUnsubscribes() {
   threadUnsubscribeOrigins_.clear();
-  std::vector<std::shared_ptr<foundation::SharedOutcome<bool>>> ends;
-  for (const auto& [threadID, task] : std::exchange(threadUnsubscribeTasks_, {})) {
-    task.cancellation->emit(boost::asio::cancellation_type::terminal);
-    ends.push_back(task.ended);
-  }
-  return ends;
+  threadUnsubscribeTasks_.clear();
 }
 
 }  // namespace wayfern

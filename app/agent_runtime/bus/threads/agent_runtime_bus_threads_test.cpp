@@ -114,7 +114,8 @@ TEST_F(AgentRuntimeBusThreadsTest, AThreadStartAnsweredWithoutAThreadMayHaveRun)
 TEST_F(AgentRuntimeBusThreadsTest, AResumedThreadIsGivenBackOnceItsLastChannelCloses) {
   composeWithRules(std::string(kUnsubscribed));
   const auto channel = openChannel(AgentRuntimeDeliveryScope::thread(thread("thread-1")));
-  const auto answer = await(bus_->resumeThread(thread("thread-1"), jsonValue(R"({"path": "/p"})"), responses(), deadlineIn(30s)));
+  const auto answer =
+      await(bus_->resumeThread(thread("thread-1"), jsonValue(R"({"path": "/p"})"), responses(), deadlineIn(30s)));
   ASSERT_TRUE(answer) << answer.error().diagnosticCode();
   const std::string key(modelServiceHeaderConfigKey);
   EXPECT_EQ(*answer->find("params"), jsonValue(R"({"path": "/p", "threadId": "thread-1",
@@ -168,6 +169,11 @@ TEST_F(AgentRuntimeBusThreadsTest, AnUnsubscribePastItsDeadlineIsSettledByItsLat
   const auto replayed = nextDelivery(channel);
   ASSERT_TRUE(replayed && *replayed);
   EXPECT_EQ((*replayed)->kind(), AgentRuntimeDelivery::Case::routingFailure);
+  // A resume meanwhile subscribes the thread again but keeps the failure until the answer comes.
+  ASSERT_TRUE(await(bus_->resumeThread(thread("thread-1"), jsonValue("{}"), responses(), deadlineIn(30s))));
+  const auto resumed = route("thread-1");
+  EXPECT_EQ(resumed.subscriptionState.kind(), SubscriptionCase::subscribed);
+  EXPECT_EQ(resumed.unsubscribeFailure, unknown.unsubscribeFailure);
   ASSERT_TRUE(await(bus_->readConfig(responses(), deadlineIn(30s))));
   EXPECT_EQ(nextDelivery(channel).error(), AgentRuntimeDeliveryChannelFailure::subscriptionInvalidated());
   routeOnce("thread-1", [](const auto& state) { return state.isDroppable(); });
