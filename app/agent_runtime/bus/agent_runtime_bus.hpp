@@ -22,20 +22,27 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
+#include "app/account/account_services/vodidud_model_service.hpp"
+#include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
+#include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
+#include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
+#include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/owned_task.hpp"
+#include "foundation/concurrency/shared_outcome.hpp"
 
 namespace wayfern {
 
@@ -62,6 +69,15 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     std::string developerInstructions;
     // Where failed requests and runtime failures are reported; required.
     AgentRuntimeErrorReporter reportError;
+    // The dynamic tool descriptions declared with every new thread, in order.
+    std::vector<VadedJSONValue> dynamicToolSpecs = {};
+    // The account's access tokens, pushed to the runtime while it runs; none: the runtime is never
+    // signed in.
+    std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = {};
+    // The route the user selected for new conversations; none: every thread uses the maker's service.
+    std::shared_ptr<VodiDUDModelService> modelServices = {};
+    // The attributes recorded for earlier turns; none: nothing was recorded.
+    std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = {};
   };
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
@@ -169,6 +185,107 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   bool isStopping_ = false;
   bool acceptsWork_ = false;
   AgentRuntimeWorkAvailability workAvailability_ = AgentRuntimeWorkAvailability::unavailable();
+  // ---- Thread commands, configuration commands and credential synchronisation ----
+  // (threads/, configuration/, credentials/)
+ public:
+  using ThreadStartResult = std::expected<AgentRuntimeThreadStartReceipt, AgentRuntimeBusFailure>;
+  using CredentialResult = std::expected<void, AgentRuntimeBusFailure>;
+  using SignOutResult = std::expected<void, AgentRuntimeAccountSignOutFailure>;
+
+  // Thread commands. Each sends one request through the command path, reporting its failure as
+  // "runtime_request" unless the caller stopped waiting. The bus sets "threadId", the instructions,
+  // the model service and the dynamic tools; params that carry them are refused.
+  boost::asio::awaitable<ThreadStartResult> startThread(VadedJSONValue params,
+                                                        AgentRuntimeDeliveryChannelID responseChannelID,
+                                                        Deadline deadline);
+  boost::asio::awaitable<CommandResult> resumeThread(ThreadID threadID, VadedJSONValue params,
+                                                     AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
+  boost::asio::awaitable<CommandResult> updateThreadSettings(ThreadID threadID, VadedJSONValue params,
+                                                             AgentRuntimeDeliveryChannelID responseChannelID,
+                                                             Deadline deadline);
+  boost::asio::awaitable<CommandResult> readConfigRequirements(AgentRuntimeDeliveryChannelID responseChannelID,
+                                                               Deadline deadline);
+  // Configuration commands.
+  boost::asio::awaitable<CommandResult> readConfig(AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
+  boost::asio::awaitable<CommandResult> reloadMcpServers(AgentRuntimeDeliveryChannelID responseChannelID,
+                                                         Deadline deadline);
+
+  // The runtime's subscription to a thread: taken by a thread start (with an adoption lease), given
+  // back with "thread/unsubscribe" as soon as nothing in the application uses the thread.
+  boost::asio::awaitable<void> markThreadSubscribed(ThreadID threadID, bool adoption);
+  boost::asio::awaitable<void> unsubscribeThreadIfUnused(ThreadID threadID);
+
+  // Succeeds once the runtime is signed in with `token` (or already was); concurrent callers share
+  // one "account/login/start".
+  boost::asio::awaitable<CredentialResult> synchronizeAccessTokenCredential(CorvaneAccessToken token);
+  boost::asio::awaitable<SignOutResult> signOutRuntimeAccount();
+  boost::asio::awaitable<std::optional<AgentRuntimeSynchronizedCredential>> synchronizedCredential();
+  // The model service of a thread that has no record of it yet, worked out from its turns: "corvane",
+  // "vodidud", or "mixed" when its turns used both.
+  boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> resolveLegacyModelService(
+      std::string threadID);
+  // What the provenance ledger knows of a turn's submission.
+  boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> turnSubmissionResolution(AgentRuntimeTurnSubmissionKey turn);
+
+ private:
+  struct CredentialSynchronizationFlight {
+    foundation::Uuid id;
+    AgentRuntimeSynchronizedCredential credential;
+    std::shared_ptr<foundation::SharedOutcome<CredentialResult>> result;
+  };
+
+  // Threads (threads/).
+  std::expected<VadedJSONValue, AgentRuntimeBusFailure> prepareThreadStartParams(VadedJSONValue params) const;
+  std::expected<VadedJSONValue, AgentRuntimeBusFailure> prepareThreadResumeParams(const ThreadID& threadID,
+                                                                                  VadedJSONValue params) const;
+  std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
+                                                                                   AgentRuntimeMethod method) const;
+  void markThreadSubscribedNow(const ThreadID& threadID, bool adoption);
+  void unsubscribeThreadIfUnusedNow(const ThreadID& threadID);
+  boost::asio::awaitable<void> performThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
+  boost::asio::awaitable<void> completeThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
+  boost::asio::awaitable<void> failThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID,
+                                                     AgentRuntimeThreadUnsubscribeFailure failure);
+  // True when the answer belonged to an unsubscribe: it is consumed here.
+  boost::asio::awaitable<bool> handleLateThreadUnsubscribeResponse(const VadedClientEvent::LateResponse& response);
+  boost::asio::awaitable<void> closeThreadDeliveryChannels(const ThreadID& threadID);
+  bool hasUnsubscribeInFlight(const ThreadID& threadID) const;
+  void forgetThreadUnsubscribeTask(const ThreadID& threadID, const VadedRequestOriginID& originID);
+  // Forgets every unsubscribe in flight: each ends with its request, when the runtime stops, and
+  // then touches nothing.
+  void forgetThreadUnsubscribes();
+  // Projects a successful answer to a pending command into the provenance ledger.
+  void applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response);
+
+  boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> legacyModelServiceFromTurns(
+      std::string threadID, AgentRuntimeDeliveryChannelID responseChannelID, std::optional<std::string> evidence);
+
+  // Credentials (credentials/).
+  void startAccessTokenSynchronization(const AgentRuntimeGeneration& generation);
+  static boost::asio::awaitable<void> runAccessTokenUpdates(std::weak_ptr<AgentRuntimeBus> bus,
+                                                            AgentRuntimeGeneration generation);
+  boost::asio::awaitable<void> applyAccessTokenUpdate(CorvaneAccessTokenUpdate update,
+                                                      AgentRuntimeGeneration generation);
+  void completeCredentialSynchronizationFlight(const CredentialSynchronizationFlight& flight,
+                                               const CredentialResult& result);
+  static boost::asio::awaitable<void> runCredentialSynchronizationFlight(
+      std::weak_ptr<AgentRuntimeBus> bus, CorvaneAccessToken token, Deadline deadline,
+      std::shared_ptr<foundation::SharedOutcome<CredentialResult>> result);
+  boost::asio::awaitable<CredentialResult> performCredentialSynchronization(CorvaneAccessToken token, Deadline deadline);
+  boost::asio::awaitable<CredentialResult> sendAccountLogin(const CorvaneAccessToken& token, Deadline deadline);
+  // Cancels the update loop and forgets the push in flight and the pushed credential.
+  void endCredentialSynchronization();
+
+  const std::vector<VadedJSONValue> dynamicToolSpecs_;
+  const std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider_;
+  const std::shared_ptr<VodiDUDModelService> modelServices_;
+  const std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore_;
+  std::unordered_map<VadedRequestOriginID, ThreadID> threadUnsubscribeOrigins_;
+  // The origin of each thread's unsubscribe task.
+  std::unordered_map<ThreadID, VadedRequestOriginID> threadUnsubscribeTasks_;
+  std::optional<foundation::OwnedTask<void>> accessTokenUpdateTask_;
+  std::optional<AgentRuntimeSynchronizedCredential> synchronizedCredential_;
+  std::optional<CredentialSynchronizationFlight> credentialSynchronizationFlight_;
 };
 
 }  // namespace wayfern

@@ -18,15 +18,9 @@ VadedJSONValue json(std::string_view text) { return foundation::readJson(text).v
 
 class AgentRuntimeBusTest : public testing::RunningBusFixture {
  protected:
-  AgentRuntimeBus::Channel open(AgentRuntimeDeliveryScope scope) {
-    auto channel = await(bus_->openScopedDeliveryChannel(std::move(scope)));
-    if (!channel) throw std::runtime_error("the channel did not open: " + channel.error().diagnosticCode());
-    return *channel;
-  }
+  AgentRuntimeBus::Channel open(AgentRuntimeDeliveryScope scope) { return openChannel(std::move(scope)); }
 
-  AgentRuntimeDeliveryChannel::NextResult next(const AgentRuntimeBus::Channel& channel) {
-    return await(channel->next());
-  }
+  AgentRuntimeDeliveryChannel::NextResult next(const AgentRuntimeBus::Channel& channel) { return nextDelivery(channel); }
 
   std::vector<Availability> drain(const std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>& stream,
                                   std::size_t count) {

@@ -82,6 +82,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
     self->recordPendingCommand(originID, method, generation, responseChannelID, threadID, params, provenanceIntent);
     auto result = co_await self->raceRequest(method, std::move(params), originID, deadline);
     if (result) {
+      self->applyCommandResponse(originID, *result);
       self->takePendingCommand(originID, true);
       co_await self->commandGate_->release();
       co_return result;
@@ -156,6 +157,7 @@ std::optional<AgentRuntimePendingCommand> AgentRuntimeBus::takePendingCommand(co
       route.activeTurnDeliveryLease = true;
     }
     commitThreadRoute(std::move(route));
+    unsubscribeThreadIfUnusedNow(*command.threadID);
   }
   return command;
 }

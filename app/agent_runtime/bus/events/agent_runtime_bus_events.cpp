@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/infrastructure/provenance/agent_runtime_provenance_projection.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
@@ -67,6 +68,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
   auto threadID = notifiedThread(notification.params);
+  if (notification.params) {
+    observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, notification.method, threadID,
+                           *notification.params);
+  }
   co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(notification.method),
                                                              std::move(notification.params)),
                           std::move(threadID));
@@ -86,7 +91,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::refuseServerRequest(VadedClientEve
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
-  const bool succeeded = response.outcome.kind() == VadedLateResponseOutcome::Case::result;
+  if (co_await handleLateThreadUnsubscribeResponse(response)) co_return;
+  const auto* result = std::get_if<VadedJSONValue>(&response.outcome.payload());
+  const bool succeeded = result != nullptr;
+  if (response.originID && result != nullptr) applyCommandResponse(*response.originID, *result);
   auto delivery = AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome));
   std::optional<AgentRuntimePendingCommand> command;
   if (response.originID) command = takePendingCommand(*response.originID, succeeded);

@@ -31,7 +31,11 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
       reportError_(std::move(dependencies.reportError)),
-      commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)) {}
+      commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)),
+      dynamicToolSpecs_(std::move(dependencies.dynamicToolSpecs)),
+      accessTokenProvider_(std::move(dependencies.accessTokenProvider)),
+      modelServices_(std::move(dependencies.modelServices)),
+      turnTelemetryStore_(std::move(dependencies.turnTelemetryStore)) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
@@ -44,11 +48,13 @@ boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServ
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     const AgentRuntimeGeneration generation{identity->instanceID};
     self->switchRuntimeGeneration(generation);
+    self->credentialSynchronizationFlight_.reset();
     self->isStopping_ = false;
     self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
     const auto state = co_await self->supervisor_->sidecar().state();
     if (self->runtimeGeneration_ == generation && state.kind() == VadedAppServerLifecycleState::Case::ready) {
       self->publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::available());
+      self->startAccessTokenSynchronization(generation);
       co_return *identity;
     }
     // The started process, the event task and the generation stay for the caller's stop.
@@ -71,6 +77,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
       co_await eventTask->join();
     }
     self->switchRuntimeGeneration(std::nullopt);
+    self->endCredentialSynchronization();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
     co_await self->commandGate_->cancelAllWaiters();
     co_return co_await self->supervisor_->sidecar().stop();

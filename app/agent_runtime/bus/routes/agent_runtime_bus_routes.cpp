@@ -76,6 +76,7 @@ void AgentRuntimeBus::forgetChannel(const AgentRuntimeDeliveryChannel& channel) 
   auto route = threadRoute(*threadID);
   route.deliveryChannelIDs.erase(channel.id());
   commitThreadRoute(std::move(route));
+  unsubscribeThreadIfUnusedNow(*threadID);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::deliverToChannel(AgentRuntimeDelivery delivery, Channel channel) {
@@ -103,6 +104,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   const auto channels = std::exchange(channels_, {});
   pendingCommands_.clear();
   threadRoutes_.clear();
+  forgetThreadUnsubscribes();
   for (const auto& [id, channel] : channels) co_await channel->finish(failure);
 }
 

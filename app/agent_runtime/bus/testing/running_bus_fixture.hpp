@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -61,8 +62,10 @@ class RunningBusFixture : public ::testing::Test {
   std::filesystem::path home() const { return directory_.path() / "AgentRuntime" / "VadedHome"; }
   std::filesystem::path standInFile(std::string_view name) const { return home() / "stand-in" / name; }
 
-  // Composes the bus; the stand-in follows `scenario` (JSON text).
-  void compose(std::string_view scenario = "{}") {
+  // Composes the bus; the stand-in follows `scenario` (JSON text). `adjust` adds what a test's bus
+  // needs beyond the process and the clock (an access-token provider, tool specifications...).
+  void compose(std::string_view scenario = "{}",
+               const std::function<void(AgentRuntimeBus::Dependencies&)>& adjust = {}) {
     writeTestFile(standInFile("scenario.json"), scenario);
     MacOSVadedAppServerProcessConfiguration::Fields fields;
     fields.locator = package_.locator();
@@ -82,13 +85,13 @@ class RunningBusFixture : public ::testing::Test {
          .architecture = VadedAppServerArchitecture::arm64,
          .inspector = MacOSProcessIdentityInspector(std::make_shared<ChildrenOfThisProcess>())});
     process_ = process;
-    bus_ = AgentRuntimeBus::create(
-        io_.get_executor(), {.supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process)),
-                             .clock = &clock_,
-                             .developerInstructions = "Work carefully.",
-                             .reportError = [reports = reports_](AgentRuntimeErrorReport report) {
-                               reports->add(std::move(report));
-                             }});
+    AgentRuntimeBus::Dependencies dependencies{
+        .supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process)),
+        .clock = &clock_,
+        .developerInstructions = "Work carefully.",
+        .reportError = [reports = reports_](AgentRuntimeErrorReport report) { reports->add(std::move(report)); }};
+    if (adjust) adjust(dependencies);
+    bus_ = AgentRuntimeBus::create(io_.get_executor(), std::move(dependencies));
   }
 
   VadedAppServerProcessIdentity start() {
@@ -131,20 +134,34 @@ class RunningBusFixture : public ::testing::Test {
     clock_.advance(by);
   }
 
+  AgentRuntimeBus::Channel openChannel(AgentRuntimeDeliveryScope scope) {
+    auto channel = await(bus_->openScopedDeliveryChannel(std::move(scope)));
+    if (!channel) throw std::runtime_error("the channel did not open: " + channel.error().diagnosticCode());
+    return *channel;
+  }
+
+  AgentRuntimeDeliveryChannel::NextResult nextDelivery(const AgentRuntimeBus::Channel& channel) {
+    return await(channel->next());
+  }
+
   AgentRuntimeBus::Deadline deadlineIn(foundation::Clock::Duration from) const { return clock_.continuousNow() + from; }
 
   // Waits until the stand-in recorded `count` received lines holding `text`.
   bool standInReceived(std::string_view text, int count = 1) const {
     for (int attempt = 0; attempt < 400; ++attempt) {
-      if (std::filesystem::exists(standInFile("received.jsonl"))) {
-        const auto received = readTestFile(standInFile("received.jsonl"));
-        int found = 0;
-        for (auto at = received.find(text); at != std::string::npos; at = received.find(text, at + 1)) ++found;
-        if (found >= count) return true;
-      }
+      if (standInReceivedCount(text) >= count) return true;
       std::this_thread::sleep_for(10ms);  // the stand-in is another process: its file is polled
     }
     return false;
+  }
+
+  // How many times the stand-in has received `text` so far.
+  int standInReceivedCount(std::string_view text) const {
+    if (!std::filesystem::exists(standInFile("received.jsonl"))) return 0;
+    const auto received = readTestFile(standInFile("received.jsonl"));
+    int found = 0;
+    for (auto at = received.find(text); at != std::string::npos; at = received.find(text, at + 1)) ++found;
+    return found;
   }
 
   TemporaryDirectory directory_;
