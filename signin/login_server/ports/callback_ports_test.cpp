@@ -18,6 +18,8 @@ using testing::LoginServerHarness;
 tcp::acceptor holdPort(boost::asio::io_context& io, std::uint16_t port) {
   tcp::acceptor acceptor(io);
   acceptor.open(tcp::v4());
+  // Connections of the test before may still linger on the port; they must not stop this holder.
+  acceptor.set_option(tcp::acceptor::reuse_address(true));
   acceptor.bind(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
   acceptor.listen();
   return acceptor;
