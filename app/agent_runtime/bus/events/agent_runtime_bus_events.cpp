@@ -66,6 +66,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
+  co_await publishThreadNotification(notification.method, notification.params);
   auto threadID = notifiedThread(notification.params);
   co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(notification.method),
                                                              std::move(notification.params)),

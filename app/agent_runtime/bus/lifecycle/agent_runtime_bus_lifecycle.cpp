@@ -31,7 +31,11 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
       reportError_(std::move(dependencies.reportError)),
-      commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)) {}
+      commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)),
+      submissionProvenanceStore_(dependencies.submissionProvenanceStore
+                                     ? std::move(dependencies.submissionProvenanceStore)
+                                     : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
+      imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
@@ -117,9 +121,18 @@ void AgentRuntimeBus::publishWorkAvailabilityNow(AgentRuntimeWorkAvailability av
 
 void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation) {
   if (runtimeGeneration_ == generation) return;
-  for (auto& [threadID, route] : threadRoutes_) route.incomingTurnRequests = 0;
+  for (auto& [threadID, route] : threadRoutes_) {
+    route.incomingTurnRequests = 0;
+    route.mediaRecovery.reset();
+  }
   turnSubmissionProvenanceLedger_.clearGenerationState();
-  runtimeGeneration_ = std::move(generation);
+  bufferedThreadStarts_.clear();
+  preparedThreadIDs_.clear();
+  pendingPrewarmStarts_ = 0;
+  telemetryThreadSettings_.clear();
+  telemetryPendingTurns_.clear();
+  auto ended = std::exchange(runtimeGeneration_, std::move(generation));
+  publishGenerationChange(ended);
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> AgentRuntimeBus::runtimeGeneration() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -61,8 +62,10 @@ class RunningBusFixture : public ::testing::Test {
   std::filesystem::path home() const { return directory_.path() / "AgentRuntime" / "VadedHome"; }
   std::filesystem::path standInFile(std::string_view name) const { return home() / "stand-in" / name; }
 
-  // Composes the bus; the stand-in follows `scenario` (JSON text).
-  void compose(std::string_view scenario = "{}") {
+  // Composes the bus; the stand-in follows `scenario` (JSON text). `adjust` adds what a test's bus
+  // needs beyond the process and the clock (an access-token provider, tool specifications...).
+  void compose(std::string_view scenario = "{}",
+               const std::function<void(AgentRuntimeBus::Dependencies&)>& adjust = {}) {
     writeTestFile(standInFile("scenario.json"), scenario);
     MacOSVadedAppServerProcessConfiguration::Fields fields;
     fields.locator = package_.locator();
@@ -82,13 +85,13 @@ class RunningBusFixture : public ::testing::Test {
          .architecture = VadedAppServerArchitecture::arm64,
          .inspector = MacOSProcessIdentityInspector(std::make_shared<ChildrenOfThisProcess>())});
     process_ = process;
-    bus_ = AgentRuntimeBus::create(
-        io_.get_executor(), {.supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process)),
-                             .clock = &clock_,
-                             .developerInstructions = "Work carefully.",
-                             .reportError = [reports = reports_](AgentRuntimeErrorReport report) {
-                               reports->add(std::move(report));
-                             }});
+    AgentRuntimeBus::Dependencies dependencies{
+        .supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process)),
+        .clock = &clock_,
+        .developerInstructions = "Work carefully.",
+        .reportError = [reports = reports_](AgentRuntimeErrorReport report) { reports->add(std::move(report)); }};
+    if (adjust) adjust(dependencies);
+    bus_ = AgentRuntimeBus::create(io_.get_executor(), std::move(dependencies));
   }
 
   VadedAppServerProcessIdentity start() {
