@@ -235,9 +235,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
   // Waits while the thread's media recovery runs its compaction or continuation; fails with
   // deadlineExceeded or localWaitCancelled, neither sent.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecovery(ThreadID threadID,
-                                                                                          AgentRuntimeMethod method,
-                                                                                          Deadline deadline);
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
+      ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
   // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
   void withdrawTurnStart(const ThreadID& threadID);
   // The pending turn's telemetry attributes: the thread's settings, the params' model choices, the

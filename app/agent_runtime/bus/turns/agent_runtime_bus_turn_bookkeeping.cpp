@@ -24,9 +24,10 @@ void AgentRuntimeBus::endIncomingTurnRequest(const ThreadID& threadID,
                                              std::optional<AgentRuntimeGeneration>& generation) {
   const auto counted = std::exchange(generation, std::nullopt);
   // A generation switch set the count back to 0 already.
-  if (!counted || counted != runtimeGeneration_) return;
+  if (!counted || counted != runtimeGeneration_ || !threadRoutes_.contains(threadID)) return;
   auto route = threadRoute(threadID);
-  if (route.incomingTurnRequests > 0) --route.incomingTurnRequests;
+  if (route.incomingTurnRequests == 0) return;
+  --route.incomingTurnRequests;
   commitThreadRoute(std::move(route));
 }
 
@@ -38,8 +39,8 @@ std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::reservePendingTurnS
   return {};
 }
 
-boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::waitForMediaRecovery(
-    ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>>
+AgentRuntimeBus::waitForMediaRecoveryCommands(ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
   constexpr auto kMediaRecoveryPoll = std::chrono::milliseconds(50);
   for (;;) {
     // Read again after every sleep: the recovery moves on meanwhile.

@@ -33,7 +33,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
       self->endIncomingTurnRequest(threadID, counted);
       return std::unexpected(std::move(failure));
     };
-    if (auto waited = co_await self->waitForMediaRecovery(threadID, method, deadline); !waited) {
+    if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
       co_return fail(std::move(waited.error()));
     }
     auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);

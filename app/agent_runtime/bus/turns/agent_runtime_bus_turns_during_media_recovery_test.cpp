@@ -2,7 +2,7 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -13,7 +13,6 @@ using namespace std::chrono_literals;
 using testing::AgentRuntimeBusRouteAccess;
 
 VadedJSONValue recoveryJson(std::string_view text) { return foundation::readJson(text).value(); }
-ThreadID recoveringThread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
 AgentTurnID recoveryTurn(std::string_view text) { return AgentTurnID::initValidatingAppServerValue(text).value(); }
 
 constexpr std::string_view kCompactionRefusal = R"({"rules": [{"on": "request", "method": "turn/steer", "do": [
@@ -26,19 +25,12 @@ std::string refusalScenario(std::string_view kind) {
   return scenario;
 }
 
-class AgentRuntimeBusTurnsDuringMediaRecoveryTest : public testing::RunningBusFixture {
+class AgentRuntimeBusTurnsDuringMediaRecoveryTest : public testing::ThreadCommandFixture {
  protected:
   void composeSharingStore(std::string_view scenario) {
     compose(scenario, [this](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.submissionProvenanceStore = store_;
     });
-  }
-
-  AgentRuntimeDeliveryChannelID openThreadChannel() {
-    const auto channel = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread_)));
-    if (!channel) throw std::runtime_error("the channel did not open: " + channel.error().diagnosticCode());
-    channels_.push_back(*channel);
-    return (*channel)->id();
   }
 
   void recover(std::optional<AgentMediaRecoveryReservation> recovery) {
@@ -56,11 +48,7 @@ class AgentRuntimeBusTurnsDuringMediaRecoveryTest : public testing::RunningBusFi
                                  deadlineIn(30s)));
   }
 
-  AgentRuntimeThreadRouteState route() { return await(bus_->threadRouteSnapshot(thread_)); }
-
-  const ThreadID thread_ = recoveringThread("thread-1");
   std::shared_ptr<AgentSubmissionProvenanceStore> store_ = std::make_shared<AgentSubmissionProvenanceStore>();
-  std::vector<AgentRuntimeBus::Channel> channels_;
 };
 
 TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ATurnStartWaitsWhileTheCompactionRunsUntilItsDeadline) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 #include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
 #include "foundation/json/json_text.hpp"
@@ -14,27 +14,19 @@ using namespace std::chrono_literals;
 using Payload = AgentRuntimePayloadFailure;
 
 VadedJSONValue turnJson(std::string_view text) { return foundation::readJson(text).value(); }
-ThreadID steeredThread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
 
 AgentSubmissionProvenanceIntent eligibleIntent() {
   return {"bridge-1", AgentSubmissionAttemptKind::directTurn, AgentSubmissionSourceSnapshot::none(),
           AgentSubmissionProvenanceIntentDisposition::eligible()};
 }
 
-class AgentRuntimeBusTurnsTest : public testing::RunningBusFixture {
+class AgentRuntimeBusTurnsTest : public testing::ThreadCommandFixture {
  protected:
   // A bus whose local images are authorised by a real authorisation store.
   void composeWithImages(std::string_view scenario = "{}") {
     compose(scenario, [this](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.imageGenerationReferenceAuthorizer = images_;
     });
-  }
-
-  AgentRuntimeDeliveryChannelID openThreadChannel() {
-    const auto channel = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread_)));
-    if (!channel) throw std::runtime_error("the channel did not open: " + channel.error().diagnosticCode());
-    channels_.push_back(*channel);
-    return (*channel)->id();
   }
 
   AgentRuntimeBus::CommandResult startTurn(VadedJSONValue params, AgentRuntimeDeliveryChannelID channel,
@@ -48,18 +40,14 @@ class AgentRuntimeBusTurnsTest : public testing::RunningBusFixture {
                                  deadlineIn(30s)));
   }
 
-  AgentRuntimeThreadRouteState route() { return await(bus_->threadRouteSnapshot(thread_)); }
-
   std::string image(std::string_view name, std::string_view bytes = "png") {
     const auto path = directory_.path() / "images" / name;
     foundation::testing::writeTestFile(path, bytes);
     return path.string();
   }
 
-  const ThreadID thread_ = steeredThread("thread-1");
   std::shared_ptr<MacOSImageGenerationReferenceAuthorizationStore> images_ =
       std::make_shared<MacOSImageGenerationReferenceAuthorizationStore>();
-  std::vector<AgentRuntimeBus::Channel> channels_;
 };
 
 TEST_F(AgentRuntimeBusTurnsTest, ATurnStartCarriesTheHostOwnedPartsAndLeavesItsPendingStart) {
