@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -32,6 +34,11 @@
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
+#include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
+#include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
+#include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
+#include "app/agent_runtime/model/agent_browser_turn_source.hpp"
+#include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
@@ -45,6 +52,10 @@
 #include "foundation/concurrency/shared_outcome.hpp"
 
 namespace wayfern {
+
+namespace testing {
+class AgentRuntimeBusRouteAccess;
+}
 
 class AgentRuntimeBus final : public foundation::Actor, public std::enable_shared_from_this<AgentRuntimeBus> {
   struct ConstructionToken {};
@@ -78,6 +89,11 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     std::shared_ptr<VodiDUDModelService> modelServices = {};
     // The attributes recorded for earlier turns; none: nothing was recorded.
     std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = {};
+
+    // Shared with the conversation commands; absent: the bus keeps one of its own.
+    std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore = nullptr;
+    // Pins down the local images of turns; absent in configurations without image generation.
+    std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
   };
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
@@ -123,6 +139,39 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
   boost::asio::awaitable<AgentRuntimeThreadRouteState> threadRouteSnapshot(ThreadID threadID);
   boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> pendingCommandsSnapshot();
+
+  // ---- User turns, conversation-list publication and browser questions ----
+  // (turns/, conversation_list/, browser/)
+  using ConversationListChangeStream = foundation::BoundedStream<AgentRuntimeConversationListChangeEvidence>;
+
+  // Sends one user message to an existing thread as "turn/start". `params` hold "input" and
+  // "clientUserMessageId" and never "threadId"; the answer is the runtime's result unchanged.
+  boost::asio::awaitable<CommandResult> startTurn(ThreadID threadID, VadedJSONValue params,
+                                                  AgentRuntimeSourceWindowArgument sourceWindow,
+                                                  std::optional<AgentSubmissionProvenanceIntent> provenanceIntent,
+                                                  AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
+  // Sends more input into the running turn as "turn/steer"; during a media recovery whose compaction
+  // runs, the message is queued as a follow-up ("thread/queue/add") instead. `bridgeRequestID` names
+  // the page's request that submitted the message.
+  boost::asio::awaitable<CommandResult> steerTurn(ThreadID threadID, VadedJSONValue params,
+                                                  AgentSubmissionSourceSnapshot source,
+                                                  std::optional<std::string> bridgeRequestID,
+                                                  AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
+
+  // Registers a conversation-list observer: the stream is the observer's (its buffering should keep
+  // the newest items); it first receives the running generation, if any, then every publication, and
+  // is forgotten once its consumer drops or finishes it.
+  boost::asio::awaitable<void> conversationListChanges(std::shared_ptr<ConversationListChangeStream> stream,
+                                                       foundation::Uuid observerID);
+
+  // Which companion window the turn `turnID` of `threadID`, started under `generation`, came from; a
+  // stable reason code when it cannot be told. Never fails.
+  boost::asio::awaitable<AgentBrowserTurnSourceResolution> resolveTurnSource(AgentRuntimeGeneration generation,
+                                                                             std::string threadID, std::string turnID);
+
+  // Waits until the runtime is ready, then has it prepare the owned browser's source for the
+  // companion; answers the runtime's preparation result or a "needsDiagnosis" status object.
+  boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source);
 
  private:
   // What the request child of a race ended with; nothing for an end that is no client failure.
@@ -286,6 +335,55 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   std::optional<foundation::OwnedTask<void>> accessTokenUpdateTask_;
   std::optional<AgentRuntimeSynchronizedCredential> synchronizedCredential_;
   std::optional<CredentialSynchronizationFlight> credentialSynchronizationFlight_;
+
+
+  // ---- User turns, conversation-list publication and browser questions ----
+  // Tests plant the route state of subsystems that do not exist yet (a media recovery).
+  friend class testing::AgentRuntimeBusRouteAccess;
+  // Turns (turns/).
+  boost::asio::awaitable<CommandResult> queueSteerAsFollowUp(VadedJSONValue steerParams,
+                                                             AgentSubmissionSourceSnapshot source,
+                                                             std::optional<std::string> bridgeRequestID,
+                                                             ThreadID threadID,
+                                                             AgentRuntimeDeliveryChannelID responseChannelID,
+                                                             Deadline deadline);
+  // Counts a turn-submitting request on its way; the generation it was counted under, if any runs.
+  std::optional<AgentRuntimeGeneration> beginIncomingTurnRequest(const ThreadID& threadID);
+  // Ends it: only a request counted under the running generation is taken off the count.
+  void endIncomingTurnRequest(const ThreadID& threadID, std::optional<AgentRuntimeGeneration>& generation);
+  std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
+  // Waits while the thread's media recovery runs its compaction or continuation; fails with
+  // deadlineExceeded or localWaitCancelled, neither sent.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
+      ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
+  // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
+  void withdrawTurnStart(const ThreadID& threadID);
+  // The pending turn's telemetry attributes: the thread's settings, the params' model choices, the
+  // model service and where the message came from.
+  std::map<std::string, std::string> pendingTurnTelemetry(const ThreadID& threadID, const VadedJSONValue& params,
+                                                          std::string_view modelService,
+                                                          const std::optional<AgentSubmissionProvenanceIntent>& intent) const;
+
+  // Conversation-list publication (conversation_list/).
+  void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence);
+  boost::asio::awaitable<void> publishThreadNotification(std::string method, std::optional<VadedJSONValue> params);
+  // The generation changed from `ended` to the current one.
+  void publishGenerationChange(const std::optional<AgentRuntimeGeneration>& ended);
+
+  // Browser questions (browser/).
+  AgentBrowserTurnSourceResolution resolveTurnSourceNow(const AgentRuntimeGeneration& generation,
+                                                        std::string_view threadID, std::string_view turnID) const;
+
+  const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
+  const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer_;
+  std::map<foundation::Uuid, std::weak_ptr<ConversationListChangeStream>> conversationListChangeObservers_;
+  // Thread starts of prewarmed threads, held back until the thread is handed out.
+  std::unordered_map<ThreadID, ConversationHistoryStartedThreadProjection> bufferedThreadStarts_;
+  std::unordered_set<ThreadID> preparedThreadIDs_;
+  std::int64_t pendingPrewarmStarts_ = 0;
+  // Telemetry attributes last known per thread, and those of the turn start in progress per thread.
+  std::unordered_map<std::string, std::map<std::string, std::string>> telemetryThreadSettings_;
+  std::unordered_map<std::string, std::map<std::string, std::string>> telemetryPendingTurns_;
 };
 
 }  // namespace wayfern

@@ -67,6 +67,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
+  co_await publishThreadNotification(notification.method, notification.params);
   auto threadID = notifiedThread(notification.params);
   if (notification.params) {
     observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, notification.method, threadID,

@@ -35,7 +35,11 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       dynamicToolSpecs_(std::move(dependencies.dynamicToolSpecs)),
       accessTokenProvider_(std::move(dependencies.accessTokenProvider)),
       modelServices_(std::move(dependencies.modelServices)),
-      turnTelemetryStore_(std::move(dependencies.turnTelemetryStore)) {}
+      turnTelemetryStore_(std::move(dependencies.turnTelemetryStore)),
+      submissionProvenanceStore_(dependencies.submissionProvenanceStore
+                                     ? std::move(dependencies.submissionProvenanceStore)
+                                     : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
+      imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
@@ -124,9 +128,18 @@ void AgentRuntimeBus::publishWorkAvailabilityNow(AgentRuntimeWorkAvailability av
 
 void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation) {
   if (runtimeGeneration_ == generation) return;
-  for (auto& [threadID, route] : threadRoutes_) route.incomingTurnRequests = 0;
+  for (auto& [threadID, route] : threadRoutes_) {
+    route.incomingTurnRequests = 0;
+    route.mediaRecovery.reset();
+  }
   turnSubmissionProvenanceLedger_.clearGenerationState();
-  runtimeGeneration_ = std::move(generation);
+  bufferedThreadStarts_.clear();
+  preparedThreadIDs_.clear();
+  pendingPrewarmStarts_ = 0;
+  telemetryThreadSettings_.clear();
+  telemetryPendingTurns_.clear();
+  auto ended = std::exchange(runtimeGeneration_, std::move(generation));
+  publishGenerationChange(ended);
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> AgentRuntimeBus::runtimeGeneration() {

@@ -12,6 +12,8 @@ AgentRuntimeThreadRouteState AgentRuntimeBus::threadRoute(const ThreadID& thread
 }
 
 void AgentRuntimeBus::commitThreadRoute(AgentRuntimeThreadRouteState route) {
+  // The provenance store keeps the records of routed threads when it must make room.
+  submissionProvenanceStore_->markThreadRouteLive(route.threadID, !route.isDroppable());
   if (route.isDroppable()) {
     threadRoutes_.erase(route.threadID);
     return;
@@ -42,6 +44,7 @@ boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openScop
       replay.push_back(AgentRuntimeDelivery::routingFailure(
           AgentRuntimeRoutingFailure::threadUnsubscribeFailed(*route.unsubscribeFailure), true));
     }
+    self->submissionProvenanceStore_->markThreadRouteLive(route.threadID, true);
     self->threadRoutes_.insert_or_assign(route.threadID, std::move(route));
     for (auto& delivery : replay) co_await self->deliverToChannel(std::move(delivery), *channel);
     co_return channel;
@@ -105,6 +108,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   pendingCommands_.clear();
   threadRoutes_.clear();
   forgetThreadUnsubscribes();
+  submissionProvenanceStore_->forgetLiveThreadRoutes();
   for (const auto& [id, channel] : channels) co_await channel->finish(failure);
 }
 

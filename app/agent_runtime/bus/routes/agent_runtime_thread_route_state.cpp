@@ -4,7 +4,8 @@ namespace wayfern {
 
 bool AgentRuntimeThreadRouteState::isReleasable() const {
   return deliveryChannelIDs.empty() && pendingCommandOriginIDs.empty() && pendingServerRequests.empty() &&
-         adoptionLeaseCount <= 0 && !activeTurnDeliveryLease && !pendingTurnContext && incomingTurnRequests <= 0;
+         adoptionLeaseCount <= 0 && !activeTurnDeliveryLease && !pendingTurnContext && incomingTurnRequests <= 0 &&
+         !mediaRecovery;
 }
 
 bool AgentRuntimeThreadRouteState::isDroppable() const {

@@ -4,13 +4,14 @@
 // subscription, its running turn and the leases that keep it in use. A value: copied out of the bus's
 // route table, changed, and written back before the next await.
 //
-// Not kept yet: the media-budget recovery state of a thread (its reservation, a compaction cleanup still
-// owed and the continuation turn), which comes with that recovery.
+// Of a thread's media-budget recovery only the reservation that user turn requests respect is kept;
+// the compaction cleanup still owed and the continuation turn come with the recovery itself.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/agent_runtime/bus/routes/agent_media_recovery_reservation.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_subscription_state.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_unsubscribe_failure.hpp"
 #include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
@@ -38,6 +39,7 @@ struct AgentRuntimeThreadRouteState {
   std::optional<AgentTurnID> activeTurnID;
   // Turn-submitting requests counted before they are sent and not yet ended.
   std::int64_t incomingTurnRequests = 0;
+  std::optional<AgentMediaRecoveryReservation> mediaRecovery;
   AgentRuntimeCorvaneBusinessErrorObservation::Service activeErrorService =
       AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
   std::optional<AgentRuntimePendingTurnContext> pendingTurnContext;
@@ -46,9 +48,9 @@ struct AgentRuntimeThreadRouteState {
   std::uint64_t turnLifecycleRevision = 0;
   std::optional<AgentRuntimeThreadUnsubscribeFailure> unsubscribeFailure;
 
-  // A route nobody holds: no channel, pending work, lease, pending turn or incoming turn request. The
-  // active turn, the last completion, the vision selection, the error service and the revision do not
-  // keep a route alive.
+  // A route nobody holds: no channel, pending work, lease, pending turn, incoming turn request or media
+  // recovery. The active turn, the last completion, the vision selection, the error service and the
+  // revision do not keep a route alive.
   bool isReleasable() const;
   // A route the table does not store: reading a missing entry gives the same fresh route.
   bool isDroppable() const;

@@ -31,6 +31,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
+#include "app/agent_runtime/model/agent_submission_source.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_process_configuration.hpp"
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
@@ -103,6 +104,11 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   boost::asio::awaitable<void> addLifecycleObserver(VadedAppServerLifecycleContinuation continuation,
                                                     foundation::Uuid observerID);
   boost::asio::awaitable<void> removeLifecycleObserver(foundation::Uuid observerID);
+
+  // Prepares the owned browser's source for the companion's window inside the running runtime and
+  // answers a status object; never fails. Until the owned browser's turn-source service exists every
+  // preparation answers the diagnosis "browserRuntimeNotPrepared".
+  boost::asio::awaitable<VadedJSONValue> prepareCompanionBrowser(AgentCompanionSubmissionSource source);
 
  private:
   struct ConstructionToken {};

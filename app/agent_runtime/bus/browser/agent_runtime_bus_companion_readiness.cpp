@@ -1,0 +1,75 @@
+// Companion browser readiness: follows the runtime's lifecycle until it is ready, then has the
+// runtime's process prepare the owned browser's source for the companion. Every outcome is a status
+// object; nothing fails.
+#include <utility>
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/process/lifecycle/companion_preparation_diagnosis.hpp"
+#include "foundation/concurrency/cancellation.hpp"
+
+namespace wayfern {
+namespace {
+
+// The status object that ends the wait, or nothing once the runtime is ready.
+boost::asio::awaitable<std::optional<VadedJSONValue>> companionReadinessOutcome(VadedAppServerLifecycleStream& states) {
+  using State = VadedAppServerLifecycleState::Case;
+  bool starting = false;
+  for (;;) {
+    std::optional<VadedAppServerLifecycleState> state;
+    try {
+      state = co_await states.next();
+    } catch (const boost::system::system_error& failure) {
+      if (failure.code() != boost::asio::error::operation_aborted) throw;
+      co_return companionPreparationDiagnosis("companionPreparationCancelled");
+    }
+    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+      co_return companionPreparationDiagnosis("companionPreparationCancelled");
+    }
+    if (!state) co_return companionPreparationDiagnosis("browserRuntimeLifecycleEnded");
+    switch (state->kind()) {
+      case State::validatingBundle:
+      case State::launching:
+      case State::initializing:
+        starting = true;
+        break;
+      case State::ready:
+        co_return std::nullopt;
+      case State::stopping:
+        co_return companionPreparationDiagnosis("runtimeStopping");
+      case State::failed:
+        co_return companionPreparationDiagnosis("browserRuntimePreparationFailed",
+                                                std::get<VadedAppServerFailure>(state->payload()).plainText());
+      case State::stopped:
+        // A runtime that was down before anything started may still come up.
+        if (starting) co_return companionPreparationDiagnosis("browserRuntimeStopped");
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+boost::asio::awaitable<VadedJSONValue> AgentRuntimeBus::observeAppServerLifecycle(AgentCompanionSubmissionSource source) {
+  return onStrand([self = shared_from_this(), source = std::move(source)]() mutable -> boost::asio::awaitable<VadedJSONValue> {
+    if (self->isStopping_) co_return companionPreparationDiagnosis("runtimeStopping");
+    auto& sidecar = self->supervisor_->sidecar();
+    // A slow reader sees the newest state, not every state.
+    VadedAppServerLifecycleStream states(foundation::StreamBuffering::newestOnly());
+    const auto observerID = foundation::Uuid::random();
+    co_await sidecar.addLifecycleObserver(states.continuation(), observerID);
+    auto outcome = co_await companionReadinessOutcome(states);
+    co_await sidecar.removeLifecycleObserver(observerID);
+    if (outcome) co_return std::move(*outcome);
+    // Other bus work ran while the runtime came up: a stop may have begun meanwhile.
+    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state) || self->isStopping_) {
+      co_return companionPreparationDiagnosis("companionPreparationInterrupted");
+    }
+    co_return co_await sidecar.prepareCompanionBrowser(std::move(source));
+  });
+}
+
+}  // namespace wayfern

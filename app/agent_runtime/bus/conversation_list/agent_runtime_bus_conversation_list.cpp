@@ -1,0 +1,67 @@
+// The bus's conversation-list observers: registration, fan-out with a lag notice for an observer that
+// fell behind, and the path from a thread notification to published evidence, holding back the
+// thread starts of prewarmed threads until they are handed out.
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
+namespace wayfern {
+
+boost::asio::awaitable<void> AgentRuntimeBus::conversationListChanges(
+    std::shared_ptr<ConversationListChangeStream> stream, foundation::Uuid observerID) {
+  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() -> boost::asio::awaitable<void> {
+    self->conversationListChangeObservers_.insert_or_assign(observerID, stream);
+    if (self->runtimeGeneration_) {
+      stream->yield(AgentRuntimeConversationListChangeEvidence::generationAvailable(*self->runtimeGeneration_));
+    }
+    co_return;
+  });
+}
+
+void AgentRuntimeBus::publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) {
+  // An observer whose consumer dropped or finished its stream is forgotten here.
+  std::erase_if(conversationListChangeObservers_, [&](const auto& entry) {
+    const auto stream = entry.second.lock();
+    if (!stream) return true;
+    switch (stream->yield(evidence)) {
+      case foundation::YieldResult::streamFinished:
+        return true;
+      case foundation::YieldResult::droppedOldest:
+        // The new evidence and this notice end the buffer: the observer reloads its list.
+        stream->yield(AgentRuntimeConversationListChangeEvidence::deliveryLag(runtimeGeneration_));
+        return false;
+      case foundation::YieldResult::enqueued:
+        break;
+    }
+    return false;
+  });
+}
+
+void AgentRuntimeBus::publishGenerationChange(const std::optional<AgentRuntimeGeneration>& ended) {
+  if (ended) publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationUnavailable(ended));
+  if (runtimeGeneration_) {
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationAvailable(*runtimeGeneration_));
+  }
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(std::string method,
+                                                                        std::optional<VadedJSONValue> params) {
+  auto evidence = AgentRuntimeConversationListChangeEvidence::initFromNotification(method, params);
+  if (!evidence) {
+    // The change cannot be applied: observers reload the list instead.
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::deliveryLag(runtimeGeneration_));
+    co_return;
+  }
+  if (!*evidence) co_return;
+  if (const auto* started = std::get_if<ConversationHistoryStartedThreadProjection>(&(*evidence)->payload());
+      started && (*evidence)->kind() == AgentRuntimeConversationListChangeEvidence::Case::started) {
+    const auto& threadID = started->entry.summary.id;
+    if (pendingPrewarmStarts_ > 0 || preparedThreadIDs_.contains(threadID)) {
+      bufferedThreadStarts_.insert_or_assign(threadID, *started);
+      co_return;
+    }
+  }
+  publishConversationListChange(**evidence);
+}
+
+}  // namespace wayfern

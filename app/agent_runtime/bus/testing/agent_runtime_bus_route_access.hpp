@@ -1,0 +1,26 @@
+#pragma once
+// Plants route state that only a later subsystem creates in a running application: the media
+// recovery of a thread, which turn requests must respect.
+#include <optional>
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
+namespace wayfern::testing {
+
+class AgentRuntimeBusRouteAccess {
+ public:
+  static boost::asio::awaitable<void> setMediaRecovery(std::shared_ptr<AgentRuntimeBus> bus, ThreadID threadID,
+                                                       std::optional<AgentMediaRecoveryReservation> recovery) {
+    const auto* actor = bus.get();
+    return actor->onStrand([bus = std::move(bus), threadID = std::move(threadID),
+                            recovery = std::move(recovery)]() -> boost::asio::awaitable<void> {
+      auto route = bus->threadRoute(threadID);
+      route.mediaRecovery = recovery;
+      bus->commitThreadRoute(std::move(route));
+      co_return;
+    });
+  }
+};
+
+}  // namespace wayfern::testing

@@ -1,0 +1,93 @@
+// What the bus keeps around a user's turn request: the count of turn requests on their way to the
+// runtime, the one pending turn start per thread and the pending turn's telemetry attributes.
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
+
+namespace wayfern {
+
+std::optional<AgentRuntimeGeneration> AgentRuntimeBus::beginIncomingTurnRequest(const ThreadID& threadID) {
+  if (!runtimeGeneration_) return std::nullopt;
+  auto route = threadRoute(threadID);
+  ++route.incomingTurnRequests;
+  commitThreadRoute(std::move(route));
+  return runtimeGeneration_;
+}
+
+void AgentRuntimeBus::endIncomingTurnRequest(const ThreadID& threadID,
+                                             std::optional<AgentRuntimeGeneration>& generation) {
+  const auto counted = std::exchange(generation, std::nullopt);
+  // A generation switch set the count back to 0 already.
+  if (!counted || counted != runtimeGeneration_ || !threadRoutes_.contains(threadID)) return;
+  auto route = threadRoute(threadID);
+  if (route.incomingTurnRequests == 0) return;
+  --route.incomingTurnRequests;
+  commitThreadRoute(std::move(route));
+}
+
+std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::reservePendingTurnStart(const ThreadID& threadID) {
+  auto route = threadRoute(threadID);
+  if (route.pendingTurnContext) return std::unexpected(AgentRuntimeBusFailure::turnStartAlreadyPending(threadID));
+  route.pendingTurnContext = AgentRuntimePendingTurnContext{};
+  commitThreadRoute(std::move(route));
+  return {};
+}
+
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>>
+AgentRuntimeBus::waitForMediaRecoveryCommands(ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
+  constexpr auto kMediaRecoveryPoll = std::chrono::milliseconds(50);
+  for (;;) {
+    // Read again after every sleep: the recovery moves on meanwhile.
+    const auto recovery = threadRoute(threadID).mediaRecovery;
+    if (!recovery || (!recovery->compactRunning && !recovery->continuationDispatched)) {
+      co_return std::expected<void, AgentRuntimeBusFailure>{};
+    }
+    if (clock_.continuousNow() >= deadline) {
+      co_return std::unexpected(AgentRuntimeBusFailure::deadlineExceeded(method, false));
+    }
+    try {
+      co_await clock_.sleepUntilContinuous(std::min(clock_.continuousNow() + kMediaRecoveryPoll, deadline));
+    } catch (const boost::system::system_error& failure) {
+      if (failure.code() != boost::asio::error::operation_aborted) throw;
+      co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
+    }
+  }
+}
+
+void AgentRuntimeBus::withdrawTurnStart(const ThreadID& threadID) {
+  if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->discardPendingReferences(threadID);
+  if (threadRoutes_.contains(threadID)) {
+    auto route = threadRoute(threadID);
+    route.pendingTurnContext.reset();
+    // A route left without work is dropped; no thread subscription is kept by the bus yet.
+    commitThreadRoute(std::move(route));
+  }
+  telemetryPendingTurns_.erase(threadID.rawValue());
+}
+
+std::map<std::string, std::string> AgentRuntimeBus::pendingTurnTelemetry(
+    const ThreadID& threadID, const VadedJSONValue& params, std::string_view modelService,
+    const std::optional<AgentSubmissionProvenanceIntent>& intent) const {
+  std::map<std::string, std::string> attributes;
+  if (const auto settings = telemetryThreadSettings_.find(threadID.rawValue());
+      settings != telemetryThreadSettings_.end()) {
+    attributes = settings->second;
+  }
+  for (const auto& [parameter, attribute] : {std::pair{"model", "model_id"}, std::pair{"effort", "reasoning_effort"},
+                                             std::pair{"permissions", "permission_profile"}}) {
+    if (const auto* value = params.findString(parameter)) attributes.insert_or_assign(attribute, *value);
+  }
+  attributes.insert_or_assign("model_service", std::string(modelService));
+  const auto attribution = intent ? validateTelemetryParameters(intent->source.telemetryProperties())
+                                  : std::map<std::string, std::string>{{"entry_point", "unknown"}};
+  for (const auto& [key, value] : attribution) attributes.insert_or_assign(key, value);
+  return validateTelemetryParameters(attributes);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,74 @@
+// The turn start command: one user message sent to an existing thread as "turn/start", with the
+// bookkeeping the rest of the bus relies on around it.
+#include <chrono>
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/failure/local_image_reference_paths.hpp"
+#include "app/agent_runtime/bus/turns/host_owned_thread_params.hpp"
+#include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_context.hpp"
+#include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
+
+namespace wayfern {
+namespace {
+
+// The bus keeps no per-thread model-service store yet, and without one every thread is served by the
+// maker's service.
+constexpr std::string_view kTurnStartModelService = "corvane";
+
+}  // namespace
+
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTurn(
+    ThreadID threadID, VadedJSONValue params, AgentRuntimeSourceWindowArgument sourceWindow,
+    std::optional<AgentSubmissionProvenanceIntent> provenanceIntent, AgentRuntimeDeliveryChannelID responseChannelID,
+    Deadline deadline) {
+  return onStrand([self = shared_from_this(), threadID = std::move(threadID), params = std::move(params),
+                   sourceWindow = std::move(sourceWindow), provenanceIntent = std::move(provenanceIntent),
+                   responseChannelID, deadline]() mutable -> boost::asio::awaitable<CommandResult> {
+    constexpr auto method = AgentRuntimeMethod::turnStart;
+    // The message's submission time is the command's start, before any wait.
+    const auto submittedAt = std::chrono::system_clock::now();
+    auto counted = self->beginIncomingTurnRequest(threadID);
+    auto fail = [&](AgentRuntimeBusFailure failure) -> CommandResult {
+      self->endIncomingTurnRequest(threadID, counted);
+      return std::unexpected(std::move(failure));
+    };
+    if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
+      co_return fail(std::move(waited.error()));
+    }
+    auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);
+    if (prepared) prepared = withHostOwnedThread(std::move(*prepared), method, threadID);
+    if (prepared) prepared = appendSourceWindowContext(std::move(*prepared), sourceWindow, std::nullopt);
+    if (!prepared) co_return fail(std::move(prepared.error()));
+    if (auto reserved = self->reservePendingTurnStart(threadID); !reserved) co_return fail(std::move(reserved.error()));
+    // A media recovery gives way to the request until it is answered; without one it stops counting
+    // before it is sent.
+    if (!self->threadRoute(threadID).mediaRecovery) self->endIncomingTurnRequest(threadID, counted);
+    self->telemetryPendingTurns_.insert_or_assign(
+        threadID.rawValue(), self->pendingTurnTelemetry(threadID, *prepared, kTurnStartModelService, provenanceIntent));
+
+    if (self->imageGenerationReferenceAuthorizer_) {
+      auto paths = localImageReferencePaths(*prepared, method);
+      std::expected<void, AgentRuntimeBusFailure> staged;
+      if (!paths) {
+        staged = std::unexpected(std::move(paths.error()));
+      } else if (!self->imageGenerationReferenceAuthorizer_->stagePendingReferences(threadID, *paths)) {
+        staged = std::unexpected(
+            AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::localImageAuthorizationFailed()));
+      }
+      if (!staged) {
+        self->withdrawTurnStart(threadID);
+        co_return fail(std::move(staged.error()));
+      }
+    }
+
+    auto result = co_await self->sendCommand(method, std::move(*prepared), responseChannelID, threadID, deadline,
+                                             std::move(provenanceIntent));
+    // A turn that may have started keeps what was set up for it.
+    if (!result && !result.error().requestMayHaveExecuted()) self->withdrawTurnStart(threadID);
+    self->endIncomingTurnRequest(threadID, counted);
+    co_return result;
+  });
+}
+
+}  // namespace wayfern
