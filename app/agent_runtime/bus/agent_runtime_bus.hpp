@@ -27,6 +27,9 @@
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
+#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_in_flight_call.hpp"
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_reply.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
@@ -62,6 +65,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     std::string developerInstructions;
     // Where failed requests and runtime failures are reported; required.
     AgentRuntimeErrorReporter reportError;
+    // The application's own tools: the dispatcher that answers their calls and their descriptions for
+    // the runtime, both or neither.
+    std::shared_ptr<AgentRuntimeDynamicToolDispatching> dynamicToolDispatcher;
+    std::vector<VadedJSONValue> dynamicToolSpecs;
   };
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
@@ -108,14 +115,59 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<AgentRuntimeThreadRouteState> threadRouteSnapshot(ThreadID threadID);
   boost::asio::awaitable<std::vector<AgentRuntimePendingCommand>> pendingCommandsSnapshot();
 
+  // ---- Dynamic tools and runtime error telemetry ----
+  // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.
+  const std::vector<VadedJSONValue>& dynamicToolSpecs() const { return dynamicToolSpecs_; }
+  // The identities of the dynamic tool calls being answered.
+  boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> inFlightDynamicToolCalls();
+
  private:
+  // Dynamic tool calls (tools/agent_runtime_bus_dynamic_tools.cpp). Strand only.
+  boost::asio::awaitable<void> dispatchDynamicToolCall(VadedRequestID requestID, std::optional<VadedJSONValue> params);
+  // Whether the id belongs to a call in flight; the call is cancelled when the thread is its own.
+  boost::asio::awaitable<bool> takeInFlightDynamicToolCall(VadedRequestID requestID, ThreadID threadID);
+  void cancelInFlightDynamicToolCalls(const ThreadID& threadID, const AgentTurnID& turnID);
+  void startDynamicToolCallTask(AgentRuntimeDynamicToolCall call,
+                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher);
+  static boost::asio::awaitable<void> runDynamicToolCall(std::weak_ptr<AgentRuntimeBus> bus,
+                                                         AgentRuntimeDynamicToolCall call,
+                                                         std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher);
+  boost::asio::awaitable<void> completeDynamicToolCall(AgentRuntimeDynamicToolCall call,
+                                                       AgentRuntimeDynamicToolOutcome outcome);
+  boost::asio::awaitable<void> replyInvalidDynamicToolCall(VadedRequestID requestID,
+                                                           AgentRuntimeDynamicToolCallValidationFailure failure);
+  boost::asio::awaitable<void> replyDynamicToolUnavailable(VadedRequestID requestID);
+  boost::asio::awaitable<void> replyDynamicToolOutcome(VadedRequestID requestID, AgentRuntimeDynamicToolOutcome outcome);
+  boost::asio::awaitable<void> sendDynamicToolReply(VadedRequestID requestID, AgentRuntimeDynamicToolReply reply);
+  bool isPendingServerRequest(const VadedRequestID& requestID) const;
+
+  // The turn's start and end as far as routing needs them (turns/agent_runtime_bus_turn_lifecycle.cpp).
+  boost::asio::awaitable<void> handleTurnLifecycleNotification(const std::string& method,
+                                                               const std::optional<VadedJSONValue>& params,
+                                                               const std::optional<ThreadID>& threadID);
+
+  // Error telemetry (telemetry/agent_runtime_bus_error_telemetry.cpp). None of them waits for the report.
+  void reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params);
+  void reportRoutingFailure(const AgentRuntimeRoutingFailure& failure, const std::optional<ThreadID>& threadID);
+  void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
+  void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call, const AgentRuntimeDynamicToolOutcome& outcome);
+  std::map<std::string, std::string> errorTelemetryAttribution(const std::optional<std::string>& threadID,
+                                                              const std::optional<std::string>& turnID) const;
+  void reportRuntimeError(const VadedJSONValue& value, std::string operation, std::optional<std::string> code,
+                          std::map<std::string, std::string> attributes);
+
+  const std::shared_ptr<AgentRuntimeDynamicToolDispatching> dynamicToolDispatcher_;
+  const std::vector<VadedJSONValue> dynamicToolSpecs_;
+  std::unordered_map<VadedRequestID, AgentRuntimeDynamicToolInFlightCall> dynamicToolCalls_;
+  // ---- end of dynamic tools and runtime error telemetry ----
+
   // What the request child of a race ended with; nothing for an end that is no client failure.
   using RequestOutcome = std::expected<VadedJSONValue, std::optional<VadedClientFailure>>;
   enum class DeadlineSignal { deadline, waitCancelled };
 
   // Lifecycle (lifecycle/agent_runtime_bus_lifecycle.cpp).
   void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
-  void switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation);
+  void tearDownRoutes(std::optional<AgentRuntimeGeneration> generation);
   static boost::asio::awaitable<void> runEventTask(std::weak_ptr<AgentRuntimeBus> bus);
 
   // Routes and channels (routes/agent_runtime_bus_routes.cpp).
@@ -150,7 +202,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
   // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
   boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
-  void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
 
   // Composed.
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::int64_t kMethodNotFound = -32601;
 constexpr const char* kUnsupportedServerRequest = "Unsupported or invalid app-server request";
+constexpr std::string_view kDynamicToolCallMethod = "item/tool/call";
 
 // The thread a notification concerns: its params' non-empty "threadId".
 std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& params) {
@@ -19,6 +20,17 @@ std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& para
   auto threadID = ThreadID::initValidatingAppServerValue(*text);
   if (!threadID) return std::nullopt;
   return std::move(*threadID);
+}
+
+// The request id and thread of a "serverRequest/resolved" notification: {"threadId", "requestId"}.
+std::optional<std::pair<VadedRequestID, ThreadID>> resolvedServerRequest(const std::optional<VadedJSONValue>& params,
+                                                                         const std::optional<ThreadID>& threadID) {
+  if (!params || !threadID) return std::nullopt;
+  const auto* requestID = params->find("requestId");
+  if (!requestID) return std::nullopt;
+  if (const auto* text = requestID->ifString()) return std::pair{VadedRequestID::string(*text), *threadID};
+  if (const auto* number = requestID->ifInteger()) return std::pair{VadedRequestID::integer(*number), *threadID};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -56,9 +68,15 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
     case VadedClientEvent::Case::notification:
       co_await receiveNotification(std::get<VadedClientEvent::Notification>(event.payload()));
       break;
-    case VadedClientEvent::Case::serverRequest:
-      co_await refuseServerRequest(std::get<VadedClientEvent::ServerRequest>(event.payload()));
+    case VadedClientEvent::Case::serverRequest: {
+      auto& request = std::get<VadedClientEvent::ServerRequest>(event.payload());
+      if (request.method == kDynamicToolCallMethod) {
+        co_await dispatchDynamicToolCall(std::move(request.id), std::move(request.params));
+      } else {
+        co_await refuseServerRequest(std::move(request));
+      }
       break;
+    }
     case VadedClientEvent::Case::lateResponse:
       co_await receiveLateResponse(std::get<VadedClientEvent::LateResponse>(event.payload()));
       break;
@@ -66,7 +84,15 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
+  reportRuntimeNotification(notification.method, notification.params);
   auto threadID = notifiedThread(notification.params);
+  if (notification.method == "turn/started" || notification.method == "turn/completed") {
+    co_await handleTurnLifecycleNotification(notification.method, notification.params, threadID);
+  } else if (notification.method == "serverRequest/resolved") {
+    if (auto resolved = resolvedServerRequest(notification.params, threadID)) {
+      co_await takeInFlightDynamicToolCall(std::move(resolved->first), std::move(resolved->second));
+    }
+  }
   co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(notification.method),
                                                              std::move(notification.params)),
                           std::move(threadID));
@@ -85,44 +111,24 @@ boost::asio::awaitable<void> AgentRuntimeBus::refuseServerRequest(VadedClientEve
   }
 }
 
+// Settles a request that was given up while it may have run: its pending command ends and the slot
+// it kept is freed; the answer goes to every runtime-scope channel, since its waiter is gone.
 boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
   const bool succeeded = response.outcome.kind() == VadedLateResponseOutcome::Case::result;
-  auto delivery = AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome));
   std::optional<AgentRuntimePendingCommand> command;
   if (response.originID) command = takePendingCommand(*response.originID, succeeded);
-  if (!command) {
-    co_await deliverToScope(std::move(delivery), std::nullopt);
-    co_return;
-  }
-  // The slot the request kept for this answer.
-  co_await commandGate_->release();
-  // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
-  if (command->responseChannelID) {
-    if (const auto channel = channels_.find(*command->responseChannelID); channel != channels_.end()) {
-      co_await deliverToChannel(std::move(delivery), channel->second);
-      co_return;
-    }
-  }
-  co_await deliverToScope(std::move(delivery), std::move(command->threadID));
+  if (command) co_await commandGate_->release();
+  co_await deliverToScope(AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome)),
+                          std::nullopt);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
   reportEventStreamFailure(failure);
   publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
-  switchRuntimeGeneration(std::nullopt);
   co_await finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
+  tearDownRoutes(std::nullopt);
+  if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseAll();
   co_await commandGate_->cancelAllWaiters();
-}
-
-void AgentRuntimeBus::reportEventStreamFailure(const std::optional<VadedClientFailure>& failure) {
-  std::map<std::string, std::string> context;
-  if (runtimeGeneration_) context.emplace("runtime_generation", runtimeGeneration_->rawValue.text());
-  if (failure) {
-    reportError_({"runtime_transport", "eventStreamTransportFailure", failure->plainText(), std::move(context)});
-  } else {
-    reportError_({"runtime_transport", "unexpectedEventStreamEOF", "the runtime's event stream ended",
-                  std::move(context)});
-  }
 }
 
 }  // namespace wayfern

@@ -14,6 +14,9 @@ AgentRuntimeBus::Dependencies checked(AgentRuntimeBus::Dependencies dependencies
   if (dependencies.developerInstructions.empty()) {
     foundation::contractViolation("the runtime bus's developer instructions are empty");
   }
+  if (!dependencies.dynamicToolDispatcher != dependencies.dynamicToolSpecs.empty()) {
+    foundation::contractViolation("the runtime bus needs tool descriptions exactly when it has a tool dispatcher");
+  }
   return dependencies;
 }
 
@@ -27,6 +30,8 @@ std::shared_ptr<AgentRuntimeBus> AgentRuntimeBus::create(const boost::asio::any_
 AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor,
                                  Dependencies dependencies)
     : Actor(executor),
+      dynamicToolDispatcher_(std::move(dependencies.dynamicToolDispatcher)),
+      dynamicToolSpecs_(std::move(dependencies.dynamicToolSpecs)),
       supervisor_(std::move(dependencies.supervisor)),
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
@@ -43,7 +48,7 @@ boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServ
     auto identity = co_await self->supervisor_->sidecar().start(std::move(browserRegistration));
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     const AgentRuntimeGeneration generation{identity->instanceID};
-    self->switchRuntimeGeneration(generation);
+    self->tearDownRoutes(generation);
     self->isStopping_ = false;
     self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
     const auto state = co_await self->supervisor_->sidecar().state();
@@ -70,7 +75,8 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
       eventTask->cancel();
       co_await eventTask->join();
     }
-    self->switchRuntimeGeneration(std::nullopt);
+    self->tearDownRoutes(std::nullopt);
+    if (self->dynamicToolDispatcher_) co_await self->dynamicToolDispatcher_->releaseAll();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
     co_await self->commandGate_->cancelAllWaiters();
     co_return co_await self->supervisor_->sidecar().stop();
@@ -115,7 +121,7 @@ void AgentRuntimeBus::publishWorkAvailabilityNow(AgentRuntimeWorkAvailability av
   });
 }
 
-void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation) {
+void AgentRuntimeBus::tearDownRoutes(std::optional<AgentRuntimeGeneration> generation) {
   if (runtimeGeneration_ == generation) return;
   for (auto& [threadID, route] : threadRoutes_) route.incomingTurnRequests = 0;
   turnSubmissionProvenanceLedger_.clearGenerationState();
