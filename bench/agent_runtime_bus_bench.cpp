@@ -39,6 +39,17 @@ class BusSession : public wayfern::testing::RunningBusFixture {
   std::shared_ptr<AgentRuntimeBus> sharedBus() { return bus_; }
 };
 
+// Takes `remaining` items from the channel as the conversation page does: up to 64 per visit.
+boost::asio::awaitable<void> receiveInBatches(std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> from,
+                                              std::int64_t remaining) {
+  while (remaining > 0) {
+    auto batch = co_await from->receive(kBatch);
+    if (!batch || !*batch) throw std::runtime_error("the thread's channel ended early");
+    remaining -= static_cast<std::int64_t>((*batch)->size());
+    benchmark::DoNotOptimize(batch);
+  }
+}
+
 void NotificationsRoutedToAThreadChannel(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   const std::int64_t bytes = state.range(1);
@@ -54,15 +65,7 @@ void NotificationsRoutedToAThreadChannel(benchmark::State& state) {
     state.ResumeTiming();
     auto answer = session->launch(bus.executeCommand(AgentRuntimeMethod::threadRead, wayfern::VadedJSONValue(foundation::JsonObject{}),
                                                      channel->id(), std::nullopt, session->deadlineIn(60s), std::nullopt));
-    session->await([](std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> from,
-                      std::int64_t remaining) -> boost::asio::awaitable<void> {
-      while (remaining > 0) {
-        auto batch = co_await from->receive(kBatch);
-        if (!batch || !*batch) throw std::runtime_error("the thread's channel ended early");
-        remaining -= static_cast<std::int64_t>((*batch)->size());
-        benchmark::DoNotOptimize(batch);
-      }
-    }(channel, count));
+    session->await(receiveInBatches(channel, count));
     state.PauseTiming();
     if (!answer.get()) throw std::runtime_error("the trigger request failed");
     session.reset();
@@ -77,6 +80,22 @@ BENCHMARK(NotificationsRoutedToAThreadChannel)
     ->UseRealTime()
     ->Iterations(5);
 
+// One requester: `rounds` commands one after the other; the round trip of each, in microseconds.
+boost::asio::awaitable<std::vector<double>> requestInTurns(std::shared_ptr<AgentRuntimeBus> target,
+                                                           wayfern::AgentRuntimeDeliveryChannelID channelID,
+                                                           AgentRuntimeBus::Deadline deadline, int rounds) {
+  std::vector<double> measured;
+  for (int round = 0; round < rounds; ++round) {
+    const auto begun = std::chrono::steady_clock::now();
+    auto answer = co_await target->executeCommand(AgentRuntimeMethod::configRead,
+                                                  wayfern::VadedJSONValue(foundation::JsonObject{}),
+                                                  channelID, std::nullopt, deadline, std::nullopt);
+    if (!answer) throw std::runtime_error("a command failed: " + answer.error().diagnosticCode());
+    measured.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begun).count());
+  }
+  co_return measured;
+}
+
 void CommandRoundTripUnder32Requesters(benchmark::State& state) {
   const int perRequester = static_cast<int>(state.range(0));
   BusSession session("{}");
@@ -86,20 +105,7 @@ void CommandRoundTripUnder32Requesters(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::future<std::vector<double>>> requesters;
     for (int index = 0; index < kRequesters; ++index) {
-      requesters.push_back(session.launch(
-          [](std::shared_ptr<AgentRuntimeBus> target, wayfern::AgentRuntimeDeliveryChannelID channelID,
-             AgentRuntimeBus::Deadline deadline, int rounds) -> boost::asio::awaitable<std::vector<double>> {
-            std::vector<double> measured;
-            for (int round = 0; round < rounds; ++round) {
-              const auto begun = std::chrono::steady_clock::now();
-              auto answer = co_await target->executeCommand(
-                  AgentRuntimeMethod::configRead, wayfern::VadedJSONValue(foundation::JsonObject{{"round", round}}),
-                  channelID, std::nullopt, deadline, std::nullopt);
-              if (!answer) throw std::runtime_error("a command failed: " + answer.error().diagnosticCode());
-              measured.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begun).count());
-            }
-            co_return measured;
-          }(session.sharedBus(), channel->id(), session.deadlineIn(600s), perRequester)));
+      requesters.push_back(session.launch(requestInTurns(session.sharedBus(), channel->id(), session.deadlineIn(600s), perRequester)));
     }
     for (auto& requester : requesters) {
       const auto measured = requester.get();

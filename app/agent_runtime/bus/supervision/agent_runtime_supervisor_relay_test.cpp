@@ -5,14 +5,13 @@
 #include <mutex>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
 
 // Records each control command; the commands named in `refused` fail.
 class RecordingRelayControl final : public ResponsesRelayCredentialControl {
@@ -67,7 +66,7 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
   ]})");
   start();
   using Failure = VadedClientFailure;
-  const auto apiKeySignIn = json(R"({"type": "apiKey", "apiKey": "sk-1"})");
+  const auto apiKeySignIn = testing::json(R"({"type": "apiKey", "apiKey": "sk-1"})");
   struct Case {
     std::string name;
     AgentRuntimeMethod method;
@@ -92,15 +91,15 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
       {"a refused commit follows a sign-in that happened", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {"commit"}, true,
        {"prepare sk-1", "commit 7"}, Failure::Case::relayControlFailed, "commit refused", true},
       {"another kind of sign-in is only forwarded", AgentRuntimeMethod::accountLoginStart,
-       json(R"({"type": "vodidud", "apiKey": "sk-1"})"), {}, true, {}, std::nullopt},
+       testing::json(R"({"type": "vodidud", "apiKey": "sk-1"})"), {}, true, {}, std::nullopt},
       {"a key that is no text is only forwarded", AgentRuntimeMethod::accountLoginStart,
-       json(R"({"type": "apiKey", "apiKey": 5})"), {}, true, {}, std::nullopt},
+       testing::json(R"({"type": "apiKey", "apiKey": 5})"), {}, true, {}, std::nullopt},
       {"without a relay a sign-in is only forwarded", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {}, false, {},
        std::nullopt},
-      {"a refused sign-out clears nothing", AgentRuntimeMethod::accountLogout, json("{}"), {}, true, {},
+      {"a refused sign-out clears nothing", AgentRuntimeMethod::accountLogout, testing::json("{}"), {}, true, {},
        Failure::Case::serverError},
-      {"a sign-out clears the relay's key", AgentRuntimeMethod::accountLogout, json("{}"), {}, true, {"clear"}, std::nullopt},
-      {"a refused clear follows a sign-out that happened", AgentRuntimeMethod::accountLogout, json("{}"), {"clear"}, true,
+      {"a sign-out clears the relay's key", AgentRuntimeMethod::accountLogout, testing::json("{}"), {}, true, {"clear"}, std::nullopt},
+      {"a refused clear follows a sign-out that happened", AgentRuntimeMethod::accountLogout, testing::json("{}"), {"clear"}, true,
        {"clear"}, Failure::Case::relayControlFailed, "clear refused", true},
   };
   for (const auto& c : cases) {
@@ -129,7 +128,7 @@ TEST_F(AgentRuntimeSupervisorRelayTest, AStoppedRuntimeRefusesAfterTheKeyWasPrep
   auto control = std::make_shared<RecordingRelayControl>();
   const AgentRuntimeSupervisor supervisor(process_, control);
   const auto answer = await(supervisor.request(AgentRuntimeMethod::accountLoginStart,
-                                               json(R"({"type": "apiKey", "apiKey": "sk-2"})"),
+                                               testing::json(R"({"type": "apiKey", "apiKey": "sk-2"})"),
                                                VadedRequestOriginID{foundation::Uuid::random()}));
   EXPECT_EQ(answer.error(), VadedClientFailure::notConnected());
   EXPECT_EQ(control->log(), std::vector<std::string>{"prepare sk-2"}) << "the prepared key stays for the next rotation";

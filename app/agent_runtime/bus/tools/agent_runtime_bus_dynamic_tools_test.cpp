@@ -4,14 +4,13 @@
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_runtime/bus/testing/scripted_tool_provider.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
 
 // A tool call of turn_1 on thr_1 as the stand-in's action: {"op": "request", ...}.
 std::string toolCall(int id, std::string_view tool, std::string_view callID, std::string_view turn = "turn_1") {
@@ -26,13 +25,13 @@ class AgentRuntimeBusDynamicToolsTest : public testing::RunningBusFixture {
   void SetUp() override {
     provider_ = std::make_shared<testing::ScriptedToolProvider>(clock_);
     toolDispatcher_ = provider_;
-    toolSpecs_ = {json(R"({"type": "function", "name": "echo"})")};
+    toolSpecs_ = {testing::json(R"({"type": "function", "name": "echo"})")};
   }
 
   AgentRuntimeBus::Channel open(AgentRuntimeDeliveryScope scope) { return await(bus_->openScopedDeliveryChannel(std::move(scope))).value(); }
 
   void send(AgentRuntimeMethod method, const AgentRuntimeBus::Channel& channel) {
-    ASSERT_TRUE(await(bus_->executeCommand(method, json("{}"), channel->id(), std::nullopt, deadlineIn(30s), std::nullopt)));
+    ASSERT_TRUE(await(bus_->executeCommand(method, testing::json("{}"), channel->id(), std::nullopt, deadlineIn(30s), std::nullopt)));
   }
 
   // Waits until the bus holds exactly `count` calls in flight.

@@ -6,6 +6,7 @@
 
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -14,8 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using Availability = AgentRuntimeWorkAvailability::Case;
 using ChannelFailure = AgentRuntimeDeliveryChannelFailure::Case;
-
-VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
 
 class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
  protected:
@@ -38,7 +37,7 @@ class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
 
   std::future<AgentRuntimeBus::CommandResult> request(AgentRuntimeMethod method, const AgentRuntimeBus::Channel& channel,
                                                       foundation::Clock::Duration timeout = 30s) {
-    return launch(bus_->executeCommand(method, json("{}"), channel->id(), std::nullopt, deadlineIn(timeout), std::nullopt));
+    return launch(bus_->executeCommand(method, testing::json("{}"), channel->id(), std::nullopt, deadlineIn(timeout), std::nullopt));
   }
 
   std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates_;
@@ -96,7 +95,7 @@ TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) 
   ASSERT_TRUE(request(AgentRuntimeMethod::modelList, runtimeChannel).get());
   const auto late = await(runtimeChannel->next()).value().value();
   EXPECT_EQ(std::get<AgentRuntimeDelivery::LateResponse>(late.payload()).outcome,
-            VadedLateResponseOutcome::result(json(R"({"late": true})")));
+            VadedLateResponseOutcome::result(testing::json(R"({"late": true})")));
   EXPECT_TRUE(await(bus_->pendingCommandsSnapshot()).empty()) << "the late answer did not settle its command";
 
   // Stop: every consumer ends, and the runtime process with them.

@@ -14,7 +14,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = AgentRuntimeDynamicToolDispatchFailure;
+using DispatchFailure = AgentRuntimeDynamicToolDispatchFailure;
 using testing::kGeneration;
 using testing::thread;
 using testing::turn;
@@ -51,17 +51,17 @@ class ScriptedMember final : public AgentRuntimeDynamicToolDispatching {
   bool overridesReleases_;
 };
 
-AgentRuntimeDynamicToolCall call() {
+AgentRuntimeDynamicToolCall scriptedToolCall() {
   return {{VadedRequestID::integer(1), kGeneration, thread("thr_1"), turn("turn_1"), "call_1"},
           "corvane_talvo_watch", "wait", VadedJSONValue(nullptr), std::nullopt};
 }
 
-AgentRuntimeDynamicToolResponse response(std::string text) {
+AgentRuntimeDynamicToolResponse textResponse(std::string text) {
   return {{AgentRuntimeDynamicToolOutputContentItem::inputText(std::move(text))}, true};
 }
 
 template <typename T>
-T run(boost::asio::awaitable<T> operation) {
+T runDispatch(boost::asio::awaitable<T> operation) {
   boost::asio::io_context io;
   auto result = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
   io.run();
@@ -69,8 +69,8 @@ T run(boost::asio::awaitable<T> operation) {
 }
 
 TEST(CompositeDynamicToolDispatcher, TheFirstMemberThatIsNotUnavailableDecides) {
-  const AgentRuntimeDynamicToolOutcome unavailable = std::unexpected(Failure::unavailable);
-  const AgentRuntimeDynamicToolOutcome internal = std::unexpected(Failure::internalFailure);
+  const AgentRuntimeDynamicToolOutcome unavailable = std::unexpected(DispatchFailure::unavailable);
+  const AgentRuntimeDynamicToolOutcome internal = std::unexpected(DispatchFailure::internalFailure);
   struct Case {
     std::string name;
     std::vector<AgentRuntimeDynamicToolOutcome> members;
@@ -79,10 +79,10 @@ TEST(CompositeDynamicToolDispatcher, TheFirstMemberThatIsNotUnavailableDecides) 
   };
   const std::vector<Case> cases = {
       {"no members", {}, unavailable, {}},
-      {"A unavailable, B answers", {unavailable, response("b")}, response("b"), {"0.handle", "1.handle"}},
-      {"A fails inside, B never asked", {internal, response("b")}, internal, {"0.handle"}},
-      {"A answers, B never asked", {response("a"), response("b")}, response("a"), {"0.handle"}},
-      {"a failed tool is still an answer", {AgentRuntimeDynamicToolResponse{{}, false}, response("b")},
+      {"A unavailable, B answers", {unavailable, textResponse("b")}, textResponse("b"), {"0.handle", "1.handle"}},
+      {"A fails inside, B never asked", {internal, textResponse("b")}, internal, {"0.handle"}},
+      {"A answers, B never asked", {textResponse("a"), textResponse("b")}, textResponse("a"), {"0.handle"}},
+      {"a failed tool is still an answer", {AgentRuntimeDynamicToolResponse{{}, false}, textResponse("b")},
        AgentRuntimeDynamicToolResponse{{}, false}, {"0.handle"}},
       {"nobody takes it", {unavailable, unavailable}, unavailable, {"0.handle", "1.handle"}},
   };
@@ -93,34 +93,34 @@ TEST(CompositeDynamicToolDispatcher, TheFirstMemberThatIsNotUnavailableDecides) 
       members.push_back(std::make_shared<ScriptedMember>(std::to_string(index), c.members[index], log));
     }
     AgentRuntimeCompositeDynamicToolDispatcher composite(std::move(members));
-    EXPECT_EQ(run(composite.handle(call())), c.expected) << c.name;
+    EXPECT_EQ(runDispatch(composite.handle(scriptedToolCall())), c.expected) << c.name;
     EXPECT_EQ(log, c.asked) << c.name;
   }
 }
 
 TEST(CompositeDynamicToolDispatcher, ReleasesReachEveryMemberOnceInOrder) {
   std::vector<std::string> log;
-  const AgentRuntimeDynamicToolOutcome unavailable = std::unexpected(Failure::unavailable);
+  const AgentRuntimeDynamicToolOutcome unavailable = std::unexpected(DispatchFailure::unavailable);
   // The middle member keeps the default releases, which do nothing: the next member still hears them.
   AgentRuntimeCompositeDynamicToolDispatcher composite({std::make_shared<ScriptedMember>("a", unavailable, log),
                                                         std::make_shared<ScriptedMember>("b", unavailable, log, false),
                                                         std::make_shared<ScriptedMember>("c", unavailable, log)});
-  run(composite.releaseTurn(kGeneration, thread("thr_1"), turn("turn_1")));
-  run(composite.releaseThread(kGeneration, thread("thr_2")));
-  run(composite.releaseAll());
+  runDispatch(composite.releaseTurn(kGeneration, thread("thr_1"), turn("turn_1")));
+  runDispatch(composite.releaseThread(kGeneration, thread("thr_2")));
+  runDispatch(composite.releaseAll());
   EXPECT_EQ(log, (std::vector<std::string>{"a.releaseTurn thr_1 turn_1", "c.releaseTurn thr_1 turn_1",
                                            "a.releaseThread thr_2", "c.releaseThread thr_2", "a.releaseAll",
                                            "c.releaseAll"}));
 
   AgentRuntimeCompositeDynamicToolDispatcher empty({});
-  run(empty.releaseAll());  // nothing to do, nothing breaks
+  runDispatch(empty.releaseAll());  // nothing to do, nothing breaks
 }
 
 // Answers every call it is given with the call's tool, so a test sees which calls got through.
 class ToolNameExecutor final : public AgentRuntimeDynamicToolExecuting {
  public:
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> execute(AgentRuntimeDynamicToolCall call) override {
-    co_return response(call.tool);
+    co_return textResponse(call.tool);
   }
 };
 
@@ -142,12 +142,12 @@ TEST(NamedDynamicToolDispatcher, TakesOnlyItsOwnNamespaceAndTool) {
       {"other", "image_gen", false, false},
   };
   for (const auto& c : cases) {
-    auto probe = call();
+    auto probe = scriptedToolCall();
     probe.toolNamespace = c.toolNamespace;
     probe.tool = c.tool;
-    const AgentRuntimeDynamicToolOutcome notTaken = std::unexpected(Failure::unavailable);
-    EXPECT_EQ(run(namespaced.handle(probe)), c.namespacedTakes ? response(c.tool) : notTaken) << c.tool;
-    EXPECT_EQ(run(function.handle(probe)), c.functionTakes ? response(c.tool) : notTaken) << c.tool;
+    const AgentRuntimeDynamicToolOutcome notTaken = std::unexpected(DispatchFailure::unavailable);
+    EXPECT_EQ(runDispatch(namespaced.handle(probe)), c.namespacedTakes ? textResponse(c.tool) : notTaken) << c.tool;
+    EXPECT_EQ(runDispatch(function.handle(probe)), c.functionTakes ? textResponse(c.tool) : notTaken) << c.tool;
   }
 }
 
