@@ -31,9 +31,11 @@ std::string quotedJSONString(std::string_view text) {
   return *foundation::writeJson(foundation::Json(text));
 }
 
-std::string floodLine(std::string_view method, std::uint64_t sequence, std::uint64_t lineBytes) {
+std::string floodLine(std::string_view method, std::uint64_t sequence, std::uint64_t lineBytes,
+                      std::optional<std::string_view> threadID) {
   const std::string head = "{\"method\":" + quotedJSONString(method) + ",\"params\":{\"pad\":\"";
-  const std::string tail = "\",\"sequence\":" + std::to_string(sequence) + "}}";
+  const std::string tail = "\",\"sequence\":" + std::to_string(sequence) +
+                           (threadID ? ",\"threadId\":" + quotedJSONString(*threadID) : std::string()) + "}}";
   const std::uint64_t bare = head.size() + tail.size();
   const std::uint64_t padding = lineBytes > bare ? lineBytes - bare : 0;
   std::string line;

@@ -3,6 +3,7 @@
 // (up to hundreds of MiB, never held whole in memory).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,11 @@ namespace stand_in {
 
 using ByteSink = std::function<void(std::string_view)>;
 
-// {"method":M,"params":{"pad":"xx…","sequence":N}} and a line feed; the part before the line feed is
-// padded to `lineBytes` when that is longer than the line without padding.
-std::string floodLine(std::string_view method, std::uint64_t sequence, std::uint64_t lineBytes);
+// {"method":M,"params":{"pad":"xx…","sequence":N}} and a line feed, with "threadId":T after "sequence"
+// when a thread is given; the part before the line feed is padded to `lineBytes` when that is longer
+// than the line without padding.
+std::string floodLine(std::string_view method, std::uint64_t sequence, std::uint64_t lineBytes,
+                      std::optional<std::string_view> threadID = std::nullopt);
 
 // The shortest line `LongLineAction` can pad to a notification for `method` ({"method":M,"params":""}).
 std::uint64_t shortestPaddedNotification(std::string_view method);

@@ -33,6 +33,15 @@ TEST(GeneratedLines, FloodLinesHaveTheirSizeSequenceAndMethod) {
   }
 }
 
+TEST(GeneratedLines, FloodLinesCanNameAThreadAndKeepTheirSize) {
+  const std::string line = floodLine("item/agentMessage/delta", 7, 300, "thr_\"1");
+  ASSERT_EQ(line.size(), 301u);
+  const auto value = foundation::readJson(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(value.has_value()) << line;
+  EXPECT_EQ(*value->find("params")->find("threadId"), Json("thr_\"1"));
+  EXPECT_EQ(*value->find("params")->find("sequence"), Json(7));
+}
+
 TEST(GeneratedLines, MethodsAreWrittenAsJSONStrings) {
   const std::string line = floodLine("a\"b\\c", 0, 0);
   const auto value = foundation::readJson(std::string_view(line).substr(0, line.size() - 1));

@@ -158,7 +158,7 @@ Continuation RuleEngine::perform(const Action& action, const ReceivedRequest* tr
     writeLongLine(*longLine, [this](std::string_view bytes) { output_.writeStandardOutput(bytes); });
   } else if (const auto* flood = std::get_if<FloodAction>(&action)) {
     for (std::uint64_t sequence = 0; sequence < flood->count; ++sequence) {
-      output_.writeStandardOutput(floodLine(flood->method, sequence, flood->lineBytes));
+      output_.writeStandardOutput(floodLine(flood->method, sequence, flood->lineBytes, flood->threadID));
     }
   } else if (const auto* standardError = std::get_if<StandardErrorAction>(&action)) {
     output_.writeStandardError(standardError->text);

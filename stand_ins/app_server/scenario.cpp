@@ -160,6 +160,7 @@ FloodAction parseFlood(Members& members) {
     if (method->empty()) members.failAt("method", "must not be empty");
     action.method = std::move(*method);
   }
+  action.threadID = members.text("threadId");
   return action;
 }
 

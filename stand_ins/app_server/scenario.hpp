@@ -74,6 +74,7 @@ struct FloodAction {
   std::uint64_t count = 0;
   std::uint64_t lineBytes = 300;
   std::string method = "stand-in/flood";
+  std::optional<std::string> threadID;  // present: every notification names this thread
   friend bool operator==(const FloodAction&, const FloodAction&) = default;
 };
 

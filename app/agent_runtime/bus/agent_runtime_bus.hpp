@@ -35,7 +35,10 @@
 #include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
+#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_in_flight_call.hpp"
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_reply.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
 #include "app/agent_runtime/model/agent_browser_turn_source.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
@@ -80,7 +83,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     std::string developerInstructions;
     // Where failed requests and runtime failures are reported; required.
     AgentRuntimeErrorReporter reportError;
-    // The dynamic tool descriptions declared with every new thread, in order.
+    // The application's own tools: the dispatcher that answers their calls and their descriptions for
+    // the runtime, both or neither. The descriptions are declared with every new thread, in order.
+    std::shared_ptr<AgentRuntimeDynamicToolDispatching> dynamicToolDispatcher = {};
     std::vector<VadedJSONValue> dynamicToolSpecs = {};
     // The account's access tokens, pushed to the runtime while it runs; none: the runtime is never
     // signed in.
@@ -173,14 +178,59 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // companion; answers the runtime's preparation result or a "needsDiagnosis" status object.
   boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source);
 
+  // ---- Dynamic tools and runtime error telemetry ----
+  // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.
+  const std::vector<VadedJSONValue>& dynamicToolSpecs() const { return dynamicToolSpecs_; }
+  // The identities of the dynamic tool calls being answered.
+  boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> inFlightDynamicToolCalls();
+
  private:
+  // Dynamic tool calls (tools/agent_runtime_bus_dynamic_tools.cpp). Strand only.
+  boost::asio::awaitable<void> dispatchDynamicToolCall(VadedRequestID requestID, std::optional<VadedJSONValue> params);
+  // Whether the id belongs to a call in flight; the call is cancelled when the thread is its own.
+  boost::asio::awaitable<bool> takeInFlightDynamicToolCall(VadedRequestID requestID, ThreadID threadID);
+  void cancelInFlightDynamicToolCalls(const ThreadID& threadID, const AgentTurnID& turnID);
+  void startDynamicToolCallTask(AgentRuntimeDynamicToolCall call,
+                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher);
+  static boost::asio::awaitable<void> runDynamicToolCall(std::weak_ptr<AgentRuntimeBus> bus,
+                                                         AgentRuntimeDynamicToolCall call,
+                                                         std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher);
+  boost::asio::awaitable<void> completeDynamicToolCall(AgentRuntimeDynamicToolCall call,
+                                                       AgentRuntimeDynamicToolOutcome outcome);
+  boost::asio::awaitable<void> replyInvalidDynamicToolCall(VadedRequestID requestID,
+                                                           AgentRuntimeDynamicToolCallValidationFailure failure);
+  boost::asio::awaitable<void> replyDynamicToolUnavailable(VadedRequestID requestID);
+  boost::asio::awaitable<void> replyDynamicToolOutcome(VadedRequestID requestID, AgentRuntimeDynamicToolOutcome outcome);
+  boost::asio::awaitable<void> sendDynamicToolReply(VadedRequestID requestID, AgentRuntimeDynamicToolReply reply);
+  bool isPendingServerRequest(const VadedRequestID& requestID) const;
+
+  // The turn's start and end as far as routing needs them (turns/agent_runtime_bus_turn_lifecycle.cpp).
+  boost::asio::awaitable<void> handleTurnLifecycleNotification(const std::string& method,
+                                                               const std::optional<VadedJSONValue>& params,
+                                                               const std::optional<ThreadID>& threadID);
+
+  // Error telemetry (telemetry/agent_runtime_bus_error_telemetry.cpp). None of them waits for the report.
+  void reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params);
+  void reportRoutingFailure(const AgentRuntimeRoutingFailure& failure, const std::optional<ThreadID>& threadID);
+  void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
+  void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call, const AgentRuntimeDynamicToolOutcome& outcome);
+  std::map<std::string, std::string> errorTelemetryAttribution(const std::optional<std::string>& threadID,
+                                                              const std::optional<std::string>& turnID) const;
+  void reportRuntimeError(const VadedJSONValue& value, std::string operation, std::optional<std::string> code,
+                          std::map<std::string, std::string> attributes);
+
+  const std::shared_ptr<AgentRuntimeDynamicToolDispatching> dynamicToolDispatcher_;
+  const std::vector<VadedJSONValue> dynamicToolSpecs_;
+  std::unordered_map<VadedRequestID, AgentRuntimeDynamicToolInFlightCall> dynamicToolCalls_;
+  // ---- end of dynamic tools and runtime error telemetry ----
+
   // What the request child of a race ended with; nothing for an end that is no client failure.
   using RequestOutcome = std::expected<VadedJSONValue, std::optional<VadedClientFailure>>;
   enum class DeadlineSignal { deadline, waitCancelled };
 
   // Lifecycle (lifecycle/agent_runtime_bus_lifecycle.cpp).
   void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
-  void switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation);
+  void tearDownRoutes(std::optional<AgentRuntimeGeneration> generation);
   static boost::asio::awaitable<void> runEventTask(std::weak_ptr<AgentRuntimeBus> bus);
 
   // Routes and channels (routes/agent_runtime_bus_routes.cpp).
@@ -215,7 +265,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
   // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
   boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
-  void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
 
   // Composed.
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
@@ -325,7 +374,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // Cancels the update loop and forgets the push in flight and the pushed credential.
   void endCredentialSynchronization();
 
-  const std::vector<VadedJSONValue> dynamicToolSpecs_;
   const std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider_;
   const std::shared_ptr<VodiDUDModelService> modelServices_;
   const std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore_;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::int64_t kMethodNotFound = -32601;
 constexpr const char* kUnsupportedServerRequest = "Unsupported or invalid app-server request";
+constexpr std::string_view kDynamicToolCallMethod = "item/tool/call";
 
 // The thread a notification concerns: its params' non-empty "threadId".
 std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& params) {
@@ -20,6 +21,17 @@ std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& para
   auto threadID = ThreadID::initValidatingAppServerValue(*text);
   if (!threadID) return std::nullopt;
   return std::move(*threadID);
+}
+
+// The request id and thread of a "serverRequest/resolved" notification: {"threadId", "requestId"}.
+std::optional<std::pair<VadedRequestID, ThreadID>> resolvedServerRequest(const std::optional<VadedJSONValue>& params,
+                                                                         const std::optional<ThreadID>& threadID) {
+  if (!params || !threadID) return std::nullopt;
+  const auto* requestID = params->find("requestId");
+  if (!requestID) return std::nullopt;
+  if (const auto* text = requestID->ifString()) return std::pair{VadedRequestID::string(*text), *threadID};
+  if (const auto* number = requestID->ifInteger()) return std::pair{VadedRequestID::integer(*number), *threadID};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -57,9 +69,15 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
     case VadedClientEvent::Case::notification:
       co_await receiveNotification(std::get<VadedClientEvent::Notification>(event.payload()));
       break;
-    case VadedClientEvent::Case::serverRequest:
-      co_await refuseServerRequest(std::get<VadedClientEvent::ServerRequest>(event.payload()));
+    case VadedClientEvent::Case::serverRequest: {
+      auto& request = std::get<VadedClientEvent::ServerRequest>(event.payload());
+      if (request.method == kDynamicToolCallMethod) {
+        co_await dispatchDynamicToolCall(std::move(request.id), std::move(request.params));
+      } else {
+        co_await refuseServerRequest(std::move(request));
+      }
       break;
+    }
     case VadedClientEvent::Case::lateResponse:
       co_await receiveLateResponse(std::get<VadedClientEvent::LateResponse>(event.payload()));
       break;
@@ -67,11 +85,19 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
+  reportRuntimeNotification(notification.method, notification.params);
   co_await publishThreadNotification(notification.method, notification.params);
   auto threadID = notifiedThread(notification.params);
   if (notification.params) {
     observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, notification.method, threadID,
                            *notification.params);
+  }
+  if (notification.method == "turn/started" || notification.method == "turn/completed") {
+    co_await handleTurnLifecycleNotification(notification.method, notification.params, threadID);
+  } else if (notification.method == "serverRequest/resolved") {
+    if (auto resolved = resolvedServerRequest(notification.params, threadID)) {
+      co_await takeInFlightDynamicToolCall(std::move(resolved->first), std::move(resolved->second));
+    }
   }
   co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(notification.method),
                                                              std::move(notification.params)),
@@ -91,6 +117,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::refuseServerRequest(VadedClientEve
   }
 }
 
+// Settles a request that was given up while it may have run: its pending command ends and the slot
+// it kept is freed; the answer goes where the request's answer would have gone.
 boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
   if (co_await handleLateThreadUnsubscribeResponse(response)) co_return;
   const auto* result = std::get_if<VadedJSONValue>(&response.outcome.payload());
@@ -118,20 +146,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
 boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
   reportEventStreamFailure(failure);
   publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
-  switchRuntimeGeneration(std::nullopt);
   co_await finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
+  tearDownRoutes(std::nullopt);
+  if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseAll();
   co_await commandGate_->cancelAllWaiters();
-}
-
-void AgentRuntimeBus::reportEventStreamFailure(const std::optional<VadedClientFailure>& failure) {
-  std::map<std::string, std::string> context;
-  if (runtimeGeneration_) context.emplace("runtime_generation", runtimeGeneration_->rawValue.text());
-  if (failure) {
-    reportError_({"runtime_transport", "eventStreamTransportFailure", failure->plainText(), std::move(context)});
-  } else {
-    reportError_({"runtime_transport", "unexpectedEventStreamEOF", "the runtime's event stream ended",
-                  std::move(context)});
-  }
 }
 
 }  // namespace wayfern

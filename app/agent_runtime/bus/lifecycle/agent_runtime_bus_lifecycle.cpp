@@ -14,6 +14,9 @@ AgentRuntimeBus::Dependencies checked(AgentRuntimeBus::Dependencies dependencies
   if (dependencies.developerInstructions.empty()) {
     foundation::contractViolation("the runtime bus's developer instructions are empty");
   }
+  if (!dependencies.dynamicToolDispatcher != dependencies.dynamicToolSpecs.empty()) {
+    foundation::contractViolation("the runtime bus needs tool descriptions exactly when it has a tool dispatcher");
+  }
   return dependencies;
 }
 
@@ -27,12 +30,13 @@ std::shared_ptr<AgentRuntimeBus> AgentRuntimeBus::create(const boost::asio::any_
 AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor,
                                  Dependencies dependencies)
     : Actor(executor),
+      dynamicToolDispatcher_(std::move(dependencies.dynamicToolDispatcher)),
+      dynamicToolSpecs_(std::move(dependencies.dynamicToolSpecs)),
       supervisor_(std::move(dependencies.supervisor)),
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
       reportError_(std::move(dependencies.reportError)),
       commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)),
-      dynamicToolSpecs_(std::move(dependencies.dynamicToolSpecs)),
       accessTokenProvider_(std::move(dependencies.accessTokenProvider)),
       modelServices_(std::move(dependencies.modelServices)),
       turnTelemetryStore_(std::move(dependencies.turnTelemetryStore)),
@@ -51,7 +55,7 @@ boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServ
     auto identity = co_await self->supervisor_->sidecar().start(std::move(browserRegistration));
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     const AgentRuntimeGeneration generation{identity->instanceID};
-    self->switchRuntimeGeneration(generation);
+    self->tearDownRoutes(generation);
     self->credentialSynchronizationFlight_.reset();
     self->isStopping_ = false;
     self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
@@ -80,8 +84,9 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
       eventTask->cancel();
       co_await eventTask->join();
     }
-    self->switchRuntimeGeneration(std::nullopt);
+    self->tearDownRoutes(std::nullopt);
     self->endCredentialSynchronization();
+    if (self->dynamicToolDispatcher_) co_await self->dynamicToolDispatcher_->releaseAll();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
     co_await self->commandGate_->cancelAllWaiters();
     co_return co_await self->supervisor_->sidecar().stop();
@@ -126,7 +131,7 @@ void AgentRuntimeBus::publishWorkAvailabilityNow(AgentRuntimeWorkAvailability av
   });
 }
 
-void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation) {
+void AgentRuntimeBus::tearDownRoutes(std::optional<AgentRuntimeGeneration> generation) {
   if (runtimeGeneration_ == generation) return;
   for (auto& [threadID, route] : threadRoutes_) {
     route.incomingTurnRequests = 0;

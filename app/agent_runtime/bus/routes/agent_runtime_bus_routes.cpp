@@ -92,9 +92,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::deliverToScope(AgentRuntimeDeliver
                                                              std::optional<ThreadID> threadID) {
   if (const auto* routing = std::get_if<AgentRuntimeDelivery::RoutingFailure>(&delivery.payload());
       routing && !routing->replayed) {
-    std::map<std::string, std::string> context{{"threadId", threadID ? threadID->rawValue() : std::string()}};
-    const std::string code(routing->failure.diagnosticCode());
-    reportError_({"runtime_routing", code, code, std::move(context)});
+    reportRoutingFailure(routing->failure, threadID);
   }
   std::vector<Channel> matching;
   for (const auto& [id, channel] : channels_) {
@@ -109,6 +107,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   threadRoutes_.clear();
   forgetThreadUnsubscribes();
   submissionProvenanceStore_->forgetLiveThreadRoutes();
+  // Dropping the in-flight calls cancels their tasks: none of them is answered any more.
+  dynamicToolCalls_.clear();
   for (const auto& [id, channel] : channels) co_await channel->finish(failure);
 }
 

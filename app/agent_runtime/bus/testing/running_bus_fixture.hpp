@@ -59,7 +59,8 @@ class RunningBusFixture : public ::testing::Test {
     runner_.join();
   }
 
-  std::filesystem::path home() const { return directory_.path() / "AgentRuntime" / "VadedHome"; }
+  // The runtime home the process is given; the stand-in keeps its files below it.
+  virtual std::filesystem::path home() const { return directory_.path() / "AgentRuntime" / "VadedHome"; }
   std::filesystem::path standInFile(std::string_view name) const { return home() / "stand-in" / name; }
 
   // Composes the bus; the stand-in follows `scenario` (JSON text). `adjust` adds what a test's bus
@@ -86,10 +87,12 @@ class RunningBusFixture : public ::testing::Test {
          .inspector = MacOSProcessIdentityInspector(std::make_shared<ChildrenOfThisProcess>())});
     process_ = process;
     AgentRuntimeBus::Dependencies dependencies{
-        .supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process)),
+        .supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process), relayControl_),
         .clock = &clock_,
         .developerInstructions = "Work carefully.",
-        .reportError = [reports = reports_](AgentRuntimeErrorReport report) { reports->add(std::move(report)); }};
+        .reportError = [reports = reports_](AgentRuntimeErrorReport report) { reports->add(std::move(report)); },
+        .dynamicToolDispatcher = toolDispatcher_,
+        .dynamicToolSpecs = toolSpecs_};
     if (adjust) adjust(dependencies);
     bus_ = AgentRuntimeBus::create(io_.get_executor(), std::move(dependencies));
   }
@@ -172,6 +175,10 @@ class RunningBusFixture : public ::testing::Test {
   foundation::SystemClock systemClock_;
   foundation::VirtualClock clock_;
   std::shared_ptr<ReportLog> reports_ = std::make_shared<ReportLog>();
+  // Set before compose(): the bus's tool providers and their descriptions, the relay's control.
+  std::shared_ptr<AgentRuntimeDynamicToolDispatching> toolDispatcher_;
+  std::vector<VadedJSONValue> toolSpecs_;
+  std::shared_ptr<ResponsesRelayCredentialControl> relayControl_;
   std::shared_ptr<AgentRuntimeBus> bus_;
   std::shared_ptr<MacOSVadedAppServerProcess> process_;
   std::thread runner_;

@@ -1,0 +1,171 @@
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+
+#include <set>
+#include <utility>
+
+#include "app/account/model_catalog/corvane_model_families.hpp"
+#include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_tool_set.hpp"
+#include "app/agent_runtime/infrastructure/composition/missing_responses_relay_control_channel.hpp"
+#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_composite_dynamic_tool_dispatcher.hpp"
+#include "app/agent_runtime/process/home/macos_vaded_home_location.hpp"
+#include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "foundation/contract/contract_violation.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/text/utf8.hpp"
+
+namespace wayfern {
+namespace {
+
+// Personal instructions go into every new thread, whose params may not pass 16 MiB.
+constexpr std::size_t kLargestPersonalInstructions = 16 << 20;
+
+AgentRuntimeCompositionResult unavailableRuntime(AgentRuntimeCompositionFailure failure) {
+  return {AgentRuntimeService{std::move(failure)}, std::nullopt};
+}
+
+// How a failed load of the packaged catalog is reported: the environment check and every validation
+// failure are one case, without their details.
+VadedAppServerFailure catalogLoadFailure(const MacOSCorvaneBundledModelCatalogLoadFailure& failure) {
+  using Case = MacOSCorvaneBundledModelCatalogLoadFailure::Case;
+  switch (failure.kind()) {
+    case Case::catalogMissing:
+      return VadedAppServerFailure::agentModelCatalogSourceMissing(failure.path());
+    case Case::readFailed:
+      return VadedAppServerFailure::agentModelCatalogReadFailed(failure.path(), failure.code());
+    case Case::decodingFailed:
+      return VadedAppServerFailure::agentModelCatalogDecodingFailed(failure.path());
+    case Case::invalidCatalog:
+    case Case::environmentMismatch:
+      break;
+  }
+  return VadedAppServerFailure::agentModelCatalogInvalid();
+}
+
+// The relay of a runtime reached through it: started before each launch from the package's helpers.
+VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inputs, const std::string& serviceName) {
+  MacOSResponsesRelayProcessConfiguration configuration{
+      .executablePath = inputs.resourceRoot->parent_path() / "Helpers" / "corvane-talvo-responses-relay",
+      .upstreamBaseURL = inputs.serviceBaseURL + (inputs.serviceBaseURL.ends_with('/') ? "" : "/") + "llm/v1",
+      .serviceName = serviceName,
+      .readinessTimeoutMilliseconds = 10'000,
+      .terminationTimeoutMilliseconds = 5'000,
+  };
+  return [executor = inputs.executor, clock = inputs.processEnvironment.clock, reportError = inputs.reportError,
+          configuration](const std::filesystem::path& recoveryMediaDirectory) -> std::shared_ptr<VadedResponsesRelay> {
+    return MacOSResponsesRelayProcess::create(executor, *clock, configuration, recoveryMediaDirectory,
+                                              [reportError](std::string diagnostic) {
+                                                reportError({"relay_stream", "relay_stream", std::move(diagnostic), {}});
+                                              });
+  };
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog) {
+  co_return preparation.prepare(catalog);
+}
+
+std::shared_ptr<AgentRuntimeBus> AgentRuntimeService::bus() const {
+  if (const auto* bus = std::get_if<std::shared_ptr<AgentRuntimeBus>>(&value)) return *bus;
+  return nullptr;
+}
+
+AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs) {
+  if (!inputs.bundle || !inputs.fileManager || !inputs.clock || !inputs.reportError) {
+    foundation::contractViolation("the runtime composition misses its bundle, locations, clock or reporter");
+  }
+  // 1. The runtime package's locator.
+  auto locator = MacOSVadedAppServerBundleLocator::make(inputs.resourceRoot, inputs.applicationPackage);
+  if (!locator) return unavailableRuntime(AgentRuntimeCompositionFailure::sidecar(std::move(locator.error())));
+  const auto resourceRoot = locator->resourceRootURL();
+
+  // 2. The fixed instruction sets: a kind that fails to load is left out, nothing more.
+  std::vector<AgentRuntimeFixedInstructions> loaded;
+  std::vector<AgentRuntimeFixedInstructionsFailure> failures;
+  for (const auto& load : {loadPresentation, loadComputer, loadWatch, loadBrowser}) {
+    collectFixedInstructions([&] { return load(resourceRoot, SkillDocumentReader::system()); }, loaded, failures);
+  }
+  std::set<AgentRuntimeFixedInstructions::Kind> loadedKinds;
+  for (const auto& set : loaded) loadedKinds.insert(set.kind());
+
+  // 4. The runtime home.
+  auto home = MacOSVadedHomeLocation::resolve(*inputs.bundle, *inputs.fileManager);
+  if (!home) return unavailableRuntime(AgentRuntimeCompositionFailure::vadedHomeLocation(std::move(home.error())));
+
+  // 6-7. The packaged model catalog, loaded now; the runtime's catalog file is written before each launch.
+  const MacOSCorvaneBundledModelCatalogLoader loader{
+      .catalogURL = resourceRoot / "CorvaneModelCatalog.json",
+      .environmentMatchesBuild = inputs.environment == CorvaneServiceEnvironment::production};
+  const MacOSVadedCorvaneAgentModelCatalogPreparation preparation(MacOSVadedCorvaneAgentModelCatalogWriter(
+      *home / "corvane-agent-models.json", resourceRoot / "VadedModelInstructions.json",
+      corvaneToolDiscoveryModels(std::optional<std::string>(inputs.serviceBaseURL))));
+  auto catalog = loader.loadCatalog();
+  if (!catalog) return unavailableRuntime(AgentRuntimeCompositionFailure::sidecar(catalogLoadFailure(catalog.error())));
+
+  // 8. The runtime home exists from now on.
+  if (auto created = createConfigurationDirectory(*home); !created) {
+    return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(created.error())));
+  }
+
+  // 9. The runtime's configuration overrides.
+  auto overrides = makeSessionConfigOverrides({.modelServiceBaseURL = inputs.serviceBaseURL,
+                                               .vadedHome = *home,
+                                               .memoryExtractionModel = catalog->memoryExtractionModelRequestName,
+                                               .memoryConsolidationModel = catalog->memoryConsolidationModelRequestName,
+                                               .remotePlugins = true});
+  if (!overrides) return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(overrides.error())));
+
+  // 12. The tools.
+  auto tools = composeAgentRuntimeToolSet(loadedKinds);
+
+  // 10, 11, 14, 16. The process's configuration.
+  MacOSVadedAppServerProcessConfiguration::Fields fields;
+  fields.locator = *locator;
+  fields.vadedHomeURL = *home;
+  fields.sessionConfigOverrides = std::move(*overrides);
+  if (loadedKinds.contains(AgentRuntimeFixedInstructions::Kind::browser)) fields.ownedBrowserResourceRootURL = resourceRoot;
+  if (inputs.relayServiceName) fields.responsesRelay = relayFactory(inputs, *inputs.relayServiceName);
+  fields.prelaunchPreparation = [preparation, catalog = std::move(*catalog)] {
+    return prepareAgentModelCatalog(preparation, catalog);
+  };
+
+  // 17-18. The process object and its supervisor, with the relay's credential control when a relay serves.
+  auto process = MacOSVadedAppServerProcess::create(inputs.executor, MacOSVadedAppServerProcessConfiguration(std::move(fields)),
+                                                    std::move(inputs.processEnvironment));
+  std::shared_ptr<ResponsesRelayCredentialControl> relayControl;
+  if (inputs.relayServiceName) relayControl = std::make_shared<MissingResponsesRelayControlChannel>();
+  auto supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process), std::move(relayControl));
+
+  // 21, 23-24. The bus, with its gate, the developer instructions and the tools.
+  auto bus = AgentRuntimeBus::create(
+      inputs.executor,
+      {.supervisor = std::move(supervisor),
+       .clock = inputs.clock,
+       .developerInstructions = composeDeveloperInstructions(agentRuntimeHostIdentityText(), loaded),
+       .reportError = std::move(inputs.reportError),
+       .dynamicToolDispatcher = std::make_shared<AgentRuntimeCompositeDynamicToolDispatcher>(std::move(tools.dispatchers)),
+       .dynamicToolSpecs = std::move(tools.specifications)});
+  return {AgentRuntimeService{std::move(bus)}, *home};
+}
+
+std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome) {
+  std::error_code error;
+  if (std::filesystem::exists(vadedHome / "AGENTS.override.md", error)) return std::nullopt;
+  auto contents = foundation::readRegularFile(vadedHome / "AGENTS.md", kLargestPersonalInstructions);
+  if (!contents || !foundation::text::isValidUTF8(contents->bytes)) return std::nullopt;
+  return std::move(contents->bytes);
+}
+
+std::string composeDeveloperInstructions(std::string_view hostIdentity,
+                                         const std::vector<AgentRuntimeFixedInstructions>& loaded) {
+  std::string instructions(hostIdentity);
+  for (const auto& set : loaded) instructions += "\n\n" + set.requiredSkillInstructions();
+  return instructions;
+}
+
+}  // namespace wayfern

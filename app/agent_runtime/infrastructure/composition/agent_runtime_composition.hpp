@@ -1,0 +1,77 @@
+#pragma once
+// composeAgentRuntime: builds, once at application start and without waiting for anything, all the
+// agent runtime needs: the runtime package's locator, the fixed instruction sets, the runtime home,
+// the model catalog and its preparation before each launch, the relay configuration, the tools, the
+// process object and its supervisor, the developer instructions and the bus with its gate. It starts
+// no process and sends nothing. It never fails: a failing step gives an unavailable service carrying
+// the step's failure, so the application can start and show why the agent is unavailable.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
+#include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+
+namespace platform {
+class ApplicationLocations;
+class InformationDictionary;
+}  // namespace platform
+
+namespace wayfern {
+
+// The composed runtime: the bus, not started yet, or why there is none for this run.
+struct AgentRuntimeService {
+  std::variant<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> value;
+
+  // The bus, or nothing when the runtime is unavailable.
+  std::shared_ptr<AgentRuntimeBus> bus() const;
+  const AgentRuntimeCompositionFailure* failure() const { return std::get_if<AgentRuntimeCompositionFailure>(&value); }
+};
+
+struct AgentRuntimeCompositionResult {
+  AgentRuntimeService service;
+  std::optional<std::filesystem::path> vadedHomeURL;  // none when unavailable
+};
+
+struct AgentRuntimeCompositionInputs {
+  std::string serviceBaseURL;  // the maker's model-service base, absolute
+  CorvaneServiceEnvironment environment = CorvaneServiceEnvironment::production;
+  // The service name of model-service authentication by signed token: the runtime then reaches the
+  // model service through the responses relay. None for legacy header authentication (no relay).
+  std::optional<std::string> relayServiceName;
+  // The package's resource directory (none when the package has none) and the package itself.
+  std::optional<std::filesystem::path> resourceRoot;
+  std::filesystem::path applicationPackage;
+  const platform::InformationDictionary* bundle = nullptr;        // required
+  const platform::ApplicationLocations* fileManager = nullptr;    // required
+  boost::asio::any_io_executor executor;                          // where the actors run
+  foundation::Clock* clock = nullptr;                             // the bus's deadlines; required
+  MacOSVadedAppServerProcess::Environment processEnvironment;     // the package check and the process's waits
+  AgentRuntimeErrorReporter reportError;                          // required
+};
+
+AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);
+
+// The preparation run before each launch: writes the runtime's model catalog file from the packaged
+// catalog loaded at composition (agentModelCatalogInvalid or agentModelCatalogWriteFailed otherwise).
+boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog);
+
+// The personal instructions of the runtime home: none when "AGENTS.override.md" exists there, else
+// the text of "AGENTS.md" as read, or none when it cannot be read or is not UTF-8.
+std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome);
+
+// The host identity text followed by the required-skill block of each loaded set, in kind order,
+// joined with two line feeds.
+std::string composeDeveloperInstructions(std::string_view hostIdentity,
+                                         const std::vector<AgentRuntimeFixedInstructions>& loaded);
+
+}  // namespace wayfern

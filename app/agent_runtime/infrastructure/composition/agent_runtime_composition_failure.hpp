@@ -1,0 +1,69 @@
+#pragma once
+// Why no agent runtime could be composed for this run of the application. The application shows it
+// in place of the agent; the case says which step failed and carries that step's own failure.
+#include <string>
+#include <variant>
+
+#include "app/account/account_services/corvane_account_composition_failure.hpp"
+#include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions_failure.hpp"
+#include "app/agent_runtime/process/home/macos_vaded_home_location_failure.hpp"
+#include "app/agent_runtime/process/launch/macos_vaded_corvane_configuration_failure.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
+#include "app/computer_use/program_tool/agent_application_description_catalog_failure.hpp"
+#include "foundation/text/case_name.hpp"
+
+namespace wayfern {
+
+class AgentRuntimeCompositionFailure {
+ public:
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
+    vadedHomeLocation,
+    fixedInstructions,
+    applicationDescriptions,
+    corvaneAccount,
+    corvane,
+    sidecar,
+    corvaneAccountDependenciesUnavailable
+  );
+  using Payload = std::variant<std::monostate, MacOSVadedHomeLocationFailure, AgentRuntimeFixedInstructionsFailure,
+                               AgentApplicationDescriptionCatalogFailure, CorvaneAccountCompositionFailure,
+                               MacOSVadedCorvaneConfigurationFailure, VadedAppServerFailure>;
+
+  static AgentRuntimeCompositionFailure vadedHomeLocation(MacOSVadedHomeLocationFailure failure) {
+    return {Case::vadedHomeLocation, std::move(failure)};
+  }
+  static AgentRuntimeCompositionFailure fixedInstructions(AgentRuntimeFixedInstructionsFailure failure) {
+    return {Case::fixedInstructions, std::move(failure)};
+  }
+  static AgentRuntimeCompositionFailure applicationDescriptions(AgentApplicationDescriptionCatalogFailure failure) {
+    return {Case::applicationDescriptions, std::move(failure)};
+  }
+  // Set by the application's start-up composition when the account services could not be composed.
+  static AgentRuntimeCompositionFailure corvaneAccount(CorvaneAccountCompositionFailure failure) {
+    return {Case::corvaneAccount, std::move(failure)};
+  }
+  static AgentRuntimeCompositionFailure corvane(MacOSVadedCorvaneConfigurationFailure failure) {
+    return {Case::corvane, std::move(failure)};
+  }
+  static AgentRuntimeCompositionFailure sidecar(VadedAppServerFailure failure) {
+    return {Case::sidecar, std::move(failure)};
+  }
+  static AgentRuntimeCompositionFailure corvaneAccountDependenciesUnavailable() {
+    return {Case::corvaneAccountDependenciesUnavailable, std::monostate{}};
+  }
+
+  Case kind() const { return kind_; }
+  const Payload& payload() const { return payload_; }
+
+  // "sidecar(failure: agentModelCatalogInvalid)": the case and its failure's plain form.
+  std::string plainText() const;
+
+  friend bool operator==(const AgentRuntimeCompositionFailure&, const AgentRuntimeCompositionFailure&) = default;
+
+ private:
+  AgentRuntimeCompositionFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  Case kind_;
+  Payload payload_;
+};
+
+}  // namespace wayfern

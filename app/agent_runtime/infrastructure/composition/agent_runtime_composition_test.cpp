@@ -1,0 +1,111 @@
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
+#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AgentRuntimeCompositionTest : public testing::CompositionFixture {
+ protected:
+  // The names the bus offers the runtime: a namespace's name, or a function's.
+  static std::vector<std::string> toolNames(const AgentRuntimeBus& bus) {
+    std::vector<std::string> names;
+    for (const auto& specification : bus.dynamicToolSpecs()) names.push_back(*specification.findString("name"));
+    return names;
+  }
+};
+
+TEST_F(AgentRuntimeCompositionTest, EachFailingStepGivesItsOwnUnavailableRuntime) {
+  const fs::path catalog = resourceRoot() / "CorvaneModelCatalog.json";
+  const platform::InformationDictionary noEnvironment{foundation::JsonObject{}};
+  struct Case {
+    std::string name;
+    std::function<void(AgentRuntimeCompositionInputs&)> change;
+    AgentRuntimeCompositionFailure expected;
+  };
+  const std::vector<Case> cases = {
+      {"no resource directory", [](auto& in) { in.resourceRoot.reset(); },
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::runtimeResourceRootMissing("/Applications/T.app"))},
+      {"no service environment in the bundle", [&](auto& in) { in.bundle = &noEnvironment; },
+       AgentRuntimeCompositionFailure::vadedHomeLocation(MacOSVadedHomeLocationFailure::corvaneEnvironmentMissing())},
+      // The environment is compared before the file is looked at.
+      {"development build", [&](auto& in) { in.environment = CorvaneServiceEnvironment::development; fs::remove(catalog); },
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogInvalid())},
+      {"packaged catalog missing", [&](auto&) { fs::remove(catalog); },
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogSourceMissing(catalog.string()))},
+      {"packaged catalog undecodable", [&](auto&) { testing::writeTestFile(catalog, "{\"models\": "); },
+       AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogDecodingFailed(catalog.string()))},
+  };
+  const auto packaged = testing::readTestFile(fs::path(CT_SOURCE_RESOURCES) / "CorvaneModelCatalog.json");
+  for (const auto& c : cases) {
+    testing::writeTestFile(catalog, packaged);
+    auto in = inputs();
+    c.change(in);
+    const auto result = composeAgentRuntime(std::move(in));
+    ASSERT_NE(result.service.failure(), nullptr) << c.name;
+    EXPECT_EQ(*result.service.failure(), c.expected) << c.name << ": " << result.service.failure()->plainText();
+    EXPECT_EQ(result.vadedHomeURL, std::nullopt) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(home())) << "a failed composition created the runtime home";
+}
+
+TEST_F(AgentRuntimeCompositionTest, TheToolsFollowTheSkillsThatLoaded) {
+  const auto complete = composeAgentRuntime(inputs());
+  ASSERT_TRUE(complete.service.bus()) << complete.service.failure()->plainText();
+  EXPECT_EQ(complete.vadedHomeURL, home());
+  EXPECT_TRUE(fs::is_directory(home()));
+  EXPECT_EQ(toolNames(*complete.service.bus()),
+            (std::vector<std::string>{"corvane_talvo_desktop", "corvane_talvo_web", "image_gen", "corvane_talvo_watch",
+                                      "corvane_talvo_companion_attach_successor", "load_workspace_dependencies"}));
+
+  // Without any skill the runtime is still composed, with the tools that need none.
+  for (const char* skill : {"PresentationSkill.md", "SKILL.md", "WatchSkill.md", "BrowserSkill.md"}) {
+    fs::remove(resourceRoot() / skill);
+  }
+  const auto bare = composeAgentRuntime(inputs());
+  ASSERT_TRUE(bare.service.bus());
+  EXPECT_EQ(toolNames(*bare.service.bus()),
+            (std::vector<std::string>{"corvane_talvo_web", "image_gen", "corvane_talvo_companion_attach_successor",
+                                      "load_workspace_dependencies"}));
+}
+
+TEST_F(AgentRuntimeCompositionTest, DeveloperInstructionsAreTheHostIdentityAndOneBlockPerLoadedSkill) {
+  EXPECT_EQ(composeDeveloperInstructions(agentRuntimeHostIdentityText(), {}), agentRuntimeHostIdentityText());
+  const auto loaded = AgentRuntimeFixedInstructions::loadAll(resourceRoot()).value();
+  const auto instructions = composeDeveloperInstructions("# Host product identity", loaded);
+  std::string expected = "# Host product identity";
+  for (const auto& set : loaded) expected += "\n\n" + set.requiredSkillInstructions();
+  EXPECT_EQ(instructions, expected);
+  EXPECT_TRUE(agentRuntimeHostIdentityText().starts_with("# Host product identity\n"));
+}
+
+TEST_F(AgentRuntimeCompositionTest, PersonalInstructionsYieldToAnOverrideAndMustBeText) {
+  const auto directory = data_.path() / "personal";
+  struct Case {
+    std::string name;
+    std::optional<std::string> agents;
+    bool withOverride;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"as written, not trimmed", "  Be brief.\n", false, "  Be brief.\n"},
+      {"an override hides it", "Be brief.", true, std::nullopt},
+      {"not UTF-8", std::string("Be \xff brief."), false, std::nullopt},
+      {"none written", std::nullopt, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    if (c.agents) testing::writeTestFile(directory / "AGENTS.md", *c.agents);
+    if (c.withOverride) testing::writeTestFile(directory / "AGENTS.override.md", "Override.");
+    EXPECT_EQ(readPersonalInstructions(directory), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace wayfern

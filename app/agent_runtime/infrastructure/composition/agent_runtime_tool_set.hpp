@@ -1,0 +1,24 @@
+#pragma once
+// The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
+// when the computer skill loaded, web research, image generation, the watch tool when the watch skill
+// loaded, the companion successor and the office tools. Two parallel lists: the providers and the
+// descriptions offered to the runtime. The subsystems that run these tools are not part of this build
+// yet: each provider takes its own calls and answers them `unavailable`.
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
+#include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
+#include "app/agent_runtime/protocol/vaded_json_value.hpp"
+
+namespace wayfern {
+
+struct AgentRuntimeToolSet {
+  std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>> dispatchers;
+  std::vector<VadedJSONValue> specifications;
+};
+
+AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds);
+
+}  // namespace wayfern

@@ -1,0 +1,125 @@
+// The runtime bus against the stand-in runtime (a real child process): notifications routed from the
+// runtime's pipe to one thread's delivery channel, read in batches of 64 as the conversation page
+// reads them; and the round trip of one command through the gate, the race and the client under 32
+// requesters at once. The client's own pipe-to-queue rate, the baseline of the first, is
+// app_server_client_bench's NotificationsFromTheStandInToOneConsumer (200,000 lines of 300 bytes).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using wayfern::AgentRuntimeBus;
+using wayfern::AgentRuntimeDeliveryScope;
+using wayfern::AgentRuntimeMethod;
+
+constexpr std::int64_t kBatch = 64;
+constexpr int kRequesters = 32;
+
+// A started bus over the stand-in, outside a test.
+class BusSession : public wayfern::testing::RunningBusFixture {
+ public:
+  explicit BusSession(std::string_view scenario) {
+    compose(scenario);
+    start();
+  }
+  void TestBody() override {}
+
+  using RunningBusFixture::await;
+  using RunningBusFixture::deadlineIn;
+  using RunningBusFixture::launch;
+  AgentRuntimeBus& bus() { return *bus_; }
+  std::shared_ptr<AgentRuntimeBus> sharedBus() { return bus_; }
+};
+
+// Takes `remaining` items from the channel as the conversation page does: up to 64 per visit.
+boost::asio::awaitable<void> receiveInBatches(std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> from,
+                                              std::int64_t remaining) {
+  while (remaining > 0) {
+    auto batch = co_await from->receive(kBatch);
+    if (!batch || !*batch) throw std::runtime_error("the thread's channel ended early");
+    remaining -= static_cast<std::int64_t>((*batch)->size());
+    benchmark::DoNotOptimize(batch);
+  }
+}
+
+void NotificationsRoutedToAThreadChannel(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  const std::int64_t bytes = state.range(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto session = std::make_unique<BusSession>(
+        R"({"rules": [{"on": "request", "method": "thread/read", "do": [{"op": "respond"},
+           {"op": "flood", "count": )" + std::to_string(count) + R"(, "bytes": )" + std::to_string(bytes) +
+        R"(, "method": "item/agentMessage/delta", "threadId": "thr_1"}]}]})");
+    auto& bus = session->bus();
+    const auto thread = wayfern::ThreadID::initValidatingAppServerValue("thr_1").value();
+    const auto channel = session->await(bus.openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread))).value();
+    state.ResumeTiming();
+    auto answer = session->launch(bus.executeCommand(AgentRuntimeMethod::threadRead, wayfern::VadedJSONValue(foundation::JsonObject{}),
+                                                     channel->id(), std::nullopt, session->deadlineIn(60s), std::nullopt));
+    session->await(receiveInBatches(channel, count));
+    state.PauseTiming();
+    if (!answer.get()) throw std::runtime_error("the trigger request failed");
+    session.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetBytesProcessed(state.iterations() * count * bytes);
+}
+BENCHMARK(NotificationsRoutedToAThreadChannel)
+    ->Args({200'000, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// One requester: `rounds` commands one after the other; the round trip of each, in microseconds.
+boost::asio::awaitable<std::vector<double>> requestInTurns(std::shared_ptr<AgentRuntimeBus> target,
+                                                           wayfern::AgentRuntimeDeliveryChannelID channelID,
+                                                           AgentRuntimeBus::Deadline deadline, int rounds) {
+  std::vector<double> measured;
+  for (int round = 0; round < rounds; ++round) {
+    const auto begun = std::chrono::steady_clock::now();
+    auto answer = co_await target->executeCommand(AgentRuntimeMethod::configRead,
+                                                  wayfern::VadedJSONValue(foundation::JsonObject{}),
+                                                  channelID, std::nullopt, deadline, std::nullopt);
+    if (!answer) throw std::runtime_error("a command failed: " + answer.error().diagnosticCode());
+    measured.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begun).count());
+  }
+  co_return measured;
+}
+
+void CommandRoundTripUnder32Requesters(benchmark::State& state) {
+  const int perRequester = static_cast<int>(state.range(0));
+  BusSession session("{}");
+  auto& bus = session.bus();
+  const auto channel = session.await(bus.openDeliveryChannel()).value();
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    std::vector<std::future<std::vector<double>>> requesters;
+    for (int index = 0; index < kRequesters; ++index) {
+      requesters.push_back(session.launch(requestInTurns(session.sharedBus(), channel->id(), session.deadlineIn(600s), perRequester)));
+    }
+    for (auto& requester : requesters) {
+      const auto measured = requester.get();
+      latencies.insert(latencies.end(), measured.begin(), measured.end());
+    }
+  }
+  std::ranges::sort(latencies);
+  const auto at = [&](double quantile) { return latencies[static_cast<std::size_t>(quantile * (latencies.size() - 1))]; };
+  state.counters["median_us"] = at(0.5);
+  state.counters["p99_us"] = at(0.99);
+  state.SetItemsProcessed(static_cast<std::int64_t>(latencies.size()));
+}
+BENCHMARK(CommandRoundTripUnder32Requesters)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
