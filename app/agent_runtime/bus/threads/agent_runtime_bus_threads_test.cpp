@@ -5,6 +5,7 @@
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
+#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_composite_dynamic_tool_dispatcher.hpp"
 
 namespace wayfern {
 namespace {
@@ -26,6 +27,9 @@ class AgentRuntimeBusThreadsTest : public testing::RunningBusFixture {
  protected:
   void composeWithRules(const std::string& rules) {
     compose(R"({"rules": [)" + rules + "]}", [](AgentRuntimeBus::Dependencies& dependencies) {
+      // Descriptions come with a dispatcher; one without members answers every call `unavailable`.
+      dependencies.dynamicToolDispatcher = std::make_shared<AgentRuntimeCompositeDynamicToolDispatcher>(
+          std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>>{});
       dependencies.dynamicToolSpecs = {jsonValue(R"({"name": "wait"})"), jsonValue(R"({"name": "image_gen"})")};
     });
     start();
