@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "foundation/json/json_text.hpp"
+#include "signin/http/status_text.hpp"
 #include "signin/credentials/auth_manager.hpp"
 #include "signin/credentials/claim_reader.hpp"
 #include "signin/http/log_event.hpp"
@@ -74,7 +75,7 @@ std::expected<RefreshResponse, RefreshTokenError> request_vodidud_token_refresh(
     RefreshTokenFailure failure = classify_refresh_token_failure(code, detail, invalidGrantOn400);
     if (rejection->status != 401 && failure.reason == RefreshFailureReason::Other && !invalidGrantOn400) {
       return std::unexpected(
-          transientError(fmt::format("Failed to refresh token: {}: {}", oauth::status_text(rejection->status), detail)));
+          transientError(fmt::format("Failed to refresh token: {}: {}", vaded_http_client::status_text(rejection->status), detail)));
     }
     return std::unexpected(RefreshTokenError::permanent(std::move(failure)));
   }

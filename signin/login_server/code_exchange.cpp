@@ -1,3 +1,4 @@
+#include "signin/http/status_text.hpp"
 #include "signin/login_server/code_exchange.hpp"
 
 #include "signin/oauth/form_urlencoded.hpp"
@@ -26,7 +27,7 @@ std::expected<std::string, std::string> obtain_api_key(std::string_view issuer, 
                            "&subject_token_type=" + percent_encode_unreserved("urn:ietf:params:oauth:token-type:id_token");
   auto response = send(oauth::token_endpoint_for(issuer), "application/x-www-form-urlencoded", body);
   if (!response) return std::unexpected(response.error().detail);
-  if (response->status < 200 || response->status > 299) return std::unexpected(oauth::status_text(response->status));
+  if (response->status < 200 || response->status > 299) return std::unexpected(vaded_http_client::status_text(response->status));
   auto reply = oauth::read_exchange_resp(response->body);
   if (!reply) return std::unexpected(std::move(reply).error());
   return std::move(reply->access_token);

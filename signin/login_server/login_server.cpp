@@ -1,3 +1,4 @@
+#include "signin/http/status_text.hpp"
 #include "signin/login_server/login_server.hpp"
 
 #include <arpa/inet.h>
@@ -233,7 +234,7 @@ void openInBrowser(const std::string& url) {
 // The raw form: status line, the headers with "Connection: close" and the length, the body, then close.
 asio::awaitable<void> send_response_with_disconnect(beast::tcp_stream& stream, unsigned status, HeaderList headers,
                                                     const std::string& body) {
-  std::string head = "HTTP/1.1 " + oauth::status_text(static_cast<std::uint16_t>(status)) + "\r\n";
+  std::string head = "HTTP/1.1 " + vaded_http_client::status_text(status) + "\r\n";
   std::erase_if(headers, [](const auto& header) {
     std::string name = header.first;
     for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

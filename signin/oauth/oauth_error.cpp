@@ -1,5 +1,7 @@
 #include "signin/oauth/oauth_error.hpp"
 
+#include "signin/http/status_text.hpp"
+
 #include <boost/beast/http/status.hpp>
 
 #include "signin/oauth/oauth_diagnostics.hpp"
@@ -29,13 +31,6 @@ bool isCleanHeaderValue(std::string_view value) {
 
 }  // namespace
 
-std::string status_text(std::uint16_t status) {
-  const auto known = boost::beast::http::int_to_status(status);
-  const std::string number = std::to_string(status);
-  if (known == boost::beast::http::status::unknown) return number + " <unknown status code>";
-  return number + " " + std::string(boost::beast::http::obsolete_reason(known));
-}
-
 TokenRejection TokenRejection::from_response(const TokenHttpResponse& response, const std::vector<std::string>& secrets) {
   TokenRejection rejection;
   rejection.status = response.status;
@@ -54,7 +49,7 @@ TokenRejection TokenRejection::from_response(const TokenHttpResponse& response, 
 }
 
 std::string TokenRejection::to_string() const {
-  std::string text = "token endpoint returned status " + status_text(status) + ": " + detail.to_string();
+  std::string text = "token endpoint returned status " + vaded_http_client::status_text(status) + ": " + detail.to_string();
   if (request_id) text += " (request id: " + *request_id + ")";
   return text;
 }

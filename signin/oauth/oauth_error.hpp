@@ -24,8 +24,6 @@ struct TokenRejection {
   std::string debug_string() const;
 };
 
-// "400 Bad Request"; "<unknown status code>" stands in for a reason phrase the status has none of.
-std::string status_text(std::uint16_t status);
 
 class OAuthError {
  public:

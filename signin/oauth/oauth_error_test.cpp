@@ -61,8 +61,6 @@ TEST(TokenRejectionTest, RequestIdRulesAndDisplay) {
   EXPECT_EQ(rejection.request_id->size(), 128u);
   EXPECT_EQ(rejection.request_id->substr(120), "[REDACTE");
   EXPECT_TRUE(rejection.to_string().ends_with(" (request id: " + *rejection.request_id + ")"));
-
-  EXPECT_EQ(status_text(299), "299 <unknown status code>");
 }
 
 TEST(OAuthErrorTest, DisplayAndDebugForms) {
