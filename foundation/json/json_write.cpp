@@ -1,4 +1,6 @@
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <cmath>
 
 #include "foundation/json/json_text.hpp"
@@ -6,6 +8,20 @@
 namespace foundation {
 
 namespace {
+
+// Which bytes a string is written with an escape for: the control characters, the quote and the
+// backslash, and the slash when the options ask for it.
+constexpr std::array<bool, 256> jsonWriteEscapedBytes(bool escapeSlash) {
+  std::array<bool, 256> escaped{};
+  for (std::size_t byte = 0; byte < 0x20; ++byte) escaped[byte] = true;
+  escaped['"'] = true;
+  escaped['\\'] = true;
+  escaped['/'] = escapeSlash;
+  return escaped;
+}
+
+constexpr auto kJsonWriteEscapedBytes = jsonWriteEscapedBytes(false);
+constexpr auto kJsonWriteEscapedBytesAndSlash = jsonWriteEscapedBytes(true);
 
 class Writer {
  public:
@@ -68,31 +84,39 @@ class Writer {
     return true;
   }
 
+  // Runs of bytes that need no escape are found through a table and appended whole; a byte at a
+  // time made writing a large document several times slower than parsing it.
   void writeString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '/': out += options_.escapeSlash ? "\\/" : "/"; break;
-        default:
-          if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-          } else {
-            out += c;
-          }
-      }
+    const auto& escaped = options_.escapeSlash ? kJsonWriteEscapedBytesAndSlash : kJsonWriteEscapedBytes;
+    std::size_t runStart = 0;
+    std::size_t index = 0;
+    while (true) {
+      while (index < text.size() && !escaped[static_cast<unsigned char>(text[index])]) ++index;
+      out.append(text.data() + runStart, index - runStart);
+      if (index == text.size()) break;
+      appendEscape(static_cast<unsigned char>(text[index]));
+      runStart = ++index;
     }
     out += '"';
+  }
+
+  void appendEscape(unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (byte) {
+      case '"': out += "\\\""; return;
+      case '\\': out += "\\\\"; return;
+      case '\b': out += "\\b"; return;
+      case '\f': out += "\\f"; return;
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      case '/': out += "\\/"; return;
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0x0F]};
+        out.append(escape, sizeof escape);
+      }
+    }
   }
 
   const JsonWriteOptions& options_;
