@@ -1,6 +1,8 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 #include "foundation/json/json_text.hpp"
@@ -84,21 +86,46 @@ class Writer {
     return true;
   }
 
-  // Runs of bytes that need no escape are found through a table and appended whole; a byte at a
-  // time made writing a large document several times slower than parsing it.
+  // Runs of bytes that need no escape are found eight bytes at a time and appended whole; a byte at
+  // a time made writing a large document several times slower than parsing it.
   void writeString(std::string_view text) {
     out += '"';
-    const auto& escaped = options_.escapeSlash ? kJsonWriteEscapedBytesAndSlash : kJsonWriteEscapedBytes;
     std::size_t runStart = 0;
-    std::size_t index = 0;
     while (true) {
-      while (index < text.size() && !escaped[static_cast<unsigned char>(text[index])]) ++index;
-      out.append(text.data() + runStart, index - runStart);
-      if (index == text.size()) break;
-      appendEscape(static_cast<unsigned char>(text[index]));
-      runStart = ++index;
+      const std::size_t runEnd = endOfPlainRun(text, runStart);
+      out.append(text.data() + runStart, runEnd - runStart);
+      if (runEnd == text.size()) break;
+      appendEscape(static_cast<unsigned char>(text[runEnd]));
+      runStart = runEnd + 1;
     }
     out += '"';
+  }
+
+  std::size_t endOfPlainRun(std::string_view text, std::size_t index) const {
+    while (index + sizeof(std::uint64_t) <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + index, sizeof word);
+      if (mayNeedEscape(word)) break;
+      index += sizeof word;
+    }
+    const auto& escaped = options_.escapeSlash ? kJsonWriteEscapedBytesAndSlash : kJsonWriteEscapedBytes;
+    while (index < text.size() && !escaped[static_cast<unsigned char>(text[index])]) ++index;
+    return index;
+  }
+
+  // Whether any of the eight bytes needs an escape (exact as a whole, not per byte).
+  bool mayNeedEscape(std::uint64_t word) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const auto hasByteBelow = [](std::uint64_t bytes, std::uint64_t bound) {
+      return (bytes - kOnes * bound) & ~bytes & kHighBits;
+    };
+    const auto hasByte = [&hasByteBelow](std::uint64_t bytes, unsigned char byte) {
+      return hasByteBelow(bytes ^ (kOnes * byte), 1);
+    };
+    std::uint64_t found = hasByteBelow(word, 0x20) | hasByte(word, '"') | hasByte(word, '\\');
+    if (options_.escapeSlash) found |= hasByte(word, '/');
+    return found != 0;
   }
 
   void appendEscape(unsigned char byte) {
