@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <cmath>
 
 #include "foundation/json/json_text.hpp"
@@ -24,6 +27,48 @@ constexpr std::array<bool, 256> jsonWriteEscapedBytes(bool escapeSlash) {
 
 constexpr auto kJsonWriteEscapedBytes = jsonWriteEscapedBytes(false);
 constexpr auto kJsonWriteEscapedBytesAndSlash = jsonWriteEscapedBytes(true);
+
+// The text written so far, grown by doubling and filled through its end: the many appends of a byte
+// or a short run that make up a document cost a few instructions each instead of a library call.
+class JsonWriteOutput {
+ public:
+  JsonWriteOutput& operator+=(char byte) {
+    *room(1) = byte;
+    ++size_;
+    return *this;
+  }
+  JsonWriteOutput& operator+=(std::string_view bytes) {
+    append(bytes.data(), bytes.size());
+    return *this;
+  }
+  void append(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    std::memcpy(room(count), bytes, count);
+    size_ += count;
+  }
+  void append(const char* begin, const char* end) { append(begin, static_cast<std::size_t>(end - begin)); }
+
+  std::string take() && {
+    text_.resize(size_);
+    return std::move(text_);
+  }
+
+ private:
+  static constexpr std::size_t kInitialBytes = 256;
+
+  char* room(std::size_t count) {
+    if (text_.size() - size_ < count) grow(count);
+    return text_.data() + size_;
+  }
+  [[gnu::noinline]] void grow(std::size_t count) {
+    // The bytes beyond size_ are written before they are read, so the growth need not clear them.
+    text_.resize_and_overwrite(std::max({2 * text_.size(), size_ + count, kInitialBytes}),
+                               [](char*, std::size_t length) { return length; });
+  }
+
+  std::string text_;
+  std::size_t size_ = 0;
+};
 
 class Writer {
  public:
@@ -65,7 +110,7 @@ class Writer {
     return false;
   }
 
-  std::string out;
+  JsonWriteOutput out;
 
  private:
   template <class Integer>
@@ -154,7 +199,7 @@ class Writer {
 std::expected<std::string, JsonWriteError> writeJson(const Json& value, const JsonWriteOptions& options) {
   Writer writer(options);
   if (!writer.write(value)) return std::unexpected(JsonWriteError::nonFiniteNumber);
-  return std::move(writer.out);
+  return std::move(writer.out).take();
 }
 
 }  // namespace foundation
