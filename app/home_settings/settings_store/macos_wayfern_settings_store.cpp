@@ -169,7 +169,7 @@ SettingsStoreResult MacOSWayfernSettingsStore::persist(WayfernSettingsValues val
   const auto next = current.revision.advanced();
   if (!next) return std::unexpected(next.error());
   WayfernSettingsSnapshot written{*next, std::move(values)};
-  auto bytes = file_.encodeEnvelope(written);
+  auto bytes = file_.checkedEnvelope(encoder_.encode(written));
   if (!bytes) return std::unexpected(bytes.error());
   if (bound == WriteBound::recoveryRecord && bytes->size() > kMaximumSettingsBytesAfterRecoveryRecord) {
     return std::unexpected(SettingsStoreFailure::threadPermissionSnapshotLimitReached());

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 #include "app/home_settings/settings_store/settings_file.hpp"
 #include "app/home_settings/settings_store/wayfern_settings_storing.hpp"
 #include "foundation/concurrency/actor.hpp"
@@ -81,6 +82,7 @@ class MacOSWayfernSettingsStore final : public WayfernSettingsStoring, public fo
   const SettingsFile file_;
   const std::shared_ptr<const ConversationHistoryThreadPresence> presence_;
   std::optional<WayfernSettingsSnapshot> cachedSnapshot_;  // strand only
+  PersistedSettingsEnvelopeEncoder encoder_;              // strand only
 };
 
 }  // namespace wayfern

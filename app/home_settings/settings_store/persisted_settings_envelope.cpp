@@ -1,11 +1,33 @@
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 
+#include <utility>
+
+#include "foundation/contract/contract_violation.hpp"
+
 namespace wayfern {
 namespace {
 
 // Deep enough for the nesting of every schema (a writable root sits ten levels down); a document
 // nested deeper is no settings file.
 constexpr std::size_t kSettingsDocumentDepth = 32;
+
+foundation::Json persistedEnvelopeDocument(const WayfernSettingsSnapshot& snapshot) {
+  foundation::Json envelope = toJSON(snapshot);
+  envelope.ifObject()->insert_or_assign("schemaVersion", foundation::toJSON(kCurrentSettingsSchemaVersion));
+  return envelope;
+}
+
+std::expected<std::string, foundation::JsonWriteError> writePersistedEnvelope(const foundation::Json& envelope) {
+  return foundation::writeJson(envelope, {.escapeSlash = true});
+}
+
+// The list's member of an envelope document, which every encoding of the values writes.
+foundation::Json& persistedRecoveryListMember(foundation::Json& envelope) {
+  foundation::JsonObject& values = *envelope.ifObject()->find("values")->second.ifObject();
+  const auto member = values.find("threadPermissionRecoverySnapshots");
+  if (member == values.end()) foundation::contractViolation("the settings values encode no recovery list");
+  return member->second;
+}
 
 }  // namespace
 
@@ -31,9 +53,26 @@ foundation::Decoded<WayfernSettingsSnapshot> decodePersistedSettingsEnvelope(con
 
 std::expected<std::string, foundation::JsonWriteError> encodePersistedSettingsEnvelope(
     const WayfernSettingsSnapshot& snapshot) {
-  foundation::Json envelope = toJSON(snapshot);
-  envelope.ifObject()->insert_or_assign("schemaVersion", foundation::toJSON(kCurrentSettingsSchemaVersion));
-  return foundation::writeJson(envelope, {.escapeSlash = true});
+  return writePersistedEnvelope(persistedEnvelopeDocument(snapshot));
+}
+
+std::expected<std::string, foundation::JsonWriteError> PersistedSettingsEnvelopeEncoder::encode(
+    WayfernSettingsSnapshot& snapshot) {
+  auto& list = snapshot.values.threadPermissionRecoverySnapshots;
+  if (list != encodedList_) {
+    encodedListDocument_ = foundation::toJSON(list);
+    encodedList_ = list;
+  }
+  // The rest is encoded around an empty list, whose member then lends the kept document for the write.
+  std::vector<ThreadPermissionRecoverySnapshot> held = std::move(list);
+  list.clear();
+  foundation::Json envelope = persistedEnvelopeDocument(snapshot);
+  list = std::move(held);
+  foundation::Json& member = persistedRecoveryListMember(envelope);
+  member = std::move(encodedListDocument_);
+  auto bytes = writePersistedEnvelope(envelope);
+  encodedListDocument_ = std::move(member);
+  return bytes;
 }
 
 }  // namespace wayfern
