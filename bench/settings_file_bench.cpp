@@ -85,6 +85,15 @@ void BM_EncodeOfTheValues(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(encodePersistedSettingsEnvelope(snapshot));
 }
 
+// The atomic write with its fsyncs alone, of the same bytes: the floor under a save.
+void BM_AtomicWriteOfTheBytes(benchmark::State& state) {
+  const SettingsBenchFiles files(nearLimitValues());
+  const SettingsFile file(files.path());
+  for (auto _ : state) {
+    if (!file.writeEncoded(files.bytes())) state.SkipWithError("the write failed");
+  }
+}
+
 // One setTheme through the store, alternating the theme so every save writes a new file.
 void saveThroughTheStore(benchmark::State& state, const WayfernSettingsValues& values) {
   const SettingsBenchFiles files(values);
@@ -116,6 +125,7 @@ BENCHMARK(BM_PlainJsonParseOfTheFile)->Unit(benchmark::kMillisecond)->Repetition
 BENCHMARK(BM_LoadOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainJsonWriteOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EncodeOfTheValues)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AtomicWriteOfTheBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveOfTheFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveOfADefaultFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
