@@ -76,7 +76,10 @@ class MacOSWayfernSettingsStore final : public WayfernSettingsStoring, public fo
     });
   }
   SettingsStoreResult currentSnapshotNow();
+  // The cached snapshot, loaded first when there is none; a failed load is not cached.
+  std::expected<const WayfernSettingsSnapshot*, SettingsStoreFailure> cachedOrLoadedSnapshot();
   SettingsStoreResult updateNow(SettingsRevision expectedRevision, const ChangeOfValues& change, WriteBound bound);
+  // `current` may be the cached snapshot itself, which this replaces last.
   SettingsStoreResult persist(WayfernSettingsValues values, const WayfernSettingsSnapshot& current, WriteBound bound);
 
   const SettingsFile file_;
