@@ -105,6 +105,14 @@ TEST(JsonWrite, EscapesOnlyWhatMustBeEscapedAndKeepsTheRunsBetween) {
   }
 }
 
+TEST(JsonWrite, TheExpectedSizeChangesNoByte) {
+  const Json value(JsonObject{{"list", Json(JsonArray{Json("a/b"), Json(1), Json(JsonObject{{"k", Json(true)}})})}});
+  const std::string unsized = *writeJson(value, {.escapeSlash = true});
+  for (std::size_t expected : {std::size_t{1}, unsized.size() - 1, unsized.size(), std::size_t{1} << 20}) {
+    EXPECT_EQ(*writeJson(value, {.escapeSlash = true, .expectedBytes = expected}), unsized) << expected;
+  }
+}
+
 TEST(JsonWrite, IntegralDoublesStayNumbers) {
   for (double number : {1.0, 0.0, 1e21, 123456789.0, 0.1, 5e-324}) {
     const auto text = writeJson(Json(number));

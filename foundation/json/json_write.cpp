@@ -48,6 +48,10 @@ class JsonWriteOutput {
   }
   void append(const char* begin, const char* end) { append(begin, static_cast<std::size_t>(end - begin)); }
 
+  void reserve(std::size_t bytes) {
+    if (bytes > text_.size()) grow(bytes - size_);
+  }
+
   std::string take() && {
     text_.resize(size_);
     return std::move(text_);
@@ -72,7 +76,7 @@ class JsonWriteOutput {
 
 class Writer {
  public:
-  explicit Writer(const JsonWriteOptions& options) : options_(options) {}
+  explicit Writer(const JsonWriteOptions& options) : options_(options) { out.reserve(options.expectedBytes); }
 
   bool write(const Json& value) {
     switch (value.kind()) {

@@ -17,8 +17,9 @@ foundation::Json persistedEnvelopeDocument(const WayfernSettingsSnapshot& snapsh
   return envelope;
 }
 
-std::expected<std::string, foundation::JsonWriteError> writePersistedEnvelope(const foundation::Json& envelope) {
-  return foundation::writeJson(envelope, {.escapeSlash = true});
+std::expected<std::string, foundation::JsonWriteError> writePersistedEnvelope(const foundation::Json& envelope,
+                                                                              std::size_t expectedBytes = 0) {
+  return foundation::writeJson(envelope, {.escapeSlash = true, .expectedBytes = expectedBytes});
 }
 
 // The list's member of an envelope document, which every encoding of the values writes.
@@ -70,8 +71,10 @@ std::expected<std::string, foundation::JsonWriteError> PersistedSettingsEnvelope
   list = std::move(held);
   foundation::Json& member = persistedRecoveryListMember(envelope);
   member = std::move(encodedListDocument_);
-  auto bytes = writePersistedEnvelope(envelope);
+  // Room for the previous file and some growth: a near-limit file is then written without regrowing.
+  auto bytes = writePersistedEnvelope(envelope, lastEncodedBytes_ + lastEncodedBytes_ / 8);
   encodedListDocument_ = std::move(member);
+  if (bytes) lastEncodedBytes_ = bytes->size();
   return bytes;
 }
 

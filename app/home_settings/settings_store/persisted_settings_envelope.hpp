@@ -46,6 +46,7 @@ class PersistedSettingsEnvelopeEncoder {
  private:
   std::vector<ThreadPermissionRecoverySnapshot> encodedList_;
   foundation::Json encodedListDocument_ = foundation::Json(foundation::JsonArray{});
+  std::size_t lastEncodedBytes_ = 0;
 };
 
 }  // namespace wayfern
