@@ -1,8 +1,8 @@
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 
+#include <string_view>
 #include <utility>
 
-#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
@@ -22,13 +22,11 @@ std::expected<std::string, foundation::JsonWriteError> writePersistedEnvelope(co
   return foundation::writeJson(envelope, {.escapeSlash = true, .expectedBytes = expectedBytes});
 }
 
-// The list's member of an envelope document, which every encoding of the values writes.
-foundation::Json& persistedRecoveryListMember(foundation::Json& envelope) {
-  foundation::JsonObject& values = *envelope.ifObject()->find("values")->second.ifObject();
-  const auto member = values.find("threadPermissionRecoverySnapshots");
-  if (member == values.end()) foundation::contractViolation("the settings values encode no recovery list");
-  return member->second;
-}
+// The end of an envelope written with an empty recovery list: the list sorts last among the values,
+// and the values last in the envelope.
+constexpr std::string_view kPersistedEmptyListEnding = R"("threadPermissionRecoverySnapshots":[]}})";
+constexpr std::string_view kPersistedEmptyList = "[]";
+constexpr std::string_view kPersistedEnvelopeClosing = "}}";
 
 }  // namespace
 
@@ -61,20 +59,23 @@ std::expected<std::string, foundation::JsonWriteError> PersistedSettingsEnvelope
     WayfernSettingsSnapshot& snapshot) {
   auto& list = snapshot.values.threadPermissionRecoverySnapshots;
   if (list != encodedList_) {
-    encodedListDocument_ = foundation::toJSON(list);
+    auto listText = foundation::writeJson(foundation::toJSON(list), {.escapeSlash = true});
+    if (!listText) return listText;
+    encodedListText_ = std::move(*listText);
     encodedList_ = list;
   }
-  // The rest is encoded around an empty list, whose member then lends the kept document for the write.
+  // The rest is written around an empty list, whose "[]" then gives way to the kept text; compact
+  // JSON of the list is the same alone as inside the envelope.
   std::vector<ThreadPermissionRecoverySnapshot> held = std::move(list);
   list.clear();
-  foundation::Json envelope = persistedEnvelopeDocument(snapshot);
+  auto bytes = writePersistedEnvelope(persistedEnvelopeDocument(snapshot), lastEncodedBytes_ + lastEncodedBytes_ / 8);
   list = std::move(held);
-  foundation::Json& member = persistedRecoveryListMember(envelope);
-  member = std::move(encodedListDocument_);
-  // Room for the previous file and some growth: a near-limit file is then written without regrowing.
-  auto bytes = writePersistedEnvelope(envelope, lastEncodedBytes_ + lastEncodedBytes_ / 8);
-  encodedListDocument_ = std::move(member);
-  if (bytes) lastEncodedBytes_ = bytes->size();
+  if (!bytes) return bytes;
+  if (!bytes->ends_with(kPersistedEmptyListEnding)) return encodePersistedSettingsEnvelope(snapshot);
+  bytes->resize(bytes->size() - kPersistedEmptyList.size() - kPersistedEnvelopeClosing.size());
+  bytes->append(encodedListText_);
+  bytes->append(kPersistedEnvelopeClosing);
+  lastEncodedBytes_ = bytes->size();
   return bytes;
 }
 

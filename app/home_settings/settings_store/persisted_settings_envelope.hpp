@@ -36,8 +36,8 @@ foundation::Decoded<WayfernSettingsSnapshot> decodePersistedSettingsEnvelope(con
 std::expected<std::string, foundation::JsonWriteError> encodePersistedSettingsEnvelope(
     const WayfernSettingsSnapshot& snapshot);
 
-// Encodes as encodePersistedSettingsEnvelope does, keeping the document of the recovery list it
-// encoded last: most saves change another setting, and the list is the bulk of a large file.
+// Encodes as encodePersistedSettingsEnvelope does, keeping the text of the recovery list it encoded
+// last: most saves change another setting, and the list is the bulk of a large file.
 class PersistedSettingsEnvelopeEncoder {
  public:
   // The snapshot's list is moved out while the rest is encoded and is back in place on return.
@@ -45,7 +45,7 @@ class PersistedSettingsEnvelopeEncoder {
 
  private:
   std::vector<ThreadPermissionRecoverySnapshot> encodedList_;
-  foundation::Json encodedListDocument_ = foundation::Json(foundation::JsonArray{});
+  std::string encodedListText_ = "[]";
   std::size_t lastEncodedBytes_ = 0;
 };
 
