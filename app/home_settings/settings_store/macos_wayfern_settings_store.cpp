@@ -143,7 +143,8 @@ SettingsStoreResult MacOSWayfernSettingsStore::currentSnapshotNow() {
   return **cached;
 }
 
-std::expected<const WayfernSettingsSnapshot*, SettingsStoreFailure> MacOSWayfernSettingsStore::cachedOrLoadedSnapshot() {
+std::expected<const WayfernSettingsSnapshot*, SettingsStoreFailure>
+MacOSWayfernSettingsStore::cachedOrLoadedSnapshot() {
   requireOwnStrand();
   if (!cachedSnapshot_) {
     auto loaded = file_.loadFromDisk();
