@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
+#include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -78,6 +79,21 @@ void BM_PlainJsonWriteOfTheFile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(foundation::writeJson(document, {.escapeSlash = true}));
 }
 
+// The encoding alone (values to the file's bytes), against the plain write of the same document.
+void BM_EncodeOfTheValues(benchmark::State& state) {
+  const WayfernSettingsSnapshot snapshot{SettingsRevision{2}, nearLimitValues()};
+  for (auto _ : state) benchmark::DoNotOptimize(encodePersistedSettingsEnvelope(snapshot));
+}
+
+// The atomic write with its fsyncs alone, of the same bytes: the floor under a save.
+void BM_AtomicWriteOfTheBytes(benchmark::State& state) {
+  const SettingsBenchFiles files(nearLimitValues());
+  const SettingsFile file(files.path());
+  for (auto _ : state) {
+    if (!file.writeEncoded(files.bytes())) state.SkipWithError("the write failed");
+  }
+}
+
 // One setTheme through the store, alternating the theme so every save writes a new file.
 void saveThroughTheStore(benchmark::State& state, const WayfernSettingsValues& values) {
   const SettingsBenchFiles files(values);
@@ -108,6 +124,8 @@ void BM_SaveOfADefaultFile(benchmark::State& state) { saveThroughTheStore(state,
 BENCHMARK(BM_PlainJsonParseOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainJsonWriteOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EncodeOfTheValues)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AtomicWriteOfTheBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveOfTheFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveOfADefaultFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -35,6 +35,9 @@ std::expected<Json, JsonReadError> readJson(std::string_view text, const JsonRea
 
 struct JsonWriteOptions {
   bool escapeSlash = false;  // write "/" as "\/"
+  // Room taken for the text up front (for example the size of an earlier write of a like document),
+  // so a large text is not grown, copied and faulted in step by step.
+  std::size_t expectedBytes = 0;
 };
 
 enum class JsonWriteError { nonFiniteNumber };

@@ -78,6 +78,41 @@ TEST(JsonWrite, CompactSortedAndRoundTrips) {
   EXPECT_EQ(*writeJson(Json("\x01\n\"\\")), "\"\\u0001\\n\\\"\\\\\"");
 }
 
+TEST(JsonWrite, EscapesOnlyWhatMustBeEscapedAndKeepsTheRunsBetween) {
+  struct Case {
+    std::string text;
+    bool escapeSlash;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"", false, R"("")"},
+      {"plain text", false, R"("plain text")"},
+      {"\"quoted\"", false, R"("\"quoted\"")"},
+      {"back\\slash\\", false, R"("back\\slash\\")"},
+      {"\b\f\n\r\t", false, R"("\b\f\n\r\t")"},
+      {std::string("a\0b", 3), false, R"("a\u0000b")"},
+      {"\x1f\x7f", false, "\"\\u001f\x7f\""},
+      {"/home/user/", false, R"("/home/user/")"},
+      {"/home/user/", true, R"("\/home\/user\/")"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", true, "\"caf\xC3\xA9 \xE2\x82\xAC\""},
+      {"run\"\"\\/end", true, R"("run\"\"\\\/end")"},
+  };
+  for (const Case& example : cases) {
+    JsonWriteOptions options;
+    options.escapeSlash = example.escapeSlash;
+    EXPECT_EQ(*writeJson(Json(example.text), options), example.written) << example.written;
+    EXPECT_EQ(*readJson(example.written), Json(example.text)) << example.written;
+  }
+}
+
+TEST(JsonWrite, TheExpectedSizeChangesNoByte) {
+  const Json value(JsonObject{{"list", Json(JsonArray{Json("a/b"), Json(1), Json(JsonObject{{"k", Json(true)}})})}});
+  const std::string unsized = *writeJson(value, {.escapeSlash = true});
+  for (std::size_t expected : {std::size_t{1}, unsized.size() - 1, unsized.size(), std::size_t{1} << 20}) {
+    EXPECT_EQ(*writeJson(value, {.escapeSlash = true, .expectedBytes = expected}), unsized) << expected;
+  }
+}
+
 TEST(JsonWrite, IntegralDoublesStayNumbers) {
   for (double number : {1.0, 0.0, 1e21, 123456789.0, 0.1, 5e-324}) {
     const auto text = writeJson(Json(number));

@@ -1,4 +1,11 @@
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <cmath>
 
 #include "foundation/json/json_text.hpp"
@@ -7,9 +14,69 @@ namespace foundation {
 
 namespace {
 
+// Which bytes a string is written with an escape for: the control characters, the quote and the
+// backslash, and the slash when the options ask for it.
+constexpr std::array<bool, 256> jsonWriteEscapedBytes(bool escapeSlash) {
+  std::array<bool, 256> escaped{};
+  for (std::size_t byte = 0; byte < 0x20; ++byte) escaped[byte] = true;
+  escaped['"'] = true;
+  escaped['\\'] = true;
+  escaped['/'] = escapeSlash;
+  return escaped;
+}
+
+constexpr auto kJsonWriteEscapedBytes = jsonWriteEscapedBytes(false);
+constexpr auto kJsonWriteEscapedBytesAndSlash = jsonWriteEscapedBytes(true);
+
+// The text written so far, grown by doubling and filled through its end: the many appends of a byte
+// or a short run that make up a document cost a few instructions each instead of a library call.
+class JsonWriteOutput {
+ public:
+  JsonWriteOutput& operator+=(char byte) {
+    *room(1) = byte;
+    ++size_;
+    return *this;
+  }
+  JsonWriteOutput& operator+=(std::string_view bytes) {
+    append(bytes.data(), bytes.size());
+    return *this;
+  }
+  void append(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    std::memcpy(room(count), bytes, count);
+    size_ += count;
+  }
+  void append(const char* begin, const char* end) { append(begin, static_cast<std::size_t>(end - begin)); }
+
+  void reserve(std::size_t bytes) {
+    if (bytes > text_.size()) grow(bytes - size_);
+  }
+
+  std::string take() && {
+    text_.resize(size_);
+    return std::move(text_);
+  }
+
+ private:
+  static constexpr std::size_t kInitialBytes = 256;
+
+  char* room(std::size_t count) {
+    if (text_.size() - size_ < count) grow(count);
+    return text_.data() + size_;
+  }
+  [[gnu::noinline]] void grow(std::size_t count) {
+    // The bytes beyond size_ are written before they are read, so the growth need not clear them.
+    text_.resize_and_overwrite(std::max({2 * text_.size(), size_ + count, kInitialBytes}),
+                               [](char*, std::size_t length) { return length; });
+  }
+
+  std::string text_;
+  std::size_t size_ = 0;
+};
+
 class Writer {
  public:
-  explicit Writer(const JsonWriteOptions& options) : options_(options) {}
+  explicit Writer(const JsonWriteOptions& options) : options_(options) { out.reserve(options.expectedBytes); }
 
   bool write(const Json& value) {
     switch (value.kind()) {
@@ -47,7 +114,7 @@ class Writer {
     return false;
   }
 
-  std::string out;
+  JsonWriteOutput out;
 
  private:
   template <class Integer>
@@ -68,31 +135,64 @@ class Writer {
     return true;
   }
 
+  // Runs of bytes that need no escape are found eight bytes at a time and appended whole; a byte at
+  // a time made writing a large document several times slower than parsing it.
   void writeString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '/': out += options_.escapeSlash ? "\\/" : "/"; break;
-        default:
-          if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-          } else {
-            out += c;
-          }
-      }
+    std::size_t runStart = 0;
+    while (true) {
+      const std::size_t runEnd = endOfPlainRun(text, runStart);
+      out.append(text.data() + runStart, runEnd - runStart);
+      if (runEnd == text.size()) break;
+      appendEscape(static_cast<unsigned char>(text[runEnd]));
+      runStart = runEnd + 1;
     }
     out += '"';
+  }
+
+  std::size_t endOfPlainRun(std::string_view text, std::size_t index) const {
+    while (index + sizeof(std::uint64_t) <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + index, sizeof word);
+      if (mayNeedEscape(word)) break;
+      index += sizeof word;
+    }
+    const auto& escaped = options_.escapeSlash ? kJsonWriteEscapedBytesAndSlash : kJsonWriteEscapedBytes;
+    while (index < text.size() && !escaped[static_cast<unsigned char>(text[index])]) ++index;
+    return index;
+  }
+
+  // Whether any of the eight bytes needs an escape (exact as a whole, not per byte).
+  bool mayNeedEscape(std::uint64_t word) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const auto hasByteBelow = [](std::uint64_t bytes, std::uint64_t bound) {
+      return (bytes - kOnes * bound) & ~bytes & kHighBits;
+    };
+    const auto hasByte = [&hasByteBelow](std::uint64_t bytes, unsigned char byte) {
+      return hasByteBelow(bytes ^ (kOnes * byte), 1);
+    };
+    std::uint64_t found = hasByteBelow(word, 0x20) | hasByte(word, '"') | hasByte(word, '\\');
+    if (options_.escapeSlash) found |= hasByte(word, '/');
+    return found != 0;
+  }
+
+  void appendEscape(unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (byte) {
+      case '"': out += "\\\""; return;
+      case '\\': out += "\\\\"; return;
+      case '\b': out += "\\b"; return;
+      case '\f': out += "\\f"; return;
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      case '/': out += "\\/"; return;
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0x0F]};
+        out.append(escape, sizeof escape);
+      }
+    }
   }
 
   const JsonWriteOptions& options_;
@@ -103,7 +203,7 @@ class Writer {
 std::expected<std::string, JsonWriteError> writeJson(const Json& value, const JsonWriteOptions& options) {
   Writer writer(options);
   if (!writer.write(value)) return std::unexpected(JsonWriteError::nonFiniteNumber);
-  return std::move(writer.out);
+  return std::move(writer.out).take();
 }
 
 }  // namespace foundation

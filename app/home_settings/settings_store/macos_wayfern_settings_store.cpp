@@ -138,28 +138,38 @@ boost::asio::awaitable<SettingsStoreResult> MacOSWayfernSettingsStore::update(Se
 }
 
 SettingsStoreResult MacOSWayfernSettingsStore::currentSnapshotNow() {
+  auto cached = cachedOrLoadedSnapshot();
+  if (!cached) return std::unexpected(cached.error());
+  return **cached;
+}
+
+std::expected<const WayfernSettingsSnapshot*, SettingsStoreFailure>
+MacOSWayfernSettingsStore::cachedOrLoadedSnapshot() {
   requireOwnStrand();
-  if (cachedSnapshot_) return *cachedSnapshot_;
-  auto loaded = file_.loadFromDisk();
-  if (loaded) cachedSnapshot_ = *loaded;
-  return loaded;
+  if (!cachedSnapshot_) {
+    auto loaded = file_.loadFromDisk();
+    if (!loaded) return std::unexpected(loaded.error());
+    cachedSnapshot_ = std::move(*loaded);
+  }
+  return &*cachedSnapshot_;
 }
 
 SettingsStoreResult MacOSWayfernSettingsStore::updateNow(SettingsRevision expectedRevision,
                                                          const ChangeOfValues& change, WriteBound bound) {
-  requireOwnStrand();
-  auto current = currentSnapshotNow();
-  if (!current) return current;
-  if (expectedRevision != current->revision) {
-    return std::unexpected(SettingsStoreFailure::revisionConflict(expectedRevision, current->revision));
+  // The cached snapshot itself, not a copy: an update reads it and replaces it only once written.
+  auto cached = cachedOrLoadedSnapshot();
+  if (!cached) return std::unexpected(cached.error());
+  const WayfernSettingsSnapshot& current = **cached;
+  if (expectedRevision != current.revision) {
+    return std::unexpected(SettingsStoreFailure::revisionConflict(expectedRevision, current.revision));
   }
-  auto changed = change(current->values);
+  auto changed = change(current.values);
   if (!changed) return std::unexpected(changed.error());
-  if (!*changed) return *current;
+  if (!*changed) return current;
   // Every write is checked whole, so the store never writes a file its own loader would refuse.
   auto validated = WayfernSettingsValues::validate(**changed);
   if (!validated) return std::unexpected(SettingsStoreFailure::validation(validated.error()));
-  return persist(std::move(*validated), *current, bound);
+  return persist(std::move(*validated), current, bound);
 }
 
 SettingsStoreResult MacOSWayfernSettingsStore::persist(WayfernSettingsValues values,
@@ -169,7 +179,7 @@ SettingsStoreResult MacOSWayfernSettingsStore::persist(WayfernSettingsValues val
   const auto next = current.revision.advanced();
   if (!next) return std::unexpected(next.error());
   WayfernSettingsSnapshot written{*next, std::move(values)};
-  auto bytes = file_.encodeEnvelope(written);
+  auto bytes = file_.checkedEnvelope(encoder_.encode(written));
   if (!bytes) return std::unexpected(bytes.error());
   if (bound == WriteBound::recoveryRecord && bytes->size() > kMaximumSettingsBytesAfterRecoveryRecord) {
     return std::unexpected(SettingsStoreFailure::threadPermissionSnapshotLimitReached());

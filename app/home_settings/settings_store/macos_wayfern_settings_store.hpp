@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 #include "app/home_settings/settings_store/settings_file.hpp"
 #include "app/home_settings/settings_store/wayfern_settings_storing.hpp"
 #include "foundation/concurrency/actor.hpp"
@@ -75,12 +76,16 @@ class MacOSWayfernSettingsStore final : public WayfernSettingsStoring, public fo
     });
   }
   SettingsStoreResult currentSnapshotNow();
+  // The cached snapshot, loaded first when there is none; a failed load is not cached.
+  std::expected<const WayfernSettingsSnapshot*, SettingsStoreFailure> cachedOrLoadedSnapshot();
   SettingsStoreResult updateNow(SettingsRevision expectedRevision, const ChangeOfValues& change, WriteBound bound);
+  // `current` may be the cached snapshot itself, which this replaces last.
   SettingsStoreResult persist(WayfernSettingsValues values, const WayfernSettingsSnapshot& current, WriteBound bound);
 
   const SettingsFile file_;
   const std::shared_ptr<const ConversationHistoryThreadPresence> presence_;
   std::optional<WayfernSettingsSnapshot> cachedSnapshot_;  // strand only
+  PersistedSettingsEnvelopeEncoder encoder_;              // strand only
 };
 
 }  // namespace wayfern

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/agent_runtime/model/wayfern_settings_snapshot.hpp"
 #include "foundation/json/json.hpp"
@@ -34,5 +35,18 @@ foundation::Decoded<WayfernSettingsSnapshot> decodePersistedSettingsEnvelope(con
 // Compact JSON, keys sorted, "/" written as "\/", schema 13.
 std::expected<std::string, foundation::JsonWriteError> encodePersistedSettingsEnvelope(
     const WayfernSettingsSnapshot& snapshot);
+
+// Encodes as encodePersistedSettingsEnvelope does, keeping the text of the recovery list it encoded
+// last: most saves change another setting, and the list is the bulk of a large file.
+class PersistedSettingsEnvelopeEncoder {
+ public:
+  // The snapshot's list is moved out while the rest is encoded and is back in place on return.
+  std::expected<std::string, foundation::JsonWriteError> encode(WayfernSettingsSnapshot& snapshot);
+
+ private:
+  std::vector<ThreadPermissionRecoverySnapshot> encodedList_;
+  std::string encodedListText_ = "[]";
+  std::size_t lastEncodedBytes_ = 0;
+};
 
 }  // namespace wayfern

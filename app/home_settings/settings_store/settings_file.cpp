@@ -106,7 +106,11 @@ std::expected<WayfernSettingsSnapshot, Failure> SettingsFile::decodeCurrentEnvel
 }
 
 std::expected<std::string, Failure> SettingsFile::encodeEnvelope(const WayfernSettingsSnapshot& snapshot) const {
-  auto bytes = encodePersistedSettingsEnvelope(snapshot);
+  return checkedEnvelope(encodePersistedSettingsEnvelope(snapshot));
+}
+
+std::expected<std::string, Failure> SettingsFile::checkedEnvelope(
+    std::expected<std::string, foundation::JsonWriteError> bytes) const {
   if (!bytes) return std::unexpected(Failure::encodingFailed());
   if (bytes->size() > kMaximumSettingsFileBytes) {
     return std::unexpected(Failure::fileTooLarge(fileURL_.string(), static_cast<std::int64_t>(bytes->size())));

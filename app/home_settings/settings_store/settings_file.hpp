@@ -11,6 +11,7 @@
 #include "app/agent_runtime/model/wayfern_settings_snapshot.hpp"
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 
@@ -35,6 +36,9 @@ class SettingsFile {
   // The schema-13 bytes of a snapshot: fileTooLarge above 1,048,576 bytes, encodingFailed when the
   // values cannot be written as JSON.
   std::expected<std::string, SettingsStoreFailure> encodeEnvelope(const WayfernSettingsSnapshot& snapshot) const;
+  // The same checks on bytes encoded elsewhere (a PersistedSettingsEnvelopeEncoder).
+  std::expected<std::string, SettingsStoreFailure> checkedEnvelope(
+      std::expected<std::string, foundation::JsonWriteError> bytes) const;
 
   // Encodes and writes the snapshot with the revision it carries.
   std::expected<void, SettingsStoreFailure> writeAtomically(const WayfernSettingsSnapshot& snapshot) const;
