@@ -1,5 +1,7 @@
 // Projection of the model information catalog into the model catalog, and its revision fingerprint.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 #include <unordered_map>
 
@@ -39,41 +41,57 @@ CorvaneModelRoute projectedRoute(const CorvaneModelInfo& model, std::int64_t dis
                            resolution.compatibility};
 }
 
-}  // namespace
-
-std::vector<std::string> CorvaneModelInfo::fingerprintLines() const {
-  std::vector<std::string> inputs = modelAttributes.input;
+// Hands each of the model's nine fingerprint lines to `addLine` without building them as strings.
+template <class AddLine>
+void forEachFingerprintLine(const CorvaneModelInfo& model, AddLine&& addLine) {
+  std::vector<std::string_view> inputs(model.modelAttributes.input.begin(), model.modelAttributes.input.end());
   std::sort(inputs.begin(), inputs.end());
   std::string joinedInputs;
-  for (const auto& input : inputs) {
+  for (const auto input : inputs) {
     if (!joinedInputs.empty()) joinedInputs += ',';
     joinedInputs += input;
   }
-  return {name,
-          requestName,
-          displayName,
-          description,
-          std::string(rawValue(apiType)),
-          std::to_string(contextWindow),
-          maxOutput ? std::to_string(*maxOutput) : std::string("unknown"),
-          std::move(joinedInputs),
-          modelAttributes.reasoning ? "true" : "false"};
+  const auto addNumber = [&addLine](std::int64_t number) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    addLine(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  };
+  addLine(model.name);
+  addLine(model.requestName);
+  addLine(model.displayName);
+  addLine(model.description);
+  addLine(rawValue(model.apiType));
+  addNumber(model.contextWindow);
+  if (model.maxOutput) {
+    addNumber(*model.maxOutput);
+  } else {
+    addLine("unknown");
+  }
+  addLine(joinedInputs);
+  addLine(model.modelAttributes.reasoning ? "true" : "false");
+}
+
+}  // namespace
+
+std::vector<std::string> CorvaneModelInfo::fingerprintLines() const {
+  std::vector<std::string> lines;
+  lines.reserve(9);
+  forEachFingerprintLine(*this, [&lines](std::string_view line) { lines.emplace_back(line); });
+  return lines;
 }
 
 std::string CorvaneModelInfoCatalog::fingerprintRevision() const {
-  foundation::Sha256 digest;
-  digest.update(kProjectionSchemaTag);
-  const auto addLine = [&digest](std::string_view line) {
-    digest.update("\n");
-    digest.update(line);
+  // The whole text is hashed at once: one digest update per line costs more than the copy.
+  std::string text(kProjectionSchemaTag);
+  const auto addLine = [&text](std::string_view line) {
+    text += '\n';
+    text += line;
   };
   addLine(autoReviewModelRequestName);
   addLine(memoryExtractionModelRequestName);
   addLine(memoryConsolidationModelRequestName);
-  for (const auto& model : data) {
-    for (const auto& line : model.fingerprintLines()) addLine(line);
-  }
-  return "corvane-" + foundation::lowercaseHex(digest.finish());
+  for (const auto& model : data) forEachFingerprintLine(model, addLine);
+  return "corvane-" + foundation::lowercaseHex(foundation::sha256(text));
 }
 
 std::expected<CorvaneModelCatalog, CorvaneModelCatalogValidationFailure> CorvaneModelInfoCatalog::project(
