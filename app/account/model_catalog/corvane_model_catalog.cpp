@@ -62,7 +62,10 @@ RouteCatalogCheck checkReasoning(const CorvaneModelRoute& route) {
 
 RouteCatalogCheck checkRoute(const CorvaneModelRoute& route, CatalogWideSets& sets) {
   if (auto checked = checkCatalogText(route.id, RouteCatalogField::routeID); !checked) return checked;
-  if (auto checked = checkCatalogText(route.wireModelID, RouteCatalogField::wireModelID); !checked) return checked;
+  // A wire id equal to the route id has just passed the same rule.
+  if (route.wireModelID != route.id) {
+    if (auto checked = checkCatalogText(route.wireModelID, RouteCatalogField::wireModelID); !checked) return checked;
+  }
   if (auto checked = checkCatalogText(route.displayName, RouteCatalogField::routeDisplayName); !checked) return checked;
   if (!sets.routeIDs.insert(route.id).second) return routeFailure(RouteCatalogFailure::Case::duplicateRouteID, route.id);
   if (!sets.wireModelIDs.insert(route.wireModelID).second) {
@@ -122,8 +125,10 @@ RouteCatalogCheck CorvaneModelCatalog::validate(const std::string& revision, con
   }
   if (holdsRepeatedValue(allowedRouteIDs)) return std::unexpected(RouteCatalogFailure::duplicateAllowedRouteID());
   for (const auto& allowed : allowedRouteIDs) {
+    // Every known route id has passed the text rule already.
+    if (sets.routeIDs.contains(allowed)) continue;
     if (auto checked = checkCatalogText(allowed, RouteCatalogField::allowedRouteID); !checked) return checked;
-    if (!sets.routeIDs.contains(allowed)) return routeFailure(RouteCatalogFailure::Case::allowedRouteMissing, allowed);
+    return routeFailure(RouteCatalogFailure::Case::allowedRouteMissing, allowed);
   }
   return checkAllowedRouteOrder(providers, allowedRouteIDs);
 }

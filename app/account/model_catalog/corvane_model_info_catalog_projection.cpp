@@ -82,7 +82,15 @@ std::vector<std::string> CorvaneModelInfo::fingerprintLines() const {
 
 std::string CorvaneModelInfoCatalog::fingerprintRevision() const {
   // The whole text is hashed at once: one digest update per line costs more than the copy.
-  std::string text(kProjectionSchemaTag);
+  // Room for the texts plus the short lines (kind, numbers, inputs, reasoning) of each model.
+  std::size_t textBytes = kProjectionSchemaTag.size() + autoReviewModelRequestName.size() +
+                          memoryExtractionModelRequestName.size() + memoryConsolidationModelRequestName.size() + 3;
+  for (const auto& model : data) {
+    textBytes += model.name.size() + model.requestName.size() + model.displayName.size() + model.description.size() + 96;
+  }
+  std::string text;
+  text.reserve(textBytes);
+  text += kProjectionSchemaTag;
   const auto addLine = [&text](std::string_view line) {
     text += '\n';
     text += line;
