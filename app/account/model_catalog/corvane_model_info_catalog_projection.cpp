@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -39,6 +40,20 @@ CorvaneModelRoute projectedRoute(const CorvaneModelInfo& model, std::int64_t dis
                            std::move(resolution.defaultReasoningLevel),
                            std::move(resolution.supportedReasoningLevels),
                            resolution.compatibility};
+}
+
+// A stable sort by display name that sorts positions and then moves each item once: routes are large.
+template <class Item>
+void sortInFinderOrderOfDisplayName(std::vector<Item>& items) {
+  std::vector<std::size_t> order(items.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
+    return finderOrderedBefore(items[a].displayName, items[b].displayName);
+  });
+  std::vector<Item> sorted;
+  sorted.reserve(items.size());
+  for (const std::size_t position : order) sorted.push_back(std::move(items[position]));
+  items = std::move(sorted);
 }
 
 // Hands each of the model's nine fingerprint lines to `addLine` without building them as strings.
@@ -107,6 +122,7 @@ std::expected<CorvaneModelCatalog, CorvaneModelCatalogValidationFailure> Corvane
   std::vector<CorvaneModelProvider> providers;
   std::unordered_map<CorvaneModelDisplayProvider, std::size_t> providerIndex;
   std::vector<std::string> allowedRouteIDs;
+  allowedRouteIDs.reserve(data.size());
   for (std::size_t position = 0; position < data.size(); ++position) {
     auto route = projectedRoute(data[position], static_cast<std::int64_t>(position), toolDiscoveryModels);
     allowedRouteIDs.push_back(route.id);
@@ -115,15 +131,8 @@ std::expected<CorvaneModelCatalog, CorvaneModelCatalogValidationFailure> Corvane
     if (inserted) providers.push_back(CorvaneModelProvider{std::move(key.id), std::move(key.displayName), {}});
     providers[found->second].routes.push_back(std::move(route));
   }
-  for (auto& provider : providers) {
-    std::stable_sort(provider.routes.begin(), provider.routes.end(),
-                     [](const CorvaneModelRoute& a, const CorvaneModelRoute& b) {
-                       return finderOrderedBefore(a.displayName, b.displayName);
-                     });
-  }
-  std::stable_sort(providers.begin(), providers.end(), [](const CorvaneModelProvider& a, const CorvaneModelProvider& b) {
-    return finderOrderedBefore(a.displayName, b.displayName);
-  });
+  for (auto& provider : providers) sortInFinderOrderOfDisplayName(provider.routes);
+  sortInFinderOrderOfDisplayName(providers);
   CorvaneModelCatalog catalog{fingerprintRevision(), std::move(providers), std::move(allowedRouteIDs)};
   if (auto valid = catalog.validate(); !valid) return std::unexpected(std::move(valid).error());
   return catalog;
