@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/account/model_catalog/repeated_values.hpp"
 #include "foundation/text/validated_text.hpp"
 
 namespace wayfern {
@@ -32,12 +33,6 @@ std::unexpected<RouteCatalogFailure> routeFailure(RouteCatalogFailure::Case kind
   return std::unexpected(RouteCatalogFailure::identifier(kind, identifier));
 }
 
-template <class Values>
-bool holdsRepeat(const Values& values) {
-  std::unordered_set<std::string_view> seen;
-  return std::any_of(values.begin(), values.end(), [&](const auto& value) { return !seen.insert(value).second; });
-}
-
 // The uniqueness sets shared by every route of the catalog.
 struct CatalogWideSets {
   std::unordered_set<std::string_view> routeIDs;
@@ -49,8 +44,9 @@ RouteCatalogCheck checkReasoning(const CorvaneModelRoute& route) {
   const auto& levels = route.supportedReasoningLevels;
   if (levels.empty()) return routeFailure(RouteCatalogFailure::Case::reasoningLevelsEmpty, route.id);
   std::vector<std::string_view> efforts;
+  efforts.reserve(levels.size());
   for (const auto& level : levels) efforts.push_back(level.effort);
-  if (holdsRepeat(efforts)) return routeFailure(RouteCatalogFailure::Case::duplicateReasoningLevel, route.id);
+  if (holdsRepeatedValue(efforts)) return routeFailure(RouteCatalogFailure::Case::duplicateReasoningLevel, route.id);
   for (const auto& level : levels) {
     if (auto checked = checkCatalogText(level.effort, RouteCatalogField::reasoningEffort); !checked) return checked;
   }
@@ -66,7 +62,10 @@ RouteCatalogCheck checkReasoning(const CorvaneModelRoute& route) {
 
 RouteCatalogCheck checkRoute(const CorvaneModelRoute& route, CatalogWideSets& sets) {
   if (auto checked = checkCatalogText(route.id, RouteCatalogField::routeID); !checked) return checked;
-  if (auto checked = checkCatalogText(route.wireModelID, RouteCatalogField::wireModelID); !checked) return checked;
+  // A wire id equal to the route id has just passed the same rule.
+  if (route.wireModelID != route.id) {
+    if (auto checked = checkCatalogText(route.wireModelID, RouteCatalogField::wireModelID); !checked) return checked;
+  }
   if (auto checked = checkCatalogText(route.displayName, RouteCatalogField::routeDisplayName); !checked) return checked;
   if (!sets.routeIDs.insert(route.id).second) return routeFailure(RouteCatalogFailure::Case::duplicateRouteID, route.id);
   if (!sets.wireModelIDs.insert(route.wireModelID).second) {
@@ -81,7 +80,7 @@ RouteCatalogCheck checkRoute(const CorvaneModelRoute& route, CatalogWideSets& se
   if (route.effectiveContextWindowPercent < 1 || route.effectiveContextWindowPercent > 100) {
     return routeFailure(RouteCatalogFailure::Case::effectiveContextWindowPercentInvalid, route.id);
   }
-  if (route.inputModalities.empty() || holdsRepeat(route.inputModalities)) {
+  if (route.inputModalities.empty() || holdsRepeatedValue(route.inputModalities)) {
     return routeFailure(RouteCatalogFailure::Case::inputModalitiesInvalid, route.id);
   }
   return checkReasoning(route);
@@ -107,8 +106,14 @@ RouteCatalogCheck CorvaneModelCatalog::validate(const std::string& revision, con
                                     const std::vector<std::string>& allowedRouteIDs) {
   if (auto checked = checkCatalogText(revision, RouteCatalogField::revision); !checked) return checked;
   if (providers.empty()) return std::unexpected(RouteCatalogFailure::providersEmpty());
+  std::size_t routeCount = 0;
+  for (const auto& provider : providers) routeCount += provider.routes.size();
   CatalogWideSets sets;
+  sets.routeIDs.reserve(routeCount);
+  sets.wireModelIDs.reserve(routeCount);
+  sets.displayOrders.reserve(routeCount);
   std::unordered_set<std::string_view> providerIDs;
+  providerIDs.reserve(providers.size());
   for (const auto& provider : providers) {
     if (auto checked = checkCatalogText(provider.id, RouteCatalogField::providerID); !checked) return checked;
     if (auto checked = checkCatalogText(provider.displayName, RouteCatalogField::providerDisplayName); !checked) return checked;
@@ -118,10 +123,12 @@ RouteCatalogCheck CorvaneModelCatalog::validate(const std::string& revision, con
       if (auto checked = checkRoute(route, sets); !checked) return checked;
     }
   }
-  if (holdsRepeat(allowedRouteIDs)) return std::unexpected(RouteCatalogFailure::duplicateAllowedRouteID());
+  if (holdsRepeatedValue(allowedRouteIDs)) return std::unexpected(RouteCatalogFailure::duplicateAllowedRouteID());
   for (const auto& allowed : allowedRouteIDs) {
+    // Every known route id has passed the text rule already.
+    if (sets.routeIDs.contains(allowed)) continue;
     if (auto checked = checkCatalogText(allowed, RouteCatalogField::allowedRouteID); !checked) return checked;
-    if (!sets.routeIDs.contains(allowed)) return routeFailure(RouteCatalogFailure::Case::allowedRouteMissing, allowed);
+    return routeFailure(RouteCatalogFailure::Case::allowedRouteMissing, allowed);
   }
   return checkAllowedRouteOrder(providers, allowedRouteIDs);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/account/model_catalog/repeated_values.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/json/string_enum.hpp"
 #include "foundation/text/utf8.hpp"
@@ -24,8 +25,7 @@ constexpr foundation::StringEnumTable<CorvaneModelAPIType, 4> kAPITypeTexts{{
 
 std::optional<InfoCatalogFailure> checkInputs(const CorvaneModelInfo& model) {
   const auto& input = model.modelAttributes.input;
-  const std::unordered_set<std::string_view> distinct(input.begin(), input.end());
-  if (input.empty() || distinct.size() != input.size()) return InfoCatalogFailure::inputModalitiesInvalid(model.requestName);
+  if (input.empty() || holdsRepeatedValue(input)) return InfoCatalogFailure::inputModalitiesInvalid(model.requestName);
   const bool allSupported =
       std::all_of(input.begin(), input.end(), [](const std::string& kind) { return kind == "text" || kind == "image"; });
   if (!allSupported) return InfoCatalogFailure::inputModalityUnsupported(model.requestName);
@@ -82,6 +82,7 @@ std::expected<void, CorvaneModelInfoCatalogValidationFailure> CorvaneModelInfoCa
     return std::unexpected(InfoCatalogFailure::memoryConsolidationModelRequestNameInvalid());
   }
   std::unordered_set<std::string_view> seenRequestNames;
+  seenRequestNames.reserve(data.size());
   for (const auto& model : data) {
     if (auto failure = checkModel(model)) return std::unexpected(std::move(*failure));
     if (!seenRequestNames.insert(model.requestName).second) {

@@ -1,5 +1,8 @@
 // Projection of the model information catalog into the model catalog, and its revision fingerprint.
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -39,41 +42,79 @@ CorvaneModelRoute projectedRoute(const CorvaneModelInfo& model, std::int64_t dis
                            resolution.compatibility};
 }
 
-}  // namespace
+// A stable sort by display name that sorts positions and then moves each item once: routes are large.
+template <class Item>
+void sortInFinderOrderOfDisplayName(std::vector<Item>& items) {
+  std::vector<std::size_t> order(items.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
+    return finderOrderedBefore(items[a].displayName, items[b].displayName);
+  });
+  std::vector<Item> sorted;
+  sorted.reserve(items.size());
+  for (const std::size_t position : order) sorted.push_back(std::move(items[position]));
+  items = std::move(sorted);
+}
 
-std::vector<std::string> CorvaneModelInfo::fingerprintLines() const {
-  std::vector<std::string> inputs = modelAttributes.input;
+// Hands each of the model's nine fingerprint lines to `addLine` without building them as strings.
+template <class AddLine>
+void forEachFingerprintLine(const CorvaneModelInfo& model, AddLine&& addLine) {
+  std::vector<std::string_view> inputs(model.modelAttributes.input.begin(), model.modelAttributes.input.end());
   std::sort(inputs.begin(), inputs.end());
   std::string joinedInputs;
-  for (const auto& input : inputs) {
+  for (const auto input : inputs) {
     if (!joinedInputs.empty()) joinedInputs += ',';
     joinedInputs += input;
   }
-  return {name,
-          requestName,
-          displayName,
-          description,
-          std::string(rawValue(apiType)),
-          std::to_string(contextWindow),
-          maxOutput ? std::to_string(*maxOutput) : std::string("unknown"),
-          std::move(joinedInputs),
-          modelAttributes.reasoning ? "true" : "false"};
+  const auto addNumber = [&addLine](std::int64_t number) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    addLine(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  };
+  addLine(model.name);
+  addLine(model.requestName);
+  addLine(model.displayName);
+  addLine(model.description);
+  addLine(rawValue(model.apiType));
+  addNumber(model.contextWindow);
+  if (model.maxOutput) {
+    addNumber(*model.maxOutput);
+  } else {
+    addLine("unknown");
+  }
+  addLine(joinedInputs);
+  addLine(model.modelAttributes.reasoning ? "true" : "false");
+}
+
+}  // namespace
+
+std::vector<std::string> CorvaneModelInfo::fingerprintLines() const {
+  std::vector<std::string> lines;
+  lines.reserve(9);
+  forEachFingerprintLine(*this, [&lines](std::string_view line) { lines.emplace_back(line); });
+  return lines;
 }
 
 std::string CorvaneModelInfoCatalog::fingerprintRevision() const {
-  foundation::Sha256 digest;
-  digest.update(kProjectionSchemaTag);
-  const auto addLine = [&digest](std::string_view line) {
-    digest.update("\n");
-    digest.update(line);
+  // The whole text is hashed at once: one digest update per line costs more than the copy.
+  // Room for the texts plus the short lines (kind, numbers, inputs, reasoning) of each model.
+  std::size_t textBytes = kProjectionSchemaTag.size() + autoReviewModelRequestName.size() +
+                          memoryExtractionModelRequestName.size() + memoryConsolidationModelRequestName.size() + 3;
+  for (const auto& model : data) {
+    textBytes += model.name.size() + model.requestName.size() + model.displayName.size() + model.description.size() + 96;
+  }
+  std::string text;
+  text.reserve(textBytes);
+  text += kProjectionSchemaTag;
+  const auto addLine = [&text](std::string_view line) {
+    text += '\n';
+    text += line;
   };
   addLine(autoReviewModelRequestName);
   addLine(memoryExtractionModelRequestName);
   addLine(memoryConsolidationModelRequestName);
-  for (const auto& model : data) {
-    for (const auto& line : model.fingerprintLines()) addLine(line);
-  }
-  return "corvane-" + foundation::lowercaseHex(digest.finish());
+  for (const auto& model : data) forEachFingerprintLine(model, addLine);
+  return "corvane-" + foundation::lowercaseHex(foundation::sha256(text));
 }
 
 std::expected<CorvaneModelCatalog, CorvaneModelCatalogValidationFailure> CorvaneModelInfoCatalog::project(
@@ -81,6 +122,7 @@ std::expected<CorvaneModelCatalog, CorvaneModelCatalogValidationFailure> Corvane
   std::vector<CorvaneModelProvider> providers;
   std::unordered_map<CorvaneModelDisplayProvider, std::size_t> providerIndex;
   std::vector<std::string> allowedRouteIDs;
+  allowedRouteIDs.reserve(data.size());
   for (std::size_t position = 0; position < data.size(); ++position) {
     auto route = projectedRoute(data[position], static_cast<std::int64_t>(position), toolDiscoveryModels);
     allowedRouteIDs.push_back(route.id);
@@ -89,15 +131,8 @@ std::expected<CorvaneModelCatalog, CorvaneModelCatalogValidationFailure> Corvane
     if (inserted) providers.push_back(CorvaneModelProvider{std::move(key.id), std::move(key.displayName), {}});
     providers[found->second].routes.push_back(std::move(route));
   }
-  for (auto& provider : providers) {
-    std::stable_sort(provider.routes.begin(), provider.routes.end(),
-                     [](const CorvaneModelRoute& a, const CorvaneModelRoute& b) {
-                       return finderOrderedBefore(a.displayName, b.displayName);
-                     });
-  }
-  std::stable_sort(providers.begin(), providers.end(), [](const CorvaneModelProvider& a, const CorvaneModelProvider& b) {
-    return finderOrderedBefore(a.displayName, b.displayName);
-  });
+  for (auto& provider : providers) sortInFinderOrderOfDisplayName(provider.routes);
+  sortInFinderOrderOfDisplayName(providers);
   CorvaneModelCatalog catalog{fingerprintRevision(), std::move(providers), std::move(allowedRouteIDs)};
   if (auto valid = catalog.validate(); !valid) return std::unexpected(std::move(valid).error());
   return catalog;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "app/account/model_catalog/corvane_model_catalog.hpp"
@@ -73,7 +72,8 @@ TEST(CorvaneModelInfoCatalogProjection, UnlistedReasoningModelFailsTheCatalog) {
 TEST(CorvaneModelInfoCatalogFingerprint, DependsOnContentAndOrderButNotInputOrder) {
   const CorvaneModelInfoCatalog base{"a", "a", "b", {projectedInfo("a", "A"), projectedInfo("b", "B")}};
   const auto revision = base.fingerprintRevision();
-  EXPECT_TRUE(std::regex_match(revision, std::regex("corvane-[0-9a-f]{64}")));
+  // Pinned: a stored revision must still match after any change to how the text is hashed.
+  EXPECT_EQ(revision, "corvane-b553fd1f39829a7fcfe04f8ebace78b9bd043ab10310ee75662f3e29ca584107");
   EXPECT_EQ(base.fingerprintRevision(), revision);
 
   auto inputsSwapped = base;
@@ -87,6 +87,7 @@ TEST(CorvaneModelInfoCatalogFingerprint, DependsOnContentAndOrderButNotInputOrde
   auto text = base;
   text.data[1].description = "Other";
   for (const auto* changed : {&reordered, &maxOutput, &text}) EXPECT_NE(changed->fingerprintRevision(), revision);
+  EXPECT_EQ(maxOutput.fingerprintRevision(), "corvane-cd59737e356e4cb3937df14812c5f1672802ab57c575d4f5bdf21b554e497247");
 }
 
 TEST(CorvaneModelInfoCatalogFingerprint, LinesOfOneModel) {
