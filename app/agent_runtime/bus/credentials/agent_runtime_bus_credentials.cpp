@@ -83,6 +83,26 @@ boost::asio::awaitable<void> AgentRuntimeBus::applyAccessTokenUpdate(CorvaneAcce
   }
 }
 
+boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::prepareAccountCredential() {
+  // Without account access the runtime is never signed in, and without a runtime the send itself
+  // reports it: neither has a credential to push.
+  if (!accessTokenProvider_ || !runtimeGeneration_) co_return CredentialResult{};
+  const auto provider = accessTokenProvider_;
+  auto current = co_await provider->currentCredential();
+  if (!current) {
+    co_return std::unexpected(
+        AgentRuntimeBusFailure::corvaneAccount(CorvaneAccountServiceFailure::accessToken(std::move(current.error()))));
+  }
+  // Signed out: the update loop signs the runtime out as well.
+  if (!*current) co_return CredentialResult{};
+  auto synchronized = co_await synchronizeAccessTokenCredential(std::move(**current));
+  // A newer token than the one read here is just as current.
+  if (synchronized || synchronized.error().kind() == AgentRuntimeBusFailure::Case::credentialSuperseded) {
+    co_return CredentialResult{};
+  }
+  co_return std::unexpected(AgentRuntimeBusFailure::credentialSynchronizationFailed(synchronized.error().diagnosticCode()));
+}
+
 boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::synchronizeAccessTokenCredential(
     CorvaneAccessToken token) {
   return onStrand([self = shared_from_this(), token = std::move(token)]() -> boost::asio::awaitable<CredentialResult> {

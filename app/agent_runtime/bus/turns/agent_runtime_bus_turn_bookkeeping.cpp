@@ -29,6 +29,8 @@ void AgentRuntimeBus::endIncomingTurnRequest(const ThreadID& threadID,
   if (route.incomingTurnRequests == 0) return;
   --route.incomingTurnRequests;
   commitThreadRoute(std::move(route));
+  // The request may have been the thread's last use.
+  unsubscribeThreadIfUnusedNow(threadID);
 }
 
 std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::reservePendingTurnStart(const ThreadID& threadID) {
@@ -65,8 +67,8 @@ void AgentRuntimeBus::withdrawTurnStart(const ThreadID& threadID) {
   if (threadRoutes_.contains(threadID)) {
     auto route = threadRoute(threadID);
     route.pendingTurnContext.reset();
-    // A route left without work is dropped; no thread subscription is kept by the bus yet.
     commitThreadRoute(std::move(route));
+    unsubscribeThreadIfUnusedNow(threadID);
   }
   telemetryPendingTurns_.erase(threadID.rawValue());
 }

@@ -36,6 +36,9 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
       co_return fail(std::move(waited.error()));
     }
+    if (auto credential = co_await self->prepareAccountCredential(); !credential) {
+      co_return fail(std::move(credential.error()));
+    }
     auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);
     if (prepared) prepared = withHostOwnedThread(std::move(*prepared), method, threadID);
     if (prepared) prepared = appendSourceWindowContext(std::move(*prepared), sourceWindow, std::nullopt);

@@ -45,6 +45,9 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
                                                            deadline));
     }
 
+    if (auto credential = co_await self->prepareAccountCredential(); !credential) {
+      co_return finish(std::unexpected(std::move(credential.error())));
+    }
     auto stamped = appendMessageSubmissionTime(std::move(params), method, submittedAt);
     if (!stamped) co_return finish(std::unexpected(std::move(stamped.error())));
     auto prepared = withHostOwnedThread(*stamped, method, threadID);
@@ -107,12 +110,14 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::queueSte
   VadedJSONValue params(VadedJSONObject{{"clientUserMessageId", *clientUserMessageID}, {"input", *input}});
   const auto submittedAt = std::chrono::system_clock::now();
   auto counted = beginIncomingTurnRequest(threadID);
+  auto fail = [&](AgentRuntimeBusFailure failure) -> CommandResult {
+    endIncomingTurnRequest(threadID, counted);
+    return std::unexpected(std::move(failure));
+  };
+  if (auto credential = co_await prepareAccountCredential(); !credential) co_return fail(std::move(credential.error()));
   auto prepared = appendMessageSubmissionTime(std::move(params), AgentRuntimeMethod::threadQueueAdd, submittedAt);
   if (prepared) prepared = withHostOwnedThread(std::move(*prepared), AgentRuntimeMethod::threadQueueAdd, threadID);
-  if (!prepared) {
-    endIncomingTurnRequest(threadID, counted);
-    co_return std::unexpected(std::move(prepared.error()));
-  }
+  if (!prepared) co_return fail(std::move(prepared.error()));
   auto result = co_await sendCommand(AgentRuntimeMethod::threadQueueAdd, std::move(*prepared), responseChannelID,
                                      threadID, deadline, std::move(intent));
   endIncomingTurnRequest(threadID, counted);

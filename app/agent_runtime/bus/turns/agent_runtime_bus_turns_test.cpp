@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
@@ -126,6 +127,96 @@ TEST_F(AgentRuntimeBusTurnsTest, ATurnStartTheRuntimeRefusedIsUndone) {
   EXPECT_FALSE(images_->pendingReferences(thread_));
   // It may be tried again at once.
   EXPECT_NE(startTurn(turnJson(R"({"input": []})"), channel).error(), AgentRuntimeBusFailure::turnStartAlreadyPending(thread_));
+}
+
+TEST_F(AgentRuntimeBusTurnsTest, AThreadIsGivenBackWhenTheTurnStartThatLastUsedItIsUndone) {
+  compose(R"({"rules": [
+    {"on": "request", "method": "turn/start", "do": [{"op": "hold", "label": "turn"}]},
+    {"on": "request", "method": "config/read", "do": [
+      {"op": "release", "label": "turn", "error": {"code": -32600, "message": "no such thread"}}, {"op": "respond"}]},
+    {"on": "request", "method": "thread/unsubscribe", "do": [{"op": "respond", "result": {"status": "unsubscribed"}}]}]})");
+  start();
+  const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
+  const auto channel = openThreadChannel();
+  ASSERT_TRUE(await(bus_->resumeThread(thread_, turnJson(R"({"path": "/p"})"), responses->id(), deadlineIn(30s))));
+  auto turn = launch(bus_->startTurn(thread_, turnJson(R"({"input": []})"), AgentRuntimeSourceWindowArgument::notGiven(),
+                                     std::nullopt, responses->id(), deadlineIn(30s)));
+  ASSERT_TRUE(standInReceived(R"("method":"turn/start")"));
+  await(bus_->closeDeliveryChannel(channel, std::nullopt));
+  EXPECT_EQ(standInReceivedCount("thread/unsubscribe"), 0) << "the thread was given back under its turn start";
+
+  ASSERT_TRUE(await(bus_->readConfig(responses->id(), deadlineIn(30s))));
+  EXPECT_EQ(collect(turn).error().diagnosticCode(), "serverError.-32600");
+  EXPECT_TRUE(standInReceived(R"("method":"thread/unsubscribe","params":{"threadId":"thread-1"})"));
+}
+
+TEST_F(AgentRuntimeBusTurnsTest, TurnCommandsSignTheRuntimeInWithTheAccountsTokenBeforeTheyAreSent) {
+  constexpr std::string_view login = R"("method":"account/login/start")";
+  const auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(io_.get_executor());
+  // The first two sign-ins are accepted, every later one refused.
+  compose(R"({"rules": [
+    {"on": "request", "method": "account/login/start", "times": 2, "do": [{"op": "respond", "result": {}}]},
+    {"on": "request", "method": "account/login/start", "do": [
+      {"op": "respond", "error": {"code": -32000, "message": "refused"}}]}]})",
+          [&](AgentRuntimeBus::Dependencies& dependencies) { dependencies.accessTokenProvider = broker; });
+  ASSERT_TRUE(await(broker->establish("Bearer current")));
+  start();
+  ASSERT_TRUE(standInReceived(login));
+  for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(await(bus_->synchronizedCredential()));
+  const auto channel = openThreadChannel();
+
+  // The runtime lost its sign-in: the turn start pushes the token again first.
+  ASSERT_TRUE(await(bus_->signOutRuntimeAccount()));
+  ASSERT_TRUE(startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-1"})"), channel));
+  EXPECT_EQ(standInReceivedCount(login), 2);
+  const auto received = foundation::testing::readTestFile(standInFile("received.jsonl"));
+  EXPECT_LT(received.rfind(login), received.find(R"("method":"turn/start")"));
+
+  // A sign-in the runtime refuses keeps the steer from being sent.
+  ASSERT_TRUE(await(bus_->signOutRuntimeAccount()));
+  const auto steer = steerTurn(turnJson(R"({"input": [], "expectedTurnId": "turn-1"})"), channel);
+  EXPECT_EQ(steer.error(), AgentRuntimeBusFailure::credentialSynchronizationFailed("serverError.-32000"));
+  EXPECT_FALSE(steer.error().requestMayHaveExecuted());
+  EXPECT_EQ(standInReceivedCount(login), 3);
+  EXPECT_EQ(standInReceivedCount("turn/steer"), 0);
+}
+
+TEST_F(AgentRuntimeBusTurnsTest, ASteerReachesTheRunningTurnAndTheNextTurnStartsAfterIt) {
+  compose(R"({"rules": [
+    {"on": "request", "method": "turn/start", "do": [{"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thread-1", "turn": {"id": "turn-1", "status": "inProgress"}}}]},
+    {"on": "request", "method": "config/read", "do": [{"op": "respond"},
+      {"op": "notify", "method": "turn/completed", "params": {"threadId": "thread-1", "turn": {"id": "turn-1", "status": "completed"}}}]},
+    {"on": "request", "method": "thread/unsubscribe", "do": [{"op": "respond", "result": {"status": "unsubscribed"}}]}]})");
+  start();
+  const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
+  const auto channel = openThreadChannel();
+  ASSERT_TRUE(await(bus_->resumeThread(thread_, turnJson(R"({"path": "/p"})"), responses->id(), deadlineIn(30s))));
+  ASSERT_TRUE(startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-1"})"), channel));
+  const auto running = routeOnce([](const auto& state) { return state.activeTurnID.has_value(); });
+  EXPECT_EQ(running.activeTurnID->rawValue(), "turn-1");
+  EXPECT_FALSE(running.pendingTurnContext) << "the started turn still counts as a pending turn start";
+  EXPECT_TRUE(running.activeTurnDeliveryLease);
+
+  const auto steered = steerTurn(turnJson(R"({"input": [{"type": "text", "text": "more"}], "expectedTurnId": "turn-1"})"),
+                                 channel);
+  ASSERT_TRUE(steered) << steered.error().diagnosticCode();
+  EXPECT_TRUE(steered->find("params")->find("input"));
+  // The runtime ends the turn.
+  ASSERT_TRUE(await(bus_->readConfig(responses->id(), deadlineIn(30s))));
+  const auto ended = routeOnce([](const auto& state) { return !state.activeTurnID; });
+  EXPECT_FALSE(ended.activeTurnDeliveryLease);
+  ASSERT_TRUE(startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-2"})"), channel));
+  routeOnce([](const auto& state) { return state.activeTurnID.has_value(); });
+
+  // Once the second turn has ended too, the last channel's close gives the thread back.
+  ASSERT_TRUE(await(bus_->readConfig(responses->id(), deadlineIn(30s))));
+  routeOnce([](const auto& state) { return !state.activeTurnDeliveryLease; });
+  await(bus_->closeDeliveryChannel(channel, std::nullopt));
+  EXPECT_TRUE(standInReceived(R"("method":"thread/unsubscribe","params":{"threadId":"thread-1"})"));
 }
 
 TEST_F(AgentRuntimeBusTurnsTest, LocalImagesAreAuthorisedBeforeTheTurnIsSent) {
