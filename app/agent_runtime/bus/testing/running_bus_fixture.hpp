@@ -64,7 +64,7 @@ class RunningBusFixture : public ::testing::Test {
   std::filesystem::path standInFile(std::string_view name) const { return home() / "stand-in" / name; }
 
   // Composes the bus; the stand-in follows `scenario` (JSON text). `adjust` adds what a test's bus
-  // needs beyond the process and the clock (an access-token provider, tool specifications...).
+  // needs beyond the process and the clock (an access-token provider, tool descriptions...).
   void compose(std::string_view scenario = "{}",
                const std::function<void(AgentRuntimeBus::Dependencies&)>& adjust = {}) {
     writeTestFile(standInFile("scenario.json"), scenario);

@@ -149,7 +149,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .developerInstructions = composeDeveloperInstructions(agentRuntimeHostIdentityText(), loaded),
        .reportError = std::move(inputs.reportError),
        .dynamicToolDispatcher = std::make_shared<AgentRuntimeCompositeDynamicToolDispatcher>(std::move(tools.dispatchers)),
-       .dynamicToolSpecs = std::move(tools.specifications)});
+       .dynamicToolSpecs = std::move(tools.descriptions)});
   return {AgentRuntimeService{std::move(bus)}, *home};
 }
 

@@ -15,7 +15,7 @@ class AgentRuntimeCompositionTest : public testing::CompositionFixture {
   // The names the bus offers the runtime: a namespace's name, or a function's.
   static std::vector<std::string> toolNames(const AgentRuntimeBus& bus) {
     std::vector<std::string> names;
-    for (const auto& specification : bus.dynamicToolSpecs()) names.push_back(*specification.findString("name"));
+    for (const auto& toolDescription : bus.dynamicToolSpecs()) names.push_back(*toolDescription.findString("name"));
     return names;
   }
 };

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_unavailable_dynamic_tool_executor.hpp"
-#include "app/agent_tools/dynamic_tools/agent_tool_specifications.hpp"
-#include "app/computer_use/program_tool/computer_program_tool_specification.hpp"
+#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 namespace wayfern {
 
@@ -13,19 +13,19 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
   const auto add = [&](std::optional<std::string_view> toolNamespace, std::string_view tool,
-                       const VadedJSONValue& specification) {
+                       const VadedJSONValue& toolDescription) {
     tools.dispatchers.push_back(std::make_shared<AgentRuntimeNamedDynamicToolDispatcher>(
         toolNamespace ? std::optional<std::string>(*toolNamespace) : std::nullopt, std::string(tool), unavailable));
-    tools.specifications.push_back(specification);
+    tools.descriptions.push_back(toolDescription);
   };
   if (loadedKinds.contains(Kind::computer)) {
-    add(kComputerProgramNamespace, kComputerProgramTool, computerProgramToolSpecification());
+    add(kComputerProgramNamespace, kComputerProgramTool, computerProgramToolDescription());
   }
-  add(kWebResearchNamespace, kWebResearchTool, webResearchToolSpecification());
-  add(std::nullopt, kImageGenerationTool, imageGenerationToolSpecification());
-  if (loadedKinds.contains(Kind::watch)) add(kWatchNamespace, kWatchTool, watchToolSpecification());
-  add(std::nullopt, kCompanionSuccessorTool, companionSuccessorToolSpecification());
-  add(std::nullopt, kOfficeToolsTool, officeToolsSpecification());
+  add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
+  add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
+  if (loadedKinds.contains(Kind::watch)) add(kWatchNamespace, kWatchTool, watchToolDescription());
+  add(std::nullopt, kCompanionSuccessorTool, companionSuccessorToolDescription());
+  add(std::nullopt, kOfficeToolsTool, officeToolsDescription());
   return tools;
 }
 

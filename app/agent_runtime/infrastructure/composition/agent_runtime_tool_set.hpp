@@ -16,7 +16,7 @@ namespace wayfern {
 
 struct AgentRuntimeToolSet {
   std::vector<std::shared_ptr<AgentRuntimeDynamicToolDispatching>> dispatchers;
-  std::vector<VadedJSONValue> specifications;
+  std::vector<VadedJSONValue> descriptions;
 };
 
 AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds);

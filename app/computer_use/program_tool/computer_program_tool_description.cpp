@@ -1,4 +1,4 @@
-#include "app/computer_use/program_tool/computer_program_tool_specification.hpp"
+#include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_text.hpp"
@@ -29,14 +29,14 @@ constexpr std::string_view kComputerProgramText = R"json({
 
 }  // namespace
 
-const foundation::Json& computerProgramToolSpecification() {
-  static const foundation::Json specification = [] {
+const foundation::Json& computerProgramToolDescription() {
+  static const foundation::Json toolDescription = [] {
     auto parsed = foundation::readJson(kComputerProgramText);
     // The constant is ours: a failure is a programming error.
     if (!parsed) foundation::contractViolation("the desktop program tool's description does not parse");
     return std::move(*parsed);
   }();
-  return specification;
+  return toolDescription;
 }
 
 }  // namespace wayfern

@@ -11,23 +11,23 @@ namespace wayfern {
 // The web research namespace "corvane_talvo_web" with its one function "run".
 inline constexpr std::string_view kWebResearchNamespace = "corvane_talvo_web";
 inline constexpr std::string_view kWebResearchTool = "run";
-const foundation::Json& webResearchToolSpecification();
+const foundation::Json& webResearchToolDescription();
 
 // The function "image_gen": a prompt and at most 16 reference images.
 inline constexpr std::string_view kImageGenerationTool = "image_gen";
-const foundation::Json& imageGenerationToolSpecification();
+const foundation::Json& imageGenerationToolDescription();
 
 // The namespace "corvane_talvo_watch" with the function "wait".
 inline constexpr std::string_view kWatchNamespace = "corvane_talvo_watch";
 inline constexpr std::string_view kWatchTool = "wait";
-const foundation::Json& watchToolSpecification();
+const foundation::Json& watchToolDescription();
 
 // The function "corvane_talvo_companion_attach_successor" with the parameter `windowId`.
 inline constexpr std::string_view kCompanionSuccessorTool = "corvane_talvo_companion_attach_successor";
-const foundation::Json& companionSuccessorToolSpecification();
+const foundation::Json& companionSuccessorToolDescription();
 
 // The function "load_workspace_dependencies", without parameters.
 inline constexpr std::string_view kOfficeToolsTool = "load_workspace_dependencies";
-const foundation::Json& officeToolsSpecification();
+const foundation::Json& officeToolsDescription();
 
 }  // namespace wayfern

@@ -1,4 +1,4 @@
-#include "app/agent_tools/dynamic_tools/agent_tool_specifications.hpp"
+#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,36 +16,36 @@ std::vector<std::string> memberNames(const Json& object) {
   return names;
 }
 
-// The function of a specification: itself, or the one function of its namespace.
-const Json& functionOf(const Json& specification) {
-  if (*specification.findString("type") == "namespace") {
-    const auto& tools = *specification.find("tools")->ifArray();
+// The function of a tool description: itself, or the one function of its namespace.
+const Json& functionOf(const Json& toolDescription) {
+  if (*toolDescription.findString("type") == "namespace") {
+    const auto& tools = *toolDescription.find("tools")->ifArray();
     EXPECT_EQ(tools.size(), 1u);
     return tools.front();
   }
-  return specification;
+  return toolDescription;
 }
 
-TEST(AgentToolSpecifications, NamesAndShapesAreTheOnesTheRuntimeIsOffered) {
+TEST(AgentToolDescriptions, NamesAndShapesAreTheOnesTheRuntimeIsOffered) {
   struct Case {
-    const Json& specification;
+    const Json& toolDescription;
     std::string type;
     std::string name;
     std::string function;
     std::vector<std::string> required;
   };
   const std::vector<Case> cases = {
-      {webResearchToolSpecification(), "namespace", "corvane_talvo_web", "run", {}},
-      {imageGenerationToolSpecification(), "function", "image_gen", "image_gen", {"prompt"}},
-      {watchToolSpecification(), "namespace", "corvane_talvo_watch", "wait", {"seconds"}},
-      {companionSuccessorToolSpecification(), "function", "corvane_talvo_companion_attach_successor",
+      {webResearchToolDescription(), "namespace", "corvane_talvo_web", "run", {}},
+      {imageGenerationToolDescription(), "function", "image_gen", "image_gen", {"prompt"}},
+      {watchToolDescription(), "namespace", "corvane_talvo_watch", "wait", {"seconds"}},
+      {companionSuccessorToolDescription(), "function", "corvane_talvo_companion_attach_successor",
        "corvane_talvo_companion_attach_successor", {"windowId"}},
-      {officeToolsSpecification(), "function", "load_workspace_dependencies", "load_workspace_dependencies", {}},
+      {officeToolsDescription(), "function", "load_workspace_dependencies", "load_workspace_dependencies", {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(*c.specification.findString("type"), c.type) << c.name;
-    EXPECT_EQ(*c.specification.findString("name"), c.name);
-    const auto& function = functionOf(c.specification);
+    EXPECT_EQ(*c.toolDescription.findString("type"), c.type) << c.name;
+    EXPECT_EQ(*c.toolDescription.findString("name"), c.name);
+    const auto& function = functionOf(c.toolDescription);
     EXPECT_EQ(*function.findString("type"), "function") << c.name;
     EXPECT_EQ(*function.findString("name"), c.function);
     ASSERT_NE(function.find("inputSchema"), nullptr) << c.name;
@@ -58,8 +58,8 @@ TEST(AgentToolSpecifications, NamesAndShapesAreTheOnesTheRuntimeIsOffered) {
   }
 }
 
-TEST(AgentToolSpecifications, TheWebToolOffersEveryCommandWithItsRequiredFields) {
-  const auto& schema = *functionOf(webResearchToolSpecification()).find("inputSchema");
+TEST(AgentToolDescriptions, TheWebToolOffersEveryCommandWithItsRequiredFields) {
+  const auto& schema = *functionOf(webResearchToolDescription()).find("inputSchema");
   const auto& properties = *schema.find("properties");
   EXPECT_EQ(memberNames(properties),
             (std::vector<std::string>{"click", "finance", "find", "image_query", "open", "response_length", "screenshot",
@@ -81,8 +81,8 @@ TEST(AgentToolSpecifications, TheWebToolOffersEveryCommandWithItsRequiredFields)
   }
   EXPECT_EQ(*properties.find("response_length")->find("enum"), Json(foundation::JsonArray{"short", "medium", "long"}));
   EXPECT_EQ(schema.find("required"), nullptr) << "every command is optional";
-  EXPECT_TRUE(functionOf(webResearchToolSpecification()).findString("description")->starts_with("Tool for accessing the internet."));
-  EXPECT_EQ(*imageGenerationToolSpecification().find("inputSchema")->find("properties")->find("referenced_image_paths")->find("maxItems"),
+  EXPECT_TRUE(functionOf(webResearchToolDescription()).findString("description")->starts_with("Tool for accessing the internet."));
+  EXPECT_EQ(*imageGenerationToolDescription().find("inputSchema")->find("properties")->find("referenced_image_paths")->find("maxItems"),
             Json(16));
 }
 

@@ -10,6 +10,6 @@ namespace wayfern {
 inline constexpr std::string_view kComputerProgramNamespace = "corvane_talvo_desktop";
 inline constexpr std::string_view kComputerProgramTool = "js";
 
-const foundation::Json& computerProgramToolSpecification();
+const foundation::Json& computerProgramToolDescription();
 
 }  // namespace wayfern

@@ -1,4 +1,4 @@
-#include "app/agent_tools/dynamic_tools/agent_tool_specifications.hpp"
+#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
 
 #include <string>
 
@@ -9,7 +9,7 @@ namespace wayfern {
 namespace {
 
 // The constants below are ours and always parse: a failure is a programming error.
-foundation::Json parsedToolSpecification(std::string_view name, std::string_view text) {
+foundation::Json parsedToolDescription(std::string_view name, std::string_view text) {
   auto parsed = foundation::readJson(text);
   if (!parsed) foundation::contractViolation("the tool description of \"" + std::string(name) + "\" does not parse");
   return std::move(*parsed);
@@ -84,29 +84,29 @@ constexpr std::string_view kOfficeToolsText = R"json({
 
 }  // namespace
 
-const foundation::Json& webResearchToolSpecification() {
-  static const foundation::Json specification = parsedToolSpecification(kWebResearchNamespace, kWebResearchText);
-  return specification;
+const foundation::Json& webResearchToolDescription() {
+  static const foundation::Json toolDescription = parsedToolDescription(kWebResearchNamespace, kWebResearchText);
+  return toolDescription;
 }
 
-const foundation::Json& imageGenerationToolSpecification() {
-  static const foundation::Json specification = parsedToolSpecification(kImageGenerationTool, kImageGenerationText);
-  return specification;
+const foundation::Json& imageGenerationToolDescription() {
+  static const foundation::Json toolDescription = parsedToolDescription(kImageGenerationTool, kImageGenerationText);
+  return toolDescription;
 }
 
-const foundation::Json& watchToolSpecification() {
-  static const foundation::Json specification = parsedToolSpecification(kWatchNamespace, kWatchText);
-  return specification;
+const foundation::Json& watchToolDescription() {
+  static const foundation::Json toolDescription = parsedToolDescription(kWatchNamespace, kWatchText);
+  return toolDescription;
 }
 
-const foundation::Json& companionSuccessorToolSpecification() {
-  static const foundation::Json specification = parsedToolSpecification(kCompanionSuccessorTool, kCompanionSuccessorText);
-  return specification;
+const foundation::Json& companionSuccessorToolDescription() {
+  static const foundation::Json toolDescription = parsedToolDescription(kCompanionSuccessorTool, kCompanionSuccessorText);
+  return toolDescription;
 }
 
-const foundation::Json& officeToolsSpecification() {
-  static const foundation::Json specification = parsedToolSpecification(kOfficeToolsTool, kOfficeToolsText);
-  return specification;
+const foundation::Json& officeToolsDescription() {
+  static const foundation::Json toolDescription = parsedToolDescription(kOfficeToolsTool, kOfficeToolsText);
+  return toolDescription;
 }
 
 }  // namespace wayfern
