@@ -1,6 +1,6 @@
 #pragma once
 // Keychain statuses: signed 32-bit numbers, 0 for success. The programs that share a keychain item agree
-// on these values, so they keep the numbers of the keychain interface the item was specified against.
+// on these values, so they keep the numbers every reader of the item already uses.
 #include <cstdint>
 
 namespace platform {
