@@ -33,23 +33,23 @@ constexpr std::array<TierName, 13> kTierNames{{
     {"Team", "team", Tier::team},
 }};
 
-using Period = CorvaneBillingPeriod::Case;
+using BillingPeriodCase = CorvaneBillingPeriod::Case;
 
 struct PeriodName {
   std::string_view name;
-  Period period;
+  BillingPeriodCase period;
 };
 
 constexpr std::array<PeriodName, 9> kPeriodNames{{
-    {"", Period::none},
-    {"none", Period::none},
-    {"once", Period::once},
-    {"month", Period::monthly},
-    {"monthly", Period::monthly},
-    {"month3", Period::everyThreeMonths},
-    {"month6", Period::everySixMonths},
-    {"year", Period::yearly},
-    {"yearly", Period::yearly},
+    {"", BillingPeriodCase::none},
+    {"none", BillingPeriodCase::none},
+    {"once", BillingPeriodCase::once},
+    {"month", BillingPeriodCase::monthly},
+    {"monthly", BillingPeriodCase::monthly},
+    {"month3", BillingPeriodCase::everyThreeMonths},
+    {"month6", BillingPeriodCase::everySixMonths},
+    {"year", BillingPeriodCase::yearly},
+    {"yearly", BillingPeriodCase::yearly},
 }};
 
 }  // namespace
@@ -66,15 +66,15 @@ CorvaneBillingPeriod CorvaneMembership::parseBillingPeriod() const {
   for (const auto& name : kPeriodNames) {
     if (reading == name.name) return {name.period, {}};
   }
-  return {Period::unrecognized, interval};
+  return {BillingPeriodCase::unrecognized, interval};
 }
 
 std::expected<void, CorvaneAccountValidationFailure> CorvaneMembership::validated() const {
-  using Failure = CorvaneAccountValidationFailure;
-  if (createdAtUnixSeconds < 0) return std::unexpected(Failure::membershipCreationTimeInvalid());
+  using MembershipValidationFailure = CorvaneAccountValidationFailure;
+  if (createdAtUnixSeconds < 0) return std::unexpected(MembershipValidationFailure::membershipCreationTimeInvalid());
   // Written so that not-a-number fails too.
-  if (!(nextBillingTimeUnixSeconds >= 0.0)) return std::unexpected(Failure::membershipBillingTimeInvalid());
-  if (foundation::text::isBlank(planName)) return std::unexpected(Failure::membershipPlanNameEmpty());
+  if (!(nextBillingTimeUnixSeconds >= 0.0)) return std::unexpected(MembershipValidationFailure::membershipBillingTimeInvalid());
+  if (foundation::text::isBlank(planName)) return std::unexpected(MembershipValidationFailure::membershipPlanNameEmpty());
   return {};
 }
 

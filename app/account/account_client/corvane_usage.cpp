@@ -6,7 +6,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneAccountValidationFailure;
+using UsageValidationFailure = CorvaneAccountValidationFailure;
 
 constexpr std::array<std::string_view, 4> kCreditPeriods{"total", "daily", "monthly", "yearly"};
 
@@ -19,13 +19,13 @@ bool sumOverflows(std::int64_t a, std::int64_t b) {
 
 std::expected<void, CorvaneAccountValidationFailure> CorvaneCredit::validated(CorvaneCreditKind kind) const {
   if (period && std::find(kCreditPeriods.begin(), kCreditPeriods.end(), *period) == kCreditPeriods.end()) {
-    return std::unexpected(Failure::creditPeriodInvalid(kind));
+    return std::unexpected(UsageValidationFailure::creditPeriodInvalid(kind));
   }
-  if (resetTimeUnixSeconds < 0) return std::unexpected(Failure::creditResetTimeInvalid(kind));
-  if (count < 0 || extraTotal < 0) return std::unexpected(Failure::creditCountInvalid(kind));
-  if (used < 0 || remaining < 0 || extraRemaining < 0) return std::unexpected(Failure::creditUsageInvalid(kind));
+  if (resetTimeUnixSeconds < 0) return std::unexpected(UsageValidationFailure::creditResetTimeInvalid(kind));
+  if (count < 0 || extraTotal < 0) return std::unexpected(UsageValidationFailure::creditCountInvalid(kind));
+  if (used < 0 || remaining < 0 || extraRemaining < 0) return std::unexpected(UsageValidationFailure::creditUsageInvalid(kind));
   if (sumOverflows(remaining, extraRemaining) || sumOverflows(count, extraTotal)) {
-    return std::unexpected(Failure::creditUsageInvalid(kind));
+    return std::unexpected(UsageValidationFailure::creditUsageInvalid(kind));
   }
   return {};
 }
@@ -47,16 +47,16 @@ std::expected<void, CorvaneAccountValidationFailure> CorvaneUsage::validated() c
 }
 
 std::vector<CorvaneDisplayedCredit> displayedCredits(const CorvaneUsage& usage, const CorvanePlanTier& tier) {
-  using Kind = CorvaneDisplayedCredit::Kind;
+  using DisplayedKind = CorvaneDisplayedCredit::Kind;
   std::vector<CorvaneDisplayedCredit> shown;
   if (tier.showsNewPlanCredits()) {
-    if (usage.newAdvancedCredit) shown.push_back({Kind::newAdvanced, *usage.newAdvancedCredit});
+    if (usage.newAdvancedCredit) shown.push_back({DisplayedKind::newAdvanced, *usage.newAdvancedCredit});
     if (usage.newAdvancedDailyFallbackCredit && usage.newAdvancedDailyFallbackCredit->enabled) {
-      shown.push_back({Kind::newAdvancedDailyFallback, usage.newAdvancedDailyFallbackCredit->credit});
+      shown.push_back({DisplayedKind::newAdvancedDailyFallback, usage.newAdvancedDailyFallbackCredit->credit});
     }
   } else {
-    if (usage.basicCredit) shown.push_back({Kind::basic, *usage.basicCredit});
-    if (usage.advancedCredit) shown.push_back({Kind::advanced, *usage.advancedCredit});
+    if (usage.basicCredit) shown.push_back({DisplayedKind::basic, *usage.basicCredit});
+    if (usage.advancedCredit) shown.push_back({DisplayedKind::advanced, *usage.advancedCredit});
   }
   return shown;
 }

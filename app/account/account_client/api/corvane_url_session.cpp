@@ -15,7 +15,7 @@
 namespace wayfern {
 namespace {
 
-using Outcome = std::expected<CorvaneHTTPResponse, URLLoadingError>;
+using SessionOutcome = std::expected<CorvaneHTTPResponse, URLLoadingError>;
 
 // Transfers that may run at once; more wait for a free thread.
 constexpr std::size_t kSessionTransferThreads = 4;
@@ -56,7 +56,7 @@ class SessionExchange {
   SessionExchange(CorvaneHTTPRequest request, std::size_t bodyLimit, const CorvaneURLSessionConfiguration& configuration)
       : request_(std::move(request)), bodyLimit_(bodyLimit), configuration_(configuration) {}
 
-  foundation::OneShot<Outcome>& outcome() { return outcome_; }
+  foundation::OneShot<SessionOutcome>& outcome() { return outcome_; }
 
   // Any thread: the transfer ends at its next look, at once when it is waiting for its sockets.
   void cancel() {
@@ -65,7 +65,7 @@ class SessionExchange {
     if (multi_ != nullptr) curl_multi_wakeup(multi_);
   }
 
-  Outcome run() {
+  SessionOutcome run() {
     if (!CorvaneURLSession::isSendable(request_)) {
       return std::unexpected(URLLoadingError{URLLoadingError::unsupportedURL, "a header holds a line break"});
     }
@@ -87,7 +87,7 @@ class SessionExchange {
       const std::lock_guard lock(multiLock_);
       multi_ = multi.get();
     }
-    Outcome outcome = transfer(multi.get(), easy.get());
+    SessionOutcome outcome = transfer(multi.get(), easy.get());
     {
       const std::lock_guard lock(multiLock_);
       multi_ = nullptr;
@@ -136,7 +136,7 @@ class SessionExchange {
     }
   }
 
-  Outcome transfer(CURLM* multi, CURL* easy) {
+  SessionOutcome transfer(CURLM* multi, CURL* easy) {
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
       return std::unexpected(URLLoadingError::fromTransferResult(CURLE_FAILED_INIT));
     }
@@ -166,7 +166,7 @@ class SessionExchange {
   std::size_t bodyLimit_;
   const CorvaneURLSessionConfiguration& configuration_;
   CorvaneHTTPResponse response_;
-  foundation::OneShot<Outcome> outcome_;
+  foundation::OneShot<SessionOutcome> outcome_;
   std::atomic<bool> cancelled_ = false;
   std::mutex multiLock_;
   CURLM* multi_ = nullptr;  // while the transfer runs

@@ -32,9 +32,9 @@ struct MacOSCorvaneAPIClient::Plan {
 namespace {
 
 template <typename T>
-using ClientResult = CorvaneClient::Result<T>;
+using APIClientResult = CorvaneClient::Result<T>;
 
-CorvaneAPIErrorEvidence evidenceOf(std::int64_t code, std::string_view message) {
+CorvaneAPIErrorEvidence apiErrorEvidenceOf(std::int64_t code, std::string_view message) {
   return CorvaneAPIErrorEvidence{
       code, std::string(foundation::text::prefixOfGraphemes(message, MacOSCorvaneAPIClient::kEvidenceMessageCharacters))};
 }
@@ -48,7 +48,7 @@ std::string apiBaseURLOf(std::string webBaseURL) {
 // Steps of the pipeline after a 2xx answer: the envelope, its business code and its data. `signOut`
 // succeeds with code 0 whatever its data; the other operations need data.
 template <class Record, class Plan>
-ClientResult<std::optional<Record>> unwrapCorvaneEnvelope(const Plan& plan, std::string_view body) {
+APIClientResult<std::optional<Record>> unwrapCorvaneEnvelope(const Plan& plan, std::string_view body) {
   const CorvaneResource resource = plan.resource;
   auto envelope = decodeCorvaneEnvelope<Record>(body);
   if (!envelope) {
@@ -58,7 +58,7 @@ ClientResult<std::optional<Record>> unwrapCorvaneEnvelope(const Plan& plan, std:
   }
   if (envelope->code != 0) {
     submitCorvaneBusinessRejectedReport(resource, envelope->code, envelope->message);
-    return std::unexpected(CorvaneClientFailure::apiRejected(resource, evidenceOf(envelope->code, envelope->message)));
+    return std::unexpected(CorvaneClientFailure::apiRejected(resource, apiErrorEvidenceOf(envelope->code, envelope->message)));
   }
   if (resource == CorvaneResource::signOut) return std::optional<Record>();
   if (!envelope->data) return std::unexpected(CorvaneClientFailure::responseDataMissing(resource));
@@ -66,7 +66,7 @@ ClientResult<std::optional<Record>> unwrapCorvaneEnvelope(const Plan& plan, std:
 }
 
 // The profile is validated before the credential.
-ClientResult<CorvaneUserResponse> userResponseOf(const CorvaneUserDTO& record) {
+APIClientResult<CorvaneUserResponse> userResponseOf(const CorvaneUserDTO& record) {
   CorvaneUserProfile user = record.profile();
   if (auto checked = user.validated(); !checked) {
     return std::unexpected(CorvaneClientFailure::invalidUser(checked.error()));
@@ -82,14 +82,14 @@ ClientResult<CorvaneUserResponse> userResponseOf(const CorvaneUserDTO& record) {
 
 // Every failure but those recorded where they arose gets a record naming the operation.
 template <typename T>
-ClientResult<T> recordedForOperation(ClientResult<T> result, std::string_view operation) {
+APIClientResult<T> recordedForOperation(APIClientResult<T> result, std::string_view operation) {
   if (result) return result;
-  using Case = CorvaneClientFailure::Case;
+  using FailureCase = CorvaneClientFailure::Case;
   switch (result.error().kind()) {
-    case Case::transport:
-    case Case::rejected:
-    case Case::decodingFailed:
-    case Case::apiRejected: break;
+    case FailureCase::transport:
+    case FailureCase::rejected:
+    case FailureCase::decodingFailed:
+    case FailureCase::apiRejected: break;
     default: recordCorvaneOperationFailure(result.error(), operation);
   }
   return result;
@@ -147,7 +147,7 @@ boost::asio::awaitable<CorvaneClient::Result<std::string>> MacOSCorvaneAPIClient
   if (status >= 300 && status <= 399) co_return std::unexpected(CorvaneClientFailure::redirected(plan.resource, status));
   if (status >= 200 && status <= 299) co_return std::move(answer->body);
   std::optional<CorvaneAPIErrorEvidence> evidence;
-  if (auto envelope = decodeCorvaneErrorEnvelope(answer->body)) evidence = evidenceOf(envelope->code, envelope->message);
+  if (auto envelope = decodeCorvaneErrorEnvelope(answer->body)) evidence = apiErrorEvidenceOf(envelope->code, envelope->message);
   submitCorvaneHTTPRejectedReport(status, answer->body, path, plan.method);
   co_return std::unexpected(CorvaneClientFailure::rejected(plan.resource, status, std::move(evidence)));
 }

@@ -41,20 +41,20 @@ const MacOSCorvaneClientIdentity& MacOSCorvaneClientIdentity::production() {
 }
 
 std::expected<void, MacOSCorvaneClientIdentityFailure> MacOSCorvaneClientIdentity::validate() const {
-  using Failure = MacOSCorvaneClientIdentityFailure;
+  using IdentityFailure = MacOSCorvaneClientIdentityFailure;
   if (environment != CorvaneServiceEnvironment::production) {
     foundation::contractViolation("only the production client identity is validated");
   }
   const MacOSCorvaneClientIdentity& expected = production();
-  if (!isProductionOrigin(webBaseURL, expected.webBaseURL)) return std::unexpected(Failure::webBaseURLInvalid);
+  if (!isProductionOrigin(webBaseURL, expected.webBaseURL)) return std::unexpected(IdentityFailure::webBaseURLInvalid);
   if (!isProductionOrigin(modelServiceBaseURL, expected.modelServiceBaseURL)) {
-    return std::unexpected(Failure::modelServiceBaseURLInvalid);
+    return std::unexpected(IdentityFailure::modelServiceBaseURLInvalid);
   }
   if (modelServiceAuthentication != expected.modelServiceAuthentication) {
-    return std::unexpected(Failure::modelServiceAuthenticationInvalid);
+    return std::unexpected(IdentityFailure::modelServiceAuthenticationInvalid);
   }
-  if (!isClientName(nativeApplicationID)) return std::unexpected(Failure::nativeApplicationIDInvalid);
-  if (!isClientName(apiApplicationName)) return std::unexpected(Failure::apiApplicationNameInvalid);
+  if (!isClientName(nativeApplicationID)) return std::unexpected(IdentityFailure::nativeApplicationIDInvalid);
+  if (!isClientName(apiApplicationName)) return std::unexpected(IdentityFailure::apiApplicationNameInvalid);
   return {};
 }
 

@@ -5,13 +5,13 @@
 namespace wayfern {
 namespace {
 
-bool sameHeaderName(std::string_view a, std::string_view b) {
+bool isSameModelServiceHeaderName(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-void setHeader(ModelServiceRequestHeaders& headers, std::string name, std::string value) {
-  std::erase_if(headers, [&](const auto& header) { return sameHeaderName(header.first, name); });
+void setModelServiceHeader(ModelServiceRequestHeaders& headers, std::string name, std::string value) {
+  std::erase_if(headers, [&](const auto& header) { return isSameModelServiceHeaderName(header.first, name); });
   headers.emplace_back(std::move(name), std::move(value));
 }
 
@@ -19,13 +19,13 @@ void setHeader(ModelServiceRequestHeaders& headers, std::string name, std::strin
 
 void MacOSCorvaneModelServiceRequestAuthorizer::authorize(ModelServiceRequestHeaders& headers,
                                                           std::string_view accessToken) const {
-  for (auto& [name, value] : authentication_.headers(accessToken)) setHeader(headers, std::move(name), std::move(value));
+  for (auto& [name, value] : authentication_.headers(accessToken)) setModelServiceHeader(headers, std::move(name), std::move(value));
 }
 
 void MacOSCorvaneModelServiceRequestAuthorizer::authorizeWithAPIKey(ModelServiceRequestHeaders& headers,
                                                                     std::string_view accessToken) const {
   if (!authentication_.serviceName()) {
-    setHeader(headers, "x-api-key", std::string(accessToken));
+    setModelServiceHeader(headers, "x-api-key", std::string(accessToken));
     return;
   }
   authorize(headers, accessToken);

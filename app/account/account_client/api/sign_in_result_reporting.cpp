@@ -8,7 +8,7 @@
 namespace wayfern {
 namespace {
 
-using Case = CorvaneAuthenticationFailure::Case;
+using AuthenticationCase = CorvaneAuthenticationFailure::Case;
 
 // The log's subsystem and category, in front of every line.
 constexpr std::string_view kSignInLogPrefix = "[ai.corvane.talvo:CorvaneAccountLogin] ";
@@ -26,36 +26,36 @@ void reportSignInResult(platform::SystemLog& log, const std::string& line, std::
 
 std::pair<std::string_view, std::string_view> signInResultStageAndCode(const CorvaneAuthenticationFailure& failure) {
   const CorvaneAuthenticationFailure* inner = &failure;
-  while (inner->kind() == Case::diagnosed) {
+  while (inner->kind() == AuthenticationCase::diagnosed) {
     inner = &std::get<CorvaneAuthenticationFailure::Diagnosed>(inner->payload()).failure();
   }
   switch (inner->kind()) {
-    case Case::diagnosed: break;
-    case Case::randomnessFailed: return {"setup", "randomness"};
-    case Case::callbackSocketCreationFailed: return {"setup", "socketCreation"};
-    case Case::callbackSocketConfigurationFailed: return {"setup", "socketConfiguration"};
-    case Case::callbackSocketBindFailed: return {"setup", "socketBind"};
-    case Case::callbackSocketNameFailed: return {"setup", "socketName"};
-    case Case::callbackSocketListenFailed: return {"setup", "socketListen"};
-    case Case::callbackAcceptFailed: return {"callback", "acceptFailed"};
-    case Case::callbackReadFailed: return {"callback", "readFailed"};
-    case Case::callbackWriteFailed: return {"callback", "writeFailed"};
-    case Case::callbackRequestTooLarge: return {"callback", "requestTooLarge"};
-    case Case::callbackRequestRejectionLimitExceeded: return {"callback", "rejectionLimit"};
-    case Case::client: return {"user", "client"};
-    case Case::credentialSave: return {"credential", "saveFailed"};
-    case Case::deviceIdentifier: return {"device", "identifierFailed"};
-    case Case::accountInvalid: return {"user", "invalid"};
-    case Case::signInAlreadyInProgress: return {"attempt", "alreadyInProgress"};
-    case Case::callbackTimedOut: return {"callback", "timedOut"};
-    case Case::callbackCancelled: return {"callback", "cancelled"};
-    case Case::callbackPeerInvalid: return {"callback", "peerInvalid"};
-    case Case::callbackRequestInvalid: return {"callback", "requestInvalid"};
-    case Case::callbackOriginInvalid: return {"callback", "originInvalid"};
-    case Case::callbackNonceMismatch: return {"callback", "nonceMismatch"};
-    case Case::callbackTokenInvalid: return {"callback", "tokenInvalid"};
-    case Case::browserURLInvalid: return {"browser", "urlInvalid"};
-    case Case::browserOpenFailed: return {"browser", "openFailed"};
+    case AuthenticationCase::diagnosed: break;
+    case AuthenticationCase::randomnessFailed: return {"setup", "randomness"};
+    case AuthenticationCase::callbackSocketCreationFailed: return {"setup", "socketCreation"};
+    case AuthenticationCase::callbackSocketConfigurationFailed: return {"setup", "socketConfiguration"};
+    case AuthenticationCase::callbackSocketBindFailed: return {"setup", "socketBind"};
+    case AuthenticationCase::callbackSocketNameFailed: return {"setup", "socketName"};
+    case AuthenticationCase::callbackSocketListenFailed: return {"setup", "socketListen"};
+    case AuthenticationCase::callbackAcceptFailed: return {"callback", "acceptFailed"};
+    case AuthenticationCase::callbackReadFailed: return {"callback", "readFailed"};
+    case AuthenticationCase::callbackWriteFailed: return {"callback", "writeFailed"};
+    case AuthenticationCase::callbackRequestTooLarge: return {"callback", "requestTooLarge"};
+    case AuthenticationCase::callbackRequestRejectionLimitExceeded: return {"callback", "rejectionLimit"};
+    case AuthenticationCase::client: return {"user", "client"};
+    case AuthenticationCase::credentialSave: return {"credential", "saveFailed"};
+    case AuthenticationCase::deviceIdentifier: return {"device", "identifierFailed"};
+    case AuthenticationCase::accountInvalid: return {"user", "invalid"};
+    case AuthenticationCase::signInAlreadyInProgress: return {"attempt", "alreadyInProgress"};
+    case AuthenticationCase::callbackTimedOut: return {"callback", "timedOut"};
+    case AuthenticationCase::callbackCancelled: return {"callback", "cancelled"};
+    case AuthenticationCase::callbackPeerInvalid: return {"callback", "peerInvalid"};
+    case AuthenticationCase::callbackRequestInvalid: return {"callback", "requestInvalid"};
+    case AuthenticationCase::callbackOriginInvalid: return {"callback", "originInvalid"};
+    case AuthenticationCase::callbackNonceMismatch: return {"callback", "nonceMismatch"};
+    case AuthenticationCase::callbackTokenInvalid: return {"callback", "tokenInvalid"};
+    case AuthenticationCase::browserURLInvalid: return {"browser", "urlInvalid"};
+    case AuthenticationCase::browserOpenFailed: return {"browser", "openFailed"};
   }
   foundation::contractViolation("a diagnosed sign-in failure has no stage of its own");
 }

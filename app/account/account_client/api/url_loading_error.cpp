@@ -5,7 +5,7 @@
 namespace wayfern {
 namespace {
 
-std::int64_t codeOf(CURLcode result) {
+std::int64_t urlLoadingCodeOf(CURLcode result) {
   switch (result) {
     case CURLE_ABORTED_BY_CALLBACK: return URLLoadingError::cancelled;
     case CURLE_OPERATION_TIMEDOUT: return URLLoadingError::timedOut;
@@ -33,7 +33,7 @@ std::int64_t codeOf(CURLcode result) {
 
 URLLoadingError URLLoadingError::fromTransferResult(int curlCode) {
   const auto result = static_cast<CURLcode>(curlCode);
-  return URLLoadingError{codeOf(result), curl_easy_strerror(result)};
+  return URLLoadingError{urlLoadingCodeOf(result), curl_easy_strerror(result)};
 }
 
 }  // namespace wayfern
