@@ -118,14 +118,14 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
 
 TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSigterm) {
   const auto log = directory_.path() / "first.log";
-  const auto launched = Clock::now();
   const pid_t application = launch(log);
 
-  ASSERT_TRUE(awaitLine(log, "home window mapped")) << readTestFile(log);
-  const auto mapped = Clock::now();
+  // The program stamps its events with the milliseconds since it started.
+  const auto mapped = awaitLine(log, R"((\d+) ms: home window mapped)");
+  ASSERT_TRUE(mapped) << readTestFile(log);
+  const auto readyAt = awaitLine(log, R"((\d+) ms: agent runtime ready)");
   const auto ready = awaitLine(log, R"(agent runtime ready\(process: (\d+)\))");
-  ASSERT_TRUE(ready) << readTestFile(log);
-  const auto runtimeReady = Clock::now();
+  ASSERT_TRUE(ready && readyAt) << readTestFile(log);
   const pid_t runtime = std::stoi(*ready);
   EXPECT_TRUE(windowViewable("Corvane Talvo")) << "the home window is not viewable on the display";
   EXPECT_EQ(::kill(runtime, 0), 0) << "the runtime process does not run";
@@ -166,8 +166,8 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
   const auto milliseconds = [](Clock::duration duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
   };
-  std::cout << "launch to home window mapped: " << milliseconds(mapped - launched) << " ms\n"
-            << "launch to agent runtime ready: " << milliseconds(runtimeReady - launched) << " ms\n"
+  std::cout << "launch to home window mapped: " << *mapped << " ms\n"
+            << "launch to agent runtime ready: " << *readyAt << " ms\n"
             << "SIGTERM to exit: " << milliseconds(exited - terminationRequested) << " ms\n"
             << "idle resident memory: " << idleKibibytes / 1024 << " MiB\n";
 }

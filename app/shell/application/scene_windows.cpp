@@ -68,7 +68,6 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
     runtimeLabel_ = gtk_label_new("");
     gtk_label_set_wrap(GTK_LABEL(runtimeLabel_), TRUE);
     gtk_label_set_xalign(GTK_LABEL(runtimeLabel_), 0);
-    gtk_label_set_selectable(GTK_LABEL(runtimeLabel_), TRUE);
     restartButton_ = gtk_button_new_with_label(shellText("runtime.restart", language_).c_str());
     gtk_widget_set_halign(restartButton_, GTK_ALIGN_START);
     g_signal_connect(restartButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
@@ -120,6 +119,11 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
 }
 
 void SceneWindows::retitle() {
+  // Windows made before the menu bar changed pick up the new one when it is shown again.
+  for (const auto& [identifier, window] : windows_) {
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  }
   for (const auto& scene : kScenes) {
     if (const auto found = windows_.find(scene.identifier); found != windows_.end()) {
       gtk_window_set_title(found->second, titleOf(scene, language_).c_str());

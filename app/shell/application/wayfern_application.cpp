@@ -81,6 +81,7 @@ int WayfernApplication::run(int argc, char** argv) { return g_application_run(G_
 
 void WayfernApplication::launch() {
   // The primary instance only: a second one hands its URLs and activation over the session bus.
+  logApplicationEvent("launching");
   auto package = platform::mainPackage();
   if (!package) {
     logApplicationEvent("cannot find the application package: " + package.error().describe());
@@ -88,6 +89,7 @@ void WayfernApplication::launch() {
   }
   composition_ = std::make_unique<ApplicationComposition>(
       ApplicationComposition::Inputs{.package = *package, .appearance = std::make_shared<GtkAppearance>()});
+  logApplicationEvent("services composed");
   for (const auto& service : composition_->services()) {
     if (service.unavailableReason) logApplicationEvent("unavailable: " + service.name + " (" + *service.unavailableReason + ")");
   }
@@ -129,6 +131,7 @@ void WayfernApplication::launch() {
   g_application_hold(G_APPLICATION(application_));
   held_ = true;
 
+  setMenuBar(WayfernLanguage::english);
   observeModel();
   composition_->spawn(model->start());
   finishLaunching();
@@ -137,20 +140,24 @@ void WayfernApplication::launch() {
 void WayfernApplication::observeModel() {
   const auto model = composition_->appModel();
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
+    logApplicationEvent("agent runtime " + state.plainText());
     runOnWindowContext([this, state] {
-      logApplicationEvent("agent runtime " + state.plainText());
       if (windows_) windows_->showAgentRuntimeState(state);
     });
   }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
     runOnWindowContext([this, language] {
       if (!windows_) return;
+      setMenuBar(language);
       windows_->setLanguage(language);
-      GMenuModel* bar = makeMenuBar(language);
-      gtk_application_set_menubar(application_, bar);
-      g_object_unref(bar);
     });
   }));
+}
+
+void WayfernApplication::setMenuBar(WayfernLanguage language) {
+  GMenuModel* bar = makeMenuBar(language);
+  gtk_application_set_menubar(application_, bar);
+  g_object_unref(bar);
 }
 
 void WayfernApplication::finishLaunching() {

@@ -39,6 +39,7 @@ class WayfernApplication {
   void replyToTermination();
   void willTerminate();
   void observeModel();
+  void setMenuBar(WayfernLanguage language);
 
   GtkApplication* application_ = nullptr;
   std::unique_ptr<ApplicationComposition> composition_;
