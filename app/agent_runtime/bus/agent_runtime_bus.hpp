@@ -140,6 +140,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
                                                     std::optional<ThreadID> threadID, Deadline deadline,
                                                     std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
 
+  // The supervisor owning the app-server process; set at creation, never replaced.
+  const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const { return supervisor_; }
+
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
   boost::asio::awaitable<AgentRuntimeThreadRouteState> threadRouteSnapshot(ThreadID threadID);
