@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "foundation/files/write_all.hpp"
+#include "platform/broken_pipe_signal.hpp"
 #include "relay/control/control_line_reader.hpp"
 
 namespace relay {
@@ -98,6 +99,8 @@ TEST(RelayControlChannel, ABadLineEndsTheChannelWithoutAnAcknowledgement) {
 TEST(ControlLineReader, LinesUpToTheLimitPassAndLongerOnesFail) {
   Pipe in;
   const std::string longest(kControlLineLimit - 1, 'x');
+  // The reader stops at the overlong line and closes, so the writer's rest must fail with EPIPE.
+  platform::ignoreBrokenPipeSignal();
   std::thread writer([&] {
     (void)foundation::writeAll(in.write, longest + "\n" + longest + "y\n");
     in.closeWrite();
