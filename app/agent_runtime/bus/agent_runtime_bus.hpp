@@ -417,7 +417,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
   // Before user work: the runtime holds the account's current access token. Fails with corvaneAccount
   // when the account gives no token, credentialSynchronizationFailed when the push fails.
-  boost::asio::awaitable<CredentialResult> prepareAccountCredential();
+  boost::asio::awaitable<CredentialResult> ensureAccountCredentialSynchronized();
   // Waits while the thread's media recovery runs its compaction or continuation; fails with
   // deadlineExceeded or localWaitCancelled, neither sent.
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(

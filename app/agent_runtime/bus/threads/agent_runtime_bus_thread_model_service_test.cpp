@@ -83,6 +83,12 @@ TEST_F(AgentRuntimeBusThreadModelServiceTest, AResumeCarriesTheThreadsRecordedSe
   EXPECT_EQ(await(bus_->turnModelService(thread1)).error(),
             modelServicePayloadFailure(AgentRuntimeMethod::turnStart, ConversationModelServiceFailure::legacyServiceUnresolved));
   EXPECT_EQ(await(bus_->turnModelService(ThreadID::initValidatingAppServerValue("thread-2").value())), "corvane");
+  const auto turn = await(bus_->startTurn(thread1, jsonValue(R"({"input": [], "clientUserMessageId": "c-1"})"),
+                                          AgentRuntimeSourceWindowArgument::notGiven(), std::nullopt, responses_->id(),
+                                          deadlineIn(30s)));
+  EXPECT_EQ(turn.error(),
+            modelServicePayloadFailure(AgentRuntimeMethod::turnStart, ConversationModelServiceFailure::legacyServiceUnresolved));
+  EXPECT_EQ(standInReceivedCount("turn/start"), 0);
 
   EXPECT_EQ(resume("thread-3").error(),
             modelServicePayloadFailure(AgentRuntimeMethod::threadResume, ConversationModelServiceFailure::invalidRecord));

@@ -28,7 +28,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
       co_return fail(std::move(waited.error()));
     }
-    if (auto credential = co_await self->prepareAccountCredential(); !credential) {
+    if (auto credential = co_await self->ensureAccountCredentialSynchronized(); !credential) {
       co_return fail(std::move(credential.error()));
     }
     // A thread whose turns ran on both services cannot take another.
