@@ -43,7 +43,11 @@
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_in_flight_call.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_reply.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
+#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_evidence.hpp"
+#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
+#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
 #include "app/agent_runtime/model/agent_browser_turn_source.hpp"
+#include "app/conversation/account_model_bridge/conversation_model_service_store.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
@@ -100,8 +104,12 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
     // Shared with the conversation commands; absent: the bus keeps one of its own.
     std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore = nullptr;
+    // The model service of each conversation; absent: every thread is served by the maker's service.
+    std::shared_ptr<ConversationModelServiceStore> conversationModelServices = nullptr;
     // Pins down the local images of turns; absent in configurations without image generation.
     std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
+    // The vision route a turn uses when its start chose none of its own.
+    std::optional<ComputerVisionServiceSelection> visionServiceSelection = std::nullopt;
   };
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
@@ -210,10 +218,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> sendDynamicToolReply(VadedRequestID requestID, AgentRuntimeDynamicToolReply reply);
   bool isPendingServerRequest(const VadedRequestID& requestID) const;
 
-  // The turn's start and end as far as routing needs them (turns/agent_runtime_bus_turn_lifecycle.cpp).
-  boost::asio::awaitable<void> handleTurnLifecycleNotification(const std::string& method,
-                                                               const std::optional<VadedJSONValue>& params,
-                                                               const std::optional<ThreadID>& threadID);
+  // Applies "turn/started" and "turn/completed" to the thread's route (turns/agent_runtime_bus_turn_lifecycle.cpp);
+  // an invalid one is answered with why, and reaches consumers only as that routing failure.
+  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnLifecycleNotification(
+      const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID);
 
   // Error telemetry (telemetry/agent_runtime_bus_error_telemetry.cpp). None of them waits for the report.
   void reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params);
@@ -236,7 +244,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // Lifecycle (lifecycle/agent_runtime_bus_lifecycle.cpp).
   void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
-  void tearDownRoutes(std::optional<AgentRuntimeGeneration> generation);
+  // Drops what belonged to the previous launch and tells the observers; nothing when unchanged.
+  void switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation);
   static boost::asio::awaitable<void> runEventTask(std::weak_ptr<AgentRuntimeBus> bus);
 
   // Routes and channels (routes/agent_runtime_bus_routes.cpp).
@@ -267,6 +276,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> pumpEvents();
   boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event);
   boost::asio::awaitable<void> receiveNotification(VadedClientEvent::Notification notification);
+  boost::asio::awaitable<void> routeThreadNotification(AgentRuntimeDelivery delivery, const std::string& method,
+                                                       const std::optional<VadedJSONValue>& params);
   boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
   // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
   boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
@@ -338,9 +349,13 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   };
 
   // Threads (threads/).
-  std::expected<VadedJSONValue, AgentRuntimeBusFailure> prepareThreadStartParams(VadedJSONValue params) const;
-  std::expected<VadedJSONValue, AgentRuntimeBusFailure> prepareThreadResumeParams(const ThreadID& threadID,
-                                                                                  VadedJSONValue params) const;
+  // The params of a new thread: host-owned fields refused, instructions, the selected model service
+  // (once the VodiDUD route is restored) and the tool descriptions.
+  boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadStartParams(
+      VadedJSONValue params);
+  // The params of a resume: the thread, instructions and the thread's own model service.
+  boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadResumeParams(
+      ThreadID threadID, VadedJSONValue params);
   std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
                                                                                    AgentRuntimeMethod method) const;
   void markThreadSubscribedNow(const ThreadID& threadID, bool adoption);
@@ -407,7 +422,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
   // Before user work: the runtime holds the account's current access token. Fails with corvaneAccount
   // when the account gives no token, credentialSynchronizationFailed when the push fails.
-  boost::asio::awaitable<CredentialResult> prepareAccountCredential();
+  boost::asio::awaitable<CredentialResult> ensureAccountCredentialSynchronized();
   // Waits while the thread's media recovery runs its compaction or continuation; fails with
   // deadlineExceeded or localWaitCancelled, neither sent.
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
@@ -423,8 +438,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // Conversation-list publication (conversation_list/).
   void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence);
   boost::asio::awaitable<void> publishThreadNotification(std::string method, std::optional<VadedJSONValue> params);
-  // The generation changed from `ended` to the current one.
-  void publishGenerationChange(const std::optional<AgentRuntimeGeneration>& ended);
 
   // Browser questions (browser/).
   AgentBrowserTurnSourceResolution resolveTurnSourceNow(const AgentRuntimeGeneration& generation,
@@ -538,6 +551,53 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // Attributes of the turns between "turn/started" and "turn/completed", by turn id.
   std::unordered_map<std::string, TurnTelemetryAttributes> telemetryActiveTurns_;
+
+  // ---- Turn lifecycle observers and turn activation ----
+  // (turns/agent_runtime_bus_turn_lifecycle.cpp, turns/agent_runtime_bus_turn_activation.cpp)
+ public:
+  using TurnLifecycleStream = foundation::BoundedStream<AgentRuntimeTurnLifecycleEvidence>;
+  // Registers a turn-lifecycle observer, as conversationListChanges does: the running generation
+  // first, then every start, completion and generation change; forgotten once its stream is dropped.
+  boost::asio::awaitable<void> turnLifecycleChanges(std::shared_ptr<TurnLifecycleStream> stream,
+                                                    foundation::Uuid observerID);
+  // The thread's active turn, pending turn start, last completion and revision; no route is created.
+  boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> turnLifecycleSnapshot(ThreadID threadID);
+
+ private:
+  struct TurnActivation {
+    AgentRuntimeThreadRouteState route;
+    bool isNewTurn = false;
+  };
+  // Makes the turn the route's active one and commits; whether it was not active yet.
+  TurnActivation markTurnActive(const ThreadID& threadID, const AgentTurnID& turnID);
+  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnStarted(
+      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation);
+  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnCompleted(
+      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation);
+  void publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence);
+
+  const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;
+  std::map<foundation::Uuid, std::weak_ptr<TurnLifecycleStream>> turnLifecycleObservers_;
+
+  // ---- Per-thread model service (threads/agent_runtime_bus_thread_model_service.cpp) ----
+ public:
+  using ModelServiceResult = std::expected<std::string, AgentRuntimeBusFailure>;
+  // The thread's recorded service, confirmed on file; a thread without a record (or "unresolved")
+  // gets the one its earlier turns used, which is then recorded. Failures name "thread/resume".
+  boost::asio::awaitable<ModelServiceResult> resolveThreadModelService(ThreadID threadID);
+  // The service a turn of the thread runs on: "corvane" or "vodidud"; "mixed" and any other record
+  // fail with legacyServiceUnresolved.
+  boost::asio::awaitable<ModelServiceResult> turnModelService(ThreadID threadID);
+
+ private:
+  boost::asio::awaitable<ModelServiceResult> resolveThreadModelServiceNow(const ThreadID& threadID);
+  boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID);
+  // The thread's record as a service, without inferring or writing anything; none when unknown.
+  boost::asio::awaitable<std::optional<ModelService>> threadModelService(const ThreadID& threadID);
+  // A forked thread ("thread/started" naming its parent) takes its parent's record. Never fails.
+  boost::asio::awaitable<void> inheritForkedThreadModelService(const std::optional<VadedJSONValue>& params);
+
+  const std::shared_ptr<ConversationModelServiceStore> conversationModelServices_;
 };
 
 

@@ -184,7 +184,8 @@ TEST_F(AgentRuntimeBusTest, ARuntimeThatDiesEndsItsGeneration) {
   const auto channel = open(AgentRuntimeDeliveryScope::runtime());
   ASSERT_EQ(::kill(identity.processIdentifier, SIGKILL), 0);
 
-  EXPECT_EQ(next(channel).error().kind(), ChannelFailure::runtimeStopped);
+  // The consumer learns what ended the stream.
+  EXPECT_EQ(next(channel).error().kind(), ChannelFailure::transport);
   EXPECT_EQ(drain(updates, 1), std::vector{Availability::starting});
   EXPECT_EQ(await(bus_->runtimeGeneration()), std::nullopt);
   const auto reports = reports_->reports();

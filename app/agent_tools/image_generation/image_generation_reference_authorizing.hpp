@@ -25,6 +25,12 @@ class ImageGenerationReferenceAuthorizing {
   // be authorised nothing changes.
   virtual std::expected<void, ImageGenerationReferenceAuthorizationFailure> authorizeTurnReferences(
       const ThreadID& threadID, const AgentTurnID& turnID, const std::vector<std::string>& paths) = 0;
+  // The turn started: the thread's pending images become the turn's (none: an empty set).
+  virtual void activatePendingReferences(const ThreadID& threadID, const AgentTurnID& turnID) = 0;
+  // The turn completed: its images are no longer authorised.
+  virtual void dropTurnReferences(const ThreadID& threadID, const AgentTurnID& turnID) = 0;
+  // The runtime is gone: nothing stays authorised.
+  virtual void revokeAll() = 0;
 };
 
 }  // namespace wayfern

@@ -70,6 +70,29 @@ MacOSImageGenerationReferenceAuthorizationStore::authorizeTurnReferences(const T
   return {};
 }
 
+void MacOSImageGenerationReferenceAuthorizationStore::activatePendingReferences(const ThreadID& threadID,
+                                                                                const AgentTurnID& turnID) {
+  const std::lock_guard guard(lock_);
+  ImageGenerationReferenceAuthorizations moved;
+  if (const auto found = pending_.find(threadID); found != pending_.end()) {
+    moved = std::move(found->second);
+    pending_.erase(found);
+  }
+  active_.insert_or_assign({threadID.rawValue(), turnID.rawValue()}, std::move(moved));
+}
+
+void MacOSImageGenerationReferenceAuthorizationStore::dropTurnReferences(const ThreadID& threadID,
+                                                                         const AgentTurnID& turnID) {
+  const std::lock_guard guard(lock_);
+  active_.erase({threadID.rawValue(), turnID.rawValue()});
+}
+
+void MacOSImageGenerationReferenceAuthorizationStore::revokeAll() {
+  const std::lock_guard guard(lock_);
+  pending_.clear();
+  active_.clear();
+}
+
 std::optional<ImageGenerationReferenceAuthorizations> MacOSImageGenerationReferenceAuthorizationStore::pendingReferences(
     const ThreadID& threadID) const {
   const std::lock_guard guard(lock_);

@@ -37,6 +37,9 @@ class MacOSImageGenerationReferenceAuthorizationStore final : public ImageGenera
   void discardPendingReferences(const ThreadID& threadID) override;
   std::expected<void, ImageGenerationReferenceAuthorizationFailure> authorizeTurnReferences(
       const ThreadID& threadID, const AgentTurnID& turnID, const std::vector<std::string>& paths) override;
+  void activatePendingReferences(const ThreadID& threadID, const AgentTurnID& turnID) override;
+  void dropTurnReferences(const ThreadID& threadID, const AgentTurnID& turnID) override;
+  void revokeAll() override;
 
   std::optional<ImageGenerationReferenceAuthorizations> pendingReferences(const ThreadID& threadID) const;
   std::optional<ImageGenerationReferenceAuthorizations> turnReferences(const ThreadID& threadID,

@@ -76,5 +76,29 @@ TEST(ImageGenerationReferenceAuthorization, KeepsPendingAndTurnImagesAndChangesN
   EXPECT_EQ(references->size(), 2u) << "a steer adds to the turn's images";
 }
 
+TEST(ImageGenerationReferenceAuthorization, MovesPendingImagesToTheStartedTurnAndDropsThemWhenItEnds) {
+  TemporaryDirectory directory;
+  const auto image = (directory.path() / "image.png").string();
+  writeTestFile(image, "1");
+  MacOSImageGenerationReferenceAuthorizationStore store;
+  const auto thread = threadNamed("thread-1");
+  const auto withImage = turnNamed("turn-1");
+  const auto withoutImage = turnNamed("turn-2");
+
+  ASSERT_TRUE(store.stagePendingReferences(thread, {image}));
+  store.activatePendingReferences(thread, withImage);
+  EXPECT_FALSE(store.pendingReferences(thread));
+  EXPECT_EQ(store.turnReferences(thread, withImage)->size(), 1u);
+  store.activatePendingReferences(thread, withoutImage);
+  EXPECT_TRUE(store.turnReferences(thread, withoutImage)->empty()) << "a turn without images gets an empty set";
+
+  store.dropTurnReferences(thread, withImage);
+  EXPECT_FALSE(store.turnReferences(thread, withImage));
+  ASSERT_TRUE(store.stagePendingReferences(thread, {image}));
+  store.revokeAll();
+  EXPECT_FALSE(store.pendingReferences(thread));
+  EXPECT_FALSE(store.turnReferences(thread, withoutImage));
+}
+
 }  // namespace
 }  // namespace wayfern

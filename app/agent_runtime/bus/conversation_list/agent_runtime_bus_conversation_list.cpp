@@ -37,15 +37,10 @@ void AgentRuntimeBus::publishConversationListChange(const AgentRuntimeConversati
   });
 }
 
-void AgentRuntimeBus::publishGenerationChange(const std::optional<AgentRuntimeGeneration>& ended) {
-  if (ended) publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationUnavailable(ended));
-  if (runtimeGeneration_) {
-    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationAvailable(*runtimeGeneration_));
-  }
-}
-
 boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(std::string method,
                                                                         std::optional<VadedJSONValue> params) {
+  // A fork is recorded on its parent's service before anyone learns of it.
+  if (method == "thread/started") co_await inheritForkedThreadModelService(params);
   auto evidence = AgentRuntimeConversationListChangeEvidence::initFromNotification(method, params);
   if (!evidence) {
     // The change cannot be applied: observers reload the list instead.

@@ -83,7 +83,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::applyAccessTokenUpdate(CorvaneAcce
   }
 }
 
-boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::prepareAccountCredential() {
+boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::ensureAccountCredentialSynchronized() {
   // Without account access the runtime is never signed in, and without a runtime the send itself
   // reports it: neither has a credential to push.
   if (!accessTokenProvider_ || !runtimeGeneration_) co_return CredentialResult{};

@@ -3,23 +3,11 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/events/notification_delivery_scope.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_provenance_projection.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
-namespace {
-
-// The thread a notification concerns: its params' non-empty "threadId".
-std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& params) {
-  if (!params) return std::nullopt;
-  const auto* text = params->findString("threadId");
-  if (!text) return std::nullopt;
-  auto threadID = ThreadID::initValidatingAppServerValue(*text);
-  if (!threadID) return std::nullopt;
-  return std::move(*threadID);
-}
-
-}  // namespace
 
 boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
@@ -69,20 +57,38 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
   notification.params = co_await attachNotificationTelemetry(notification.method, std::move(notification.params));
   reportRuntimeNotification(notification.method, notification.params);
   co_await publishThreadNotification(notification.method, notification.params);
-  auto threadID = notifiedThread(notification.params);
-  if (notification.params) {
-    observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, notification.method, threadID,
-                           *notification.params);
+  if (notification.method == "skills/changed") {
+    // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
+    std::vector<Channel> channels;
+    for (const auto& [id, channel] : channels_) channels.push_back(channel);
+    const auto delivery = AgentRuntimeDelivery::notification(notification.method, notification.params);
+    for (const auto& channel : channels) co_await deliverToChannel(delivery, channel);
+    co_return;
   }
-  if (notification.method == "turn/started" || notification.method == "turn/completed") {
-    co_await handleTurnLifecycleNotification(notification.method, notification.params, threadID);
-  } else if (notification.method == "serverRequest/resolved") {
+  if (notification.method == "serverRequest/resolved") {
     co_await handleServerRequestResolved(std::move(notification.params));
     co_return;
   }
-  co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(notification.method),
-                                                             std::move(notification.params)),
-                          std::move(threadID));
+  auto delivery = AgentRuntimeDelivery::notification(notification.method, notification.params);
+  co_await routeThreadNotification(std::move(delivery), notification.method, notification.params);
+}
+
+// Consumers see a notification only once the bus's own bookkeeping has taken it in.
+boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(AgentRuntimeDelivery delivery,
+                                                                      const std::string& method,
+                                                                      const std::optional<VadedJSONValue>& params) {
+  auto scope = notificationDeliveryScope(method, params);
+  if (!scope) {
+    co_await deliverToScope(AgentRuntimeDelivery::routingFailure(std::move(scope.error()), false), std::nullopt);
+    co_return;
+  }
+  const auto threadID = scope->threadID();
+  if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
+  if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
+    delivery = AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::invalidTurnLifecycle(method, std::move(*failure)),
+                                                    false);
+  }
+  co_await deliverToScope(std::move(delivery), threadID);
 }
 
 // Settles a request that was given up while it may have run: its pending command ends and the slot
@@ -114,9 +120,12 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
 boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
   reportEventStreamFailure(failure);
   publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
-  co_await finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
-  tearDownRoutes(std::nullopt);
+  switchRuntimeGeneration(std::nullopt);
   if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseAll();
+  if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->revokeAll();
+  // Consumers learn why: the stream's failure, or a plain end of the runtime.
+  co_await finishAllDeliveryChannels(failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))
+                                             : AgentRuntimeDeliveryChannelFailure::runtimeStopped());
   co_await commandGate_->cancelAllWaiters();
 }
 

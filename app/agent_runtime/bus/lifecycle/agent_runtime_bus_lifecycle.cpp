@@ -43,7 +43,9 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       submissionProvenanceStore_(dependencies.submissionProvenanceStore
                                      ? std::move(dependencies.submissionProvenanceStore)
                                      : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
-      imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)) {}
+      imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)),
+      visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
+      conversationModelServices_(std::move(dependencies.conversationModelServices)) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
@@ -55,7 +57,7 @@ boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServ
     auto identity = co_await self->supervisor_->sidecar().start(std::move(browserRegistration));
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     const AgentRuntimeGeneration generation{identity->instanceID};
-    self->tearDownRoutes(generation);
+    self->switchRuntimeGeneration(generation);
     self->credentialSynchronizationFlight_.reset();
     self->isStopping_ = false;
     self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
@@ -84,7 +86,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
       eventTask->cancel();
       co_await eventTask->join();
     }
-    self->tearDownRoutes(std::nullopt);
+    self->switchRuntimeGeneration(std::nullopt);
     self->endCredentialSynchronization();
     if (self->dynamicToolDispatcher_) co_await self->dynamicToolDispatcher_->releaseAll();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
@@ -131,8 +133,10 @@ void AgentRuntimeBus::publishWorkAvailabilityNow(AgentRuntimeWorkAvailability av
   });
 }
 
-void AgentRuntimeBus::tearDownRoutes(std::optional<AgentRuntimeGeneration> generation) {
+void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation) {
   if (runtimeGeneration_ == generation) return;
+  // Routes stay, with their channels, pending work and subscriptions: only what a launch's recovery
+  // and turn requests left on them goes.
   for (auto& [threadID, route] : threadRoutes_) {
     route.incomingTurnRequests = 0;
     route.mediaRecovery.reset();
@@ -144,7 +148,16 @@ void AgentRuntimeBus::tearDownRoutes(std::optional<AgentRuntimeGeneration> gener
   telemetryThreadSettings_.clear();
   telemetryPendingTurns_.clear();
   auto ended = std::exchange(runtimeGeneration_, std::move(generation));
-  publishGenerationChange(ended);
+  // The end first, then the new generation; each to the turn-lifecycle observers, then the
+  // conversation-list observers.
+  if (ended) {
+    publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::generationUnavailable(ended));
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationUnavailable(ended));
+  }
+  if (runtimeGeneration_) {
+    publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::generationAvailable(*runtimeGeneration_));
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationAvailable(*runtimeGeneration_));
+  }
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> AgentRuntimeBus::runtimeGeneration() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/testing/fixed_vodidud_model_service.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
@@ -9,16 +10,6 @@ namespace wayfern {
 namespace {
 
 using Result = std::expected<std::string, AgentRuntimeBusFailure>;
-
-// The account side's answer, fixed per test: the service lives in the same process.
-class FixedVodiDUDModelService final : public VodiDUDModelService {
- public:
-  explicit FixedVodiDUDModelService(VodiDUDRouteState state) : state_(state) {}
-  boost::asio::awaitable<VodiDUDRouteState> restoredRouteState() override { co_return state_; }
-
- private:
-  VodiDUDRouteState state_;
-};
 
 std::string page(std::string_view data, std::string_view nextCursor) {
   return R"({"on": "request", "method": "thread/turns/list", "times": 1, "do": [{"op": "respond", "result": {"data": )" +
@@ -32,7 +23,7 @@ class AgentRuntimeBusLegacyModelServiceTest : public testing::RunningBusFixture 
     std::string rules;
     for (const auto& rule : pages) rules += (rules.empty() ? "" : ",") + rule;
     compose(R"({"rules": [)" + rules + "]}", [&](AgentRuntimeBus::Dependencies& dependencies) {
-      if (route) dependencies.modelServices = std::make_shared<FixedVodiDUDModelService>(*route);
+      if (route) dependencies.modelServices = std::make_shared<testing::FixedVodiDUDModelService>(*route);
       dependencies.turnTelemetryStore = store_;
     });
     start();

@@ -161,7 +161,12 @@ boost::asio::awaitable<void> AgentRuntimeBus::completeThreadUnsubscribe(ThreadID
   commitThreadRoute(std::move(route));
   // Subscribed again meanwhile, or the outcome was unknown: the runtime no longer sends the thread's
   // events, so its consumers would wait for nothing.
-  if (!wasThisUnsubscribe) co_await closeThreadDeliveryChannels(threadID);
+  if (!wasThisUnsubscribe) {
+    co_await closeThreadDeliveryChannels(threadID);
+  } else if (runtimeGeneration_ && dynamicToolDispatcher_) {
+    // The tool providers drop what they kept for the thread.
+    co_await dynamicToolDispatcher_->releaseThread(*runtimeGeneration_, threadID);
+  }
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::failThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID,

@@ -8,8 +8,7 @@
 namespace wayfern {
 namespace {
 
-// Only one service exists while the bus keeps no per-conversation records and no VodiDUD service:
-// the maker's, which is also the runtime's launch default.
+// The runtime's own default for every thread, used while the bus has no VodiDUD model service.
 constexpr std::string_view kDefaultModelService = "corvane";
 
 }  // namespace
@@ -32,24 +31,39 @@ AgentRuntimeParamsResult AgentRuntimeBus::applyDeveloperInstructions(VadedJSONVa
   return params;
 }
 
-AgentRuntimeParamsResult AgentRuntimeBus::prepareThreadStartParams(VadedJSONValue params) const {
+boost::asio::awaitable<AgentRuntimeParamsResult> AgentRuntimeBus::prepareThreadStartParams(VadedJSONValue params) {
+  requireOwnStrand();
   constexpr auto method = AgentRuntimeMethod::threadStart;
   auto prepared = classifyHostOwnedThreadParams(std::move(params), method);
   if (prepared) prepared = applyDeveloperInstructions(std::move(*prepared), method);
-  if (prepared) prepared = applyModelServiceHeaderConfig(kDefaultModelService, std::move(*prepared), method);
+  if (!prepared) co_return prepared;
+  std::string service(kDefaultModelService);
+  if (modelServices_) {
+    // Waits for a route restore under way: a new thread runs on the route the user selected.
+    const auto route = co_await modelServices_->restoredRouteState();
+    if (!route.routeSynchronized) {
+      co_return std::unexpected(AgentRuntimeBusFailure::invalidPayload(
+          method, AgentRuntimePayloadFailure::modelService(ConversationModelServiceFailure::persistenceUnavailable)));
+    }
+    service = rawValue(route.selectedService);
+  }
+  prepared = applyModelServiceHeaderConfig(service, std::move(*prepared), method);
   if (prepared && !dynamicToolSpecs_.empty()) {
     prepared->ifObject()->insert_or_assign("dynamicTools", VadedJSONArray(dynamicToolSpecs_));
   }
-  return prepared;
+  co_return prepared;
 }
 
-AgentRuntimeParamsResult AgentRuntimeBus::prepareThreadResumeParams(const ThreadID& threadID,
-                                                                    VadedJSONValue params) const {
+boost::asio::awaitable<AgentRuntimeParamsResult> AgentRuntimeBus::prepareThreadResumeParams(ThreadID threadID,
+                                                                                          VadedJSONValue params) {
+  requireOwnStrand();
   constexpr auto method = AgentRuntimeMethod::threadResume;
   auto prepared = applyHostOwnedThread(std::move(params), method, threadID);
   if (prepared) prepared = applyDeveloperInstructions(std::move(*prepared), method);
-  if (prepared) prepared = applyModelServiceHeaderConfig(kDefaultModelService, std::move(*prepared), method);
-  return prepared;
+  if (!prepared) co_return prepared;
+  auto service = co_await resolveThreadModelServiceNow(threadID);
+  if (!service) co_return std::unexpected(std::move(service.error()));
+  co_return applyModelServiceHeaderConfig(*service, std::move(*prepared), method);
 }
 
 boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::startThread(
@@ -58,11 +72,10 @@ boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::star
   auto body = [self = shared_from_this(), params = std::move(params), responseChannelID,
                deadline]() mutable -> boost::asio::awaitable<std::optional<ThreadStartResult>> {
     constexpr auto method = AgentRuntimeMethod::threadStart;
-    auto prepared = self->prepareThreadStartParams(std::move(params));
+    auto prepared = co_await self->prepareThreadStartParams(std::move(params));
     if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-    if (auto service = modelServiceHeaderValue(*prepared, method); !service) {
-      co_return std::unexpected(std::move(service.error()));
-    }
+    auto service = modelServiceHeaderValue(*prepared, method);
+    if (!service) co_return std::unexpected(std::move(service.error()));
     auto response =
         co_await self->sendCommand(method, std::move(*prepared), responseChannelID, std::nullopt, deadline, std::nullopt);
     if (!response) co_return std::unexpected(std::move(response.error()));
@@ -77,7 +90,15 @@ boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::star
       co_return std::unexpected(std::move(failure));
     }
     self->markThreadSubscribedNow(*threadID, true);
-    co_return AgentRuntimeThreadStartReceipt{std::move(*threadID), std::move(*response)};
+    AgentRuntimeThreadStartReceipt receipt{std::move(*threadID), std::move(*response)};
+    if (const auto store = self->conversationModelServices_) {
+      // The thread exists on the runtime whatever happens to its record: the failure carries it.
+      if (auto saved = co_await store->save(*service, receipt.threadID, false); !saved) {
+        co_return std::unexpected(AgentRuntimeBusFailure::modelServicePersistenceAfterThreadCreated(
+            method, std::move(receipt), std::move(*service), saved.error()));
+      }
+    }
+    co_return receipt;
   };
   auto result = co_await onStrand(std::move(body));
   co_return std::move(*result);
@@ -87,7 +108,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::resumeTh
     ThreadID threadID, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), params = std::move(params),
                    responseChannelID, deadline]() mutable -> boost::asio::awaitable<CommandResult> {
-    auto prepared = self->prepareThreadResumeParams(threadID, std::move(params));
+    auto prepared = co_await self->prepareThreadResumeParams(threadID, std::move(params));
     if (!prepared) co_return std::unexpected(std::move(prepared.error()));
     auto response = co_await self->sendCommand(AgentRuntimeMethod::threadResume, std::move(*prepared),
                                                responseChannelID, threadID, deadline, std::nullopt);

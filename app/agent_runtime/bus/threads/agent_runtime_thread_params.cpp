@@ -9,8 +9,27 @@ AgentRuntimeBusFailure threadParamsFailure(AgentRuntimeMethod method, AgentRunti
   return AgentRuntimeBusFailure::invalidPayload(method, std::move(failure));
 }
 
-bool isReservedModelProviderKey(std::string_view key) {
-  return key == "model_providers" || key.starts_with("model_providers.corvane");
+constexpr std::string_view kHostOwnedBrowserServer = "corvane_talvo_browser";
+
+// A dotted configuration path as the runtime reads it: quotes around a segment and blanks around the
+// dots do not change the key it names.
+std::string normalizedConfigPath(std::string_view key) {
+  std::string path;
+  for (const char character : key) {
+    if (character != '"' && character != '\'' && character != ' ' && character != '\t') path.push_back(character);
+  }
+  return path;
+}
+
+// Keys that would route the thread's model requests around the relay ("model_provider", any
+// "model_providers" key) or replace the browser MCP server the application runs.
+bool isReservedConfigKey(std::string_view key, const VadedJSONValue& value) {
+  const auto path = normalizedConfigPath(key);
+  if (path.starts_with("model_provider")) return true;
+  const std::string browserServer = "mcp_servers." + std::string(kHostOwnedBrowserServer);
+  if (path == browserServer || path.starts_with(browserServer + ".")) return true;
+  const auto* servers = value.ifObject();
+  return path == "mcp_servers" && servers != nullptr && servers->contains(std::string(kHostOwnedBrowserServer));
 }
 
 }  // namespace
@@ -42,13 +61,16 @@ AgentRuntimeParamsResult applyModelServiceHeaderConfig(std::string_view service,
                                                        AgentRuntimeMethod method) {
   auto* object = params.ifObject();
   if (object == nullptr) return std::unexpected(threadParamsFailure(method, AgentRuntimePayloadFailure::expectedObject()));
+  const auto conflict = [method] {
+    return std::unexpected(threadParamsFailure(
+        method, AgentRuntimePayloadFailure::modelService(ConversationModelServiceFailure::serviceConflict)));
+  };
+  // The runtime also takes the thread's provider from the params themselves.
+  if (object->contains("modelProvider")) return conflict();
   VadedJSONObject config;
   if (const auto found = object->find("config"); found != object->end() && found->second.ifObject() != nullptr) {
     for (const auto& [key, value] : *found->second.ifObject()) {
-      if (isReservedModelProviderKey(key)) {
-        return std::unexpected(threadParamsFailure(
-            method, AgentRuntimePayloadFailure::modelService(ConversationModelServiceFailure::serviceConflict)));
-      }
+      if (isReservedConfigKey(key, value)) return conflict();
     }
     config = *found->second.ifObject();
   }

@@ -55,13 +55,24 @@ TEST(AgentRuntimeThreadParamsTest, TheModelServiceIsPinnedIntoTheConfiguration) 
   const std::vector<Case> cases = {
       {"no config", "{}", R"({")" + key + R"(": "vodidud"})"},
       {"a config that is no object", R"({"config": "x"})", R"({")" + key + R"(": "vodidud"})"},
-      {"other providers and keys stay", R"({"config": {"model_providers.other.x": 1, "sandbox": "ro"}})",
-       R"({"model_providers.other.x": 1, "sandbox": "ro", ")" + key + R"(": "vodidud"})"},
+      {"ordinary keys and other MCP servers stay", R"({"config": {"mcp_servers.docs.command": "d", "sandbox": "ro"}})",
+       R"({"mcp_servers.docs.command": "d", "sandbox": "ro", ")" + key + R"(": "vodidud"})"},
       {"the providers table", R"({"config": {"model_providers": {}}})", std::nullopt},
       {"a key of the corvane provider", R"({"config": {"model_providers.corvane.base_url": "x"}})", std::nullopt},
+      // Any other provider, or choosing one, would take the thread's model requests past the relay.
+      {"another provider", R"({"config": {"model_providers.other.base_url": "x"}})", std::nullopt},
+      {"a quoted provider key", R"({"config": {"model_providers . \"other\".base_url": "x"}})", std::nullopt},
+      {"the provider choice", R"({"config": {"model_provider": "other"}})", std::nullopt},
+      {"the provider choice in the params", R"({"modelProvider": "other"})", std::nullopt},
+      // The browser MCP server is the application's own helper program.
+      {"the browser server's command", R"({"config": {"mcp_servers.corvane_talvo_browser.command": "x"}})", std::nullopt},
+      {"the quoted browser server", R"({"config": {"mcp_servers.\"corvane_talvo_browser\"": {}}})", std::nullopt},
+      {"a servers table holding it", R"({"config": {"mcp_servers": {"corvane_talvo_browser": {}}}})", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto prepared = applyModelServiceHeaderConfig("vodidud", jsonValue(c.params), Method::threadStart);
+    const auto params = foundation::readJson(c.params);
+    ASSERT_TRUE(params) << c.name << ": " << c.params;
+    const auto prepared = applyModelServiceHeaderConfig("vodidud", *params, Method::threadStart);
     if (!c.config) {
       ASSERT_FALSE(prepared) << c.name;
       EXPECT_EQ(prepared.error(), invalid(Method::threadStart,

@@ -36,7 +36,7 @@ void AgentRuntimeBus::endIncomingTurnRequest(const ThreadID& threadID,
 std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::reservePendingTurnStart(const ThreadID& threadID) {
   auto route = threadRoute(threadID);
   if (route.pendingTurnContext) return std::unexpected(AgentRuntimeBusFailure::turnStartAlreadyPending(threadID));
-  route.pendingTurnContext = AgentRuntimePendingTurnContext{};
+  route.pendingTurnContext = AgentRuntimePendingTurnContext{visionServiceSelection_};
   commitThreadRoute(std::move(route));
   return {};
 }

@@ -1,50 +1,139 @@
-// The least of the turn lifecycle that routing needs: "turn/started" makes the turn the thread's
-// active one, so its tool calls and steers are accepted, and ends the turn start waiting for it;
-// "turn/completed" ends it, takes back its tool calls, tells the tool providers the turn is over and
-// gives the thread back once nothing else uses it. A notification that does not fit is left
-// unapplied (it still reaches the thread's channels).
+// The turn lifecycle: "turn/started" and "turn/completed" are checked, settle the thread route's active
+// turn, last completion and revision, record the turn in the provenance ledger and the image
+// authoriser, end the turn's tool calls and reach the lifecycle observers. An invalid one changes
+// nothing and is answered with why.
+//
+// Media-budget recovery after a rejected turn, and the account and VodiDUD follow-ups of business
+// errors, come with the subsystems that own them.
+#include <limits>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_params.hpp"
 
 namespace wayfern {
+namespace {
 
-boost::asio::awaitable<void> AgentRuntimeBus::handleTurnLifecycleNotification(
+constexpr std::string_view kTurnStartedMethod = "turn/started";
+constexpr std::string_view kTurnCompletedMethod = "turn/completed";
+
+AgentRuntimeCorvaneBusinessErrorObservation::Service errorServiceOf(std::optional<ModelService> service) {
+  using Service = AgentRuntimeCorvaneBusinessErrorObservation::Service;
+  if (!service) return Service::unknown;
+  return *service == ModelService::corvane ? Service::corvane : Service::vodidud;
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnLifecycleNotification(
     const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID) {
   requireOwnStrand();
-  const auto turn = turnLifecycleParams(params, threadID, runtimeGeneration_);
-  if (!turn) co_return;
-  auto route = threadRoute(*threadID);
-  if (method == "turn/started") {
-    // The running turn holds the thread until it completes.
-    route.activeTurnDeliveryLease = true;
-    if (route.activeTurnID != turn->turnID) {
-      // The turn start that was waiting for this turn is over; the next one may be sent.
-      route.activeVisionServiceSelection =
-          route.pendingTurnContext ? route.pendingTurnContext->visionServiceSelection : std::nullopt;
-      route.pendingTurnContext.reset();
-      route.activeTurnID = turn->turnID;
-    }
-    commitThreadRoute(std::move(route));
-    unsubscribeThreadIfUnusedNow(*threadID);
-    co_return;
+  if (method != kTurnStartedMethod && method != kTurnCompletedMethod) co_return std::nullopt;
+  auto turn = turnLifecycleParams(params, threadID, runtimeGeneration_);
+  if (!turn) co_return std::move(turn.error());
+  if (!runtimeGeneration_) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
+  const auto generation = *runtimeGeneration_;
+  if (method == kTurnStartedMethod) {
+    co_return co_await handleTurnStarted(*threadID, std::move(turn->turnID), std::move(turn->status), generation);
   }
-  const auto status = agentRuntimeTurnTerminalStatusFromWire(turn->status);
-  if (!status) co_return;
-  // The completion of another turn than the running one leaves the running one alone.
-  if (!route.activeTurnID || route.activeTurnID == turn->turnID) {
-    route.activeTurnID.reset();
-    route.activeTurnDeliveryLease = false;
-    route.activeVisionServiceSelection.reset();
+  co_return co_await handleTurnCompleted(*threadID, std::move(turn->turnID), std::move(turn->status), generation);
+}
+
+boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnStarted(
+    ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation) {
+  if (status != "inProgress") co_return AgentRuntimeTurnLifecycleFailure::startedTurnNotInProgress(std::move(status));
+  const auto service = co_await threadModelService(threadID);
+  // The runtime went away or restarted during the lookup: this start belongs to no current launch.
+  if (runtimeGeneration_ != generation) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
+  auto activation = markTurnActive(threadID, turnID);
+  if (activation.isNewTurn) {
+    activation.route.activeErrorService = errorServiceOf(service);
+    commitThreadRoute(activation.route);
   }
+  turnSubmissionProvenanceLedger_.recordTurnStarted({generation, threadID, turnID});
+  if (activation.isNewTurn && imageGenerationReferenceAuthorizer_) {
+    imageGenerationReferenceAuthorizer_->activatePendingReferences(threadID, turnID);
+  }
+  publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnStarted(
+      {generation, threadID, turnID, activation.route.turnLifecycleRevision}));
+  unsubscribeThreadIfUnusedNow(threadID);
+  co_return std::nullopt;
+}
+
+boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnCompleted(
+    ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation) {
+  const auto terminal = agentRuntimeTurnTerminalStatusFromWire(status);
+  if (!terminal) co_return AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal(std::move(status));
+  auto route = threadRoute(threadID);
+  // The runtime may repeat the completion of the turn a media recovery follows up: nothing changes.
+  if (route.mediaRecovery && !route.activeTurnID && route.lastTurnCompletion &&
+      route.lastTurnCompletion->turnID == turnID && route.lastTurnCompletion->status == *terminal) {
+    co_return std::nullopt;
+  }
+  if (route.activeTurnID && *route.activeTurnID != turnID) {
+    co_return AgentRuntimeTurnLifecycleFailure::completedTurnMismatch(*route.activeTurnID, std::move(turnID));
+  }
+  if (route.turnLifecycleRevision == std::numeric_limits<std::uint64_t>::max()) {
+    co_return AgentRuntimeTurnLifecycleFailure::lifecycleRevisionExhausted(std::move(threadID));
+  }
+  route.activeTurnDeliveryLease = false;
+  route.activeTurnID.reset();
+  route.activeErrorService = AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
+  route.activeVisionServiceSelection.reset();
+  cancelInFlightDynamicToolCalls(threadID, turnID);
   ++route.turnLifecycleRevision;
-  route.lastTurnCompletion =
-      AgentRuntimeTurnCompletion{*runtimeGeneration_, *threadID, turn->turnID, *status, route.turnLifecycleRevision};
+  const AgentRuntimeTurnCompletion completion{generation, threadID, turnID, *terminal, route.turnLifecycleRevision};
+  route.lastTurnCompletion = completion;
+  if (route.mediaRecovery && route.mediaRecovery->compactTurnID == turnID) route.mediaRecovery->compactRunning = false;
   commitThreadRoute(std::move(route));
-  cancelInFlightDynamicToolCalls(*threadID, turn->turnID);
-  if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseTurn(*runtimeGeneration_, *threadID, turn->turnID);
-  unsubscribeThreadIfUnusedNow(*threadID);
+
+  if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
+  if (runtimeGeneration_ == generation) turnSubmissionProvenanceLedger_.recordTurnCompleted({generation, threadID, turnID});
+  if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseTurn(generation, threadID, turnID);
+  publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));
+  unsubscribeThreadIfUnusedNow(threadID);
+  co_return std::nullopt;
+}
+
+void AgentRuntimeBus::publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence) {
+  // An observer whose consumer dropped or finished its stream is forgotten here.
+  std::erase_if(turnLifecycleObservers_, [&](const auto& entry) {
+    const auto stream = entry.second.lock();
+    if (!stream) return true;
+    const auto yielded = stream->yield(evidence);
+    // The observer missed an item: it reads the snapshot again.
+    if (yielded == foundation::YieldResult::droppedOldest) {
+      stream->yield(AgentRuntimeTurnLifecycleEvidence::deliveryLag(runtimeGeneration_));
+    }
+    return yielded == foundation::YieldResult::streamFinished;
+  });
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::turnLifecycleChanges(std::shared_ptr<TurnLifecycleStream> stream,
+                                                                   foundation::Uuid observerID) {
+  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() -> boost::asio::awaitable<void> {
+    self->turnLifecycleObservers_.insert_or_assign(observerID, stream);
+    if (self->runtimeGeneration_) {
+      stream->yield(AgentRuntimeTurnLifecycleEvidence::generationAvailable(*self->runtimeGeneration_));
+    }
+    co_return;
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> AgentRuntimeBus::turnLifecycleSnapshot(ThreadID threadID) {
+  return onStrand([self = shared_from_this(), threadID = std::move(threadID)]()
+                      -> boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> {
+    const auto found = self->threadRoutes_.find(threadID);
+    if (found == self->threadRoutes_.end()) {
+      co_return AgentRuntimeTurnLifecycleSnapshot::withoutRoute(self->runtimeGeneration_);
+    }
+    const auto& route = found->second;
+    co_return AgentRuntimeTurnLifecycleSnapshot{.generation = self->runtimeGeneration_,
+                                                .activeTurnID = route.activeTurnID,
+                                                .turnStartPending = route.pendingTurnContext.has_value(),
+                                                .lastCompletion = route.lastTurnCompletion,
+                                                .lifecycleRevision = route.turnLifecycleRevision};
+  });
 }
 
 }  // namespace wayfern

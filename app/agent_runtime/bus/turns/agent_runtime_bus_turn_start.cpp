@@ -10,14 +10,6 @@
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 
 namespace wayfern {
-namespace {
-
-// The bus keeps no per-thread model-service store yet, and without one every thread is served by the
-// maker's service.
-constexpr std::string_view kTurnStartModelService = "corvane";
-
-}  // namespace
-
 boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTurn(
     ThreadID threadID, VadedJSONValue params, AgentRuntimeSourceWindowArgument sourceWindow,
     std::optional<AgentSubmissionProvenanceIntent> provenanceIntent, AgentRuntimeDeliveryChannelID responseChannelID,
@@ -36,9 +28,12 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
       co_return fail(std::move(waited.error()));
     }
-    if (auto credential = co_await self->prepareAccountCredential(); !credential) {
+    if (auto credential = co_await self->ensureAccountCredentialSynchronized(); !credential) {
       co_return fail(std::move(credential.error()));
     }
+    // A thread whose turns ran on both services cannot take another.
+    auto modelService = co_await self->turnModelServiceNow(threadID);
+    if (!modelService) co_return fail(std::move(modelService.error()));
     auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);
     if (prepared) prepared = withHostOwnedThread(std::move(*prepared), method, threadID);
     if (prepared) prepared = appendSourceWindowContext(std::move(*prepared), sourceWindow, std::nullopt);
@@ -48,7 +43,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     // before it is sent.
     if (!self->threadRoute(threadID).mediaRecovery) self->endIncomingTurnRequest(threadID, counted);
     self->telemetryPendingTurns_.insert_or_assign(
-        threadID.rawValue(), self->pendingTurnTelemetry(threadID, *prepared, kTurnStartModelService, provenanceIntent));
+        threadID.rawValue(), self->pendingTurnTelemetry(threadID, *prepared, *modelService, provenanceIntent));
 
     if (self->imageGenerationReferenceAuthorizer_) {
       auto paths = localImageReferencePaths(*prepared, method);

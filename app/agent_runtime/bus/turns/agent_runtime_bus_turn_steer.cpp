@@ -45,8 +45,12 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
                                                            deadline));
     }
 
-    if (auto credential = co_await self->prepareAccountCredential(); !credential) {
+    if (auto credential = co_await self->ensureAccountCredentialSynchronized(); !credential) {
       co_return finish(std::unexpected(std::move(credential.error())));
+    }
+    // A thread whose turns ran on both services takes no more input.
+    if (auto modelService = co_await self->turnModelServiceNow(threadID); !modelService) {
+      co_return finish(std::unexpected(std::move(modelService.error())));
     }
     auto stamped = appendMessageSubmissionTime(std::move(params), method, submittedAt);
     if (!stamped) co_return finish(std::unexpected(std::move(stamped.error())));
@@ -114,7 +118,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::queueSte
     endIncomingTurnRequest(threadID, counted);
     return std::unexpected(std::move(failure));
   };
-  if (auto credential = co_await prepareAccountCredential(); !credential) co_return fail(std::move(credential.error()));
+  if (auto credential = co_await ensureAccountCredentialSynchronized(); !credential) co_return fail(std::move(credential.error()));
   auto prepared = appendMessageSubmissionTime(std::move(params), AgentRuntimeMethod::threadQueueAdd, submittedAt);
   if (prepared) prepared = withHostOwnedThread(std::move(*prepared), AgentRuntimeMethod::threadQueueAdd, threadID);
   if (!prepared) co_return fail(std::move(prepared.error()));

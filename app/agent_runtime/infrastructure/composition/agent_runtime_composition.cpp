@@ -22,6 +22,8 @@ namespace {
 
 // Personal instructions go into every new thread, whose params may not pass 16 MiB.
 constexpr std::size_t kLargestPersonalInstructions = 16 << 20;
+// The vision route of turns that choose none of their own.
+constexpr std::string_view kDefaultVisionServiceSelection = "corvane-responses:nlm-6-luna:2026-09-23.1";
 
 AgentRuntimeCompositionResult unavailableRuntime(AgentRuntimeCompositionFailure failure) {
   return {AgentRuntimeService{std::move(failure)}, std::nullopt};
@@ -134,6 +136,10 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
     return prepareAgentModelCatalog(preparation, catalog);
   };
 
+  // 20. The per-conversation model-service records, in the runtime home.
+  auto modelServiceRecords = ConversationModelServiceStore::create(
+      inputs.executor, *home / ConversationModelServiceStore::directoryName, *inputs.processEnvironment.blockingExecutor);
+
   // 17-18. The process object and its supervisor, with the relay's credential control when a relay serves.
   auto process = MacOSVadedAppServerProcess::create(inputs.executor, MacOSVadedAppServerProcessConfiguration(std::move(fields)),
                                                     std::move(inputs.processEnvironment));
@@ -149,7 +155,9 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .developerInstructions = composeDeveloperInstructions(agentRuntimeHostIdentityText(), loaded),
        .reportError = std::move(inputs.reportError),
        .dynamicToolDispatcher = std::make_shared<AgentRuntimeCompositeDynamicToolDispatcher>(std::move(tools.dispatchers)),
-       .dynamicToolSpecs = std::move(tools.descriptions)});
+       .dynamicToolSpecs = std::move(tools.descriptions),
+       .conversationModelServices = std::move(modelServiceRecords),
+       .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)}});
   return {AgentRuntimeService{std::move(bus)}, *home};
 }
 

@@ -131,7 +131,8 @@ TEST_F(AgentRuntimeEndToEndTest, ARuntimeKilledEndsItsGenerationWithOneTransport
   composeAndStart("{}");
   const auto channel = open(AgentRuntimeDeliveryScope::runtime());
   ASSERT_EQ(::kill(identity_->processIdentifier, SIGKILL), 0);
-  EXPECT_EQ(await(channel->next()).error().kind(), ChannelFailure::runtimeStopped);
+  // The consumer learns that the stream failed, not that the runtime was stopped.
+  EXPECT_EQ(await(channel->next()).error().kind(), ChannelFailure::transport);
   EXPECT_EQ(await(updates_->next())->kind(), Availability::starting);
   EXPECT_EQ(await(bus_->runtimeGeneration()), std::nullopt);
   const auto reports = reports_->reports();
