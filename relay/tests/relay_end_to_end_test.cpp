@@ -96,7 +96,7 @@ TEST_F(RelayFixture, MakerRequestCarriesTheMakerHeadersAndStreamsEventByEvent) {
   const RelayAnswer answer = postToRelay(port, headers, kModelBody);
   ASSERT_EQ(answer.status, 200) << answer.body << answer.failure;
   EXPECT_EQ(answer.header("Content-Type"), "text/event-stream");
-  ASSERT_GE(answer.pieces.size(), 3u);
+  ASSERT_GE(answer.pieces.size(), 3u) << answer.failure;
   // Each event reached the client on its own, as the service sent it, not at the end.
   EXPECT_EQ(answer.pieces.front().second, "data: " + stand_ins::completedResponseEvents("resp_1").front() + "\n\n");
   EXPECT_GE(answer.pieces.back().first - answer.pieces.front().first, 450ms);
@@ -258,6 +258,26 @@ TEST_F(RelayFixture, ADroppedStreamCutsTheClientsConnection) {
   const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 200);
   EXPECT_FALSE(answer.failure.empty());  // no terminating chunk
+}
+
+TEST_F(RelayFixture, BusinessFailuresReachTheClientInTheirFixedForms) {
+  maker.script(stand_ins::jsonAnswer(200, R"({"code":750,"msg":"The server is busy."})"));
+  const RelayAnswer busy = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.header("X-Corvane-Original-Status"), "200");
+  EXPECT_EQ(busy.body, R"({"code":750,"msg":"The server is busy."})");
+
+  const std::string large = R"({"code":1001,"message":"x","pad":")" + std::string(70000, 'p') + "\"}";
+  maker.script(stand_ins::jsonAnswer(402, large));
+  const RelayAnswer uninspected = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(uninspected.status, 402);
+  EXPECT_EQ(uninspected.body, large);
+
+  maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created"})", R"({"type":"error","code":"1001","message":"bad"})"}));
+  const RelayAnswer stream = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(stream.status, 200);
+  EXPECT_NE(stream.body.find(R"("response":{"error":{"code":"invalid_prompt")"), std::string::npos) << stream.body;
+  EXPECT_TRUE(stream.body.starts_with("data: {\"type\":\"response.created\"}\n\n")) << stream.body;
 }
 
 TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {
