@@ -29,6 +29,8 @@
 #include "relay/body/model_from_body.hpp"
 #include "relay/business/business_failure.hpp"
 #include "relay/business/business_failure_stream.hpp"
+#include "relay/diagnostics/relay_diagnostic_sink.hpp"
+#include "relay/diagnostics/relay_request_observation.hpp"
 #include "relay/diagnostics/transport_error_redaction.hpp"
 #include "relay/routing/inbound_request.hpp"
 #include "relay/routing/search_adaptation.hpp"
@@ -167,6 +169,8 @@ struct PreparedRequest {
   UpstreamRequest upstream;
   std::vector<std::string> secrets;  // what redaction removes from failure texts
   bool clientWantsClose = false;
+  RelayRequestObservation* observation = nullptr;
+  bool* cancelled = nullptr;  // set when the client went away during the exchange
 };
 
 }  // namespace
@@ -194,6 +198,10 @@ struct RelayServer::State {
                                asio::redirect_error(asio::use_awaitable, error));
   }
 
+  const std::string& upstreamURL(const PreparedRequest& request) const {
+    return request.service == kVodiDUDService ? upstreams.vodiDUDResponsesURL : upstreams.makerResponsesURL;
+  }
+
   std::string transportErrorAnswer(const PreparedRequest& request, const UpstreamFailure& failure) {
     std::string cause = redactTransportError(failure.text.empty() ? "transport failed without an error" : failure.text,
                                              request.secrets);
@@ -202,8 +210,7 @@ struct RelayServer::State {
       cause = std::string(utf8Prefix(cause, kTransportCauseCut)) + " [truncated]";
       causeTruncated = true;
     }
-    const std::string& upstream =
-        request.service == kVodiDUDService ? upstreams.vodiDUDResponsesURL : upstreams.makerResponsesURL;
+    const std::string& upstream = upstreamURL(request);
     std::string types = "[";
     for (const auto& type : failure.errorTypes) {
       if (types.size() > 1) types += ',';
@@ -283,6 +290,13 @@ struct RelayServer::State {
       if (bytes.empty()) co_return true;
       const std::string chunk = fmt::format("{:x}\r\n{}\r\n", bytes.size(), bytes);
       co_await write(stream, chunk, error);
+      if (request.observation != nullptr) {
+        if (error) {
+          request.observation->downstreamWriteFailed(error.message());
+        } else {
+          request.observation->downstreamWritten(bytes);
+        }
+      }
       co_return !error;
     };
     // A held business JSON answer goes out with the status its captured bytes call for.
@@ -302,9 +316,15 @@ struct RelayServer::State {
       auto event = exchange->take(resumeNeeded);
       if (resumeNeeded) client.resume(ticket);
       if (!event) {
-        if (*clientGone) co_return false;
+        if (*clientGone) {
+          if (request.cancelled != nullptr) *request.cancelled = true;
+          co_return false;
+        }
         const bool waitingForHead = !headWritten && held == Held::nothing;
         if (waitingForHead && std::chrono::steady_clock::now() >= headDeadline) {
+          if (request.observation != nullptr) {
+            request.observation->roundTripFailed(request.service, upstreamURL(request), "timeout awaiting response headers");
+          }
           const std::string answer = transportErrorAnswer(
               request, UpstreamFailure{"timeout awaiting response headers", {"response_header_timeout"}, true, false});
           co_await write(stream, answer, error);
@@ -318,6 +338,9 @@ struct RelayServer::State {
         continue;
       }
       if (auto* head = std::get_if<UpstreamHead>(&*event)) {
+        if (request.observation != nullptr) {
+          request.observation->roundTripAnswered(request.service, upstreamURL(request), head->status, head->headers);
+        }
         if (request.service == kVodiDUDService) {
           if (head->status == 401 && isCredentialRevisionShape(request.route.credentialRevision)) {
             held = Held::vodiDUD401;
@@ -336,6 +359,7 @@ struct RelayServer::State {
         continue;
       }
       if (auto* data = std::get_if<UpstreamData>(&*event)) {
+        if (request.observation != nullptr) request.observation->upstreamRead(data->bytes);
         if (held == Held::vodiDUD401) {
           captured += data->bytes;
           if (captured.size() < kVodiDUDAnnotationReadLimit) continue;
@@ -353,6 +377,15 @@ struct RelayServer::State {
         continue;
       }
       const auto& end = std::get<UpstreamEnd>(*event);
+      if (request.observation != nullptr) {
+        if (!end.failure) {
+          request.observation->upstreamEnded();
+        } else if (!headWritten && held == Held::nothing) {
+          request.observation->roundTripFailed(request.service, upstreamURL(request), end.failure->text);
+        } else {
+          request.observation->upstreamReadFailed(end.failure->text);
+        }
+      }
       if (held == Held::vodiDUD401) {
         co_return co_await writeAnnotated401(stream, request, heldHead, captured, end.failure.has_value());
       }
@@ -419,6 +452,13 @@ struct RelayServer::State {
       co_return co_await refuse(503, "relay capacity exhausted");
     }
     ScopeExit freeSlot([this] { activeRequests.fetch_sub(1); });
+    std::optional<RelayRequestObservation> observation;
+    bool cancelled = false;
+    if (configuration.diagnosticSink != nullptr) observation.emplace(inbound.headers, std::vector<std::string>{authorization, decision.snapshot.accessToken});
+    ScopeExit finishObservation([&] {
+      if (!observation) return;
+      if (auto record = observation->finish(cancelled)) configuration.diagnosticSink->submit(std::move(*record));
+    });
 
     const bool vodiDUD = decision.snapshot.service == kVodiDUDService;
     const auto declared = static_cast<std::int64_t>(*inbound.declaredLength);
@@ -448,6 +488,8 @@ struct RelayServer::State {
     prepared.route = decision.snapshot;
     prepared.secrets = {authorization, decision.snapshot.accessToken};
     prepared.clientWantsClose = !parser.get().keep_alive();
+    prepared.observation = observation ? &*observation : nullptr;
+    prepared.cancelled = &cancelled;
     if (vodiDUD) {
       auto aliased = applyVodiDUDModelAlias(body, *model);
       if (!aliased) co_return co_await refuse(400, "invalid model request");
@@ -463,10 +505,14 @@ struct RelayServer::State {
                            std::move(*adapted)};
     }
     removeHopByHopHeaders(prepared.upstream.headers);
+    if (observation) observation->observeModel(prepared.upstream.body);
     co_return co_await forward(stream, std::move(prepared));
   }
 
   asio::awaitable<void> serveConnection(tcp::socket socket) {
+    // Heads and event chunks are separate small writes; each must leave at once.
+    boost::system::error_code ignoredOption;
+    socket.set_option(tcp::no_delay(true), ignoredOption);
     beast::tcp_stream stream(std::move(socket));
     connections.push_back(Connection{&stream, false});
     const auto self = std::prev(connections.end());

@@ -280,6 +280,40 @@ TEST_F(RelayFixture, BusinessFailuresReachTheClientInTheirFixedForms) {
   EXPECT_TRUE(stream.body.starts_with("data: {\"type\":\"response.created\"}\n\n")) << stream.body;
 }
 
+TEST_F(RelayFixture, AbnormalEndsWriteOneDiagnosticLineEach) {
+  const std::string prefix = "corvane-talvo-relay-diagnostic: ";
+  auto headers = relayHeaders(kMakerToken);
+  headers.emplace_back("Session-ID", "thread-9");
+  headers.emplace_back("X-Request-ID", "req/1:a.b-c_d");
+  // A completed stream writes nothing; the dropped one after it writes the first line.
+  maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_ok")));
+  EXPECT_EQ(postToRelay(port, headers, kModelBody).status, 200);
+  maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created","response":{"id":"resp_drop"}})"}, 0ms,
+                                            stand_ins::StandInStreamEnd::dropConnection));
+  postToRelay(port, headers, kModelBody);
+  const auto dropped = relay.errors().readLine(10s);
+  ASSERT_TRUE(dropped.has_value());
+  ASSERT_TRUE(dropped->starts_with(prefix)) << *dropped;
+  for (const std::string member : {R"("kind":"request")", R"("service":"corvane")", R"("threadId":"thread-9")",
+                                   R"("clientRequestId":"req/1:a.b-c_d")", R"("responseId":"resp_drop")",
+                                   R"("model":"nlm-6-astra")", R"("reasoningEffort":"low")", R"("phase":"response_stream")",
+                                   R"("outcome":"upstream_read_error")", R"("httpStatus":200)", R"("terminalObserved":false)"}) {
+    EXPECT_NE(dropped->find(member), std::string::npos) << member << " in " << *dropped;
+  }
+  EXPECT_EQ(dropped->find(kMakerToken), std::string::npos);
+
+  maker.script(stand_ins::eventStreamAnswer(
+      {R"({"type":"response.failed","response":{"id":"resp_f","error":{"code":"rate_limit","message":"slow <down> & retry"}}})"}));
+  postToRelay(port, headers, kModelBody);
+  const auto failed = relay.errors().readLine(10s);
+  ASSERT_TRUE(failed.has_value());
+  for (const std::string member : {R"("outcome":"upstream_error_event")", R"("terminalEventType":"response.failed")",
+                                   R"("upstreamErrorCode":"rate_limit")",
+                                   R"("upstreamErrorMessage":"slow \u003cdown\u003e \u0026 retry")"}) {
+    EXPECT_NE(failed->find(member), std::string::npos) << member << " in " << *failed;
+  }
+}
+
 TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {
   relay.child().closeStandardInput();
   for (int waited = 0; waited < 100; ++waited) {
