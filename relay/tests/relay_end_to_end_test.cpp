@@ -166,6 +166,35 @@ TEST_F(RelayFixture, LocalErrorsAnswerBeforeAnythingGoesUpstream) {
   EXPECT_TRUE(maker.requests().empty());
 }
 
+TEST_F(RelayFixture, TruncatedAndStalledRequestsAreRefusedOrDropped) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  // A body cut short by the client's end of sending.
+  asio::ip::tcp::socket truncated(io);
+  truncated.connect({asio::ip::make_address("127.0.0.1"), port});
+  std::string request = "POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                        "Authorization: Bearer " + kMakerToken + "\r\nX-Corvane-Talvo-Model-Service: corvane\r\n"
+                        "Content-Length: 100\r\n\r\n{\"model\":";
+  asio::write(truncated, asio::buffer(request));
+  truncated.shutdown(asio::ip::tcp::socket::shutdown_send);
+  boost::beast::flat_buffer buffer;
+  boost::beast::http::response<boost::beast::http::string_body> answer;
+  boost::beast::http::read(truncated, buffer, answer);
+  EXPECT_EQ(answer.result_int(), 400u);
+  EXPECT_EQ(answer.body(), "{\"error\":\"request length mismatch\"}\n");
+  // A header that never ends: the relay gives up after its header time-out.
+  asio::ip::tcp::socket stalled(io);
+  stalled.connect({asio::ip::make_address("127.0.0.1"), port});
+  asio::write(stalled, asio::buffer(std::string("POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\n")));
+  const auto started = std::chrono::steady_clock::now();
+  char byte;
+  boost::system::error_code error;
+  stalled.read_some(asio::buffer(&byte, 1), error);
+  EXPECT_EQ(error, asio::error::eof);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 4s);
+  EXPECT_TRUE(maker.requests().empty());
+}
+
 TEST_F(RelayFixture, WebSearchToolIsAdaptedForARouteWithoutNativeSearch) {
   const std::string body =
       R"({"model":"deepseek-flash","tools":[{"type":"web_search"},{"type":"namespace","name":"corvane_talvo_web","tools":[{"type":"function","name":"run"}]},{"type":"web_search"},{"type":"function","name":"x"}]})";
