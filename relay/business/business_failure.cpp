@@ -2,88 +2,22 @@
 
 #include <array>
 #include <charconv>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
-#include "relay/body/json_scanner.hpp"
+#include "app/account/account_client/corvane_business_error_category.hpp"
+#include "app/account/account_client/corvane_known_business_error.hpp"
 
 namespace relay {
 namespace {
 
-enum class BusinessCategory {
-  credentialInvalid, authenticationRequired, newPlanRequired, upgradeRequired, usageLimited, providerAccess, busy,
-  invalidRequest, inputLimit, cancelled, contentPolicy, modelUnavailable, regionUnavailable, updateRequired, payment,
-  permission, notFound, conflict, serviceFailure
-};
-
-const std::map<std::int64_t, BusinessCategory>& businessCodeCategories() {
-  static const auto table = [] {
-    using enum BusinessCategory;
-    const std::vector<std::pair<BusinessCategory, std::vector<std::int64_t>>> rows = {
-        {credentialInvalid, {1001, 1002, 1003, 1011, 1012, 1013, 1018}},
-        {authenticationRequired, {608, 1215, 5001}},
-        {newPlanRequired, {705, 706, 707}},
-        {upgradeRequired, {609, 616, 617, 700, 701, 702, 703, 704, 1102, 1107, 1112, 1113, 1117, 1118, 1123, 1124, 1127,
-                           1128, 1129, 1130, 1134, 1137, 1142, 1518, 3501, 4000, 5811, 5812}},
-        {usageLimited, {429, 610, 1101, 1109, 1110, 1111, 1114, 1122, 1125, 1131, 1135, 1136, 1138, 1139, 1140, 1141, 1144,
-                        1145, 1504, 1706, 3601}},
-        {providerAccess, {1103, 1104, 1108, 3504}},
-        {busy, {750, 1501, 1502, 1505, 1510, 1511, 1512, 1514, 1515, 1519, 1520, 2401, 3105, 3502, 3503, 3507}},
-        {invalidRequest, {600, 601, 604, 605, 613, 614, 1000, 1004, 1005, 1006, 1009, 1010, 1019, 1120, 1205, 1206, 1208,
-                          1209, 1213, 1214, 1216, 1217, 1218, 1219, 1220, 1401, 1601, 1602, 1605, 1701, 2009, 2020, 2402,
-                          3106, 5005}},
-        {inputLimit, {603, 606, 1121, 1224, 1802, 2003, 2004, 2005, 3506, 5501}},
-        {cancelled, {607, 612, 1503, 1506, 1509, 1513}},
-        {contentPolicy, {1115, 1126, 1132, 1517, 1801}},
-        {modelUnavailable, {615, 3500}},
-        {regionUnavailable, {1610}},
-        {updateRequired, {1020}},
-        {payment, {1201, 1202, 1210, 1212, 1221}},
-        {permission, {403, 1203, 1403, 1606, 3000, 5006, 5007, 5008, 5104}},
-        {notFound, {404, 2007, 2021, 3101, 5102}},
-        {conflict, {1008, 1014, 1015, 1016, 1017, 1133, 1204, 1211, 1222, 1223, 1234, 1402, 1703, 1704, 2006}},
-        {serviceFailure, {-2, -1, 500, 611, 1007, 1116, 1119, 1207, 1301, 1302, 1507, 1508, 1516, 1603, 1604, 1702, 1705,
-                          1720, 1800, 2001, 2002, 2008, 2010, 2011, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019, 3102,
-                          3103, 3104, 3505, 5002, 5003, 5004, 5009, 5101, 5103, 5105, 5106, 5107}},
-    };
-    std::map<std::int64_t, BusinessCategory> codes;
-    for (const auto& [category, list] : rows) {
-      for (const auto code : list) codes.emplace(code, category);
-    }
-    return codes;
-  }();
-  return table;
+// The business code catalog and the message catalog are the application's own: one table serves the
+// relay and the account client.
+const std::unordered_map<std::int64_t, wayfern::CorvaneBusinessErrorCategory>& businessCodeCategories() {
+  return wayfern::corvaneKnownBusinessCodeCategories();
 }
-
-// The quoted rows; the service's own texts of the remaining rows are not known here, so those
-// messages are recognised by code only.
-const std::map<std::string, std::int64_t, std::less<>>& businessMessageCodes() {
-  static const std::map<std::string, std::int64_t, std::less<>> table = {
-      {"invalid hash id", 601},
-      {"Too many words in the query. Please shorten it.", 603},
-      {"invalid embedding id", 604},
-      {"invalid conversation id", 605},
-      {"Too many words in the system. Please shorten it.", 606},
-      {"request canceled", 607},
-      {"Please login to use this feature.", 608},
-      {"Your twitter gift has been deposited.", 611},
-      {"ShouldBreakLLMStream", 612},
-      {"Invalid language code", 613},
-      {"The current language is not supported", 614},
-      {"Invalid AI model", 615},
-      {"Insufficient Basic Credit.", 700},
-      {"BasicCreditInsufficient", 700},
-      {"Insufficient Advanced Credit.", 701},
-      {"AdvancedCreditInsufficient", 701},
-      {"Insufficient Elite Credit.", 702},
-      {"EliteCreditInsufficient", 702},
-      {"Insufficient New Basic Credit.", 703},
-      {"NewBasicCreditInsufficient", 703},
-      {"Insufficient New Advanced Credit.", 704},
-      {"NewAdvancedCreditInsufficient", 704},
-      {"The server is busy. Please try again later, or switch to another model.", 750},
-  };
-  return table;
+const std::unordered_map<std::string_view, std::int64_t>& businessMessageCodes() {
+  return wayfern::corvaneBusinessMessageCodes();
 }
 
 constexpr std::string_view kImageExemption = "The image data you provided does not represent a valid image";
@@ -132,7 +66,7 @@ std::int64_t businessCode(std::string_view rawValue) {
 bool isRejectionCode(std::int64_t code) {
   const auto found = businessCodeCategories().find(code);
   if (found == businessCodeCategories().end() || code == 1104) return false;
-  using enum BusinessCategory;
+  using enum wayfern::CorvaneBusinessErrorCategory;
   return found->second != busy && found->second != usageLimited && found->second != serviceFailure;
 }
 
