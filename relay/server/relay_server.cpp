@@ -528,6 +528,11 @@ struct RelayServer::State {
                                                      : std::chrono::steady_clock::duration(kIdleTimeout));
       boost::system::error_code error;
       co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
+      if (error == http::error::header_limit) {
+        const std::string answer = localErrorAnswer(431, "request header too large");
+        co_await write(stream, answer, error);
+        break;
+      }
       if (error) break;
       first = false;
       self->busy = true;

@@ -152,6 +152,8 @@ TEST_F(RelayFixture, LocalErrorsAnswerBeforeAnythingGoesUpstream) {
       {"no model", relayHeaders(kMakerToken), R"({"model":""})", "POST", "/llm/v1/responses", {}, 400, "invalid model request"},
       {"gzip", withExtra(relayHeaders(kMakerToken), "Content-Encoding", "gzip"), kModelBody, "POST", "/llm/v1/responses", {},
        415, "request content encoding unsupported"},
+      {"header too large", withExtra(relayHeaders(kMakerToken), "X-Padding", std::string(70000, 'p')), kModelBody, "POST",
+       "/llm/v1/responses", {}, 431, "request header too large"},
       {"search without declaration", relayHeaders(kMakerToken),
        R"({"model":"deepseek-flash","tools":[{"type":"web_search"}]})", "POST", "/llm/v1/responses", {}, 400,
        "search capability adaptation failed: dynamicSearchDeclarationMissing"},
