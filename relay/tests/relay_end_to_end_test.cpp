@@ -197,6 +197,34 @@ TEST_F(RelayFixture, TruncatedAndStalledRequestsAreRefusedOrDropped) {
   EXPECT_TRUE(maker.requests().empty());
 }
 
+TEST_F(RelayFixture, ALargestRequestHoldsTheWholeBodyBudgetWhileItIsRead) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket largest(io);
+  largest.connect({asio::ip::make_address("127.0.0.1"), port});
+  const std::string header = "POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                             "Authorization: Bearer " + kMakerToken + "\r\nX-Corvane-Talvo-Model-Service: corvane\r\n"
+                             "Content-Length: 134217728\r\n\r\n{\"model\":\"nlm-6-astra\",\"input\":\"";
+  asio::write(largest, asio::buffer(header));
+  RelayAnswer refused;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    refused = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+    if (refused.status == 503) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "{\"error\":\"relay body capacity exhausted\"}\n");
+  // Once the large request is gone, its reservation is released.
+  largest.close();
+  RelayAnswer admitted;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    admitted = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+    if (admitted.status == 200) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(admitted.status, 200);
+}
+
 TEST_F(RelayFixture, WebSearchToolIsAdaptedForARouteWithoutNativeSearch) {
   const std::string body =
       R"({"model":"deepseek-flash","tools":[{"type":"web_search"},{"type":"namespace","name":"corvane_talvo_web","tools":[{"type":"function","name":"run"}]},{"type":"web_search"},{"type":"function","name":"x"}]})";
