@@ -18,6 +18,7 @@
 
 #include "foundation/files/write_all.hpp"
 #include "relay/control/relay_control_channel.hpp"
+#include "relay/diagnostics/relay_diagnostic_sink.hpp"
 #include "relay/program/relay_flags.hpp"
 #include "relay/server/relay_server.hpp"
 
@@ -64,10 +65,11 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
   if (!boost::urls::parse_absolute_uri(flags->upstreamBaseURL)) return fail("invalid upstream");
 
   RelayControlState control;
+  RelayDiagnosticSink diagnostics(STDERR_FILENO);
   asio::io_context io;
   auto server = RelayServer::open(io, RelayConfiguration{flags->upstreamBaseURL, flags->serviceName,
                                                          settings.vodiDUDResponsesURL, &control,
-                                                         flags->recoveryMediaDirectory, settings.transport});
+                                                         flags->recoveryMediaDirectory, settings.transport, &diagnostics});
   if (!server) return fail(server.error());
   if (!(*server)->listensOnLoopback()) return fail("listener did not return an ephemeral loopback address");
 

@@ -8,6 +8,8 @@
 
 namespace relay {
 
+class RelayDiagnosticSink;
+
 struct RelayConfiguration {
   std::string upstreamBaseURL = {};       // the admitted maker base URL ("https://<router host>/llm/v1")
   std::string serviceName = {};           // the fixed service identity
@@ -15,6 +17,7 @@ struct RelayConfiguration {
   RelayControlState* control = nullptr;
   std::string mediaDirectory = {};        // may be empty
   UpstreamClientSettings transport = {};  // where and how the upstream client connects
+  RelayDiagnosticSink* diagnosticSink = nullptr;  // none: requests are not observed
 };
 
 struct RelayUpstreams {

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <charconv>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -26,6 +27,10 @@
 
 #include "relay/body/json_object.hpp"
 #include "relay/body/model_from_body.hpp"
+#include "relay/business/business_failure.hpp"
+#include "relay/business/business_failure_stream.hpp"
+#include "relay/diagnostics/relay_diagnostic_sink.hpp"
+#include "relay/diagnostics/relay_request_observation.hpp"
 #include "relay/diagnostics/transport_error_redaction.hpp"
 #include "relay/routing/inbound_request.hpp"
 #include "relay/routing/search_adaptation.hpp"
@@ -53,6 +58,7 @@ constexpr auto kGracefulShutdownDeadline = 2s;
 constexpr std::size_t kTransportCauseLimit = 4096;
 constexpr std::size_t kTransportCauseCut = 4084;
 constexpr std::size_t kVodiDUDAnnotationReadLimit = kVodiDUDAnnotationExcerpt + 1;
+constexpr std::size_t kBusinessCaptureLimit = 65536;
 
 constexpr std::string_view kHopByHopHeaders[] = {"Connection", "Keep-Alive", "Proxy-Connection", "TE", "Trailer",
                                                  "Transfer-Encoding", "Upgrade", "Host", "Content-Length", "Expect"};
@@ -132,6 +138,26 @@ class ScopeExit {
   Action action_;
 };
 
+// A JSON answer of the maker whose status a business failure may change: looked at through a prefix.
+bool isBusinessJSONCandidate(const UpstreamHead& head) {
+  if (head.status != 200 && (head.status < 400 || head.status > 999)) return false;
+  if (mediaType(head.headers.value("Content-Type")) != "application/json" || head.headers.count("Content-Encoding") > 0) {
+    return false;
+  }
+  const std::string length = head.headers.value("Content-Length");
+  if (length.empty()) return true;
+  std::size_t declared = 0;
+  const auto [end, failure] = std::from_chars(length.data(), length.data() + length.size(), declared);
+  return failure == std::errc() && end == length.data() + length.size() && declared <= kBusinessCaptureLimit;
+}
+
+// An event stream of the maker whose error events may carry business failures.
+bool isBusinessStreamCandidate(const UpstreamHead& head) {
+  const auto encodings = head.headers.values("Content-Encoding");
+  return head.status == 200 && mediaType(head.headers.value("Content-Type")) == "text/event-stream" &&
+         (encodings.empty() || (encodings.size() == 1 && encodings.front() == "identity"));
+}
+
 struct Connection {
   beast::tcp_stream* stream = nullptr;
   bool busy = false;
@@ -143,6 +169,8 @@ struct PreparedRequest {
   UpstreamRequest upstream;
   std::vector<std::string> secrets;  // what redaction removes from failure texts
   bool clientWantsClose = false;
+  RelayRequestObservation* observation = nullptr;
+  bool* cancelled = nullptr;  // set when the client went away during the exchange
 };
 
 }  // namespace
@@ -170,6 +198,10 @@ struct RelayServer::State {
                                asio::redirect_error(asio::use_awaitable, error));
   }
 
+  const std::string& upstreamURL(const PreparedRequest& request) const {
+    return request.service == kVodiDUDService ? upstreams.vodiDUDResponsesURL : upstreams.makerResponsesURL;
+  }
+
   std::string transportErrorAnswer(const PreparedRequest& request, const UpstreamFailure& failure) {
     std::string cause = redactTransportError(failure.text.empty() ? "transport failed without an error" : failure.text,
                                              request.secrets);
@@ -178,8 +210,7 @@ struct RelayServer::State {
       cause = std::string(utf8Prefix(cause, kTransportCauseCut)) + " [truncated]";
       causeTruncated = true;
     }
-    const std::string& upstream =
-        request.service == kVodiDUDService ? upstreams.vodiDUDResponsesURL : upstreams.makerResponsesURL;
+    const std::string& upstream = upstreamURL(request);
     std::string types = "[";
     for (const auto& type : failure.errorTypes) {
       if (types.size() > 1) types += ',';
@@ -236,68 +267,140 @@ struct RelayServer::State {
     });
 
     const auto headDeadline = std::chrono::steady_clock::now() + kResponseHeaderTimeout;
+    // What the answer's modifiers hold back before the head can be written.
+    enum class Held { nothing, vodiDUD401, businessJSON };
+    Held held = Held::nothing;
     bool headWritten = false;
-    bool annotate401 = false;
+    std::optional<BusinessFailureStream> businessStream;
     std::string captured;
-    UpstreamHead capturedHead;
+    UpstreamHead heldHead;
     boost::system::error_code error;
+    auto writeHead = [&](UpstreamHead& head) -> asio::awaitable<bool> {
+      removeHopByHopHeaders(head.headers);
+      std::string text = statusLine(head.status);
+      for (const auto& [name, value] : head.headers.fields()) text += name + ": " + value + "\r\n";
+      text += "Transfer-Encoding: chunked\r\n";
+      if (request.clientWantsClose) text += "Connection: close\r\n";
+      text += "\r\n";
+      co_await write(stream, text, error);
+      headWritten = !error;
+      co_return headWritten;
+    };
+    auto writeChunk = [&](std::string_view bytes) -> asio::awaitable<bool> {
+      if (bytes.empty()) co_return true;
+      const std::string chunk = fmt::format("{:x}\r\n{}\r\n", bytes.size(), bytes);
+      co_await write(stream, chunk, error);
+      if (request.observation != nullptr) {
+        if (error) {
+          request.observation->downstreamWriteFailed(error.message());
+        } else {
+          request.observation->downstreamWritten(bytes);
+        }
+      }
+      co_return !error;
+    };
+    // A held business JSON answer goes out with the status its captured bytes call for.
+    auto releaseBusinessJSON = [&](bool complete) -> asio::awaitable<bool> {
+      held = Held::nothing;
+      if (complete) {
+        if (const auto changed = normalizedBusinessStatus(heldHead.status, captured)) {
+          heldHead.headers.set("X-Corvane-Original-Status", std::to_string(heldHead.status));
+          heldHead.status = *changed;
+        }
+      }
+      if (!co_await writeHead(heldHead)) co_return false;
+      co_return co_await writeChunk(captured);
+    };
     for (;;) {
       bool resumeNeeded = false;
       auto event = exchange->take(resumeNeeded);
       if (resumeNeeded) client.resume(ticket);
       if (!event) {
-        if (*clientGone) co_return false;
-        if (!headWritten && !annotate401 && std::chrono::steady_clock::now() >= headDeadline) {
+        if (*clientGone) {
+          if (request.cancelled != nullptr) *request.cancelled = true;
+          co_return false;
+        }
+        const bool waitingForHead = !headWritten && held == Held::nothing;
+        if (waitingForHead && std::chrono::steady_clock::now() >= headDeadline) {
+          if (request.observation != nullptr) {
+            request.observation->roundTripFailed(request.service, upstreamURL(request), "timeout awaiting response headers");
+          }
           const std::string answer = transportErrorAnswer(
               request, UpstreamFailure{"timeout awaiting response headers", {"response_header_timeout"}, true, false});
           co_await write(stream, answer, error);
           co_return false;
         }
         if (!wakeUp->notified) {
-          wakeUp->timer.expires_at(headWritten || annotate401 ? asio::steady_timer::time_point::max() : headDeadline);
+          wakeUp->timer.expires_at(waitingForHead ? headDeadline : asio::steady_timer::time_point::max());
           co_await wakeUp->timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
         }
         wakeUp->notified = false;
         continue;
       }
       if (auto* head = std::get_if<UpstreamHead>(&*event)) {
-        if (head->status == 401 && request.service == kVodiDUDService &&
-            isCredentialRevisionShape(request.route.credentialRevision)) {
-          annotate401 = true;
-          capturedHead = std::move(*head);
-          continue;
+        if (request.observation != nullptr) {
+          request.observation->roundTripAnswered(request.service, upstreamURL(request), head->status, head->headers);
         }
-        removeHopByHopHeaders(head->headers);
-        std::string text = statusLine(head->status);
-        for (const auto& [name, value] : head->headers.fields()) text += name + ": " + value + "\r\n";
-        text += "Transfer-Encoding: chunked\r\n";
-        if (request.clientWantsClose) text += "Connection: close\r\n";
-        text += "\r\n";
-        co_await write(stream, text, error);
-        if (error) co_return false;
-        headWritten = true;
+        if (request.service == kVodiDUDService) {
+          if (head->status == 401 && isCredentialRevisionShape(request.route.credentialRevision)) {
+            held = Held::vodiDUD401;
+            heldHead = std::move(*head);
+            continue;
+          }
+        } else if (isBusinessJSONCandidate(*head)) {
+          held = Held::businessJSON;
+          heldHead = std::move(*head);
+          continue;
+        } else if (isBusinessStreamCandidate(*head)) {
+          businessStream.emplace();
+          for (const auto name : {"Content-Length", "ETag", "Content-MD5", "Digest"}) head->headers.remove(name);
+        }
+        if (!co_await writeHead(*head)) co_return false;
         continue;
       }
       if (auto* data = std::get_if<UpstreamData>(&*event)) {
-        if (annotate401) {
+        if (request.observation != nullptr) request.observation->upstreamRead(data->bytes);
+        if (held == Held::vodiDUD401) {
           captured += data->bytes;
           if (captured.size() < kVodiDUDAnnotationReadLimit) continue;
-          co_return co_await writeAnnotated401(stream, request, capturedHead, captured, false);
+          co_return co_await writeAnnotated401(stream, request, heldHead, captured, false);
         }
-        if (data->bytes.empty()) continue;
-        const std::string chunk = fmt::format("{:x}\r\n{}\r\n", data->bytes.size(), data->bytes);
-        co_await write(stream, chunk, error);
-        if (error) co_return false;
+        if (held == Held::businessJSON) {
+          captured += data->bytes;
+          if (captured.size() <= kBusinessCaptureLimit) continue;
+          if (!co_await releaseBusinessJSON(false)) co_return false;
+          continue;
+        }
+        // Named, not a temporary: g++ 12 destroys some temporaries of a co_await operand twice.
+        const std::string passed = businessStream ? businessStream->feed(data->bytes) : std::move(data->bytes);
+        if (!co_await writeChunk(passed)) co_return false;
         continue;
       }
       const auto& end = std::get<UpstreamEnd>(*event);
-      if (annotate401) co_return co_await writeAnnotated401(stream, request, capturedHead, captured, end.failure.has_value());
+      if (request.observation != nullptr) {
+        if (!end.failure) {
+          request.observation->upstreamEnded();
+        } else if (!headWritten && held == Held::nothing) {
+          request.observation->roundTripFailed(request.service, upstreamURL(request), end.failure->text);
+        } else {
+          request.observation->upstreamReadFailed(end.failure->text);
+        }
+      }
+      if (held == Held::vodiDUD401) {
+        co_return co_await writeAnnotated401(stream, request, heldHead, captured, end.failure.has_value());
+      }
+      if (held == Held::businessJSON && !co_await releaseBusinessJSON(!end.failure)) co_return false;
       if (end.failure) {
         if (!headWritten) {
-          co_await write(stream, transportErrorAnswer(request, *end.failure), error);
+          const std::string answer = transportErrorAnswer(request, *end.failure);
+          co_await write(stream, answer, error);
         }
         // After the answer has begun, a failed upstream read cuts the connection.
         co_return false;
+      }
+      if (businessStream) {
+        const std::string rest = businessStream->finish();
+        if (!co_await writeChunk(rest)) co_return false;
       }
       co_await write(stream, "0\r\n\r\n", error);
       co_return !error && !request.clientWantsClose;
@@ -312,7 +415,8 @@ struct RelayServer::State {
     const std::string body = annotatedVodiDUDAuthenticationBody(
         request.route.credentialRevision, std::string_view(captured).substr(0, kVodiDUDAnnotationReadLimit), readFailed);
     boost::system::error_code error;
-    co_await write(stream, completeAnswer(401, head.headers, body, request.clientWantsClose), error);
+    const std::string answer = completeAnswer(401, head.headers, body, request.clientWantsClose);
+    co_await write(stream, answer, error);
     co_return !error && !request.clientWantsClose;
   }
 
@@ -328,7 +432,8 @@ struct RelayServer::State {
     boost::system::error_code error;
     auto refuse = [&](int status, std::string_view message) -> asio::awaitable<bool> {
       boost::system::error_code ignored;
-      co_await write(stream, localErrorAnswer(status, message), ignored);
+      const std::string answer = localErrorAnswer(status, message);
+      co_await write(stream, answer, ignored);
       co_return false;
     };
     if (inbound.headers.fields().size() > kHeaderLineLimit) co_return co_await refuse(431, "request header too large");
@@ -347,6 +452,13 @@ struct RelayServer::State {
       co_return co_await refuse(503, "relay capacity exhausted");
     }
     ScopeExit freeSlot([this] { activeRequests.fetch_sub(1); });
+    std::optional<RelayRequestObservation> observation;
+    bool cancelled = false;
+    if (configuration.diagnosticSink != nullptr) observation.emplace(inbound.headers, std::vector<std::string>{authorization, decision.snapshot.accessToken});
+    ScopeExit finishObservation([&] {
+      if (!observation) return;
+      if (auto record = observation->finish(cancelled)) configuration.diagnosticSink->submit(std::move(*record));
+    });
 
     const bool vodiDUD = decision.snapshot.service == kVodiDUDService;
     const auto declared = static_cast<std::int64_t>(*inbound.declaredLength);
@@ -376,6 +488,8 @@ struct RelayServer::State {
     prepared.route = decision.snapshot;
     prepared.secrets = {authorization, decision.snapshot.accessToken};
     prepared.clientWantsClose = !parser.get().keep_alive();
+    prepared.observation = observation ? &*observation : nullptr;
+    prepared.cancelled = &cancelled;
     if (vodiDUD) {
       auto aliased = applyVodiDUDModelAlias(body, *model);
       if (!aliased) co_return co_await refuse(400, "invalid model request");
@@ -383,15 +497,22 @@ struct RelayServer::State {
                            std::move(*aliased)};
     } else {
       auto adapted = adaptSearchRequestWithPolicy(body, *model, productionSearchPolicy(), kProductionEnvironment);
-      if (!adapted) co_return co_await refuse(400, "search capability adaptation failed: " + adapted.error());
+      if (!adapted) {
+        const std::string message = "search capability adaptation failed: " + adapted.error();
+        co_return co_await refuse(400, message);
+      }
       prepared.upstream = {upstreams.makerResponsesURL, makerUpstreamHeaders(inbound.headers, configuration.serviceName),
                            std::move(*adapted)};
     }
     removeHopByHopHeaders(prepared.upstream.headers);
+    if (observation) observation->observeModel(prepared.upstream.body);
     co_return co_await forward(stream, std::move(prepared));
   }
 
   asio::awaitable<void> serveConnection(tcp::socket socket) {
+    // Heads and event chunks are separate small writes; each must leave at once.
+    boost::system::error_code ignoredOption;
+    socket.set_option(tcp::no_delay(true), ignoredOption);
     beast::tcp_stream stream(std::move(socket));
     connections.push_back(Connection{&stream, false});
     const auto self = std::prev(connections.end());
@@ -407,6 +528,11 @@ struct RelayServer::State {
                                                      : std::chrono::steady_clock::duration(kIdleTimeout));
       boost::system::error_code error;
       co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
+      if (error == http::error::header_limit) {
+        const std::string answer = localErrorAnswer(431, "request header too large");
+        co_await write(stream, answer, error);
+        break;
+      }
       if (error) break;
       first = false;
       self->busy = true;

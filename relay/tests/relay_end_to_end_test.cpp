@@ -96,7 +96,7 @@ TEST_F(RelayFixture, MakerRequestCarriesTheMakerHeadersAndStreamsEventByEvent) {
   const RelayAnswer answer = postToRelay(port, headers, kModelBody);
   ASSERT_EQ(answer.status, 200) << answer.body << answer.failure;
   EXPECT_EQ(answer.header("Content-Type"), "text/event-stream");
-  ASSERT_GE(answer.pieces.size(), 3u);
+  ASSERT_GE(answer.pieces.size(), 3u) << answer.failure;
   // Each event reached the client on its own, as the service sent it, not at the end.
   EXPECT_EQ(answer.pieces.front().second, "data: " + stand_ins::completedResponseEvents("resp_1").front() + "\n\n");
   EXPECT_GE(answer.pieces.back().first - answer.pieces.front().first, 450ms);
@@ -152,6 +152,8 @@ TEST_F(RelayFixture, LocalErrorsAnswerBeforeAnythingGoesUpstream) {
       {"no model", relayHeaders(kMakerToken), R"({"model":""})", "POST", "/llm/v1/responses", {}, 400, "invalid model request"},
       {"gzip", withExtra(relayHeaders(kMakerToken), "Content-Encoding", "gzip"), kModelBody, "POST", "/llm/v1/responses", {},
        415, "request content encoding unsupported"},
+      {"header too large", withExtra(relayHeaders(kMakerToken), "X-Padding", std::string(70000, 'p')), kModelBody, "POST",
+       "/llm/v1/responses", {}, 431, "request header too large"},
       {"search without declaration", relayHeaders(kMakerToken),
        R"({"model":"deepseek-flash","tools":[{"type":"web_search"}]})", "POST", "/llm/v1/responses", {}, 400,
        "search capability adaptation failed: dynamicSearchDeclarationMissing"},
@@ -164,6 +166,63 @@ TEST_F(RelayFixture, LocalErrorsAnswerBeforeAnythingGoesUpstream) {
     EXPECT_EQ(answer.header("Cache-Control"), "no-store") << testCase.name;
   }
   EXPECT_TRUE(maker.requests().empty());
+}
+
+TEST_F(RelayFixture, TruncatedAndStalledRequestsAreRefusedOrDropped) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  // A body cut short by the client's end of sending.
+  asio::ip::tcp::socket truncated(io);
+  truncated.connect({asio::ip::make_address("127.0.0.1"), port});
+  std::string request = "POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                        "Authorization: Bearer " + kMakerToken + "\r\nX-Corvane-Talvo-Model-Service: corvane\r\n"
+                        "Content-Length: 100\r\n\r\n{\"model\":";
+  asio::write(truncated, asio::buffer(request));
+  truncated.shutdown(asio::ip::tcp::socket::shutdown_send);
+  boost::beast::flat_buffer buffer;
+  boost::beast::http::response<boost::beast::http::string_body> answer;
+  boost::beast::http::read(truncated, buffer, answer);
+  EXPECT_EQ(answer.result_int(), 400u);
+  EXPECT_EQ(answer.body(), "{\"error\":\"request length mismatch\"}\n");
+  // A header that never ends: the relay gives up after its header time-out.
+  asio::ip::tcp::socket stalled(io);
+  stalled.connect({asio::ip::make_address("127.0.0.1"), port});
+  asio::write(stalled, asio::buffer(std::string("POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\n")));
+  const auto started = std::chrono::steady_clock::now();
+  char byte;
+  boost::system::error_code error;
+  stalled.read_some(asio::buffer(&byte, 1), error);
+  EXPECT_EQ(error, asio::error::eof);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 4s);
+  EXPECT_TRUE(maker.requests().empty());
+}
+
+TEST_F(RelayFixture, ALargestRequestHoldsTheWholeBodyBudgetWhileItIsRead) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket largest(io);
+  largest.connect({asio::ip::make_address("127.0.0.1"), port});
+  const std::string header = "POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                             "Authorization: Bearer " + kMakerToken + "\r\nX-Corvane-Talvo-Model-Service: corvane\r\n"
+                             "Content-Length: 134217728\r\n\r\n{\"model\":\"nlm-6-astra\",\"input\":\"";
+  asio::write(largest, asio::buffer(header));
+  RelayAnswer refused;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    refused = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+    if (refused.status == 503) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "{\"error\":\"relay body capacity exhausted\"}\n");
+  // Once the large request is gone, its reservation is released.
+  largest.close();
+  RelayAnswer admitted;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    admitted = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+    if (admitted.status == 200) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(admitted.status, 200);
 }
 
 TEST_F(RelayFixture, WebSearchToolIsAdaptedForARouteWithoutNativeSearch) {
@@ -258,6 +317,60 @@ TEST_F(RelayFixture, ADroppedStreamCutsTheClientsConnection) {
   const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 200);
   EXPECT_FALSE(answer.failure.empty());  // no terminating chunk
+}
+
+TEST_F(RelayFixture, BusinessFailuresReachTheClientInTheirFixedForms) {
+  maker.script(stand_ins::jsonAnswer(200, R"({"code":750,"msg":"The server is busy."})"));
+  const RelayAnswer busy = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.header("X-Corvane-Original-Status"), "200");
+  EXPECT_EQ(busy.body, R"({"code":750,"msg":"The server is busy."})");
+
+  const std::string large = R"({"code":1001,"message":"x","pad":")" + std::string(70000, 'p') + "\"}";
+  maker.script(stand_ins::jsonAnswer(402, large));
+  const RelayAnswer uninspected = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(uninspected.status, 402);
+  EXPECT_EQ(uninspected.body, large);
+
+  maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created"})", R"({"type":"error","code":"1001","message":"bad"})"}));
+  const RelayAnswer stream = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(stream.status, 200);
+  EXPECT_NE(stream.body.find(R"("response":{"error":{"code":"invalid_prompt")"), std::string::npos) << stream.body;
+  EXPECT_TRUE(stream.body.starts_with("data: {\"type\":\"response.created\"}\n\n")) << stream.body;
+}
+
+TEST_F(RelayFixture, AbnormalEndsWriteOneDiagnosticLineEach) {
+  const std::string prefix = "corvane-talvo-relay-diagnostic: ";
+  auto headers = relayHeaders(kMakerToken);
+  headers.emplace_back("Session-ID", "thread-9");
+  headers.emplace_back("X-Request-ID", "req/1:a.b-c_d");
+  // A completed stream writes nothing; the dropped one after it writes the first line.
+  maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_ok")));
+  EXPECT_EQ(postToRelay(port, headers, kModelBody).status, 200);
+  maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created","response":{"id":"resp_drop"}})"}, 0ms,
+                                            stand_ins::StandInStreamEnd::dropConnection));
+  postToRelay(port, headers, kModelBody);
+  const auto dropped = relay.errors().readLine(10s);
+  ASSERT_TRUE(dropped.has_value());
+  ASSERT_TRUE(dropped->starts_with(prefix)) << *dropped;
+  for (const std::string member : {R"("kind":"request")", R"("service":"corvane")", R"("threadId":"thread-9")",
+                                   R"("clientRequestId":"req/1:a.b-c_d")", R"("responseId":"resp_drop")",
+                                   R"("model":"nlm-6-astra")", R"("reasoningEffort":"low")", R"("phase":"response_stream")",
+                                   R"("outcome":"upstream_read_error")", R"("httpStatus":200)", R"("terminalObserved":false)"}) {
+    EXPECT_NE(dropped->find(member), std::string::npos) << member << " in " << *dropped;
+  }
+  EXPECT_EQ(dropped->find(kMakerToken), std::string::npos);
+
+  maker.script(stand_ins::eventStreamAnswer(
+      {R"({"type":"response.failed","response":{"id":"resp_f","error":{"code":"rate_limit","message":"slow <down> & retry"}}})"}));
+  postToRelay(port, headers, kModelBody);
+  const auto failed = relay.errors().readLine(10s);
+  ASSERT_TRUE(failed.has_value());
+  for (const std::string member : {R"("outcome":"upstream_error_event")", R"("terminalEventType":"response.failed")",
+                                   R"("upstreamErrorCode":"rate_limit")",
+                                   R"("upstreamErrorMessage":"slow \u003cdown\u003e \u0026 retry")"}) {
+    EXPECT_NE(failed->find(member), std::string::npos) << member << " in " << *failed;
+  }
 }
 
 TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {

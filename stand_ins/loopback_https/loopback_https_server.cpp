@@ -125,6 +125,9 @@ struct LoopbackHttpsServer::State {
   }
 
   asio::awaitable<void> connection(tcp::socket socket) {
+    // Streamed chunks are small writes that must leave at once.
+    boost::system::error_code ignoredOption;
+    socket.set_option(tcp::no_delay(true), ignoredOption);
     if (!tls) {
       co_await serve(socket);
       co_return;
