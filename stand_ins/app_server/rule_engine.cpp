@@ -172,9 +172,31 @@ Continuation RuleEngine::perform(const Action& action, const ReceivedRequest* tr
     return {Continuation::Kind::exit, exit->status};
   } else if (std::holds_alternative<HangAction>(action)) {
     return {Continuation::Kind::hang, 0};
+  } else if (const auto* reply = std::get_if<StreamReplyAction>(&action)) {
+    streamReply(*trigger, *reply);
   }
   // DropAction: the request stays unanswered.
   return {};
+}
+
+void RuleEngine::streamReply(const ReceivedRequest& request, const StreamReplyAction& reply) {
+  const Json* params = request.defaultResult.find("params");
+  const std::string* thread = params ? params->findString("threadId") : nullptr;
+  const Json threadID = thread ? Json(*thread) : Json();
+  const Json turnID("stand-in-turn-" + std::to_string(++streamedTurnCount_));
+  const auto turn = [&](std::string_view status) {
+    return Json(foundation::JsonObject{{"id", turnID}, {"status", Json(status)}});
+  };
+  writeMessage(messageObject({{"id", request.id}, {"result", Json(foundation::JsonObject{{"turn", turn("inProgress")}})}}));
+  writeMessage(messageObject(
+      {{"method", Json("turn/started")}, {"params", Json(foundation::JsonObject{{"threadId", threadID}, {"turn", turn("inProgress")}})}}));
+  for (const auto& delta : reply.deltas) {
+    writeMessage(messageObject({{"method", Json("item/agentMessage/delta")},
+                                {"params", Json(foundation::JsonObject{
+                                               {"delta", Json(delta)}, {"threadId", threadID}, {"turnId", turnID}})}}));
+  }
+  writeMessage(messageObject(
+      {{"method", Json("turn/completed")}, {"params", Json(foundation::JsonObject{{"threadId", threadID}, {"turn", turn("completed")}})}}));
 }
 
 void RuleEngine::answer(const ReceivedRequest& request, const Answer& answer) {

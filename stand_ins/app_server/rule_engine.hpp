@@ -61,6 +61,7 @@ class RuleEngine {
   Continuation perform(const Action& action, const ReceivedRequest* trigger);
 
   void answer(const ReceivedRequest& request, const Answer& answer);
+  void streamReply(const ReceivedRequest& request, const StreamReplyAction& reply);
   void release(const ReleaseAction& action);
   void writeMessage(const Json& message);
 
@@ -72,6 +73,7 @@ class RuleEngine {
   std::vector<HeldRequest> held_;
   std::vector<Json> unansweredServerRequests_;
   std::uint64_t receivedLineCount_ = 0;
+  std::uint64_t streamedTurnCount_ = 0;
 };
 
 }  // namespace stand_in

@@ -268,3 +268,36 @@ TEST_F(RuleEngineTest, InitializedBeforeInitializeIsNoted) {
 
 }  // namespace
 }  // namespace stand_in
+
+namespace stand_in {
+namespace {
+
+TEST_F(RuleEngineTest, AStreamedReplyAnswersTheTurnThenStreamsItsMessageAndCompletesIt) {
+  load(R"({"rules": [{"on": "request", "method": "turn/start", "do": [{"op": "streamReply", "deltas": ["Hi", " there."]}]}]})");
+  handshake();
+  for (int turn : {1, 2}) {
+    send(R"({"id":7,"method":"turn/start","params":{"input":[],"threadId":"thr_9"}})");
+    const std::string id = "\"stand-in-turn-" + std::to_string(turn) + "\"";
+    EXPECT_EQ(lines(), (Lines{R"({"id":7,"result":{"turn":{"id":)" + id + R"(,"status":"inProgress"}}})",
+                              R"({"method":"turn/started","params":{"threadId":"thr_9","turn":{"id":)" + id +
+                                  R"(,"status":"inProgress"}}})",
+                              R"({"method":"item/agentMessage/delta","params":{"delta":"Hi","threadId":"thr_9","turnId":)" +
+                                  id + "}}",
+                              R"({"method":"item/agentMessage/delta","params":{"delta":" there.","threadId":"thr_9","turnId":)" +
+                                  id + "}}",
+                              R"({"method":"turn/completed","params":{"threadId":"thr_9","turn":{"id":)" + id +
+                                  R"(,"status":"completed"}}})"}));
+  }
+}
+
+TEST_F(RuleEngineTest, AStreamedReplyNeedsItsDeltas) {
+  for (const char* scenario : {R"({"rules": [{"on": "request", "do": [{"op": "streamReply"}]}]})",
+                               R"({"rules": [{"on": "request", "do": [{"op": "streamReply", "deltas": []}]}]})",
+                               R"({"rules": [{"on": "request", "do": [{"op": "streamReply", "deltas": [1]}]}]})",
+                               R"({"rules": [{"on": "start", "do": [{"op": "streamReply", "deltas": ["a"]}]}]})"}) {
+    EXPECT_FALSE(parseScenarioText(scenario).has_value()) << scenario;
+  }
+}
+
+}  // namespace
+}  // namespace stand_in

@@ -172,9 +172,21 @@ StandardErrorAction parseStandardError(Members& members) {
   return {std::string(static_cast<std::size_t>(*bytes), 'e') + "\n"};
 }
 
+StreamReplyAction parseStreamReply(Members& members) {
+  const Json* deltas = members.any("deltas");
+  const auto* entries = deltas ? deltas->ifArray() : nullptr;
+  if (entries == nullptr || entries->empty()) members.failAt("deltas", "must be a non-empty array of strings");
+  StreamReplyAction action;
+  for (const Json& entry : *entries) {
+    if (entry.ifString() == nullptr) members.failAt("deltas", "must be a non-empty array of strings");
+    action.deltas.push_back(*entry.ifString());
+  }
+  return action;
+}
+
 bool answersRequest(const Action& action) {
   return std::holds_alternative<RespondAction>(action) || std::holds_alternative<HoldAction>(action) ||
-         std::holds_alternative<DropAction>(action);
+         std::holds_alternative<DropAction>(action) || std::holds_alternative<StreamReplyAction>(action);
 }
 
 Action parseAction(const Json& value, const std::string& path) {
@@ -198,6 +210,7 @@ Action parseAction(const Json& value, const std::string& path) {
     if (op == "longLine") return parseLongLine(members);
     if (op == "flood") return parseFlood(members);
     if (op == "stderr") return parseStandardError(members);
+    if (op == "streamReply") return parseStreamReply(members);
     if (op == "closeOutput") return CloseOutputAction{};
     if (op == "ignoreSigterm") return IgnoreSigtermAction{};
     if (op == "stopReading") return StopReadingAction{};

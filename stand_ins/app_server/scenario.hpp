@@ -100,13 +100,21 @@ struct ExitAction {
   friend bool operator==(const ExitAction&, const ExitAction&) = default;
 };
 
+// Answers a "turn/start" request as a runtime does with a short reply: the turn's start, one agent
+// message delta per entry, then its completion, all for the request's "threadId".
+struct StreamReplyAction {
+  std::vector<std::string> deltas;
+  friend bool operator==(const StreamReplyAction&, const StreamReplyAction&) = default;
+};
+
 struct HangAction {
   friend bool operator==(const HangAction&, const HangAction&) = default;
 };
 
 using Action = std::variant<NotifyAction, ServerRequestAction, RespondAction, HoldAction, ReleaseAction,
                             DropAction, RawAction, LongLineAction, FloodAction, StandardErrorAction,
-                            CloseOutputAction, IgnoreSigtermAction, StopReadingAction, ExitAction, HangAction>;
+                            CloseOutputAction, IgnoreSigtermAction, StopReadingAction, ExitAction, HangAction,
+                            StreamReplyAction>;
 
 enum class Trigger { start, request, notification, reply, inputClosed };
 

@@ -34,10 +34,12 @@ const Catalog& englishTexts() {
 const Catalog* textsOf(WayfernLanguage language) {
   static const Catalog arabic{
       {"Conversation", "محادثة"}, {"Settings", "الإعدادات"}, {"menu.file.newTask", "مهمة جديدة"},
-      {"menu.window.showHome", "إظهار الصفحة الرئيسية"}, {"app.launching", "جارٍ البدء…"}};
+      {"menu.window.showHome", "إظهار الصفحة الرئيسية"}, {"app.launching", "جارٍ البدء…"},
+      {"menu.file", "ملف"}, {"menu.window", "نافذة"}, {"runtime.ready", "الوكيل جاهز."}};
   static const Catalog hebrew{
       {"Conversation", "שיחה"}, {"Settings", "הגדרות"}, {"menu.file.newTask", "משימה חדשה"},
-      {"menu.window.showHome", "הצג את דף הבית"}, {"app.launching", "מתחיל…"}};
+      {"menu.window.showHome", "הצג את דף הבית"}, {"app.launching", "מתחיל…"},
+      {"menu.file", "קובץ"}, {"menu.window", "חלון"}, {"runtime.ready", "הסוכן מוכן."}};
   switch (language) {
     case WayfernLanguage::arabic: return &arabic;
     case WayfernLanguage::hebrew: return &hebrew;

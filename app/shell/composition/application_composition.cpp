@@ -74,8 +74,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       main,
       {.agentRuntime = std::move(runtime),
        .runtimeHomeOwnership = std::move(ownership),
-       .settingsPresentation = std::move(presentation),
-       .corvaneAccountsAvailable = false},
+       .settingsPresentation = std::move(presentation)},
       {.clock = &clock_,
        .blockingExecutor = &blocking_,
        .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {

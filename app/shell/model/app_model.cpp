@@ -87,9 +87,9 @@ boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<vo
 boost::asio::awaitable<void> AppModel::refreshCorvaneAccountOnWindowActivation() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
     if (isPreparingForApplicationTermination_ || phase_ != AppPhase::ready) co_return;
-    if (!windowActivationRefreshThrottle_.admit(environment_.clock->continuousNow())) co_return;
-    // The admission is spent even when there is no account service to refresh.
-    if (!services_.corvaneAccountsAvailable) co_return;
+    // This build has no account service: an admission is all a window activation does.
+    windowActivationRefreshThrottle_.admit(environment_.clock->continuousNow());
+    co_return;
   });
 }
 

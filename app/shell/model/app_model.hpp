@@ -49,8 +49,6 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     RuntimeHomeOwnershipCheck runtimeHomeOwnership;
     // Runs on this model's strand; required.
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
-    // Whether the account service exists for this run.
-    bool corvaneAccountsAvailable = false;
   };
 
   struct Environment {
@@ -77,7 +75,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   boost::asio::awaitable<void> startAgentRuntimeIfIdle();
   // The account's resume: notStarted starts, failed and stopped recover; nothing otherwise.
   boost::asio::awaitable<void> resumeAgentRuntimeIfNeeded();
-  // A window became key: a throttled account refresh.
+  // A window became key: a throttled account refresh. Without an account service the admission is
+  // spent and nothing is refreshed.
   boost::asio::awaitable<void> refreshCorvaneAccountOnWindowActivation();
 
   boost::asio::awaitable<AppPhase> phase();
