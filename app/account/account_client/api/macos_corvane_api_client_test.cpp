@@ -45,9 +45,14 @@ MacOSCorvaneClientIdentity standInIdentity() {
   return identity;
 }
 
+// Reports of an earlier test never reach this test's recorder, and this test's never outlive it.
+struct IdleReportingQueue {
+  IdleReportingQueue() { (void)CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline); }
+};
+
 class MacOSCorvaneAPIClientTest : public ::testing::Test {
  protected:
-  MacOSCorvaneAPIClientTest() { (void)CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline); }
+  void TearDown() override { (void)CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline); }
 
   std::shared_ptr<CorvaneURLSession> sessionWith(std::chrono::milliseconds resourceTimeout) {
     CorvaneURLSessionConfiguration configuration;
@@ -76,6 +81,7 @@ class MacOSCorvaneAPIClientTest : public ::testing::Test {
     return names;
   }
 
+  IdleReportingQueue idleBefore_;
   AccountServiceStandIn service_;
   testing::ScopedRecordingClient reporter_;
   boost::asio::io_context io_;
