@@ -182,12 +182,13 @@ TEST_F(MacOSResponseFeedbackTest, ARejectedUploadFailsTheSubmissionBeforeTheReco
     service_.script(AccountServiceStandIn::kFeedbackImagePath, AccountServiceStandIn::envelope(0, "ok", JsonObject{{"images", link}}));
     EXPECT_EQ(submitRating({{"JPEG", "image/jpeg"}}).status, "failed") << link.substr(0, 40);
     (void)defaults_.remove(MacOSResponseFeedback::receiptKey("thread", "turn", "item"));
+    EXPECT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
+    const auto reports = analytics_->callsOf<platform::NonFatalExceptionModel>();
+    ASSERT_EQ(reports.size(), 1u) << link.substr(0, 40);
+    EXPECT_EQ(reports[0].name, "ai.corvane.talvo.feedback_upload.200");
+    analytics_->clear();
   }
   EXPECT_TRUE(service_.requestsFor(AccountServiceStandIn::kFeedbackRecordPath).empty());
-  EXPECT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
-  const auto reports = analytics_->callsOf<platform::NonFatalExceptionModel>();
-  ASSERT_EQ(reports.size(), badLinks.size());
-  EXPECT_TRUE(reports[0].name.starts_with("ai.corvane.talvo.feedback_upload.200"));
 }
 
 TEST_F(MacOSResponseFeedbackTest, ARecordWithoutADataObjectFailsAtTheUploadStage) {
