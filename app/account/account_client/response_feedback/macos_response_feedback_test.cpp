@@ -3,16 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
-
+#include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/response_feedback/response_feedback_failure.hpp"
-#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
-#include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/in_memory_user_defaults.hpp"
-#include "stand_ins/account_service/account_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -24,27 +18,17 @@ using stand_ins::StandInResponse;
 
 constexpr std::string_view kRecord = R"({"data":{"comment":"slow"},"kind":"rating"})";
 
-struct FeedbackQueueIdle {
-  FeedbackQueueIdle() { (void)CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline); }
-};
-
 class MacOSResponseFeedbackTest : public ::testing::Test {
  protected:
-  void TearDown() override { (void)CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline); }
+  void TearDown() override { testing::waitForIdleReportingQueue(); }
 
   static std::shared_ptr<CorvaneURLSession> sessionFor(const AccountServiceStandIn& service) {
-    CorvaneURLSessionConfiguration configuration = MacOSResponseFeedback::sessionConfiguration();
-    configuration.connectTo = {service.connectTo()};
-    configuration.certificateAuthorityFile = AccountServiceStandIn::certificateAuthorityFile();
-    return std::make_shared<CorvaneURLSession>(std::move(configuration));
+    return testing::sessionReaching(service, MacOSResponseFeedback::sessionConfiguration());
   }
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
-    io_.run();
-    io_.restart();
-    return future.get();
+    return testing::runToEnd(io_, std::move(operation));
   }
 
   // Begins a submission of the rated item and submits it with `images`.
@@ -70,7 +54,7 @@ class MacOSResponseFeedbackTest : public ::testing::Test {
     return names;
   }
 
-  FeedbackQueueIdle idleBefore_;
+  testing::IdleReportingQueue idleBefore_;
   AccountServiceStandIn service_;
   testing::ScopedRecordingClient analytics_;
   platform::InMemoryUserDefaults defaults_;
@@ -182,7 +166,7 @@ TEST_F(MacOSResponseFeedbackTest, ARejectedUploadFailsTheSubmissionBeforeTheReco
     service_.script(AccountServiceStandIn::kFeedbackImagePath, AccountServiceStandIn::envelope(0, "ok", JsonObject{{"images", link}}));
     EXPECT_EQ(submitRating({{"JPEG", "image/jpeg"}}).status, "failed") << link.substr(0, 40);
     (void)defaults_.remove(MacOSResponseFeedback::receiptKey("thread", "turn", "item"));
-    EXPECT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
+    testing::waitForIdleReportingQueue();
     const auto reports = analytics_->callsOf<platform::NonFatalExceptionModel>();
     ASSERT_EQ(reports.size(), 1u) << link.substr(0, 40);
     EXPECT_EQ(reports[0].name, "ai.corvane.talvo.feedback_upload.200");
