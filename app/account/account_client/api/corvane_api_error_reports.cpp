@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kCorvaneAPIDomain = "corvane_api";
 
+}  // namespace
+
 ReportableError urlLoadingReportableError(const URLLoadingError& error) {
   const std::string plain =
       foundation::FailureText("transport").integer("code", error.code).text("description", error.description).plain();
@@ -24,6 +26,8 @@ ReportableError urlLoadingReportableError(const URLLoadingError& error) {
   reportable.isExpectedOutcome = error.code == URLLoadingError::cancelled;
   return reportable;
 }
+
+namespace {
 
 ReportableError decodingReportableError(const CorvaneResponseDecodingFailure& failure) {
   const std::string plain = foundation::FailureText(failure.kind).text("fieldPath", failure.fieldPath).plain();
@@ -35,16 +39,28 @@ std::map<std::string, std::string> requestAttributes(std::string_view path, std:
   return {{"path", std::string(path)}, {"method", std::string(method)}};
 }
 
+void submitCorvaneAPIReport(std::string name, std::int64_t code, std::string reason,
+                            std::map<std::string, std::string> attributes) {
+  submitNonFatalReport(
+      std::string(kCorvaneAPIDomain), std::move(name), code, [reason = std::move(reason)] { return reason; },
+      [] { return std::string("unknown"); }, std::move(attributes));
+}
+
+}  // namespace
+
 // Not inlined, so that the frame left out of the captured stack is always this one.
-[[gnu::noinline]] void submitCorvaneAPIReport(std::string name, std::int64_t code, std::string reason,
-                                              std::map<std::string, std::string> attributes) {
-  auto returnAddresses = platform::captureReturnAddresses(kMaximumReportReturnAddresses + 1);
-  if (!returnAddresses.empty()) returnAddresses.erase(returnAddresses.begin());
+[[gnu::noinline]] void submitNonFatalReport(std::string operationName, std::optional<std::string> identifier,
+                                            std::int64_t code, std::function<std::string()> detail,
+                                            std::function<std::string()> category,
+                                            std::map<std::string, std::string> attributes) {
+  // Leaves out this frame and the reporting function that called it.
+  auto returnAddresses = platform::captureReturnAddresses(kMaximumReportReturnAddresses + 2);
+  returnAddresses.erase(returnAddresses.begin(), returnAddresses.begin() + std::min<std::size_t>(2, returnAddresses.size()));
   NonFatalErrorReport report{
-      .detailText = [reason = std::move(reason)] { return reason; },
-      .operationName = std::string(kCorvaneAPIDomain),
-      .category = [] { return std::string("unknown"); },
-      .identifier = [name = std::move(name)]() -> std::optional<std::string> { return name; },
+      .detailText = std::move(detail),
+      .operationName = std::move(operationName),
+      .category = std::move(category),
+      .identifier = [identifier = std::move(identifier)] { return identifier; },
       .errorCode = code,
       .attributes = std::move(attributes),
       .returnAddresses = std::move(returnAddresses),
@@ -54,8 +70,6 @@ std::map<std::string, std::string> requestAttributes(std::string_view path, std:
   CorvaneTalvoErrorReportingQueue::shared().submit(
       [report = std::move(report)](RedactedCrashReporter& reporter) { recordNonFatalReport(reporter, report); });
 }
-
-}  // namespace
 
 void recordCorvaneTransportFailure(const URLLoadingError& error, std::string_view path, std::string_view method) {
   recordNonFatalError(urlLoadingReportableError(error), "corvane_api_transport", requestAttributes(path, method));

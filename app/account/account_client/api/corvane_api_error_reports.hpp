@@ -3,6 +3,10 @@
 // query, which holds the device identifier), the method, codes and the service's texts; every text is
 // redacted on the error-reporting queue before it leaves the application.
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/account/account_client/api/url_loading_error.hpp"
@@ -10,6 +14,17 @@
 #include "app/account/account_client/corvane_response_decoding_failure.hpp"
 
 namespace wayfern {
+
+struct ReportableError;
+
+// A URL-loading failure as error reporting sees it; a cancellation is an expected outcome.
+ReportableError urlLoadingReportableError(const URLLoadingError& error);
+
+// Hands one report straight to the error-reporting queue: its detail and category are produced when the
+// queue runs it, with the call stack of the caller's caller.
+void submitNonFatalReport(std::string operationName, std::optional<std::string> identifier, std::int64_t code,
+                          std::function<std::string()> detail, std::function<std::string()> category,
+                          std::map<std::string, std::string> attributes);
 
 // "corvane_api_transport" with "path" and "method"; a cancellation is not recorded.
 void recordCorvaneTransportFailure(const URLLoadingError& error, std::string_view path, std::string_view method);

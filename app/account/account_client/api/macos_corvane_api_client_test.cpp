@@ -3,19 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include <chrono>
 #include <string>
 
-#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
-#include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
+#include "app/account/account_client/api/account_service_test_support.hpp"
 #include "foundation/json/json_text.hpp"
-#include "stand_ins/account_service/account_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -47,22 +42,17 @@ MacOSCorvaneClientIdentity standInIdentity() {
 
 class MacOSCorvaneAPIClientTest : public ::testing::Test {
  protected:
-  MacOSCorvaneAPIClientTest() { (void)CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline); }
+  void TearDown() override { testing::waitForIdleReportingQueue(); }
 
   std::shared_ptr<CorvaneURLSession> sessionWith(std::chrono::milliseconds resourceTimeout) {
     CorvaneURLSessionConfiguration configuration;
     configuration.resourceTimeout = resourceTimeout;
-    configuration.connectTo = {service_.connectTo()};
-    configuration.certificateAuthorityFile = AccountServiceStandIn::certificateAuthorityFile();
-    return std::make_shared<CorvaneURLSession>(std::move(configuration));
+    return testing::sessionReaching(service_, std::move(configuration));
   }
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
-    io_.run();
-    io_.restart();
-    return future.get();
+    return testing::runToEnd(io_, std::move(operation));
   }
 
   // The non-fatal reports recorded so far.
@@ -76,6 +66,7 @@ class MacOSCorvaneAPIClientTest : public ::testing::Test {
     return names;
   }
 
+  testing::IdleReportingQueue idleBefore_;
   AccountServiceStandIn service_;
   testing::ScopedRecordingClient reporter_;
   boost::asio::io_context io_;
