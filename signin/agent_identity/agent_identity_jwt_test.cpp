@@ -1,14 +1,10 @@
 #include "signin/agent_identity/agent_identity_jwt.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-
-#include <memory>
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
+#include "signin/agent_identity/testing/rs256_token_signer.hpp"
 
 namespace vaded_agent_identity {
 namespace {
@@ -34,40 +30,7 @@ std::string without(std::string text, std::string_view piece) { return text.eras
 
 std::string unsigned_jwt(std::string_view payload) { return url64(R"({"alg":"none"})") + "." + url64(payload) + ".c2ln"; }
 
-class RsaSigner {
- public:
-  RsaSigner() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048}), EVP_PKEY_free) {}
-
-  std::string jwt(std::string_view header, std::string_view payload) const {
-    const std::string signed_part = url64(header) + "." + url64(payload);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    std::size_t length = 0;
-    EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_.get());
-    EVP_DigestSign(context.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size());
-    std::string signature(length, '\0');
-    EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                   reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size());
-    signature.resize(length);
-    return signed_part + "." + url64(signature);
-  }
-
-  foundation::JsonObject jwk(std::string_view kid) const {
-    return {{"kty", foundation::Json("RSA")}, {"kid", foundation::Json(std::string(kid))}, {"n", foundation::Json(number("n"))},
-            {"e", foundation::Json(number("e"))}};
-  }
-
- private:
-  std::string number(const char* name) const {
-    BIGNUM* value = nullptr;
-    EVP_PKEY_get_bn_param(key_.get(), name, &value);
-    std::string bytes(static_cast<std::size_t>(BN_num_bytes(value)), '\0');
-    BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
-    BN_free(value);
-    return url64(bytes);
-  }
-
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
-};
+using RsaSigner = testing::Rs256TokenSigner;
 
 constexpr std::string_view kHeader = R"({"alg":"RS256","kid":"key-1","typ":"JWT"})";
 

@@ -1,7 +1,6 @@
 #include "signin/credentials/agent_identity_auth.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -10,6 +9,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
+#include "signin/agent_identity/testing/rs256_token_signer.hpp"
 #include "signin/credentials/agent_identity_authority.hpp"
 #include "signin/credentials/personal_access_token_auth.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -32,7 +32,7 @@ std::string new_ed25519_pkcs8_base64() {
   return text;
 }
 
-// An RS256 signer of agent identity tokens and the key set that publishes its key.
+// Agent identity tokens signed with RS256, and the key set that publishes the key.
 class TokenSigner {
  public:
   std::string jwt(const std::string& private_key) const {
@@ -43,35 +43,12 @@ class TokenSigner {
                                 private_key +
                                 R"(","account_id":"account-1","vodidud_user_id":"user-1","email":"a@example.com",)"
                                 R"("plan_type":"team","vodidud_account_is_fedramp":true})";
-    const std::string signed_part =
-        foundation::base64URLEncode(R"({"alg":"RS256","kid":"key-1"})") + "." + foundation::base64URLEncode(payload);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    std::size_t length = 0;
-    EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_.get());
-    EVP_DigestSign(context.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size());
-    std::string signature(length, '\0');
-    EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                   reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size());
-    signature.resize(length);
-    return signed_part + "." + foundation::base64URLEncode(signature);
+    return signer_.jwt(R"({"alg":"RS256","kid":"key-1"})", payload);
   }
-
-  std::string key_set() const {
-    return R"({"keys":[{"kty":"RSA","kid":"key-1","n":")" + number("n") + R"(","e":")" + number("e") + R"("}]})";
-  }
+  std::string key_set() const { return signer_.key_set_json("key-1"); }
 
  private:
-  std::string number(const char* name) const {
-    BIGNUM* value = nullptr;
-    EVP_PKEY_get_bn_param(key_.get(), name, &value);
-    std::string bytes(static_cast<std::size_t>(BN_num_bytes(value)), '\0');
-    BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
-    BN_free(value);
-    return foundation::base64URLEncode(bytes);
-  }
-
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_{EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", std::size_t{2048}),
-                                                          EVP_PKEY_free};
+  vaded_agent_identity::testing::Rs256TokenSigner signer_;
 };
 
 class AgentIdentityAuthTest : public ::testing::Test {

@@ -27,12 +27,14 @@ class RoutePerHostSettings final : public SystemProxySettingsSource {
 
 class RouteAwareClientPoolTest : public ::testing::Test {
  protected:
-  RouteAwareClientPool pool() const {
+  RouteAwareClientPool pool(bool follow_redirects = true) const {
     const HttpClientFactory factory{
         true, std::make_shared<SystemProxyResolver>(std::make_shared<RoutePerHostSettings>(),
                                                     std::make_shared<RelayPacEvaluator>(), clock),
         platform::Environment::of({{"VADED_CA_CERTIFICATE", stand_ins::testCaCertificate()}})};
-    return RouteAwareClientPool::with_builder(factory, RouteClass::Api, {.vodidud_cookies = true, .disable_request_logging = true});
+    return RouteAwareClientPool::with_builder(
+        factory, RouteClass::Api,
+        {.follow_redirects = follow_redirects, .vodidud_cookies = true, .disable_request_logging = true});
   }
   std::string first(const std::string& path) const { return "https://localhost:" + std::to_string(first_.port()) + path; }
   std::string second(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(second_.port()) + path; }
@@ -73,6 +75,14 @@ TEST_F(RouteAwareClientPoolTest, FollowsTenRedirectsAndRefusesTheEleventhOrAnoth
   const auto multiple = await_result(pool().request("GET", first("/multiple")).send());
   ASSERT_TRUE(multiple.has_value());
   EXPECT_EQ(multiple->status, 300);
+}
+
+TEST_F(RouteAwareClientPoolTest, APoolThatFollowsNoRedirectsAnswersWithTheRedirect) {
+  // As token requests go: a redirect elsewhere is an answer, never a second request.
+  const auto answered = await_result(pool(false).request("POST", first("/to-other")).body("code=secret").send());
+  ASSERT_TRUE(answered.has_value()) << answered.error().text();
+  EXPECT_EQ(answered->status, 302);
+  EXPECT_EQ(second_.requests().size(), 0u);
 }
 
 TEST_F(RouteAwareClientPoolTest, CredentialsAndProviderHeadersNeverCrossAnOrigin) {

@@ -9,27 +9,23 @@
 #include <array>
 #include <mutex>
 
+#include "signin/http/curl_library.hpp"
 #include "signin/http/route_aware_redirect.hpp"
 
 namespace vaded_http_client {
 namespace {
 
-void initialise_curl_once() {
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)initialised;
-}
-
 struct CurlEasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { loaded_curl_library().easy_cleanup(easy); }
 };
 struct CurlListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { loaded_curl_library().slist_free_all(list); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
 void append_to_curl_list(CurlList& list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  curl_slist* grown = loaded_curl_library().slist_append(list.get(), line.c_str());
   if (grown != nullptr) {
     (void)list.release();
     list.reset(grown);
@@ -122,7 +118,7 @@ struct TransportClient::Shared {
   std::vector<X509*> extra_roots;
 
   ~Shared() {
-    if (share != nullptr) curl_share_cleanup(share);
+    if (share != nullptr) loaded_curl_library().share_cleanup(share);
     for (X509* certificate : extra_roots) X509_free(certificate);
   }
 
@@ -154,7 +150,8 @@ TransportClient::TransportClient(TransportSettings settings)
 TransportClient::~TransportClient() = default;
 
 std::expected<std::shared_ptr<TransportClient>, TransportError> TransportClient::build(TransportSettings settings) {
-  initialise_curl_once();
+  const auto library = curl_library();
+  if (!library) return std::unexpected(TransportError{TransportError::Kind::builder, "", library.error(), {}});
   std::shared_ptr<TransportClient> client(new TransportClient(std::move(settings)));
   Shared& shared = *client->shared_;
   for (const std::string& der : client->settings_.extra_root_certificates) {
@@ -165,16 +162,16 @@ std::expected<std::shared_ptr<TransportClient>, TransportError> TransportClient:
     }
     shared.extra_roots.push_back(certificate);
   }
-  shared.share = curl_share_init();
+  shared.share = (*library)->share_init();
   if (shared.share == nullptr) {
     return std::unexpected(TransportError{TransportError::Kind::builder, "", "the connection cache could not be made", {}});
   }
-  curl_share_setopt(shared.share, CURLSHOPT_LOCKFUNC, &Shared::lock);
-  curl_share_setopt(shared.share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-  curl_share_setopt(shared.share, CURLSHOPT_USERDATA, &shared);
-  curl_share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-  curl_share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  curl_share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  (*library)->share_setopt(shared.share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+  (*library)->share_setopt(shared.share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+  (*library)->share_setopt(shared.share, CURLSHOPT_USERDATA, &shared);
+  (*library)->share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  (*library)->share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  (*library)->share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   return client;
 }
 
@@ -213,36 +210,37 @@ std::expected<HttpResponse, TransportError> TransportClient::send_once(const Htt
   if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
     return std::unexpected(TransportError{TransportError::Kind::builder, request.url, "not an absolute URL with a host", {}});
   }
-  CurlEasy easy(curl_easy_init());
+  const CurlLibrary& library = loaded_curl_library();
+  CurlEasy easy(library.easy_init());
   if (!easy) return std::unexpected(TransportError{TransportError::Kind::request, request.url, "no transfer handle", {}});
   CURL* handle = easy.get();
   std::array<char, CURL_ERROR_SIZE> error_text{};
   ExchangeState state;
   state.response.url = request.url;
 
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_SHARE, shared_->share);
-  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_transport_header);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_transport_body);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+  library.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  library.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  library.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  library.easy_setopt(handle, CURLOPT_SHARE, shared_->share);
+  library.easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  library.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  library.easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
+  library.easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_transport_header);
+  library.easy_setopt(handle, CURLOPT_HEADERDATA, &state);
+  library.easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_transport_body);
+  library.easy_setopt(handle, CURLOPT_WRITEDATA, &state);
 
   if (request.method == "GET" && !request.body) {
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    library.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    library.easy_setopt(handle, CURLOPT_NOBODY, 1L);
   } else {
     if (request.body) {
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+      library.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+      library.easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
     }
     if (request.method != "POST" || !request.body) {
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      library.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
   }
 
@@ -266,39 +264,39 @@ std::expected<HttpResponse, TransportError> TransportClient::send_once(const Htt
   // The body follows at once, without waiting for "100 Continue"; no type is invented for a body.
   append_to_curl_list(header_lines, "Expect:");
   if (!headers.contains("content-type")) append_to_curl_list(header_lines, "Content-Type:");
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_lines.get());
+  library.easy_setopt(handle, CURLOPT_HTTPHEADER, header_lines.get());
 
   switch (settings_.proxy_mode) {
     case TransportSettings::ProxyMode::own_discovery:
       break;
     case TransportSettings::ProxyMode::none:
-      curl_easy_setopt(handle, CURLOPT_PROXY, "");
+      library.easy_setopt(handle, CURLOPT_PROXY, "");
       break;
     case TransportSettings::ProxyMode::explicit_proxy:
-      curl_easy_setopt(handle, CURLOPT_PROXY, settings_.proxy_url.c_str());
-      curl_easy_setopt(handle, CURLOPT_NOPROXY, settings_.no_proxy ? settings_.no_proxy->c_str() : "");
+      library.easy_setopt(handle, CURLOPT_PROXY, settings_.proxy_url.c_str());
+      library.easy_setopt(handle, CURLOPT_NOPROXY, settings_.no_proxy ? settings_.no_proxy->c_str() : "");
       break;
   }
   if (!shared_->extra_roots.empty()) {
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &Shared::add_extra_roots);
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, shared_.get());
+    library.easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &Shared::add_extra_roots);
+    library.easy_setopt(handle, CURLOPT_SSL_CTX_DATA, shared_.get());
     // A cached store would carry these roots to clients that must not trust them.
-    curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    library.easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   }
   CurlList connect_to;
   for (const std::string& entry : settings_.connect_to) append_to_curl_list(connect_to, entry);
-  if (connect_to) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
-  if (request.timeout) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+  if (connect_to) library.easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
+  if (request.timeout) library.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   if (request.connect_timeout) {
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout->count()));
+    library.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout->count()));
   }
   if (abandoned != nullptr) {
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stop_abandoned_transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, abandoned);
+    library.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    library.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stop_abandoned_transfer);
+    library.easy_setopt(handle, CURLOPT_XFERINFODATA, abandoned);
   }
 
-  const CURLcode result = curl_easy_perform(handle);
+  const CURLcode result = library.easy_perform(handle);
   if (settings_.cookie_store && result == CURLE_OK) {
     const auto set_cookies = state.response.headers.all("set-cookie");
     if (!set_cookies.empty()) settings_.cookie_store->store_response_cookies(set_cookies, request.url);
@@ -308,11 +306,11 @@ std::expected<HttpResponse, TransportError> TransportClient::send_once(const Htt
                                           "the response body is larger than 32 MiB", state.response.status});
   }
   if (result != CURLE_OK) {
-    const std::string detail = error_text[0] != '\0' ? std::string(error_text.data()) : curl_easy_strerror(result);
+    const std::string detail = error_text[0] != '\0' ? std::string(error_text.data()) : library.easy_strerror(result);
     return std::unexpected(TransportError{transport_error_kind_of(result), request.url, detail, {}});
   }
   long version = 0;
-  curl_easy_getinfo(handle, CURLINFO_HTTP_VERSION, &version);
+  library.easy_getinfo(handle, CURLINFO_HTTP_VERSION, &version);
   state.response.version = http_version_text(version);
   return std::move(state.response);
 }

@@ -37,7 +37,7 @@ h1 { font-size: 22px; margin: 20px 0 8px; }
 .details { margin: 20px 0; padding: 16px; border-radius: 10px; background: #f6f6f7; }
 .row { display: grid; grid-template-columns: 110px 1fr; gap: 12px; padding: 4px 0; }
 .label { color: #55555a; }
-.value { font-family: ui-monospace, monospace; word-break: break-all; }
+.value { font-family: ui-monospace, monospace; overflow-wrap: anywhere; }
 .help { color: #55555a; }
 </style>
 </head>

@@ -2,10 +2,9 @@
 // refresh grants), on an ephemeral IPv4 loopback port. It prints
 // "http://127.0.0.1:<port>" and a line feed on standard output once it listens, then serves one
 // connection at a time until SIGTERM or SIGINT. Switches script each answer (see README.md).
+#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -255,8 +254,8 @@ int main(int argc, char** argv) {
       if (error) return;
       // A browser opens spare connections it may never use; one that sends nothing for a while is
       // dropped, so it cannot hold this one-at-a-time server while the sign-in's token request waits.
-      const timeval idleLimit{.tv_sec = 2, .tv_usec = 0};
-      ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &idleLimit, sizeof idleLimit);
+      pollfd readable{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+      if (::poll(&readable, 1, 2000) != 1) continue;
       beast::flat_buffer buffer;
       http::request<http::string_body> request;
       http::read(socket, buffer, request, error);
