@@ -66,7 +66,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
-  notification.params = co_await attachNotificationTelemetry(notification.method, std::move(notification.params));
+  notification.params = attachNotificationTelemetry(notification.method, std::move(notification.params));
   reportRuntimeNotification(notification.method, notification.params);
   co_await publishThreadNotification(notification.method, notification.params);
   auto threadID = notifiedThread(notification.params);
