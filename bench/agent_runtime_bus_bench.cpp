@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "bench/bus_bench_session.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace {
@@ -19,25 +19,10 @@ using namespace std::chrono_literals;
 using wayfern::AgentRuntimeBus;
 using wayfern::AgentRuntimeDeliveryScope;
 using wayfern::AgentRuntimeMethod;
+using wayfern::bench::BusSession;
 
 constexpr std::int64_t kBatch = 64;
 constexpr int kRequesters = 32;
-
-// A started bus over the stand-in, outside a test.
-class BusSession : public wayfern::testing::RunningBusFixture {
- public:
-  explicit BusSession(std::string_view scenario) {
-    compose(scenario);
-    start();
-  }
-  void TestBody() override {}
-
-  using RunningBusFixture::await;
-  using RunningBusFixture::deadlineIn;
-  using RunningBusFixture::launch;
-  AgentRuntimeBus& bus() { return *bus_; }
-  std::shared_ptr<AgentRuntimeBus> sharedBus() { return bus_; }
-};
 
 // Takes `remaining` items from the channel as the conversation page does: up to 64 per visit.
 boost::asio::awaitable<void> receiveInBatches(std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> from,

@@ -24,6 +24,7 @@ DescriptorOutput::DescriptorOutput(int standardOutput, int standardError, const 
     : standardOutput_(standardOutput), standardError_(standardError), log_(log), input_(input) {}
 
 void DescriptorOutput::writeStandardOutput(std::string_view bytes) {
+  const std::lock_guard lock(outputMutex_);
   if (state_ != State::open) {
     if (!droppedOutputNoted_) note("output dropped: standard output is no longer open");
     droppedOutputNoted_ = true;
@@ -44,6 +45,7 @@ void DescriptorOutput::writeStandardError(std::string_view bytes) {
 }
 
 void DescriptorOutput::closeStandardOutput() {
+  const std::lock_guard lock(outputMutex_);
   if (state_ == State::closed) return;
   state_ = State::closed;
   // The null device takes the descriptor's place, so its number is never reused for another file that

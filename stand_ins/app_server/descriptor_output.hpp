@@ -1,6 +1,7 @@
 #pragma once
 // The engine's output on the program's real descriptors: blocking writes in order, a closed or broken
 // output dropped (and noted once), notes appended to the stand-in's log.
+#include <mutex>
 #include <string_view>
 
 #include "stand_ins/app_server/input_events.hpp"
@@ -29,6 +30,8 @@ class DescriptorOutput final : public PeerOutput {
   int standardError_;
   const AppendOnlyFile& log_;
   InputGate& input_;
+  // Whole writes to standard output, from the engine and from paced floods, one at a time.
+  std::mutex outputMutex_;
   State state_ = State::open;
   bool droppedOutputNoted_ = false;
 };

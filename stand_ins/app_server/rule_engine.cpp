@@ -1,6 +1,7 @@
 #include "stand_ins/app_server/rule_engine.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "foundation/json/json_text.hpp"
@@ -157,6 +158,10 @@ Continuation RuleEngine::perform(const Action& action, const ReceivedRequest* tr
   } else if (const auto* longLine = std::get_if<LongLineAction>(&action)) {
     writeLongLine(*longLine, [this](std::string_view bytes) { output_.writeStandardOutput(bytes); });
   } else if (const auto* flood = std::get_if<FloodAction>(&action)) {
+    if (flood->perSecond) {
+      startPacedFlood(*flood);
+      return {};
+    }
     for (std::uint64_t sequence = 0; sequence < flood->count; ++sequence) {
       output_.writeStandardOutput(floodLine(flood->method, sequence, flood->lineBytes, flood->threadID));
     }
@@ -235,6 +240,18 @@ void RuleEngine::release(const ReleaseAction& action) {
     output_.note("release found no held request" + (action.label ? " labelled " + *action.label : ""));
   }
   for (const HeldRequest& held : released) answer(held.request, action.answer);
+}
+
+void RuleEngine::startPacedFlood(FloodAction flood) {
+  pacedFloods_.emplace_back([this, flood = std::move(flood)](const std::stop_token& stop) {
+    const auto interval = std::chrono::nanoseconds(std::chrono::seconds(1)) / *flood.perSecond;
+    const auto begun = std::chrono::steady_clock::now();
+    for (std::uint64_t sequence = 0; sequence < flood.count && !stop.stop_requested(); ++sequence) {
+      // Paced by the start, so a late line makes the next ones come sooner rather than drifting.
+      std::this_thread::sleep_until(begun + interval * sequence);
+      output_.writeStandardOutput(floodLine(flood.method, sequence, flood.lineBytes, flood.threadID));
+    }
+  });
 }
 
 void RuleEngine::writeMessage(const Json& message) {

@@ -1,10 +1,11 @@
 #pragma once
 // The app-server side of the protocol: the handshake, default answers, and the scenario's rules run on
-// each event. Single-threaded: the program feeds it events one at a time.
+// each event. The program feeds it events one at a time; only paced floods write from threads of their own.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "stand_ins/app_server/inbound_message.hpp"
@@ -64,6 +65,8 @@ class RuleEngine {
   void streamReply(const ReceivedRequest& request, const StreamReplyAction& reply);
   void release(const ReleaseAction& action);
   void writeMessage(const Json& message);
+  // A flood with a pace runs beside the engine; its lines and the engine's never split each other.
+  void startPacedFlood(FloodAction flood);
 
   Scenario scenario_;
   std::vector<std::uint64_t> firings_;  // per rule
@@ -74,6 +77,9 @@ class RuleEngine {
   std::vector<Json> unansweredServerRequests_;
   std::uint64_t receivedLineCount_ = 0;
   std::uint64_t streamedTurnCount_ = 0;
+
+  // Last: they stop and are joined before anything they use goes away.
+  std::vector<std::jthread> pacedFloods_;
 };
 
 }  // namespace stand_in

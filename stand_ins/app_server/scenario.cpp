@@ -161,6 +161,8 @@ FloodAction parseFlood(Members& members) {
     action.method = std::move(*method);
   }
   action.threadID = members.text("threadId");
+  action.perSecond = members.count("perSecond");
+  if (action.perSecond == 0u) members.failAt("perSecond", "must be at least 1");
   return action;
 }
 

@@ -75,6 +75,9 @@ struct FloodAction {
   std::uint64_t lineBytes = 300;
   std::string method = "stand-in/flood";
   std::optional<std::string> threadID;  // present: every notification names this thread
+  // Present: written at this many lines per second by a writer of its own, beside the rules' output,
+  // until the count is reached or the program ends.
+  std::optional<std::uint64_t> perSecond;
   friend bool operator==(const FloodAction&, const FloodAction&) = default;
 };
 

@@ -538,8 +538,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
  private:
   // The params a notification is routed with: turn notifications carry their turn's attributes,
   // thread settings updates and the browser tool's targets are taken note of. Strand only.
-  boost::asio::awaitable<std::optional<VadedJSONValue>> attachNotificationTelemetry(const std::string& method,
-                                                                                   std::optional<VadedJSONValue> params);
+  std::optional<VadedJSONValue> attachNotificationTelemetry(const std::string& method,
+                                                            std::optional<VadedJSONValue> params);
   // Thread settings from a successful answer to a pending command ("thread/start", "thread/resume",
   // "thread/settings/update"), before the command is settled.
   void trackTelemetryThreadSettings(const VadedRequestOriginID& originID, const VadedJSONValue& result);

@@ -37,11 +37,14 @@ void AgentRuntimeBus::recordTurnTelemetry(const TurnAttributes& attributes, std:
   if (turnTelemetryStore_) turnTelemetryStore_->record(attributes, turnID);
 }
 
-boost::asio::awaitable<std::optional<VadedJSONValue>> AgentRuntimeBus::attachNotificationTelemetry(
-    const std::string& method, std::optional<VadedJSONValue> params) {
+std::optional<VadedJSONValue> AgentRuntimeBus::attachNotificationTelemetry(const std::string& method,
+                                                                          std::optional<VadedJSONValue> params) {
   requireOwnStrand();
+  const bool turnNotification = method == "turn/started" || method == "turn/completed";
+  // Most notifications are none of these: they pass untouched, at the cost of these comparisons.
+  if (!turnNotification && method != "item/completed" && method != "thread/settings/updated") return params;
   const auto* threadText = params && params->ifObject() ? params->findString("threadId") : nullptr;
-  if (!threadText) co_return params;
+  if (!threadText) return params;
   const std::string threadID = *threadText;
   if (method == "item/completed") logBrowserTargetTelemetry(method, *params);
   if (method == "thread/settings/updated") {
@@ -49,10 +52,10 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> AgentRuntimeBus::attachNot
       applyTelemetryThreadSettings(*settings->ifObject(), threadID);
     }
   }
-  if (method != "turn/started" && method != "turn/completed") co_return params;
+  if (!turnNotification) return params;
   const auto* turn = params->find("turn");
   const auto* turnText = turn && turn->ifObject() ? turn->findString("id") : nullptr;
-  if (!turnText) co_return params;
+  if (!turnText) return params;
   const std::string turnID = *turnText;
 
   if (method == "turn/started" && !telemetryActiveTurns_.contains(turnID)) {
@@ -66,8 +69,8 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> AgentRuntimeBus::attachNot
     } else if (const auto settings = telemetryThreadSettings_.find(threadID); settings != telemetryThreadSettings_.end()) {
       attributes = settings->second;
     }
-    // The conversation's own model-service record is not kept by the bus yet: the service stays what
-    // the turn start or the settings said.
+    // The bus keeps no per-conversation model-service record yet (and so never waits here): the
+    // service stays what the turn start or the settings said.
     for (const auto name : kRequiredTurnAttributes) attributes.try_emplace(std::string(name), "unknown");
     attributes.insert_or_assign("thread_id", threadID);
     attributes.insert_or_assign("turn_id", turnID);
@@ -82,7 +85,7 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> AgentRuntimeBus::attachNot
   (*stamped.ifObject())[std::string(kTurnTelemetryMember)] =
       turnTelemetryObject(active != telemetryActiveTurns_.end() ? active->second : recordedTurnTelemetry(turnID));
   if (method == "turn/completed") telemetryActiveTurns_.erase(turnID);
-  co_return stamped;
+  return stamped;
 }
 
 void AgentRuntimeBus::attachTurnSubmissionSource(const std::string& threadID, const std::string& turnID) {

@@ -1,0 +1,114 @@
+// An approval's round trip through the bus against the stand-in runtime (a real child process): the
+// stand-in sends "item/commandExecution/requestApproval", the bus delivers it to the thread's channel,
+// the consumer answers it through resolveServerRequest, and the stand-in sends the next approval as
+// soon as it has read the reply. One round is the time between two deliveries at the consumer: request
+// line, delivery, answer, reply line, and the stand-in's own turn to the next request line. Measured
+// alone and with another thread's notifications arriving at 10,000 per second (the baseline is the
+// run without them, in the same process).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/bus_bench_session.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using wayfern::AgentRuntimeBus;
+using wayfern::AgentRuntimeDeliveryScope;
+using wayfern::ThreadID;
+using wayfern::bench::BusSession;
+
+constexpr int kWarmUpRounds = 50;
+const std::string kApprovalAction =
+    R"({"op": "request", "id": 1, "method": "item/commandExecution/requestApproval",
+        "params": {"threadId": "thr_1", "turnId": "turn_1", "itemId": "item_1", "command": "ls -la"}})";
+
+std::string approvalScenario(int rounds, std::int64_t loadPerSecond) {
+  std::string load;
+  if (loadPerSecond > 0) {
+    // More than the rounds take: the load lasts the whole measurement.
+    load = R"({"op": "flood", "count": )" + std::to_string(loadPerSecond * 120) + R"(, "perSecond": )" +
+           std::to_string(loadPerSecond) + R"(, "method": "item/agentMessage/delta", "threadId": "thr_load"},)";
+  }
+  return R"({"rules": [
+    {"on": "request", "method": "thread/read", "times": 1, "do": [{"op": "respond"}, )" + load + kApprovalAction + R"(]},
+    {"on": "reply", "id": 1, "times": )" + std::to_string(rounds - 1) + R"(, "do": [)" + kApprovalAction + R"(]}]})";
+}
+
+// The page's side: answers each approval as it arrives; the time between arrivals, in microseconds.
+boost::asio::awaitable<std::vector<double>> answerApprovals(std::shared_ptr<AgentRuntimeBus> bus,
+                                                            std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> channel,
+                                                            int rounds, AgentRuntimeBus::Deadline deadline) {
+  const auto thread = ThreadID::initValidatingAppServerValue("thr_1").value();
+  std::vector<double> periods;
+  auto previous = std::chrono::steady_clock::now();
+  for (int round = 0; round < rounds; ++round) {
+    auto next = co_await channel->next();
+    if (!next || !*next) throw std::runtime_error("the thread's channel ended");
+    const auto arrived = std::chrono::steady_clock::now();
+    if (round > kWarmUpRounds) periods.push_back(std::chrono::duration<double, std::micro>(arrived - previous).count());
+    previous = arrived;
+    const auto& identity = std::get<wayfern::AgentRuntimeDelivery::ServerRequest>((*next)->payload()).identity;
+    // Named: g++ 12 mishandles a braced temporary inside a co_await expression.
+    wayfern::VadedJSONValue accept(foundation::JsonObject{{"decision", "accept"}});
+    auto answered = co_await bus->resolveServerRequest(thread, identity.requestID, identity.method,
+                                                       identity.operationDigest.rawValue(), std::move(accept), deadline);
+    if (!answered) throw std::runtime_error("an answer failed: " + answered.error().diagnosticCode());
+  }
+  co_return periods;
+}
+
+// The load's consumer, as the conversation page reads: up to 64 items per visit, until the bus stops.
+boost::asio::awaitable<void> drainLoad(std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> channel) {
+  for (;;) {
+    auto batch = co_await channel->receive(64);
+    if (!batch || !*batch) co_return;
+  }
+}
+
+void ApprovalRoundTrip(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  const std::int64_t loadPerSecond = state.range(1);
+  std::vector<double> periods;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto session = std::make_unique<BusSession>(approvalScenario(rounds, loadPerSecond));
+    auto& bus = session->bus();
+    const auto approvals = session->openChannel(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_1").value()));
+    const auto load = session->openChannel(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_load").value()));
+    const auto cue = session->openChannel(AgentRuntimeDeliveryScope::runtime());
+    auto drained = session->launch(drainLoad(load));
+    state.ResumeTiming();
+    auto answering = session->launch(answerApprovals(session->sharedBus(), approvals, rounds, session->deadlineIn(1h)));
+    if (!session->await(bus.executeCommand(wayfern::AgentRuntimeMethod::threadRead, foundation::JsonObject{}, cue->id(),
+                                           std::nullopt, session->deadlineIn(60s), std::nullopt))) {
+      throw std::runtime_error("the cue failed");
+    }
+    const auto measured = answering.get();
+    state.PauseTiming();
+    periods.insert(periods.end(), measured.begin(), measured.end());
+    session.reset();
+    drained.wait();
+    state.ResumeTiming();
+  }
+  std::ranges::sort(periods);
+  const auto at = [&](double quantile) { return periods[static_cast<std::size_t>(quantile * (periods.size() - 1))]; };
+  state.counters["median_us"] = at(0.5);
+  state.counters["p99_us"] = at(0.99);
+  state.SetItemsProcessed(static_cast<std::int64_t>(periods.size()));
+}
+BENCHMARK(ApprovalRoundTrip)
+    ->ArgNames({"rounds", "load_per_s"})
+    ->Args({3'000, 0})
+    ->Args({3'000, 10'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
