@@ -17,7 +17,7 @@ std::string notifyAction(std::string_view method, std::string_view params) {
   return R"({"op": "notify", "method": ")" + std::string(method) + R"(", "params": )" + std::string(params) + "}";
 }
 
-std::string turnNotification(std::string_view method, std::string_view thread, std::string_view turn) {
+std::string telemetryTurnNotification(std::string_view method, std::string_view thread, std::string_view turn) {
   return notifyAction(method, R"({"threadId": ")" + std::string(thread) + R"(", "turn": {"id": ")" +
                                   std::string(turn) + R"(", "status": "inProgress"}})");
 }
@@ -107,11 +107,11 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, TurnsStartWithTheirThreadsSettings) {
     const auto thread = "thr_" + std::to_string(index);
     actions.push_back(notifyAction("thread/settings/updated",
                                    R"({"threadId": ")" + thread + R"(", "threadSettings": )" + cases[index].settings + "}"));
-    actions.push_back(turnNotification("turn/started", thread, "turn_" + std::to_string(index)));
+    actions.push_back(telemetryTurnNotification("turn/started", thread, "turn_" + std::to_string(index)));
   }
   // Settings add up: a later update keeps what it does not name.
   actions.push_back(notifyAction("thread/settings/updated", R"({"threadId": "thr_0", "threadSettings": {"effort": "low"}})"));
-  actions.push_back(turnNotification("turn/started", "thr_0", "turn_again"));
+  actions.push_back(telemetryTurnNotification("turn/started", "thr_0", "turn_again"));
   composeAndStart({{"thread/read", actions}});
   for (std::size_t index = 0; index < cases.size(); ++index) {
     channels.push_back(openChannel(AgentRuntimeDeliveryScope::thread(threadNamed("thr_" + std::to_string(index)))));
@@ -137,12 +137,12 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, AttributesOutliveTheTurnTheRuntimeAndTh
   openDefaults();
   CorvaneTalvoTurnTelemetryStore(*defaults_).record({{"model_id", "earlier"}, {"thread_id", "thr_1"}}, "turn_old");
   composeAndStart({{"thread/read",
-                    {turnNotification("turn/started", "thr_1", "turn_old"),
-                     turnNotification("turn/started", "thr_1", "turn_1"),
+                    {telemetryTurnNotification("turn/started", "thr_1", "turn_old"),
+                     telemetryTurnNotification("turn/started", "thr_1", "turn_1"),
                      notifyAction("thread/settings/updated", R"({"threadId": "thr_1", "threadSettings": {"model": "later"}})"),
-                     turnNotification("turn/started", "thr_1", "turn_1"),
-                     turnNotification("turn/completed", "thr_1", "turn_1"),
-                     turnNotification("turn/completed", "thr_1", "turn_never_started"),
+                     telemetryTurnNotification("turn/started", "thr_1", "turn_1"),
+                     telemetryTurnNotification("turn/completed", "thr_1", "turn_1"),
+                     telemetryTurnNotification("turn/completed", "thr_1", "turn_never_started"),
                      notifyAction("turn/started", R"({"turn": {"id": "turn_runtime"}})")}}});
   const auto channel = openChannel(AgentRuntimeDeliveryScope::thread(threadNamed("thr_1")));
   cue(AgentRuntimeMethod::threadRead);
