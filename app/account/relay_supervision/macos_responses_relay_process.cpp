@@ -31,7 +31,7 @@ namespace wayfern {
 namespace {
 
 using Failure = VadedAppServerFailure;
-using ControlFailure = ResponsesRelayControlFailure;
+using ControlFailure = ResponsesRelayControlChannelFailure;
 using StreamDescriptor = boost::asio::posix::stream_descriptor;
 
 constexpr std::string_view kVersionLine = "corvane-talvo-responses-relay 1.4.5\n";

@@ -66,9 +66,9 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
   boost::asio::awaitable<bool> terminateChild() override;
   boost::asio::awaitable<std::optional<std::int32_t>> childProcessIdentifier() override;
 
-  using ControlResult = std::expected<void, ResponsesRelayControlFailure>;
+  using ControlResult = std::expected<void, ResponsesRelayControlChannelFailure>;
   template <typename T>
-  using ControlValue = std::expected<T, ResponsesRelayControlFailure>;
+  using ControlValue = std::expected<T, ResponsesRelayControlChannelFailure>;
 
   // One exchange with whichever child is current and ready.
   boost::asio::awaitable<ControlResult> sendControlCommand(ResponsesRelayControlRequest request);

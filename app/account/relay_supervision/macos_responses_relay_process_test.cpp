@@ -7,12 +7,8 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -44,34 +41,8 @@ struct Timeouts {
 };
 
 // The first line of the answer to one request sent to the port of `baseURL`.
-std::string askOverHTTP(const std::string& baseURL, const std::string& path = "/llm/v1/models",
-                        bool wholeAnswer = false) {
-  const std::string prefix = "http://127.0.0.1:";
-  if (!baseURL.starts_with(prefix)) throw std::runtime_error("not a loopback URL: " + baseURL);
-  const int port = std::stoi(baseURL.substr(prefix.size()));
-  const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(connection);
-    return "connection refused";
-  }
-  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  (void)::send(connection, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string answer;
-  char buffer[1'024];
-  for (;;) {
-    pollfd readable{connection, POLLIN, 0};
-    if (::poll(&readable, 1, 10'000) != 1) break;
-    const ssize_t count = ::read(connection, buffer, sizeof buffer);
-    if (count <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(connection);
-  if (wholeAnswer) return answer.substr(answer.find("\r\n\r\n") + 4);
-  return answer.substr(0, answer.find("\r\n"));
+std::string askOverHTTP(const std::string& baseURL) {
+  return testing::loopbackHTTPGet(baseURL, "/llm/v1/models").statusLine;
 }
 
 // The control lines the stand-in received ("command") and answered ("ack"), in order.
@@ -95,7 +66,7 @@ std::string memberOf(const std::string& line, std::string_view name) {
 
 // What the stand-in's control state holds, from its HTTP side door.
 std::string controlState(const std::string& baseURL, std::string_view member) {
-  return memberOf(askOverHTTP(baseURL, "/control-state", true), member);
+  return memberOf(testing::loopbackHTTPGet(baseURL, "/control-state").body, member);
 }
 
 // What the stand-in wrote about its launch: the arguments it was given, in order, and its environment.
@@ -388,8 +359,8 @@ TEST_F(ResponsesRelayProcessTest, CancellingAStartStopsTheChildAndFailsWithOpera
   EXPECT_FALSE(processExists(*processIdentifier));
 }
 
-using ControlFailure = ResponsesRelayControlFailure;
-using ControlCase = ResponsesRelayControlFailure::Case;
+using ControlFailure = ResponsesRelayControlChannelFailure;
+using ControlCase = ResponsesRelayControlChannelFailure::Case;
 using ControlResult = MacOSResponsesRelayProcess::ControlResult;
 constexpr auto kRevision = "0F8B3F5E-3C41-4F0E-9D0A-6C4E2B7A9E11";
 

@@ -6,7 +6,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = ResponsesRelayControlFailure;
+using CommandFailure = ResponsesRelayControlChannelFailure;
 constexpr std::int64_t kControlProtocolVersion = 2;
 
 foundation::Json recoveryJSON(const ResponsesRelayMediaRecovery& recovery) {
@@ -15,7 +15,7 @@ foundation::Json recoveryJSON(const ResponsesRelayMediaRecovery& recovery) {
 
 }  // namespace
 
-std::expected<std::string, ResponsesRelayControlFailure> encodeResponsesRelayControlCommand(
+std::expected<std::string, ResponsesRelayControlChannelFailure> encodeResponsesRelayControlCommand(
     const ResponsesRelayControlRequest& request, std::uint64_t id) {
   foundation::JsonObjectWriter command;
   command.set("protocolVersion", kControlProtocolVersion)
@@ -29,9 +29,11 @@ std::expected<std::string, ResponsesRelayControlFailure> encodeResponsesRelayCon
   foundation::Json object = command.done();
   if (request.recovery) object.ifObject()->insert_or_assign("recovery", recoveryJSON(*request.recovery));
   auto line = foundation::writeJson(object);
-  if (!line) return std::unexpected(Failure::of(Failure::Case::encodingFailed));
+  if (!line) return std::unexpected(CommandFailure::of(CommandFailure::Case::encodingFailed));
   line->push_back('\n');
-  if (line->size() >= kResponsesRelayControlLineLimit) return std::unexpected(Failure::of(Failure::Case::messageTooLarge));
+  if (line->size() >= kResponsesRelayControlLineLimit) {
+    return std::unexpected(CommandFailure::of(CommandFailure::Case::messageTooLarge));
+  }
   return std::move(*line);
 }
 
@@ -49,14 +51,14 @@ std::optional<ResponsesRelayControlAcknowledgement> decodeResponsesRelayControlA
   return ResponsesRelayControlAcknowledgement{*protocolVersion, *id, *epoch, *accepted, std::move(*code)};
 }
 
-std::optional<ResponsesRelayControlFailure> judgeResponsesRelayControlAcknowledgement(
+std::optional<ResponsesRelayControlChannelFailure> judgeResponsesRelayControlAcknowledgement(
     const ResponsesRelayControlAcknowledgement& acknowledgement, std::uint64_t id, std::uint64_t epoch) {
   if (acknowledgement.protocolVersion != kControlProtocolVersion || acknowledgement.id != id ||
       acknowledgement.epoch != epoch) {
-    return Failure::of(Failure::Case::invalidAcknowledgement);
+    return CommandFailure::of(CommandFailure::Case::invalidAcknowledgement);
   }
-  if (!acknowledgement.accepted) return Failure::rejected(acknowledgement.code);
-  if (acknowledgement.code != "applied") return Failure::of(Failure::Case::invalidAcknowledgement);
+  if (!acknowledgement.accepted) return CommandFailure::rejected(acknowledgement.code);
+  if (acknowledgement.code != "applied") return CommandFailure::of(CommandFailure::Case::invalidAcknowledgement);
   return std::nullopt;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/relay_supervision/responses_relay_control_failure.hpp"
+#include "app/account/relay_supervision/responses_relay_control_channel_failure.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -42,7 +42,7 @@ struct ResponsesRelayControlRequest {
 inline constexpr std::size_t kResponsesRelayControlLineLimit = 65'536;
 
 // The command with `id` as one line with its line feed; encodingFailed or messageTooLarge.
-std::expected<std::string, ResponsesRelayControlFailure> encodeResponsesRelayControlCommand(
+std::expected<std::string, ResponsesRelayControlChannelFailure> encodeResponsesRelayControlCommand(
     const ResponsesRelayControlRequest& request, std::uint64_t id);
 
 struct ResponsesRelayControlAcknowledgement {
@@ -60,7 +60,7 @@ std::optional<ResponsesRelayControlAcknowledgement> decodeResponsesRelayControlA
 
 // Whether the acknowledgement applies the command `id` with `epoch`: nothing on success, else
 // rejected with the relay's code or invalidAcknowledgement.
-std::optional<ResponsesRelayControlFailure> judgeResponsesRelayControlAcknowledgement(
+std::optional<ResponsesRelayControlChannelFailure> judgeResponsesRelayControlAcknowledgement(
     const ResponsesRelayControlAcknowledgement& acknowledgement, std::uint64_t id, std::uint64_t epoch);
 
 }  // namespace wayfern

@@ -7,11 +7,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -23,6 +18,7 @@
 #include <vector>
 
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
+#include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
@@ -179,30 +175,7 @@ class VodiDUDServiceWorld {
  private:
   std::filesystem::path controlRecord() const { return package_.directory() / "control-record"; }
 
-  std::string askRelay(const std::string& path) const {
-    const int port = std::stoi(relayBaseURL_.substr(std::string("http://127.0.0.1:").size()));
-    const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-      (void)::send(connection, request.data(), request.size(), MSG_NOSIGNAL);
-      char buffer[4'096];
-      for (;;) {
-        pollfd readable{connection, POLLIN, 0};
-        if (::poll(&readable, 1, 10'000) != 1) break;
-        const ssize_t count = ::read(connection, buffer, sizeof buffer);
-        if (count <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(count));
-      }
-    }
-    ::close(connection);
-    const auto body = answer.find("\r\n\r\n");
-    return body == std::string::npos ? std::string() : answer.substr(body + 4);
-  }
+  std::string askRelay(const std::string& path) const { return loopbackHTTPGet(relayBaseURL_, path).body; }
 
   boost::asio::io_context io_;
   foundation::VirtualClock clock_;

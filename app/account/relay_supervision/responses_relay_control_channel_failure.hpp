@@ -6,7 +6,7 @@
 
 namespace wayfern {
 
-struct ResponsesRelayControlFailure {
+struct ResponsesRelayControlChannelFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case,
                                rejected,                // the relay refused it; `code` says why
                                unavailable,             // no ready child, or it went away before a byte was written
@@ -23,12 +23,12 @@ struct ResponsesRelayControlFailure {
   Case kind = Case::unavailable;
   std::string code;  // rejected only
 
-  static ResponsesRelayControlFailure rejected(std::string code) { return {Case::rejected, std::move(code)}; }
-  static ResponsesRelayControlFailure of(Case kind) { return {kind, {}}; }
+  static ResponsesRelayControlChannelFailure rejected(std::string code) { return {Case::rejected, std::move(code)}; }
+  static ResponsesRelayControlChannelFailure of(Case kind) { return {kind, {}}; }
 
   // "rejected(credentialRotationPendingOrStale)", "timedOut".
   std::string describe() const;
-  friend bool operator==(const ResponsesRelayControlFailure&, const ResponsesRelayControlFailure&) = default;
+  friend bool operator==(const ResponsesRelayControlChannelFailure&, const ResponsesRelayControlChannelFailure&) = default;
 };
 
 }  // namespace wayfern
