@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/account/account_services/testing/vodidud_service_world.hpp"
@@ -28,6 +29,12 @@ std::string connectedLine(const std::string& account, double expiresIn = 600, co
 constexpr const char* kNotConnected = "line {\"state\":\"notConnected\"}\n";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The route and the credential families run apart: only the order within each is fixed.
+std::vector<std::string> sorted(std::vector<std::string> commands) {
+  std::sort(commands.begin(), commands.end());
+  return commands;
+}
 
 // The relay attached with nothing stored, then a connect of "acc-1" holding "aaa.bbb.ccc".
 void connectAccount(VodiDUDServiceWorld& world, double expiresIn = 600) {
@@ -75,11 +82,12 @@ TEST(VodiDUDModelServiceTest, AtRelayStartTheRouteAndTheStoredCredentialReachThe
   EXPECT_EQ(world.relayState("vodiDUDToken"), quoted("aaa.bbb.ccc"));
   world.advance(11s);
   world.runUntil([&] { return world.relayState("vodiDUDToken") == quoted("ddd.eee.fff"); });
+  world.runUntil([&] { return world.run(world.service().credentialRevision()) != firstRevision; });
   EXPECT_EQ(world.relayState("vodiDUDEpoch"), "2");
   const foundation::Uuid secondRevision = world.run(world.service().credentialRevision());
   EXPECT_NE(secondRevision, firstRevision);
   EXPECT_EQ(world.relayState("vodiDUDCredentialRevision"), quoted(secondRevision.text()));
-  EXPECT_EQ(world.relayCommands(), (std::vector<std::string>{"selectService 1", "setVodiDUD 1", "setVodiDUD 2"}));
+  EXPECT_EQ(sorted(world.relayCommands()), (std::vector<std::string>{"selectService 1", "setVodiDUD 1", "setVodiDUD 2"}));
 }
 
 TEST(VodiDUDModelServiceTest, ACredentialAboutToExpireAtRelayStartIsRefreshedAtOnce) {
@@ -113,8 +121,8 @@ TEST(VodiDUDModelServiceTest, AConnectAppliesTheAnswerAndARejectionOfItsCredenti
   EXPECT_EQ(state.accountID, "acc-1");
   EXPECT_EQ(world.relayState("vodiDUDToken"), quoted(""));
   world.run(world.service().handleAuthenticationRejection(current));
-  EXPECT_EQ(world.relayCommands(),
-            (std::vector<std::string>{"selectService 1", "clearVodiDUD 1", "setVodiDUD 2", "clearVodiDUD 3"}));
+  EXPECT_EQ(sorted(world.relayCommands()),
+            (std::vector<std::string>{"clearVodiDUD 1", "clearVodiDUD 3", "selectService 1", "setVodiDUD 2"}));
   EXPECT_EQ(world.run(world.service().selectService(ModelService::vodidud)),
             Result(std::unexpected(Failure::of(Case::credentialUnavailable))));
 }
@@ -185,8 +193,8 @@ TEST(VodiDUDModelServiceTest, ADisconnectDeletesTheCredentialAndWithdrawsItFromT
   EXPECT_FALSE(state.accountID.has_value());
   EXPECT_EQ(world.relayState("vodiDUDToken"), quoted(""));
   EXPECT_EQ(world.run(world.service().disconnect()), Result()) << "nothing stored is no failure";
-  EXPECT_EQ(world.relayCommands(), (std::vector<std::string>{"selectService 1", "clearVodiDUD 1", "setVodiDUD 2",
-                                                             "clearVodiDUD 3", "clearVodiDUD 4"}));
+  EXPECT_EQ(sorted(world.relayCommands()), (std::vector<std::string>{"clearVodiDUD 1", "clearVodiDUD 3", "clearVodiDUD 4",
+                                                                     "selectService 1", "setVodiDUD 2"}));
   // No refresh is left to run.
   world.script("refresh", "record " + (world.package().directory() / "refreshed").string() + "\n" + connectedLine("acc-1"));
   world.advance(600s);
@@ -224,12 +232,14 @@ TEST(VodiDUDModelServiceTest, AScheduledRefreshThatFailsAsksToConnectAgain) {
   connectAccount(world);
   world.script("refresh", "line {\"state\":\"failed\",\"code\":\"refreshFailed\"}\nexit 1\n");
   world.advance(481s);
-  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.phase == "reconnect"; });
+  // The relay drops the credential last.
+  world.runUntil([&] { return world.relayState("vodiDUDToken") == quoted(""); });
+  world.settle();
   const auto state = world.state();
+  EXPECT_EQ(state.phase, "reconnect");
   EXPECT_EQ(state.failureCode, "refreshFailed");
   EXPECT_FALSE(state.relaySynchronized);
   EXPECT_EQ(state.accountID, "acc-1");
-  EXPECT_EQ(world.relayState("vodiDUDToken"), quoted(""));
   ASSERT_FALSE(world.reports.empty());
   EXPECT_EQ(world.reports.back().first, "vodidud_refresh");
 }
