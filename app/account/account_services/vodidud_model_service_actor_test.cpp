@@ -225,6 +225,9 @@ TEST(VodiDUDModelServiceTest, ADisconnectTheKeychainRefusesLeavesTheConnectionWo
   world.script("refresh", "record " + refreshed.string() + "\n" + connectedLine("acc-1"));
   world.advance(481s);
   world.runUntil([&] { return std::filesystem::exists(refreshed); });
+  // The keychain is still locked, so that refresh cannot hand its answer on: it ends asking to connect.
+  world.waitForState([](const VodiDUDServiceSnapshot& refreshedState) { return refreshedState.phase == "reconnect"; });
+  world.settle();
 }
 
 TEST(VodiDUDModelServiceTest, AScheduledRefreshThatFailsAsksToConnectAgain) {
