@@ -1,6 +1,6 @@
 // The stand-in responses relay: listens on an ephemeral IPv4 loopback port, announces itself with the
-// relay's readiness line and answers every HTTP request with an empty 200 until SIGTERM or SIGINT, or
-// until its parent goes away. Test switches make it misbehave on cue (see README.md).
+// relay's readiness line, answers control commands on standard input and every HTTP request with a 200
+// until SIGTERM or SIGINT, or until its parent goes away. Test switches make it misbehave on cue (see README.md).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stand_ins/responses_relay/relay_control_state.hpp"
+
 extern char** environ;
 
 namespace {
@@ -34,6 +36,17 @@ struct Options {
   bool announceReadiness = true;
   bool announceInvalidReadiness = false;
   long standardErrorByteCount = 0;
+  // After readiness: lines written to standard error as they are (diagnostic lines, say).
+  std::vector<std::string> standardErrorLines;
+  // The control channel's switches.
+  std::optional<std::string> recordControlPath;
+  bool answerCommands = true;
+  std::string acknowledgementSuffix;
+  std::optional<std::string> acknowledgementCode;
+  long acknowledgementSplitMilliseconds = -1;
+  bool printVersion = false;
+  std::string versionText = "corvane-talvo-responses-relay 1.4.5\n";
+  int versionExitStatus = 0;
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -73,6 +86,24 @@ Options parse(int argc, char** argv) {
       options.announceInvalidReadiness = true;
     } else if (flag == "--stderr-bytes") {
       options.standardErrorByteCount = number(flag, value());
+    } else if (flag == "--stderr-line") {
+      options.standardErrorLines.emplace_back(value());
+    } else if (flag == "--record-control") {
+      options.recordControlPath = value();
+    } else if (flag == "--no-ack") {
+      options.answerCommands = false;
+    } else if (flag == "--ack-suffix") {
+      options.acknowledgementSuffix = value();
+    } else if (flag == "--ack-code") {
+      options.acknowledgementCode = value();
+    } else if (flag == "--ack-split-ms") {
+      options.acknowledgementSplitMilliseconds = number(flag, value());
+    } else if (flag == "--version") {
+      options.printVersion = true;
+    } else if (flag == "--version-text") {
+      options.versionText = value();
+    } else if (flag == "--version-exit") {
+      options.versionExitStatus = static_cast<int>(number(flag, value()));
     } else {
       fail("unknown argument: " + std::string(flag));
     }
@@ -116,8 +147,9 @@ std::string readinessLine(int port, bool invalid) {
          portText + R"(","providerBaseURL":"http://127.0.0.1:)" + portText + "/llm/v1\"}\n";
 }
 
-// Reads one request head (a second at most) and answers it with an empty 200.
-void answer(int listener) {
+// Reads one request head (a second at most) and answers it: "GET /control-state" with the control
+// state as JSON, anything else with an empty 200.
+void answer(int listener, const stand_in_relay::RelayControlState& control) {
   const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (connection < 0) return;
   std::string head;
@@ -129,10 +161,76 @@ void answer(int listener) {
     if (count <= 0) break;
     head.append(buffer, static_cast<std::size_t>(count));
   }
-  constexpr std::string_view response = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const std::string body = head.starts_with("GET /control-state ") ? control.describe() : std::string();
+  const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + body;
   (void)::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
   ::close(connection);
 }
+
+// The control channel on standard input: one command per line, one acknowledgement per command on
+// standard output. A bad or over-long line, or the end of the input, closes the state for good.
+class ControlChannel {
+ public:
+  explicit ControlChannel(const Options& options) : options_(options) {
+    if (options.recordControlPath) record_.open(*options.recordControlPath, std::ios::trunc);
+  }
+
+  const stand_in_relay::RelayControlState& state() const { return state_; }
+  bool open() const { return open_; }
+
+  // Reads what standard input holds now and answers every complete line.
+  void readAvailable() {
+    char buffer[4'096];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) return end();
+    pending_.append(buffer, static_cast<std::size_t>(count));
+    for (std::size_t lineFeed; open_ && (lineFeed = pending_.find('\n')) != std::string::npos;) {
+      const std::string line = pending_.substr(0, lineFeed);
+      pending_.erase(0, lineFeed + 1);
+      handle(line);
+    }
+    if (pending_.size() >= kControlLineByteLimit) end();
+  }
+
+ private:
+  static constexpr std::size_t kControlLineByteLimit = 65'536;
+
+  void handle(const std::string& line) {
+    note("command", line);
+    if (!options_.answerCommands) return;
+    auto acknowledgement = state_.apply(line);
+    if (!acknowledgement) return end();
+    if (options_.acknowledgementCode) {
+      acknowledgement->accepted = true;
+      acknowledgement->code = *options_.acknowledgementCode;
+    }
+    const std::string text = acknowledgement->line();
+    note("ack", text.substr(0, text.size() - 1));
+    if (options_.acknowledgementSplitMilliseconds >= 0) {
+      writeAll(STDOUT_FILENO, text.substr(0, text.size() / 2));
+      ::usleep(static_cast<useconds_t>(options_.acknowledgementSplitMilliseconds * 1'000));
+      writeAll(STDOUT_FILENO, text.substr(text.size() / 2) + options_.acknowledgementSuffix);
+    } else {
+      writeAll(STDOUT_FILENO, text + options_.acknowledgementSuffix);
+    }
+  }
+
+  void note(std::string_view kind, std::string_view line) {
+    if (record_.is_open()) record_ << kind << '\t' << line << std::endl;
+  }
+
+  void end() {
+    open_ = false;
+    state_.close();
+  }
+
+  const Options& options_;
+  stand_in_relay::RelayControlState state_;
+  std::ofstream record_;
+  std::string pending_;
+  bool open_ = true;
+};
 
 // SIGINT, and SIGTERM unless it is to be ignored, arrive as readable data instead of ending us at once.
 int terminationSignals(bool ignoreTermination) {
@@ -154,6 +252,10 @@ int terminationSignals(bool ignoreTermination) {
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
+  if (options.printVersion) {
+    writeAll(STDOUT_FILENO, options.versionText);
+    return options.versionExitStatus;
+  }
   if (options.recordLaunchPath) recordLaunch(options);
   if (options.standardErrorByteCount > 0) {
     writeAll(STDERR_FILENO, std::string(static_cast<std::size_t>(options.standardErrorByteCount), 'e'));
@@ -163,6 +265,8 @@ int main(int argc, char** argv) {
   const int listener = listenOnLoopback(port);
   const pid_t parent = ::getppid();
   if (options.announceReadiness) writeAll(STDOUT_FILENO, readinessLine(port, options.announceInvalidReadiness));
+  for (const std::string& line : options.standardErrorLines) writeAll(STDERR_FILENO, line + "\n");
+  ControlChannel control(options);
 
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> exitAt;
@@ -174,10 +278,11 @@ int main(int argc, char** argv) {
       if (remaining <= 0) return options.exitStatus;
       if (remaining < timeout) timeout = static_cast<int>(remaining);
     }
-    pollfd events[2] = {{listener, POLLIN, 0}, {signals, POLLIN, 0}};
-    if (::poll(events, 2, timeout) < 0) continue;
+    pollfd events[3] = {{listener, POLLIN, 0}, {signals, POLLIN, 0}, {control.open() ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (::poll(events, 3, timeout) < 0) continue;
     if (events[1].revents != 0) return 0;
-    if (events[0].revents != 0) answer(listener);
+    if (events[0].revents != 0) answer(listener, control.state());
+    if (events[2].revents != 0) control.readAvailable();
     if (::getppid() != parent) return 0;
   }
 }

@@ -9,8 +9,14 @@
 #include <boost/system/system_error.hpp>
 
 #include <fcntl.h>
+#include <unistd.h>
+
+extern char** environ;
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
 #include <chrono>
 #include <csignal>
 
@@ -25,7 +31,17 @@ namespace wayfern {
 namespace {
 
 using Failure = VadedAppServerFailure;
+using ControlFailure = ResponsesRelayControlChannelFailure;
 using StreamDescriptor = boost::asio::posix::stream_descriptor;
+
+constexpr std::string_view kVersionLine = "corvane-talvo-responses-relay 1.4.5\n";
+constexpr std::size_t kVersionLineLimit = 128;
+constexpr std::uint64_t kLargestSequence = std::numeric_limits<std::uint64_t>::max();
+// Each of the wait for the channel and the exchange itself.
+constexpr auto kControlWait = std::chrono::seconds(5);
+constexpr auto kControlPoll = std::chrono::milliseconds(10);
+constexpr std::size_t kControlReadBytes = 512;
+constexpr std::size_t kControlAnswerBytes = 4'096;
 
 std::chrono::milliseconds milliseconds(std::int32_t count) { return std::chrono::milliseconds(std::max(count, 0)); }
 
@@ -76,6 +92,10 @@ boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSR
   return onStrand([self = shared_from_this(), onUnexpectedExit = std::move(onUnexpectedExit)]() mutable
                   -> boost::asio::awaitable<std::expected<std::string, Failure>> {
     if (self->process_) co_return std::unexpected(Failure::responsesRelayAlreadyRunning());
+    const auto version = co_await self->probeVersion();
+    if (!version) co_return std::unexpected(version.error());
+    // Another start may have won the race during the probe.
+    if (self->process_) co_return std::unexpected(Failure::responsesRelayAlreadyRunning());
     auto launched = self->launch(std::move(onUnexpectedExit));
     if (!launched) co_return std::unexpected(launched.error());
     const std::shared_ptr<Child> child = *launched;
@@ -119,6 +139,44 @@ boost::asio::awaitable<std::optional<std::int32_t>> MacOSResponsesRelayProcess::
   });
 }
 
+boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSResponsesRelayProcess::probeVersion() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  auto spawned = platform::ChildProcess::spawn(configuration_.executablePath, {"--version"}, environment);
+  if (!spawned) co_return std::unexpected(Failure::responsesRelayVersionProbeFailed(spawned.error().describe()));
+  Child probe(std::move(*spawned));
+  probe.process.closeStandardInput();
+  probe.process.closeStandardError();
+  const bool ended = co_await waitForEnd(probe, configuration_.readinessTimeoutMilliseconds);
+  if (!ended) {
+    const std::int32_t processIdentifier = probe.process.processID();
+    (void)probe.process.sendSignal(SIGTERM);
+    const bool terminated = co_await waitForEnd(probe, configuration_.terminationTimeoutMilliseconds);
+    if (!terminated) {
+      (void)probe.process.sendSignal(SIGKILL);
+      (void)co_await waitForEnd(probe, configuration_.terminationTimeoutMilliseconds);
+    }
+    co_return std::unexpected(Failure::responsesRelayVersionProbeTimedOut(processIdentifier));
+  }
+  const std::int32_t status = terminationStatus(probe.process);
+  if (status != 0) co_return std::unexpected(Failure::responsesRelayVersionProbeExited(status));
+  // It has ended: what it wrote is all in the pipe.
+  std::string output;
+  std::array<char, kVersionLineLimit + 1> area{};
+  for (;;) {
+    const ssize_t count = ::read(probe.process.standardOutput(), area.data(), area.size());
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      co_return std::unexpected(Failure::responsesRelayVersionProbeFailed(foundation::errnoText(errno)));
+    }
+    output.append(area.data(), static_cast<std::size_t>(count));
+    if (output.size() > kVersionLineLimit) break;
+  }
+  if (output != kVersionLine) co_return std::unexpected(Failure::responsesRelayVersionMismatch());
+  co_return std::expected<void, VadedAppServerFailure>();
+}
+
 std::vector<std::string> MacOSResponsesRelayProcess::arguments() const {
   std::vector<std::string> arguments{"--upstream-base-url", configuration_.upstreamBaseURL, "--service-name",
                                      configuration_.serviceName};
@@ -141,17 +199,26 @@ MacOSResponsesRelayProcess::launch(UnexpectedExitHandler onUnexpectedExit) {
   auto child = std::make_shared<Child>(std::move(*spawned));
   child->unexpectedExitHandler = std::move(onUnexpectedExit);
   process_ = child;
+  controlBusy_ = false;
+  controlUncertain_ = false;
+  controlSequence_ = 0;
+  corvaneEpoch_ = 0;
   return child;
 }
 
 std::expected<void, VadedAppServerFailure> MacOSResponsesRelayProcess::attach(const std::shared_ptr<Child>& child) {
   auto standardError = waitableDuplicate(strand(), child->process.standardError());
   if (!standardError) return std::unexpected(Failure::responsesRelayLaunchFailed(standardError.error()));
-  child->process.closeStandardError();
-  // Reads and drops what the child writes to standard error until it closes it.
-  boost::asio::co_spawn(strand(),
-                        foundation::discardUntilEnd(std::make_shared<StreamDescriptor>(std::move(*standardError))),
-                        boost::asio::detached);
+  auto watch = std::make_shared<StreamDescriptor>(std::move(*standardError));
+  child->diagnostics = MacOSResponsesRelayDiagnostics::attach(child->process.standardError(), diagnosticHandler_);
+  if (child->diagnostics) {
+    child->diagnosticsWatch = watch;
+    boost::asio::co_spawn(strand(), watchDiagnostics(child->diagnostics, watch, child->process.standardError()),
+                          boost::asio::detached);
+  } else {
+    // Without a reader the child must still never stall on a full pipe.
+    boost::asio::co_spawn(strand(), foundation::discardUntilEnd(watch), boost::asio::detached);
+  }
 
   auto pidDescriptor = waitableDuplicate(strand(), child->process.pidDescriptor());
   if (!pidDescriptor) return std::unexpected(Failure::responsesRelayLaunchFailed(pidDescriptor.error()));
@@ -163,9 +230,11 @@ std::expected<void, VadedAppServerFailure> MacOSResponsesRelayProcess::attach(co
   platform::ignoreBrokenPipeSignal();
   const int input = child->process.standardInput();
   const int flags = ::fcntl(input, F_GETFL);
-  if (flags < 0 || ::fcntl(input, F_SETFL, flags | O_NONBLOCK) != 0) {
+  auto waitableInput = waitableDuplicate(strand(), input);
+  if (flags < 0 || ::fcntl(input, F_SETFL, flags | O_NONBLOCK) != 0 || !waitableInput) {
     return std::unexpected(Failure::responsesRelayLaunchFailed("control pipe configuration failed"));
   }
+  child->input = std::move(*waitableInput);
   return {};
 }
 
@@ -173,8 +242,9 @@ boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSR
     const std::shared_ptr<Child>& child) {
   auto output = waitableDuplicate(strand(), child->process.standardOutput());
   if (!output) co_return std::unexpected(Failure::responsesRelayReadinessInvalid("stdout nonblocking configuration failed"));
+  child->output = std::move(*output);
   auto line = co_await foundation::withTimeout(clock_, milliseconds(configuration_.readinessTimeoutMilliseconds),
-                                               readResponsesRelayReadiness(*output));
+                                               readResponsesRelayReadiness(*child->output));
   if (!line) co_return std::unexpected(Failure::responsesRelayReadinessTimedOut());
   if (!*line && line->error().kind() == Failure::Case::responsesRelayExited) {
     // A closed output almost always means the child is ending: its status says more than -1.
@@ -225,7 +295,195 @@ void MacOSResponsesRelayProcess::handleTermination(const std::shared_ptr<Child>&
 }
 
 void MacOSResponsesRelayProcess::release(const std::shared_ptr<Child>& child) {
-  if (child == process_) process_.reset();
+  if (child != process_) return;
+  if (child->diagnosticsWatch) child->diagnosticsWatch->cancel();
+  if (child->diagnostics) child->diagnostics->finalDrain(child->process.standardError());
+  process_.reset();
+}
+
+boost::asio::awaitable<void> MacOSResponsesRelayProcess::watchDiagnostics(
+    std::shared_ptr<MacOSResponsesRelayDiagnostics> diagnostics, std::shared_ptr<StreamDescriptor> watch,
+    int descriptor) {
+  for (;;) {
+    const auto [error] = co_await watch->async_wait(StreamDescriptor::wait_read,
+                                                    boost::asio::as_tuple(boost::asio::use_awaitable));
+    // Cancelled when the child is released, which takes the final drain itself.
+    if (error || diagnostics->readabilityStep(descriptor)) co_return;
+  }
+}
+
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponsesRelayProcess::sendControlCommand(
+    ResponsesRelayControlRequest request) {
+  return onStrand([self = shared_from_this(), request = std::move(request)]() mutable {
+    return self->exchange(std::move(request), nullptr);
+  });
+}
+
+template <typename Applied>
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponsesRelayProcess::exchangeWithCurrent(
+    ResponsesRelayControlRequest request, Applied onApplied) {
+  const std::shared_ptr<Child> child = process_;
+  if (!child) co_return std::unexpected(ControlFailure::of(ControlFailure::Case::unavailable));
+  const ControlResult outcome = co_await exchange(std::move(request), child);
+  if (!outcome) co_return outcome;
+  // The answer came from a child that is gone by now: nothing here may follow from it.
+  if (child != process_) co_return std::unexpected(ControlFailure::of(ControlFailure::Case::outcomeUnknown));
+  onApplied();
+  co_return outcome;
+}
+
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlValue<std::uint64_t>>
+MacOSResponsesRelayProcess::prepareCorvaneCredential(std::string accessToken) {
+  return onStrand([self = shared_from_this(), accessToken = std::move(accessToken)]() mutable
+                  -> boost::asio::awaitable<ControlValue<std::uint64_t>> {
+    if (self->corvaneEpoch_ == kLargestSequence) {
+      co_return std::unexpected(ControlFailure::of(ControlFailure::Case::sequenceExhausted));
+    }
+    // The relay holds the token as pending: the committed epoch moves only with the commit.
+    const std::uint64_t epoch = self->corvaneEpoch_ + 1;
+    ResponsesRelayControlRequest request{ResponsesRelayControlAction::prepareCorvane, epoch};
+    request.accessToken = std::move(accessToken);
+    const ControlResult outcome = co_await self->exchangeWithCurrent(std::move(request), [] {});
+    if (!outcome) co_return std::unexpected(outcome.error());
+    co_return epoch;
+  });
+}
+
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponsesRelayProcess::commitCorvaneCredential(
+    std::uint64_t epoch) {
+  return onStrand([self = shared_from_this(), epoch]() -> boost::asio::awaitable<ControlResult> {
+    co_return co_await self->exchangeWithCurrent({ResponsesRelayControlAction::commitCorvane, epoch},
+                                                 [&self, epoch] { self->corvaneEpoch_ = epoch; });
+  });
+}
+
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponsesRelayProcess::clearCorvaneCredential() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<ControlResult> {
+    if (self->corvaneEpoch_ > kLargestSequence - 2) {
+      co_return std::unexpected(ControlFailure::of(ControlFailure::Case::sequenceExhausted));
+    }
+    // Above a prepared rotation's epoch too, which the relay holds as pending.
+    const std::uint64_t epoch = self->corvaneEpoch_ + 2;
+    co_return co_await self->exchangeWithCurrent({ResponsesRelayControlAction::clearCorvane, epoch},
+                                                 [&self, epoch] { self->corvaneEpoch_ = epoch; });
+  });
+}
+
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlValue<std::uint64_t>>
+MacOSResponsesRelayProcess::beginMediaRecovery(ResponsesRelayMediaRecovery recovery) {
+  return onStrand([self = shared_from_this(), recovery = std::move(recovery)]() mutable
+                  -> boost::asio::awaitable<ControlValue<std::uint64_t>> {
+    const std::uint64_t epoch = self->corvaneEpoch_;
+    ResponsesRelayControlRequest request{ResponsesRelayControlAction::beginMediaRecovery, epoch};
+    request.recovery = std::move(recovery);
+    const ControlResult outcome = co_await self->exchangeWithCurrent(std::move(request), [] {});
+    if (!outcome) co_return std::unexpected(outcome.error());
+    co_return epoch;
+  });
+}
+
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponsesRelayProcess::exchange(
+    ResponsesRelayControlRequest request, std::shared_ptr<Child> expected) {
+  using Case = ControlFailure::Case;
+  const auto fail = [](Case kind) { return ControlResult(std::unexpected(ControlFailure::of(kind))); };
+  const std::shared_ptr<Child> child = process_;
+  if (!child || !child->readinessAccepted || (expected && expected != child)) co_return fail(Case::unavailable);
+
+  // One exchange at a time; later callers wait their turn and take the next id.
+  const auto channelDeadline = clock_.now() + kControlWait;
+  while (controlBusy_) {
+    if (process_ != child) co_return fail(Case::unavailable);
+    if (clock_.now() >= channelDeadline) co_return fail(Case::busy);
+    try {
+      co_await clock_.sleepFor(kControlPoll);
+    } catch (const boost::system::system_error&) {
+      co_return fail(Case::busy);
+    }
+  }
+  if (process_ != child || hasEnded(child->process) || !child->input || !child->output) {
+    co_return fail(Case::unavailable);
+  }
+  if (controlUncertain_) co_return fail(Case::previousOutcomeUnknown);
+  if (controlSequence_ == kLargestSequence) co_return fail(Case::sequenceExhausted);
+
+  controlBusy_ = true;
+  const std::uint64_t id = ++controlSequence_;
+  const std::uint64_t epoch = request.epoch;
+  ControlResult outcome;
+  std::size_t written = 0;
+  if (auto line = encodeResponsesRelayControlCommand(request, id); !line) {
+    outcome = std::unexpected(line.error());
+  } else {
+    ControlValue<ResponsesRelayControlAcknowledgement> acknowledgement =
+        std::unexpected(ControlFailure::of(Case::outcomeUnknown));
+    bool cancelled = false;
+    try {
+      auto timed = co_await foundation::withTimeout(clock_, kControlWait, transfer(child, *line, written));
+      acknowledgement = timed ? std::move(*timed) : std::unexpected(ControlFailure::of(Case::timedOut));
+    } catch (const boost::system::system_error& failure) {
+      if (failure.code() != boost::asio::error::operation_aborted) throw;
+      cancelled = true;
+    }
+    if (cancelled) {
+      outcome = std::unexpected(ControlFailure::of(Case::outcomeUnknown));
+    } else if (!acknowledgement) {
+      outcome = std::unexpected(acknowledgement.error());
+    } else if (auto refused = judgeResponsesRelayControlAcknowledgement(*acknowledgement, id, epoch)) {
+      outcome = std::unexpected(std::move(*refused));
+    }
+  }
+
+  const bool sameChild = process_ == child;
+  if (sameChild) controlBusy_ = false;
+  if (!outcome && written > 0 && outcome.error().kind != Case::rejected) {
+    // Whatever happened to the command, the channel can no longer be trusted.
+    if (sameChild) {
+      controlUncertain_ = true;
+    } else {
+      outcome = std::unexpected(ControlFailure::of(Case::outcomeUnknown));
+    }
+  }
+  co_return outcome;
+}
+
+boost::asio::awaitable<MacOSResponsesRelayProcess::ControlValue<ResponsesRelayControlAcknowledgement>>
+MacOSResponsesRelayProcess::transfer(const std::shared_ptr<Child>& child, const std::string& line, std::size_t& written) {
+  using Case = ControlFailure::Case;
+  const auto fail = [](Case kind) {
+    return ControlValue<ResponsesRelayControlAcknowledgement>(std::unexpected(ControlFailure::of(kind)));
+  };
+  const auto gone = [&] { return process_ != child || hasEnded(child->process); };
+  while (written < line.size()) {
+    if (gone()) co_return fail(written == 0 ? Case::unavailable : Case::outcomeUnknown);
+    const ssize_t count = ::write(child->input->native_handle(), line.data() + written, line.size() - written);
+    if (count >= 0) {
+      written += static_cast<std::size_t>(count);
+    } else if (errno == EAGAIN || errno == EINTR) {
+      co_await child->input->async_wait(StreamDescriptor::wait_write, boost::asio::use_awaitable);
+    } else {
+      co_return fail(Case::pipeFailed);
+    }
+  }
+  std::string answer;
+  std::array<char, kControlReadBytes> area{};
+  for (;;) {
+    if (gone()) co_return fail(Case::outcomeUnknown);
+    const ssize_t count = ::read(child->output->native_handle(), area.data(), area.size());
+    if (count == 0) co_return fail(Case::pipeFailed);
+    if (count < 0) {
+      if (errno != EAGAIN && errno != EINTR) co_return fail(Case::pipeFailed);
+      co_await child->output->async_wait(StreamDescriptor::wait_read, boost::asio::use_awaitable);
+      continue;
+    }
+    answer.append(area.data(), static_cast<std::size_t>(count));
+    if (answer.size() > kControlAnswerBytes) co_return fail(Case::invalidAcknowledgement);
+    const auto lineFeed = answer.find('\n');
+    if (lineFeed == std::string::npos) continue;
+    if (lineFeed + 1 != answer.size()) co_return fail(Case::invalidAcknowledgement);
+    auto acknowledgement = decodeResponsesRelayControlAcknowledgement(std::string_view(answer).substr(0, lineFeed));
+    if (!acknowledgement) co_return fail(Case::outcomeUnknown);
+    co_return std::move(*acknowledgement);
+  }
 }
 
 boost::asio::awaitable<void> MacOSResponsesRelayProcess::watchForEnd(std::weak_ptr<MacOSResponsesRelayProcess> supervisor,

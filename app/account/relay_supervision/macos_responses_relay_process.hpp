@@ -8,8 +8,18 @@
 // weakly and does nothing once either is gone. Standard error is drained from the first byte, so the
 // child never stalls on a full pipe. Destroying the supervisor kills and reaps a child that still runs.
 //
-// Not built yet: the check of the relay program and its version, the reading of its diagnostic lines
-// (standard error is drained and dropped for now) and its control channel.
+// The control channel: one command at a time on the child's standard input, one acknowledgement per
+// command on its standard output. Ids and the maker credential's epoch start again with each launch.
+// An exchange that wrote bytes and then failed without a known outcome leaves the channel uncertain
+// for the rest of that child's life. Waits are event-driven (readiness of the non-blocking pipe ends)
+// with a 5-second deadline each for the channel and for the exchange.
+//
+// Standard error carries the relay's diagnostic lines: the diagnostics reader takes them from the first
+// byte, and takes a final drain once the child has ended.
+//
+// Before each launch the program is asked for its version ("--version"), which must be exactly the
+// relay's version line. Not built yet: the check of the program's signature before it runs (the
+// verifier exists; the composition does not hand the supervisor a validator yet).
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -23,7 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process_configuration.hpp"
+#include "app/account/relay_supervision/responses_relay_control_command.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_responses_relay.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -35,8 +47,8 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
                                          public foundation::Actor,
                                          public std::enable_shared_from_this<MacOSResponsesRelayProcess> {
  public:
-  // Receives the relay's diagnostics, on any thread.
-  using DiagnosticHandler = std::function<void(std::string)>;
+  // Receives every diagnostic record and channel failure, on any thread.
+  using DiagnosticHandler = MacOSResponsesRelayDiagnostics::Handler;
 
   // Starts nothing. `recoveryMediaDirectory`, when given, is passed to the relay as it is.
   static std::shared_ptr<MacOSResponsesRelayProcess> create(const boost::asio::any_io_executor& executor,
@@ -53,6 +65,19 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
       UnexpectedExitHandler onUnexpectedExit) override;
   boost::asio::awaitable<bool> terminateChild() override;
   boost::asio::awaitable<std::optional<std::int32_t>> childProcessIdentifier() override;
+
+  using ControlResult = std::expected<void, ResponsesRelayControlChannelFailure>;
+  template <typename T>
+  using ControlValue = std::expected<T, ResponsesRelayControlChannelFailure>;
+
+  // One exchange with whichever child is current and ready.
+  boost::asio::awaitable<ControlResult> sendControlCommand(ResponsesRelayControlRequest request);
+  // The maker credential's two-step rotation: prepare gives the epoch that commit or abort names.
+  boost::asio::awaitable<ControlValue<std::uint64_t>> prepareCorvaneCredential(std::string accessToken);
+  boost::asio::awaitable<ControlResult> commitCorvaneCredential(std::uint64_t epoch);
+  boost::asio::awaitable<ControlResult> clearCorvaneCredential();
+  // The epoch the recovery began under, which its end names again.
+  boost::asio::awaitable<ControlValue<std::uint64_t>> beginMediaRecovery(ResponsesRelayMediaRecovery recovery);
 
  private:
   struct ConstructionToken {};
@@ -71,9 +96,17 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
     UnexpectedExitHandler unexpectedExitHandler;
     bool expectedTermination = false;
     bool readinessAccepted = false;
+    // Waitable duplicates of the control pipe ends; the readiness line arrives on `output` too.
+    std::optional<boost::asio::posix::stream_descriptor> input;
+    std::optional<boost::asio::posix::stream_descriptor> output;
+    // The reader of standard error, and the watch that hands it each readable moment.
+    std::shared_ptr<MacOSResponsesRelayDiagnostics> diagnostics;
+    std::shared_ptr<boost::asio::posix::stream_descriptor> diagnosticsWatch;
   };
 
   std::vector<std::string> arguments() const;
+  // Runs the program with "--version" and checks its line.
+  boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> probeVersion();
   // Launches the child and makes it the current one.
   std::expected<std::shared_ptr<Child>, VadedAppServerFailure> launch(UnexpectedExitHandler onUnexpectedExit);
   // Drains its standard error, watches for its end and readies its control pipe.
@@ -88,6 +121,19 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
   void handleTermination(const std::shared_ptr<Child>& child);
   void release(const std::shared_ptr<Child>& child);
 
+  // One exchange with `expected` (the current child when null), on the strand.
+  boost::asio::awaitable<ControlResult> exchange(ResponsesRelayControlRequest request, std::shared_ptr<Child> expected);
+  // Writes the line and reads the acknowledgement, counting what was written.
+  boost::asio::awaitable<ControlValue<ResponsesRelayControlAcknowledgement>> transfer(const std::shared_ptr<Child>& child,
+                                                                                     const std::string& line,
+                                                                                     std::size_t& written);
+  // Runs `request` as an exchange with the current child and then `onApplied` if it is still current.
+  template <typename Applied>
+  boost::asio::awaitable<ControlResult> exchangeWithCurrent(ResponsesRelayControlRequest request, Applied onApplied);
+
+  static boost::asio::awaitable<void> watchDiagnostics(std::shared_ptr<MacOSResponsesRelayDiagnostics> diagnostics,
+                                                       std::shared_ptr<boost::asio::posix::stream_descriptor> watch,
+                                                       int descriptor);
   static boost::asio::awaitable<void> watchForEnd(std::weak_ptr<MacOSResponsesRelayProcess> supervisor,
                                                   std::weak_ptr<Child> child,
                                                   boost::asio::posix::stream_descriptor pidDescriptor);
@@ -95,9 +141,13 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
   foundation::Clock& clock_;
   const MacOSResponsesRelayProcessConfiguration configuration_;
   const std::optional<std::filesystem::path> recoveryMediaDirectory_;
-  // Kept for the diagnostics reader; nothing reports to it yet.
   const DiagnosticHandler diagnosticHandler_;
   std::shared_ptr<Child> process_;
+  // The control channel of the current launch.
+  bool controlBusy_ = false;
+  bool controlUncertain_ = false;
+  std::uint64_t controlSequence_ = 0;
+  std::uint64_t corvaneEpoch_ = 0;
 };
 
 }  // namespace wayfern

@@ -7,12 +7,8 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,8 +17,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -43,31 +42,31 @@ struct Timeouts {
 
 // The first line of the answer to one request sent to the port of `baseURL`.
 std::string askOverHTTP(const std::string& baseURL) {
-  const std::string prefix = "http://127.0.0.1:";
-  if (!baseURL.starts_with(prefix)) throw std::runtime_error("not a loopback URL: " + baseURL);
-  const int port = std::stoi(baseURL.substr(prefix.size()));
-  const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(connection);
-    return "connection refused";
+  return testing::loopbackHTTPGet(baseURL, "/llm/v1/models").statusLine;
+}
+
+// The control lines the stand-in received ("command") and answered ("ack"), in order.
+std::vector<std::pair<std::string, std::string>> readControlRecord(const std::filesystem::path& path) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  if (!std::filesystem::exists(path)) return lines;
+  std::istringstream record(foundation::testing::readTestFile(path));
+  for (std::string line; std::getline(record, line);) {
+    const auto tab = line.find('\t');
+    lines.emplace_back(line.substr(0, tab), line.substr(tab + 1));
   }
-  const std::string request = "GET /llm/v1/models HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  (void)::send(connection, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string answer;
-  char buffer[1'024];
-  for (;;) {
-    pollfd readable{connection, POLLIN, 0};
-    if (::poll(&readable, 1, 10'000) != 1) break;
-    const ssize_t count = ::read(connection, buffer, sizeof buffer);
-    if (count <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(connection);
-  return answer.substr(0, answer.find("\r\n"));
+  return lines;
+}
+
+// A member of a JSON line, written back as JSON text.
+std::string memberOf(const std::string& line, std::string_view name) {
+  const auto document = foundation::readJson(line);
+  const foundation::Json* member = document ? document->find(name) : nullptr;
+  return member ? foundation::writeJson(*member).value_or("?") : "absent";
+}
+
+// What the stand-in's control state holds, from its HTTP side door.
+std::string controlState(const std::string& baseURL, std::string_view member) {
+  return memberOf(testing::loopbackHTTPGet(baseURL, "/control-state").body, member);
 }
 
 // What the stand-in wrote about its launch: the arguments it was given, in order, and its environment.
@@ -107,12 +106,15 @@ class ResponsesRelayProcessTest : public ::testing::Test {
 
   std::shared_ptr<MacOSResponsesRelayProcess> supervisor(
       std::filesystem::path executable, Timeouts timeouts = {},
-      std::optional<std::filesystem::path> recoveryMediaDirectory = std::nullopt) {
+      std::optional<std::filesystem::path> recoveryMediaDirectory = std::nullopt, foundation::Clock* clock = nullptr) {
     MacOSResponsesRelayProcessConfiguration configuration{std::move(executable), "https://router.example/llm/v1",
                                                           "corvane-talvo", timeouts.readinessMilliseconds,
                                                           timeouts.terminationMilliseconds};
-    return MacOSResponsesRelayProcess::create(io_.get_executor(), clock_, std::move(configuration),
-                                              std::move(recoveryMediaDirectory), [](std::string) {});
+    return MacOSResponsesRelayProcess::create(io_.get_executor(), clock ? *clock : clock_, std::move(configuration),
+                                              std::move(recoveryMediaDirectory),
+                                              [this](const ResponsesRelayDiagnosticEvidence& evidence) {
+                                                diagnostics_.push_back(evidence.code());
+                                              });
   }
 
   VadedResponsesRelay::UnexpectedExitHandler recordExits() {
@@ -150,6 +152,7 @@ class ResponsesRelayProcessTest : public ::testing::Test {
   TemporaryDirectory directory_;
   int programCount_ = 0;
   std::vector<std::int32_t> unexpectedExits_;
+  std::vector<std::string> diagnostics_;
 };
 
 TEST_F(ResponsesRelayProcessTest, StartsARelayThatServesOnLoopbackUntilTerminated) {
@@ -262,8 +265,14 @@ TEST_F(ResponsesRelayProcessTest, AStartFailsWhenTheRelayIsNotReadyAndLeavesNoCh
       {"invalid readiness", std::vector<std::string>{"--invalid-readiness"}, 10'000,
        std::unexpected(Failure::responsesRelayReadinessInvalid("readiness contract mismatch"))},
       {"no program", std::nullopt, 10'000,
-       std::unexpected(Failure::responsesRelayLaunchFailed(
+       std::unexpected(Failure::responsesRelayVersionProbeFailed(
            "cannot start a child process: No such file or directory (errno 2)"))},
+      {"another version", std::vector<std::string>{"--version-text", "corvane-talvo-responses-relay 1.4.4\n"}, 10'000,
+       std::unexpected(Failure::responsesRelayVersionMismatch())},
+      {"a version line without its line feed", std::vector<std::string>{"--version-text", "corvane-talvo-responses-relay 1.4.5"},
+       10'000, std::unexpected(Failure::responsesRelayVersionMismatch())},
+      {"a version probe that fails", std::vector<std::string>{"--version-exit", "2"}, 10'000,
+       std::unexpected(Failure::responsesRelayVersionProbeExited(2))},
   };
   for (const auto& [name, switches, readinessMilliseconds, expected] : cases) {
     const auto executable = switches ? relayProgram(*switches) : directory_.path() / "missing";
@@ -323,6 +332,18 @@ TEST_F(ResponsesRelayProcessTest, AChildThatFillsStandardErrorBeforeReadinessSti
   EXPECT_TRUE(run(relay->terminateChild()));
 }
 
+TEST_F(ResponsesRelayProcessTest, DiagnosticLinesOnStandardErrorReachTheHandlerUpToTheRelaysEnd) {
+  const std::string record =
+      R"({"schemaVersion":1,"kind":"overflow","occurredAt":"2026-12-17T10:00:00Z","droppedRecords":2})";
+  const auto relay = supervisor(relayProgram({"--stderr-line", "starting", "--stderr-line",
+                                              std::string(kResponsesRelayDiagnosticMarker) + record,
+                                              "--exit-after-ms", "300", "--stderr-line",
+                                              std::string(kResponsesRelayDiagnosticMarker) + "{"}));
+  ASSERT_TRUE(run(relay->start(recordExits())).has_value());
+  runUntil([this] { return !unexpectedExits_.empty(); });
+  EXPECT_EQ(diagnostics_, (std::vector<std::string>{"diagnostic_records_dropped", "diagnostic_record_invalid"}));
+}
+
 TEST_F(ResponsesRelayProcessTest, CancellingAStartStopsTheChildAndFailsWithOperationCancelled) {
   const auto relay = supervisor(relayProgram({"--no-readiness"}));
   boost::asio::cancellation_signal cancellation;
@@ -336,6 +357,132 @@ TEST_F(ResponsesRelayProcessTest, CancellingAStartStopsTheChildAndFailsWithOpera
   EXPECT_EQ(started.get(), StartResult(std::unexpected(Failure::operationCancelled())));
   EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt);
   EXPECT_FALSE(processExists(*processIdentifier));
+}
+
+using ControlFailure = ResponsesRelayControlChannelFailure;
+using ControlCase = ResponsesRelayControlChannelFailure::Case;
+using ControlResult = MacOSResponsesRelayProcess::ControlResult;
+constexpr auto kRevision = "0F8B3F5E-3C41-4F0E-9D0A-6C4E2B7A9E11";
+
+ResponsesRelayControlRequest vodidudCredential(std::uint64_t epoch, std::string token = "eyJ0.eyJ1.c2ln") {
+  ResponsesRelayControlRequest request{ResponsesRelayControlAction::setVodiDUD, epoch};
+  request.accessToken = std::move(token);
+  request.accountID = "account-1";
+  request.credentialRevision = foundation::Uuid::parse(kRevision);
+  return request;
+}
+
+ResponsesRelayControlRequest serviceSelection(std::uint64_t epoch, std::string service = "vodidud") {
+  ResponsesRelayControlRequest request{ResponsesRelayControlAction::selectService, epoch};
+  request.service = std::move(service);
+  return request;
+}
+
+TEST_F(ResponsesRelayProcessTest, ControlCommandsCarryIdsFromOneAndTheMakerEpochsTheRelayCommitted) {
+  const auto record = directory_.path() / "control";
+  const auto relay = supervisor(relayProgram({"--record-control", record.string()}));
+  EXPECT_EQ(run(relay->sendControlCommand(serviceSelection(1))),
+            ControlResult(std::unexpected(ControlFailure::of(ControlCase::unavailable))))
+      << "nothing is sent before a relay is ready";
+  const StartResult baseURL = run(relay->start(recordExits()));
+  ASSERT_TRUE(baseURL.has_value());
+
+  EXPECT_EQ(run(relay->prepareCorvaneCredential("aaa.bbb.ccc")), 1u);
+  EXPECT_TRUE(run(relay->commitCorvaneCredential(1)).has_value());
+  EXPECT_EQ(run(relay->prepareCorvaneCredential("ddd.eee.fff")), 2u);
+  EXPECT_EQ(run(relay->prepareCorvaneCredential("ggg.hhh.iii")),
+            MacOSResponsesRelayProcess::ControlValue<std::uint64_t>(
+                std::unexpected(ControlFailure::rejected("credentialRotationPendingOrStale"))))
+      << "a rotation is pending";
+  EXPECT_TRUE(run(relay->sendControlCommand({ResponsesRelayControlAction::abortCorvane, 2})).has_value());
+  EXPECT_TRUE(run(relay->clearCorvaneCredential()).has_value());
+  EXPECT_EQ(controlState(*baseURL, "corvaneEpoch"), "3");
+  EXPECT_TRUE(run(relay->sendControlCommand(vodidudCredential(1))).has_value());
+  EXPECT_TRUE(run(relay->sendControlCommand(serviceSelection(1))).has_value());
+  EXPECT_EQ(run(relay->beginMediaRecovery({kRevision, kRevision})),
+            MacOSResponsesRelayProcess::ControlValue<std::uint64_t>(
+                std::unexpected(ControlFailure::rejected("invalidCommand"))))
+      << "no media rejection was recorded";
+
+  EXPECT_EQ(controlState(*baseURL, "vodiDUDToken"), "\"eyJ0.eyJ1.c2ln\"");
+  EXPECT_EQ(controlState(*baseURL, "vodiDUDCredentialRevision"), std::string("\"") + kRevision + "\"");
+  EXPECT_EQ(controlState(*baseURL, "service"), "\"vodidud\"");
+  const auto lines = readControlRecord(record);
+  std::vector<std::string> sent;
+  for (const auto& [kind, line] : lines) {
+    if (kind == "command") sent.push_back(memberOf(line, "id") + " " + memberOf(line, "action") + " " + memberOf(line, "epoch"));
+  }
+  const std::vector<std::string> expected{
+      R"(1 "prepareCorvane" 1)", R"(2 "commitCorvane" 1)", R"(3 "prepareCorvane" 2)", R"(4 "prepareCorvane" 2)",
+      R"(5 "abortCorvane" 2)",   R"(6 "clearCorvane" 3)",  R"(7 "setVodiDUD" 1)",     R"(8 "selectService" 1)",
+      R"(9 "beginMediaRecovery" 3)"};
+  EXPECT_EQ(sent, expected);
+  EXPECT_TRUE(run(relay->terminateChild()));
+  EXPECT_EQ(run(relay->sendControlCommand(serviceSelection(2))),
+            ControlResult(std::unexpected(ControlFailure::of(ControlCase::unavailable))));
+}
+
+TEST_F(ResponsesRelayProcessTest, ARefusedOrUnsentCommandLeavesTheChannelUsable) {
+  const auto record = directory_.path() / "control";
+  const auto relay = supervisor(relayProgram({"--record-control", record.string()}));
+  ASSERT_TRUE(run(relay->start(recordExits())).has_value());
+  EXPECT_TRUE(run(relay->sendControlCommand(serviceSelection(1))).has_value());
+  EXPECT_EQ(run(relay->sendControlCommand(serviceSelection(1, "Vodidud"))),
+            ControlResult(std::unexpected(ControlFailure::rejected("invalidCommand"))));
+  EXPECT_EQ(run(relay->sendControlCommand(vodidudCredential(1, std::string(70'000, 'a')))),
+            ControlResult(std::unexpected(ControlFailure::of(ControlCase::messageTooLarge))));
+  EXPECT_TRUE(run(relay->sendControlCommand(serviceSelection(2))).has_value());
+  const auto lines = readControlRecord(record);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(memberOf(lines.back().second, "id"), "4") << "the line too large still used up id 3";
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
+TEST_F(ResponsesRelayProcessTest, AnAcknowledgementThatIsNotOneMakesTheChannelUncertainUntilTheNextLaunch) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    ControlResult expected;
+  };
+  const Case cases[] = {
+      {"split over two writes", {"--ack-split-ms", "50"}, {}},
+      {"bytes after the line", {"--ack-suffix", "{}"}, std::unexpected(ControlFailure::of(ControlCase::invalidAcknowledgement))},
+      {"accepted with another code", {"--ack-code", "queued"},
+       std::unexpected(ControlFailure::of(ControlCase::invalidAcknowledgement))},
+  };
+  for (const auto& [name, switches, expected] : cases) {
+    const auto relay = supervisor(relayProgram(switches));
+    ASSERT_TRUE(run(relay->start(recordExits())).has_value()) << name;
+    EXPECT_EQ(run(relay->sendControlCommand(serviceSelection(1))), expected) << name;
+    const ControlResult next = run(relay->sendControlCommand(serviceSelection(2)));
+    if (expected) {
+      EXPECT_TRUE(next.has_value()) << name;
+    } else {
+      EXPECT_EQ(next, ControlResult(std::unexpected(ControlFailure::of(ControlCase::previousOutcomeUnknown)))) << name;
+      EXPECT_TRUE(run(relay->terminateChild())) << name;
+      ASSERT_TRUE(run(relay->start(recordExits())).has_value()) << name;
+      EXPECT_EQ(run(relay->sendControlCommand(serviceSelection(1))), expected) << name << ": relaunched, id 1 again";
+    }
+    EXPECT_TRUE(run(relay->terminateChild())) << name;
+  }
+}
+
+TEST_F(ResponsesRelayProcessTest, ARelayThatNeverAnswersTimesOutAndACommandWaitingMeanwhileFindsTheChannelUncertain) {
+  foundation::VirtualClock clock;
+  const auto record = directory_.path() / "control";
+  const auto relay = supervisor(relayProgram({"--no-ack", "--record-control", record.string()}), {}, std::nullopt, &clock);
+  ASSERT_TRUE(run(relay->start(recordExits())).has_value());
+  auto first = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(1)), boost::asio::use_future);
+  runUntil([&] { return !readControlRecord(record).empty(); });
+  clock.advance(1s, [this] { settle(); });
+  auto second = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(2)), boost::asio::use_future);
+  settle();
+  clock.advance(4s + 50ms, [this] { settle(); });
+  runUntil([&] { return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready; });
+  EXPECT_EQ(first.get(), ControlResult(std::unexpected(ControlFailure::of(ControlCase::timedOut))));
+  EXPECT_EQ(second.get(), ControlResult(std::unexpected(ControlFailure::of(ControlCase::previousOutcomeUnknown))));
+  EXPECT_EQ(readControlRecord(record).size(), 1u) << "the waiting command was never written";
+  EXPECT_TRUE(run(relay->terminateChild()));
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
   return [executor = inputs.executor, clock = inputs.processEnvironment.clock, reportError = inputs.reportError,
           configuration](const std::filesystem::path& recoveryMediaDirectory) -> std::shared_ptr<VadedResponsesRelay> {
     return MacOSResponsesRelayProcess::create(executor, *clock, configuration, recoveryMediaDirectory,
-                                              [reportError](std::string diagnostic) {
-                                                reportError({"relay_stream", "relay_stream", std::move(diagnostic), {}});
+                                              [reportError](const ResponsesRelayDiagnosticEvidence& evidence) {
+                                                reportError({"relay_stream", evidence.code(), evidence.jsonText(),
+                                                             evidence.reportAttributes()});
                                               });
   };
 }

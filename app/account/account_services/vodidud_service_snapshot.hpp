@@ -1,0 +1,41 @@
+#pragma once
+// The observable state of the VodiDUD connection: what the settings window and the conversation page
+// show, and the JSON form the page receives.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/account/vodidud_connection/vodidud_rate_limit.hpp"
+#include "app/agent_runtime/model/model_service.hpp"
+#include "foundation/json/json_coding.hpp"
+
+namespace wayfern {
+
+struct VodiDUDServiceSnapshot {
+  bool connectionGuideDismissed = false;
+  // "notConnected", "connecting", "connected" or "reconnect".
+  std::string phase = "notConnected";
+  bool credentialStatusKnown = false;
+  std::optional<std::string> routeFailureCode;
+  ModelService selectedService = ModelService::corvane;
+  std::optional<ModelService> requestedService;
+  bool conversationServiceLocked = false;
+  std::optional<std::string> conversationServiceIssue;
+  std::optional<std::string> accountID;
+  std::optional<std::string> email;
+  std::optional<std::string> plan;
+  std::optional<double> expiresAt;
+  std::optional<std::vector<VodiDUDRateLimit>> rateLimits;
+  std::optional<std::string> failureCode;
+  std::optional<std::string> failureDiagnostic;
+  bool relaySynchronized = false;
+  bool routeSynchronized = false;
+
+  friend bool operator==(const VodiDUDServiceSnapshot&, const VodiDUDServiceSnapshot&) = default;
+};
+
+foundation::Json toJSON(const VodiDUDServiceSnapshot& snapshot);
+foundation::Decoded<VodiDUDServiceSnapshot> fromJSON(const foundation::Json& json,
+                                                     foundation::JsonTag<VodiDUDServiceSnapshot>);
+
+}  // namespace wayfern

@@ -1,0 +1,67 @@
+#pragma once
+// For the tests of the sign-in program's driver: an application package in a temporary directory with a
+// sign-in program at its place (the real program's test build, or the scripted one), signed by a key
+// made for the test.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
+#include "app/agent_runtime/process/package/code_signing_key.hpp"
+#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
+#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern::testing {
+
+inline constexpr const char* kTestAuthorizationHost = "auth.vodidud.test";
+
+class LoginProgramPackage {
+ public:
+  // `program`: the file to install as the sign-in program; `signedIdentifier`: the identifier the
+  // manifest gives it.
+  explicit LoginProgramPackage(const std::filesystem::path& program,
+                               std::string signedIdentifier = "ai.corvane.talvo.vodidud-login")
+      : keys_(generateCodeSigningKeyPair().value()) {
+    std::filesystem::create_directories(programPath().parent_path());
+    std::filesystem::copy_file(program, programPath());
+    const std::string bytes = foundation::testing::readTestFile(programPath());
+    VadedCodeSigningManifest manifest{codeSigningTeamIdentifier(keys_.publicKey), {}};
+    manifest.entries.push_back({"Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
+                                std::move(signedIdentifier), *VadedRuntimeDigest::make(foundation::sha256Hex(bytes)), true});
+    if (!writeSignedVadedCodeSigningManifest(manifest, keys_.privateKey, manifestPath())) {
+      throw std::runtime_error("cannot sign the test manifest");
+    }
+  }
+
+  std::filesystem::path root() const { return directory_.path() / "Corvane Talvo.app"; }
+  std::filesystem::path programPath() const {
+    return root() / "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login";
+  }
+  std::filesystem::path dataHome() const { return directory_.path() / "data"; }
+  std::filesystem::path userHome() const { return directory_.path() / "home"; }
+  std::filesystem::path loginHome() const { return dataHome() / "Corvane Talvo/VodiDUD Login"; }
+  std::filesystem::path manifestPath() const { return directory_.path() / "code-signing.json"; }
+  const std::filesystem::path& directory() const { return directory_.path(); }
+
+  // The scripted program's steps for one command word.
+  void script(const std::string& command, const std::string& steps) const {
+    std::ofstream(programPath().string() + "." + command + ".script", std::ios::trunc) << steps;
+  }
+
+  MacOSVodiDUDLoginProcessConfiguration configuration(std::vector<std::string> sessionEnvironment = {}) const {
+    return {platform::ApplicationPackage(root()), dataHome(), userHome().string(), kTestAuthorizationHost,
+            std::make_shared<const MacOSVadedCodeSignatureValidator>(keys_.publicKey, manifestPath()),
+            std::move(sessionEnvironment)};
+  }
+
+ private:
+  foundation::testing::TemporaryDirectory directory_;
+  CodeSigningKeyPair keys_;
+};
+
+}  // namespace wayfern::testing
