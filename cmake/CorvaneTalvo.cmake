@@ -62,24 +62,30 @@ function(ct_library name)
   ct_precompiled_headers(${name} ct_pch_library)
 endfunction()
 
-# ct_tests(<library> <test sources...> [DEPS <extra targets...>] [OWN_PCH]): one test program per library.
-# With OWN_PCH the caller gives the program precompiled headers of its own.
+# ct_tests(<library> <test sources...> [DEPS <extra targets...>] [OWN_PCH] [SERIAL]): one test program per
+# library. With OWN_PCH the caller gives the program precompiled headers of its own. SERIAL runs its tests
+# with no other test beside them (tests that scan every process of the user, for one).
 function(ct_tests library)
-  cmake_parse_arguments(ARG "OWN_PCH" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH;SERIAL" "" "DEPS" ${ARGN})
   set(program ${library}_tests)
   add_executable(${program} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${program} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_OWN_PCH)
     ct_precompiled_headers(${program} ct_pch_tests)
   endif()
-  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${library}.")
+  # Listing the tests starts the program; on a loaded machine that can take longer than the default 5 s.
+  set(serial)
+  if(ARG_SERIAL)
+    set(serial PROPERTIES RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${library}." ${serial})
 endfunction()
 
-# ct_directory(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]):
+# ct_directory(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>] [SERIAL_TESTS]):
 # the *.cpp files of the directory and its sub-folders form library <name>; its *_test.cpp files form the
 # test program. A sub-folder with a CMakeLists.txt of its own is another target and is left out.
 function(ct_directory name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL_TESTS" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
   foreach(nested_list IN LISTS nested_lists)
@@ -97,6 +103,10 @@ function(ct_directory name)
     target_link_libraries(${name} INTERFACE ct_options ${ARG_DEPS})
   endif()
   if(tests)
-    ct_tests(${name} ${tests} DEPS ${ARG_TEST_DEPS})
+    set(serial)
+    if(ARG_SERIAL_TESTS)
+      set(serial SERIAL)
+    endif()
+    ct_tests(${name} ${tests} DEPS ${ARG_TEST_DEPS} ${serial})
   endif()
 endfunction()
