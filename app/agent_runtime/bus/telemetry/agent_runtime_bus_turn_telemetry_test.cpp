@@ -18,8 +18,9 @@ std::string notifyAction(std::string_view method, std::string_view params) {
 }
 
 std::string telemetryTurnNotification(std::string_view method, std::string_view thread, std::string_view turn) {
+  const std::string status = method == "turn/completed" ? "completed" : "inProgress";
   return notifyAction(method, R"({"threadId": ")" + std::string(thread) + R"(", "turn": {"id": ")" +
-                                  std::string(turn) + R"(", "status": "inProgress"}})");
+                                  std::string(turn) + R"(", "status": ")" + status + R"("}})");
 }
 
 ThreadID threadNamed(std::string_view name) { return ThreadID::initValidatingAppServerValue(name).value(); }
