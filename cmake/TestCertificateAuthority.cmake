@@ -18,7 +18,7 @@ cat > server.ext <<'CONF'
 basicConstraints=CA:FALSE
 keyUsage=digitalSignature,keyEncipherment
 extendedKeyUsage=serverAuth
-subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1,DNS:vodidud.com,DNS:*.vodidud.com,DNS:vodidud.chat,DNS:vodidud-staging.com,DNS:*.vodidud-staging.com,DNS:dovuve.com,DNS:*.dovuve.com
+subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1,DNS:vodidud.com,DNS:*.vodidud.com,DNS:vodidud.chat,DNS:vodidud-staging.com,DNS:*.vodidud-staging.com,DNS:dovuve.com,DNS:*.dovuve.com,DNS:router.corvane-talvo.invalid,DNS:vodidud.invalid
 CONF
 "$openssl" req -x509 -newkey rsa:2048 -nodes -sha256 -days 3650 -subj "/CN=Corvane Talvo Test CA" \
   -keyout ca.key -out ca.pem -addext basicConstraints=critical,CA:TRUE \

@@ -119,6 +119,23 @@ AgentIdentityResult<VodiDudEnvironment> from_vodidud_base_url(std::string_view b
   return std::unexpected(AgentIdentityError{std::string(kEnvironmentFailure)});
 }
 
+bool is_retryable_registration_error(const RegistrationFailure& failure) {
+  const auto retryable_status = [](int status) { return status == 429 || (status >= 500 && status <= 599); };
+  for (const RegistrationFailure* link = &failure; link != nullptr; link = link->cause.get()) {
+    if (const auto* http = std::get_if<AgentIdentityRegistrationHttpError>(&link->link)) {
+      if (retryable_status(http->status)) return true;
+    } else if (const auto* transport = std::get_if<vaded_http_client::TransportError>(&link->link)) {
+      using Kind = vaded_http_client::TransportError::Kind;
+      if (transport->status) {
+        if (retryable_status(*transport->status)) return true;
+      } else if (transport->kind == Kind::timeout || transport->kind == Kind::connect || transport->kind == Kind::request) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string agent_identity_jwks_url(std::string_view base_url) {
   const std::string trimmed(without_trailing_slashes(base_url));
   return trimmed + (trimmed.find("/backend-api") != std::string::npos ? "/wham/agent-identities/jwks" : "/agent-identities/jwks");

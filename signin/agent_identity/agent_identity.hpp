@@ -10,6 +10,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <memory>
+
+#include "signin/http/transport_error.hpp"
 
 namespace vaded_agent_identity {
 
@@ -53,6 +57,18 @@ struct AgentIdentityRegistrationHttpError {
   std::string body;
   std::string text() const;
 };
+
+// A failed registration attempt and its chain of causes, outermost first. A link is the registration's
+// own status failure, a transport failure, or a failure of neither kind (decoding, keys, the task id).
+struct RegistrationFailure {
+  std::string message;
+  std::variant<std::monostate, AgentIdentityRegistrationHttpError, vaded_http_client::TransportError> link = {};
+  std::shared_ptr<const RegistrationFailure> cause = {};
+};
+
+// Whether another attempt may succeed: a status of 429 or 5xx anywhere in the chain, or a transport
+// failure without a status that timed out, could not connect or failed while sending.
+bool is_retryable_registration_error(const RegistrationFailure& failure);
 
 AgentIdentityResult<VodiDudEnvironment> from_vodidud_base_url(std::string_view base_url);
 std::string agent_identity_jwks_url(std::string_view base_url);

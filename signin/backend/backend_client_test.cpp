@@ -13,7 +13,7 @@ namespace vaded_backend_client {
 namespace {
 
 using stand_ins::StandInResponse;
-using vaded_http_client::testing::await_result;
+using vaded_http_client::await_result;
 
 // Every URL direct: no system settings, no proxy variables.
 class DirectSettings final : public vaded_http_client::SystemProxySettingsSource {

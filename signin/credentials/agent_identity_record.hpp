@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "signin/credentials/plan_type.hpp"
+#include "signin/plan/plan_type.hpp"
 
 namespace vaded_login::auth::storage {
 

@@ -8,6 +8,9 @@
 
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
+#include "signin/credentials/agent_identity_auth.hpp"
+#include "signin/credentials/agent_identity_authority.hpp"
+#include "signin/credentials/personal_access_token_auth.hpp"
 #include "signin/credentials/rfc3339_time.hpp"
 
 namespace vaded_login::auth {
@@ -24,8 +27,39 @@ std::expected<std::optional<VadedAuth>, IoError> credentialFromRecord(const std:
   if (!record || !allowsMethod(options.allowed_login_methods, login_method_of(resolved_kind(*record)))) {
     return std::optional<VadedAuth>();
   }
+  if (record->agent_identity) {
+    auto allowed = ensure_agent_identity_workspace_allowed(options.allowed_workspace_ids, *record->agent_identity);
+    if (!allowed) return std::unexpected(std::move(allowed).error());
+  }
   auto auth = VadedAuth::from_auth_dot_json(*record, options.vaded_home, mode, options.use_secrets_keyring,
-                                            options.token_request_sender);
+                                            options.token_request_sender, options.http_client_factory,
+                                            options.vodidud_base_url, options.agent_identity_authapi_base_url);
+  if (!auth) return std::unexpected(std::move(auth).error());
+  if (const auto* token = std::get_if<PersonalAccessTokenAuth>(&auth->value())) {
+    auto allowed = ensure_auth_workspace_allowed(options.allowed_workspace_ids, token->metadata.vodidud_account_id);
+    if (!allowed) return std::unexpected(std::move(allowed).error());
+  }
+  return std::optional(std::move(*auth));
+}
+
+// A personal access token by its prefix, else an agent identity JWT.
+std::expected<std::optional<VadedAuth>, IoError> credentialFromAccessToken(const std::string& access_token,
+                                                                           const LoadAuthOptions& options) {
+  if (is_personal_access_token(access_token)) {
+    auto token = load_personal_access_token_auth(access_token, options.http_client_factory);
+    if (!token) return std::unexpected(std::move(token).error());
+    auto allowed = ensure_auth_workspace_allowed(options.allowed_workspace_ids, token->metadata.vodidud_account_id);
+    if (!allowed) return std::unexpected(std::move(allowed).error());
+    return std::optional(VadedAuth(std::move(*token)));
+  }
+  auto record = agent_identity_record_from_jwt(access_token);
+  if (!record) return std::unexpected(std::move(record).error());
+  auto allowed = ensure_auth_workspace_allowed(options.allowed_workspace_ids, record->account_id);
+  if (!allowed) return std::unexpected(std::move(allowed).error());
+  auto authority = require_agent_identity_authapi_base_url(options.agent_identity_authapi_base_url);
+  if (!authority) return std::unexpected(std::move(authority).error());
+  auto auth = VadedAuth::from_agent_identity_jwt_with_authapi_base_url(access_token, *authority, options.vodidud_base_url,
+                                                                        options.http_client_factory);
   if (!auth) return std::unexpected(std::move(auth).error());
   return std::optional(std::move(*auth));
 }
@@ -93,9 +127,8 @@ std::expected<std::optional<VadedAuth>, IoError> load_auth(const LoadAuthOptions
   auto fromMemory = credentialFromRecord(*memory, options, storage::AuthStoreMode::Ephemeral);
   if (!fromMemory || *fromMemory) return fromMemory;
 
-  if (allowsMethod(options.allowed_login_methods, LoginMethod::Vodidud) && read_non_empty_env_var("VADED_ACCESS_TOKEN")) {
-    return std::unexpected(IoError{IoError::Kind::Other,
-                                   "credentials from VADED_ACCESS_TOKEN are not available in this build; unset it"});
+  if (allowsMethod(options.allowed_login_methods, LoginMethod::Vodidud)) {
+    if (auto access_token = read_non_empty_env_var("VADED_ACCESS_TOKEN")) return credentialFromAccessToken(*access_token, options);
   }
   if (options.store_mode == storage::AuthStoreMode::Ephemeral) return std::optional<VadedAuth>();
 
@@ -114,7 +147,10 @@ std::expected<std::optional<VadedAuth>, IoError> from_auth_storage(const std::fi
                                    .store_mode = mode,
                                    .enable_vaded_api_key_env = false,
                                    .use_secrets_keyring = false,
-                                   .token_request_sender = std::move(token_request_sender)});
+                                   .token_request_sender = std::move(token_request_sender),
+                                   .http_client_factory = {},
+                                   .vodidud_base_url = std::nullopt,
+                                   .agent_identity_authapi_base_url = optional_authapi_base_url(std::nullopt)});
 }
 
 std::expected<void, IoError> save_auth(const std::filesystem::path& vaded_home, const storage::AuthDotJson& record,

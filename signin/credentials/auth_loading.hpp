@@ -31,6 +31,10 @@ struct LoadAuthOptions {
   bool enable_vaded_api_key_env = false;
   bool use_secrets_keyring = false;
   oauth::TokenRequestSender token_request_sender;
+  // The clients and addresses of the personal access token and agent identity requests.
+  vaded_http_client::HttpClientFactory http_client_factory = {};
+  std::optional<std::string> vodidud_base_url = {};
+  std::optional<std::string> agent_identity_authapi_base_url = {};
 };
 
 // Nothing when no credential is found; the first source that yields a credential or an error ends it.

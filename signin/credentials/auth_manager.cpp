@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/text/white_space.hpp"
+#include "signin/credentials/agent_identity_authority.hpp"
 #include "signin/http/log_event.hpp"
 
 namespace vaded_login::auth::manager {
@@ -32,7 +33,9 @@ bool sameAccount(const std::optional<VadedAuth>& previous, const std::optional<V
 }  // namespace
 
 AuthManager::AuthManager(AuthConfig config, bool enable_vaded_api_key_env)
-    : config_(std::move(config)), enable_vaded_api_key_env_(enable_vaded_api_key_env) {}
+    : config_(std::move(config)),
+      enable_vaded_api_key_env_(enable_vaded_api_key_env),
+      agent_identity_authapi_base_url_(optional_authapi_base_url(config_.vodidud_base_url)) {}
 
 std::shared_ptr<AuthManager> AuthManager::new_from_auth_config(AuthConfig config, bool enable_vaded_api_key_env) {
   std::shared_ptr<AuthManager> manager(new AuthManager(std::move(config), enable_vaded_api_key_env));
@@ -83,7 +86,10 @@ LoadAuthOptions AuthManager::load_options(const std::optional<LoginMethods>& met
                          .store_mode = config_.auth_credentials_store_mode,
                          .enable_vaded_api_key_env = enable_vaded_api_key_env_,
                          .use_secrets_keyring = config_.use_secrets_keyring,
-                         .token_request_sender = config_.token_request_sender};
+                         .token_request_sender = config_.token_request_sender,
+                         .http_client_factory = config_.http_client_factory,
+                         .vodidud_base_url = config_.vodidud_base_url,
+                         .agent_identity_authapi_base_url = agent_identity_authapi_base_url_};
 }
 
 std::optional<VadedAuth> AuthManager::load_auth() {

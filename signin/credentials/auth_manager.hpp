@@ -23,6 +23,9 @@ struct AuthConfig {
   storage::AuthStoreMode auth_credentials_store_mode = storage::AuthStoreMode::Keyring;
   // Sends the refresh's token request (no redirects, 30 s time-outs).
   oauth::TokenRequestSender token_request_sender = oauth::default_token_request_sender();
+  // The clients of the personal access token and agent identity requests, and the VodiDUD backend.
+  vaded_http_client::HttpClientFactory http_client_factory = {};
+  std::optional<std::string> vodidud_base_url = {};
 };
 
 // Supplies credentials from outside the storage; the sign-in program registers none.
@@ -88,6 +91,8 @@ class AuthManager {
 
   const AuthConfig config_;
   const bool enable_vaded_api_key_env_;
+  // Worked out once; absent when the VodiDUD base URL supports no agent identity.
+  const std::optional<std::string> agent_identity_authapi_base_url_;
   mutable std::shared_mutex cache_mutex_;
   std::optional<VadedAuth> cached_auth_;
   std::optional<AuthScopedRefreshFailure> permanent_refresh_failure_;

@@ -11,7 +11,7 @@
 
 #include "signin/credentials/auth_dot_json.hpp"
 #include "signin/keyring/keyring_store.hpp"
-#include "signin/oauth/io_error.hpp"
+#include "signin/http/io_error.hpp"
 
 namespace vaded_login::auth::storage {
 

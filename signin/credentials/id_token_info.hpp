@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "signin/credentials/plan_type.hpp"
+#include "signin/plan/plan_type.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace vaded_login::token_data {

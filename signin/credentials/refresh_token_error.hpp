@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "signin/oauth/io_error.hpp"
+#include "signin/http/io_error.hpp"
 
 namespace vaded_login::auth::manager {
 

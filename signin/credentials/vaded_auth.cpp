@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "signin/credentials/agent_identity_auth.hpp"
+#include "signin/credentials/agent_identity_authority.hpp"
+#include "signin/credentials/personal_access_token_auth.hpp"
+
 namespace vaded_login::auth {
 namespace {
 
@@ -132,10 +136,19 @@ VadedAuth::Kind resolved_kind(const storage::AuthDotJson& record) {
   return VadedAuth::Kind::apikey;
 }
 
-std::expected<VadedAuth, IoError> VadedAuth::from_auth_dot_json(const storage::AuthDotJson& record,
-                                                                const std::filesystem::path& vaded_home,
-                                                                storage::AuthStoreMode mode, bool use_secrets_keyring,
-                                                                const oauth::TokenRequestSender& token_request_sender) {
+std::expected<VadedAuth, IoError> VadedAuth::from_agent_identity_jwt_with_authapi_base_url(
+    std::string_view jwt, const std::string& authapi_base_url, const std::optional<std::string>& vodidud_base_url,
+    const vaded_http_client::HttpClientFactory& factory) {
+  auto identity = agent_identity_auth_from_jwt(jwt, vodidud_base_url_or_default(vodidud_base_url), authapi_base_url, factory);
+  if (!identity) return std::unexpected(std::move(identity).error());
+  return VadedAuth(std::move(*identity));
+}
+
+std::expected<VadedAuth, IoError> VadedAuth::from_auth_dot_json(
+    const storage::AuthDotJson& record, const std::filesystem::path& vaded_home, storage::AuthStoreMode mode,
+    bool use_secrets_keyring, const oauth::TokenRequestSender& token_request_sender,
+    const vaded_http_client::HttpClientFactory& factory, const std::optional<std::string>& vodidud_base_url,
+    const std::optional<std::string>& agent_identity_authapi_base_url) {
   switch (resolved_kind(record)) {
     case Kind::apikey:
       if (!record.dovuve_api_key) return std::unexpected(otherError("API key auth is missing a key."));
@@ -154,12 +167,27 @@ std::expected<VadedAuth, IoError> VadedAuth::from_auth_dot_json(const storage::A
       if (!record.personal_access_token) {
         return std::unexpected(otherError("personal access token auth is missing a personal access token."));
       }
-      return std::unexpected(otherError("personal access token auth is not available in this build."));
+      {
+        auto token = load_personal_access_token_auth(*record.personal_access_token, factory);
+        if (!token) return std::unexpected(std::move(token).error());
+        return VadedAuth(std::move(*token));
+      }
     case Kind::agentIdentity:
       if (!record.agent_identity) {
         return std::unexpected(otherError("agent identity auth is missing agent identity auth material."));
       }
-      return std::unexpected(otherError("agent identity auth is not available in this build."));
+      {
+        const std::string base_url = vodidud_base_url_or_default(vodidud_base_url);
+        auto authority = require_agent_identity_authapi_base_url(agent_identity_authapi_base_url);
+        if (!authority) return std::unexpected(std::move(authority).error());
+        auto identity = std::holds_alternative<storage::AgentIdentityJwt>(*record.agent_identity)
+                            ? agent_identity_auth_from_jwt(std::get<storage::AgentIdentityJwt>(*record.agent_identity).text,
+                                                           base_url, *authority, factory)
+                            : agent_identity_auth_from_record(std::get<storage::AgentIdentityAuthRecord>(*record.agent_identity),
+                                                              *authority, factory);
+        if (!identity) return std::unexpected(std::move(identity).error());
+        return VadedAuth(std::move(*identity));
+      }
     case Kind::vodidud:
     case Kind::vodidudAuthTokens: {
       auto state = std::make_shared<VodidudAuthState>();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "signin/credentials/auth_storage.hpp"
+#include "signin/http/outbound_proxy.hpp"
 #include "signin/oauth/oauth_client.hpp"
 
 namespace vaded_login::auth {
@@ -84,10 +85,16 @@ class VadedAuth {
   friend bool operator==(const VadedAuth& left, const VadedAuth& right);
 
   // A credential of any kind from a stored record (kind from auth_mode, or derived from the members).
-  static std::expected<VadedAuth, IoError> from_auth_dot_json(const storage::AuthDotJson& record,
-                                                              const std::filesystem::path& vaded_home,
-                                                              storage::AuthStoreMode mode, bool use_secrets_keyring,
-                                                              const oauth::TokenRequestSender& token_request_sender);
+  // Blocking: a personal access token asks for its account, an agent identity may register its task.
+  static std::expected<VadedAuth, IoError> from_auth_dot_json(
+      const storage::AuthDotJson& record, const std::filesystem::path& vaded_home, storage::AuthStoreMode mode,
+      bool use_secrets_keyring, const oauth::TokenRequestSender& token_request_sender,
+      const vaded_http_client::HttpClientFactory& factory, const std::optional<std::string>& vodidud_base_url,
+      const std::optional<std::string>& agent_identity_authapi_base_url);
+  // An agent identity from a JWT verified against the key set; the VodiDUD base URL defaults to the backend's.
+  static std::expected<VadedAuth, IoError> from_agent_identity_jwt_with_authapi_base_url(
+      std::string_view jwt, const std::string& authapi_base_url, const std::optional<std::string>& vodidud_base_url,
+      const vaded_http_client::HttpClientFactory& factory);
 
  private:
   Value value_;

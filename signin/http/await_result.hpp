@@ -1,5 +1,6 @@
 #pragma once
-// For tests: runs an asynchronous operation to its end on a private io_context and gives its result.
+// Runs an asynchronous operation to its end on a private io_context and gives its result: how blocking
+// code (credential loading, token requests on the blocking threads) and tests wait for a request.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -7,7 +8,7 @@
 
 #include <optional>
 
-namespace vaded_http_client::testing {
+namespace vaded_http_client {
 
 template <typename T>
 T await_result(boost::asio::awaitable<T> operation) {
@@ -21,4 +22,4 @@ T await_result(boost::asio::awaitable<T> operation) {
   return std::move(*future.get());
 }
 
-}  // namespace vaded_http_client::testing
+}  // namespace vaded_http_client

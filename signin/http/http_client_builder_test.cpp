@@ -17,7 +17,6 @@ using foundation::testing::writeTestFile;
 using stand_ins::LoopbackHttpsServer;
 using stand_ins::StandInRequest;
 using stand_ins::StandInResponse;
-using testing::await_result;
 
 // Keeps every log event written while it lives.
 class CapturedLog {

@@ -17,7 +17,6 @@ namespace {
 using stand_ins::LoopbackHttpsServer;
 using stand_ins::StandInRequest;
 using stand_ins::StandInResponse;
-using testing::await_result;
 
 // Answers /hop/N with a redirect to /hop/N-1 and /hop/0 with 200: a chain of N redirects.
 StandInResponse redirect_chain(const StandInRequest& request) {

@@ -15,6 +15,8 @@ struct HttpRequest {
   std::optional<std::string> body;
   // The whole exchange, connection included, ends within this when given.
   std::optional<std::chrono::milliseconds> timeout;
+  // Connecting (TLS included) ends within this when given.
+  std::optional<std::chrono::milliseconds> connect_timeout = {};
 };
 
 struct HttpResponse {

@@ -7,9 +7,9 @@
 namespace vaded_http_client {
 
 struct IoError {
-  FOUNDATION_NAMED_NESTED_ENUM(Kind, NotFound, PermissionDenied, InvalidData, Other)
+  FOUNDATION_NAMED_NESTED_ENUM(Kind, NotFound, PermissionDenied, AddrInUse, InvalidInput, InvalidData, Interrupted, Other)
 
-  Kind kind;
+  Kind kind = Kind::Other;
   std::string message;
   friend bool operator==(const IoError&, const IoError&) = default;
 };
@@ -18,3 +18,8 @@ struct IoError {
 IoError::Kind io_error_kind_of_errno(int error_number);
 
 }  // namespace vaded_http_client
+
+// The sign-in flow reports the same I/O failures.
+namespace vaded_login {
+using vaded_http_client::IoError;
+}  // namespace vaded_login

@@ -157,7 +157,7 @@ TEST(OutboundProxy, ClientsSendThroughTheResolvedProxy) {
   fixture.settings->entries = std::vector<Entry>{{Entry::Type::Http, "127.0.0.1", proxy.port()}};
   auto client = build_respecting_outbound_proxy_policy({}, fixture.factory({}), "http://backend.example/x", RouteClass::Api);
   ASSERT_TRUE(client.has_value()) << client.error().text();
-  const auto response = testing::await_result(client->request("GET", "http://backend.example/x").send());
+  const auto response = await_result(client->request("GET", "http://backend.example/x").send());
   ASSERT_TRUE(response.has_value()) << response.error().text();
   EXPECT_EQ(response->body, "via proxy http://backend.example/x");
 
@@ -178,7 +178,7 @@ TEST(OutboundProxy, AsynchronousResolutionUsesTheCacheAfterwards) {
   fixture.settings->entries = std::vector<Entry>{};
   const HttpClientFactory factory = fixture.factory({});
   EXPECT_EQ(factory.cached_proxy_route("https://a.example/"), std::nullopt);
-  const auto resolved = testing::await_result(factory.resolve_proxy_route_async("https://a.example/"));
+  const auto resolved = await_result(factory.resolve_proxy_route_async("https://a.example/"));
   ASSERT_TRUE(resolved.has_value());
   EXPECT_EQ(*resolved, OutboundProxyRoute::direct());
   EXPECT_EQ(factory.cached_proxy_route("https://a.example/"), OutboundProxyRoute::direct());

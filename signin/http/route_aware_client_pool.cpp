@@ -17,6 +17,11 @@ RouteAwareClientPool RouteAwareClientPool::with_builder(HttpClientFactory factor
   return RouteAwareClientPool(std::move(factory), route_class, std::move(builder));
 }
 
+RouteAwareClientPool create_client_for_route(HttpClientFactory factory) {
+  return RouteAwareClientPool::with_builder(std::move(factory), RouteClass::Auth,
+                                            HttpClientBuilder{.follow_redirects = true, .disable_request_logging = true});
+}
+
 RouteAwareRequestBuilder RouteAwareClientPool::request(std::string_view method, std::string_view url) const {
   if (!is_request_url(url)) {
     return RouteAwareRequestBuilder(
@@ -103,6 +108,16 @@ RouteAwareRequestBuilder&& RouteAwareRequestBuilder::body(std::string body) && {
   return std::move(*this);
 }
 
+RouteAwareRequestBuilder&& RouteAwareRequestBuilder::timeout(std::chrono::milliseconds limit) && {
+  if (auto* request = std::get_if<HttpRequest>(&pending_)) request->timeout = limit;
+  return std::move(*this);
+}
+
+RouteAwareRequestBuilder&& RouteAwareRequestBuilder::connect_timeout(std::chrono::milliseconds limit) && {
+  if (auto* request = std::get_if<HttpRequest>(&pending_)) request->connect_timeout = limit;
+  return std::move(*this);
+}
+
 boost::asio::awaitable<std::expected<HttpResponse, RouteAwareRequestError>> RouteAwareRequestBuilder::send() && {
   if (auto* error = std::get_if<RouteAwareRequestError>(&pending_)) {
     return [](RouteAwareRequestError failure) -> boost::asio::awaitable<std::expected<HttpResponse, RouteAwareRequestError>> {
@@ -127,7 +142,7 @@ boost::asio::awaitable<std::expected<HttpResponse, RouteAwareRequestError>> Rout
     auto sending = choice->client.execute_without_request_logging(std::move(request));
     auto response = co_await std::move(sending);
     if (!response) co_return std::unexpected(RouteAwareRequestError::request(std::move(response.error())));
-    if (!is_followable_redirect_status(response->status)) co_return std::move(*response);
+    if (!pool.follows_redirects() || !is_followable_redirect_status(response->status)) co_return std::move(*response);
     const auto next = redirect_url(*response);
     if (!next) co_return std::move(*response);
     auto follow = redirect_request(response->status, kept, *next);

@@ -6,6 +6,7 @@
 // on their route.
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ class RouteAwareClientPool {
       std::string url) const;
 
   std::size_t cached_client_count() const;
+  // A pool whose builder follows no redirects answers a redirect as it came.
+  bool follows_redirects() const { return builder_.follow_redirects; }
 
  private:
   struct ClientCache {
@@ -58,6 +61,10 @@ class RouteAwareClientPool {
   std::shared_ptr<ClientCache> clients_;
 };
 
+// The client of the credential layer's own requests (account metadata, agent identity): the factory's
+// proxy policy per destination, redirects followed hop by hop, no request logging.
+RouteAwareClientPool create_client_for_route(HttpClientFactory factory);
+
 class RouteAwareRequestBuilder {
  public:
   RouteAwareRequestBuilder(RouteAwareClientPool pool, std::variant<HttpRequest, RouteAwareRequestError> pending);
@@ -69,6 +76,9 @@ class RouteAwareRequestBuilder {
   // The same merge for the headers of an authentication provider, which never cross an origin.
   RouteAwareRequestBuilder&& authentication_headers(const HeaderMap& map) &&;
   RouteAwareRequestBuilder&& body(std::string body) &&;
+  // Each hop, connection included, ends within this.
+  RouteAwareRequestBuilder&& timeout(std::chrono::milliseconds limit) &&;
+  RouteAwareRequestBuilder&& connect_timeout(std::chrono::milliseconds limit) &&;
 
   boost::asio::awaitable<std::expected<HttpResponse, RouteAwareRequestError>> send() &&;
 

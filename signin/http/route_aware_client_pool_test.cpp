@@ -14,7 +14,6 @@ namespace {
 using stand_ins::LoopbackHttpsServer;
 using stand_ins::StandInRequest;
 using stand_ins::StandInResponse;
-using testing::await_result;
 
 // Settings that send every URL direct, except hosts named "via-N", which get proxy N.
 class RoutePerHostSettings final : public SystemProxySettingsSource {

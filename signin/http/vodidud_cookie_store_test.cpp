@@ -63,9 +63,9 @@ TEST(VodiDudCookieStore, ClientsCarryTheSharedStoresCookies) {
   const HttpClient second = build_with_custom_ca_fallback({.vodidud_cookies = true}, true, environment);
   const HttpClient without = build_with_custom_ca_fallback({}, true, environment);
   ::unsetenv("CORVANE_TALVO_TEST_CONNECT_TO");
-  ASSERT_TRUE(testing::await_result(first.request("GET", "https://vodidud.com/set").send()).has_value());
-  EXPECT_EQ(testing::await_result(second.request("GET", "https://vodidud.com/echo").send())->body, "__cfruid=r1");
-  EXPECT_EQ(testing::await_result(without.request("GET", "https://vodidud.com/echo").send())->body, "none");
+  ASSERT_TRUE(await_result(first.request("GET", "https://vodidud.com/set").send()).has_value());
+  EXPECT_EQ(await_result(second.request("GET", "https://vodidud.com/echo").send())->body, "__cfruid=r1");
+  EXPECT_EQ(await_result(without.request("GET", "https://vodidud.com/echo").send())->body, "none");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "signin/login_server/server_options.hpp"
-#include "signin/oauth/io_error.hpp"
+#include "signin/http/io_error.hpp"
 #include "signin/oauth/oauth_client.hpp"
 #include "signin/oauth/pkce_codes.hpp"
 #include "signin/oauth/token_replies.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "signin/login_server/server_options.hpp"
-#include "signin/oauth/io_error.hpp"
+#include "signin/http/io_error.hpp"
 
 namespace foundation {
 class BlockingExecutor;

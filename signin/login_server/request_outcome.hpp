@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "signin/oauth/io_error.hpp"
+#include "signin/http/io_error.hpp"
 
 namespace vaded_login::server {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "signin/oauth/io_error.hpp"
+#include "signin/http/io_error.hpp"
 #include "signin/oauth/oauth_client.hpp"
 
 namespace vaded_login::server {

@@ -7,8 +7,8 @@
 namespace vaded_login::oauth {
 
 TokenRequestSender default_token_request_sender(TokenHttpSettings settings) {
-  return [settings](std::string_view url, std::string_view content_type, std::string_view body) {
-    return post_token_request(url, content_type, body, settings);
+  return [settings, pool = token_request_pool()](std::string_view url, std::string_view content_type, std::string_view body) {
+    return post_token_request(pool, url, content_type, body, settings);
   };
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "signin/http/route_aware_client_pool.hpp"
+
 namespace vaded_login::oauth {
 
 struct TokenHttpSettings {
@@ -44,7 +46,12 @@ struct TokenHttpError {
 // The URL of the error through redact_sensitive_url_parts.
 TokenHttpError redact_error_url(TokenHttpError error);
 
-std::expected<TokenHttpResponse, TokenHttpError> post_token_request(std::string_view url,
+// The pool token requests go through: the proxy route of each endpoint (PAC included), no redirects.
+vaded_http_client::RouteAwareClientPool token_request_pool();
+
+// Blocking: waits for the pool on a private event loop.
+std::expected<TokenHttpResponse, TokenHttpError> post_token_request(const vaded_http_client::RouteAwareClientPool& pool,
+                                                                    std::string_view url,
                                                                     std::string_view content_type,
                                                                     std::string_view body,
                                                                     const TokenHttpSettings& settings = {});

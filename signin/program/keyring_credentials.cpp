@@ -1,6 +1,7 @@
 #include "signin/program/keyring_credentials.hpp"
 
 #include "foundation/concurrency/blocking_executor.hpp"
+#include "signin/credentials/agent_identity_authority.hpp"
 #include "signin/credentials/auth_loading.hpp"
 #include "signin/credentials/auth_manager.hpp"
 #include "signin/credentials/id_token_info.hpp"
@@ -24,7 +25,10 @@ std::expected<std::optional<auth::VadedAuth>, FailureCode> readStoredAuth(
                                  .store_mode = AuthStoreMode::Keyring,
                                  .enable_vaded_api_key_env = false,
                                  .use_secrets_keyring = false,
-                                 .token_request_sender = send});
+                                 .token_request_sender = send,
+                                 .http_client_factory = {},
+                                 .vodidud_base_url = std::nullopt,
+                                 .agent_identity_authapi_base_url = auth::optional_authapi_base_url(std::nullopt)});
   if (!loaded) return std::unexpected(FailureCode::credentialReadFailed);
   return *std::move(loaded);
 }

@@ -11,7 +11,10 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <boost/asio/write.hpp>
+
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace stand_ins {
@@ -75,6 +78,10 @@ struct LoopbackHttpsServer::State {
         co_await forever.async_wait(asio::redirect_error(asio::use_awaitable, error));
         co_return;
       }
+      if (!answer.chunks.empty()) {
+        if (!co_await writeStreamed(stream, answer, message.keep_alive())) co_return;
+        continue;
+      }
       http::response<http::string_body> response{static_cast<http::status>(answer.status), message.version()};
       for (const auto& [name, value] : answer.headers) response.insert(name, value);
       response.body() = answer.body;
@@ -83,6 +90,38 @@ struct LoopbackHttpsServer::State {
       co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, error));
       if (error || !message.keep_alive()) co_return;
     }
+  }
+
+  // Writes a streamed answer. True when the connection may carry another request.
+  template <typename Stream>
+  asio::awaitable<bool> writeStreamed(Stream& stream, const StandInResponse& answer, bool keepAlive) {
+    boost::system::error_code error;
+    const auto reason = http::obsolete_reason(static_cast<http::status>(answer.status));
+    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
+    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    head += "Transfer-Encoding: chunked\r\n";
+    if (!keepAlive) head += "Connection: close\r\n";
+    head += "\r\n";
+    co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(asio::use_awaitable, error));
+    for (const auto& chunk : answer.chunks) {
+      if (error) co_return false;
+      if (chunk.delayBefore.count() > 0) {
+        asio::steady_timer timer(io, chunk.delayBefore);
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
+      }
+      std::ostringstream size;
+      size << std::hex << chunk.bytes.size();
+      const std::string framed = size.str() + "\r\n" + chunk.bytes + "\r\n";
+      co_await asio::async_write(stream, asio::buffer(framed), asio::redirect_error(asio::use_awaitable, error));
+    }
+    if (error || answer.streamEnd == StandInStreamEnd::dropConnection) co_return false;
+    if (answer.streamEnd == StandInStreamEnd::stall) {
+      asio::steady_timer forever(io, asio::steady_timer::time_point::max());
+      co_await forever.async_wait(asio::redirect_error(asio::use_awaitable, error));
+      co_return false;
+    }
+    co_await asio::async_write(stream, asio::buffer(std::string_view("0\r\n\r\n")), asio::redirect_error(asio::use_awaitable, error));
+    co_return !error && keepAlive;
   }
 
   asio::awaitable<void> connection(tcp::socket socket) {

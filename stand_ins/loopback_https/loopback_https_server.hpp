@@ -25,6 +25,15 @@ struct StandInRequest {
   std::optional<std::string> header(std::string_view name) const;
 };
 
+// One piece of a streamed answer, sent after a pause.
+struct StandInChunk {
+  std::string bytes;
+  std::chrono::milliseconds delayBefore{0};
+};
+
+// How a streamed answer ends after its last chunk.
+enum class StandInStreamEnd { complete, dropConnection, stall };
+
 struct StandInResponse {
   int status = 200;
   HeaderFields headers = {};
@@ -35,6 +44,10 @@ struct StandInResponse {
   bool dropConnection = false;
   // Never answers; the connection stays open until the server goes (a stalled peer).
   bool stall = false;
+  // When not empty, the answer is streamed: `body` is ignored and these go out one by one with chunked
+  // transfer coding, each written as soon as its pause is over.
+  std::vector<StandInChunk> chunks = {};
+  StandInStreamEnd streamEnd = StandInStreamEnd::complete;
 };
 
 struct TlsIdentity {

@@ -4,6 +4,8 @@
 // connection at a time until SIGTERM or SIGINT. Switches script each answer (see README.md).
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -251,6 +253,10 @@ int main(int argc, char** argv) {
       tcp::socket socket(io);
       acceptor.accept(socket, error);
       if (error) return;
+      // A browser opens spare connections it may never use; one that sends nothing for a while is
+      // dropped, so it cannot hold this one-at-a-time server while the sign-in's token request waits.
+      const timeval idleLimit{.tv_sec = 2, .tv_usec = 0};
+      ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &idleLimit, sizeof idleLimit);
       beast::flat_buffer buffer;
       http::request<http::string_body> request;
       http::read(socket, buffer, request, error);

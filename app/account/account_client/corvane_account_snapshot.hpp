@@ -1,6 +1,8 @@
 #pragma once
 // What is known of the signed-in account: profile and membership while usage is not yet known, or
 // all three.
+#include <expected>
+
 #include "app/account/account_client/corvane_membership.hpp"
 #include "app/account/account_client/corvane_usage.hpp"
 #include "app/account/account_client/corvane_user_profile.hpp"
@@ -17,6 +19,10 @@ struct CorvaneAccountSnapshot {
   CorvaneUserProfile user;
   CorvaneMembership membership;
   CorvaneUsage usage;
+
+  // The user, then the membership, then the usage; the first failure decides.
+  std::expected<void, CorvaneAccountValidationFailure> validated() const;
+
   friend bool operator==(const CorvaneAccountSnapshot&, const CorvaneAccountSnapshot&) = default;
 };
 

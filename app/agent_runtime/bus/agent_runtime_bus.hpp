@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -32,6 +33,8 @@
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
+#include "app/agent_runtime/bus/server_requests/browser_connection_setup_reply_authorization.hpp"
+#include "app/agent_runtime/infrastructure/server_requests/agent_runtime_mcp_elicitation_url_failure.hpp"
 #include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
@@ -139,6 +142,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
                                                     AgentRuntimeDeliveryChannelID responseChannelID,
                                                     std::optional<ThreadID> threadID, Deadline deadline,
                                                     std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
+
+  // The supervisor owning the app-server process; set at creation, never replaced.
+  const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const { return supervisor_; }
 
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
@@ -261,7 +267,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> pumpEvents();
   boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event);
   boost::asio::awaitable<void> receiveNotification(VadedClientEvent::Notification notification);
-  boost::asio::awaitable<void> refuseServerRequest(VadedClientEvent::ServerRequest request);
   boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
   // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
   boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
@@ -435,6 +440,106 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // Telemetry attributes last known per thread, and those of the turn start in progress per thread.
   std::unordered_map<std::string, std::map<std::string, std::string>> telemetryThreadSettings_;
   std::unordered_map<std::string, std::map<std::string, std::string>> telemetryPendingTurns_;
+
+  // ---- Server requests: approvals, user input and elicitations ----
+  // (server_requests/)
+ public:
+  using ServerRequestReplyResult = std::expected<void, AgentRuntimeBusFailure>;
+  using BrowserConnectionSetupResult = std::expected<AgentRuntimeBrowserConnectionSetupElicitation,
+                                                     AgentRuntimeBrowserConnectionSetupElicitationFailure>;
+  // The asking server's name and the address, as the request carried them.
+  using McpElicitationURL = std::pair<std::string, std::string>;
+  using McpElicitationURLResult = std::expected<McpElicitationURL, AgentRuntimeMcpElicitationURLFailure>;
+
+  // The page's answer to a request it was shown: sent once the request is still pending on `threadID`
+  // with the method and operation digest the page received. Browser setup requests are refused.
+  boost::asio::awaitable<ServerRequestReplyResult> resolveServerRequest(ThreadID threadID, VadedRequestID requestID,
+                                                                        AgentRuntimeServerRequestMethod method,
+                                                                        std::string operationDigest,
+                                                                        VadedJSONValue result, Deadline deadline);
+  // The one way a reply reaches the runtime: the request must still be pending with exactly the
+  // expected identity; a browser setup reply needs its authorization. The request is no longer pending
+  // once the reply is handed over, whether or not that succeeds.
+  boost::asio::awaitable<ServerRequestReplyResult> sendServerRequestReply(
+      AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
+      std::optional<BrowserConnectionSetupReplyAuthorization> authorization);
+
+  // Browser connection setup. Reads the pending setup request, changing nothing.
+  boost::asio::awaitable<BrowserConnectionSetupResult> browserConnectionSetupElicitation(
+      ThreadID threadID, VadedRequestID requestID, std::string operationDigest, bool requireActiveTurn);
+  // Validates the request against the thread's active turn and claims it for the setup `claimID`; an
+  // automatic claim also uses the request's one automatic attempt.
+  boost::asio::awaitable<BrowserConnectionSetupResult> claimBrowserConnectionSetup(
+      ThreadID threadID, VadedRequestID requestID, std::string operationDigest, foundation::Uuid claimID,
+      bool automatic);
+  // Gives the claim back when `claimID` holds it; the automatic attempt stays used.
+  boost::asio::awaitable<void> clearServerRequestClaim(ThreadID threadID, VadedRequestID requestID,
+                                                       foundation::Uuid claimID);
+  // Answers the setup request with "cancel".
+  boost::asio::awaitable<ServerRequestReplyResult> cancelBrowserConnectionSetup(
+      ThreadID threadID, VadedRequestID requestID, std::string operationDigest,
+      AgentRuntimeBrowserConnectionSetupElicitation elicitation, Deadline deadline);
+  // The server name and address of a pending URL-mode elicitation, for the page that opens it.
+  boost::asio::awaitable<McpElicitationURLResult> mcpElicitationURL(ThreadID threadID, VadedRequestID requestID,
+                                                                    std::string operationDigest);
+
+ private:
+  // Intake (server_requests/agent_runtime_bus_server_request_intake.cpp). Strand only.
+  boost::asio::awaitable<void> receiveServerRequest(VadedRequestID requestID, std::string method,
+                                                    std::optional<VadedJSONValue> params);
+  boost::asio::awaitable<void> declineServerRequestAutomatically(VadedRequestID requestID);
+  boost::asio::awaitable<void> rejectInvalidServerRequest(VadedRequestID requestID,
+                                                          AgentRuntimeServerRequestIdentityFailure failure);
+  // "serverRequest/resolved": the runtime withdrew a request.
+  boost::asio::awaitable<void> handleServerRequestResolved(std::optional<VadedJSONValue> params);
+  // The pending request under `requestID` when it is pending on `threadID`; never creates a route.
+  const AgentRuntimePendingServerRequest* findPendingServerRequest(const ThreadID& threadID,
+                                                                   const VadedRequestID& requestID) const;
+  // Replies (server_requests/agent_runtime_bus_server_request_replies.cpp).
+  boost::asio::awaitable<ServerRequestReplyResult> replyToPendingServerRequest(
+      AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
+      std::optional<BrowserConnectionSetupReplyAuthorization> authorization);
+  std::expected<void, AgentRuntimeBusFailure> authorizeBrowserConnectionSetupReply(
+      const AgentRuntimePendingServerRequest& pending, const AgentRuntimeThreadRouteState& route,
+      const BrowserConnectionSetupReplyAuthorization& authorization) const;
+  // Browser setup (server_requests/agent_runtime_bus_browser_connection_setup.cpp).
+  BrowserConnectionSetupResult readBrowserConnectionSetup(const ThreadID& threadID, const VadedRequestID& requestID,
+                                                          std::string_view operationDigest,
+                                                          bool requireActiveTurn) const;
+  // True when the bus answered an invalid setup request itself ("cancel"); it is then not delivered.
+  boost::asio::awaitable<bool> settleBrowserConnectionSetupOnArrival(ThreadID threadID, VadedRequestID requestID);
+
+  // Request id to the thread whose route holds the pending request; kept in step with the routes.
+  std::unordered_map<VadedRequestID, ThreadID> pendingServerRequestRoutes_;
+
+  // ---- Turn telemetry ----
+  // (telemetry/)
+ public:
+  using TurnTelemetryAttributes = CorvaneTalvoTurnTelemetryStore::Attributes;
+  // Stamps every turn object of a command result (one with a text "id", "items" and "status") with the
+  // attributes recorded for it, as "corvaneTalvoTelemetry"; looks only through "thread", "turn",
+  // "turns", "data" and arrays, no deeper than five levels below `depth`. Reads only the attribute
+  // store: callable from any thread.
+  VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const;
+
+ private:
+  // The params a notification is routed with: turn notifications carry their turn's attributes,
+  // thread settings updates and the browser tool's targets are taken note of. Strand only.
+  boost::asio::awaitable<std::optional<VadedJSONValue>> attachNotificationTelemetry(const std::string& method,
+                                                                                   std::optional<VadedJSONValue> params);
+  // Thread settings from a successful answer to a pending command ("thread/start", "thread/resume",
+  // "thread/settings/update"), before the command is settled.
+  void trackTelemetryThreadSettings(const VadedRequestOriginID& originID, const VadedJSONValue& result);
+  void applyTelemetryThreadSettings(const VadedJSONObject& settings, const std::string& threadID);
+  // Where a completing turn was submitted from, when the provenance ledger knows it.
+  void attachTurnSubmissionSource(const std::string& threadID, const std::string& turnID);
+  TurnTelemetryAttributes recordedTurnTelemetry(std::string_view turnID) const;
+  void recordTurnTelemetry(const TurnTelemetryAttributes& attributes, std::string_view turnID);
+
+  // Attributes of the turns between "turn/started" and "turn/completed", by turn id.
+  std::unordered_map<std::string, TurnTelemetryAttributes> telemetryActiveTurns_;
 };
+
+
 
 }  // namespace wayfern

@@ -193,10 +193,10 @@ TEST_F(AgentRuntimeBusTest, ARuntimeThatDiesEndsItsGeneration) {
   EXPECT_EQ(reports[0].code, "eventStreamTransportFailure");
 }
 
-TEST_F(AgentRuntimeBusTest, NotificationsReachTheirThreadInOrderAndServerRequestsAreRefused) {
+TEST_F(AgentRuntimeBusTest, NotificationsReachTheirThreadInOrderAndUnknownServerRequestsAreRefused) {
   compose(R"({"rules": [{"on": "request", "method": "thread/read", "do": [
     {"op": "notify", "method": "item/started", "params": {"threadId": "thread-1", "n": 1}},
-    {"op": "request", "id": "ask-1", "method": "item/tool/requestUserInput", "params": {"threadId": "thread-1"}},
+    {"op": "request", "id": "ask-1", "method": "item/other/requestApproval", "params": {"threadId": "thread-1"}},
     {"op": "notify", "method": "item/started", "params": {"threadId": "thread-2", "n": 2}},
     {"op": "notify", "method": "item/completed", "params": {"threadId": "thread-1", "n": 3}}]}]})");
   start();

@@ -38,6 +38,7 @@ const std::set<std::string> kExecutables = {"bin/vaded-app-server", "bin/vaded-c
                                             "vaded-resources/zsh/bin/zsh"};
 // The application's own helper programs, relative to the package root.
 const std::set<std::string> kHelperExecutables = {
+    "Contents/MacOS/corvane-talvo", "Contents/Helpers/corvane-talvo-responses-relay",
     "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {

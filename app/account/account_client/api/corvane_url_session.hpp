@@ -53,6 +53,10 @@ class CorvaneURLSession {
   CorvaneURLSession(const CorvaneURLSession&) = delete;
   CorvaneURLSession& operator=(const CorvaneURLSession&) = delete;
 
+  // False when a header name or value holds a line break or NUL (it could add headers of its own);
+  // `send` refuses such a request without sending it.
+  static bool isSendable(const CorvaneHTTPRequest& request);
+
   // Any thread, any number at once.
   boost::asio::awaitable<std::expected<CorvaneHTTPResponse, URLLoadingError>> send(CorvaneHTTPRequest request,
                                                                                    std::size_t bodyLimit);

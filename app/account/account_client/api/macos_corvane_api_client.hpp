@@ -40,7 +40,10 @@ class MacOSCorvaneAPIClient final : public foundation::Actor, public CorvaneClie
 
  private:
   struct Plan;
-  boost::asio::awaitable<Result<std::string>> exchange(const Plan& plan);
+  // Sends the plan's request and notes its URL path in the plan; the body of a 2xx answer, or the
+  // failure of transport, size, redirect or HTTP rejection (each recorded as the pipeline says).
+  boost::asio::awaitable<Result<std::string>> exchange(Plan& plan);
+  Plan makePlan(CorvaneResource resource, std::string path, bool withVersionQuery) const;
 
   std::string apiBaseURL_;
   std::string applicationName_;

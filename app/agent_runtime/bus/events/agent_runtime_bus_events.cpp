@@ -9,10 +9,6 @@
 namespace wayfern {
 namespace {
 
-constexpr std::int64_t kMethodNotFound = -32601;
-constexpr const char* kUnsupportedServerRequest = "Unsupported or invalid app-server request";
-constexpr std::string_view kDynamicToolCallMethod = "item/tool/call";
-
 // The thread a notification concerns: its params' non-empty "threadId".
 std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& params) {
   if (!params) return std::nullopt;
@@ -21,17 +17,6 @@ std::optional<ThreadID> notifiedThread(const std::optional<VadedJSONValue>& para
   auto threadID = ThreadID::initValidatingAppServerValue(*text);
   if (!threadID) return std::nullopt;
   return std::move(*threadID);
-}
-
-// The request id and thread of a "serverRequest/resolved" notification: {"threadId", "requestId"}.
-std::optional<std::pair<VadedRequestID, ThreadID>> resolvedServerRequest(const std::optional<VadedJSONValue>& params,
-                                                                         const std::optional<ThreadID>& threadID) {
-  if (!params || !threadID) return std::nullopt;
-  const auto* requestID = params->find("requestId");
-  if (!requestID) return std::nullopt;
-  if (const auto* text = requestID->ifString()) return std::pair{VadedRequestID::string(*text), *threadID};
-  if (const auto* number = requestID->ifInteger()) return std::pair{VadedRequestID::integer(*number), *threadID};
-  return std::nullopt;
 }
 
 }  // namespace
@@ -71,11 +56,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
       break;
     case VadedClientEvent::Case::serverRequest: {
       auto& request = std::get<VadedClientEvent::ServerRequest>(event.payload());
-      if (request.method == kDynamicToolCallMethod) {
-        co_await dispatchDynamicToolCall(std::move(request.id), std::move(request.params));
-      } else {
-        co_await refuseServerRequest(std::move(request));
-      }
+      co_await receiveServerRequest(std::move(request.id), std::move(request.method), std::move(request.params));
       break;
     }
     case VadedClientEvent::Case::lateResponse:
@@ -85,6 +66,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
+  notification.params = co_await attachNotificationTelemetry(notification.method, std::move(notification.params));
   reportRuntimeNotification(notification.method, notification.params);
   co_await publishThreadNotification(notification.method, notification.params);
   auto threadID = notifiedThread(notification.params);
@@ -95,26 +77,12 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
   if (notification.method == "turn/started" || notification.method == "turn/completed") {
     co_await handleTurnLifecycleNotification(notification.method, notification.params, threadID);
   } else if (notification.method == "serverRequest/resolved") {
-    if (auto resolved = resolvedServerRequest(notification.params, threadID)) {
-      co_await takeInFlightDynamicToolCall(std::move(resolved->first), std::move(resolved->second));
-    }
+    co_await handleServerRequestResolved(std::move(notification.params));
+    co_return;
   }
   co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(notification.method),
                                                              std::move(notification.params)),
                           std::move(threadID));
-}
-
-// Server requests are not taken in yet: the runtime gets the refusal it gets for an unsupported
-// method at once, rather than waiting for an answer that never comes.
-boost::asio::awaitable<void> AgentRuntimeBus::refuseServerRequest(VadedClientEvent::ServerRequest request) {
-  auto refused = co_await supervisor_->sidecar().respondWithError(request.id, kMethodNotFound,
-                                                                  kUnsupportedServerRequest, std::nullopt);
-  if (!refused) {
-    co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
-                                AgentRuntimeRoutingFailure::serverRequestRejectionFailed(request.id, refused.error()),
-                                false),
-                            std::nullopt);
-  }
 }
 
 // Settles a request that was given up while it may have run: its pending command ends and the slot

@@ -41,10 +41,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::dispatchDynamicToolCall(VadedReque
 }
 
 bool AgentRuntimeBus::isPendingServerRequest(const VadedRequestID& requestID) const {
-  for (const auto& [threadID, route] : threadRoutes_) {
-    if (route.pendingServerRequests.contains(requestID)) return true;
-  }
-  return false;
+  return pendingServerRequestRoutes_.contains(requestID);
 }
 
 void AgentRuntimeBus::startDynamicToolCallTask(AgentRuntimeDynamicToolCall call,

@@ -1,11 +1,13 @@
 #pragma once
 // The reading of an MCP elicitation by which the application's own browser program server asks to
 // set up a browser connection before a browser program can go on.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_browser_connection_setup_elicitation_failure.hpp"
@@ -47,15 +49,31 @@ struct AgentRuntimeBrowserConnectionSetupElicitation {
   bool automaticConnectionEligible = false;  // the application may connect without asking
   bool extensionNeedsEnabling = false;       // the extension is installed but disabled
 
-  // Reads the params of an "mcpServer/elicitation/request" received at `receivedAt`. Anything that is
-  // not a well-formed setup request of the browser program server fails with `invalidPayload`.
+  // Reads the params of an "mcpServer/elicitation/request" whose scope names `threadID` and `turnID`,
+  // received at `receivedAt` and read at `now`. Every member must be exactly as the browser program
+  // server writes it: anything else fails with `invalidPayload`; an unattended setup read 120 seconds
+  // or more after its arrival fails with `replyDeadlineExceeded`.
   static std::expected<AgentRuntimeBrowserConnectionSetupElicitation,
                        AgentRuntimeBrowserConnectionSetupElicitationFailure>
-  read(const VadedRequestID& requestID, const VadedJSONValue& params,
-       foundation::ContinuousClock::time_point receivedAt);
+  read(const VadedRequestID& requestID, const std::optional<VadedJSONValue>& params, const ThreadID& threadID,
+       const AgentTurnID& turnID, foundation::ContinuousClock::time_point receivedAt,
+       foundation::ContinuousClock::time_point now);
+
+  // The reply deadline of a setup received at `receivedAt`: none while the user decides.
+  static std::optional<foundation::ContinuousClock::time_point> replyDeadlineFor(
+      bool userInteraction, foundation::ContinuousClock::time_point receivedAt);
 
   friend bool operator==(const AgentRuntimeBrowserConnectionSetupElicitation&,
                          const AgentRuntimeBrowserConnectionSetupElicitation&) = default;
 };
+
+// True when the text holds a byte other than "0"-"9" and "a"-"f"; false for the empty text.
+bool hasNonLowercaseHexCharacter(std::string_view text);
+
+// The earlier of two instants, to cap a caller's deadline by a reply deadline.
+inline foundation::ContinuousClock::time_point earlierInstant(foundation::ContinuousClock::time_point first,
+                                                              foundation::ContinuousClock::time_point second) {
+  return std::min(first, second);
+}
 
 }  // namespace wayfern

@@ -29,6 +29,11 @@ struct AgentRuntimePendingServerRequest {
     return {std::move(identity), std::move(delivery), now, std::nullopt, false};
   }
 
+  // An MCP elicitation delivered with params whose "_meta" says "corvane_talvo_interaction_kind":
+  // "browser_setup". Such a request is answered only by the browser connection setup, never by a
+  // reply the page chose; it may still fail the setup's validation.
+  bool isBrowserConnectionSetupCandidate() const;
+
   friend bool operator==(const AgentRuntimePendingServerRequest&, const AgentRuntimePendingServerRequest&) = default;
 };
 

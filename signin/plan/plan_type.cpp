@@ -1,4 +1,4 @@
-#include "signin/credentials/plan_type.hpp"
+#include "signin/plan/plan_type.hpp"
 
 #include <utility>
 

@@ -1,0 +1,176 @@
+// The packaged program under a virtual display and a private session bus: it maps its home window,
+// starts the stand-in agent runtime, hands a second instance's URL to the first, and on SIGTERM shuts
+// down in order, leaving no runtime process and the runtime home free. Prints the launch and
+// shut-down times and the idle memory.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+extern char** environ;
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using foundation::testing::readTestFile;
+using foundation::testing::TemporaryDirectory;
+
+class CorvaneTalvoLaunchTest : public ::testing::Test {
+ protected:
+  ~CorvaneTalvoLaunchTest() override {
+    for (pid_t process : started_) {
+      if (::waitpid(process, nullptr, WNOHANG) == 0) {
+        ::kill(process, SIGKILL);
+        ::waitpid(process, nullptr, 0);
+      }
+    }
+  }
+
+  // Starts the packaged program with `arguments`; its standard error goes to `log`.
+  pid_t launch(const std::filesystem::path& log, std::vector<std::string> arguments = {}) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+      environment.push_back(std::string(name) + "=" + (directory_.path() / name).string());
+    }
+    environment.push_back("GDK_BACKEND=x11");
+    environment.push_back("LANG=C.UTF-8");
+    environment.push_back("CORVANE_TALVO_SERVICE_BASE_URL=http://127.0.0.1:9");
+    arguments.insert(arguments.begin(), CT_PACKAGED_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t process = 0;
+    const int spawned = posix_spawn(&process, CT_PACKAGED_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start the program");
+    started_.push_back(process);
+    return process;
+  }
+
+  // Waits for a log line matching `pattern`; the text of its first group (or the whole match).
+  static std::optional<std::string> awaitLine(const std::filesystem::path& log, const std::string& pattern,
+                                              Clock::duration limit = 20s) {
+    const std::regex expression(pattern);
+    for (const auto giveUp = Clock::now() + limit; Clock::now() < giveUp; std::this_thread::sleep_for(10ms)) {
+      const std::string text = std::filesystem::exists(log) ? readTestFile(log) : "";
+      std::smatch match;
+      if (std::regex_search(text, match, expression)) return match[match.size() > 1 ? 1 : 0].str();
+    }
+    return std::nullopt;
+  }
+
+  static std::optional<int> awaitExit(pid_t process, Clock::duration limit) {
+    for (const auto giveUp = Clock::now() + limit; Clock::now() < giveUp; std::this_thread::sleep_for(5ms)) {
+      int status = 0;
+      if (::waitpid(process, &status, WNOHANG) == process) return status;
+    }
+    return std::nullopt;
+  }
+
+  static long residentKibibytes(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    }
+    return -1;
+  }
+
+  // Whether the display shows a viewable top-level window with this exact title.
+  static bool windowViewable(const std::string& title) {
+    const std::string command = "xwininfo -name '" + title + "' 2>/dev/null";
+    FILE* output = ::popen(command.c_str(), "r");
+    if (!output) return false;
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, output)) text += buffer;
+    ::pclose(output);
+    return text.find("Map State: IsViewable") != std::string::npos;
+  }
+
+  TemporaryDirectory directory_;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSigterm) {
+  const auto log = directory_.path() / "first.log";
+  const pid_t application = launch(log);
+
+  // The program stamps its events with the milliseconds since it started.
+  const auto mapped = awaitLine(log, R"((\d+) ms: home window mapped)");
+  ASSERT_TRUE(mapped) << readTestFile(log);
+  const auto readyAt = awaitLine(log, R"((\d+) ms: agent runtime ready)");
+  const auto ready = awaitLine(log, R"(agent runtime ready\(process: (\d+)\))");
+  ASSERT_TRUE(ready && readyAt) << readTestFile(log);
+  const pid_t runtime = std::stoi(*ready);
+  EXPECT_TRUE(windowViewable("Corvane Talvo")) << "the home window is not viewable on the display";
+  EXPECT_EQ(::kill(runtime, 0), 0) << "the runtime process does not run";
+
+  // A second instance hands its URL to the first and ends; the first keeps running.
+  const pid_t second = launch(directory_.path() / "second.log", {"corvane-talvo://auth/native-callback?state=x"});
+  const auto secondStatus = awaitExit(second, 10s);
+  ASSERT_TRUE(secondStatus);
+  EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0) << readTestFile(directory_.path() / "second.log");
+  EXPECT_FALSE(awaitLine(directory_.path() / "second.log", "home window mapped", 100ms)) << "the second instance opened windows";
+  EXPECT_EQ(::waitpid(application, nullptr, WNOHANG), 0) << "the first instance ended";
+
+  std::this_thread::sleep_for(1s);
+  const long idleKibibytes = residentKibibytes(application);
+
+  // Two requests: one shut-down, one exit.
+  const auto terminationRequested = Clock::now();
+  ASSERT_EQ(::kill(application, SIGTERM), 0);
+  ASSERT_EQ(::kill(application, SIGTERM), 0);
+  const auto status = awaitExit(application, 10s);
+  ASSERT_TRUE(status) << "still running after SIGTERM:\n" << readTestFile(log);
+  const auto exited = Clock::now();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
+
+  const auto text = readTestFile(log);
+  const auto requested = text.find("termination requested");
+  const auto stopped = text.find("agent runtime stopped");
+  const auto terminated = text.find("terminated\n");
+  EXPECT_NE(requested, std::string::npos);
+  EXPECT_EQ(text.find("termination requested", requested + 1), std::string::npos) << "a second shut-down ran";
+  EXPECT_TRUE(requested < stopped && stopped < terminated) << text;
+  EXPECT_NE(::kill(runtime, 0), 0) << "the runtime process outlived the application";
+  const auto home = directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "AgentRuntime" / "VadedHome";
+  MacOSVadedAppServerOwnership ownership(home);
+  EXPECT_TRUE(ownership.acquireLock()) << "the runtime home is still locked";
+  ownership.release();
+
+  const auto milliseconds = [](Clock::duration duration) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+  };
+  std::cout << "launch to home window mapped: " << *mapped << " ms\n"
+            << "launch to agent runtime ready: " << *readyAt << " ms\n"
+            << "SIGTERM to exit: " << milliseconds(exited - terminationRequested) << " ms\n"
+            << "idle resident memory: " << idleKibibytes / 1024 << " MiB\n";
+}
+
+}  // namespace
+}  // namespace wayfern

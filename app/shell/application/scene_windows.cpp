@@ -1,0 +1,153 @@
+#include "app/shell/application/scene_windows.hpp"
+
+#include <gtk/gtk.h>
+
+#include "app/shell/application/shell_text.hpp"
+
+namespace wayfern {
+
+namespace {
+
+std::string runtimeStateText(const AgentRuntimeLaunchState& state, WayfernLanguage language) {
+  using Case = AgentRuntimeLaunchState::Case;
+  switch (state.kind()) {
+    case Case::notStarted:
+    case Case::starting: return shellText("app.runtimeConnecting", language);
+    case Case::ready: return shellText("runtime.ready", language);
+    case Case::stopping: return shellText("runtime.stopping", language);
+    case Case::stopped: return shellText("runtime.stopped", language);
+    case Case::failed: return shellText("runtime.failed", language) + "\n" + state.failure()->plainText();
+    case Case::unavailable: return shellText("runtime.unavailable", language) + "\n" + state.plainText();
+  }
+  return state.plainText();
+}
+
+bool offersRestart(const AgentRuntimeLaunchState& state) {
+  using Case = AgentRuntimeLaunchState::Case;
+  return state.kind() == Case::failed || state.kind() == Case::stopped;
+}
+
+std::string titleOf(const SceneDescription& scene, WayfernLanguage language) {
+  return scene.titleKey.empty() ? std::string(scene.title) : shellText(scene.titleKey, language);
+}
+
+}  // namespace
+
+SceneWindows::SceneWindows(GtkApplication* application, Actions actions)
+    : application_(application), actions_(std::move(actions)) {}
+
+void SceneWindows::open(std::string_view identifier) {
+  auto found = windows_.find(identifier);
+  if (found == windows_.end()) {
+    for (const auto& scene : kScenes) {
+      if (scene.identifier == identifier) found = windows_.emplace(std::string(identifier), make(scene)).first;
+    }
+    if (found == windows_.end()) return;
+  }
+  gtk_window_present(found->second);
+}
+
+GtkWindow* SceneWindows::make(const SceneDescription& scene) {
+  GtkWidget* window = gtk_application_window_new(application_);
+  gtk_widget_set_name(window, std::string(scene.identifier).c_str());
+  gtk_window_set_title(GTK_WINDOW(window), titleOf(scene, language_).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), scene.defaultWidth, scene.defaultHeight);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  // Closing hides nothing else: the window is made again when next opened.
+  gtk_window_set_hide_on_close(GTK_WINDOW(window), FALSE);
+
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_margin_top(content, 48);
+  gtk_widget_set_margin_start(content, 48);
+  gtk_widget_set_margin_end(content, 48);
+  GtkWidget* heading = gtk_label_new(titleOf(scene, language_).c_str());
+  gtk_widget_add_css_class(heading, "title-1");
+  gtk_widget_set_halign(heading, GTK_ALIGN_START);
+  gtk_box_append(GTK_BOX(content), heading);
+  if (scene.identifier == kHomeScene.identifier) {
+    runtimeLabel_ = gtk_label_new("");
+    gtk_label_set_wrap(GTK_LABEL(runtimeLabel_), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(runtimeLabel_), 0);
+    restartButton_ = gtk_button_new_with_label(shellText("runtime.restart", language_).c_str());
+    gtk_widget_set_halign(restartButton_, GTK_ALIGN_START);
+    g_signal_connect(restartButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                       auto* self = static_cast<SceneWindows*>(data);
+                       if (self->actions_.restartAgentRuntime) self->actions_.restartAgentRuntime();
+                     }),
+                     this);
+    gtk_box_append(GTK_BOX(content), runtimeLabel_);
+    gtk_box_append(GTK_BOX(content), restartButton_);
+    g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       auto* self = static_cast<SceneWindows*>(data);
+                       if (self->actions_.homeMapped) self->actions_.homeMapped();
+                     }),
+                     this);
+    refreshHome();
+  }
+  gtk_window_set_child(GTK_WINDOW(window), content);
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+                     auto* self = static_cast<SceneWindows*>(data);
+                     if (gtk_window_is_active(GTK_WINDOW(object)) && self->actions_.windowBecameKey) {
+                       self->actions_.windowBecameKey();
+                     }
+                   }),
+                   this);
+
+  struct Forget {
+    SceneWindows* owner;
+    std::string identifier;
+  };
+  g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                          auto* forget = static_cast<Forget*>(data);
+                          forget->owner->windows_.erase(forget->identifier);
+                          if (forget->identifier == kHomeScene.identifier) {
+                            forget->owner->runtimeLabel_ = nullptr;
+                            forget->owner->restartButton_ = nullptr;
+                          }
+                        }),
+                        new Forget{this, std::string(scene.identifier)},
+                        [](gpointer data, GClosure*) { delete static_cast<Forget*>(data); }, GConnectFlags{});
+  return GTK_WINDOW(window);
+}
+
+void SceneWindows::setLanguage(WayfernLanguage language) {
+  language_ = language;
+  // Every window, open or made later, lays out in the language's direction.
+  gtk_widget_set_default_direction(isRightToLeft(language) ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+  retitle();
+  refreshHome();
+}
+
+void SceneWindows::retitle() {
+  // Windows made before the menu bar changed pick up the new one when it is shown again.
+  for (const auto& [identifier, window] : windows_) {
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  }
+  for (const auto& scene : kScenes) {
+    if (const auto found = windows_.find(scene.identifier); found != windows_.end()) {
+      gtk_window_set_title(found->second, titleOf(scene, language_).c_str());
+    }
+  }
+}
+
+void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
+  runtimeState_ = state;
+  refreshHome();
+}
+
+void SceneWindows::refreshHome() {
+  if (!runtimeLabel_) return;
+  gtk_label_set_text(GTK_LABEL(runtimeLabel_), runtimeStateText(runtimeState_, language_).c_str());
+  gtk_button_set_label(GTK_BUTTON(restartButton_), shellText("runtime.restart", language_).c_str());
+  gtk_widget_set_visible(restartButton_, offersRestart(runtimeState_));
+}
+
+void SceneWindows::closeAll() {
+  // Destroying a window erases it from the map: take the list first.
+  std::vector<GtkWindow*> windows;
+  for (const auto& [identifier, window] : windows_) windows.push_back(window);
+  for (auto* window : windows) gtk_window_destroy(window);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,51 @@
+#pragma once
+// The scenes' windows: at most one per scene, made when first opened and brought forward when opened
+// again. Every window follows the effective interface language: its title and its layout direction.
+// GTK main context only.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shell/application/scene.hpp"
+#include "app/shell/model/agent_runtime_launch_state.hpp"
+
+typedef struct _GtkApplication GtkApplication;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+
+namespace wayfern {
+
+class SceneWindows {
+ public:
+  struct Actions {
+    std::function<void()> restartAgentRuntime;  // the home window's restart
+    std::function<void()> homeMapped;           // the home window is on screen, each time
+    std::function<void()> windowBecameKey;      // any window became the active one
+  };
+
+  SceneWindows(GtkApplication* application, Actions actions);
+
+  // Opens the scene's window, or brings it forward.
+  void open(std::string_view identifier);
+  void setLanguage(WayfernLanguage language);
+  void showAgentRuntimeState(const AgentRuntimeLaunchState& state);
+  // Closes every window (they are not reopened by the application on its own).
+  void closeAll();
+
+ private:
+  GtkWindow* make(const SceneDescription& scene);
+  void retitle();
+  void refreshHome();
+
+  GtkApplication* application_;
+  Actions actions_;
+  WayfernLanguage language_ = WayfernLanguage::english;
+  std::map<std::string, GtkWindow*, std::less<>> windows_;  // weak: a closed window removes itself
+  AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
+  GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
+  GtkWidget* restartButton_ = nullptr;
+};
+
+}  // namespace wayfern

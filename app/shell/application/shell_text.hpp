@@ -1,0 +1,14 @@
+#pragma once
+// The shell's own interface texts, by key, in the effective interface language; English where a
+// language has no text of its own for a key.
+#include <string>
+#include <string_view>
+
+#include "app/agent_runtime/model/wayfern_language.hpp"
+
+namespace wayfern {
+
+// A key the catalog does not know gives the key itself, so a missing text shows where it belongs.
+std::string shellText(std::string_view key, WayfernLanguage language);
+
+}  // namespace wayfern

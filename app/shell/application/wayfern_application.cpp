@@ -1,0 +1,212 @@
+#include "app/shell/application/wayfern_application.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+
+#include "app/shell/application/event_log.hpp"
+#include "app/shell/application/gtk_appearance.hpp"
+#include "app/shell/application/main_context.hpp"
+#include "app/shell/application/shell_text.hpp"
+
+namespace wayfern {
+
+namespace {
+
+WayfernApplication* self(gpointer data) { return static_cast<WayfernApplication*>(data); }
+
+// The ordered shut-down after the preparation; the steps of services this build does not have
+// (global shortcut, mascot appearance, companions, office tools, model catalog, account) find nothing.
+boost::asio::awaitable<void> runTermination(std::shared_ptr<AppModel> model) {
+  co_await model->prepareForTermination();
+  // A failed stop does not hold up the termination.
+  if (const auto failure = co_await model->stopAgentRuntime()) {
+    logApplicationEvent("the agent runtime's stop failed: " + failure->plainText());
+  }
+}
+
+void addAction(GtkApplication* application, const char* name, GCallback activate, gpointer data, const char* accelerator,
+               bool enabled = true) {
+  GSimpleAction* action = g_simple_action_new(name, nullptr);
+  g_simple_action_set_enabled(action, enabled);
+  g_signal_connect(action, "activate", activate, data);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
+  g_object_unref(action);
+  if (accelerator) {
+    const std::string detailed = std::string("app.") + name;
+    const char* accelerators[] = {accelerator, nullptr};
+    gtk_application_set_accels_for_action(application, detailed.c_str(), accelerators);
+  }
+}
+
+// File, New Task and Window, Show Home, titled in the effective language.
+GMenuModel* makeMenuBar(WayfernLanguage language) {
+  GMenu* bar = g_menu_new();
+  GMenu* file = g_menu_new();
+  g_menu_append(file, shellText("menu.file.newTask", language).c_str(), "app.new-task");
+  g_menu_append(file, shellText("menu.quit", language).c_str(), "app.quit");
+  GMenu* window = g_menu_new();
+  g_menu_append(window, shellText("menu.window.showHome", language).c_str(), "app.show-home");
+  g_menu_append_submenu(bar, shellText("menu.file", language).c_str(), G_MENU_MODEL(file));
+  g_menu_append_submenu(bar, shellText("menu.window", language).c_str(), G_MENU_MODEL(window));
+  g_object_unref(file);
+  g_object_unref(window);
+  return G_MENU_MODEL(bar);
+}
+
+}  // namespace
+
+WayfernApplication::WayfernApplication() {
+  application_ = gtk_application_new(kApplicationID, G_APPLICATION_HANDLES_OPEN);
+  g_signal_connect(application_, "startup", G_CALLBACK(+[](GApplication*, gpointer data) { self(data)->launch(); }), this);
+  g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, gpointer data) { self(data)->reopen(); }), this);
+  g_signal_connect(application_, "open", G_CALLBACK(+[](GApplication*, GFile** files, gint count, gchar*, gpointer data) {
+                     std::vector<std::string> urls;
+                     for (gint index = 0; index < count; ++index) {
+                       gchar* uri = g_file_get_uri(files[index]);
+                       urls.emplace_back(uri);
+                       g_free(uri);
+                     }
+                     self(data)->openURLs(urls);
+                   }),
+                   this);
+  g_signal_connect(application_, "shutdown", G_CALLBACK(+[](GApplication*, gpointer data) { self(data)->willTerminate(); }),
+                   this);
+}
+
+WayfernApplication::~WayfernApplication() { g_object_unref(application_); }
+
+int WayfernApplication::run(int argc, char** argv) { return g_application_run(G_APPLICATION(application_), argc, argv); }
+
+void WayfernApplication::launch() {
+  // The primary instance only: a second one hands its URLs and activation over the session bus.
+  logApplicationEvent("launching");
+  auto package = platform::mainPackage();
+  if (!package) {
+    logApplicationEvent("cannot find the application package: " + package.error().describe());
+    return;
+  }
+  composition_ = std::make_unique<ApplicationComposition>(
+      ApplicationComposition::Inputs{.package = *package, .appearance = std::make_shared<GtkAppearance>()});
+  logApplicationEvent("services composed");
+  for (const auto& service : composition_->services()) {
+    if (service.unavailableReason) logApplicationEvent("unavailable: " + service.name + " (" + *service.unavailableReason + ")");
+  }
+  const auto model = composition_->appModel();
+  windows_ = std::make_unique<SceneWindows>(
+      application_, SceneWindows::Actions{
+                        .restartAgentRuntime = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
+                        .homeMapped = [] {
+                          static bool first = true;
+                          if (first) logApplicationEvent("home window mapped");
+                          first = false;
+                        },
+                        .windowBecameKey = [this, model] {
+                          if (!terminationRunning_) composition_->spawn(model->refreshCorvaneAccountOnWindowActivation());
+                        }});
+  menuBarController_ = std::make_unique<WayfernMenuBarController>(
+      WayfernMenuBarPresentationActions{.openHome = [this] { windows_->open(kHomeScene.identifier); },
+                                        .openConversation = [this] { windows_->open(kConversationScene.identifier); },
+                                        .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
+      [this] { applicationShouldTerminate(); }, package->resourcesDirectory() / "Icons");
+
+  // The new-task flow comes with the companion; until then its command stays disabled.
+  addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer) {}), this, "<Control>n", false);
+  addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              self(data)->windows_->open(kHomeScene.identifier);
+            }),
+            this, "<Shift><Control>h");
+  addAction(application_, "quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              self(data)->applicationShouldTerminate();
+            }),
+            this, "<Control>q");
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    g_unix_signal_add(signalNumber, +[](gpointer data) -> gboolean {
+      self(data)->applicationShouldTerminate();
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
+  // The application lives in the menu bar too: closing its windows does not end it.
+  g_application_hold(G_APPLICATION(application_));
+  held_ = true;
+
+  setMenuBar(WayfernLanguage::english);
+  observeModel();
+  composition_->spawn(model->start());
+  finishLaunching();
+}
+
+void WayfernApplication::observeModel() {
+  const auto model = composition_->appModel();
+  composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
+    logApplicationEvent("agent runtime " + state.plainText());
+    runOnWindowContext([this, state] {
+      if (windows_) windows_->showAgentRuntimeState(state);
+    });
+  }));
+  composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
+    runOnWindowContext([this, language] {
+      if (!windows_) return;
+      setMenuBar(language);
+      windows_->setLanguage(language);
+    });
+  }));
+}
+
+void WayfernApplication::setMenuBar(WayfernLanguage language) {
+  GMenuModel* bar = makeMenuBar(language);
+  gtk_application_set_menubar(application_, bar);
+  g_object_unref(bar);
+}
+
+void WayfernApplication::finishLaunching() {
+  if (menuBarController_->start(g_application_get_dbus_connection(G_APPLICATION(application_)))) {
+    logApplicationEvent("menu-bar item installed");
+  }
+}
+
+void WayfernApplication::reopen() {
+  // The first activation shows the home window; every later one (the user starting the application
+  // again) brings it forward.
+  if (!windows_ || terminationRunning_) return;
+  launched_ = true;
+  windows_->open(kHomeScene.identifier);
+}
+
+void WayfernApplication::openURLs(const std::vector<std::string>&) {
+  if (!launched_) reopen();
+  // The URLs go to the account's native sign-in while a sign-in runs; without an account service
+  // there is no sign-in to finish, and they are dropped.
+}
+
+WayfernApplication::TerminationReply WayfernApplication::applicationShouldTerminate() {
+  if (terminationRunning_) return TerminationReply::terminateLater;
+  if (!composition_) {
+    g_application_quit(G_APPLICATION(application_));
+    return TerminationReply::terminateNow;
+  }
+  terminationRunning_ = true;
+  logApplicationEvent("termination requested");
+  const auto model = composition_->appModel();
+  composition_->spawn(model->prepareForTermination());
+  composition_->spawn(runTermination(model), [this] { runOnWindowContext([this] { replyToTermination(); }); });
+  return TerminationReply::terminateLater;
+}
+
+void WayfernApplication::replyToTermination() {
+  if (windows_) windows_->closeAll();
+  if (held_) g_application_release(G_APPLICATION(application_));
+  held_ = false;
+  g_application_quit(G_APPLICATION(application_));
+}
+
+void WayfernApplication::willTerminate() {
+  if (menuBarController_) menuBarController_->stop();
+  windows_.reset();
+  // The runtime has stopped: the model's context can end.
+  composition_.reset();
+  logApplicationEvent("terminated");
+}
+
+}  // namespace wayfern

@@ -1,0 +1,53 @@
+#pragma once
+// The application on the desktop: the GTK application over the composed services. It turns the
+// platform's events into calls on the application model: launch (compose, start the model, install
+// the menu-bar item, show the home window), URLs opened by other programs or a second instance, the
+// user reopening the application, windows becoming key, and termination, which is answered only once
+// the ordered shut-down has run (the quit command, SIGTERM and SIGINT all ask for it).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/application/menu_bar_controller.hpp"
+#include "app/shell/application/scene_windows.hpp"
+#include "app/shell/composition/application_composition.hpp"
+
+typedef struct _GtkApplication GtkApplication;
+
+namespace wayfern {
+
+class WayfernApplication {
+ public:
+  static constexpr const char* kApplicationID = "ai.corvane.talvo";
+  // The URL scheme whose URLs other programs hand to the application.
+  static constexpr const char* kURLScheme = "corvane-talvo";
+
+  enum class TerminationReply { terminateNow = 1, terminateLater = 2 };
+
+  WayfernApplication();
+  ~WayfernApplication();
+
+  int run(int argc, char** argv);
+
+ private:
+  void launch();
+  void finishLaunching();
+  void openURLs(const std::vector<std::string>& urls);
+  void reopen();
+  TerminationReply applicationShouldTerminate();
+  void replyToTermination();
+  void willTerminate();
+  void observeModel();
+  void setMenuBar(WayfernLanguage language);
+
+  GtkApplication* application_ = nullptr;
+  std::unique_ptr<ApplicationComposition> composition_;
+  std::unique_ptr<SceneWindows> windows_;
+  std::unique_ptr<WayfernMenuBarController> menuBarController_;
+  bool launched_ = false;
+  bool terminationRunning_ = false;
+  bool held_ = false;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,139 @@
+#include "app/shell/composition/application_composition.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
+#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "app/home_settings/settings_presentation/system_locale.hpp"
+#include "app/shell/model/runtime_home_ownership.hpp"
+#include "platform/service_environment_name.hpp"
+#include "platform/system_log.hpp"
+
+namespace wayfern {
+
+namespace {
+
+constexpr const char* kNotBuiltYet = "not built yet";
+
+// The services this build has no implementation of; each is composed as unavailable, in composition order.
+constexpr const char* kServicesNotBuiltBeforeTheRuntime[] = {
+    "analyticsAndCrashReporting", "browserUploadAuthorizations", "interfaceFonts",
+    "browserConnectionPreparationRelay", "companionWindowSelector", "screenCapturePermissionPrompts",
+    "mascotAppearance", "corvaneAccounts"};
+constexpr const char* kServicesNotBuiltAfterTheRuntime[] = {
+    "updates", "conversationHistory", "conversationHistoryListChanges", "agentExtensionSettings",
+    "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
+    "mascotVisibility", "companionGlobalShortcutController", "homeModel"};
+
+std::string runtimeFailureLine(const VadedAppServerFailure& failure) {
+  return "agent_runtime failure: " + failure.plainText();
+}
+
+}  // namespace
+
+ApplicationComposition::ApplicationComposition(Inputs inputs)
+    : locations_(inputs.environment), runner_([this] { io_.run(); }) {
+  const auto main = boost::asio::make_strand(io_.get_executor());
+
+  auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main,
+                                     std::make_shared<ConversationHistoryDeletedThreads>());
+  record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
+                                                   : std::nullopt);
+  for (const char* name : kServicesNotBuiltBeforeTheRuntime) record(name, kNotBuiltYet);
+
+  auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
+  if (bundle) bundle_ = std::move(*bundle);
+  const auto environment = bundle_ ? bundle_->string(platform::kServiceEnvironmentKey) : std::nullopt;
+  if (!environment) {
+    record("corvaneModelCatalog", "environmentUnavailable");
+  } else if (!std::filesystem::is_directory(inputs.package.resourcesDirectory())) {
+    record("corvaneModelCatalog", "resourceRootUnavailable");
+  } else {
+    record("corvaneModelCatalog", kNotBuiltYet);
+  }
+  // Window observation is not built: what needs its factory is unavailable with that reason.
+  for (const char* name : {"systemPermissionGuide", "mascotPresentation", "companionApplication"}) {
+    record(name, "observationFactory: window observation not built yet");
+  }
+
+  auto runtime = composeRuntime(inputs);
+  record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
+  for (const char* name : kServicesNotBuiltAfterTheRuntime) record(name, kNotBuiltYet);
+  record("turnCostSnapshots", "disabled");
+
+  auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,
+                                                               std::make_shared<EnvironmentSystemLocale>(inputs.environment));
+  record("settingsPresentation", std::nullopt);
+
+  AppModel::RuntimeHomeOwnershipCheck ownership;
+  if (vadedHomeURL_) ownership = [home = *vadedHomeURL_] { return isRuntimeHomeHeldElsewhere(home); };
+  appModel_ = AppModel::create(
+      main,
+      {.agentRuntime = std::move(runtime),
+       .runtimeHomeOwnership = std::move(ownership),
+       .settingsPresentation = std::move(presentation),
+       .corvaneAccountsAvailable = false},
+      {.clock = &clock_,
+       .blockingExecutor = &blocking_,
+       .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {
+         platform::SystemLog::process().write(runtimeFailureLine(failure));
+       }});
+}
+
+ApplicationComposition::~ApplicationComposition() {
+  // The model and what it holds go on their own context, before it stops.
+  std::promise<void> released;
+  boost::asio::post(io_, [this, &released] {
+    appModel_.reset();
+    released.set_value();
+  });
+  released.get_future().wait();
+  guard_.reset();
+  io_.stop();
+  runner_.join();
+  settingsStoreGuard_.reset();
+  settingsStore_.stop();
+  settingsStoreRunner_.join();
+}
+
+void ApplicationComposition::record(std::string name, std::optional<std::string> unavailableReason) {
+  services_.push_back({std::move(name), std::move(unavailableReason)});
+}
+
+AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs) {
+  // Until the account service gives them, the runtime's dependencies are the package's service
+  // environment and the model-service address of the environment variable.
+  const auto environmentText = bundle_ ? bundle_->string(platform::kServiceEnvironmentKey) : std::nullopt;
+  const auto environment = environmentText ? corvaneServiceEnvironmentFromRawValue(*environmentText) : std::nullopt;
+  const auto serviceBaseURL = inputs.environment.value(kServiceBaseURLVariable);
+  if (!environment || !serviceBaseURL || serviceBaseURL->empty() || !bundle_) {
+    return {AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()};
+  }
+  const auto resources = inputs.package.resourcesDirectory();
+  auto result = composeAgentRuntime(
+      {.serviceBaseURL = *serviceBaseURL,
+       .environment = *environment,
+       .relayServiceName = std::nullopt,
+       .resourceRoot = std::filesystem::is_directory(resources) ? std::optional(resources) : std::nullopt,
+       .applicationPackage = inputs.package.root(),
+       .bundle = &*bundle_,
+       .fileManager = &locations_,
+       .executor = io_.get_executor(),
+       .clock = &clock_,
+       .processEnvironment = {.signatureValidator = packagedVadedCodeSignatureValidator(resources),
+                              .buildExpectations = packagedVadedRuntimeExpectations(),
+                              .clock = &clock_,
+                              .blockingExecutor = &blocking_,
+                              .architecture = packagedVadedRuntimeArchitecture(),
+                              .inspector = {}},
+       .reportError = [](AgentRuntimeErrorReport report) {
+         platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
+       }});
+  vadedHomeURL_ = result.vadedHomeURL;
+  return std::move(result.service);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,93 @@
+#pragma once
+// The composition root of the main application. It builds, in one fixed order, every service the
+// application has, from the application package, its information dictionary and the environment,
+// then makes the application model. No step stops the launch: a service that cannot be built is
+// kept as unavailable with its reason, and what depends on it is built without it. It starts nothing:
+// the model's start does that.
+//
+// The model's main context is an io_context run on a thread of its own, which lives as long as this
+// object; the windows reach the model by awaiting its operations there.
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "app/shell/composition/composed_service.hpp"
+#include "app/shell/model/app_model.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "platform/application_locations.hpp"
+#include "platform/application_package.hpp"
+#include "platform/environment.hpp"
+#include "platform/information_dictionary.hpp"
+
+namespace wayfern {
+
+class ApplicationComposition {
+ public:
+  // The model-service address the agent runtime is composed with, until the account service gives it.
+  static constexpr const char* kServiceBaseURLVariable = "CORVANE_TALVO_SERVICE_BASE_URL";
+
+  struct Inputs {
+    platform::ApplicationPackage package;
+    platform::Environment environment = platform::Environment::process();
+    // Applies the theme to the windows; called on the model's main context.
+    std::shared_ptr<WayfernAppearanceApplying> appearance;
+  };
+
+  explicit ApplicationComposition(Inputs inputs);
+  // The model's work must have ended (its runtime stopped) before this object goes.
+  ~ApplicationComposition();
+  ApplicationComposition(const ApplicationComposition&) = delete;
+  ApplicationComposition& operator=(const ApplicationComposition&) = delete;
+
+  const std::shared_ptr<AppModel>& appModel() const { return appModel_; }
+  // Every composed service in composition order, with the reason of each unavailable one.
+  const std::vector<ComposedService>& services() const { return services_; }
+  // The runtime home, when the runtime was composed.
+  const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
+
+  // Runs `operation` on the main context and `onEnd` (on that context) once it has ended, however.
+  void spawn(boost::asio::awaitable<void> operation, std::function<void()> onEnd = {}) {
+    boost::asio::co_spawn(io_, std::move(operation), [onEnd = std::move(onEnd)](std::exception_ptr) {
+      if (onEnd) onEnd();
+    });
+  }
+
+  // Runs `operation` on the main context; its result once it ends.
+  template <typename T>
+  std::future<T> run(boost::asio::awaitable<T> operation) {
+    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+  }
+
+ private:
+  void record(std::string name, std::optional<std::string> unavailableReason);
+  AgentRuntimeService composeRuntime(const Inputs& inputs);
+
+  // The settings store blocks its executor for each read or write: a thread of its own.
+  boost::asio::io_context settingsStore_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> settingsStoreGuard_ =
+      boost::asio::make_work_guard(settingsStore_);
+  std::thread settingsStoreRunner_{[this] { settingsStore_.run(); }};
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
+  foundation::SystemClock clock_;
+  foundation::BlockingExecutor blocking_;
+  platform::ApplicationLocations locations_;
+  std::optional<platform::InformationDictionary> bundle_;
+  std::vector<ComposedService> services_;
+  std::optional<std::filesystem::path> vadedHomeURL_;
+  std::shared_ptr<AppModel> appModel_;
+  std::thread runner_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,103 @@
+// The composition root over the package the build staged: the stand-in runtime is its agent runtime,
+// started and stopped through the application model over real pipes.
+#include "app/shell/composition/application_composition.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::testing::TemporaryDirectory;
+using Launch = AgentRuntimeLaunchState::Case;
+
+class IgnoredTheme final : public WayfernAppearanceApplying {
+ public:
+  void applyTheme(WayfernTheme) override {}
+};
+
+class ApplicationCompositionTest : public ::testing::Test {
+ protected:
+  platform::Environment environment(bool withServiceAddress) const {
+    std::map<std::string, std::string, std::less<>> variables{
+        {"XDG_DATA_HOME", (home_.path() / "data").string()},
+        {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
+        {"XDG_CACHE_HOME", (home_.path() / "cache").string()}};
+    if (withServiceAddress) variables[ApplicationComposition::kServiceBaseURLVariable] = "http://127.0.0.1:9";
+    return platform::Environment::of(std::move(variables));
+  }
+
+  std::unique_ptr<ApplicationComposition> compose(const std::filesystem::path& package, bool withServiceAddress) {
+    return std::make_unique<ApplicationComposition>(ApplicationComposition::Inputs{
+        .package = platform::ApplicationPackage(package),
+        .environment = environment(withServiceAddress),
+        .appearance = std::make_shared<IgnoredTheme>()});
+  }
+
+  static std::optional<std::string> reasonOf(const ApplicationComposition& composition, std::string_view name) {
+    for (const auto& service : composition.services()) {
+      if (service.name == name) return service.unavailableReason.value_or("available");
+    }
+    return std::nullopt;
+  }
+
+  static AgentRuntimeLaunchState settledState(ApplicationComposition& composition) {
+    for (int attempt = 0; attempt < 2'000; ++attempt) {
+      auto state = composition.run(composition.appModel()->agentRuntimeLaunchState()).get();
+      if (state.kind() != Launch::notStarted && state.kind() != Launch::starting) return state;
+      std::this_thread::sleep_for(10ms);  // the runtime is another process
+    }
+    throw std::runtime_error("the runtime never left starting");
+  }
+
+  TemporaryDirectory home_;
+};
+
+TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStartsAndStopsIt) {
+  auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, true);
+  EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "available");
+  EXPECT_EQ(reasonOf(*composition, "settings"), "available");
+  EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "not built yet");
+  EXPECT_EQ(reasonOf(*composition, "turnCostSnapshots"), "disabled");
+  EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
+
+  composition->run(composition->appModel()->start()).get();
+  const auto ready = settledState(*composition);
+  ASSERT_EQ(ready.kind(), Launch::ready) << ready.plainText();
+  EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
+  EXPECT_EQ(composition->run(composition->appModel()->agentRuntimeLaunchState()).get().kind(), Launch::stopped);
+  EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
+}
+
+TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReasonAndTheLaunchGoesOn) {
+  TemporaryDirectory emptyPackage;
+  const struct {
+    std::filesystem::path package;
+    bool withServiceAddress;
+    std::string catalogReason;
+  } cases[] = {
+      // No model-service address: the runtime's dependencies are missing.
+      {CT_STAGED_APPLICATION_PACKAGE, false, "not built yet"},
+      // No information dictionary: no service environment, so neither catalog nor runtime.
+      {emptyPackage.path(), true, "environmentUnavailable"},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.package.string());
+    auto composition = compose(example.package, example.withServiceAddress);
+    EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "corvaneAccountDependenciesUnavailable");
+    EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), example.catalogReason);
+    EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);
+    composition->run(composition->appModel()->start()).get();
+    EXPECT_EQ(composition->run(composition->appModel()->phase()).get(), AppPhase::ready);
+    EXPECT_EQ(settledState(*composition).kind(), Launch::unavailable);
+    EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -1,0 +1,113 @@
+#include "app/shell/model/app_model.hpp"
+
+#include <boost/asio/detached.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "foundation/contract/contract_violation.hpp"
+
+namespace wayfern {
+
+std::shared_ptr<AppModel> AppModel::create(const boost::asio::any_io_executor& mainStrand, Services services,
+                                           Environment environment) {
+  if (!environment.clock || !environment.blockingExecutor || !services.settingsPresentation) {
+    foundation::contractViolation("AppModel needs a clock, a blocking executor and the settings presentation");
+  }
+  return std::make_shared<AppModel>(ConstructionToken{}, mainStrand, std::move(services), std::move(environment));
+}
+
+AppModel::AppModel(ConstructionToken, const boost::asio::any_io_executor& mainStrand, Services services,
+                   Environment environment)
+    : Actor(mainStrand), mainExecutor_(mainStrand), services_(std::move(services)), environment_(std::move(environment)) {}
+
+boost::asio::awaitable<void> AppModel::start() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    if (phase_ != AppPhase::launching) co_return;
+    phase_ = AppPhase::ready;
+    // The model catalog, the account, the updater, launch at login, the mascot and the global shortcut
+    // have no service in this build: their steps find nothing to start.
+    co_await boost::asio::co_spawn(
+        mainExecutor_,
+        [presentation = services_.settingsPresentation]() -> boost::asio::awaitable<void> {
+          presentation->start();
+          co_return;
+        },
+        boost::asio::use_awaitable);
+    launchAgentRuntime(false);
+  });
+}
+
+boost::asio::awaitable<void> AppModel::prepareForTermination() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    isPreparingForApplicationTermination_ = true;
+    cancelAutomaticRestart();
+    co_return;
+  });
+}
+
+boost::asio::awaitable<AppPhase> AppModel::phase() {
+  return onStrand([this]() -> boost::asio::awaitable<AppPhase> { co_return phase_; });
+}
+
+boost::asio::awaitable<AgentRuntimeLaunchState> AppModel::agentRuntimeLaunchState() {
+  return onStrand([this]() -> boost::asio::awaitable<AgentRuntimeLaunchState> { co_return agentRuntimeLaunchState_; });
+}
+
+boost::asio::awaitable<bool> AppModel::isPreparingForApplicationTermination() {
+  return onStrand([this]() -> boost::asio::awaitable<bool> { co_return isPreparingForApplicationTermination_; });
+}
+
+boost::asio::awaitable<void> AppModel::observeAgentRuntimeLaunchState(LaunchStateObserver observer) {
+  return onStrand([this, observer = std::move(observer)]() mutable -> boost::asio::awaitable<void> {
+    observer(agentRuntimeLaunchState_);
+    launchStateObservers_.push_back(std::move(observer));
+    co_return;
+  });
+}
+
+boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer) {
+  return boost::asio::co_spawn(
+      mainExecutor_,
+      [presentation = services_.settingsPresentation, observer = std::move(observer)]() -> boost::asio::awaitable<void> {
+        observer(presentation->effectiveLanguage());
+        presentation->addChangeObserver(
+            [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
+              const auto current = weakPresentation.lock();
+              if (current && field == WayfernSettingsPresentationField::effectiveLanguage) {
+                observer(current->effectiveLanguage());
+              }
+            });
+        co_return;
+      },
+      boost::asio::use_awaitable);
+}
+
+boost::asio::awaitable<void> AppModel::refreshCorvaneAccountOnWindowActivation() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    if (isPreparingForApplicationTermination_ || phase_ != AppPhase::ready) co_return;
+    if (!windowActivationRefreshThrottle_.admit(environment_.clock->continuousNow())) co_return;
+    // The admission is spent even when there is no account service to refresh.
+    if (!services_.corvaneAccountsAvailable) co_return;
+  });
+}
+
+void AppModel::setAgentRuntimeLaunchState(AgentRuntimeLaunchState state) {
+  requireOwnStrand();
+  const bool newlyFailed = state.kind() == AgentRuntimeLaunchState::Case::failed &&
+                           agentRuntimeLaunchState_.kind() != AgentRuntimeLaunchState::Case::failed;
+  if (newlyFailed && environment_.reportAgentRuntimeFailure) environment_.reportAgentRuntimeFailure(*state.failure());
+  if (state == agentRuntimeLaunchState_) return;
+  agentRuntimeLaunchState_ = std::move(state);
+  // An observer may add another: iterate over a copy.
+  const auto observers = launchStateObservers_;
+  for (const auto& observer : observers) observer(agentRuntimeLaunchState_);
+}
+
+void AppModel::publish(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeWorkAvailability availability) {
+  // The bus publishes on its own strand; the model does not wait for it.
+  boost::asio::co_spawn(strand(), bus->publishWorkAvailability(std::move(availability)), boost::asio::detached);
+}
+
+}  // namespace wayfern

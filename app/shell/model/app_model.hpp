@@ -1,0 +1,140 @@
+#pragma once
+// AppModel: the application's one model. It holds every composed service for the application's
+// lifetime and the state of the launch the windows show (phase, agent runtime), starts everything in
+// a fixed order, owns the agent runtime's lifecycle (start, watch, one automatic restart, waiting out a
+// runtime home held elsewhere, stop) and prepares for termination.
+//
+// An actor: its strand is the application's main context. Every task it starts holds it weakly and
+// ends without effect once it is gone; observers are called on the strand.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
+#include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
+#include "app/shell/model/agent_runtime_launch_state.hpp"
+#include "app/shell/model/model_task.hpp"
+#include "app/shell/model/window_activation_refresh_throttle.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/clock.hpp"
+
+namespace wayfern {
+
+enum class AppPhase { launching, ready };
+
+class AppModel final : public foundation::Actor, public std::enable_shared_from_this<AppModel> {
+  struct ConstructionToken {};
+
+ public:
+  // Whether someone else holds the runtime home: its lock, then another engine using it. Blocking.
+  using RuntimeHomeOwnershipCheck = std::function<std::expected<bool, VadedAppServerFailure>()>;
+  using LaunchStateObserver = std::function<void(const AgentRuntimeLaunchState&)>;
+
+  static constexpr auto kAutomaticRestartGuard = std::chrono::seconds(2);
+  static constexpr auto kOwnershipPollInterval = std::chrono::milliseconds(200);
+  static constexpr auto kWindowActivationRefreshInterval = std::chrono::seconds(2);
+
+  struct Services {
+    AgentRuntimeService agentRuntime;
+    // Present exactly when the runtime is.
+    RuntimeHomeOwnershipCheck runtimeHomeOwnership;
+    // Runs on this model's strand; required.
+    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
+    // Whether the account service exists for this run.
+    bool corvaneAccountsAvailable = false;
+  };
+
+  struct Environment {
+    foundation::Clock* clock = nullptr;                       // required; outlives the model
+    foundation::BlockingExecutor* blockingExecutor = nullptr;  // required; outlives the model
+    // Told once each time the launch state newly becomes failed.
+    std::function<void(const VadedAppServerFailure&)> reportAgentRuntimeFailure;
+  };
+
+  // `mainStrand` is the strand the settings presentation model runs on: the model shares it.
+  static std::shared_ptr<AppModel> create(const boost::asio::any_io_executor& mainStrand, Services services,
+                                          Environment environment);
+  AppModel(ConstructionToken, const boost::asio::any_io_executor& mainStrand, Services services,
+           Environment environment);
+
+  // The launch sequence, once: the phase becomes ready before any service starts.
+  boost::asio::awaitable<void> start();
+  // Marks the model terminating and cancels a pending restart; safe to repeat.
+  boost::asio::awaitable<void> prepareForTermination();
+  // Stops the runtime; the stop's failure, if any (also kept as the launch state).
+  boost::asio::awaitable<std::optional<VadedAppServerFailure>> stopAgentRuntime();
+
+  // The user's restart: from failed, notStarted or stopped, a recovery start, waited for.
+  boost::asio::awaitable<void> startAgentRuntimeIfIdle();
+  // The account's resume: notStarted starts, failed and stopped recover; nothing otherwise.
+  boost::asio::awaitable<void> resumeAgentRuntimeIfNeeded();
+  // A window became key: a throttled account refresh.
+  boost::asio::awaitable<void> refreshCorvaneAccountOnWindowActivation();
+
+  boost::asio::awaitable<AppPhase> phase();
+  boost::asio::awaitable<AgentRuntimeLaunchState> agentRuntimeLaunchState();
+  boost::asio::awaitable<bool> isPreparingForApplicationTermination();
+  // Called on the strand with the current state at once, then with every change.
+  boost::asio::awaitable<void> observeAgentRuntimeLaunchState(LaunchStateObserver observer);
+
+  // Called on the main context with the effective interface language at once, then with every change.
+  boost::asio::awaitable<void> observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer);
+
+  const std::shared_ptr<WayfernSettingsPresentationModel>& settingsPresentation() const {
+    return services_.settingsPresentation;
+  }
+  const AgentRuntimeService& agentRuntime() const { return services_.agentRuntime; }
+
+ private:
+  // Strand only.
+  void launchAgentRuntime(bool recovery);
+  void setAgentRuntimeLaunchState(AgentRuntimeLaunchState state);
+  bool scheduleAutomaticAgentRuntimeRestart(const VadedAppServerFailure& failure);
+  void cancelAutomaticRestart();
+  void applyAgentRuntimeLifecycleState(const VadedAppServerLifecycleState& state);
+  boost::asio::awaitable<void> observeAgentRuntimeLifecycle(std::shared_ptr<AgentRuntimeBus> bus);
+  boost::asio::awaitable<void> cancelAgentRuntimeLifecycleObservation();
+  void publish(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeWorkAvailability availability);
+
+  static boost::asio::awaitable<void> runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
+                                                   bool recovery, std::uint64_t taskID);
+  static boost::asio::awaitable<void> runAutomaticRestart(std::weak_ptr<AppModel> weak,
+                                                          std::shared_ptr<ModelTask> startTask, std::uint64_t taskID);
+  static boost::asio::awaitable<void> runOwnershipWait(std::weak_ptr<AppModel> weak, std::shared_ptr<ModelTask> startTask,
+                                                       VadedAppServerFailure failure, std::shared_ptr<AgentRuntimeBus> bus,
+                                                       std::uint64_t taskID);
+  static boost::asio::awaitable<void> followLifecycle(std::weak_ptr<AppModel> weak,
+                                                      std::shared_ptr<VadedAppServerLifecycleStream> stream);
+
+  const boost::asio::any_io_executor mainExecutor_;
+  Services services_;
+  Environment environment_;
+
+  AppPhase phase_ = AppPhase::launching;
+  AgentRuntimeLaunchState agentRuntimeLaunchState_ = AgentRuntimeLaunchState::notStarted();
+  std::vector<LaunchStateObserver> launchStateObservers_;
+
+  // A slot's id tells a task's own slot from a later occupant's.
+  struct Slot {
+    std::shared_ptr<ModelTask> task;
+    std::uint64_t id = 0;
+  };
+  Slot agentRuntimeStartTask_;
+  Slot agentRuntimeLifecycleTask_;
+  Slot agentRuntimeAutomaticRestartTask_;
+  std::uint64_t nextTaskID_ = 1;
+  std::optional<foundation::ContinuousClock::time_point> agentRuntimeRecoveredAt_;
+  bool isPreparingForApplicationTermination_ = false;
+  CorvaneAccountWindowActivationRefreshThrottle windowActivationRefreshThrottle_{kWindowActivationRefreshInterval};
+};
+
+}  // namespace wayfern

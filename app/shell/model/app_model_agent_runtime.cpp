@@ -1,0 +1,313 @@
+// The agent runtime's lifecycle in the application model: start, watch, the restart policy, the
+// ownership wait and the stop.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "app/shell/model/app_model.hpp"
+#include "foundation/concurrency/bounded_stream.hpp"
+#include "foundation/text/uuid.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using LaunchCase = AgentRuntimeLaunchState::Case;
+using FailureCase = VadedAppServerFailure::Case;
+
+bool isOwnershipFailure(const VadedAppServerFailure& failure) {
+  return failure.kind() == FailureCase::ownershipHeldByActiveApplication ||
+         failure.kind() == FailureCase::existingEngineUsingHome;
+}
+
+// The app-server's start-up refresh of the browser integration runs here once it exists; until the
+// browser integration is built there is nothing to register.
+boost::asio::awaitable<void> browserRegistrationOfThisBuild() { co_return; }
+
+// Throws when the running task has been cancelled.
+boost::asio::awaitable<void> throwIfCancelled() {
+  const auto state = co_await boost::asio::this_coro::cancellation_state;
+  if (state.cancelled() != boost::asio::cancellation_type::none) {
+    throw boost::system::system_error(boost::asio::error::operation_aborted, "the start was cancelled");
+  }
+}
+
+}  // namespace
+
+void AppModel::launchAgentRuntime(bool recovery) {
+  requireOwnStrand();
+  if (agentRuntimeStartTask_.task || isPreparingForApplicationTermination_) return;
+  const auto bus = services_.agentRuntime.bus();
+  if (!bus) {
+    setAgentRuntimeLaunchState(AgentRuntimeLaunchState::unavailable(*services_.agentRuntime.failure()));
+    return;
+  }
+  setAgentRuntimeLaunchState(AgentRuntimeLaunchState::starting());
+  const auto id = nextTaskID_++;
+  agentRuntimeStartTask_ = {ModelTask::start(strand(), runStartTask(weak_from_this(), bus, recovery, id)), id};
+}
+
+boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
+                                                    bool recovery, std::uint64_t taskID) {
+  const auto clearOwnSlot = [taskID](AppModel& owner) {
+    if (owner.agentRuntimeStartTask_.id == taskID) owner.agentRuntimeStartTask_ = {};
+  };
+  std::optional<VadedAppServerFailure> failure;
+  try {
+    if (auto model = weak.lock(); !model) {
+      co_return;
+    } else if (!model->agentRuntimeLifecycleTask_.task) {
+      co_await model->observeAgentRuntimeLifecycle(bus);
+    }
+    co_await bus->publishWorkAvailability(AgentRuntimeWorkAvailability::starting());
+    if (recovery) {
+      if (auto stopped = co_await bus->stop(AgentRuntimeWorkAvailability::starting()); !stopped) failure = stopped.error();
+    }
+    if (!failure) {
+      co_await throwIfCancelled();
+      auto identity = co_await bus->start(browserRegistrationOfThisBuild);
+      auto model = weak.lock();
+      if (!model) co_return;
+      if (identity) {
+        if (recovery) {
+          model->agentRuntimeRecoveredAt_ = model->environment_.clock->continuousNow();
+        } else {
+          model->agentRuntimeRecoveredAt_.reset();
+        }
+        model->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::ready(std::move(*identity)));
+        // The office tools installation starts here once it is built.
+        clearOwnSlot(*model);
+        co_return;
+      }
+      failure = identity.error();
+    }
+  } catch (const std::exception& error) {
+    // Only a cancellation ends up here. It is recorded whatever else holds; nothing more is awaited,
+    // because a cancelled task can await no further.
+    if (auto model = weak.lock()) {
+      model->setAgentRuntimeLaunchState(
+          AgentRuntimeLaunchState::failed(VadedAppServerFailure::unexpectedFailure(error.what())));
+      clearOwnSlot(*model);
+    }
+    co_return;
+  }
+  auto model = weak.lock();
+  if (!model) co_return;
+  if (model->isPreparingForApplicationTermination_) {
+    clearOwnSlot(*model);
+    co_return;
+  }
+  model->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::failed(*failure));
+  bool restartStored = false;
+  if (!recovery || isOwnershipFailure(*failure)) restartStored = model->scheduleAutomaticAgentRuntimeRestart(*failure);
+  clearOwnSlot(*model);
+  model.reset();
+  co_await bus->publishWorkAvailability(restartStored ? AgentRuntimeWorkAvailability::starting()
+                                                      : AgentRuntimeWorkAvailability::failed(*failure));
+}
+
+bool AppModel::scheduleAutomaticAgentRuntimeRestart(const VadedAppServerFailure& failure) {
+  requireOwnStrand();
+  if (isPreparingForApplicationTermination_ || agentRuntimeAutomaticRestartTask_.task) return false;
+  const auto id = nextTaskID_++;
+  if (isOwnershipFailure(failure)) {
+    const auto bus = services_.agentRuntime.bus();
+    if (!bus || !services_.runtimeHomeOwnership) return false;
+    agentRuntimeAutomaticRestartTask_ = {
+        ModelTask::start(strand(), runOwnershipWait(weak_from_this(), agentRuntimeStartTask_.task, failure, bus, id)), id};
+    // The failure stays visible while the wait runs.
+    return false;
+  }
+  if (failure.kind() == FailureCase::versionProbeTimedOut) {
+    const auto* timeout = std::get_if<VadedAppServerFailure::VersionProbeTimeout>(&failure.payload());
+    if (!timeout || !timeout->exited) return false;
+  }
+  if (failure.kind() == FailureCase::terminationTimedOut) return false;
+  if (agentRuntimeRecoveredAt_ &&
+      environment_.clock->continuousNow() - *agentRuntimeRecoveredAt_ < kAutomaticRestartGuard) {
+    return false;
+  }
+  agentRuntimeAutomaticRestartTask_ = {
+      ModelTask::start(strand(), runAutomaticRestart(weak_from_this(), agentRuntimeStartTask_.task, id)), id};
+  return true;
+}
+
+void AppModel::cancelAutomaticRestart() {
+  requireOwnStrand();
+  if (agentRuntimeAutomaticRestartTask_.task) agentRuntimeAutomaticRestartTask_.task->cancel();
+  agentRuntimeAutomaticRestartTask_ = {};
+}
+
+boost::asio::awaitable<void> AppModel::runAutomaticRestart(std::weak_ptr<AppModel> weak,
+                                                           std::shared_ptr<ModelTask> startTask, std::uint64_t taskID) {
+  if (startTask) co_await startTask->ended();
+  co_await throwIfCancelled();
+  auto model = weak.lock();
+  if (!model || model->isPreparingForApplicationTermination_) co_return;
+  if (model->agentRuntimeAutomaticRestartTask_.id == taskID) model->agentRuntimeAutomaticRestartTask_ = {};
+  if (model->agentRuntimeLaunchState_.kind() == LaunchCase::failed) model->launchAgentRuntime(true);
+}
+
+boost::asio::awaitable<void> AppModel::runOwnershipWait(std::weak_ptr<AppModel> weak, std::shared_ptr<ModelTask> startTask,
+                                                        VadedAppServerFailure failure,
+                                                        std::shared_ptr<AgentRuntimeBus> bus, std::uint64_t taskID) {
+  if (startTask) co_await startTask->ended();
+  const auto stillWaiting = [&](const std::shared_ptr<AppModel>& model) {
+    return model && !model->isPreparingForApplicationTermination_ &&
+           model->agentRuntimeLaunchState_ == AgentRuntimeLaunchState::failed(failure);
+  };
+  const auto clearOwnSlot = [taskID](AppModel& model) {
+    if (model.agentRuntimeAutomaticRestartTask_.id == taskID) model.agentRuntimeAutomaticRestartTask_ = {};
+  };
+  for (;;) {
+    foundation::BlockingExecutor* blocking = nullptr;
+    foundation::Clock* clock = nullptr;
+    AppModel::RuntimeHomeOwnershipCheck check;
+    {
+      auto model = weak.lock();
+      if (!model) co_return;
+      clock = model->environment_.clock;
+      blocking = model->environment_.blockingExecutor;
+      check = model->services_.runtimeHomeOwnership;
+    }
+    // A cancelled sleep ends the task.
+    co_await clock->sleepUntilContinuous(clock->continuousNow() + kOwnershipPollInterval);
+    if (!stillWaiting(weak.lock())) co_return;
+    const auto held = co_await blocking->run(check);
+    auto model = weak.lock();
+    if (!model) co_return;
+    co_await throwIfCancelled();
+    if (!held) {
+      if (model->isPreparingForApplicationTermination_) co_return;
+      clearOwnSlot(*model);
+      model->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::failed(held.error()));
+      const bool restartStored = model->scheduleAutomaticAgentRuntimeRestart(held.error());
+      model->publish(bus, restartStored ? AgentRuntimeWorkAvailability::starting()
+                                        : AgentRuntimeWorkAvailability::failed(held.error()));
+      co_return;
+    }
+    if (!stillWaiting(model)) co_return;
+    if (*held) continue;
+    clearOwnSlot(*model);
+    model->launchAgentRuntime(true);
+    co_return;
+  }
+}
+
+boost::asio::awaitable<void> AppModel::observeAgentRuntimeLifecycle(std::shared_ptr<AgentRuntimeBus> bus) {
+  requireOwnStrand();
+  auto stream = std::make_shared<VadedAppServerLifecycleStream>(foundation::StreamBuffering::newestOnly());
+  co_await bus->supervisor()->sidecar().addLifecycleObserver(stream->continuation(), foundation::Uuid::random());
+  if (agentRuntimeLifecycleTask_.task) co_return;
+  const auto id = nextTaskID_++;
+  agentRuntimeLifecycleTask_ = {ModelTask::start(strand(), followLifecycle(weak_from_this(), std::move(stream))), id};
+}
+
+boost::asio::awaitable<void> AppModel::followLifecycle(std::weak_ptr<AppModel> weak,
+                                                       std::shared_ptr<VadedAppServerLifecycleStream> stream) {
+  while (auto state = co_await stream->next()) {
+    auto model = weak.lock();
+    if (!model) co_return;
+    model->applyAgentRuntimeLifecycleState(*state);
+  }
+}
+
+boost::asio::awaitable<void> AppModel::cancelAgentRuntimeLifecycleObservation() {
+  requireOwnStrand();
+  auto task = std::move(agentRuntimeLifecycleTask_.task);
+  agentRuntimeLifecycleTask_ = {};
+  if (!task) co_return;
+  task->cancel();
+  co_await task->ended();
+}
+
+void AppModel::applyAgentRuntimeLifecycleState(const VadedAppServerLifecycleState& state) {
+  requireOwnStrand();
+  using StateCase = VadedAppServerLifecycleState::Case;
+  switch (state.kind()) {
+    case StateCase::stopping:
+      setAgentRuntimeLaunchState(
+          AgentRuntimeLaunchState::stopping(std::get<VadedAppServerProcessIdentity>(state.payload())));
+      return;
+    case StateCase::stopped:
+      if (agentRuntimeLaunchState_.kind() == LaunchCase::stopping) setAgentRuntimeLaunchState(AgentRuntimeLaunchState::stopped());
+      return;
+    case StateCase::failed: {
+      if (agentRuntimeStartTask_.task || isPreparingForApplicationTermination_ ||
+          agentRuntimeLaunchState_.kind() != LaunchCase::ready) {
+        return;
+      }
+      const auto& failure = std::get<VadedAppServerFailure>(state.payload());
+      setAgentRuntimeLaunchState(AgentRuntimeLaunchState::failed(failure));
+      const bool restartStored = scheduleAutomaticAgentRuntimeRestart(failure);
+      if (const auto bus = services_.agentRuntime.bus()) {
+        publish(bus, restartStored ? AgentRuntimeWorkAvailability::starting() : AgentRuntimeWorkAvailability::failed(failure));
+      }
+      return;
+    }
+    default:
+      return;  // the start task reports how a start ends
+  }
+}
+
+boost::asio::awaitable<void> AppModel::startAgentRuntimeIfIdle() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    if (isPreparingForApplicationTermination_ || agentRuntimeStartTask_.task) co_return;
+    const auto kind = agentRuntimeLaunchState_.kind();
+    if (kind != LaunchCase::failed && kind != LaunchCase::notStarted && kind != LaunchCase::stopped) co_return;
+    cancelAutomaticRestart();
+    launchAgentRuntime(true);
+    if (auto task = agentRuntimeStartTask_.task) co_await task->ended();
+  });
+}
+
+boost::asio::awaitable<void> AppModel::resumeAgentRuntimeIfNeeded() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    if (agentRuntimeStartTask_.task) co_return;
+    switch (agentRuntimeLaunchState_.kind()) {
+      case LaunchCase::notStarted:
+        launchAgentRuntime(false);
+        break;
+      case LaunchCase::failed:
+      case LaunchCase::stopped:
+        cancelAutomaticRestart();
+        launchAgentRuntime(true);
+        break;
+      default:
+        break;
+    }
+    co_return;
+  });
+}
+
+boost::asio::awaitable<std::optional<VadedAppServerFailure>> AppModel::stopAgentRuntime() {
+  return onStrand([this]() -> boost::asio::awaitable<std::optional<VadedAppServerFailure>> {
+    cancelAutomaticRestart();
+    if (auto start = std::move(agentRuntimeStartTask_.task)) {
+      agentRuntimeStartTask_ = {};
+      start->cancel();
+      co_await start->ended();
+    }
+    const auto bus = services_.agentRuntime.bus();
+    if (!bus) {
+      co_await cancelAgentRuntimeLifecycleObservation();
+      co_return std::nullopt;
+    }
+    const auto processState = co_await bus->supervisor()->sidecar().state();
+    if (const auto* ready = std::get_if<VadedAppServerLifecycleState::Ready>(&processState.payload())) {
+      setAgentRuntimeLaunchState(AgentRuntimeLaunchState::stopping(ready->process));
+    }
+    const auto stopped = co_await bus->stop(AgentRuntimeWorkAvailability::unavailable());
+    std::optional<VadedAppServerFailure> failure;
+    if (stopped) {
+      setAgentRuntimeLaunchState(AgentRuntimeLaunchState::stopped());
+    } else {
+      failure = stopped.error();
+      setAgentRuntimeLaunchState(AgentRuntimeLaunchState::failed(*failure));
+    }
+    co_await cancelAgentRuntimeLifecycleObservation();
+    co_return failure;
+  });
+}
+
+}  // namespace wayfern

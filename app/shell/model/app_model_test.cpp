@@ -1,0 +1,173 @@
+// The application model over the composed runtime: the bus made by composeAgentRuntime, the stand-in
+// runtime as the package's app-server over real pipes, and the model's waits on the virtual clock.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
+#include "app/home_settings/settings_presentation/system_locale.hpp"
+#include "app/shell/model/app_model.hpp"
+#include "app/shell/model/runtime_home_ownership.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using Launch = AgentRuntimeLaunchState::Case;
+
+class IgnoredAppearance final : public WayfernAppearanceApplying {
+ public:
+  void applyTheme(WayfernTheme) override {}
+};
+
+class AppModelTest : public testing::CompositionFixture {
+ protected:
+  ~AppModelTest() override {
+    if (model_) await(model_->stopAgentRuntime());
+    bus_.reset();
+  }
+
+  // Composes the runtime (or takes `unavailable`) and makes the model; nothing starts yet.
+  void makeModel(std::optional<AgentRuntimeCompositionFailure> unavailable = std::nullopt) {
+    AgentRuntimeService service;
+    if (unavailable) {
+      service.value = *unavailable;
+    } else {
+      service = composeAgentRuntime(inputs()).service;
+      bus_ = service.bus();
+    }
+    const auto main = boost::asio::make_strand(io_.get_executor());
+    auto presentation = WayfernSettingsPresentationModel::create(
+        main, WayfernSettingsAccess::unavailable({}), std::make_shared<IgnoredAppearance>(),
+        std::make_shared<EnvironmentSystemLocale>(platform::Environment::of({})));
+    const auto home = this->home();
+    model_ = AppModel::create(
+        main,
+        {.agentRuntime = std::move(service),
+         .runtimeHomeOwnership = [home] {
+           return isRuntimeHomeHeldElsewhere(home, MacOSProcessIdentityInspector(std::make_shared<testing::ChildrenOfThisProcess>()));
+         },
+         .settingsPresentation = presentation},
+        {.clock = &clock_, .blockingExecutor = &blocking_, .reportAgentRuntimeFailure = [this](const VadedAppServerFailure& f) {
+           std::lock_guard lock(mutex_);
+           reported_.push_back(f);
+         }});
+    await(model_->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
+      std::lock_guard lock(mutex_);
+      seen_.push_back(state);
+      changed_.notify_all();
+    }));
+  }
+
+  // Waits until the model has shown `count` states in all; the cases shown since `from`.
+  std::vector<Launch> statesUntil(std::size_t count, std::size_t from = 0) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return seen_.size() >= count; })) {
+      std::string shown;
+      for (const auto& state : seen_) shown += state.plainText() + " ";
+      throw std::runtime_error("the model showed only: " + shown);
+    }
+    std::vector<Launch> cases;
+    for (std::size_t index = from; index < seen_.size(); ++index) cases.push_back(seen_[index].kind());
+    return cases;
+  }
+  AgentRuntimeLaunchState last() {
+    std::lock_guard lock(mutex_);
+    return seen_.back();
+  }
+  std::size_t reportCount() {
+    std::lock_guard lock(mutex_);
+    return reported_.size();
+  }
+  std::size_t shownCount() {
+    std::lock_guard lock(mutex_);
+    return seen_.size();
+  }
+  std::int32_t runningProcess() { return last().identity()->processIdentifier; }
+
+  std::shared_ptr<AppModel> model_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<AgentRuntimeLaunchState> seen_;
+  std::vector<VadedAppServerFailure> reported_;
+};
+
+TEST_F(AppModelTest, StartShowsReadyPhaseThenStartsTheRuntimeAndStopLeavesNoProcess) {
+  makeModel();
+  await(model_->start());
+  EXPECT_EQ(await(model_->phase()), AppPhase::ready);
+  EXPECT_EQ(statesUntil(3), (std::vector{Launch::notStarted, Launch::starting, Launch::ready}));
+  const auto process = runningProcess();
+  await(model_->start());  // a second start does nothing
+  EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
+  EXPECT_EQ(statesUntil(5, 3), (std::vector{Launch::stopping, Launch::stopped}));
+  EXPECT_NE(::kill(process, 0), 0) << "the runtime process still runs";
+  EXPECT_EQ(reportCount(), 0u);
+}
+
+TEST_F(AppModelTest, ARuntimeThatDiesRestartsOnceButNotWithinTwoSecondsOfARecovery) {
+  makeModel();
+  await(model_->start());
+  statesUntil(3);
+  // An ordinary start that later fails is restarted at once.
+  ASSERT_EQ(::kill(runningProcess(), SIGKILL), 0);
+  EXPECT_EQ(statesUntil(6, 3), (std::vector{Launch::failed, Launch::starting, Launch::ready}));
+  EXPECT_EQ(reportCount(), 1u);
+  // Failing again before two seconds have passed since that recovery: left failed.
+  clock_.advance(1900ms);
+  ASSERT_EQ(::kill(runningProcess(), SIGKILL), 0);
+  EXPECT_EQ(statesUntil(7, 6), (std::vector{Launch::failed}));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(last().kind(), Launch::failed) << "restarted within the guard";
+  EXPECT_EQ(reportCount(), 2u);
+  // The user's restart recovers; two seconds after it, a failure is restarted again.
+  await(model_->startAgentRuntimeIfIdle());
+  EXPECT_EQ(last().kind(), Launch::ready);
+  clock_.advance(2s);
+  ASSERT_EQ(::kill(runningProcess(), SIGKILL), 0);
+  const auto count = shownCount();
+  EXPECT_EQ(statesUntil(count + 3, count), (std::vector{Launch::failed, Launch::starting, Launch::ready}));
+}
+
+TEST_F(AppModelTest, AHomeHeldElsewhereIsWaitedOutEveryTwoHundredMilliseconds) {
+  std::filesystem::create_directories(home());
+  MacOSVadedAppServerOwnership other(home());
+  ASSERT_TRUE(other.acquireLock());
+  makeModel();
+  await(model_->start());
+  EXPECT_EQ(statesUntil(3), (std::vector{Launch::notStarted, Launch::starting, Launch::failed}));
+  EXPECT_EQ(last(), AgentRuntimeLaunchState::failed(VadedAppServerFailure::ownershipHeldByActiveApplication()));
+  // Still held: the wait looks again after each interval and the failure stays shown.
+  advanceOnceSleeping(1, 200ms);
+  advanceOnceSleeping(1, 199ms);
+  EXPECT_EQ(last().kind(), Launch::failed);
+  other.release();
+  advanceOnceSleeping(1, 1ms);
+  EXPECT_EQ(statesUntil(5, 3), (std::vector{Launch::starting, Launch::ready}));
+}
+
+TEST_F(AppModelTest, TerminationPreparationStopsEveryRestartDecision) {
+  makeModel();
+  await(model_->prepareForTermination());
+  await(model_->start());
+  await(model_->startAgentRuntimeIfIdle());
+  await(model_->resumeAgentRuntimeIfNeeded());
+  EXPECT_EQ(statesUntil(1), (std::vector{Launch::notStarted}));
+  EXPECT_TRUE(await(model_->isPreparingForApplicationTermination()));
+}
+
+TEST_F(AppModelTest, AnUncomposedRuntimeStaysUnavailableThroughStartAndStop) {
+  makeModel(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  await(model_->start());
+  EXPECT_EQ(statesUntil(2), (std::vector{Launch::notStarted, Launch::unavailable}));
+  EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
+  await(model_->startAgentRuntimeIfIdle());
+  EXPECT_EQ(await(model_->agentRuntimeLaunchState()).kind(), Launch::unavailable);
+}
+
+}  // namespace
+}  // namespace wayfern

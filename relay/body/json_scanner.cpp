@@ -1,0 +1,137 @@
+#include "relay/body/json_scanner.hpp"
+
+#include <cctype>
+#include <vector>
+
+namespace relay {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::expected<std::size_t, std::string> scanNumber(std::string_view text, std::size_t position) {
+  std::size_t at = position;
+  if (at < text.size() && text[at] == '-') ++at;
+  if (at >= text.size() || !isDigit(text[at])) return std::unexpected("invalid JSON number");
+  if (text[at] == '0') {
+    ++at;
+  } else {
+    while (at < text.size() && isDigit(text[at])) ++at;
+  }
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (at >= text.size() || !isDigit(text[at])) return std::unexpected("invalid JSON number");
+    while (at < text.size() && isDigit(text[at])) ++at;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (at >= text.size() || !isDigit(text[at])) return std::unexpected("invalid JSON number");
+    while (at < text.size() && isDigit(text[at])) ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
+std::size_t skipJsonWhiteSpace(std::string_view text, std::size_t position) {
+  while (position < text.size() &&
+         (text[position] == ' ' || text[position] == '\t' || text[position] == '\n' || text[position] == '\r')) {
+    ++position;
+  }
+  return position;
+}
+
+std::expected<std::size_t, std::string> scanJsonString(std::string_view text, std::size_t position) {
+  if (position >= text.size() || text[position] != '"') return std::unexpected("expected JSON string");
+  for (std::size_t at = position + 1; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '"') return at + 1;
+    if (c < 0x20) return std::unexpected("invalid character in JSON string");
+    if (c == '\\') {
+      if (++at >= text.size()) break;
+      const char escaped = text[at];
+      if (escaped == 'u') {
+        if (at + 4 >= text.size()) break;
+        for (std::size_t digit = 1; digit <= 4; ++digit) {
+          if (std::isxdigit(static_cast<unsigned char>(text[at + digit])) == 0) {
+            return std::unexpected("invalid JSON string escape");
+          }
+        }
+        at += 4;
+      } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+        return std::unexpected("invalid JSON string escape");
+      }
+    }
+  }
+  return std::unexpected("unexpected end of JSON input");
+}
+
+std::expected<std::size_t, std::string> scanJsonValue(std::string_view text, std::size_t position) {
+  // Containers are walked with an explicit stack: an expected member name or value per open bracket.
+  std::vector<char> open;
+  std::size_t at = skipJsonWhiteSpace(text, position);
+  for (;;) {
+    if (at >= text.size()) return std::unexpected("unexpected end of JSON input");
+    const char c = text[at];
+    if (c == '{' || c == '[') {
+      if (open.size() >= kJsonScanDepthLimit) return std::unexpected("JSON nesting too deep");
+      open.push_back(c);
+      at = skipJsonWhiteSpace(text, at + 1);
+      if (at < text.size() && text[at] == (c == '{' ? '}' : ']')) {
+        open.pop_back();
+        ++at;
+      } else if (c == '{') {
+        auto nameEnd = scanJsonString(text, at);
+        if (!nameEnd) return nameEnd;
+        at = skipJsonWhiteSpace(text, *nameEnd);
+        if (at >= text.size() || text[at] != ':') return std::unexpected("expected colon after object key");
+        at = skipJsonWhiteSpace(text, at + 1);
+        continue;
+      } else {
+        continue;
+      }
+    } else if (c == '"') {
+      auto end = scanJsonString(text, at);
+      if (!end) return end;
+      at = *end;
+    } else if (c == '-' || isDigit(c)) {
+      auto end = scanNumber(text, at);
+      if (!end) return end;
+      at = *end;
+    } else {
+      bool matched = false;
+      for (const std::string_view literal : {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
+        if (text.substr(at, literal.size()) == literal) {
+          at += literal.size();
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) return std::unexpected("invalid character looking for beginning of value");
+    }
+    // A value ended: close containers or move to the next element.
+    for (;;) {
+      if (open.empty()) return at;
+      at = skipJsonWhiteSpace(text, at);
+      if (at >= text.size()) return std::unexpected("unexpected end of JSON input");
+      const char closing = open.back() == '{' ? '}' : ']';
+      if (text[at] == closing) {
+        open.pop_back();
+        ++at;
+        continue;
+      }
+      if (text[at] != ',') return std::unexpected("invalid character after JSON value");
+      at = skipJsonWhiteSpace(text, at + 1);
+      if (open.back() == '{') {
+        auto nameEnd = scanJsonString(text, at);
+        if (!nameEnd) return nameEnd;
+        at = skipJsonWhiteSpace(text, *nameEnd);
+        if (at >= text.size() || text[at] != ':') return std::unexpected("expected colon after object key");
+        at = skipJsonWhiteSpace(text, at + 1);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace relay

@@ -1,0 +1,41 @@
+// corvane-talvo-responses-relay: the loopback HTTP relay between the agent runtime and the model
+// services. See relay/program/relay_program.hpp.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/broken_pipe_signal.hpp"
+#include "relay/program/relay_program.hpp"
+
+namespace {
+
+// Test builds reach the stand-ins through libcurl's connect-to table and trust the test certificate
+// authority; the program that ships always connects to the real hosts with the system's roots.
+relay::UpstreamClientSettings transportOfThisBuild() {
+  relay::UpstreamClientSettings settings;
+#ifdef CT_RELAY_TEST_UPSTREAMS
+  if (const char* table = std::getenv("CORVANE_TALVO_TEST_CONNECT_TO")) {
+    std::string_view rest = table;
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      if (const auto entry = rest.substr(0, comma); !entry.empty()) settings.connectTo.emplace_back(entry);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+  }
+  if (const char* authority = std::getenv("CORVANE_TALVO_TEST_CA_FILE")) settings.certificateAuthorityFile = authority;
+#endif
+  return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write to a closed pipe fails with an error the relay handles instead of ending it.
+  platform::ignoreBrokenPipeSignal();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  relay::RelayProgramSettings settings{std::string(CT_MODEL_ROUTER_BASE_URL) + "/llm/v1",
+                                       std::string(CT_VODIDUD_BACKEND_BASE_URL) + "/vaded/responses",
+                                       transportOfThisBuild()};
+  return relay::runRelayProgram(arguments, settings);
+}

@@ -1,0 +1,133 @@
+#include "relay/program/relay_program.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/url/parse.hpp>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <optional>
+#include <thread>
+
+#include "foundation/files/write_all.hpp"
+#include "relay/control/relay_control_channel.hpp"
+#include "relay/program/relay_flags.hpp"
+#include "relay/server/relay_server.hpp"
+
+namespace relay {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kReadinessLimit = 4096;
+
+int fail(std::string_view text) {
+  (void)foundation::writeAll(STDERR_FILENO, "responses-relay: " + std::string(text) + "\n");
+  return 1;
+}
+
+// Why the main task stopped waiting.
+struct StopReason {
+  std::optional<std::string> serverFailure;  // the server ended with this failure
+  bool serverClosed = false;
+};
+
+}  // namespace
+
+int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgramSettings& settings) {
+  auto flags = parseRelayFlags(arguments);
+  if (!flags) {
+    (void)foundation::writeAll(STDERR_FILENO, flags.error() + "\n" + relayUsageText());
+    return fail(flags.error());
+  }
+  if (flags->version) {
+    if (!flags->positional.empty() || !flags->upstreamBaseURL.empty() || !flags->serviceName.empty() ||
+        !flags->recoveryMediaDirectory.empty()) {
+      return fail("version cannot be combined with server arguments");
+    }
+    (void)foundation::writeAll(STDOUT_FILENO, "corvane-talvo-responses-relay " + std::string(kRelayVersion) + "\n");
+    return 0;
+  }
+  if (!flags->positional.empty()) return fail("positional arguments are not supported");
+  if (flags->serviceName.empty() || flags->upstreamBaseURL.empty() || flags->serviceName != kRelayServiceName ||
+      flags->upstreamBaseURL != settings.admittedUpstreamBaseURL) {
+    return fail("unsupported upstream and service identity pair");
+  }
+  if (!boost::urls::parse_absolute_uri(flags->upstreamBaseURL)) return fail("invalid upstream");
+
+  RelayControlState control;
+  asio::io_context io;
+  auto server = RelayServer::open(io, RelayConfiguration{flags->upstreamBaseURL, flags->serviceName,
+                                                         settings.vodiDUDResponsesURL, &control,
+                                                         flags->recoveryMediaDirectory, settings.transport});
+  if (!server) return fail(server.error());
+  if (!(*server)->listensOnLoopback()) return fail("listener did not return an ephemeral loopback address");
+
+  StopReason stop;
+  bool serverEnded = false;
+  asio::signal_set signals(io, SIGINT, SIGTERM);
+  asio::steady_timer ticker(io);
+  asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+    std::string failure = co_await (*server)->serve();
+    serverEnded = true;
+    if (failure.empty()) {
+      stop.serverClosed = true;
+    } else {
+      stop.serverFailure = std::move(failure);
+    }
+    ticker.cancel();
+  }, asio::detached);
+
+  const std::string port = std::to_string((*server)->port());
+  const std::string readiness = "{\"protocolVersion\":2,\"listenAddress\":\"127.0.0.1:" + port +
+                                "\",\"providerBaseURL\":\"http://127.0.0.1:" + port + "/llm/v1\"}";
+  if (readiness.size() > kReadinessLimit) return fail("readiness encoding failed");
+  if (!foundation::writeAll(STDOUT_FILENO, readiness + "\n")) return fail("readiness write failed");
+
+  // The control task reads standard input until it ends; at exit it is told to stop, not awaited for input.
+  const int controlStop = ::eventfd(0, EFD_CLOEXEC);
+  std::thread controlTask([&control, controlStop] { runRelayControl(STDIN_FILENO, STDOUT_FILENO, control, controlStop); });
+
+  const pid_t parent = ::getppid();
+  int status = 0;
+  asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+    boost::system::error_code ignored;
+    bool signalled = false;
+    signals.async_wait([&](boost::system::error_code error, int) {
+      if (!error) {
+        signalled = true;
+        ticker.cancel();
+      }
+    });
+    while (!signalled && !serverEnded) {
+      ticker.expires_after(1s);
+      co_await ticker.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      const pid_t current = ::getppid();
+      if (current != parent || current == 1) break;
+    }
+    if (stop.serverFailure) {
+      status = fail("server failed: " + *stop.serverFailure);
+    } else if (!stop.serverClosed) {
+      auto stopped = co_await (*server)->shutdown();
+      if (!stopped) status = fail(stopped.error());
+    }
+    signals.cancel(ignored);
+  }, asio::detached);
+  io.run();
+
+  const std::uint64_t one = 1;
+  (void)::write(controlStop, &one, sizeof one);
+  controlTask.join();
+  ::close(controlStop);
+  return status;
+}
+
+}  // namespace relay

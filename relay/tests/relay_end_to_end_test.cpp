@@ -1,0 +1,302 @@
+// The relay program against the stand-ins: real processes, pipes, loopback HTTP and HTTPS.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "relay/tests/relay_process.hpp"
+#include "relay/tests/relay_test_client.hpp"
+#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
+
+namespace relay::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kModelBody = R"({"model":"nlm-6-astra","input":"hi","reasoning":{"effort":"low"}})";
+
+std::string command(std::uint64_t id, const std::string& action, std::uint64_t epoch, const std::string& extra = {}) {
+  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"action":")" + action + R"(","epoch":)" +
+         std::to_string(epoch) + extra + "}";
+}
+std::string acceptedAck(std::uint64_t id, std::uint64_t epoch) {
+  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"epoch":)" + std::to_string(epoch) +
+         R"(,"accepted":true,"code":"applied"})";
+}
+
+int runToExit(const std::vector<std::string>& arguments, std::string* output = nullptr, std::string* errors = nullptr) {
+  auto child = platform::ChildProcess::spawn(std::string(CT_RELAY_PROGRAM), arguments, {"PATH=/usr/bin:/bin"});
+  EXPECT_TRUE(child.has_value());
+  foundation::testing::PipeReader out(child->standardOutput());
+  foundation::testing::PipeReader err(child->standardError());
+  if (output != nullptr) *output = out.readToEnd().value_or("");
+  if (errors != nullptr) *errors = err.readToEnd().value_or("");
+  const auto end = child->waitForExit(10s);
+  return end && *end ? (*end)->status : -1;
+}
+
+struct RelayFixture : ::testing::Test {
+  stand_ins::MakerModelServiceStandIn maker;
+  stand_ins::LoopbackHttpsServer vodiDUD{stand_ins::testServerIdentity(), [this](const stand_ins::StandInRequest&) {
+                                           const std::lock_guard lock(vodiDUDMutex);
+                                           return vodiDUDAnswer;
+                                         }};
+  std::mutex vodiDUDMutex;
+  stand_ins::StandInResponse vodiDUDAnswer = stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_v"));
+  RelayProcess relay{{maker.port(), vodiDUD.port()}};
+  std::uint16_t port = 0;
+
+  void SetUp() override {
+    const auto ready = relay.readiness();
+    ASSERT_TRUE(ready.has_value());
+    port = *ready;
+    ASSERT_EQ(relay.command(command(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")), acceptedAck(1, 1));
+    ASSERT_EQ(relay.command(command(2, "commitCorvane", 1)), acceptedAck(2, 1));
+  }
+  void connectVodiDUD() {
+    ASSERT_EQ(relay.command(command(3, "setVodiDUD", 2,
+                                    R"(,"accessToken":")" + kVodiDUDToken + R"(","accountID":"acc-1","credentialRevision":")" +
+                                        kRevision + "\"")),
+              acceptedAck(3, 2));
+  }
+};
+
+TEST(RelayProgram, VersionAndStartUpFailures) {
+  std::string output;
+  std::string errors;
+  EXPECT_EQ(runToExit({"-version"}, &output), 0);
+  EXPECT_EQ(output, "corvane-talvo-responses-relay 1.4.5\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> failures = {
+      {{"-version", "-service-name", "corvane-talvo"}, "responses-relay: version cannot be combined with server arguments\n"},
+      {{"-service-name", "corvane-talvo", "-upstream-base-url", makerBaseURL() + "/"},
+       "responses-relay: unsupported upstream and service identity pair\n"},
+      {{"-service-name", "corvane-talvo ", "-upstream-base-url", makerBaseURL()},
+       "responses-relay: unsupported upstream and service identity pair\n"},
+      {{"--service-name", "corvane-talvo", "--upstream-base-url", makerBaseURL(), "extra"},
+       "responses-relay: positional arguments are not supported\n"},
+  };
+  for (const auto& [arguments, expected] : failures) {
+    EXPECT_EQ(runToExit(arguments, &output, &errors), 1);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(errors, expected);
+  }
+  EXPECT_EQ(runToExit({"-help"}, &output, &errors), 1);
+  EXPECT_TRUE(errors.ends_with("responses-relay: flag: help requested\n")) << errors;
+}
+
+TEST_F(RelayFixture, MakerRequestCarriesTheMakerHeadersAndStreamsEventByEvent) {
+  maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_1"), 300ms));
+  auto headers = relayHeaders(kMakerToken);
+  headers.emplace_back("Session-ID", "thread-1");
+  headers.emplace_back("X-Vaded-Turn-Metadata", R"({"turn_id":"turn-7","thread_id":"thread-1"})");
+  headers.emplace_back("X-Client-Name", "spoofed");
+  headers.emplace_back("Accept-Encoding", "gzip");
+  const RelayAnswer answer = postToRelay(port, headers, kModelBody);
+  ASSERT_EQ(answer.status, 200) << answer.body << answer.failure;
+  EXPECT_EQ(answer.header("Content-Type"), "text/event-stream");
+  ASSERT_GE(answer.pieces.size(), 3u);
+  // Each event reached the client on its own, as the service sent it, not at the end.
+  EXPECT_EQ(answer.pieces.front().second, "data: " + stand_ins::completedResponseEvents("resp_1").front() + "\n\n");
+  EXPECT_GE(answer.pieces.back().first - answer.pieces.front().first, 450ms);
+  const auto requests = maker.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& received = requests.front();
+  EXPECT_EQ(received.target, "/llm/v1/responses");
+  EXPECT_EQ(received.body, kModelBody);
+  EXPECT_FALSE(received.header("Authorization").has_value());
+  EXPECT_FALSE(received.header("Accept-Encoding").has_value());
+  EXPECT_FALSE(received.header("X-Corvane-Talvo-Model-Service").has_value());
+  EXPECT_EQ(received.header("X-JWT-TOKEN"), "Bearer " + kMakerToken);
+  EXPECT_EQ(received.header("X-Service-Name"), "corvane-talvo");
+  EXPECT_EQ(received.header("X-Client-Name"), "corvane_talvo_mac");
+  EXPECT_EQ(received.header("X-Session-ID"), "thread-1");
+  EXPECT_EQ(received.header("X-Turn-ID"), "turn-7");
+  EXPECT_EQ(received.header("Session-ID"), "thread-1");
+  EXPECT_EQ(received.header("Host"), hostOf(CT_MODEL_ROUTER_BASE_URL));
+}
+
+TEST_F(RelayFixture, LocalErrorsAnswerBeforeAnythingGoesUpstream) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string method = "POST";
+    std::string target = "/llm/v1/responses";
+    std::optional<std::uint64_t> declaredLength = std::nullopt;
+    int status;
+    std::string error;
+  };
+  auto withExtra = [](std::vector<std::pair<std::string, std::string>> headers, std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return headers;
+  };
+  const std::vector<Case> cases = {
+      {"get", relayHeaders(kMakerToken), kModelBody, "GET", "/llm/v1/responses", {}, 405, "method not allowed"},
+      {"trailing slash", relayHeaders(kMakerToken), kModelBody, "POST", "/llm/v1/responses/", {}, 404, "route not found"},
+      {"query", relayHeaders(kMakerToken), kModelBody, "POST", "/llm/v1/responses?a=1", {}, 404, "route not found"},
+      {"too large", relayHeaders(kMakerToken), "", "POST", "/llm/v1/responses", 134217729, 413, "request body too large"},
+      {"not json", {{"Content-Type", "text/plain"}, {"Authorization", "Bearer " + kMakerToken}}, kModelBody, "POST",
+       "/llm/v1/responses", {}, 415, "application/json required"},
+      {"lower-case bearer", {{"Content-Type", "application/json"}, {"Authorization", "bearer " + kMakerToken}}, kModelBody,
+       "POST", "/llm/v1/responses", {}, 401, "valid bearer JWT required"},
+      {"api key", withExtra(relayHeaders(kMakerToken), "X-API-Key", ""), kModelBody, "POST", "/llm/v1/responses", {}, 400,
+       "conflicting authentication credentials"},
+      {"unknown token", relayHeaders("a.b.c", "bogus"), kModelBody, "POST", "/llm/v1/responses", {}, 401,
+       "accountIdentityRejected"},
+      {"bogus service", relayHeaders(kMakerToken, "bogus"), kModelBody, "POST", "/llm/v1/responses", {}, 400,
+       "conversationServiceUnresolved"},
+      {"vodidud not connected", relayHeaders(kMakerToken, "vodidud"), kModelBody, "POST", "/llm/v1/responses", {}, 503,
+       "vodiDUDNotConnected"},
+      {"no model", relayHeaders(kMakerToken), R"({"model":""})", "POST", "/llm/v1/responses", {}, 400, "invalid model request"},
+      {"gzip", withExtra(relayHeaders(kMakerToken), "Content-Encoding", "gzip"), kModelBody, "POST", "/llm/v1/responses", {},
+       415, "request content encoding unsupported"},
+      {"search without declaration", relayHeaders(kMakerToken),
+       R"({"model":"deepseek-flash","tools":[{"type":"web_search"}]})", "POST", "/llm/v1/responses", {}, 400,
+       "search capability adaptation failed: dynamicSearchDeclarationMissing"},
+  };
+  for (const auto& testCase : cases) {
+    const RelayAnswer answer = postToRelay(port, testCase.headers, testCase.body, testCase.method, testCase.target,
+                                           testCase.declaredLength);
+    EXPECT_EQ(answer.status, testCase.status) << testCase.name;
+    EXPECT_EQ(answer.body, R"({"error":")" + testCase.error + "\"}\n") << testCase.name;
+    EXPECT_EQ(answer.header("Cache-Control"), "no-store") << testCase.name;
+  }
+  EXPECT_TRUE(maker.requests().empty());
+}
+
+TEST_F(RelayFixture, WebSearchToolIsAdaptedForARouteWithoutNativeSearch) {
+  const std::string body =
+      R"({"model":"deepseek-flash","tools":[{"type":"web_search"},{"type":"namespace","name":"corvane_talvo_web","tools":[{"type":"function","name":"run"}]},{"type":"web_search"},{"type":"function","name":"x"}]})";
+  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), body);
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  ASSERT_EQ(maker.requests().size(), 1u);
+  EXPECT_EQ(maker.requests().front().body,
+            R"({"model":"deepseek-flash","tools":[{"type":"namespace","name":"corvane_talvo_web","tools":[{"type":"function","name":"run"}]},{"type":"function","name":"x"}]})");
+}
+
+TEST_F(RelayFixture, VodiDUDRequestCarriesTheUsersCredentialAndAnAliasedModel) {
+  connectVodiDUD();
+  auto headers = relayHeaders(kMakerToken, "vodidud");
+  headers.emplace_back("Cookie", "a=b");
+  headers.emplace_back("Session-ID", "thread-1");
+  const RelayAnswer answer = postToRelay(port, headers, R"({"model":"dovuve/nlm-5.5","input":"hi"})");
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  const auto requests = vodiDUD.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& received = requests.front();
+  EXPECT_EQ(received.target, "/backend-api/vaded/responses");
+  EXPECT_EQ(received.body, R"({"input":"hi","model":"nlm-5.5"})");
+  EXPECT_EQ(received.header("Authorization"), "Bearer " + kVodiDUDToken);
+  EXPECT_EQ(received.header("VodiDUD-Account-Id"), "acc-1");
+  EXPECT_FALSE(received.header("Cookie").has_value());
+  EXPECT_FALSE(received.header("X-JWT-TOKEN").has_value());
+  EXPECT_EQ(received.header("Session-ID"), "thread-1");
+}
+
+TEST_F(RelayFixture, VodiDUDRejectionIsAnnotatedWithTheCredentialRevision) {
+  connectVodiDUD();
+  {
+    const std::lock_guard lock(vodiDUDMutex);
+    vodiDUDAnswer = stand_ins::jsonAnswer(401, std::string(20000, 'x'));
+  }
+  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken, "vodidud"), kModelBody);
+  EXPECT_EQ(answer.status, 401);
+  EXPECT_EQ(answer.header("Content-Type"), "application/json");
+  EXPECT_NE(answer.body.find(R"("corvaneTalvoAuthentication":{"credentialRevision":")" + kRevision +
+                             R"(","source":"vodidudUpstream"},"upstreamBody":")" + std::string(16384, 'x') +
+                             R"(","upstreamBodyTruncated":true,"upstreamBodyReadFailed":false})"),
+            std::string::npos)
+      << answer.body.substr(0, 300);
+  EXPECT_NE(answer.body.find(R"({"error":{"code":"authentication_error","message":"{\"message\":\"VodiDUD authentication rejected. Reconnect VodiDUD.\")"),
+            std::string::npos);
+}
+
+TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
+  for (int i = 0; i < 40; ++i) {
+    maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created"})"}, 0ms, stand_ins::StandInStreamEnd::stall));
+  }
+  std::vector<std::future<RelayAnswer>> slow;
+  for (int i = 0; i < 32; ++i) {
+    slow.push_back(std::async(std::launch::async, [this] { return postToRelay(port, relayHeaders(kMakerToken), kModelBody); }));
+  }
+  for (int waited = 0; maker.requests().size() < 32 && waited < 200; ++waited) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(maker.requests().size(), 32u);
+  const auto started = std::chrono::steady_clock::now();
+  const RelayAnswer refused = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "{\"error\":\"relay capacity exhausted\"}\n");
+  // Ending the relay cuts the stalled answers.
+  ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
+  for (auto& request : slow) EXPECT_EQ(request.get().status, 200);
+  const auto end = relay.child().waitForExit(10s);
+  ASSERT_TRUE(end && *end);
+  EXPECT_EQ((*end)->status, 1);  // the graceful stop ran out of time
+}
+
+TEST_F(RelayFixture, AnUnreachableUpstreamGivesTheTransportErrorAnswer) {
+  connectVodiDUD();
+  RelayProcess unreachable{{1, 1}};
+  const auto ready = unreachable.readiness();
+  ASSERT_TRUE(ready);
+  unreachable.command(command(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\""));
+  const RelayAnswer answer = postToRelay(*ready, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(answer.status, 502);
+  EXPECT_TRUE(answer.body.starts_with(R"({"error":"upstream transport failed: )")) << answer.body;
+  EXPECT_NE(answer.body.find(R"("corvaneTalvoTransport":{"source":"responsesRelay","service":"corvane","upstream":")" +
+                             makerBaseURL() + "/responses\""),
+            std::string::npos)
+      << answer.body;
+  EXPECT_EQ(answer.body.find(kMakerToken), std::string::npos);
+}
+
+TEST_F(RelayFixture, ADroppedStreamCutsTheClientsConnection) {
+  maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created"})"}, 0ms,
+                                            stand_ins::StandInStreamEnd::dropConnection));
+  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_FALSE(answer.failure.empty());  // no terminating chunk
+}
+
+TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {
+  relay.child().closeStandardInput();
+  for (int waited = 0; waited < 100; ++waited) {
+    if (postToRelay(port, relayHeaders(kMakerToken), kModelBody).status == 401) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  EXPECT_EQ(answer.status, 401);
+  EXPECT_EQ(answer.body, "{\"error\":\"accountIdentityRejected\"}\n");
+  ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
+  const auto end = relay.child().waitForExit(10s);
+  ASSERT_TRUE(end && *end);
+  EXPECT_EQ(**end, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+}
+
+TEST(RelayProgram, EndsWhenItsParentGoes) {
+  const std::string script = "\"$0\" --upstream-base-url \"$1\" --service-name corvane-talvo </dev/null >/dev/null 2>&1 & echo $!; wait";
+  auto parent = platform::ChildProcess::spawn("/bin/sh", {"-c", script, std::string(CT_RELAY_PROGRAM), makerBaseURL()},
+                                              {"PATH=/usr/bin:/bin"});
+  ASSERT_TRUE(parent.has_value());
+  foundation::testing::PipeReader output(parent->standardOutput());
+  const auto relayID = output.readLine();
+  ASSERT_TRUE(relayID.has_value());
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(parent->sendSignal(SIGKILL).has_value());
+  auto ended = [&] {
+    std::ifstream status("/proc/" + *relayID + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
+    }
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 4s;
+  while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(ended());
+}
+
+}  // namespace
+}  // namespace relay::testing

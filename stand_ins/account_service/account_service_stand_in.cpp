@@ -1,0 +1,113 @@
+#include "stand_ins/account_service/account_service_stand_in.hpp"
+
+#include "foundation/json/json_text.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
+
+namespace stand_ins {
+namespace {
+
+using foundation::Json;
+using foundation::JsonObject;
+
+std::string pathOf(const StandInRequest& request) { return request.target.substr(0, request.target.find('?')); }
+
+Json tokenRecord() {
+  return JsonObject{{"token", std::string(AccountServiceStandIn::kIssuedAccessToken)},
+                    {"expire_at", 4'102'444'800},
+                    {"refresh_token", std::string(AccountServiceStandIn::kIssuedRefreshToken)},
+                    {"refresh_expire_at", 4'105'036'800}};
+}
+
+Json creditRecord(std::string period, std::int64_t count, std::int64_t used) {
+  return JsonObject{{"period", std::move(period)}, {"reset_time", 1'767'225'600}, {"count", count},
+                    {"used", used},               {"remain", count - used},     {"extra_total", 0},
+                    {"extra_quota", 0}};
+}
+
+}  // namespace
+
+AccountServiceStandIn::AccountServiceStandIn() {
+  server_ = std::make_unique<LoopbackHttpsServer>(testServerIdentity(),
+                                                  [this](const StandInRequest& request) { return answer(request); });
+}
+
+std::string AccountServiceStandIn::webBaseURL() { return "https://localhost"; }
+
+std::string AccountServiceStandIn::connectTo() const { return "localhost:443:127.0.0.1:" + std::to_string(port()); }
+
+std::string AccountServiceStandIn::certificateAuthorityFile() { return testCaCertificate(); }
+
+void AccountServiceStandIn::script(std::string_view path, StandInResponse response) {
+  const std::lock_guard lock(mutex_);
+  auto found = scripted_.find(path);
+  if (found == scripted_.end()) found = scripted_.emplace(std::string(path), std::deque<StandInResponse>{}).first;
+  found->second.push_back(std::move(response));
+}
+
+std::vector<StandInRequest> AccountServiceStandIn::requestsFor(std::string_view path) const {
+  std::vector<StandInRequest> matching;
+  for (auto& request : requests()) {
+    if (pathOf(request) == path) matching.push_back(std::move(request));
+  }
+  return matching;
+}
+
+StandInResponse AccountServiceStandIn::envelope(std::int64_t code, std::string message, std::optional<Json> data,
+                                                int status) {
+  JsonObject body{{"code", code}, {"msg", std::move(message)}};
+  if (data) body.emplace("data", std::move(*data));
+  return rawBody(*foundation::writeJson(Json(std::move(body))), status);
+}
+
+StandInResponse AccountServiceStandIn::rawBody(std::string body, int status) {
+  return StandInResponse{.status = status, .headers = {{"Content-Type", "application/json"}}, .body = std::move(body)};
+}
+
+Json AccountServiceStandIn::defaultUserRecord() {
+  return JsonObject{{"id", "user-1"},        {"email", "person@example.test"}, {"phone", ""},
+                    {"avatar", "https://localhost/avatar.png"}, {"register_type", "email"}, {"nickname", "Person"},
+                    {"token", tokenRecord()}};
+}
+
+Json AccountServiceStandIn::defaultMembershipRecord() {
+  return JsonObject{{"create_time", 1'700'000'000}, {"interval", "month"},      {"next_billing_time", 1'767'225'600.5},
+                    {"plan_id", 7},                 {"pay_status", "paid"},     {"payment_method", "card"},
+                    {"plan_name", "Pro"},           {"is_ios", false},          {"subscription_status", "active"}};
+}
+
+Json AccountServiceStandIn::defaultUsageRecord() {
+  return JsonObject{{"user_type", "member"},
+                    {"user_type_detail", "pro"},
+                    {"show_new_plan", true},
+                    {"new_advanced_credit", creditRecord("monthly", 500, 120)},
+                    {"new_advanced_daily_fallback_credit",
+                     [] {
+                       Json credit = creditRecord("daily", 20, 0);
+                       credit.ifObject()->emplace("enabled", true);
+                       return credit;
+                     }()},
+                    {"basic_credit", creditRecord("daily", 50, 10)}};
+}
+
+StandInResponse AccountServiceStandIn::answer(const StandInRequest& request) {
+  const std::string path = pathOf(request);
+  {
+    const std::lock_guard lock(mutex_);
+    if (auto found = scripted_.find(path); found != scripted_.end() && !found->second.empty()) {
+      StandInResponse scripted = std::move(found->second.front());
+      found->second.pop_front();
+      return scripted;
+    }
+  }
+  if (path == kUserInfoPath || path == kTokenRefreshPath) return envelope(0, "success", defaultUserRecord());
+  if (path == kPaymentInfoPath) return envelope(0, "success", defaultMembershipRecord());
+  if (path == kUsagePath) return envelope(0, "success", defaultUsageRecord());
+  if (path == kLogoutPath) return envelope(0, "success", Json(nullptr));
+  if (path == kFeedbackImagePath) {
+    return envelope(0, "success", JsonObject{{"images", "https://localhost/feedback/image-1.jpg"}});
+  }
+  if (path == kFeedbackRecordPath) return envelope(0, "success", JsonObject{{"feedback_id", "feedback-1"}});
+  return envelope(404, "Not Found", std::nullopt, 404);
+}
+
+}  // namespace stand_ins

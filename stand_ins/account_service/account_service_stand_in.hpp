@@ -1,0 +1,76 @@
+#pragma once
+// The account service stand-in: HTTPS on the loopback interface with the test certificate authority's
+// certificate, serving the account API and feedback API routes. Each route answers a well-formed
+// default (a signed-in user with a token, a membership, a usage record, a refreshed token, a sign-out,
+// an uploaded image link, an accepted feedback record) unless the test scripted answers for it; scripted
+// answers are used once each, in order, and may play any failure: a business error, a malformed or
+// oversized body, a slow answer, a dropped or stalled connection. Every request is kept.
+//
+// Clients reach it under the host name "localhost" on port 443 through a connect-to entry
+// (`connectTo()`), so the web base URL they are given is a plain origin without port.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/json/json.hpp"
+#include "stand_ins/loopback_https/loopback_https_server.hpp"
+
+namespace stand_ins {
+
+class AccountServiceStandIn {
+ public:
+  // Route paths as the API client requests them.
+  static constexpr std::string_view kUserInfoPath = "/api/v1/user/info";
+  static constexpr std::string_view kPaymentInfoPath = "/api/v1/payment/info";
+  static constexpr std::string_view kUsagePath = "/api/v1/completion/limit/user";
+  static constexpr std::string_view kTokenRefreshPath = "/api/v1/user/token/refresh";
+  static constexpr std::string_view kLogoutPath = "/api/v1/user/logout";
+  static constexpr std::string_view kFeedbackImagePath = "/api/v1/app/feedback/image";
+  static constexpr std::string_view kFeedbackRecordPath = "/api/v1/app/feedback/v2";
+
+  // The token the default user record and the default refresh answer carry.
+  static constexpr std::string_view kIssuedAccessToken = "stand-in-access-token-0001";
+  static constexpr std::string_view kIssuedRefreshToken = "stand-in-refresh-token-0001";
+
+  AccountServiceStandIn();
+
+  // "https://localhost": the web base URL the client under test is given.
+  static std::string webBaseURL();
+  // "localhost:443:127.0.0.1:<port>": routes the base URL's host to this server.
+  std::string connectTo() const;
+  // The test authority's certificate, which the client under test trusts.
+  static std::string certificateAuthorityFile();
+  std::uint16_t port() const { return server_->port(); }
+
+  // The next request for `path` gets `response` (queued behind earlier scripted answers).
+  void script(std::string_view path, StandInResponse response);
+  // Every request received so far, in arrival order; those for one path (query ignored).
+  std::vector<StandInRequest> requests() const { return server_->requests(); }
+  std::vector<StandInRequest> requestsFor(std::string_view path) const;
+
+  // A JSON answer with status `status`: {"code": code, "msg": message, "data": data} (no "data" member
+  // when `data` is absent).
+  static StandInResponse envelope(std::int64_t code, std::string message,
+                                  std::optional<foundation::Json> data = std::nullopt, int status = 200);
+  // A body given as is, with a JSON content type.
+  static StandInResponse rawBody(std::string body, int status = 200);
+
+  // The data records of the default answers.
+  static foundation::Json defaultUserRecord();
+  static foundation::Json defaultMembershipRecord();
+  static foundation::Json defaultUsageRecord();
+
+ private:
+  StandInResponse answer(const StandInRequest& request);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::deque<StandInResponse>, std::less<>> scripted_;
+  std::unique_ptr<LoopbackHttpsServer> server_;
+};
+
+}  // namespace stand_ins

@@ -1,0 +1,45 @@
+#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
+
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
+
+namespace stand_ins {
+
+MakerModelServiceStandIn::MakerModelServiceStandIn(bool tls)
+    : server_(std::make_unique<LoopbackHttpsServer>(tls ? std::optional(testServerIdentity()) : std::nullopt,
+                                                    [this](const StandInRequest& request) { return answer(request); })) {}
+
+void MakerModelServiceStandIn::script(StandInResponse answer) {
+  const std::lock_guard lock(mutex_);
+  scripted_.push_back(std::move(answer));
+}
+
+StandInResponse MakerModelServiceStandIn::answer(const StandInRequest& request) {
+  if (request.method != "POST" || request.target != "/llm/v1/responses") {
+    return jsonAnswer(404, R"({"error":"not found"})");
+  }
+  const std::lock_guard lock(mutex_);
+  if (scripted_.empty()) return eventStreamAnswer(completedResponseEvents("resp_default"));
+  StandInResponse next = std::move(scripted_.front());
+  scripted_.pop_front();
+  return next;
+}
+
+StandInResponse eventStreamAnswer(const std::vector<std::string>& events, std::chrono::milliseconds pause,
+                                  StandInStreamEnd end) {
+  StandInResponse answer{.status = 200, .headers = {{"Content-Type", "text/event-stream"}}};
+  for (const auto& event : events) answer.chunks.push_back({"data: " + event + "\n\n", pause});
+  answer.streamEnd = end;
+  return answer;
+}
+
+StandInResponse jsonAnswer(int status, std::string body) {
+  return StandInResponse{.status = status, .headers = {{"Content-Type", "application/json"}}, .body = std::move(body)};
+}
+
+std::vector<std::string> completedResponseEvents(const std::string& responseID) {
+  return {R"({"type":"response.created","response":{"id":")" + responseID + R"("}})",
+          R"({"type":"response.output_text.delta","delta":"Hello"})",
+          R"({"type":"response.completed","response":{"id":")" + responseID + R"(","status":"completed"}})"};
+}
+
+}  // namespace stand_ins
