@@ -1,11 +1,11 @@
 #include "platform/keychain/secret_service_keychain.hpp"
 
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
 
 #include <cstdlib>
 
 #include "platform/keychain/private_secret_service.hpp"
+#include "platform/keychain/secret_service_test_support.hpp"
 
 // These tests run against a private Secret Service (run_with_secret_service.sh), one per test.
 namespace platform {
@@ -15,35 +15,7 @@ const GenericPasswordItem kItem{"ai.corvane.talvo.test-session", "oauth-v1", "TE
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-// The labels of the items the Secret Service holds for the test item, read without our layer.
-std::vector<std::string> labelsInService() {
-  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(kItem.service.c_str()));
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
-  GList* items = secret_service_search_sync(service, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
-  std::vector<std::string> labels;
-  for (GList* entry = items; entry != nullptr; entry = entry->next) {
-    gchar* label = secret_item_get_label(static_cast<SecretItem*>(entry->data));
-    labels.emplace_back(label);
-    g_free(label);
-  }
-  g_list_free_full(items, g_object_unref);
-  g_object_unref(service);
-  g_hash_table_unref(attributes);
-  return labels;
-}
-
-void lockDefaultCollection() {
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, nullptr);
-  SecretCollection* collection =
-      secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
-  ASSERT_NE(collection, nullptr);
-  GList* objects = g_list_append(nullptr, collection);
-  ASSERT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr), 1);
-  g_list_free(objects);
-  g_object_unref(collection);
-  g_object_unref(service);
-}
+std::vector<std::string> labelsInService() { return testing::labelsInSecretService(kItem.service); }
 
 TEST(SecretServiceKeychainTest, AddsReadsUpdatesAndRemovesOneItem) {
   SecretServiceKeychain keychain;
@@ -81,7 +53,7 @@ TEST(SecretServiceKeychainTest, ItemsDifferByEveryAttribute) {
 TEST(SecretServiceKeychainTest, ALockedKeyringIsNeverReadAsMissing) {
   SecretServiceKeychain keychain;
   ASSERT_EQ(keychain.add(kItem, "label", bytes("value")), kKeychainSuccess);
-  lockDefaultCollection();
+  ASSERT_TRUE(testing::lockDefaultSecretCollection());
   EXPECT_EQ(keychain.copyData(kItem).status, kKeychainInteractionNotAllowed);
   EXPECT_EQ(keychain.updateData(kItem, bytes("new")), kKeychainInteractionNotAllowed);
   EXPECT_EQ(keychain.remove(kItem), kKeychainInteractionNotAllowed);

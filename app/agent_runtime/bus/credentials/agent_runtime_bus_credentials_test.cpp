@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
+#include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
 namespace {
@@ -19,7 +21,9 @@ class AgentRuntimeBusCredentialsTest : public testing::RunningBusFixture {
     compose(scenario, [this](AgentRuntimeBus::Dependencies& dependencies) { dependencies.accessTokenProvider = broker_; });
   }
 
-  CorvaneCredentialEpoch establish(std::string token) { return await(broker_->establish(std::move(token))).value(); }
+  CorvaneCredentialEpoch establish(std::string token) {
+    return await(broker_->acceptCredential({std::move(token), std::nullopt, std::nullopt, std::nullopt})).value();
+  }
 
   std::optional<AgentRuntimeSynchronizedCredential> synchronizedOnce(
       const std::function<bool(const std::optional<AgentRuntimeSynchronizedCredential>&)>& holds) {
@@ -38,8 +42,11 @@ class AgentRuntimeBusCredentialsTest : public testing::RunningBusFixture {
 
   int logins() const { return standInReceivedCount(kLogin); }
 
-  std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ =
-      std::make_shared<MacOSCorvaneCredentialBroker>(io_.get_executor());
+  // The keychain in memory; tokens that never expire need no account service.
+  std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = std::make_shared<MacOSCorvaneCredentialBroker>(
+      io_.get_executor(),
+      std::make_shared<MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(), "bus-tests"),
+      nullptr);
 };
 
 TEST_F(AgentRuntimeBusCredentialsTest, TheRuntimeFollowsTheAccountsTokens) {
@@ -49,11 +56,11 @@ TEST_F(AgentRuntimeBusCredentialsTest, TheRuntimeFollowsTheAccountsTokens) {
   ASSERT_TRUE(standInReceived(R"("method":"account/login/start","params":{"apiKey":"first","type":"apiKey"})"));
   synchronizedOnce([&](const auto& credential) { return credential == pushed("first", 1); });
 
-  establish("second");
-  ASSERT_TRUE(standInReceived(R"("params":{"apiKey":"second","type":"apiKey"})"));
-  synchronizedOnce([&](const auto& credential) { return credential == pushed("second", 2); });
+  establish("second-token");
+  ASSERT_TRUE(standInReceived(R"("params":{"apiKey":"second-token","type":"apiKey"})"));
+  synchronizedOnce([&](const auto& credential) { return credential == pushed("second-token", 2); });
 
-  await(broker_->clear(std::nullopt));
+  ASSERT_TRUE(await(broker_->removeCredential()));
   ASSERT_TRUE(standInReceived(R"("method":"account/logout")"));
   synchronizedOnce([](const auto& credential) { return !credential.has_value(); });
 }
@@ -97,11 +104,11 @@ TEST_F(AgentRuntimeBusCredentialsTest, ConcurrentPushesShareTheFlightInFlight) {
 TEST_F(AgentRuntimeBusCredentialsTest, ALoginPastItsDeadlineIsSentOnceMoreWhileTheTokenIsCurrent) {
   composeWithBroker(R"({"rules": [
     {"on": "request", "method": "account/login/start", "times": 1, "do": [{"op": "drop"}]}]})");
-  establish("current");
+  establish("current-token");
   start();
   ASSERT_TRUE(standInReceived(kLogin));
   advanceOnceSleeping(1, 10s);
-  synchronizedOnce([&](const auto& credential) { return credential == pushed("current", 1); });
+  synchronizedOnce([&](const auto& credential) { return credential == pushed("current-token", 1); });
   EXPECT_EQ(logins(), 2);
   // One report for the attempt that passed its deadline.
   const auto reports = reports_->reports();

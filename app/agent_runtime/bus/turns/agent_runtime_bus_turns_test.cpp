@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
+#include "app/account/credential_broker/macos_corvane_credential_store.hpp"
+#include "platform/keychain/simulated_keychain.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
@@ -152,14 +154,17 @@ TEST_F(AgentRuntimeBusTurnsTest, AThreadIsGivenBackWhenTheTurnStartThatLastUsedI
 
 TEST_F(AgentRuntimeBusTurnsTest, TurnCommandsSignTheRuntimeInWithTheAccountsTokenBeforeTheyAreSent) {
   constexpr std::string_view login = R"("method":"account/login/start")";
-  const auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(io_.get_executor());
+  const auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(
+      io_.get_executor(),
+      std::make_shared<MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(), "bus-tests"),
+      nullptr);
   // The first two sign-ins are accepted, every later one refused.
   compose(R"({"rules": [
     {"on": "request", "method": "account/login/start", "times": 2, "do": [{"op": "respond", "result": {}}]},
     {"on": "request", "method": "account/login/start", "do": [
       {"op": "respond", "error": {"code": -32000, "message": "refused"}}]}]})",
           [&](AgentRuntimeBus::Dependencies& dependencies) { dependencies.accessTokenProvider = broker; });
-  ASSERT_TRUE(await(broker->establish("Bearer current")));
+  ASSERT_TRUE(await(broker->acceptCredential({"Bearer current", std::nullopt, std::nullopt, std::nullopt})));
   start();
   ASSERT_TRUE(standInReceived(login));
   for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) {
