@@ -13,7 +13,7 @@
 namespace wayfern {
 namespace {
 
-const std::string kAccount(kCorvaneCredentialProductionAccount);
+const std::string kCredentialAccount(kCorvaneCredentialProductionAccount);
 const CorvaneCredential kCredential{"access-token-0123456789", 1'900'000'000, "refresh-token-0123456789",
                                     1'950'000'000};
 
@@ -21,12 +21,12 @@ class MacOSCorvaneCredentialStoreTest : public ::testing::Test {
  protected:
   // Puts raw bytes into the store's item, as a damaged or foreign writer would.
   void storeRaw(const std::string& value) {
-    const platform::GenericPasswordItem item{std::string(kCorvaneCredentialKeychainService), kAccount, ""};
+    const platform::GenericPasswordItem item{std::string(kCorvaneCredentialKeychainService), kCredentialAccount, ""};
     ASSERT_EQ(platform::storeData(*keychain_, item, "raw", {value.begin(), value.end()}), platform::kKeychainSuccess);
   }
 
   std::shared_ptr<platform::SecretServiceKeychain> keychain_ = std::make_shared<platform::SecretServiceKeychain>();
-  MacOSCorvaneCredentialStore store_{keychain_, kAccount};
+  MacOSCorvaneCredentialStore store_{keychain_, kCredentialAccount};
 };
 
 TEST_F(MacOSCorvaneCredentialStoreTest, SavesLoadsReplacesAndDeletesTheOneItem) {
@@ -88,7 +88,7 @@ TEST_F(MacOSCorvaneCredentialStoreTest, ALockedKeychainFailsWithItsStatus) {
 
 TEST(MacOSCorvaneCredentialStoreWithoutSecretService, FailsAndTriesNoOtherPlace) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-  MacOSCorvaneCredentialStore store(std::make_shared<platform::SecretServiceKeychain>(), kAccount);
+  MacOSCorvaneCredentialStore store(std::make_shared<platform::SecretServiceKeychain>(), kCredentialAccount);
   EXPECT_EQ(store.loadCredential(),
             std::unexpected(CorvaneCredentialFailure::keychainReadFailed(platform::kKeychainNotAvailable)));
   EXPECT_EQ(store.saveCredential(kCredential),

@@ -14,8 +14,8 @@
 namespace wayfern {
 namespace {
 
-const std::string kAccount(kCorvaneDeviceIdentifierProductionAccount);
-const platform::GenericPasswordItem kItem{std::string(kCorvaneDeviceIdentifierKeychainService), kAccount, ""};
+const std::string kDeviceIdentifierAccount(kCorvaneDeviceIdentifierProductionAccount);
+const platform::GenericPasswordItem kDeviceIdentifierItem{std::string(kCorvaneDeviceIdentifierKeychainService), kDeviceIdentifierAccount, ""};
 
 std::vector<std::string> identifierItemLabels() {
   return platform::testing::labelsInSecretService(std::string(kCorvaneDeviceIdentifierKeychainService));
@@ -51,14 +51,14 @@ class RacedKeychain final : public platform::GenericPasswordKeychain {
 };
 
 TEST(MacOSCorvaneDeviceIdentifierStoreTest, TheFirstCallStoresALowerCaseUUIDThatNeverChanges) {
-  MacOSCorvaneDeviceIdentifierStore store(std::make_shared<platform::SecretServiceKeychain>(), kAccount);
+  MacOSCorvaneDeviceIdentifierStore store(std::make_shared<platform::SecretServiceKeychain>(), kDeviceIdentifierAccount);
   const auto first = store.deviceIdentifier();
   ASSERT_TRUE(first.has_value());
   const auto parsed = foundation::Uuid::parse(*first);
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(*first, parsed->lowercaseText());
   EXPECT_EQ(store.deviceIdentifier(), first);
-  MacOSCorvaneDeviceIdentifierStore again(std::make_shared<platform::SecretServiceKeychain>(), kAccount);
+  MacOSCorvaneDeviceIdentifierStore again(std::make_shared<platform::SecretServiceKeychain>(), kDeviceIdentifierAccount);
   EXPECT_EQ(again.deviceIdentifier(), first);
   EXPECT_EQ(identifierItemLabels(), std::vector<std::string>{std::string(kCorvaneDeviceIdentifierKeychainLabel)});
 }
@@ -73,22 +73,22 @@ TEST(MacOSCorvaneDeviceIdentifierStoreTest, AStoredValueIsReturnedAsStoredOrRepo
       {"\xff\xfe", std::unexpected(CorvaneDeviceIdentifierFailure::keychainValueInvalid())},
   };
   auto keychain = std::make_shared<platform::SecretServiceKeychain>();
-  MacOSCorvaneDeviceIdentifierStore store(keychain, kAccount);
+  MacOSCorvaneDeviceIdentifierStore store(keychain, kDeviceIdentifierAccount);
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.stored);
     const std::string stored = testCase.stored;
-    ASSERT_EQ(platform::storeData(*keychain, kItem, "seeded", {stored.begin(), stored.end()}),
+    ASSERT_EQ(platform::storeData(*keychain, kDeviceIdentifierItem, "seeded", {stored.begin(), stored.end()}),
               platform::kKeychainSuccess);
     EXPECT_EQ(store.deviceIdentifier(), testCase.answer);
     // A broken item is left as it was, never replaced.
-    const auto read = keychain->copyData(kItem);
+    const auto read = keychain->copyData(kDeviceIdentifierItem);
     EXPECT_EQ(std::string(read.data.begin(), read.data.end()), stored);
   }
 }
 
 TEST(MacOSCorvaneDeviceIdentifierStoreTest, LosingTheFirstCallRaceAnswersTheWinnersIdentifier) {
   const std::string winner = foundation::Uuid::random().lowercaseText();
-  MacOSCorvaneDeviceIdentifierStore store(std::make_shared<RacedKeychain>(winner), kAccount);
+  MacOSCorvaneDeviceIdentifierStore store(std::make_shared<RacedKeychain>(winner), kDeviceIdentifierAccount);
   EXPECT_EQ(store.deviceIdentifier(), winner);
   EXPECT_EQ(identifierItemLabels(), std::vector<std::string>{"the other caller"});
 }
@@ -99,7 +99,7 @@ TEST(MacOSCorvaneDeviceIdentifierStoreTest, ConcurrentFirstCallsAgreeOnOneItem) 
     std::vector<std::jthread> callers;
     for (auto& answer : answers) {
       callers.emplace_back([&answer] {
-        MacOSCorvaneDeviceIdentifierStore store(std::make_shared<platform::SecretServiceKeychain>(), kAccount);
+        MacOSCorvaneDeviceIdentifierStore store(std::make_shared<platform::SecretServiceKeychain>(), kDeviceIdentifierAccount);
         answer = store.deviceIdentifier();
       });
     }
@@ -111,7 +111,7 @@ TEST(MacOSCorvaneDeviceIdentifierStoreTest, ConcurrentFirstCallsAgreeOnOneItem) 
 
 TEST(MacOSCorvaneDeviceIdentifierStoreTest, ALockedKeychainIsAReadFailure) {
   auto keychain = std::make_shared<platform::SecretServiceKeychain>();
-  MacOSCorvaneDeviceIdentifierStore store(keychain, kAccount);
+  MacOSCorvaneDeviceIdentifierStore store(keychain, kDeviceIdentifierAccount);
   ASSERT_TRUE(store.deviceIdentifier().has_value());
   ASSERT_TRUE(platform::testing::lockDefaultSecretCollection());
   EXPECT_EQ(store.deviceIdentifier(),
