@@ -43,10 +43,15 @@ class AgentRuntimeBusRoutingTest : public testing::RunningBusFixture {
     await(bus_->closeDeliveryChannel(responses->id(), std::nullopt));
   }
 
+  // The next item, without the telemetry the bus stamps on turn notifications: these tests are about routing.
   RoutedDelivery received(const AgentRuntimeBus::Channel& channel) {
     auto item = nextDelivery(channel);
     if (!item || !*item) throw std::runtime_error("the channel ended");
-    return std::move(**item);
+    const auto* notification = std::get_if<RoutedDelivery::Notification>(&(*item)->payload());
+    if (!notification || !notification->params || !notification->params->ifObject()) return std::move(**item);
+    auto params = *notification->params;
+    params.ifObject()->erase("corvaneTalvoTelemetry");
+    return RoutedDelivery::notification(notification->method, std::move(params));
   }
 
   std::shared_ptr<AgentRuntimeBus::TurnLifecycleStream> observeTurns() {

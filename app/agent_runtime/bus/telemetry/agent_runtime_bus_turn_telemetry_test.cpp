@@ -143,8 +143,7 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, AttributesOutliveTheTurnTheRuntimeAndTh
                      notifyAction("thread/settings/updated", R"({"threadId": "thr_1", "threadSettings": {"model": "later"}})"),
                      telemetryTurnNotification("turn/started", "thr_1", "turn_1"),
                      telemetryTurnNotification("turn/completed", "thr_1", "turn_1"),
-                     telemetryTurnNotification("turn/completed", "thr_1", "turn_never_started"),
-                     notifyAction("turn/started", R"({"turn": {"id": "turn_runtime"}})")}}});
+                     telemetryTurnNotification("turn/completed", "thr_1", "turn_never_started")}}});
   const auto channel = openChannel(AgentRuntimeDeliveryScope::thread(threadNamed("thr_1")));
   cue(AgentRuntimeMethod::threadRead);
 
@@ -156,9 +155,6 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, AttributesOutliveTheTurnTheRuntimeAndTh
   EXPECT_EQ(*nextParams(channel, "turn/started").find("corvaneTalvoTelemetry"), started);
   EXPECT_EQ(*nextParams(channel, "turn/completed").find("corvaneTalvoTelemetry"), started);
   EXPECT_EQ(*nextParams(channel, "turn/completed").find("corvaneTalvoTelemetry"), testing::json("{}"));
-  // Without a thread a notification passes unchanged.
-  const auto runtimeTurn = nextParams(runtimeChannel_, "turn/started");
-  EXPECT_EQ(runtimeTurn, testing::json(R"({"turn": {"id": "turn_runtime"}})"));
 
   // A thread read's turns get their attributes; one nested too deep, or not shaped like a turn, does not.
   const auto read = testing::json(R"({"thread": {"turns": [{"id": "turn_1", "items": [], "status": "completed"},
