@@ -3,6 +3,7 @@
 // which the stand-in records.
 #include <gtest/gtest.h>
 
+#include "app/agent_runtime/bus/testing/cue_scenario.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_runtime/model/testing/model_test_values.hpp"
 
@@ -43,14 +44,7 @@ class AgentRuntimeBusServerRequestsTest : public testing::RunningBusFixture {
  protected:
   // `cues`: for each request method, the stand-in's actions after answering it.
   void startWith(const std::vector<std::pair<std::string, std::vector<std::string>>>& cues) {
-    std::string rules;
-    for (const auto& [method, actions] : cues) {
-      if (!rules.empty()) rules += ",";
-      rules += R"({"on": "request", "method": ")" + method + R"(", "times": 1, "do": [{"op": "respond"})";
-      for (const auto& action : actions) rules += "," + action;
-      rules += "]}";
-    }
-    compose(R"({"rules": [)" + rules + "]}");
+    compose(testing::cueScenario(cues));
     start();
     runtimeChannel_ = openChannel(AgentRuntimeDeliveryScope::runtime());
   }

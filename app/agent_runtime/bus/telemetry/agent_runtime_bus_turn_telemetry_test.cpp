@@ -3,6 +3,7 @@
 // defaults file and stamped on turns of later command results.
 #include <gtest/gtest.h>
 
+#include "app/agent_runtime/bus/testing/cue_scenario.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "platform/file_user_defaults.hpp"
@@ -45,16 +46,9 @@ class AgentRuntimeBusTurnTelemetryTest : public testing::RunningBusFixture {
   void openDefaults() { defaults_ = platform::FileUserDefaults::open(directory_.path() / "defaults", "ai.corvane.talvo").value(); }
 
   void composeAndStart(const std::vector<std::pair<std::string, std::vector<std::string>>>& cues) {
-    std::string rules;
-    for (const auto& [method, actions] : cues) {
-      if (!rules.empty()) rules += ",";
-      rules += R"({"on": "request", "method": ")" + method + R"(", "times": 1, "do": [{"op": "respond"})";
-      for (const auto& action : actions) rules += "," + action;
-      rules += "]}";
-    }
     if (!defaults_) openDefaults();
     store_ = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults_);
-    compose(R"({"rules": [)" + rules + "]}", [this](AgentRuntimeBus::Dependencies& dependencies) {
+    compose(testing::cueScenario(cues), [this](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.turnTelemetryStore = store_;
     });
     start();
