@@ -1,11 +1,7 @@
 #pragma once
 // For the tests of the account client's HTTP users: a session that reaches the account service
-// stand-in and trusts its certificate, a coroutine run to its end on a test's io_context, and an
-// error-reporting queue that has nothing left to run (so no report crosses from one test to the next).
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
-
+// stand-in and trusts its certificate, and an error-reporting queue that has nothing left to run (so
+// no report crosses from one test to the next).
 #include <memory>
 
 #include "app/account/account_client/api/corvane_url_session.hpp"
@@ -20,14 +16,6 @@ inline std::shared_ptr<CorvaneURLSession> sessionReaching(const stand_ins::Accou
   configuration.connectTo = {service.connectTo()};
   configuration.certificateAuthorityFile = stand_ins::AccountServiceStandIn::certificateAuthorityFile();
   return std::make_shared<CorvaneURLSession>(std::move(configuration));
-}
-
-template <typename T>
-T runToEnd(boost::asio::io_context& io, boost::asio::awaitable<T> operation) {
-  auto future = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
-  io.run();
-  io.restart();
-  return future.get();
 }
 
 inline void waitForIdleReportingQueue() {
