@@ -31,6 +31,41 @@ AccountServiceStandIn::AccountServiceStandIn() {
                                                   [this](const StandInRequest& request) { return answer(request); });
 }
 
+AccountServiceStandIn::~AccountServiceStandIn() {
+  {
+    const std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  holdChanged_.notify_all();
+}
+
+void AccountServiceStandIn::holdNext(std::string_view path) {
+  const std::lock_guard lock(mutex_);
+  pathToHold_ = std::string(path);
+}
+
+bool AccountServiceStandIn::waitUntilHeld(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return holdChanged_.wait_for(lock, limit, [this] { return holding_; });
+}
+
+void AccountServiceStandIn::releaseHeld() {
+  {
+    const std::lock_guard lock(mutex_);
+    holding_ = false;
+  }
+  holdChanged_.notify_all();
+}
+
+void AccountServiceStandIn::holdIfAsked(std::string_view path) {
+  std::unique_lock lock(mutex_);
+  if (pathToHold_ != path) return;
+  pathToHold_.reset();
+  holding_ = true;
+  holdChanged_.notify_all();
+  holdChanged_.wait(lock, [this] { return !holding_ || closing_; });
+}
+
 std::string AccountServiceStandIn::webBaseURL() { return "https://localhost"; }
 
 std::string AccountServiceStandIn::connectTo() const { return "localhost:443:127.0.0.1:" + std::to_string(port()); }
@@ -91,6 +126,7 @@ Json AccountServiceStandIn::defaultUsageRecord() {
 
 StandInResponse AccountServiceStandIn::answer(const StandInRequest& request) {
   const std::string path = pathOf(request);
+  holdIfAsked(path);
   {
     const std::lock_guard lock(mutex_);
     if (auto found = scripted_.find(path); found != scripted_.end() && !found->second.empty()) {

@@ -8,11 +8,14 @@
 //
 // Clients reach it under the host name "localhost" on port 443 through a connect-to entry
 // (`connectTo()`), so the web base URL they are given is a plain origin without port.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,9 @@ class AccountServiceStandIn {
   static constexpr std::string_view kIssuedRefreshToken = "stand-in-refresh-token-0001";
 
   AccountServiceStandIn();
+  ~AccountServiceStandIn();
+  AccountServiceStandIn(const AccountServiceStandIn&) = delete;
+  AccountServiceStandIn& operator=(const AccountServiceStandIn&) = delete;
 
   // "https://localhost": the web base URL the client under test is given.
   static std::string webBaseURL();
@@ -49,6 +55,13 @@ class AccountServiceStandIn {
 
   // The next request for `path` gets `response` (queued behind earlier scripted answers).
   void script(std::string_view path, StandInResponse response);
+  // Holds the next request for `path` unanswered until `releaseHeld()` (a request kept in flight while
+  // the test does something else); the stand-in answers nothing else meanwhile.
+  void holdNext(std::string_view path);
+  // True once the held request has arrived; false when it did not arrive within `limit`.
+  bool waitUntilHeld(std::chrono::milliseconds limit);
+  // Lets the held request go on to its answer.
+  void releaseHeld();
   // Every request received so far, in arrival order; those for one path (query ignored).
   std::vector<StandInRequest> requests() const { return server_->requests(); }
   std::vector<StandInRequest> requestsFor(std::string_view path) const;
@@ -68,8 +81,15 @@ class AccountServiceStandIn {
  private:
   StandInResponse answer(const StandInRequest& request);
 
+  // Blocks the server's thread while the request for `path` is held.
+  void holdIfAsked(std::string_view path);
+
   mutable std::mutex mutex_;
   std::map<std::string, std::deque<StandInResponse>, std::less<>> scripted_;
+  std::optional<std::string> pathToHold_;
+  bool holding_ = false;
+  bool closing_ = false;
+  std::condition_variable holdChanged_;
   std::unique_ptr<LoopbackHttpsServer> server_;
 };
 

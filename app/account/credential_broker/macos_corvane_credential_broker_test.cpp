@@ -12,63 +12,55 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/account/account_client/api/account_service_test_support.hpp"
+#include "app/account/account_client/api/macos_corvane_api_client.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
+#include "foundation/json/json_text.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
-// The broker over the real keychain store (a private Secret Service per test). The account service is
-// the one thing scripted here: its refresh answers when the test says so, so a refresh can be held in
-// flight while other calls run.
+// The broker over the real keychain store (a private Secret Service per test) and the real account
+// API client, which refreshes against the account service stand-in over HTTPS. A refresh is held at the
+// stand-in when a test needs it in flight while other calls run.
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::JsonObject;
+using stand_ins::AccountServiceStandIn;
 
 constexpr std::int64_t kNow = 1'900'000'000;
+constexpr std::string_view kRefreshPath = AccountServiceStandIn::kTokenRefreshPath;
 
 CorvaneCredential credentialExpiringAt(std::string token, std::optional<std::int64_t> expiresAt) {
   return CorvaneCredential{std::move(token), expiresAt, "refresh-token-0123456789", kNow + 86'400};
 }
 
-class ScriptedRefreshClient final : public CorvaneClient {
- public:
-  boost::asio::awaitable<Result<CorvaneUserResponse>> fetchUser(std::string, std::string) override {
-    co_return std::unexpected(CorvaneClientFailure::transport(CorvaneResource::user, -1));
-  }
-  boost::asio::awaitable<Result<CorvaneMembership>> fetchMembership(std::string) override {
-    co_return std::unexpected(CorvaneClientFailure::transport(CorvaneResource::membership, -1));
-  }
-  boost::asio::awaitable<Result<CorvaneUsage>> fetchUsage(std::string) override {
-    co_return std::unexpected(CorvaneClientFailure::transport(CorvaneResource::usage, -1));
-  }
-  boost::asio::awaitable<Result<CorvaneUserResponse>> refresh(std::string refreshToken) override {
-    refreshTokens.push_back(refreshToken);
-    auto answer = std::make_shared<foundation::OneShot<Result<CorvaneUserResponse>>>();
-    pending_.push_back(answer);
-    co_return co_await answer->wait();
-  }
-  boost::asio::awaitable<Result<void>> signOut(std::string) override { co_return Result<void>{}; }
+// The service's answer to a refresh: the user record with a new access token.
+stand_ins::StandInResponse refreshedTo(std::string accessToken) {
+  Json user = AccountServiceStandIn::defaultUserRecord();
+  (*user.ifObject())["token"] = JsonObject{{"token", std::move(accessToken)},
+                                           {"expire_at", kNow + 3'600},
+                                           {"refresh_token", "refreshed-refresh-token-0123"},
+                                           {"refresh_expire_at", kNow + 86'400}};
+  return AccountServiceStandIn::envelope(0, "success", std::move(user));
+}
 
-  // Answers the oldest refresh still waiting.
-  void answer(Result<CorvaneUserResponse> result) {
-    ASSERT_FALSE(pending_.empty()) << "no refresh is waiting";
-    auto next = pending_.front();
-    pending_.erase(pending_.begin());
-    next->resume(std::move(result));
-  }
-  static Result<CorvaneUserResponse> withCredential(std::optional<CorvaneCredential> credential) {
-    return CorvaneUserResponse{CorvaneUserProfile{}, std::move(credential)};
-  }
-
-  std::vector<std::string> refreshTokens;
-
- private:
-  std::vector<std::shared_ptr<foundation::OneShot<Result<CorvaneUserResponse>>>> pending_;
-};
+MacOSCorvaneClientIdentity standInIdentity() {
+  MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
+  identity.webBaseURL = AccountServiceStandIn::webBaseURL();
+  return identity;
+}
 
 class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    service_.releaseHeld();
+    testing::waitForIdleReportingQueue();
+  }
+
   std::shared_ptr<MacOSCorvaneCredentialBroker> makeBroker(std::shared_ptr<platform::GenericPasswordKeychain> keychain) {
     auto store = std::make_shared<MacOSCorvaneCredentialStore>(std::move(keychain),
                                                                std::string(kCorvaneCredentialProductionAccount));
@@ -80,11 +72,14 @@ class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
   std::future<T> start(boost::asio::awaitable<T> operation) {
     return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
   }
-  // Runs the context until `done` holds; keychain calls finish on the broker's own thread meanwhile.
+  // Runs the context until `done` holds; keychain calls and HTTP exchanges finish on threads of their own.
   void runUntil(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + 20s;
     while (!done() && std::chrono::steady_clock::now() < limit) io_.run_one_for(10ms);
     ASSERT_TRUE(done()) << "the broker never got there";
+  }
+  void runUntilRefreshIsHeld() {
+    runUntil([this] { return service_.waitUntilHeld(0ms); });
   }
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {
@@ -115,11 +110,32 @@ class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
       updates.push_back(*next.get());
     }
   }
+  // The refresh tokens the service received, in order.
+  std::vector<std::string> refreshTokensSent() const {
+    std::vector<std::string> tokens;
+    for (const auto& request : service_.requestsFor(kRefreshPath)) {
+      const auto body = foundation::readJson(request.body);
+      const auto* object = body ? body->ifObject() : nullptr;
+      const auto member = object != nullptr ? object->find("refresh_token") : JsonObject::const_iterator{};
+      tokens.push_back(object != nullptr && member != object->end() && member->second.ifString() != nullptr
+                           ? *member->second.ifString()
+                           : "<not a refresh request>");
+    }
+    return tokens;
+  }
+  std::optional<CorvaneCredential> stored() const {
+    auto loaded = MacOSCorvaneCredentialStore(keychain_, std::string(kCorvaneCredentialProductionAccount)).loadCredential();
+    return loaded ? std::optional(*loaded) : std::nullopt;
+  }
 
+  testing::IdleReportingQueue idleBefore_;
+  AccountServiceStandIn service_;
+  testing::ScopedRecordingClient reporter_;
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_{io_.get_executor()};
   std::atomic<std::int64_t> now_ = kNow;
-  std::shared_ptr<ScriptedRefreshClient> client_ = std::make_shared<ScriptedRefreshClient>();
+  std::shared_ptr<MacOSCorvaneAPIClient> client_ = std::make_shared<MacOSCorvaneAPIClient>(
+      io_.get_executor(), standInIdentity(), "1.2.3", testing::sessionReaching(service_));
   std::shared_ptr<platform::SecretServiceKeychain> keychain_ = std::make_shared<platform::SecretServiceKeychain>();
   std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = makeBroker(keychain_);
 };
@@ -189,15 +205,10 @@ TEST_F(MacOSCorvaneCredentialBrokerTest, ATokenIsRefreshedFromSixtySecondsBefore
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    client_->refreshTokens.clear();
+    const auto refreshesBefore = refreshTokensSent().size();
     ASSERT_TRUE(await(broker_->acceptCredential(testCase.credential)));
-    auto token = start(broker_->currentAccessToken());
-    if (testCase.refreshes) {
-      runUntil([&] { return client_->refreshTokens.size() == 1; });
-      client_->answer(ScriptedRefreshClient::withCredential(credentialExpiringAt("refreshed-access-token", kNow + 3'600)));
-    }
-    runUntil([&] { return token.wait_for(0s) == std::future_status::ready; });
-    const auto answer = token.get();
+    if (testCase.refreshes) service_.script(kRefreshPath, refreshedTo("refreshed-access-token"));
+    const auto answer = await(broker_->currentAccessToken());
     if (testCase.failure) {
       EXPECT_EQ(answer, std::unexpected(CorvaneAccessTokenFailure::credential(*testCase.failure)));
       EXPECT_EQ(await(broker_->usableCredential()), std::unexpected(*testCase.failure)) << "the credential stays cached";
@@ -205,64 +216,69 @@ TEST_F(MacOSCorvaneCredentialBrokerTest, ATokenIsRefreshedFromSixtySecondsBefore
       ASSERT_TRUE(answer.has_value());
       EXPECT_EQ(answer->rawValue, testCase.refreshes ? "refreshed-access-token" : testCase.credential.accessToken);
     }
-    EXPECT_EQ(client_->refreshTokens.size(), testCase.refreshes ? 1u : 0u);
+    EXPECT_EQ(refreshTokensSent().size() - refreshesBefore, testCase.refreshes ? 1u : 0u);
   }
 }
 
 TEST_F(MacOSCorvaneCredentialBrokerTest, ConcurrentCallersShareOneRefreshAndItsNewEpoch) {
   ASSERT_TRUE(await(broker_->acceptCredential(credentialExpiringAt("expiring-access-token", kNow + 30))));
+  service_.holdNext(kRefreshPath);
+  service_.script(kRefreshPath, refreshedTo("refreshed-access-token"));
   std::vector<std::future<CorvaneAccessTokenProviding::AccessTokenResult>> tokens;
   for (int caller = 0; caller < 10; ++caller) tokens.push_back(start(broker_->currentAccessToken()));
-  runUntil([&] { return !client_->refreshTokens.empty(); });
+  runUntilRefreshIsHeld();
   io_.poll();
-  client_->answer(ScriptedRefreshClient::withCredential(credentialExpiringAt("refreshed-access-token", kNow + 3'600)));
+  service_.releaseHeld();
   for (auto& token : tokens) {
     runUntil([&] { return token.wait_for(0s) == std::future_status::ready; });
     EXPECT_EQ(token.get(), (CorvaneAccessToken{"refreshed-access-token", {2}}));
   }
-  EXPECT_EQ(client_->refreshTokens, std::vector<std::string>{"refresh-token-0123456789"});
-  // Saved as well: a new run finds the refreshed credential.
+  EXPECT_EQ(refreshTokensSent(), std::vector<std::string>{"refresh-token-0123456789"});
+  // Saved as well, with the service's new refresh token: a new run finds the refreshed credential.
+  EXPECT_EQ(stored(), (CorvaneCredential{"refreshed-access-token", kNow + 3'600, "refreshed-refresh-token-0123",
+                                         kNow + 86'400}));
   EXPECT_EQ(await(makeBroker(keychain_)->currentAccessToken())->rawValue, "refreshed-access-token");
 }
 
 TEST_F(MacOSCorvaneCredentialBrokerTest, ARefreshEndingAfterASignOutDoesNotSignTheOldAccountBackIn) {
   ASSERT_TRUE(await(broker_->acceptCredential(credentialExpiringAt("old-account-token", kNow + 30))));
   const auto updates = await(broker_->accessTokenUpdates());
+  service_.holdNext(kRefreshPath);
+  service_.script(kRefreshPath, refreshedTo("old-account-refreshed"));
   auto waiting = start(broker_->currentAccessToken());
-  runUntil([&] { return client_->refreshTokens.size() == 1; });
+  runUntilRefreshIsHeld();
 
   ASSERT_TRUE(await(broker_->removeCredential()));
-  client_->answer(ScriptedRefreshClient::withCredential(credentialExpiringAt("old-account-refreshed", kNow + 3'600)));
+  service_.releaseHeld();
   runUntil([&] { return waiting.wait_for(0s) == std::future_status::ready; });
   EXPECT_EQ(waiting.get(),
             std::unexpected(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable())));
-  EXPECT_EQ(MacOSCorvaneCredentialStore(keychain_, std::string(kCorvaneCredentialProductionAccount)).loadCredential(),
-            std::unexpected(CorvaneCredentialFailure::unavailable()));
+  EXPECT_EQ(stored(), std::nullopt);
   EXPECT_EQ(drain(updates), (std::vector<CorvaneAccessTokenUpdate>{
                                 CorvaneAccessTokenUpdate::established({"old-account-token", {1}}),
                                 CorvaneAccessTokenUpdate::cleared({2}, std::nullopt)}));
 
   // A new sign-in during a refresh wins the same way: its callers get the new account's token.
   ASSERT_TRUE(await(broker_->acceptCredential(credentialExpiringAt("expiring-again-token", kNow + 30))));
+  service_.holdNext(kRefreshPath);
+  service_.script(kRefreshPath, refreshedTo("stale-refreshed-token"));
   auto again = start(broker_->currentAccessToken());
-  runUntil([&] { return client_->refreshTokens.size() == 2; });
+  runUntilRefreshIsHeld();
   ASSERT_TRUE(await(broker_->acceptCredential(credentialExpiringAt("new-account-token", kNow + 3'600))));
-  client_->answer(ScriptedRefreshClient::withCredential(credentialExpiringAt("stale-refreshed-token", kNow + 3'600)));
+  service_.releaseHeld();
   runUntil([&] { return again.wait_for(0s) == std::future_status::ready; });
   EXPECT_EQ(again.get(), (CorvaneAccessToken{"new-account-token", {4}}));
+  EXPECT_EQ(stored()->accessToken, "new-account-token");
 }
 
 TEST_F(MacOSCorvaneCredentialBrokerTest, ARefreshTheServiceRejectsAsInvalidDeletesTheCredential) {
   ASSERT_TRUE(await(broker_->acceptCredential(credentialExpiringAt("expiring-access-token", kNow))));
   const auto updates = await(broker_->accessTokenUpdates());
-  auto waiting = start(broker_->currentAccessToken());
-  runUntil([&] { return client_->refreshTokens.size() == 1; });
+  service_.script(kRefreshPath, AccountServiceStandIn::envelope(1002, "token expired", Json(nullptr)));
   const CorvaneAPIErrorEvidence evidence{1002, "token expired"};
   const auto rejection = CorvaneClientFailure::apiRejected(CorvaneResource::refresh, evidence);
-  client_->answer(std::unexpected(rejection));
-  runUntil([&] { return waiting.wait_for(0s) == std::future_status::ready; });
-  EXPECT_EQ(waiting.get(), std::unexpected(CorvaneAccessTokenFailure::credential(
-                               CorvaneCredentialFailure::refreshFailed(rejection))));
+  EXPECT_EQ(await(broker_->currentAccessToken()), std::unexpected(CorvaneAccessTokenFailure::credential(
+                                                      CorvaneCredentialFailure::refreshFailed(rejection))));
   const auto invalidation = CorvaneCredentialInvalidation::fromEvidence(evidence);
   ASSERT_TRUE(invalidation);
   EXPECT_EQ(drain(updates), (std::vector<CorvaneAccessTokenUpdate>{
@@ -271,15 +287,13 @@ TEST_F(MacOSCorvaneCredentialBrokerTest, ARefreshTheServiceRejectsAsInvalidDelet
   EXPECT_EQ(await(broker_->currentAccessToken()),
             std::unexpected(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable())));
 
-  // A refresh that fails in transport leaves the credential where it was.
+  // A refresh the service does not answer (the connection drops) leaves the credential where it was.
   ASSERT_TRUE(await(broker_->acceptCredential(credentialExpiringAt("expiring-again-token", kNow))));
-  auto again = start(broker_->currentAccessToken());
-  runUntil([&] { return client_->refreshTokens.size() == 2; });
-  client_->answer(std::unexpected(CorvaneClientFailure::transport(CorvaneResource::refresh, -1001)));
-  runUntil([&] { return again.wait_for(0s) == std::future_status::ready; });
-  EXPECT_EQ(MacOSCorvaneCredentialStore(keychain_, std::string(kCorvaneCredentialProductionAccount)).loadCredential()->accessToken,
-            "expiring-again-token")
-      << "not deleted";
+  service_.script(kRefreshPath, stand_ins::StandInResponse{.dropConnection = true});
+  const auto dropped = await(broker_->currentAccessToken());
+  EXPECT_FALSE(dropped.has_value());
+  EXPECT_EQ(stored()->accessToken, "expiring-again-token") << "not deleted";
+  EXPECT_EQ(refreshTokensSent().size(), 2u);
 }
 
 TEST_F(MacOSCorvaneCredentialBrokerTest, ARejectionThatCannotBeDeletedStaysOnRecordUntilTheNextChange) {
