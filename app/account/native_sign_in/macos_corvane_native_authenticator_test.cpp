@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <future>
-#include <map>
-#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -14,96 +12,57 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
+#include "app/account/account_client/api/account_service_test_support.hpp"
+#include "app/account/account_client/api/macos_corvane_api_client.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
-#include "app/account/native_sign_in/loopback_http_test_client.hpp"
+#include "app/account/native_sign_in/sign_in_page_player.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 
-// The authenticator with the real broker and stores over a private Secret Service and a real callback
-// server; the page is played over real HTTP by the URL opener. The account service is scripted.
+// The authenticator with the real account API client against the account service stand-in (HTTPS), the
+// real broker and stores over a private Secret Service, and a real callback server; the page is played
+// over real HTTP by the URL opener.
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
 using Failure = CorvaneAuthenticationFailure;
+using stand_ins::AccountServiceStandIn;
 
-const std::string kWebBase = "https://www.corvane-talvo.test";
+const std::string kWebBase = AccountServiceStandIn::webBaseURL();
 const std::string kCallbackToken = "callback-token-0123456789";
-const CorvaneUserProfile kUser{"user-1", "user@example.test", "", "", "email", "User"};
+// The stand-in's default user.
+const CorvaneUserProfile kUser{"user-1", "person@example.test", "", "https://localhost/avatar.png", "email", "Person"};
+// The credential the stand-in's default user record carries.
+const CorvaneCredential kServiceCredential{std::string(AccountServiceStandIn::kIssuedAccessToken), 4'102'444'800,
+                                           std::string(AccountServiceStandIn::kIssuedRefreshToken), 4'105'036'800};
 
-// What the sign-in page does once the browser shows it: answer through the loopback POST or the deep link.
-class SignInPage final : public DesktopURLOpening {
- public:
-  enum class Answer { post, deepLink, nothing, refuse };
-  explicit SignInPage(Answer answer) : answer_(answer) {}
+// The user record without a credential: the callback token itself becomes the credential.
+stand_ins::StandInResponse userWithoutCredential() {
+  foundation::Json user = AccountServiceStandIn::defaultUserRecord();
+  user.ifObject()->erase("token");
+  return AccountServiceStandIn::envelope(0, "success", std::move(user));
+}
 
-  boost::asio::awaitable<bool> openURL(std::string url) override {
-    opened.push_back(url);
-    if (answer_ == Answer::refuse) co_return false;
-    const auto page = boost::urls::parse_uri(url).value();
-    std::map<std::string, std::string> query;
-    for (const auto& item : page.params()) query[item.key] = item.value;
-    const auto port = static_cast<std::uint16_t>(std::stoi(query["native_port"]));
-    const std::string nonce = query["native_nonce"];
-    if (answer_ == Answer::post) {
-      visitor_ = std::jthread([port, nonce] {
-        const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-        testing::exchangeWithCallbackServer(port, testing::callbackRequest("OPTIONS", host + "Origin: " + kWebBase + "\r\n"));
-        testing::exchangeWithCallbackServer(
-            port, testing::callbackRequest("POST", host + "Origin: " + kWebBase + "\r\nContent-Type: application/json\r\n",
-                                           R"({"token":")" + kCallbackToken + R"(","nonce":")" + nonce + R"("})"));
-      });
-    }
-    if (answer_ == Answer::deepLink) deepLink = "corvane-talvo://auth/native-callback?nonce=" + nonce + "&token=" + kCallbackToken;
-    co_return true;
-  }
-
-  std::vector<std::string> opened;
-  std::string deepLink;
-
- private:
-  Answer answer_;
-  std::jthread visitor_;
-};
-
-class ScriptedAccountService final : public CorvaneClient {
- public:
-  boost::asio::awaitable<Result<CorvaneUserResponse>> fetchUser(std::string accessToken, std::string deviceIdentifier) override {
-    userRequests.emplace_back(accessToken, deviceIdentifier);
-    co_return CorvaneUserResponse{kUser, issuedCredential};
-  }
-  boost::asio::awaitable<Result<CorvaneMembership>> fetchMembership(std::string) override {
-    co_return std::unexpected(CorvaneClientFailure::transport(CorvaneResource::membership, -1));
-  }
-  boost::asio::awaitable<Result<CorvaneUsage>> fetchUsage(std::string) override {
-    co_return std::unexpected(CorvaneClientFailure::transport(CorvaneResource::usage, -1));
-  }
-  boost::asio::awaitable<Result<CorvaneUserResponse>> refresh(std::string) override {
-    co_return std::unexpected(CorvaneClientFailure::transport(CorvaneResource::refresh, -1));
-  }
-  boost::asio::awaitable<Result<void>> signOut(std::string accessToken) override {
-    signedOutTokens.push_back(accessToken);
-    co_return signOutAnswer;
-  }
-
-  std::optional<CorvaneCredential> issuedCredential;
-  Result<void> signOutAnswer;
-  std::vector<std::pair<std::string, std::string>> userRequests;
-  std::vector<std::string> signedOutTokens;
-};
+MacOSCorvaneClientIdentity standInIdentity() {
+  MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
+  identity.webBaseURL = kWebBase;
+  return identity;
+}
 
 class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
  protected:
-  void makeAuthenticator(SignInPage::Answer answer) {
-    page_ = std::make_shared<SignInPage>(answer);
-    MacOSCorvaneClientIdentity identity{CorvaneServiceEnvironment::production, kWebBase, "https://models.corvane-talvo.test",
-                                        CorvaneModelServiceAuthentication::legacyHeaders(), "corvane_talvo", "corvane-talvo"};
+  void TearDown() override { testing::waitForIdleReportingQueue(); }
+  using SignInPagePlayer = testing::SignInPagePlayer;
+
+  void makeAuthenticator(SignInPagePlayer::Answer answer) {
+    page_ = std::make_shared<testing::SignInPagePlayer>(answer, kWebBase, kCallbackToken);
     authenticator_ = std::make_shared<MacOSCorvaneNativeAuthenticator>(
         io_.get_executor(),
         MacOSCorvaneNativeAuthenticator::Dependencies{
-            identity, service_, broker_,
+            standInIdentity(), client_, broker_,
             std::make_shared<MacOSCorvaneDeviceIdentifierStore>(keychain_, std::string(kCorvaneDeviceIdentifierProductionAccount)),
             page_, &clock_});
   }
@@ -129,21 +88,34 @@ class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
     return loaded ? std::optional(*loaded) : std::nullopt;
   }
 
+  std::vector<std::string> signedOutTokens() const {
+    std::vector<std::string> tokens;
+    for (const auto& request : service_.requestsFor(AccountServiceStandIn::kLogoutPath)) {
+      tokens.push_back(request.header("Authorization").value_or(""));
+    }
+    return tokens;
+  }
+
+  testing::IdleReportingQueue idleBefore_;
+  AccountServiceStandIn service_;
+  testing::ScopedRecordingClient reporter_;
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_{io_.get_executor()};
   foundation::SystemClock clock_;
   std::shared_ptr<platform::SecretServiceKeychain> keychain_ = std::make_shared<platform::SecretServiceKeychain>();
-  std::shared_ptr<ScriptedAccountService> service_ = std::make_shared<ScriptedAccountService>();
+  std::shared_ptr<MacOSCorvaneAPIClient> client_ = std::make_shared<MacOSCorvaneAPIClient>(
+      io_.get_executor(), standInIdentity(), "1.2.3", testing::sessionReaching(service_));
   std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = std::make_shared<MacOSCorvaneCredentialBroker>(
       io_.get_executor(),
-      std::make_shared<MacOSCorvaneCredentialStore>(keychain_, std::string(kCorvaneCredentialProductionAccount)), service_);
-  std::shared_ptr<SignInPage> page_;
+      std::make_shared<MacOSCorvaneCredentialStore>(keychain_, std::string(kCorvaneCredentialProductionAccount)), client_);
+  std::shared_ptr<testing::SignInPagePlayer> page_;
   std::shared_ptr<MacOSCorvaneNativeAuthenticator> authenticator_;
   const CorvaneSignInAttemptID attempt_{foundation::Uuid::random()};
 };
 
 TEST_F(MacOSCorvaneNativeAuthenticatorTest, ThePagesPostSignsTheUserInAndStoresTheCallbackToken) {
-  makeAuthenticator(SignInPage::Answer::post);
+  makeAuthenticator(SignInPagePlayer::Answer::post);
+  service_.script(AccountServiceStandIn::kUserInfoPath, userWithoutCredential());
   EXPECT_EQ(await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english)), kUser);
 
   ASSERT_EQ(page_->opened.size(), 1u);
@@ -158,16 +130,19 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, ThePagesPostSignsTheUserInAndStoresT
   EXPECT_EQ(nonce.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ((*url.params().find("app")).value, "corvane_talvo");
 
-  ASSERT_EQ(service_->userRequests.size(), 1u);
-  EXPECT_EQ(service_->userRequests[0].first, kCallbackToken);
-  EXPECT_TRUE(foundation::Uuid::parse(service_->userRequests[0].second)) << "the device identifier goes along";
+  const auto userRequests = service_.requestsFor(AccountServiceStandIn::kUserInfoPath);
+  ASSERT_EQ(userRequests.size(), 1u);
+  EXPECT_EQ(userRequests[0].header("Authorization"), kCallbackToken);
+  const auto userURL = boost::urls::parse_origin_form(userRequests[0].target).value();
+  const auto deviceIdentifier = userURL.params().find("device_id");
+  ASSERT_NE(deviceIdentifier, userURL.params().end());
+  EXPECT_TRUE(foundation::Uuid::parse((*deviceIdentifier).value)) << "the device identifier goes along";
   EXPECT_EQ(stored(), (CorvaneCredential{kCallbackToken, std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_EQ(await(broker_->currentAccessToken()), (CorvaneAccessToken{kCallbackToken, {1}}));
 }
 
 TEST_F(MacOSCorvaneNativeAuthenticatorTest, TheDeepLinkSignsInWithTheServicesCredential) {
-  makeAuthenticator(SignInPage::Answer::deepLink);
-  service_->issuedCredential = CorvaneCredential{"service-access-token", 2'000'000'000, "service-refresh-token", 2'100'000'000};
+  makeAuthenticator(SignInPagePlayer::Answer::deepLink);
   auto signingIn = start(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::japanese));
   while (page_->deepLink.empty()) io_.run_one_for(10ms);
   // Unparsable links are turned away; one for another place is not even recorded.
@@ -180,12 +155,12 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, TheDeepLinkSignsInWithTheServicesCre
   EXPECT_FALSE(await(authenticator_->handleCallbackURL(upperCase)));
   EXPECT_TRUE(await(authenticator_->handleCallbackURL(page_->deepLink)));
   EXPECT_EQ(await(std::move(signingIn)), kUser);
-  EXPECT_EQ(stored(), service_->issuedCredential) << "the service's credential, not the callback token";
+  EXPECT_EQ(stored(), kServiceCredential) << "the service's credential, not the callback token";
   EXPECT_FALSE(await(authenticator_->handleCallbackURL(page_->deepLink))) << "a second deep link finds nobody waiting";
 }
 
 TEST_F(MacOSCorvaneNativeAuthenticatorTest, CancellationEndsTheAttemptUndiagnosedAndRollsBackItsCredential) {
-  makeAuthenticator(SignInPage::Answer::nothing);
+  makeAuthenticator(SignInPagePlayer::Answer::nothing);
   // Cancelled before it began: it fails at once, and the next sign-in with the same identifier runs.
   EXPECT_EQ(await(authenticator_->cancelSignIn(attempt_)), std::nullopt);
   EXPECT_EQ(await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english)),
@@ -196,7 +171,7 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, CancellationEndsTheAttemptUndiagnose
   EXPECT_EQ(await(std::move(waiting)), std::unexpected(Failure::callbackCancelled()));
 
   // A cancellation after the sign-in returned still clears what it stored, while its epoch is current.
-  makeAuthenticator(SignInPage::Answer::post);
+  makeAuthenticator(SignInPagePlayer::Answer::post);
   const CorvaneSignInAttemptID late{foundation::Uuid::random()};
   ASSERT_TRUE(await(authenticator_->signIn(late, CorvaneNativeLoginLocale::english)));
   EXPECT_TRUE(stored());
@@ -205,7 +180,7 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, CancellationEndsTheAttemptUndiagnose
 }
 
 TEST_F(MacOSCorvaneNativeAuthenticatorTest, ARefusedPageAndARepeatedAttemptAreDiagnosed) {
-  makeAuthenticator(SignInPage::Answer::refuse);
+  makeAuthenticator(SignInPagePlayer::Answer::refuse);
   const auto refused = await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), Failure::diagnosed(Failure::browserOpenFailed(), CorvaneSignInDiagnostics{}));
@@ -214,16 +189,25 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, ARefusedPageAndARepeatedAttemptAreDi
 }
 
 TEST_F(MacOSCorvaneNativeAuthenticatorTest, SignOutRemovesTheCredentialFirstThenTellsTheService) {
-  makeAuthenticator(SignInPage::Answer::post);
+  makeAuthenticator(SignInPagePlayer::Answer::post);
   EXPECT_EQ(await(authenticator_->signOut()),
             CorvaneSignOutResult{CorvaneRemoteSignOutFailure::credentialResolution(CorvaneCredentialFailure::unavailable())});
-  EXPECT_TRUE(service_->signedOutTokens.empty()) << "nothing to tell the service";
+  EXPECT_TRUE(signedOutTokens().empty()) << "nothing to tell the service";
 
   ASSERT_TRUE(await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english)));
-  const auto transport = CorvaneClientFailure::transport(CorvaneResource::signOut, -1004);
-  service_->signOutAnswer = std::unexpected(transport);
-  EXPECT_EQ(await(authenticator_->signOut()), CorvaneSignOutResult{CorvaneRemoteSignOutFailure::client(transport)});
-  EXPECT_EQ(service_->signedOutTokens, std::vector<std::string>{kCallbackToken});
+  EXPECT_EQ(await(authenticator_->signOut()), CorvaneSignOutResult{});
+  EXPECT_EQ(stored(), std::nullopt);
+
+  // The service drops the connection: signed out locally all the same.
+  ASSERT_TRUE(await(authenticator_->signIn(CorvaneSignInAttemptID{foundation::Uuid::random()},
+                                           CorvaneNativeLoginLocale::english)));
+  service_.script(AccountServiceStandIn::kLogoutPath, stand_ins::StandInResponse{.dropConnection = true});
+  const auto dropped = await(authenticator_->signOut());
+  ASSERT_TRUE(dropped && dropped->remoteFailure);
+  const auto* clientFailure = std::get_if<CorvaneClientFailure>(&dropped->remoteFailure->payload());
+  ASSERT_NE(clientFailure, nullptr);
+  EXPECT_EQ(clientFailure->kind(), CorvaneClientFailure::Case::transport);
+  EXPECT_EQ(signedOutTokens(), (std::vector<std::string>{kServiceCredential.accessToken, kServiceCredential.accessToken}));
   EXPECT_EQ(stored(), std::nullopt) << "signed out locally although the service was not told";
 }
 
