@@ -48,12 +48,6 @@ stand_ins::StandInResponse refreshedTo(std::string accessToken) {
   return AccountServiceStandIn::envelope(0, "success", std::move(user));
 }
 
-MacOSCorvaneClientIdentity standInIdentity() {
-  MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
-  identity.webBaseURL = AccountServiceStandIn::webBaseURL();
-  return identity;
-}
-
 class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -135,7 +129,7 @@ class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_{io_.get_executor()};
   std::atomic<std::int64_t> now_ = kNow;
   std::shared_ptr<MacOSCorvaneAPIClient> client_ = std::make_shared<MacOSCorvaneAPIClient>(
-      io_.get_executor(), standInIdentity(), "1.2.3", testing::sessionReaching(service_));
+      io_.get_executor(), testing::standInIdentity(), "1.2.3", testing::sessionReaching(service_));
   std::shared_ptr<platform::SecretServiceKeychain> keychain_ = std::make_shared<platform::SecretServiceKeychain>();
   std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = makeBroker(keychain_);
 };

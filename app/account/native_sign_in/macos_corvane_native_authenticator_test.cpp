@@ -46,12 +46,6 @@ stand_ins::StandInResponse userWithoutCredential() {
   return AccountServiceStandIn::envelope(0, "success", std::move(user));
 }
 
-MacOSCorvaneClientIdentity standInIdentity() {
-  MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
-  identity.webBaseURL = kWebBase;
-  return identity;
-}
-
 class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
  protected:
   void TearDown() override { testing::waitForIdleReportingQueue(); }
@@ -62,7 +56,7 @@ class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
     authenticator_ = std::make_shared<MacOSCorvaneNativeAuthenticator>(
         io_.get_executor(),
         MacOSCorvaneNativeAuthenticator::Dependencies{
-            standInIdentity(), client_, broker_,
+            testing::standInIdentity(), client_, broker_,
             std::make_shared<MacOSCorvaneDeviceIdentifierStore>(keychain_, std::string(kCorvaneDeviceIdentifierProductionAccount)),
             page_, &clock_});
   }
@@ -104,7 +98,7 @@ class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
   foundation::SystemClock clock_;
   std::shared_ptr<platform::SecretServiceKeychain> keychain_ = std::make_shared<platform::SecretServiceKeychain>();
   std::shared_ptr<MacOSCorvaneAPIClient> client_ = std::make_shared<MacOSCorvaneAPIClient>(
-      io_.get_executor(), standInIdentity(), "1.2.3", testing::sessionReaching(service_));
+      io_.get_executor(), testing::standInIdentity(), "1.2.3", testing::sessionReaching(service_));
   std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = std::make_shared<MacOSCorvaneCredentialBroker>(
       io_.get_executor(),
       std::make_shared<MacOSCorvaneCredentialStore>(keychain_, std::string(kCorvaneCredentialProductionAccount)), client_);

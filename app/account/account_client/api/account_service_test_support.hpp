@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/account/account_client/api/corvane_url_session.hpp"
+#include "app/account/account_client/api/macos_corvane_client_identity.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -16,6 +17,13 @@ inline std::shared_ptr<CorvaneURLSession> sessionReaching(const stand_ins::Accou
   configuration.connectTo = {service.connectTo()};
   configuration.certificateAuthorityFile = stand_ins::AccountServiceStandIn::certificateAuthorityFile();
   return std::make_shared<CorvaneURLSession>(std::move(configuration));
+}
+
+// The production identity with the stand-in's web base URL.
+inline MacOSCorvaneClientIdentity standInIdentity() {
+  MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
+  identity.webBaseURL = stand_ins::AccountServiceStandIn::webBaseURL();
+  return identity;
 }
 
 inline void waitForIdleReportingQueue() {

@@ -35,12 +35,6 @@ std::string failureText(const CorvaneClient::Result<T>& result) {
   return text;
 }
 
-MacOSCorvaneClientIdentity standInIdentity() {
-  MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
-  identity.webBaseURL = AccountServiceStandIn::webBaseURL();
-  return identity;
-}
-
 class MacOSCorvaneAPIClientTest : public ::testing::Test {
  protected:
   void TearDown() override { testing::waitForIdleReportingQueue(); }
@@ -71,7 +65,7 @@ class MacOSCorvaneAPIClientTest : public ::testing::Test {
   AccountServiceStandIn service_;
   testing::ScopedRecordingClient reporter_;
   boost::asio::io_context io_;
-  MacOSCorvaneAPIClient client_{io_.get_executor(), standInIdentity(), "1.2.3", sessionWith(std::chrono::seconds(60))};
+  MacOSCorvaneAPIClient client_{io_.get_executor(), testing::standInIdentity(), "1.2.3", sessionWith(std::chrono::seconds(60))};
 };
 
 TEST_F(MacOSCorvaneAPIClientTest, FetchUserSendsThePlanAndReturnsProfileAndCredential) {
@@ -250,7 +244,7 @@ TEST_F(MacOSCorvaneAPIClientTest, DroppedAndSlowConnectionsFailAsTransport) {
   // The transport record alone, not the operation's.
   EXPECT_EQ(reportNames(), std::vector<std::string>{"ai.corvane.talvo.corvane_api_transport.-1005"});
 
-  MacOSCorvaneAPIClient impatient(io_.get_executor(), standInIdentity(), "1.2.3",
+  MacOSCorvaneAPIClient impatient(io_.get_executor(), testing::standInIdentity(), "1.2.3",
                                   sessionWith(std::chrono::milliseconds(300)));
   service_.script(AccountServiceStandIn::kUsagePath, StandInResponse{.stall = true});
   EXPECT_EQ(run(impatient.fetchUsage(std::string(kAccessToken))).error(),
