@@ -71,6 +71,7 @@ struct ExecRequest {
   int directory;  // AT_FDCWD, or the executable's descriptor
   const char* path;
   int flags;  // 0, or AT_EMPTY_PATH
+  bool ownProcessGroup;
   char* const* argv;
   char* const* environment;
 };
@@ -85,6 +86,7 @@ struct ExecRequest {
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) ::sigaction(signalNumber, &defaultAction, nullptr);
   const std::array<int, 3> sources{pipes[0].readEnd, pipes[1].writeEnd, pipes[2].writeEnd};
   int error = 0;
+  if (request.ownProcessGroup && ::setpgid(0, 0) != 0) error = errno;
   for (int target = 0; target < 3 && error == 0; ++target) {
     // dup2 onto itself would leave close-on-exec set, so that case clears the flag instead.
     const int source = sources[static_cast<std::size_t>(target)];
@@ -105,12 +107,13 @@ struct ExecRequest {
 
 // Starts the child; 0, or the error number of what failed (in the child: of its exec).
 int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<std::string> argv,
-                std::vector<std::string> environment, const std::array<Pipe, 3>& pipes) {
+                std::vector<std::string> environment, const std::array<Pipe, 3>& pipes, ProcessGroup group) {
   const std::vector<char*> argvPointers = nullTerminated(argv);
   const std::vector<char*> environmentPointers = nullTerminated(environment);
   const bool opened = executable.descriptor() >= 0;
   const ExecRequest request{opened ? executable.descriptor() : AT_FDCWD, opened ? "" : executable.path().c_str(),
-                            opened ? AT_EMPTY_PATH : 0, argvPointers.data(), environmentPointers.data()};
+                            opened ? AT_EMPTY_PATH : 0, group == ProcessGroup::own, argvPointers.data(),
+                            environmentPointers.data()};
   // Close-on-exec: a successful exec closes the child's end, so the parent reads the end of the pipe.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -122,6 +125,9 @@ int forkAndExec(pid_t& processID, const ExecutableFile& executable, std::vector<
   const pid_t child = ::fork();
   if (child == 0) runChild(request, pipes, report[1]);
   const int forkError = errno;
+  // Also from this side, so the group exists before this function returns whichever runs first; once
+  // the child has run its exec this fails harmlessly, the child having made its group already.
+  if (child > 0 && group == ProcessGroup::own) ::setpgid(child, child);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(report[1]);
   if (child < 0) {
@@ -169,7 +175,8 @@ std::string ChildProcessFailure::describe() const {
 
 std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const ExecutableFile& executable,
                                                                      const std::vector<std::string>& arguments,
-                                                                     const std::vector<std::string>& environment) {
+                                                                     const std::vector<std::string>& environment,
+                                                                     ProcessGroup group) {
   auto pipes = makePipes();
   if (!pipes) return std::unexpected(pipes.error());
   std::vector<std::string> argv;
@@ -178,7 +185,7 @@ std::expected<ChildProcess, ChildProcessFailure> ChildProcess::spawn(const Execu
   argv.insert(argv.end(), arguments.begin(), arguments.end());
 
   pid_t processID = -1;
-  const int spawnError = forkAndExec(processID, executable, std::move(argv), environment, *pipes);
+  const int spawnError = forkAndExec(processID, executable, std::move(argv), environment, *pipes, group);
   // The child's ends now live in the child (or nowhere).
   closeDescriptor((*pipes)[0].readEnd);
   closeDescriptor((*pipes)[1].writeEnd);

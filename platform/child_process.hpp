@@ -40,6 +40,10 @@ struct ChildTermination {
 
 enum class SignalDelivery { delivered, noSuchProcess };
 
+// Whether the child stays in our process group, or leads one of its own, so that a signal to our group
+// (Ctrl-C in a terminal) does not reach it and we end it in our own time.
+enum class ProcessGroup { inherited, own };
+
 class ChildProcess {
  public:
   // Runs `executable` with argv `executable's path, arguments...` and exactly `environment`
@@ -49,7 +53,8 @@ class ChildProcess {
   // the spawn with its error number.
   static std::expected<ChildProcess, ChildProcessFailure> spawn(const ExecutableFile& executable,
                                                                 const std::vector<std::string>& arguments,
-                                                                const std::vector<std::string>& environment);
+                                                                const std::vector<std::string>& environment,
+                                                                ProcessGroup group = ProcessGroup::inherited);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;

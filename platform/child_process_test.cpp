@@ -104,6 +104,17 @@ TEST(ChildProcess, StartsWithDefaultSignalHandlingWhateverThisProcessIgnores) {
   EXPECT_EQ(ignoredMask & (1ULL << (SIGPIPE - 1)), 0U) << status.substr(ignored, 25);
 }
 
+TEST(ChildProcess, LeadsAProcessGroupOfItsOwnOnlyWhenAsked) {
+  for (const auto group : {ProcessGroup::inherited, ProcessGroup::own}) {
+    auto child = ChildProcess::spawn(ExecutableFile("/bin/cat"), {}, {}, group);
+    ASSERT_TRUE(child.has_value()) << child.error().describe();
+    const pid_t expected = group == ProcessGroup::own ? child->processID() : ::getpgrp();
+    EXPECT_EQ(::getpgid(child->processID()), expected);
+    child->closeStandardInput();
+    EXPECT_EQ(exitWithin(*child, exitDeadline), ChildTermination(ChildTermination::Kind::exited, 0));
+  }
+}
+
 TEST(ChildProcess, KeepsItsPipeEndsOutOfOtherChildren) {
   ChildProcess first = spawnOrFail("/bin/cat", {});
   // A second child holding the first one's input open would keep the first from ever seeing its end.

@@ -215,8 +215,16 @@ std::string_view prefixOfGraphemes(std::string_view utf8Text, std::size_t count)
 }
 
 bool containsControlOrFormat(std::string_view utf8Text) {
+  // ASCII has controls (0x00-0x1F, 0x7F) and no format characters: most texts are decided without a
+  // Unicode lookup per character.
+  std::size_t asciiEnd = 0;
+  for (; asciiEnd < utf8Text.size(); ++asciiEnd) {
+    const auto byte = static_cast<unsigned char>(utf8Text[asciiEnd]);
+    if (byte >= 0x80) break;
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
   bool found = false;
-  forEachScalar(utf8Text, [&](char32_t scalar) {
+  forEachScalar(utf8Text.substr(asciiEnd), [&](char32_t scalar) {
     found = isControlOrFormat(scalar);
     return !found;
   });

@@ -78,6 +78,17 @@ TEST(UTF8, CountsBytesScalarsAndGraphemes) {
   EXPECT_EQ(graphemeCount(""), 0u);
 }
 
+TEST(UTF8, TextsWithAControlOrFormatCharacterAnywhere) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"tab\there"s, "\x7F"s, "nul\0"s, "caf\xC3\xA9\x01"s, "\xC3\xA9 zero\xE2\x80\x8Bwidth"s,
+                                 "next line\xC2\x85"s, "soft\xC2\xADhyphen"s}) {
+    EXPECT_TRUE(containsControlOrFormat(text)) << text;
+  }
+  for (const std::string& text : {""s, "plain ASCII ~"s, "caf\xC3\xA9 \xE4\xB8\xAD"s, "\xC3\xA9 then ascii"s}) {
+    EXPECT_FALSE(containsControlOrFormat(text)) << text;
+  }
+}
+
 TEST(UTF8, GeneralCategories) {
   for (char32_t scalar : {U'\t', U'\n', U'\x7F', U'\u200B', U'\u200D', U'\uFEFF', U'\u00AD'}) {
     EXPECT_TRUE(isControlOrFormat(scalar)) << static_cast<unsigned>(scalar);

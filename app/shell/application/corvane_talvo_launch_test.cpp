@@ -44,8 +44,9 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
     }
   }
 
-  // Starts the packaged program with `arguments`; its standard error goes to `log`.
-  pid_t launch(const std::filesystem::path& log, std::vector<std::string> arguments = {}) {
+  // Starts the packaged program with `arguments`; its standard error goes to `log`. With `ownGroup` it
+  // leads a process group of its own, as a shell's foreground job does.
+  pid_t launch(const std::filesystem::path& log, std::vector<std::string> arguments = {}, bool ownGroup = false) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
@@ -64,8 +65,15 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t process = 0;
-    const int spawned = posix_spawn(&process, CT_PACKAGED_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&process, CT_PACKAGED_PROGRAM, &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start the program");
     started_.push_back(process);
@@ -170,6 +178,32 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
             << "launch to agent runtime ready: " << *readyAt << " ms\n"
             << "SIGTERM to exit: " << milliseconds(exited - terminationRequested) << " ms\n"
             << "idle resident memory: " << idleKibibytes / 1024 << " MiB\n";
+}
+
+// Ctrl-C in a terminal signals the whole foreground group at once. The runtime leads a group of its
+// own, so only the application gets the signal and stops the runtime in order.
+TEST_F(CorvaneTalvoLaunchTest, AnInterruptToTheApplicationsGroupStopsTheRuntimeInOrder) {
+  const auto log = directory_.path() / "group.log";
+  const pid_t application = launch(log, {}, true);
+  const auto ready = awaitLine(log, R"(agent runtime ready\(process: (\d+)\))");
+  ASSERT_TRUE(ready) << readTestFile(log);
+  const pid_t runtime = std::stoi(*ready);
+  ASSERT_EQ(::getpgid(application), application);
+  EXPECT_EQ(::getpgid(runtime), runtime) << "the runtime is in the application's process group";
+
+  ASSERT_EQ(::kill(-application, SIGINT), 0);
+  const auto status = awaitExit(application, 10s);
+  ASSERT_TRUE(status) << "still running after SIGINT:\n" << readTestFile(log);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
+
+  const auto text = readTestFile(log);
+  const auto requested = text.find("termination requested");
+  const auto stopping = text.find("agent runtime stopping");
+  const auto stopped = text.find("agent runtime stopped");
+  ASSERT_NE(requested, std::string::npos) << text;
+  EXPECT_TRUE(requested < stopping && stopping < stopped && stopped != std::string::npos) << text;
+  EXPECT_EQ(text.find("agent runtime failed"), std::string::npos) << "the runtime ended before its stop:\n" << text;
+  EXPECT_NE(::kill(runtime, 0), 0) << "the runtime process outlived the application";
 }
 
 }  // namespace

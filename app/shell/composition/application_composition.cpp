@@ -8,6 +8,7 @@
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
+#include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "platform/service_environment_name.hpp"
 #include "platform/system_log.hpp"
@@ -23,9 +24,9 @@ constexpr const char* kServicesNotBuiltBeforeTheRuntime[] = {
     "analyticsAndCrashReporting", "browserUploadAuthorizations", "interfaceFonts",
     "browserConnectionPreparationRelay", "companionWindowSelector", "screenCapturePermissionPrompts",
     "mascotAppearance", "corvaneAccounts"};
-constexpr const char* kServicesNotBuiltAfterTheRuntime[] = {
-    "updates", "conversationHistory", "conversationHistoryListChanges", "agentExtensionSettings",
-    "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
+constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
+constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
+    "agentExtensionSettings", "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
     "mascotVisibility", "companionGlobalShortcutController", "homeModel"};
 
 std::string runtimeFailureLine(const VadedAppServerFailure& failure) {
@@ -61,7 +62,11 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   auto runtime = composeRuntime(inputs);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
-  for (const char* name : kServicesNotBuiltAfterTheRuntime) record(name, kNotBuiltYet);
+  for (const char* name : kServicesNotBuiltBeforeTheHistory) record(name, kNotBuiltYet);
+  auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_);
+  record("conversationHistory", std::nullopt);
+  record("conversationHistoryListChanges", std::nullopt);
+  for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,
@@ -74,6 +79,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
       main,
       {.agentRuntime = std::move(runtime),
        .runtimeHomeOwnership = std::move(ownership),
+       .conversationHistory = std::move(history.catalog),
+       .conversationHistoryListChanges = std::move(history.listChanges),
        .settingsPresentation = std::move(presentation)},
       {.clock = &clock_,
        .blockingExecutor = &blocking_,

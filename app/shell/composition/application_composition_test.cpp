@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -74,6 +75,33 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
 }
 
+TEST_F(ApplicationCompositionTest, TheHistoryCatalogListsTheRuntimesThreadsWithTheirApplications) {
+  auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, true);
+  EXPECT_EQ(reasonOf(*composition, "conversationHistory"), "available");
+  EXPECT_EQ(reasonOf(*composition, "conversationHistoryListChanges"), "available");
+  const auto workspace = home_.path() / "data" / "Corvane Talvo" / "AgentWorkspaces" / "com.example.Editor" / "w1";
+  std::filesystem::create_directories(workspace);
+  // The stand-in runtime answers the history's one "thread/list" with one thread in that workspace.
+  foundation::testing::writeTestFile(
+      *composition->vadedHomeURL() / "stand-in" / "scenario.json",
+      R"({"rules": [{"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "result": )"
+      R"({"data": [{"id": "t1", "cwd": ")" + workspace.string() +
+          R"(", "preview": "p", "recencyAt": 100, "status": {"type": "idle"}}], "nextCursor": null}}]}]})");
+
+  composition->run(composition->appModel()->start()).get();
+  ASSERT_EQ(settledState(*composition).kind(), Launch::ready);
+  const auto page = composition->run(composition->appModel()->conversationHistory()->load(
+                                         {ConversationHistoryScope::all(), std::nullopt, false}, 50, false))
+                        .get();
+  ASSERT_TRUE(page.has_value()) << foundation::caseName(page.error().kind());
+  ASSERT_EQ(page->threads.size(), 1u);
+  EXPECT_EQ(page->threads[0].id.rawValue(), "t1");
+  ASSERT_NE(page->threads[0].targetApplicationResolution.application(), nullptr);
+  EXPECT_EQ(page->threads[0].targetApplicationResolution.application()->rawValue(), "com.example.Editor");
+  EXPECT_FALSE(page->hasMore);
+  EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
+}
+
 TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReasonAndTheLaunchGoesOn) {
   TemporaryDirectory emptyPackage;
   const struct {
@@ -95,6 +123,12 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     composition->run(composition->appModel()->start()).get();
     EXPECT_EQ(composition->run(composition->appModel()->phase()).get(), AppPhase::ready);
     EXPECT_EQ(settledState(*composition).kind(), Launch::unavailable);
+    // The history is composed all the same; its queries say why there is nothing to list.
+    const auto page = composition->run(composition->appModel()->conversationHistory()->load(
+                                           {ConversationHistoryScope::all(), std::nullopt, false}, 50, false))
+                          .get();
+    ASSERT_FALSE(page.has_value());
+    EXPECT_EQ(page.error().kind(), ConversationHistoryCatalogFailure::Case::runtimeUnavailable);
     EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
   }
 }

@@ -29,6 +29,9 @@
 
 namespace wayfern {
 
+class ConversationHistoryCatalog;
+class ConversationHistoryListChanges;
+
 enum class AppPhase { launching, ready };
 
 class AppModel final : public foundation::Actor, public std::enable_shared_from_this<AppModel> {
@@ -38,6 +41,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // Whether someone else holds the runtime home: its lock, then another engine using it. Blocking.
   using RuntimeHomeOwnershipCheck = std::function<std::expected<bool, VadedAppServerFailure>()>;
   using LaunchStateObserver = std::function<void(const AgentRuntimeLaunchState&)>;
+  // What a request to recover the runtime runs (the recovery view's retry while the runtime accepts no
+  // work): the user's restart, awaited, if the model still exists. It holds the model weakly.
+  using RecoveryRequestHandler = std::function<boost::asio::awaitable<void>()>;
 
   static constexpr auto kAutomaticRestartGuard = std::chrono::seconds(2);
   static constexpr auto kOwnershipPollInterval = std::chrono::milliseconds(200);
@@ -47,6 +53,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     AgentRuntimeService agentRuntime;
     // Present exactly when the runtime is.
     RuntimeHomeOwnershipCheck runtimeHomeOwnership;
+    // Kept for the windows; the model itself never calls them.
+    std::shared_ptr<ConversationHistoryCatalog> conversationHistory = nullptr;
+    std::shared_ptr<ConversationHistoryListChanges> conversationHistoryListChanges = nullptr;
     // Runs on this model's strand; required.
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
   };
@@ -79,6 +88,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // spent and nothing is refreshed.
   boost::asio::awaitable<void> refreshCorvaneAccountOnWindowActivation();
 
+  // The handler the latest runtime start installed; none before the first start.
+  boost::asio::awaitable<RecoveryRequestHandler> recoveryRequestHandler();
+
   boost::asio::awaitable<AppPhase> phase();
   boost::asio::awaitable<AgentRuntimeLaunchState> agentRuntimeLaunchState();
   boost::asio::awaitable<bool> isPreparingForApplicationTermination();
@@ -92,6 +104,10 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     return services_.settingsPresentation;
   }
   const AgentRuntimeService& agentRuntime() const { return services_.agentRuntime; }
+  const std::shared_ptr<ConversationHistoryCatalog>& conversationHistory() const { return services_.conversationHistory; }
+  const std::shared_ptr<ConversationHistoryListChanges>& conversationHistoryListChanges() const {
+    return services_.conversationHistoryListChanges;
+  }
 
  private:
   // Strand only.
@@ -104,6 +120,7 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   boost::asio::awaitable<void> cancelAgentRuntimeLifecycleObservation();
   void publish(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeWorkAvailability availability);
 
+  static boost::asio::awaitable<void> runRecoveryRequest(std::weak_ptr<AppModel> weak);
   static boost::asio::awaitable<void> runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
                                                    bool recovery, std::uint64_t taskID);
   static boost::asio::awaitable<void> runAutomaticRestart(std::weak_ptr<AppModel> weak,
@@ -132,6 +149,7 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   Slot agentRuntimeAutomaticRestartTask_;
   std::uint64_t nextTaskID_ = 1;
   std::optional<foundation::ContinuousClock::time_point> agentRuntimeRecoveredAt_;
+  RecoveryRequestHandler recoveryRequestHandler_;
   bool isPreparingForApplicationTermination_ = false;
   CorvaneAccountWindowActivationRefreshThrottle windowActivationRefreshThrottle_{kWindowActivationRefreshInterval};
 };

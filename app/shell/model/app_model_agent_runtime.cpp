@@ -56,8 +56,9 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
   try {
     if (auto model = weak.lock(); !model) {
       co_return;
-    } else if (!model->agentRuntimeLifecycleTask_.task) {
-      co_await model->observeAgentRuntimeLifecycle(bus);
+    } else {
+      model->recoveryRequestHandler_ = [weak] { return runRecoveryRequest(weak); };
+      if (!model->agentRuntimeLifecycleTask_.task) co_await model->observeAgentRuntimeLifecycle(bus);
     }
     co_await bus->publishWorkAvailability(AgentRuntimeWorkAvailability::starting());
     if (recovery) {
@@ -259,6 +260,14 @@ boost::asio::awaitable<void> AppModel::startAgentRuntimeIfIdle() {
     launchAgentRuntime(true);
     if (auto task = agentRuntimeStartTask_.task) co_await task->ended();
   });
+}
+
+boost::asio::awaitable<void> AppModel::runRecoveryRequest(std::weak_ptr<AppModel> weak) {
+  if (auto model = weak.lock()) co_await model->startAgentRuntimeIfIdle();
+}
+
+boost::asio::awaitable<AppModel::RecoveryRequestHandler> AppModel::recoveryRequestHandler() {
+  return onStrand([this]() -> boost::asio::awaitable<RecoveryRequestHandler> { co_return recoveryRequestHandler_; });
 }
 
 boost::asio::awaitable<void> AppModel::resumeAgentRuntimeIfNeeded() {

@@ -133,6 +133,27 @@ TEST_F(AppModelTest, ARuntimeThatDiesRestartsOnceButNotWithinTwoSecondsOfARecove
   EXPECT_EQ(statesUntil(count + 3, count), (std::vector{Launch::failed, Launch::starting, Launch::ready}));
 }
 
+TEST_F(AppModelTest, TheRecoveryRequestHandlerOfAStartRecoversTheRuntimeWhileTheModelExists) {
+  makeModel();
+  EXPECT_FALSE(await(model_->recoveryRequestHandler())) << "a handler before any start";
+  await(model_->start());
+  statesUntil(3);
+  const auto handler = await(model_->recoveryRequestHandler());
+  ASSERT_TRUE(handler);
+  // Ready: nothing to recover.
+  await(handler());
+  EXPECT_EQ(shownCount(), 3u);
+  EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
+  // Returns once the recovery start has ended.
+  await(handler());
+  EXPECT_EQ(statesUntil(7, 5), (std::vector{Launch::starting, Launch::ready}));
+  EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
+  const std::weak_ptr<AppModel> weak = model_;
+  model_.reset();
+  ASSERT_TRUE(weak.expired()) << "the handler keeps the model alive";
+  await(handler());  // the model is gone: nothing happens
+}
+
 TEST_F(AppModelTest, AHomeHeldElsewhereIsWaitedOutEveryTwoHundredMilliseconds) {
   std::filesystem::create_directories(home());
   MacOSVadedAppServerOwnership other(home());

@@ -1,6 +1,7 @@
 #pragma once
 // Starts the app-server child with exactly the given command line and environment on three pipes.
-// The executable is the verified package's open app-server, so the file run is the file checked.
+// The executable is the verified package's open app-server, so the file run is the file checked. The
+// child leads a process group of its own.
 // The caller owns the child: it drains standard error, hands the pipes to the initialize exchange
 // and the client, and observes the termination.
 #include <expected>

@@ -1,0 +1,45 @@
+#include "app/shell/composition/conversation_history_composition.hpp"
+
+#include <boost/asio/strand.hpp>
+
+#include "app/conversation/history_catalog/services/agent_runtime_bus_conversation_list_evidence_source.hpp"
+#include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
+#include "platform/application_locations.hpp"
+
+namespace wayfern {
+
+namespace {
+
+constexpr const char* kAgentWorkspacesFolderName = "AgentWorkspaces";
+
+ConversationHistoryWorkspaceResolver workspaceResolverOf(const platform::ApplicationLocations& locations) {
+  auto applicationSupport = locations.applicationSupport();
+  if (!applicationSupport) {
+    return ConversationHistoryWorkspaceResolver::unavailable(
+        ConversationHistoryWorkspaceResolutionFailure::storageUnavailable(applicationSupport.error()));
+  }
+  return ConversationHistoryWorkspaceResolver::available(
+      std::make_shared<FileSystemConversationHistoryWorkspaceResolver>(*applicationSupport / kAgentWorkspacesFolderName));
+}
+
+}  // namespace
+
+ConversationHistoryServices composeConversationHistory(const platform::ApplicationLocations& locations,
+                                                       const AgentRuntimeService& runtime,
+                                                       const boost::asio::any_io_executor& executor,
+                                                       foundation::Clock& clock) {
+  auto resolver = workspaceResolverOf(locations);
+  const auto bus = runtime.bus();
+  ConversationHistoryCatalogLoader::Runtime loaderRuntime(bus);
+  if (!bus) loaderRuntime = std::unexpected(runtime.failure()->plainText());
+  auto catalog = std::make_shared<ConversationHistoryCatalog>(
+      boost::asio::make_strand(executor), ConversationHistoryCatalogLoader(std::move(loaderRuntime), resolver, clock));
+  std::shared_ptr<ConversationListEvidenceSource> source;
+  if (bus) source = std::make_shared<AgentRuntimeBusConversationListEvidenceSource>(bus);
+  auto listChanges =
+      std::make_shared<ConversationHistoryListChanges>(boost::asio::make_strand(executor), std::move(source), resolver);
+  return {std::move(resolver), std::move(catalog), std::move(listChanges)};
+}
+
+}  // namespace wayfern

@@ -1,0 +1,35 @@
+#pragma once
+// The history services of the application: one workspace resolver on the agent workspaces root, shared
+// by the catalog and the list-change fan-out, both on the composed agent runtime. Neither fails to
+// compose: an unlocatable root or a missing runtime shows in each query's failure instead.
+#include <memory>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
+#include "foundation/concurrency/clock.hpp"
+
+namespace platform {
+class ApplicationLocations;
+}
+
+namespace wayfern {
+
+class ConversationHistoryCatalog;
+class ConversationHistoryListChanges;
+
+struct ConversationHistoryServices {
+  ConversationHistoryWorkspaceResolver workspaceResolver;
+  std::shared_ptr<ConversationHistoryCatalog> catalog;
+  std::shared_ptr<ConversationHistoryListChanges> listChanges;
+};
+
+// The resolver's root is <Application Support>/Corvane Talvo/AgentWorkspaces, looked up, not created.
+// Each service runs on a strand of its own made from `executor`; `clock` outlives them.
+ConversationHistoryServices composeConversationHistory(const platform::ApplicationLocations& locations,
+                                                       const AgentRuntimeService& runtime,
+                                                       const boost::asio::any_io_executor& executor,
+                                                       foundation::Clock& clock);
+
+}  // namespace wayfern

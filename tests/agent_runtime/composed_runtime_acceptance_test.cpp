@@ -1,0 +1,181 @@
+// The composed agent runtime in one run, as the application composes it with a relay: the real
+// responses relay program among the package's helpers, the stand-in runtime as the package's
+// app-server, over real pipes and loopback sockets. Start, one conversation, stop.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
+#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using Availability = AgentRuntimeWorkAvailability::Case;
+using ChannelFailure = AgentRuntimeDeliveryChannelFailure::Case;
+using Evidence = AgentRuntimeConversationListChangeEvidence;
+
+VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
+
+// Whether something accepts connections on the loopback port.
+bool accepts(int port) {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(socket);
+  return connected;
+}
+
+// The runtime's requests of one method, as the stand-in received them.
+std::vector<VadedJSONValue> requestsOf(const std::string& received, std::string_view method) {
+  std::vector<VadedJSONValue> params;
+  std::istringstream lines(received);
+  for (std::string line; std::getline(lines, line);) {
+    auto message = foundation::readJson(line);
+    if (message && message->findString("method") && *message->findString("method") == method) {
+      params.push_back(*message->find("params"));
+    }
+  }
+  return params;
+}
+
+class ComposedRuntimeAcceptanceTest : public testing::CompositionFixture {
+ protected:
+  ComposedRuntimeAcceptanceTest() {
+    const auto helper = resourceRoot().parent_path() / "Helpers" / "corvane-talvo-responses-relay";
+    std::filesystem::create_directories(helper.parent_path());
+    std::filesystem::copy_file(RESPONSES_RELAY_PROGRAM_PATH, helper);
+    // The version probe runs with the application's environment: the stand-in finds its folder by it.
+    ::setenv("VADED_HOME", home().c_str(), 1);
+  }
+
+  std::string received() const { return testing::readTestFile(standInFile("received.jsonl")); }
+};
+
+TEST_F(ComposedRuntimeAcceptanceTest, StartsWithItsRelayHoldsAConversationAndStopsEverything) {
+  auto inputs = this->inputs();
+  // The relay serves only the maker's model router under the application's service name.
+  inputs.serviceBaseURL = CT_MODEL_ROUTER_BASE_URL;
+  inputs.relayServiceName = "corvane-talvo";
+  auto composed = composeAgentRuntime(std::move(inputs));
+  bus_ = composed.service.bus();
+  ASSERT_TRUE(bus_) << composed.service.failure()->plainText();
+  testing::writeTestFile(standInFile("scenario.json"), R"({"rules": [
+    {"on": "request", "method": "thread/start", "do": [
+      {"op": "respond", "merge": {"thread": {"id": "thr_1"}}},
+      {"op": "notify", "method": "thread/started", "params": {"thread": {"id": "thr_1", "preview": "", "cwd": "/home/u",
+        "updatedAt": 1700000000, "status": {"type": "idle"}, "ephemeral": false, "source": "appServer"}}}]},
+    {"on": "request", "method": "turn/start", "do": [
+      {"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "inProgress"}}},
+      {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "Hel"}},
+      {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "lo"}},
+      {"op": "notify", "method": "turn/completed", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "completed"}}}]}
+  ]})");
+
+  // Compose and start: observers see starting, then available.
+  auto updates = await(bus_->workAvailabilityUpdates());
+  EXPECT_EQ(await(updates->next())->kind(), Availability::unavailable);
+  auto conversationList = std::make_shared<AgentRuntimeBus::ConversationListChangeStream>(
+      foundation::StreamBuffering::newest(64));
+  await(bus_->conversationListChanges(conversationList, foundation::Uuid::random()));
+  auto starting = launch(updates->next());
+  const auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  EXPECT_EQ(starting.get()->kind(), Availability::starting);
+  EXPECT_EQ(await(updates->next())->kind(), Availability::available);
+
+  // The relay runs and answers on the loopback port the runtime was given as its model provider.
+  const auto launch = testing::readTestFile(standInFile("launch.json"));
+  std::smatch relayAddress;
+  ASSERT_TRUE(std::regex_search(launch, relayAddress, std::regex(R"(model_providers\.corvane\.base_url=\\"http://127\.0\.0\.1:(\d+))")))
+      << launch;
+  const int relayPort = std::stoi(relayAddress[1].str());
+  EXPECT_TRUE(accepts(relayPort)) << "the relay does not answer on port " << relayPort;
+  // The version probe, then the handshake.
+  EXPECT_TRUE(std::filesystem::exists(standInFile("version-launch.json")));
+  const auto handshake = received();
+  EXPECT_LT(handshake.find(R"("method":"initialize")"), handshake.find(R"({"method":"initialized"})"));
+  const auto generation = await(bus_->runtimeGeneration());
+  ASSERT_TRUE(generation);
+  EXPECT_EQ(await(conversationList->next()), Evidence::generationAvailable(*generation));
+
+  // One conversation: the thread start carries the host-owned tools, the instructions with the four
+  // required skills and the model-service header.
+  const auto responses = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::runtime())).value();
+  const auto receipt = await(bus_->startThread(json(R"({"cwd": "/home/u"})"), responses->id(), deadlineIn(30s)));
+  ASSERT_TRUE(receipt) << receipt.error().diagnosticCode();
+  const auto threadStarts = requestsOf(received(), "thread/start");
+  ASSERT_EQ(threadStarts.size(), 1u);
+  const auto& threadStart = threadStarts[0];
+  ASSERT_TRUE(threadStart.find("dynamicTools") && threadStart.find("dynamicTools")->ifArray());
+  EXPECT_FALSE(threadStart.find("dynamicTools")->ifArray()->empty());
+  const std::string* instructionsText = threadStart.findString("developerInstructions");
+  const std::string instructions = instructionsText ? *instructionsText : "";
+  int requiredSkills = 0;
+  for (auto at = instructions.find("# Required skill:"); at != std::string::npos;
+       at = instructions.find("# Required skill:", at + 1)) {
+    ++requiredSkills;
+  }
+  EXPECT_EQ(requiredSkills, 4) << instructions;
+  EXPECT_TRUE(threadStart.find("config") && threadStart.find("config")->find(modelServiceHeaderConfigKey));
+  const auto started = await(conversationList->next());
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(started->kind(), Evidence::Case::started);
+
+  // The turn start carries the thread, the submission time last and the source window; the
+  // notifications reach the thread's channel in the runtime's order.
+  const auto thread = receipt->threadID;
+  const auto threadChannel = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread))).value();
+  const auto turn = await(bus_->startTurn(thread, json(R"({"input": [{"type": "text", "text": "hi"}], "clientUserMessageId": "c-1"})"),
+                                          AgentRuntimeSourceWindowArgument::window({42, "Editor", "org.example.editor"}),
+                                          std::nullopt, threadChannel->id(), deadlineIn(30s)));
+  ASSERT_TRUE(turn) << turn.error().diagnosticCode();
+  const auto turnStarts = requestsOf(received(), "turn/start");
+  ASSERT_EQ(turnStarts.size(), 1u);
+  ASSERT_TRUE(turnStarts[0].findString("threadId"));
+  EXPECT_EQ(*turnStarts[0].findString("threadId"), "thr_1");
+  const auto& input = *turnStarts[0].find("input")->ifArray();
+  ASSERT_FALSE(input.empty());
+  EXPECT_TRUE(isMessageSubmissionTimeItem(input.back()));
+  EXPECT_TRUE(turnStarts[0].find("additionalContext") &&
+              turnStarts[0].find("additionalContext")->find("corvane_talvo_source_window"));
+  std::vector<std::string> methods;
+  while (methods.size() < 4) {
+    auto batch = await(threadChannel->receive(64)).value().value();
+    for (const auto& item : batch) {
+      if (const auto* notification = std::get_if<AgentRuntimeDelivery::Notification>(&item.payload())) {
+        methods.push_back(notification->method);
+      }
+    }
+  }
+  EXPECT_EQ(methods, (std::vector<std::string>{"turn/started", "item/agentMessage/delta", "item/agentMessage/delta",
+                                               "turn/completed"}));
+
+  // Stop: every channel ends, the runtime and its relay with them.
+  ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
+  EXPECT_EQ(await(updates->next())->kind(), Availability::unavailable);
+  for (const auto& channel : {threadChannel, responses}) {
+    EXPECT_EQ(await(channel->next()).error().kind(), ChannelFailure::runtimeStopped);
+  }
+  EXPECT_NE(::kill(identity->processIdentifier, 0), 0) << "the runtime process still runs";
+  EXPECT_FALSE(accepts(relayPort)) << "the relay still answers after the stop";
+  EXPECT_TRUE(reports_->reports().empty());
+}
+
+}  // namespace
+}  // namespace wayfern
