@@ -40,7 +40,9 @@ TEST(CorvaneAccountState, CarriesTheReadySnapshotOrTheKeptAccount) {
 }
 
 TEST(CorvaneAccountState, PredicatesFollowTheCaseAndTheKeptAccount) {
-  const auto kept = CorvaneAuthenticatedAccount::identified(CorvaneUserProfile{.id = "user-1"});
+  CorvaneUserProfile profile;
+  profile.id = "user-1";
+  const auto kept = CorvaneAuthenticatedAccount::identified(profile);
   const CorvaneSignInAttemptID attempt{foundation::Uuid::random()};
   const auto deleteFailed = CorvaneSignOutFailure::credentialDelete(CorvaneCredentialFailure::keychainWriteFailed(-1));
   const auto detailsUnavailable = CorvaneAccountServiceFailure::accountDetailsUnavailable();
