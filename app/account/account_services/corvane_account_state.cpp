@@ -17,4 +17,21 @@ std::optional<CorvaneAuthenticatedAccount> CorvaneAccountState::account() const 
       value_);
 }
 
+bool CorvaneAccountState::isSignedIn() const {
+  switch (kind()) {
+    case Case::ready:
+    case Case::refreshFailed: return true;
+    case Case::signOutFailed: return std::get<SignOutFailed>(value_).activeAccount.has_value();
+    default: return false;
+  }
+}
+
+bool CorvaneAccountState::hasAccount() const { return account().has_value(); }
+
+std::optional<CorvaneSignInAttemptID> CorvaneAccountState::signInAttemptID() const {
+  const auto* signingIn = std::get_if<SigningIn>(&value_);
+  if (signingIn == nullptr || signingIn->activeAccount) return std::nullopt;
+  return signingIn->attemptID;
+}
+
 }  // namespace wayfern

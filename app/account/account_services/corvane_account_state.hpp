@@ -74,6 +74,8 @@ class CorvaneAccountState {
   using Value = std::variant<SignedOut, SigningIn, Refreshing, SigningOut, Ready, SignInFailed, RefreshFailed,
                              SignOutFailed, Idle>;
 
+  // A new service's state.
+  CorvaneAccountState() : value_(Idle{}) {}
   template <typename Alternative>
   requires std::is_constructible_v<Value, Alternative> CorvaneAccountState(Alternative state)
       : value_(std::move(state)) {}
@@ -84,6 +86,12 @@ class CorvaneAccountState {
   // The account the state carries: `complete` for `ready`, the active account of the states that keep
   // one, nothing for `signedOut` and `idle`.
   std::optional<CorvaneAuthenticatedAccount> account() const;
+  // Signed in: `ready`, `refreshFailed` (with or without an account), `signOutFailed` that keeps one.
+  bool isSignedIn() const;
+  // `ready`, or a state whose active account is present.
+  bool hasAccount() const;
+  // The attempt a person may still cancel: that of a `signingIn` state without an account.
+  std::optional<CorvaneSignInAttemptID> signInAttemptID() const;
 
   friend bool operator==(const CorvaneAccountState&, const CorvaneAccountState&) = default;
 

@@ -286,5 +286,27 @@ TEST(VodiDUDModelServiceTest, ASelectionCountsOnceTheRelayTookItAndIsStoredForTh
   EXPECT_EQ(world.relayState("serviceEpoch"), "1");
 }
 
+TEST(VodiDUDModelServiceTest, ARouteUnreadableSettingsKeptFromTheRelayIsRetriedOnRequest) {
+  VodiDUDServiceWorld world;
+  const auto settingsFile = world.package().directory() / "settings" / "settings-v1.json";
+  foundation::testing::writeTestFile(settingsFile, "{ not settings");
+  world.script("status", kNotConnected);
+  world.startRelay();
+  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.routeFailureCode.has_value(); });
+  EXPECT_EQ(world.state().routeFailureCode, "settingsUnavailable");
+  world.run(world.service().retryRoute());
+  EXPECT_EQ(world.state().routeFailureCode, "settingsUnavailable") << "the settings are still unreadable";
+
+  std::filesystem::remove(settingsFile);
+  world.run(world.service().retryRoute());
+  const auto state = world.state();
+  EXPECT_TRUE(state.routeSynchronized);
+  EXPECT_EQ(state.routeFailureCode, std::nullopt);
+  EXPECT_EQ(world.relayState("service"), quoted("corvane"));
+  // A synchronised route is left alone.
+  world.run(world.service().retryRoute());
+  EXPECT_EQ(std::ranges::count(world.relayCommands(), std::string("selectService 1")), 1);
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -127,6 +127,18 @@ boost::asio::awaitable<MacOSCorvaneNativeAuthenticator::CancelResult> MacOSCorva
   });
 }
 
+boost::asio::awaitable<std::optional<CorvaneAuthenticationFailure>>
+MacOSCorvaneNativeAuthenticator::releaseSignInAttempt(CorvaneSignInAttemptID attemptID) {
+  return onStrand([this, attemptID]() -> boost::asio::awaitable<std::optional<CorvaneAuthenticationFailure>> {
+    cancelledBeforeStart_.erase(attemptID);
+    const auto attempt = signInAttempts_.find(attemptID);
+    if (attempt == signInAttempts_.end()) co_return std::nullopt;
+    auto recorded = std::move(attempt->second.cancellationFailure);
+    signInAttempts_.erase(attempt);
+    co_return recorded;
+  });
+}
+
 boost::asio::awaitable<bool> MacOSCorvaneNativeAuthenticator::handleCallbackURL(std::string url) {
   return onStrand([this, url = std::move(url)]() -> boost::asio::awaitable<bool> {
     // The servers of the attempts still open; they stay alive while this walks them.

@@ -56,6 +56,8 @@ class MacOSCorvaneNativeAuthenticator final : public foundation::Actor {
 
   boost::asio::awaitable<SignInResult> signIn(CorvaneSignInAttemptID attemptID, CorvaneNativeLoginLocale locale);
   boost::asio::awaitable<CancelResult> cancelSignIn(CorvaneSignInAttemptID attemptID);
+  // Forgets the attempt once its caller is done with it; the failure its cancellation recorded, if any.
+  boost::asio::awaitable<std::optional<CorvaneAuthenticationFailure>> releaseSignInAttempt(CorvaneSignInAttemptID attemptID);
   // True when an attempt took the URL as its callback.
   boost::asio::awaitable<bool> handleCallbackURL(std::string url);
   boost::asio::awaitable<SignOutResult> signOut();

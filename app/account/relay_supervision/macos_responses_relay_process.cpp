@@ -20,6 +20,7 @@ extern char** environ;
 #include <chrono>
 #include <csignal>
 
+#include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/responses_relay_readiness.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
 #include "foundation/concurrency/deadline.hpp"
@@ -92,11 +93,13 @@ boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSR
   return onStrand([self = shared_from_this(), onUnexpectedExit = std::move(onUnexpectedExit)]() mutable
                   -> boost::asio::awaitable<std::expected<std::string, Failure>> {
     if (self->process_) co_return std::unexpected(Failure::responsesRelayAlreadyRunning());
-    const auto version = co_await self->probeVersion();
+    auto executable = self->verifiedExecutable();
+    if (!executable) co_return std::unexpected(std::move(executable.error()));
+    const auto version = co_await self->probeVersion(*executable);
     if (!version) co_return std::unexpected(version.error());
     // Another start may have won the race during the probe.
     if (self->process_) co_return std::unexpected(Failure::responsesRelayAlreadyRunning());
-    auto launched = self->launch(std::move(onUnexpectedExit));
+    auto launched = self->launch(*executable, std::move(onUnexpectedExit));
     if (!launched) co_return std::unexpected(launched.error());
     const std::shared_ptr<Child> child = *launched;
 
@@ -139,10 +142,19 @@ boost::asio::awaitable<std::optional<std::int32_t>> MacOSResponsesRelayProcess::
   });
 }
 
-boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSResponsesRelayProcess::probeVersion() {
+std::expected<platform::ExecutableFile, VadedAppServerFailure> MacOSResponsesRelayProcess::verifiedExecutable() const {
+  if (!configuration_.bundleVerifier) return platform::ExecutableFile(configuration_.executablePath);
+  auto verified = configuration_.bundleVerifier->verify(configuration_.executablePath);
+  if (!verified) return std::unexpected(std::move(verified.error()));
+  return platform::ExecutableFile(std::make_shared<const foundation::UniqueDescriptor>(std::move(*verified)),
+                                  configuration_.executablePath);
+}
+
+boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSResponsesRelayProcess::probeVersion(
+    platform::ExecutableFile executable) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  auto spawned = platform::ChildProcess::spawn(configuration_.executablePath, {"--version"}, environment);
+  auto spawned = platform::ChildProcess::spawn(executable, {"--version"}, environment);
   if (!spawned) co_return std::unexpected(Failure::responsesRelayVersionProbeFailed(spawned.error().describe()));
   Child probe(std::move(*spawned));
   probe.process.closeStandardInput();
@@ -188,13 +200,13 @@ std::vector<std::string> MacOSResponsesRelayProcess::arguments() const {
 }
 
 std::expected<std::shared_ptr<MacOSResponsesRelayProcess::Child>, VadedAppServerFailure>
-MacOSResponsesRelayProcess::launch(UnexpectedExitHandler onUnexpectedExit) {
+MacOSResponsesRelayProcess::launch(const platform::ExecutableFile& executable, UnexpectedExitHandler onUnexpectedExit) {
   const auto home = userHomeDirectory();
   if (!home) return std::unexpected(Failure::responsesRelayLaunchFailed(home.error()));
   // Nothing of this process's environment reaches the relay.
   const std::vector<std::string> environment{"HOME=" + *home, "LANG=en_US.UTF-8",
                                              "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
-  auto spawned = platform::ChildProcess::spawn(configuration_.executablePath, arguments(), environment);
+  auto spawned = platform::ChildProcess::spawn(executable, arguments(), environment);
   if (!spawned) return std::unexpected(Failure::responsesRelayLaunchFailed(spawned.error().describe()));
   auto child = std::make_shared<Child>(std::move(*spawned));
   child->unexpectedExitHandler = std::move(onUnexpectedExit);

@@ -17,9 +17,9 @@
 // Standard error carries the relay's diagnostic lines: the diagnostics reader takes them from the first
 // byte, and takes a final drain once the child has ended.
 //
-// Before each launch the program is asked for its version ("--version"), which must be exactly the
-// relay's version line. Not built yet: the check of the program's signature before it runs (the
-// verifier exists; the composition does not hand the supervisor a validator yet).
+// Before each launch the program is proven by the bundle verifier (when the configuration has one) and
+// asked for its version ("--version"), which must be exactly the relay's version line; the version
+// probe and the launch run the file the verifier opened.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -105,10 +105,13 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
   };
 
   std::vector<std::string> arguments() const;
+  // The program to run: the verified file, or the configured path when there is no verifier.
+  std::expected<platform::ExecutableFile, VadedAppServerFailure> verifiedExecutable() const;
   // Runs the program with "--version" and checks its line.
-  boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> probeVersion();
+  boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> probeVersion(platform::ExecutableFile executable);
   // Launches the child and makes it the current one.
-  std::expected<std::shared_ptr<Child>, VadedAppServerFailure> launch(UnexpectedExitHandler onUnexpectedExit);
+  std::expected<std::shared_ptr<Child>, VadedAppServerFailure> launch(const platform::ExecutableFile& executable,
+                                                                     UnexpectedExitHandler onUnexpectedExit);
   // Drains its standard error, watches for its end and readies its control pipe.
   std::expected<void, VadedAppServerFailure> attach(const std::shared_ptr<Child>& child);
   boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> awaitReadiness(

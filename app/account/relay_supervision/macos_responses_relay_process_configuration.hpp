@@ -2,9 +2,12 @@
 // How the responses relay is launched and how long its supervisor waits for it.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace wayfern {
+
+class MacOSResponsesRelayBundleVerifier;
 
 struct MacOSResponsesRelayProcessConfiguration {
   std::filesystem::path executablePath;
@@ -15,6 +18,9 @@ struct MacOSResponsesRelayProcessConfiguration {
   std::int32_t readinessTimeoutMilliseconds = 10'000;
   // Limit of each wait for the child's end: after SIGTERM, and again after SIGKILL.
   std::int32_t terminationTimeoutMilliseconds = 5'000;
+  // Proves the program before each launch, which then runs the very file it checked. None only where
+  // the relay is a test's own script.
+  std::shared_ptr<const MacOSResponsesRelayBundleVerifier> bundleVerifier = nullptr;
 
   friend bool operator==(const MacOSResponsesRelayProcessConfiguration&,
                          const MacOSResponsesRelayProcessConfiguration&) = default;

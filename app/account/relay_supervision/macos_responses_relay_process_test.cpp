@@ -13,11 +13,18 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
+#include "app/agent_runtime/process/package/code_signing_key.hpp"
+#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
+#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
+#include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
+#include "foundation/crypto/sha256.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -174,6 +181,41 @@ TEST_F(ResponsesRelayProcessTest, StartsARelayThatServesOnLoopbackUntilTerminate
   EXPECT_FALSE(processExists(*processIdentifier));
   EXPECT_TRUE(unexpectedExits_.empty());
   EXPECT_TRUE(run(relay->terminateChild())) << "no child is left to end";
+}
+
+TEST_F(ResponsesRelayProcessTest, StartRunsOnlyAProgramTheBundleVerifierProves) {
+  const auto keys = generateCodeSigningKeyPair().value();
+  const auto manifestPath = directory_.path() / "code-signing.json";
+  const auto relayDigest = foundation::sha256Hex(foundation::testing::readTestFile(STAND_IN_RESPONSES_RELAY_PATH));
+  const auto verifierListing = [&](std::string_view digest) {
+    VadedCodeSigningManifest manifest{codeSigningTeamIdentifier(keys.publicKey), {}};
+    manifest.entries.push_back({"relay", std::string(kResponsesRelaySigningIdentifier),
+                                *VadedRuntimeDigest::make(std::string(digest)), true});
+    if (!writeSignedVadedCodeSigningManifest(manifest, keys.privateKey, manifestPath)) {
+      throw std::runtime_error("cannot write the manifest");
+    }
+    return std::make_shared<const MacOSResponsesRelayBundleVerifier>(
+        std::make_shared<const MacOSVadedCodeSignatureValidator>(keys.publicKey, manifestPath));
+  };
+  const auto verifiedSupervisor = [&](std::shared_ptr<const MacOSResponsesRelayBundleVerifier> verifier) {
+    MacOSResponsesRelayProcessConfiguration configuration{STAND_IN_RESPONSES_RELAY_PATH, "https://router.example/llm/v1",
+                                                          "corvane-talvo"};
+    configuration.bundleVerifier = std::move(verifier);
+    return MacOSResponsesRelayProcess::create(io_.get_executor(), clock_, std::move(configuration), std::nullopt,
+                                              [](const ResponsesRelayDiagnosticEvidence&) {});
+  };
+
+  const auto proven = verifiedSupervisor(verifierListing(relayDigest));
+  const StartResult started = run(proven->start(recordExits()));
+  ASSERT_TRUE(started.has_value()) << started.error().plainText();
+  EXPECT_EQ(askOverHTTP(*started), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(run(proven->terminateChild()));
+
+  const auto refused = verifiedSupervisor(verifierListing(std::string(64, '0')));
+  const StartResult failed = run(refused->start(recordExits()));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind(), Failure::Case::codeSignatureInvalid) << failed.error().plainText();
+  EXPECT_EQ(run(refused->childProcessIdentifier()), std::nullopt);
 }
 
 TEST_F(ResponsesRelayProcessTest, LaunchesWithTheFixedCommandLineAndOnlyItsOwnEnvironment) {
@@ -482,6 +524,24 @@ TEST_F(ResponsesRelayProcessTest, ARelayThatNeverAnswersTimesOutAndACommandWaiti
   EXPECT_EQ(first.get(), ControlResult(std::unexpected(ControlFailure::of(ControlCase::timedOut))));
   EXPECT_EQ(second.get(), ControlResult(std::unexpected(ControlFailure::of(ControlCase::previousOutcomeUnknown))));
   EXPECT_EQ(readControlRecord(record).size(), 1u) << "the waiting command was never written";
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
+TEST_F(ResponsesRelayProcessTest, EpochsThatWouldPassTheLargestValueAreRefusedBeforeAnythingIsSent) {
+  const auto relay = supervisor(relayProgram({}));
+  ASSERT_TRUE(run(relay->start(recordExits())).has_value());
+  constexpr auto kLargest = std::numeric_limits<std::uint64_t>::max();
+  ResponsesRelayControlRequest prepare{ResponsesRelayControlAction::prepareCorvane, kLargest};
+  prepare.accessToken = "aaa.bbb.ccc";
+  ASSERT_EQ(run(relay->sendControlCommand(std::move(prepare))), MacOSResponsesRelayProcess::ControlResult());
+  ASSERT_EQ(run(relay->commitCorvaneCredential(kLargest)), MacOSResponsesRelayProcess::ControlResult());
+
+  const auto exhausted = ResponsesRelayControlChannelFailure::of(ResponsesRelayControlChannelFailure::Case::sequenceExhausted);
+  EXPECT_EQ(run(relay->prepareCorvaneCredential("ddd.eee.fff")).error(), exhausted);
+  EXPECT_EQ(run(relay->clearCorvaneCredential()).error(), exhausted);
+  // Nothing was sent: the channel still answers the next command.
+  EXPECT_EQ(run(relay->sendControlCommand({ResponsesRelayControlAction::clearVodiDUD, 1})),
+            MacOSResponsesRelayProcess::ControlResult());
   EXPECT_TRUE(run(relay->terminateChild()));
 }
 
