@@ -54,10 +54,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
-  notification.params = attachNotificationTelemetry(notification.method, std::move(notification.params));
+  notification.params = co_await attachNotificationTelemetry(notification.method, std::move(notification.params));
   reportRuntimeNotification(notification.method, notification.params);
   co_await publishThreadNotification(notification.method, notification.params);
   if (notification.method == "skills/changed") {
+    discardAllPrewarmedThreads();
     // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
     std::vector<Channel> channels;
     for (const auto& [id, channel] : channels_) channels.push_back(channel);
@@ -84,6 +85,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(AgentRunti
   }
   const auto threadID = scope->threadID();
   if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
+  trackContextCompactionItem(method, params, threadID);
   if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
     delivery = AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::invalidTurnLifecycle(method, std::move(*failure)),
                                                     false);
@@ -98,6 +100,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   const auto* result = std::get_if<VadedJSONValue>(&response.outcome.payload());
   const bool succeeded = result != nullptr;
   if (response.originID && result != nullptr) applyCommandResponse(*response.originID, *result);
+  std::optional<VadedJSONValue> lateResult;
+  if (result != nullptr) lateResult = *result;
   auto delivery = AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome));
   std::optional<AgentRuntimePendingCommand> command;
   if (response.originID) command = takePendingCommand(*response.originID, succeeded);
@@ -107,6 +111,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   }
   // The slot the request kept for this answer.
   co_await commandGate_->release();
+  // A prewarm's own start is settled by the prewarm.
+  if (command->responseChannelID &&
+      co_await handleLatePrewarmResponse(*command->responseChannelID, std::move(lateResult))) {
+    co_return;
+  }
   // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
   if (command->responseChannelID) {
     if (const auto channel = channels_.find(*command->responseChannelID); channel != channels_.end()) {
