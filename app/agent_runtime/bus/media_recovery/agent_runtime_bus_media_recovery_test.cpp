@@ -9,8 +9,8 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
+#include "app/agent_runtime/bus/testing/media_recovery_scenario.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
-#include "foundation/json/json_text.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
@@ -18,6 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::jsonValue;
+using testing::threadOneCompactionItemAction;
+using testing::threadOneTurnAction;
 
 class RecordingMediaRecoveryRelay final : public AgentMediaRecoveryRelay {
  public:
@@ -42,34 +44,6 @@ class RecordingMediaRecoveryRelay final : public AgentMediaRecoveryRelay {
   mutable std::mutex mutex_;
   std::vector<std::string> log_;
 };
-
-// A turn notification of thread-1 as the scenario writes it.
-std::string recoveryTurnNotification(std::string_view method, std::string_view turn, std::string_view status) {
-  return R"({"op": "notify", "method": ")" + std::string(method) + R"(", "params": {"threadId": "thread-1", "turn": {"id": ")" +
-         std::string(turn) + R"(", "status": ")" + std::string(status) + R"("}}})";
-}
-
-std::string recoveryCompactionItem(std::string_view method, std::string_view turn) {
-  return R"({"op": "notify", "method": ")" + std::string(method) + R"(", "params": {"threadId": "thread-1", "turnId": ")" +
-         std::string(turn) + R"(", "item": {"id": "i-1", "type": "contextCompaction"}}})";
-}
-
-// The user's turn "turn-f", refused by the model service for its media.
-std::string refusedTurnRule() {
-  const auto serviceError = std::string(R"({"error": {"type": "invalid_request_error", "code": "validation_error",)") +
-                            R"( "message": "media inputs exceed the encoded media budget after processing"}})";
-  const VadedJSONValue completed(VadedJSONObject{
-      {"threadId", "thread-1"},
-      {"turn", VadedJSONObject{{"id", "turn-f"}, {"status", "failed"}, {"error", VadedJSONObject{{"message", serviceError}}}}}});
-  return R"({"on": "request", "method": "turn/start", "times": 1, "do": [
-    {"op": "respond", "result": {"turn": {"id": "turn-f", "status": "inProgress"}}},)" +
-         recoveryTurnNotification("turn/started", "turn-f", "inProgress") +
-         R"(, {"op": "notify", "method": "turn/completed", "params": )" + foundation::writeJson(completed).value() + "}]}";
-}
-
-constexpr std::string_view kIdleThreadRules = R"(
-  {"on": "request", "method": "thread/queue/list", "do": [{"op": "respond", "result": {"data": [], "nextCursor": null}}]},
-  {"on": "request", "method": "thread/read", "do": [{"op": "respond", "result": {"thread": {"id": "thread-1", "status": {"type": "idle"}}}}]})";
 
 class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
  protected:
@@ -100,18 +74,6 @@ class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
     return false;
   }
 
-  // The requests the stand-in received, by method, in order.
-  std::vector<std::string> receivedMethods() const {
-    std::vector<std::string> methods;
-    const auto received = foundation::testing::readTestFile(standInFile("received.jsonl"));
-    for (std::size_t start = 0, end; (end = received.find('\n', start)) != std::string::npos; start = end + 1) {
-      const auto line = foundation::readJson(std::string_view(received).substr(start, end - start));
-      if (!line || !line->find("id")) continue;
-      if (const auto* method = line->findString("method")) methods.push_back(*method);
-    }
-    return methods;
-  }
-
   std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = std::make_shared<MacOSCorvaneCredentialBroker>(
       io_.get_executor(),
       std::make_shared<MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(), "bus-recovery"),
@@ -123,20 +85,14 @@ class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
 };
 
 TEST_F(AgentRuntimeBusMediaRecoveryTest, ARefusedTurnIsCompactedAndContinuedOnce) {
-  composeRecovering(refusedTurnRule() + "," + std::string(kIdleThreadRules) + R"(,
-    {"on": "request", "method": "thread/compact/start", "do": [{"op": "respond", "result": {}},)" +
-                    recoveryTurnNotification("turn/started", "turn-c", "inProgress") + "," + recoveryCompactionItem("item/started", "turn-c") +
-                    "," + recoveryCompactionItem("item/completed", "turn-c") + "," +
-                    recoveryTurnNotification("turn/completed", "turn-c", "completed") + R"(]},
-    {"on": "request", "method": "turn/start", "do": [{"op": "respond", "result": {"turn": {"id": "turn-k", "status": "inProgress"}}},)" +
-                    recoveryTurnNotification("turn/started", "turn-k", "inProgress") + "," +
-                    recoveryTurnNotification("turn/completed", "turn-k", "completed") + "]}");
+  composeRecovering(testing::mediaRefusedTurnRule("turn-f") + "," + std::string(testing::kThreadOneIdleRules) + "," +
+                    testing::compactionRule() + "," + testing::continuationRule());
   sendRefusedTurn();
   ASSERT_TRUE(relayLogged(2));
   EXPECT_EQ(relay_->log(), (std::vector<std::string>{"begin thread-1 turn-f", "end thread-1 turn-f 42"}));
   const std::vector<std::string> expected{"turn/start",       "thread/queue/list", "thread/read",
                                           "thread/compact/start", "thread/queue/list", "thread/read", "turn/start"};
-  const auto received = receivedMethods();
+  const auto received = standInRequestMethods();
   ASSERT_GE(received.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(received.end() - static_cast<std::ptrdiff_t>(expected.size()), received.end()), expected);
   EXPECT_TRUE(standInReceived(R"("method":"thread/compact/start","params":{"threadId":"thread-1"})"));
@@ -150,10 +106,10 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, ARefusedTurnIsCompactedAndContinuedOnce
 }
 
 TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserMessageDuringTheRecoveryMakesItGiveWay) {
-  composeRecovering(refusedTurnRule() + R"(,
+  composeRecovering(testing::mediaRefusedTurnRule("turn-f") + R"(,
     {"on": "request", "method": "thread/queue/list", "times": 1, "do": [{"op": "hold", "label": "queue"}]},
     {"on": "request", "method": "turn/start", "do": [{"op": "release", "label": "queue", "result": {"data": []}}, {"op": "respond"}]},)" +
-                    std::string(kIdleThreadRules));
+                    std::string(testing::kThreadOneIdleRules));
   sendRefusedTurn();
   ASSERT_TRUE(standInReceived("thread/queue/list"));
   EXPECT_TRUE(route().mediaRecovery) << "the recovery waits for the runtime's answer";
@@ -167,10 +123,10 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserMessageDuringTheRecoveryMakesItGiv
 }
 
 TEST_F(AgentRuntimeBusMediaRecoveryTest, ACompactionOutlivingItsWaitClosesTheRelayScopeWhenItCompletes) {
-  composeRecovering(refusedTurnRule() + "," + std::string(kIdleThreadRules) + R"(,
+  composeRecovering(testing::mediaRefusedTurnRule("turn-f") + "," + std::string(testing::kThreadOneIdleRules) + R"(,
     {"on": "request", "method": "thread/compact/start", "do": [{"op": "respond", "result": {}},)" +
-                    recoveryTurnNotification("turn/started", "turn-c", "inProgress") + "," + recoveryCompactionItem("item/started", "turn-c") + R"(]},
-    {"on": "request", "method": "config/read", "do": [)" + recoveryTurnNotification("turn/completed", "turn-c", "completed") + "]}");
+                    threadOneTurnAction("turn/started", "turn-c", "inProgress") + "," + threadOneCompactionItemAction("item/started", "turn-c") + R"(]},
+    {"on": "request", "method": "config/read", "do": [)" + threadOneTurnAction("turn/completed", "turn-c", "completed") + "]}");
   sendRefusedTurn();
   ASSERT_TRUE(relayLogged(1));
   ASSERT_TRUE(standInReceived("thread/compact/start"));
