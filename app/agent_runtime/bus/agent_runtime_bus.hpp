@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
+#include "app/agent_runtime/bus/media_recovery/agent_media_recovery_relay.hpp"
+#include "app/agent_runtime/bus/media_recovery/media_recovery_failure.hpp"
+#include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/server_requests/browser_connection_setup_reply_authorization.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_mcp_elicitation_url_failure.hpp"
@@ -110,6 +114,12 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
     // The vision route a turn uses when its start chose none of its own.
     std::optional<ComputerVisionServiceSelection> visionServiceSelection = std::nullopt;
+    // The user's personal instructions as they stand now; absent, or nothing returned: no thread is
+    // prewarmed or adopted.
+    std::function<std::optional<std::string>()> personalizationSnapshot = {};
+    // The responses relay's recovery scopes; absent (no relay, or one without a recovery media
+    // directory): a turn refused for its media is never recovered.
+    std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay = {};
   };
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
@@ -176,6 +186,14 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
                                                   AgentSubmissionSourceSnapshot source,
                                                   std::optional<std::string> bridgeRequestID,
                                                   AgentRuntimeDeliveryChannelID responseChannelID, Deadline deadline);
+
+  // Starts the next turn from the runtime's follow-up queue of the thread ("thread/queue/start"), checked
+  // and counted like a turn submission; `params` never hold "threadId". The runtime's answer unchanged.
+  boost::asio::awaitable<CommandResult> startQueuedTurn(ThreadID threadID, VadedJSONValue params,
+                                                        AgentRuntimeDeliveryChannelID responseChannelID,
+                                                        Deadline deadline);
+  // The failed turn a media recovery of the thread follows up, while one runs.
+  boost::asio::awaitable<std::optional<AgentRuntimeTurnCompletion>> mediaRecoveryFailedTurn(ThreadID threadID);
 
   // Registers a conversation-list observer: the stream is the observer's (its buffering should keep
   // the newest items); it first receives the running generation, if any, then every publication, and
@@ -391,6 +409,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
       std::shared_ptr<foundation::SharedOutcome<CredentialResult>> result);
   boost::asio::awaitable<CredentialResult> performCredentialSynchronization(CorvaneAccessToken token, Deadline deadline);
   boost::asio::awaitable<CredentialResult> sendAccountLogin(const CorvaneAccessToken& token, Deadline deadline);
+  // A credential other than the one the runtime held discards every prewarmed thread.
+  void replaceSynchronizedCredential(std::optional<AgentRuntimeSynchronizedCredential> credential);
   // Cancels the update loop and forgets the push in flight and the pushed credential.
   void endCredentialSynchronization();
 
@@ -427,6 +447,25 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // deadlineExceeded or localWaitCancelled, neither sent.
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
       ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
+  // A turn-submitting request of the user reached the runtime while the thread's recovery of `failed`
+  // ran: the recovery gives way. The recovery's own continuation is no user work.
+  void noteUserWorkDuringMediaRecovery(AgentRuntimeMethod method, bool carriesRecoveryEpoch,
+                                       const std::optional<ThreadID>& threadID,
+                                       const std::optional<AgentRuntimeTurnCompletion>& failed);
+  // The recovery's own commands: its compaction of a thread under recovery, and a "turn/start" marked
+  // with the recovery epoch.
+  enum class MediaRecoveryCommand { none, compaction, continuation };
+  MediaRecoveryCommand mediaRecoveryCommandOf(AgentRuntimeMethod method, const VadedJSONValue& params,
+                                              const std::optional<ThreadID>& threadID) const;
+  // Holds a recovery command back while user turn requests are on their way and no user work arrived.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> holdMediaRecoveryCommand(
+      ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
+  // Whether the recovery may still send the command; marks it sent on the reservation then.
+  bool admitMediaRecoveryCommand(MediaRecoveryCommand command, const ThreadID& threadID);
+  // A contextCompaction item of the active turn names the turn a recovery's compaction runs in.
+  void trackContextCompactionItem(const std::string& method, const std::optional<VadedJSONValue>& params,
+                                  const std::optional<ThreadID>& threadID);
+  std::optional<AgentRuntimeTurnCompletion> mediaRecoveryFailedTurnNow(const ThreadID& threadID) const;
   // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
   void withdrawTurnStart(const ThreadID& threadID);
   // The pending turn's telemetry attributes: the thread's settings, the params' model choices, the
@@ -538,8 +577,11 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
  private:
   // The params a notification is routed with: turn notifications carry their turn's attributes,
   // thread settings updates and the browser tool's targets are taken note of. Strand only.
-  std::optional<VadedJSONValue> attachNotificationTelemetry(const std::string& method,
-                                                            std::optional<VadedJSONValue> params);
+  boost::asio::awaitable<std::optional<VadedJSONValue>> attachNotificationTelemetry(const std::string& method,
+                                                                                  std::optional<VadedJSONValue> params);
+  // The service the conversation's record names for a turn nobody recorded: "corvane" or "vodidud";
+  // "unknown" when the record cannot be read; nothing when it names neither.
+  boost::asio::awaitable<std::optional<std::string>> recordedConversationModelService(const std::string& threadID);
   // Thread settings from a successful answer to a pending command ("thread/start", "thread/resume",
   // "thread/settings/update"), before the command is settled.
   void trackTelemetryThreadSettings(const VadedRequestOriginID& originID, const VadedJSONValue& result);
@@ -573,7 +615,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnStarted(
       ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation);
   boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnCompleted(
-      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation);
+      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation,
+      bool refusedForMedia);
   void publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence);
 
   const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;
@@ -598,6 +641,93 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> inheritForkedThreadModelService(const std::optional<VadedJSONValue>& params);
 
   const std::shared_ptr<ConversationModelServiceStore> conversationModelServices_;
+
+  // ---- Thread prewarm and adoption (prewarm/) ----
+ public:
+  // Starts a thread in the background for a conversation being prepared in the params' "cwd", on
+  // behalf of `owner`; at most one per directory, shared by owners that prepare the same thread.
+  // Fails only with an in-flight credential synchronisation's failure or a params refusal; returning
+  // does not mean a thread was started.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> prewarmThread(VadedJSONValue params,
+                                                                                  foundation::Uuid owner);
+  // `owner` gives the directory's prewarmed thread up; the last owner's going discards it.
+  boost::asio::awaitable<void> discardPrewarmedThread(std::string directory, foundation::Uuid owner);
+
+ private:
+  using PrewarmStartResult = AgentRuntimePrewarmedThread::StartResult;
+  using PrewarmStartOutcome = foundation::SharedOutcome<PrewarmStartResult>;
+  struct PrewarmResponseRegistration {
+    foundation::Uuid prewarmID;
+    std::string directory;
+    AgentRuntimeGeneration generation;
+  };
+
+  // Without an owner the entry goes whoever owns it; a started thread is deleted once its start ends.
+  void discardPrewarmedThreadNow(const std::string& directory, std::optional<foundation::Uuid> owner);
+  // Raises the preparation revision: no thread prepared before can be adopted any more.
+  void discardAllPrewarmedThreads();
+  static boost::asio::awaitable<void> runPrewarmThreadStart(std::weak_ptr<AgentRuntimeBus> bus, foundation::Uuid id,
+                                                            std::string directory,
+                                                            AgentRuntimeThreadPreparationIdentity identity,
+                                                            std::shared_ptr<PrewarmStartOutcome> outcome);
+  boost::asio::awaitable<PrewarmStartResult> performPrewarmThreadStart(foundation::Uuid id, std::string directory,
+                                                                       AgentRuntimeThreadPreparationIdentity identity);
+  static boost::asio::awaitable<void> releasePrewarmedThread(std::weak_ptr<AgentRuntimeBus> bus,
+                                                             AgentRuntimePrewarmedThread entry);
+  // A late answer to a prewarm start: the thread it created is deleted. False when `channelID` is no
+  // prewarm's channel.
+  boost::asio::awaitable<bool> handleLatePrewarmResponse(AgentRuntimeDeliveryChannelID channelID,
+                                                         std::optional<VadedJSONValue> result);
+  bool isPrewarmedThreadFresh(const AgentRuntimePrewarmedThread& entry) const;
+  // The prewarmed thread that can serve these prepared "thread/start" params, now the caller's.
+  boost::asio::awaitable<std::expected<std::optional<AgentRuntimeThreadStartReceipt>, AgentRuntimeBusFailure>>
+  adoptPrewarmedThread(const VadedJSONValue& params);
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> revalidateAdoptedThread(
+      ThreadID threadID, AgentRuntimeThreadPreparationIdentity identity);
+  // Deletes a prepared thread nobody adopted, while `generation` runs.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> deletePreparedThread(
+      ThreadID threadID, AgentRuntimeGeneration generation);
+  void releaseAdoptionLease(const ThreadID& threadID);
+  // Started-thread evidence held back for prepared threads.
+  void publishThreadStarted(const ThreadID& threadID);
+  void flushBufferedThreadStarts();
+
+  const std::function<std::optional<std::string>()> personalizationSnapshot_;
+  std::map<std::string, AgentRuntimePrewarmedThread> prewarmedThreads_;
+  std::unordered_map<AgentRuntimeDeliveryChannelID, PrewarmResponseRegistration> prewarmResponseChannels_;
+  std::uint64_t threadPreparationRevision_ = 0;
+
+  // ---- Media-budget recovery (media_recovery/) ----
+  // Reserves the thread for one recovery of the refused turn `failed` and starts it; does nothing when
+  // the thread cannot take one now.
+  void beginMediaRecovery(const AgentRuntimeTurnCompletion& failed);
+  static boost::asio::awaitable<void> runMediaRecovery(std::weak_ptr<AgentRuntimeBus> bus,
+                                                       AgentRuntimeTurnCompletion failed);
+  boost::asio::awaitable<void> performMediaRecovery(AgentRuntimeTurnCompletion failed);
+  // Closes the relay scope, or leaves it to the compaction turn still running as a late cleanup.
+  boost::asio::awaitable<void> endMediaRecoveryScope(const AgentRuntimeTurnCompletion& failed, std::uint64_t epoch);
+  // Whether the recovery may still act: same launch and credential, no user work, and the thread quiet
+  // with `expectedLast` as its last completion.
+  boost::asio::awaitable<bool> isMediaRecoveryCurrent(AgentRuntimeTurnCompletion failed,
+                                                      AgentRuntimeTurnCompletion expectedLast);
+  // Waits while user turn requests are on their way, then checks the recovery is current.
+  boost::asio::awaitable<bool> awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
+                                                            AgentRuntimeTurnCompletion expectedLast);
+  // The runtime confirms the thread idle with no queued follow-up.
+  boost::asio::awaitable<std::expected<bool, AgentRuntimeBusFailure>> confirmMediaRecoveryThreadIdle(
+      AgentRuntimeTurnCompletion failed, AgentRuntimeTurnCompletion expectedLast, AgentRuntimeDeliveryChannelID channelID);
+  void releaseMediaRecoveryReservation(const AgentRuntimeTurnCompletion& failed);
+  // The compaction turn once it completed with its compaction item; 300 s at most.
+  boost::asio::awaitable<std::expected<AgentTurnID, MediaRecoveryFailure>> awaitCompactionTurn(Channel channel,
+                                                                                             AgentTurnID failedTurnID);
+  // Sends the continuation "turn/start" unless the recovery stopped being current.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> dispatchMediaContinuationTurn(
+      AgentRuntimeTurnCompletion expectedLast, AgentRuntimeTurnCompletion failed, std::uint64_t epoch,
+      AgentRuntimeDeliveryChannelID channelID);
+
+  const std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay_;
+  // One per thread under recovery; a generation switch cancels them.
+  std::unordered_map<ThreadID, foundation::OwnedTask<void>> mediaRecoveryTasks_;
 };
 
 

@@ -26,6 +26,22 @@ bool keepsPendingCommand(const AgentRuntimeBusFailure& failure) {
   }
 }
 
+// A thread prepared before such a change would not see it.
+bool changesThreadConfiguration(AgentRuntimeMethod method) {
+  switch (method) {
+    case AgentRuntimeMethod::configBatchWrite:
+    case AgentRuntimeMethod::mcpServerReload:
+    case AgentRuntimeMethod::pluginInstall:
+    case AgentRuntimeMethod::pluginUninstall:
+    case AgentRuntimeMethod::marketplaceAdd:
+    case AgentRuntimeMethod::marketplaceRemove:
+    case AgentRuntimeMethod::marketplaceUpgrade:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The report's context: the method, the thread, and the model, provider and turn the params name.
 std::map<std::string, std::string> requestReportContext(AgentRuntimeMethod method, const VadedJSONValue& params,
                                                         const std::optional<ThreadID>& threadID) {
@@ -70,6 +86,12 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
     if (auto bounded = self->encodeCommandParams(params, method); !bounded) {
       co_return std::unexpected(std::move(bounded.error()));
     }
+    const auto recoveryCommand = self->mediaRecoveryCommandOf(method, params, threadID);
+    if (recoveryCommand != MediaRecoveryCommand::none) {
+      if (auto held = co_await self->holdMediaRecoveryCommand(*threadID, method, deadline); !held) {
+        co_return std::unexpected(std::move(held.error()));
+      }
+    }
     if (auto admitted = co_await self->commandGate_->acquire(deadline); !admitted) {
       co_return std::unexpected(AgentRuntimeBusFailure::fromCommandGateFailure(method, admitted.error()));
     }
@@ -78,10 +100,21 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
       co_await self->commandGate_->release();
       co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
     }
+    // Checked with nothing awaited before the send: the recovery no longer holds when the user came first.
+    if (recoveryCommand != MediaRecoveryCommand::none && !self->admitMediaRecoveryCommand(recoveryCommand, *threadID)) {
+      co_await self->commandGate_->release();
+      co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
+    }
+    const auto failedBeforeSending = threadID ? self->mediaRecoveryFailedTurnNow(*threadID) : std::nullopt;
     const VadedRequestOriginID originID{foundation::Uuid::random()};
     self->recordPendingCommand(originID, method, generation, responseChannelID, threadID, params, provenanceIntent);
     auto result = co_await self->raceRequest(method, std::move(params), originID, deadline);
+    if (result || result.error().requestMayHaveExecuted()) {
+      self->noteUserWorkDuringMediaRecovery(method, recoveryCommand == MediaRecoveryCommand::continuation, threadID,
+                                            failedBeforeSending);
+    }
     if (result) {
+      if (changesThreadConfiguration(method)) self->discardAllPrewarmedThreads();
       self->applyCommandResponse(originID, *result);
       self->takePendingCommand(originID, true);
       co_await self->commandGate_->release();

@@ -59,4 +59,21 @@ boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(std::str
   publishConversationListChange(**evidence);
 }
 
+void AgentRuntimeBus::publishThreadStarted(const ThreadID& threadID) {
+  const auto buffered = bufferedThreadStarts_.find(threadID);
+  if (buffered == bufferedThreadStarts_.end()) return;
+  auto started = std::move(buffered->second);
+  bufferedThreadStarts_.erase(buffered);
+  publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(started)));
+}
+
+void AgentRuntimeBus::flushBufferedThreadStarts() {
+  if (pendingPrewarmStarts_ != 0) return;
+  std::vector<ThreadID> threads;
+  for (const auto& [threadID, started] : bufferedThreadStarts_) {
+    if (!preparedThreadIDs_.contains(threadID)) threads.push_back(threadID);
+  }
+  for (const auto& threadID : threads) publishThreadStarted(threadID);
+}
+
 }  // namespace wayfern

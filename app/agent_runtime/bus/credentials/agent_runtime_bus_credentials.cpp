@@ -189,7 +189,7 @@ void AgentRuntimeBus::completeCredentialSynchronizationFlight(const CredentialSy
   if (!credentialSynchronizationFlight_ || credentialSynchronizationFlight_->id != flight.id) return;
   credentialSynchronizationFlight_.reset();
   if (!result || flight.credential.generation != runtimeGeneration_) return;
-  synchronizedCredential_ = flight.credential;
+  replaceSynchronizedCredential(flight.credential);
 }
 
 boost::asio::awaitable<AgentRuntimeBus::SignOutResult> AgentRuntimeBus::signOutRuntimeAccount() {
@@ -205,7 +205,7 @@ boost::asio::awaitable<AgentRuntimeBus::SignOutResult> AgentRuntimeBus::signOutR
       if (state.kind() != StateCase::failed && state.kind() != StateCase::stopped) {
         co_return std::unexpected(AgentRuntimeAccountSignOutFailure::runtimeUnavailable());
       }
-      self->synchronizedCredential_.reset();
+      self->replaceSynchronizedCredential(std::nullopt);
       co_return SignOutResult{};
     }
     if (self->credentialSynchronizationFlight_) {
@@ -215,13 +215,13 @@ boost::asio::awaitable<AgentRuntimeBus::SignOutResult> AgentRuntimeBus::signOutR
     if (self->runtimeGeneration_ != signedInGeneration || self->isStopping_ || co_await currentTaskCancelled()) {
       co_return std::unexpected(AgentRuntimeAccountSignOutFailure::runtimeUnavailable());
     }
-    self->synchronizedCredential_.reset();
+    self->replaceSynchronizedCredential(std::nullopt);
     auto channel = co_await self->openDeliveryChannel();
     if (!channel) co_return std::unexpected(AgentRuntimeAccountSignOutFailure::request(std::move(channel.error())));
     auto answer = co_await self->sendCommand(AgentRuntimeMethod::accountLogout, nullptr, (*channel)->id(), std::nullopt,
                                              self->clock_.continuousNow() + kAccountRequestTimeout, std::nullopt);
     // A push that completed while the request ran is not the runtime's credential any more.
-    if (answer && self->runtimeGeneration_ == signedInGeneration) self->synchronizedCredential_.reset();
+    if (answer && self->runtimeGeneration_ == signedInGeneration) self->replaceSynchronizedCredential(std::nullopt);
     co_await self->closeDeliveryChannel((*channel)->id(), std::nullopt);
     if (!answer) co_return std::unexpected(AgentRuntimeAccountSignOutFailure::request(std::move(answer.error())));
     co_return SignOutResult{};
@@ -238,7 +238,14 @@ void AgentRuntimeBus::endCredentialSynchronization() {
   accessTokenUpdateTask_.reset();
   // Its waiters still get its answer; its completion no longer applies to the bus.
   credentialSynchronizationFlight_.reset();
-  synchronizedCredential_.reset();
+  replaceSynchronizedCredential(std::nullopt);
+}
+
+void AgentRuntimeBus::replaceSynchronizedCredential(std::optional<AgentRuntimeSynchronizedCredential> credential) {
+  if (synchronizedCredential_ == credential) return;
+  synchronizedCredential_ = std::move(credential);
+  // Threads prepared under the earlier credential can no longer be handed out.
+  discardAllPrewarmedThreads();
 }
 
 }  // namespace wayfern

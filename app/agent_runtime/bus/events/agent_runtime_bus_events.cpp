@@ -2,6 +2,10 @@
 // before taking the next, so consumers see the runtime's items in the order it sent them.
 #include <utility>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/events/notification_delivery_scope.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_provenance_projection.hpp"
@@ -11,13 +15,17 @@ namespace wayfern {
 
 boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
-    auto& sidecar = self->supervisor_->sidecar();
+    // The launch's queue, asked for once and out of reach of the stop's cancellation: a cancellation
+    // forwarded into a call on the process's strand can outlive that call and then touch its freed
+    // state. The stop is noticed at the next check instead.
+    const auto queue = co_await boost::asio::co_spawn(
+        self->strand(), self->supervisor_->sidecar().eventQueue(),
+        boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable));
     for (;;) {
       if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
         if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(std::nullopt);
         co_return;
       }
-      const auto queue = co_await sidecar.eventQueue();
       if (!queue) {
         if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(VadedClientFailure::notConnected());
         co_return;
@@ -54,10 +62,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
-  notification.params = attachNotificationTelemetry(notification.method, std::move(notification.params));
+  notification.params = co_await attachNotificationTelemetry(notification.method, std::move(notification.params));
   reportRuntimeNotification(notification.method, notification.params);
   co_await publishThreadNotification(notification.method, notification.params);
   if (notification.method == "skills/changed") {
+    discardAllPrewarmedThreads();
     // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
     std::vector<Channel> channels;
     for (const auto& [id, channel] : channels_) channels.push_back(channel);
@@ -84,6 +93,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(AgentRunti
   }
   const auto threadID = scope->threadID();
   if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
+  trackContextCompactionItem(method, params, threadID);
   if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
     delivery = AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::invalidTurnLifecycle(method, std::move(*failure)),
                                                     false);
@@ -98,6 +108,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   const auto* result = std::get_if<VadedJSONValue>(&response.outcome.payload());
   const bool succeeded = result != nullptr;
   if (response.originID && result != nullptr) applyCommandResponse(*response.originID, *result);
+  std::optional<VadedJSONValue> lateResult;
+  if (result != nullptr) lateResult = *result;
   auto delivery = AgentRuntimeDelivery::lateResponse(std::move(response.id), std::move(response.outcome));
   std::optional<AgentRuntimePendingCommand> command;
   if (response.originID) command = takePendingCommand(*response.originID, succeeded);
@@ -107,6 +119,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   }
   // The slot the request kept for this answer.
   co_await commandGate_->release();
+  // A prewarm's own start is settled by the prewarm.
+  if (command->responseChannelID &&
+      co_await handleLatePrewarmResponse(*command->responseChannelID, std::move(lateResult))) {
+    co_return;
+  }
   // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
   if (command->responseChannelID) {
     if (const auto channel = channels_.find(*command->responseChannelID); channel != channels_.end()) {

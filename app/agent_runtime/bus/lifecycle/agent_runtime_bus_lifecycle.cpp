@@ -45,7 +45,9 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
                                      : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
       imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)),
       visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
-      conversationModelServices_(std::move(dependencies.conversationModelServices)) {}
+      conversationModelServices_(std::move(dependencies.conversationModelServices)),
+      personalizationSnapshot_(std::move(dependencies.personalizationSnapshot)),
+      mediaRecoveryRelay_(std::move(dependencies.mediaRecoveryRelay)) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
@@ -140,11 +142,17 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   for (auto& [threadID, route] : threadRoutes_) {
     route.incomingTurnRequests = 0;
     route.mediaRecovery.reset();
+    route.lateCompactCleanup.reset();
+    route.mediaContinuationTurnID.reset();
   }
+  // Cancelled, each ends at its next wait without any relay command.
+  mediaRecoveryTasks_.clear();
   turnSubmissionProvenanceLedger_.clearGenerationState();
+  discardAllPrewarmedThreads();
   bufferedThreadStarts_.clear();
   preparedThreadIDs_.clear();
   pendingPrewarmStarts_ = 0;
+  prewarmResponseChannels_.clear();
   telemetryThreadSettings_.clear();
   telemetryPendingTurns_.clear();
   auto ended = std::exchange(runtimeGeneration_, std::move(generation));

@@ -5,7 +5,7 @@ namespace wayfern {
 bool AgentRuntimeThreadRouteState::isReleasable() const {
   return deliveryChannelIDs.empty() && pendingCommandOriginIDs.empty() && pendingServerRequests.empty() &&
          adoptionLeaseCount <= 0 && !activeTurnDeliveryLease && !pendingTurnContext && incomingTurnRequests <= 0 &&
-         !mediaRecovery;
+         !mediaRecovery && !lateCompactCleanup;
 }
 
 bool AgentRuntimeThreadRouteState::isDroppable() const {

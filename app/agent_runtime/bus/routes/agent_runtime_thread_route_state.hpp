@@ -4,8 +4,6 @@
 // subscription, its running turn and the leases that keep it in use. A value: copied out of the bus's
 // route table, changed, and written back before the next await.
 //
-// Of a thread's media-budget recovery only the reservation that user turn requests respect is kept;
-// the compaction cleanup still owed and the continuation turn come with the recovery itself.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -40,6 +38,9 @@ struct AgentRuntimeThreadRouteState {
   // Turn-submitting requests counted before they are sent and not yet ended.
   std::int64_t incomingTurnRequests = 0;
   std::optional<AgentMediaRecoveryReservation> mediaRecovery;
+  std::optional<AgentMediaCompactCleanup> lateCompactCleanup;
+  // The turn of the latest recovery continuation: its own media rejection starts no second recovery.
+  std::optional<AgentTurnID> mediaContinuationTurnID;
   AgentRuntimeCorvaneBusinessErrorObservation::Service activeErrorService =
       AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
   std::optional<AgentRuntimePendingTurnContext> pendingTurnContext;
@@ -48,9 +49,9 @@ struct AgentRuntimeThreadRouteState {
   std::uint64_t turnLifecycleRevision = 0;
   std::optional<AgentRuntimeThreadUnsubscribeFailure> unsubscribeFailure;
 
-  // A route nobody holds: no channel, pending work, lease, pending turn, incoming turn request or media
-  // recovery. The active turn, the last completion, the vision selection, the error service and the
-  // revision do not keep a route alive.
+  // A route nobody holds: no channel, pending work, lease, pending turn, incoming turn request, media
+  // recovery or late compact cleanup. The active turn, the last completion, the vision selection, the
+  // error service and the revision do not keep a route alive.
   bool isReleasable() const;
   // A route the table does not store: reading a missing entry gives the same fresh route.
   bool isDroppable() const;

@@ -37,14 +37,14 @@ void AgentRuntimeBus::recordTurnTelemetry(const TurnAttributes& attributes, std:
   if (turnTelemetryStore_) turnTelemetryStore_->record(attributes, turnID);
 }
 
-std::optional<VadedJSONValue> AgentRuntimeBus::attachNotificationTelemetry(const std::string& method,
-                                                                          std::optional<VadedJSONValue> params) {
+boost::asio::awaitable<std::optional<VadedJSONValue>> AgentRuntimeBus::attachNotificationTelemetry(
+    const std::string& method, std::optional<VadedJSONValue> params) {
   requireOwnStrand();
   const bool turnNotification = method == "turn/started" || method == "turn/completed";
   // Most notifications are none of these: they pass untouched, at the cost of these comparisons.
-  if (!turnNotification && method != "item/completed" && method != "thread/settings/updated") return params;
+  if (!turnNotification && method != "item/completed" && method != "thread/settings/updated") co_return params;
   const auto* threadText = params && params->ifObject() ? params->findString("threadId") : nullptr;
-  if (!threadText) return params;
+  if (!threadText) co_return params;
   const std::string threadID = *threadText;
   if (method == "item/completed") logBrowserTargetTelemetry(method, *params);
   if (method == "thread/settings/updated") {
@@ -52,10 +52,10 @@ std::optional<VadedJSONValue> AgentRuntimeBus::attachNotificationTelemetry(const
       applyTelemetryThreadSettings(*settings->ifObject(), threadID);
     }
   }
-  if (!turnNotification) return params;
+  if (!turnNotification) co_return params;
   const auto* turn = params->find("turn");
   const auto* turnText = turn && turn->ifObject() ? turn->findString("id") : nullptr;
-  if (!turnText) return params;
+  if (!turnText) co_return params;
   const std::string turnID = *turnText;
 
   if (method == "turn/started" && !telemetryActiveTurns_.contains(turnID)) {
@@ -69,8 +69,12 @@ std::optional<VadedJSONValue> AgentRuntimeBus::attachNotificationTelemetry(const
     } else if (const auto settings = telemetryThreadSettings_.find(threadID); settings != telemetryThreadSettings_.end()) {
       attributes = settings->second;
     }
-    // The bus keeps no per-conversation model-service record yet (and so never waits here): the
-    // service stays what the turn start or the settings said.
+    // A turn nobody recorded runs on the service the conversation's record names.
+    if (stored.empty() && !threadID.empty()) {
+      if (auto service = co_await recordedConversationModelService(threadID)) {
+        attributes.insert_or_assign("model_service", std::move(*service));
+      }
+    }
     for (const auto name : kRequiredTurnAttributes) attributes.try_emplace(std::string(name), "unknown");
     attributes.insert_or_assign("thread_id", threadID);
     attributes.insert_or_assign("turn_id", turnID);
@@ -85,7 +89,20 @@ std::optional<VadedJSONValue> AgentRuntimeBus::attachNotificationTelemetry(const
   (*stamped.ifObject())[std::string(kTurnTelemetryMember)] =
       turnTelemetryObject(active != telemetryActiveTurns_.end() ? active->second : recordedTurnTelemetry(turnID));
   if (method == "turn/completed") telemetryActiveTurns_.erase(turnID);
-  return stamped;
+  co_return stamped;
+}
+
+boost::asio::awaitable<std::optional<std::string>> AgentRuntimeBus::recordedConversationModelService(
+    const std::string& threadID) {
+  if (!conversationModelServices_) co_return std::nullopt;
+  auto thread = ThreadID::initValidatingAppServerValue(threadID);
+  if (!thread) co_return "unknown";
+  const auto record = co_await conversationModelServices_->load(std::move(*thread));
+  if (!record) co_return "unknown";
+  for (const auto service : {ModelService::corvane, ModelService::vodidud}) {
+    if (*record && **record == rawValue(service)) co_return std::string(rawValue(service));
+  }
+  co_return std::nullopt;
 }
 
 void AgentRuntimeBus::attachTurnSubmissionSource(const std::string& threadID, const std::string& turnID) {

@@ -165,5 +165,66 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, AttributesOutliveTheTurnTheRuntimeAndTh
   EXPECT_EQ(CorvaneTalvoTurnTelemetryStore(*defaults_).attributes("turn_1"), startedTurn("thr_1", "turn_1", {}));
 }
 
+TEST_F(AgentRuntimeBusTurnTelemetryTest, ATurnTakesItsConversationsServiceAndIsCompletedWithItsSource) {
+  const auto records = directory_.path() / "records";
+  foundation::testing::writeTestFile(records / "thr_v.json", "\"vodidud\"");
+  foundation::testing::writeTestFile(records / "thr_m.json", "\"mixed\"");
+  foundation::testing::writeTestFile(records / "thr_1.json", "\"corvane\"");
+  openDefaults();
+  store_ = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults_);
+  // An earlier record of turn_1 names another application.
+  store_->record({{"entry_point", "companion_application"}, {"app_bundle_id", "org.example.old"}}, "turn_1");
+  const auto submissions = std::make_shared<AgentSubmissionProvenanceStore>();
+  // The turn start is answered with its turn, as the runtime does, before the turn's notifications.
+  auto scenario = testing::cueScenario({{"thread/read",
+                                         {telemetryTurnNotification("turn/started", "thr_v", "turn_v"),
+                                          telemetryTurnNotification("turn/started", "thr_m", "turn_m")}},
+                                        {"turn/start",
+                                         {telemetryTurnNotification("turn/started", "thr_1", "turn_1"),
+                                          notifyAction("item/started", R"({"threadId": "thr_1", "turnId": "turn_1",
+                   "item": {"type": "userMessage", "id": "item_1", "clientId": "c-1"}})"),
+                                          telemetryTurnNotification("turn/completed", "thr_1", "turn_1")}}});
+  const std::string turnStartAnswer = R"("method": "turn/start", "times": 1, "do": [{"op": "respond")";
+  scenario.replace(scenario.find(turnStartAnswer), turnStartAnswer.size(),
+                   R"("method": "turn/start", "times": 1, "do": [{"op": "respond", "result": {"turn": {"id": "turn_1"}})");
+  compose(scenario,
+          [&](AgentRuntimeBus::Dependencies& dependencies) {
+            dependencies.turnTelemetryStore = store_;
+            dependencies.submissionProvenanceStore = submissions;
+            dependencies.conversationModelServices =
+                ConversationModelServiceStore::create(io_.get_executor(), records, blocking_);
+          });
+  start();
+  runtimeChannel_ = openChannel(AgentRuntimeDeliveryScope::runtime());
+  const auto recorded = openChannel(AgentRuntimeDeliveryScope::thread(threadNamed("thr_v")));
+  const auto unnamed = openChannel(AgentRuntimeDeliveryScope::thread(threadNamed("thr_m")));
+  cue(AgentRuntimeMethod::threadRead);
+  // The conversation's record names the service; a record naming neither leaves it unknown.
+  EXPECT_EQ(*nextParams(recorded, "turn/started").find("corvaneTalvoTelemetry"),
+            telemetryObject(startedTurn("thr_v", "turn_v", {{"model_service", "vodidud"}})));
+  EXPECT_EQ(*nextParams(unnamed, "turn/started").find("corvaneTalvoTelemetry"),
+            telemetryObject(startedTurn("thr_m", "turn_m", {})));
+
+  // A message sent from a companion window: the completed turn reports where it came from.
+  const auto thread = threadNamed("thr_1");
+  const auto channel = openChannel(AgentRuntimeDeliveryScope::thread(thread));
+  const auto source = AgentSubmissionSourceSnapshot::companion(
+      {CompanionActivationID{foundation::Uuid::random()}, WindowIdentity{42, 4242}, "Editor", "org.example.editor"});
+  const auto intent = submissions->recordIntent(
+      {{thread, *AgentSubmissionClientUserMessageID::make("c-1")}, "bridge-1", AgentSubmissionAttemptKind::directTurn, source});
+  ASSERT_TRUE(await(bus_->startTurn(thread, testing::json(R"({"input": [], "clientUserMessageId": "c-1"})"),
+                                    AgentRuntimeSourceWindowArgument::notGiven(), intent, channel->id(), deadlineIn(30s))));
+  const auto started = nextParams(channel, "turn/started");
+  EXPECT_EQ(*started.find("corvaneTalvoTelemetry")->findString("app_bundle_id"), "org.example.old");
+  // Once the runtime confirmed the message belongs to the turn, its source replaces the earlier one.
+  const auto completed = nextParams(channel, "turn/completed");
+  const auto* attributes = completed.find("corvaneTalvoTelemetry");
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(*attributes->findString("entry_point"), "companion_application");
+  EXPECT_EQ(*attributes->findString("app_bundle_id"), "org.example.editor");
+  EXPECT_EQ(*attributes->findString("app_name"), "Editor");
+  EXPECT_EQ(store_->attributes("turn_1").at("app_bundle_id"), "org.example.editor");
+}
+
 }  // namespace
 }  // namespace wayfern

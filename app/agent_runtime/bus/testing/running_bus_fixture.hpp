@@ -25,6 +25,7 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern::testing {
 
@@ -165,6 +166,19 @@ class RunningBusFixture : public ::testing::Test {
     int found = 0;
     for (auto at = received.find(text); at != std::string::npos; at = received.find(text, at + 1)) ++found;
     return found;
+  }
+
+  // The methods of the requests the stand-in received, in order (replies to its own requests left out).
+  std::vector<std::string> standInRequestMethods() const {
+    std::vector<std::string> methods;
+    if (!std::filesystem::exists(standInFile("received.jsonl"))) return methods;
+    const auto received = readTestFile(standInFile("received.jsonl"));
+    for (std::size_t start = 0, end; (end = received.find('\n', start)) != std::string::npos; start = end + 1) {
+      const auto line = foundation::readJson(std::string_view(received).substr(start, end - start));
+      if (!line || !line->find("id")) continue;
+      if (const auto* method = line->findString("method")) methods.push_back(*method);
+    }
+    return methods;
   }
 
   TemporaryDirectory directory_;

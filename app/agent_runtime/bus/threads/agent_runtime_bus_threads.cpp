@@ -74,6 +74,10 @@ boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::star
     constexpr auto method = AgentRuntimeMethod::threadStart;
     auto prepared = co_await self->prepareThreadStartParams(std::move(params));
     if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+    // A prewarmed thread started with the same params serves instead, sending nothing.
+    auto adopted = co_await self->adoptPrewarmedThread(*prepared);
+    if (!adopted) co_return std::unexpected(std::move(adopted.error()));
+    if (*adopted) co_return std::move(**adopted);
     auto service = modelServiceHeaderValue(*prepared, method);
     if (!service) co_return std::unexpected(std::move(service.error()));
     auto response =
@@ -98,6 +102,7 @@ boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::star
             method, std::move(receipt), std::move(*service), saved.error()));
       }
     }
+    self->publishThreadStarted(receipt.threadID);
     co_return receipt;
   };
   auto result = co_await onStrand(std::move(body));

@@ -3,12 +3,13 @@
 // authoriser, end the turn's tool calls and reach the lifecycle observers. An invalid one changes
 // nothing and is answered with why.
 //
-// Media-budget recovery after a rejected turn, and the account and VodiDUD follow-ups of business
-// errors, come with the subsystems that own them.
+// A turn the maker's service refused for its media starts a media recovery. The account and VodiDUD
+// follow-ups of business errors come with the subsystems that own them.
 #include <limits>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/media_recovery/media_budget_rejection.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_params.hpp"
 
 namespace wayfern {
@@ -36,7 +37,9 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (method == kTurnStartedMethod) {
     co_return co_await handleTurnStarted(*threadID, std::move(turn->turnID), std::move(turn->status), generation);
   }
-  co_return co_await handleTurnCompleted(*threadID, std::move(turn->turnID), std::move(turn->status), generation);
+  const bool refusedForMedia = params && isMediaBudgetRejection(*params);
+  co_return co_await handleTurnCompleted(*threadID, std::move(turn->turnID), std::move(turn->status), generation,
+                                         refusedForMedia);
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnStarted(
@@ -61,7 +64,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnCompleted(
-    ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation) {
+    ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation, bool refusedForMedia) {
   const auto terminal = agentRuntimeTurnTerminalStatusFromWire(status);
   if (!terminal) co_return AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal(std::move(status));
   auto route = threadRoute(threadID);
@@ -76,6 +79,12 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (route.turnLifecycleRevision == std::numeric_limits<std::uint64_t>::max()) {
     co_return AgentRuntimeTurnLifecycleFailure::lifecycleRevisionExhausted(std::move(threadID));
   }
+  // Each refused user turn gets one recovery; the recovery's own continuation gets none.
+  const bool recoverMedia = refusedForMedia && *terminal == AgentRuntimeTurnTerminalStatus::failed &&
+                            route.activeTurnID == turnID &&
+                            (!route.lastTurnCompletion || route.lastTurnCompletion->turnID != turnID) &&
+                            route.activeErrorService == AgentRuntimeCorvaneBusinessErrorObservation::Service::corvane &&
+                            route.mediaContinuationTurnID != turnID;
   route.activeTurnDeliveryLease = false;
   route.activeTurnID.reset();
   route.activeErrorService = AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
@@ -85,12 +94,22 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   const AgentRuntimeTurnCompletion completion{generation, threadID, turnID, *terminal, route.turnLifecycleRevision};
   route.lastTurnCompletion = completion;
   if (route.mediaRecovery && route.mediaRecovery->compactTurnID == turnID) route.mediaRecovery->compactRunning = false;
+  std::optional<AgentMediaCompactCleanup> cleanup;
+  if (route.lateCompactCleanup && route.lateCompactCleanup->turnID == turnID) {
+    cleanup = std::exchange(route.lateCompactCleanup, std::nullopt);
+  }
   commitThreadRoute(std::move(route));
+  // The relay scope a recovery left to this compaction closes with it.
+  if (cleanup && mediaRecoveryRelay_) {
+    AgentMediaRecoveryScope scope{cleanup->thread, cleanup->failedTurn};
+    (void)co_await mediaRecoveryRelay_->endMediaRecovery(std::move(scope), cleanup->epoch);
+  }
 
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
   if (runtimeGeneration_ == generation) turnSubmissionProvenanceLedger_.recordTurnCompleted({generation, threadID, turnID});
   if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseTurn(generation, threadID, turnID);
   publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));
+  if (recoverMedia) beginMediaRecovery(completion);
   unsubscribeThreadIfUnusedNow(threadID);
   co_return std::nullopt;
 }

@@ -37,6 +37,14 @@ class AgentRuntimeBusTurnsDuringMediaRecoveryTest : public testing::ThreadComman
     await(AgentRuntimeBusRouteAccess::setMediaRecovery(bus_, thread_, std::move(recovery)));
   }
 
+  // A recovery of a failed turn of the running launch.
+  AgentMediaRecoveryReservation recovering(bool compactRunning = false,
+                                           std::optional<AgentTurnID> compactTurnID = std::nullopt) {
+    const AgentRuntimeTurnCompletion failed{*await(bus_->runtimeGeneration()), thread_, recoveryTurn("turn-f"),
+                                            AgentRuntimeTurnTerminalStatus::failed, 1};
+    return {.failed = failed, .compactRunning = compactRunning, .compactTurnID = std::move(compactTurnID)};
+  }
+
   std::future<AgentRuntimeBus::CommandResult> launchTurnStart(AgentRuntimeDeliveryChannelID channel,
                                                               AgentRuntimeBus::Deadline deadline) {
     return launch(bus_->startTurn(thread_, recoveryJson(R"({"input": [], "clientUserMessageId": "c-1"})"),
@@ -55,7 +63,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ATurnStartWaitsWhileTheCompa
   compose();
   start();
   const auto channel = openThreadChannel();
-  recover(AgentMediaRecoveryReservation{.compactRunning = true, .compactTurnID = std::nullopt});
+  recover(recovering(true));
   auto waiting = launchTurnStart(channel, deadlineIn(120ms));
   for (int poll = 0; poll < 3; ++poll) advanceOnceSleeping(1, 50ms);
   EXPECT_EQ(collect(waiting).error(), AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::turnStart, false));
@@ -70,7 +78,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ARecoveryKeepsTheTurnRequest
   start();
   const auto channel = openThreadChannel();
   // A recovery that neither compacts nor continues lets the turn go, but counts it while it is out.
-  recover(AgentMediaRecoveryReservation{});
+  recover(recovering());
   auto sent = launchTurnStart(channel, deadlineIn(30s));
   ASSERT_TRUE(standInReceived("turn/start"));
   EXPECT_EQ(route().incomingTurnRequests, 1);
@@ -86,7 +94,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ASteerAimedAtTheCompactionIs
     {"on": "request", "method": "config/read", "do": [{"op": "release", "label": "queued"}]}]})");
   start();
   const auto channel = openThreadChannel();
-  recover(AgentMediaRecoveryReservation{.compactRunning = true, .compactTurnID = recoveryTurn("turn-c")});
+  recover(recovering(true, recoveryTurn("turn-c")));
   auto queued = launch(bus_->steerTurn(
       thread_, recoveryJson(R"({"input": [{"type": "text", "text": "also"}], "clientUserMessageId": "c-9",
                        "expectedTurnId": "turn-c", "extra": 1})"),
@@ -131,7 +139,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ACompactionRefusalIsQueuedOn
     composeSharingStore(refusalScenario(c.turnKind));
     start();
     const auto channel = openThreadChannel();
-    if (c.recovering) recover(AgentMediaRecoveryReservation{});
+    if (c.recovering) recover(recovering());
     const auto answer = steer(R"({"input": [], "clientUserMessageId": "c-3", "expectedTurnId": "turn-1"})", channel);
     if (c.queued) {
       ASSERT_TRUE(answer) << answer.error().diagnosticCode();
@@ -148,7 +156,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, AFollowUpOfAFullStoreIsSentW
   composeSharingStore(R"({"rules": [{"on": "request", "method": "thread/queue/add", "do": [{"op": "hold"}]}]})");
   start();
   const auto channel = openThreadChannel();
-  recover(AgentMediaRecoveryReservation{.compactTurnID = recoveryTurn("turn-c")});
+  recover(recovering(false, recoveryTurn("turn-c")));
   // The one place holds a message of the same, routed, thread: nothing can be evicted.
   store_->recordAttempt({{thread_, *AgentSubmissionClientUserMessageID::make("earlier")}, "bridge-1",
                          AgentSubmissionAttemptKind::directTurn, AgentSubmissionSourceSnapshot::none()});

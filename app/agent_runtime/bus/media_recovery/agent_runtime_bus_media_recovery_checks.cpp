@@ -1,0 +1,82 @@
+// The checks a media recovery makes before each of its decisions: whether it is still the thread's
+// current recovery, whether the user's turn requests have been handled, and whether the runtime
+// confirms the thread idle with nothing queued. And its release at the end.
+#include <chrono>
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/concurrency/cancellation.hpp"
+
+namespace wayfern {
+namespace {
+
+constexpr auto kQuiescencePoll = std::chrono::milliseconds(25);
+constexpr auto kIdleConfirmationDeadline = std::chrono::seconds(15);
+
+}  // namespace
+
+boost::asio::awaitable<bool> AgentRuntimeBus::isMediaRecoveryCurrent(AgentRuntimeTurnCompletion failed,
+                                                                     AgentRuntimeTurnCompletion expectedLast) {
+  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return false;
+  if (!acceptsWork_ || isStopping_ || runtimeGeneration_ != failed.generation) co_return false;
+  const auto found = threadRoutes_.find(failed.threadID);
+  if (found == threadRoutes_.end() || !found->second.mediaRecovery) co_return false;
+  const auto& route = found->second;
+  const auto& recovery = *route.mediaRecovery;
+  if (recovery.failed != failed || recovery.userWorkArrived) co_return false;
+  if (recovery.credential && recovery.credential != synchronizedCredential_) co_return false;
+  co_return route.lastTurnCompletion == expectedLast && route.turnLifecycleRevision == expectedLast.lifecycleRevision &&
+            !route.activeTurnID && !route.pendingTurnContext && route.incomingTurnRequests == 0;
+}
+
+boost::asio::awaitable<bool> AgentRuntimeBus::awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
+                                                                           AgentRuntimeTurnCompletion expectedLast) {
+  for (;;) {
+    const auto found = threadRoutes_.find(failed.threadID);
+    if (found == threadRoutes_.end() || !found->second.mediaRecovery || found->second.mediaRecovery->failed != failed ||
+        found->second.incomingTurnRequests < 1 || found->second.mediaRecovery->userWorkArrived) {
+      break;
+    }
+    // The user's requests are still on their way: their effect is seen once they are handled.
+    co_await clock_.sleepUntilContinuous(clock_.continuousNow() + kQuiescencePoll);
+  }
+  co_return co_await isMediaRecoveryCurrent(std::move(failed), std::move(expectedLast));
+}
+
+boost::asio::awaitable<std::expected<bool, AgentRuntimeBusFailure>> AgentRuntimeBus::confirmMediaRecoveryThreadIdle(
+    AgentRuntimeTurnCompletion failed, AgentRuntimeTurnCompletion expectedLast, AgentRuntimeDeliveryChannelID channelID) {
+  if (!co_await awaitMediaRecoveryQuiescence(failed, expectedLast)) co_return false;
+  const auto deadline = clock_.continuousNow() + kIdleConfirmationDeadline;
+  const auto& threadID = failed.threadID;
+  // The command path reports a failed request.
+  VadedJSONValue queueParams(VadedJSONObject{{"limit", std::int64_t{1}}, {"threadId", threadID.rawValue()}});
+  auto queued = co_await sendCommand(AgentRuntimeMethod::threadQueueList, std::move(queueParams), channelID, threadID,
+                                     deadline, std::nullopt);
+  if (!queued) co_return std::unexpected(std::move(queued.error()));
+  const auto* data = queued->find("data");
+  const auto* cursor = queued->find("nextCursor");
+  if (!data || !data->ifArray() || !data->ifArray()->empty() || (cursor && !cursor->isNull())) co_return false;
+  VadedJSONValue readParams(VadedJSONObject{{"includeTurns", false}, {"threadId", threadID.rawValue()}});
+  auto read = co_await sendCommand(AgentRuntimeMethod::threadRead, std::move(readParams), channelID, threadID, deadline,
+                                   std::nullopt);
+  if (!read) co_return std::unexpected(std::move(read.error()));
+  const auto* thread = read->find("thread");
+  const auto* id = thread ? thread->findString("id") : nullptr;
+  const auto* status = thread ? thread->find("status") : nullptr;
+  const auto* type = status ? status->findString("type") : nullptr;
+  if (!id || *id != threadID.rawValue() || !type || (*type != "idle" && *type != "systemError")) co_return false;
+  co_return co_await awaitMediaRecoveryQuiescence(std::move(failed), std::move(expectedLast));
+}
+
+void AgentRuntimeBus::releaseMediaRecoveryReservation(const AgentRuntimeTurnCompletion& failed) {
+  const auto found = threadRoutes_.find(failed.threadID);
+  if (found == threadRoutes_.end() || !found->second.mediaRecovery || found->second.mediaRecovery->failed != failed) {
+    return;
+  }
+  auto route = found->second;
+  route.mediaRecovery.reset();
+  commitThreadRoute(std::move(route));
+  unsubscribeThreadIfUnusedNow(failed.threadID);
+}
+
+}  // namespace wayfern

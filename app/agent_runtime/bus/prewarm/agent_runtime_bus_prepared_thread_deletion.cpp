@@ -1,0 +1,49 @@
+// A prepared thread that no conversation adopted is deleted on the runtime ("thread/delete"), so that
+// it never shows in the user's history, and every trace of it leaves the bus.
+#include <chrono>
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
+namespace wayfern {
+namespace {
+
+constexpr auto kPreparedThreadDeleteDeadline = std::chrono::seconds(30);
+
+}  // namespace
+
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::deletePreparedThread(
+    ThreadID threadID, AgentRuntimeGeneration generation) {
+  requireOwnStrand();
+  if (runtimeGeneration_ != generation || !acceptsWork_ || !preparedThreadIDs_.contains(threadID)) {
+    co_return std::expected<void, AgentRuntimeBusFailure>{};
+  }
+  auto channel = registerChannel(AgentRuntimeDeliveryScope::runtime());
+  if (!channel) co_return std::expected<void, AgentRuntimeBusFailure>{};
+  const auto channelID = (*channel)->id();
+  // Named: g++ 12 mishandles a braced temporary inside a co_await expression.
+  VadedJSONValue params(VadedJSONObject{{"threadId", threadID.rawValue()}});
+  // The command path reports a failed deletion.
+  auto deleted = co_await sendCommand(AgentRuntimeMethod::threadDelete, std::move(params), channelID, threadID,
+                                      clock_.continuousNow() + kPreparedThreadDeleteDeadline, std::nullopt);
+  if (deleted) {
+    if (const auto store = conversationModelServices_) (void)co_await store->removeRecord(threadID);
+    preparedThreadIDs_.erase(threadID);
+    bufferedThreadStarts_.erase(threadID);
+  }
+  releaseAdoptionLease(threadID);
+  co_await closeDeliveryChannel(channelID, std::nullopt);
+  if (!deleted) co_return std::unexpected(std::move(deleted.error()));
+  co_return std::expected<void, AgentRuntimeBusFailure>{};
+}
+
+void AgentRuntimeBus::releaseAdoptionLease(const ThreadID& threadID) {
+  const auto found = threadRoutes_.find(threadID);
+  if (found == threadRoutes_.end() || found->second.adoptionLeaseCount <= 0) return;
+  auto route = found->second;
+  --route.adoptionLeaseCount;
+  commitThreadRoute(std::move(route));
+  unsubscribeThreadIfUnusedNow(threadID);
+}
+
+}  // namespace wayfern
