@@ -69,6 +69,7 @@ constexpr std::size_t kTransportCauseLimit = 4096;
 constexpr std::size_t kTransportCauseCut = 4084;
 constexpr std::size_t kVodiDUDAnnotationReadLimit = kVodiDUDAnnotationExcerpt + 1;
 constexpr std::size_t kBusinessCaptureLimit = 65536;
+constexpr std::size_t kCoalescedWriteLimit = 65536;
 
 constexpr std::string_view kHopByHopHeaders[] = {"Connection", "Keep-Alive", "Proxy-Connection", "TE", "Trailer",
                                                  "Transfer-Encoding", "Upgrade", "Host", "Content-Length", "Expect"};
@@ -550,6 +551,8 @@ struct RelayServer::State {
         continue;
       }
       if (auto* data = std::get_if<UpstreamData>(&event)) {
+        // What else has arrived meanwhile goes out in the same write.
+        if (held == Held::nothing) flight.takeQueuedData(data->bytes, kCoalescedWriteLimit);
         if (request.observation != nullptr) request.observation->upstreamRead(data->bytes);
         if (held == Held::vodiDUD401) {
           captured += data->bytes;

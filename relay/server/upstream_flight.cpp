@@ -73,6 +73,19 @@ asio::awaitable<UpstreamFlight::Wait> UpstreamFlight::next(const RequestWatch& w
   }
 }
 
+void UpstreamFlight::takeQueuedData(std::string& into, std::size_t limit) {
+  while (!replay_.empty() && into.size() < limit) {
+    auto* data = std::get_if<UpstreamData>(&replay_.front());
+    if (data == nullptr) return;
+    into += data->bytes;
+    replay_.pop_front();
+  }
+  if (!replay_.empty() || !exchange_) return;
+  bool resumeNeeded = false;
+  exchange_->takeQueuedData(into, limit, resumeNeeded);
+  if (resumeNeeded) client_->resume(*ticket_);
+}
+
 asio::awaitable<std::optional<UpstreamHead>> UpstreamFlight::head(const RequestWatch& watch) {
   UpstreamEvent event;
   if (co_await next(watch, true, event) != Wait::event) co_return std::nullopt;

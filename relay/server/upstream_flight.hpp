@@ -43,6 +43,9 @@ class UpstreamFlight {
   enum class Wait { event, clientGone, headTimeout };
   // The next event: a replayed one first. `waitingForHead` bounds the wait by the head deadline.
   boost::asio::awaitable<Wait> next(const RequestWatch& watch, bool waitingForHead, UpstreamEvent& event);
+  // Appends body pieces that are at hand now (replayed or queued), without waiting, while `into` is
+  // below `limit`: a burst of small pieces goes on as one write.
+  void takeQueuedData(std::string& into, std::size_t limit);
   // Hands an event out again before anything else.
   void putBack(UpstreamEvent event) { replay_.push_front(std::move(event)); }
 
