@@ -5,8 +5,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 namespace relay {
-
+namespace {
 namespace asio = boost::asio;
+}  // namespace
 
 UpstreamFlight::UpstreamFlight(UpstreamClient& client, UpstreamRequest request, const RequestWatch& watch)
     : client_(&client) {

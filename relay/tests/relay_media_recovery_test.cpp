@@ -24,14 +24,6 @@ const std::string kImageBytes = "\x89PNG recovery pixels";
 const std::string kMediaBudgetBody =
     R"({"error":{"type":"invalid_request_error","code":"validation_error","message":"media inputs exceed the encoded media budget after processing"}})";
 
-std::string controlLine(std::uint64_t id, const std::string& action, std::uint64_t epoch, const std::string& extra = {}) {
-  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"action":")" + action + R"(","epoch":)" +
-         std::to_string(epoch) + extra + "}";
-}
-std::string appliedAck(std::uint64_t id, std::uint64_t epoch) {
-  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"epoch":)" + std::to_string(epoch) +
-         R"(,"accepted":true,"code":"applied"})";
-}
 std::string recoveryMember() {
   return R"(,"recovery":{"thread":")" + kRecoveryThread + R"(","failedTurn":")" + kFailedTurn + "\"}";
 }
@@ -49,8 +41,8 @@ struct MediaRecoveryFixture : ::testing::Test {
     const auto ready = relay.readiness();
     ASSERT_TRUE(ready.has_value());
     port = *ready;
-    ASSERT_EQ(relay.command(controlLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")), appliedAck(1, 1));
-    ASSERT_EQ(relay.command(controlLine(2, "commitCorvane", 1)), appliedAck(2, 1));
+    ASSERT_EQ(relay.command(controlCommandLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")), appliedAcknowledgement(1, 1));
+    ASSERT_EQ(relay.command(controlCommandLine(2, "commitCorvane", 1)), appliedAcknowledgement(2, 1));
   }
 
   RelayAnswer post(const std::string& metadata, const std::string& body, const std::string& idempotencyKey = {}) {
@@ -81,7 +73,7 @@ TEST_F(MediaRecoveryFixture, AMediaBudgetRefusalIsRecoveredThroughSummaryAttempt
   const auto refused = post(turnMetadata(kFailedTurn), body);
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(refused.body, kMediaBudgetBody);
-  ASSERT_EQ(relay.command(controlLine(3, "beginMediaRecovery", 1, recoveryMember())), appliedAck(3, 1));
+  ASSERT_EQ(relay.command(controlCommandLine(3, "beginMediaRecovery", 1, recoveryMember())), appliedAcknowledgement(3, 1));
 
   // Policy 0 keeps every pixel and is refused again; policy 1 turns the tool image into a reference.
   maker.script(stand_ins::jsonAnswer(400, kMediaBudgetBody));
@@ -111,9 +103,9 @@ TEST_F(MediaRecoveryFixture, AMediaBudgetRefusalIsRecoveredThroughSummaryAttempt
   // A continuation under the recovery's epoch is admitted; after a new commit it is refused locally.
   const auto continued = post(turnMetadata(kFailedTurn, R"(,"corvane_media_recovery_epoch":"1")"), body);
   EXPECT_EQ(continued.status, 200);
-  ASSERT_EQ(relay.command(controlLine(4, "endMediaRecovery", 1, recoveryMember())), appliedAck(4, 1));
-  ASSERT_EQ(relay.command(controlLine(5, "prepareCorvane", 2, R"(,"accessToken":")" + kMakerToken + "\"")), appliedAck(5, 2));
-  ASSERT_EQ(relay.command(controlLine(6, "commitCorvane", 2)), appliedAck(6, 2));
+  ASSERT_EQ(relay.command(controlCommandLine(4, "endMediaRecovery", 1, recoveryMember())), appliedAcknowledgement(4, 1));
+  ASSERT_EQ(relay.command(controlCommandLine(5, "prepareCorvane", 2, R"(,"accessToken":")" + kMakerToken + "\"")), appliedAcknowledgement(5, 2));
+  ASSERT_EQ(relay.command(controlCommandLine(6, "commitCorvane", 2)), appliedAcknowledgement(6, 2));
   const auto stale = post(turnMetadata(kFailedTurn, R"(,"corvane_media_recovery_epoch":"1")"), body);
   EXPECT_EQ(stale.status, 400);
   EXPECT_EQ(stale.body, "{\"error\":\"The account for automatic context recovery has changed.\"}\n");
@@ -125,7 +117,7 @@ TEST_F(MediaRecoveryFixture, EveryPolicyRefusedLeavesTheLastRefusalForTheScope) 
                            foundation::base64Encode(kImageBytes) + R"("}]}],"model":"nlm-6-astra"})";
   maker.script(stand_ins::jsonAnswer(400, kMediaBudgetBody));
   EXPECT_EQ(post(turnMetadata(kFailedTurn), body).status, 400);
-  ASSERT_EQ(relay.command(controlLine(3, "beginMediaRecovery", 1, recoveryMember())), appliedAck(3, 1));
+  ASSERT_EQ(relay.command(controlCommandLine(3, "beginMediaRecovery", 1, recoveryMember())), appliedAcknowledgement(3, 1));
   // Only a user image: policy 1 projects as policy 0 did and is skipped; policy 2 goes text only.
   maker.script(stand_ins::jsonAnswer(400, kMediaBudgetBody));
   maker.script(stand_ins::jsonAnswer(400, kMediaBudgetBody));

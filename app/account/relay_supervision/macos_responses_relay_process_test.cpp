@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
+#include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -123,13 +124,7 @@ class ResponsesRelayProcessTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, foundation::withTimeout(clock_, kWaitLimit, std::move(operation)),
-                                        boost::asio::use_future);
-    io_.restart();
-    while (future.wait_for(0s) != std::future_status::ready) io_.run_one();
-    auto result = future.get();
-    if (!result) throw std::runtime_error("a wait ran into its limit");
-    return std::move(*result);
+    return testing::runOnTestThread(io_, clock_, kWaitLimit, std::move(operation));
   }
 
   void runUntil(const std::function<bool()>& condition) {

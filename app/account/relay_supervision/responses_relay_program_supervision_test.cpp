@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -59,13 +60,7 @@ class ResponsesRelayProgramSupervisionTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, foundation::withTimeout(clock_, kProgramWaitLimit, std::move(operation)),
-                                        boost::asio::use_future);
-    io_.restart();
-    while (future.wait_for(0s) != std::future_status::ready) io_.run_one();
-    auto result = future.get();
-    if (!result) throw std::runtime_error("a wait ran into its limit");
-    return std::move(*result);
+    return testing::runOnTestThread(io_, clock_, kProgramWaitLimit, std::move(operation));
   }
 
   // Starts the relay and commits the maker credential; gives the relay's port.
