@@ -3,6 +3,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
+#include "relay/control/case_insensitive_member.hpp"
+
 #include <cctype>
 
 namespace relay {
@@ -10,13 +12,6 @@ namespace {
 
 namespace json = boost::json;
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 std::expected<std::uint64_t, std::string> unsignedMember(const json::value& value, std::string_view name) {
   if (const auto* unsignedValue = value.if_uint64()) return *unsignedValue;

@@ -1,6 +1,10 @@
 #include "relay/control/relay_control_state.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+
+#include "relay/control/turn_metadata.hpp"
 
 namespace relay {
 namespace {
@@ -8,7 +12,9 @@ namespace {
 constexpr std::size_t kAccessTokenLimit = 32 * 1024;
 constexpr std::size_t kAccountIDLimit = 256;
 constexpr std::size_t kMediaRecoveryScopeLimit = 32;
+constexpr std::size_t kMediaRejectionLimit = 128;
 constexpr auto kMediaRejectionLifetime = std::chrono::minutes(10);
+constexpr auto kMediaRecoveryLifetime = std::chrono::minutes(10);
 
 constexpr std::string_view kApplied = "applied";
 constexpr std::string_view kInvalidCommand = "invalidCommand";
@@ -51,16 +57,16 @@ bool isAccountIDShape(std::string_view accountID) {
   return true;
 }
 
-bool isCredentialRevisionShape(std::string_view revision) {
-  if (revision.size() != 36) return false;
-  for (std::size_t i = 0; i < revision.size(); ++i) {
+bool isUUIDShaped(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const bool hyphenPosition = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphenPosition ? revision[i] != '-' : std::isxdigit(static_cast<unsigned char>(revision[i])) == 0) {
-      return false;
-    }
+    if (hyphenPosition ? text[i] != '-' : std::isxdigit(static_cast<unsigned char>(text[i])) == 0) return false;
   }
   return true;
 }
+
+bool isCredentialRevisionShape(std::string_view revision) { return isUUIDShaped(revision); }
 
 bool tokensMatch(std::string_view stored, std::string_view presented) {
   if (stored.empty() || stored.size() != presented.size()) return false;
@@ -162,14 +168,14 @@ bool RelayControlState::applyAction(const RelayControlCommand& command, TimePoin
   }
   if (action == "beginMediaRecovery" || action == "endMediaRecovery") {
     const auto& recovery = command.recovery;
-    if (!recovery || !isCredentialRevisionShape(recovery->thread) || !isCredentialRevisionShape(recovery->failedTurn) ||
+    if (!recovery || !isUUIDShaped(recovery->thread) || !isUUIDShaped(recovery->failedTurn) ||
         !noToken || !noService || !noAccount) {
       return false;
     }
     if (action == "endMediaRecovery") {
       const auto scope = mediaRecoveries_.find(recovery->thread);
       if (scope == mediaRecoveries_.end()) return true;
-      if (scope->second.failedTurn != recovery->failedTurn) return false;
+      if (scope->second->identity != *recovery) return false;
       mediaRecoveries_.erase(scope);
       return true;
     }
@@ -181,7 +187,11 @@ bool RelayControlState::applyAction(const RelayControlCommand& command, TimePoin
     }
     if (mediaRecoveries_.contains(recovery->thread) || mediaRecoveries_.size() >= kMediaRecoveryScopeLimit) return false;
     mediaRejections_.erase(rejection);
-    mediaRecoveries_.emplace(recovery->thread, MediaRecoveryScope{recovery->failedTurn, command.epoch});
+    auto scope = std::make_shared<MediaRecoveryScope>();
+    scope->identity = *recovery;
+    scope->epoch = command.epoch;
+    scope->expires = now + kMediaRecoveryLifetime;
+    mediaRecoveries_.emplace(recovery->thread, std::move(scope));
     return true;
   }
   return false;
@@ -220,10 +230,72 @@ bool RelayControlState::closed() const {
   return closed_;
 }
 
+RelayControlStateView RelayControlState::view() const {
+  const std::lock_guard lock(mutex_);
+  return {closed_,        lastID_,         corvaneEpoch_,          corvaneToken_,
+          pendingEpoch_,  pendingToken_,   vodiDUDEpoch_,          vodiDUDToken_,
+          vodiDUDAccount_, vodiDUDCredentialRevision_, serviceEpoch_, service_};
+}
+
 void RelayControlState::recordMediaRejection(const std::string& thread, const std::string& failedTurn,
                                              std::uint64_t epoch, TimePoint now) {
   const std::lock_guard lock(mutex_);
+  if (closed_ || epoch == 0 || epoch != corvaneEpoch_ || pendingEpoch_ != 0) return;
+  if (mediaRejections_.size() >= kMediaRejectionLimit && !mediaRejections_.contains(thread)) {
+    mediaRejections_.erase(std::ranges::min_element(mediaRejections_, {}, [](const auto& entry) {
+      return entry.second.recordedAt;
+    }));
+  }
   mediaRejections_[thread] = MediaRejection{failedTurn, epoch, now};
+}
+
+std::shared_ptr<MediaRecoveryScope> RelayControlState::matchMediaRecovery(std::string_view sessionID,
+                                                                          std::string_view turnMetadata) {
+  const std::lock_guard lock(mutex_);
+  const auto found = mediaRecoveries_.find(sessionID);
+  if (found == mediaRecoveries_.end()) return nullptr;
+  const auto& scope = found->second;
+  const auto metadata = decodeTurnMetadata(turnMetadata);
+  if (!metadata || metadata->threadID != scope->identity.thread || !isUUIDShaped(metadata->turnID) ||
+      metadata->turnID == scope->identity.failedTurn || metadata->requestKind != "compaction" ||
+      metadata->compactionTrigger != "manual" || metadata->compactionPhase != "standalone_turn") {
+    return nullptr;
+  }
+  if (scope->compactTurn.empty()) scope->compactTurn = metadata->turnID;
+  return scope->compactTurn == metadata->turnID ? scope : nullptr;
+}
+
+MediaRecoveryAdmission RelayControlState::recoveryAdmission(const RelayRouteSnapshot& route,
+                                                            const MediaRecoveryScope* scope, TimePoint now) const {
+  const std::lock_guard lock(mutex_);
+  const std::uint64_t admitted = scope != nullptr ? scope->epoch : route.corvaneEpoch;
+  if (route.service != kCorvaneService || admitted == 0 || admitted != route.corvaneEpoch || closed_ ||
+      corvaneToken_.empty() || corvaneEpoch_ != admitted || pendingEpoch_ != 0) {
+    return MediaRecoveryAdmission::accountChanged;
+  }
+  if (scope != nullptr) {
+    const auto registered = mediaRecoveries_.find(scope->identity.thread);
+    if (registered == mediaRecoveries_.end() || registered->second.get() != scope || now >= scope->expires) {
+      return MediaRecoveryAdmission::recoveryExpired;
+    }
+  }
+  return MediaRecoveryAdmission::admitted;
+}
+
+bool RelayControlState::allowsMediaContinuation(std::string_view turnMetadata, const RelayRouteSnapshot& route) const {
+  if (turnMetadata.find("corvane_media_recovery_epoch") == std::string_view::npos) return true;
+  const auto member = recoveryEpochMember(turnMetadata);
+  if (!member.decoded) return false;
+  if (!member.raw) return true;
+  const std::string& raw = *member.raw;
+  if (raw.size() < 3 || raw.front() != '"' || raw.back() != '"') return false;
+  const std::string_view digits = std::string_view(raw).substr(1, raw.size() - 2);
+  std::uint64_t epoch = 0;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), epoch);
+  if (failure != std::errc() || end != digits.data() + digits.size() || route.service != kCorvaneService) return false;
+  const std::lock_guard lock(mutex_);
+  return epoch != 0 && epoch == route.corvaneEpoch && epoch == corvaneEpoch_ && !closed_ && !corvaneToken_.empty() &&
+         pendingEpoch_ == 0;
 }
 
 }  // namespace relay

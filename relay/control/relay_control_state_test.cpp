@@ -129,6 +129,73 @@ TEST_F(ControlFixture, MediaRecoveryBeginsOnlyForARecentRejectionUnderTheCurrent
   EXPECT_FALSE(send(begin).accepted);
 }
 
+TEST_F(ControlFixture, RecoveryScopesAdmitOnlyTheirCompactionUnderTheCommittedCredential) {
+  send("prepareCorvane", 1, kTokenA);
+  send("commitCorvane", 1);
+  const RelayRouteSnapshot route{"corvane", 1, kTokenA, {}, {}};
+  state.recordMediaRejection(kThread, kTurn, 1, now);
+  ASSERT_TRUE(send({.action = "beginMediaRecovery", .epoch = 1, .recovery = MediaRecoveryIdentity{kThread, kTurn}}).accepted);
+  auto compaction = [](const std::string& turn, const std::string& trigger = "manual") {
+    return R"({"thread_id":")" + kThread + R"(","turn_id":")" + turn + R"(","request_kind":"compaction","Compaction":{"Trigger":")" +
+           trigger + R"(","Phase":"standalone_turn"}})";
+  };
+  const std::string firstCompaction = "aaaaaaaa-7777-8888-9999-aaaaaaaaaaaa";
+  EXPECT_EQ(state.matchMediaRecovery(kThread, compaction(firstCompaction, "auto")), nullptr);
+  EXPECT_EQ(state.matchMediaRecovery(kThread, compaction(kTurn)), nullptr);  // the failed turn itself
+  const auto scope = state.matchMediaRecovery(kThread, compaction(firstCompaction));
+  ASSERT_NE(scope, nullptr);
+  // Bound: another compaction turn of the thread passes as an ordinary request.
+  EXPECT_EQ(state.matchMediaRecovery(kThread, compaction("bbbbbbbb-7777-8888-9999-aaaaaaaaaaaa")), nullptr);
+  EXPECT_EQ(state.matchMediaRecovery(kThread, compaction(firstCompaction)), scope);
+
+  EXPECT_EQ(state.recoveryAdmission(route, scope.get(), now), MediaRecoveryAdmission::admitted);
+  EXPECT_EQ(state.recoveryAdmission(route, scope.get(), now + std::chrono::seconds(600)),
+            MediaRecoveryAdmission::recoveryExpired);
+  send("prepareCorvane", 2, kTokenB);  // a pending rotation
+  EXPECT_EQ(state.recoveryAdmission(route, scope.get(), now), MediaRecoveryAdmission::accountChanged);
+  send("abortCorvane", 2);
+  send({.action = "endMediaRecovery", .epoch = 3, .recovery = MediaRecoveryIdentity{kThread, kTurn}});
+  EXPECT_EQ(state.recoveryAdmission(route, scope.get(), now), MediaRecoveryAdmission::recoveryExpired);
+}
+
+TEST_F(ControlFixture, ContinuationsNeedTheirRecoveryEpochToBeTheCommittedOne) {
+  send("prepareCorvane", 1, kTokenA);
+  send("commitCorvane", 1);
+  const RelayRouteSnapshot route{"corvane", 1, kTokenA, {}, {}};
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {R"({"turn_id":"t"})", true},
+      {R"({"note":"corvane_media_recovery_epoch"})", true},
+      {R"({"corvane_media_recovery_epoch":"1"})", true},
+      {R"({"CORVANE_MEDIA_RECOVERY_EPOCH":"1"})", true},
+      {R"({"corvane_media_recovery_epoch":1})", false},
+      {R"({"corvane_media_recovery_epoch":"0"})", false},
+      {R"({"corvane_media_recovery_epoch":"2"})", false},
+      {R"({"corvane_media_recovery_epoch":"18446744073709551616"})", false},
+      {R"(not json corvane_media_recovery_epoch)", false},
+  };
+  for (const auto& [metadata, allowed] : cases) EXPECT_EQ(state.allowsMediaContinuation(metadata, route), allowed) << metadata;
+  EXPECT_FALSE(state.allowsMediaContinuation(R"({"corvane_media_recovery_epoch":"1"})", {"vodidud", 0, "v", "a", kRevision}));
+  send("prepareCorvane", 2, kTokenB);
+  send("commitCorvane", 2);
+  EXPECT_FALSE(state.allowsMediaContinuation(R"({"corvane_media_recovery_epoch":"1"})", route));
+}
+
+TEST_F(ControlFixture, ReceiptsAreKeptForTheCommittedEpochOnlyAndTheOldestIsEvicted) {
+  send("prepareCorvane", 1, kTokenA);
+  send("commitCorvane", 1);
+  state.recordMediaRejection(kThread, kTurn, 2, now);  // not the committed epoch: not kept
+  const RelayControlCommand begin{.action = "beginMediaRecovery", .epoch = 1, .recovery = MediaRecoveryIdentity{kThread, kTurn}};
+  EXPECT_FALSE(send(begin).accepted);
+  state.recordMediaRejection(kThread, kTurn, 1, now);
+  for (int index = 0; index < 128; ++index) {
+    now += std::chrono::milliseconds(1);
+    char thread[37];
+    std::snprintf(thread, sizeof thread, "%08x-2222-3333-4444-555555555555", index + 1000);
+    state.recordMediaRejection(thread, kTurn, 1, now);
+  }
+  EXPECT_FALSE(send(begin).accepted);  // the oldest receipt went
+}
+
 TEST(ControlShapes, BearerAndTokenShapes) {
   EXPECT_TRUE(isBearerJWT("Bearer a.b.c"));
   EXPECT_FALSE(isBearerJWT("bearer a.b.c"));

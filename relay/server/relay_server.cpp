@@ -17,7 +17,9 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
+#include <deque>
 #include <charconv>
 #include <limits>
 #include <list>
@@ -34,8 +36,16 @@
 #include "relay/diagnostics/transport_error_redaction.hpp"
 #include "relay/routing/inbound_request.hpp"
 #include "relay/routing/search_adaptation.hpp"
+#include "relay/control/turn_metadata.hpp"
+#include "relay/recovery/indexed_summary_stream.hpp"
+#include "relay/recovery/media_rejection.hpp"
+#include "relay/recovery/reasoning_repair.hpp"
+#include "relay/recovery/recovery_archive_retention.hpp"
+#include "relay/recovery/recovery_image_archive.hpp"
+#include "relay/recovery/recovery_summary_input.hpp"
 #include "relay/routing/upstream_rewrites.hpp"
 #include "relay/server/upstream_client.hpp"
+#include "relay/server/upstream_flight.hpp"
 
 namespace relay {
 namespace {
@@ -59,6 +69,7 @@ constexpr std::size_t kTransportCauseLimit = 4096;
 constexpr std::size_t kTransportCauseCut = 4084;
 constexpr std::size_t kVodiDUDAnnotationReadLimit = kVodiDUDAnnotationExcerpt + 1;
 constexpr std::size_t kBusinessCaptureLimit = 65536;
+constexpr std::size_t kCoalescedWriteLimit = 65536;
 
 constexpr std::string_view kHopByHopHeaders[] = {"Connection", "Keep-Alive", "Proxy-Connection", "TE", "Trailer",
                                                  "Transfer-Encoding", "Upgrade", "Host", "Content-Length", "Expect"};
@@ -99,13 +110,6 @@ std::string localErrorAnswer(int status, std::string_view message) {
   headers.add("Cache-Control", "no-store");
   return completeAnswer(status, headers, localErrorBody(message), true);
 }
-
-// Wakes the request's task from the upstream client's thread, on the task's own executor.
-struct RequestWakeUp {
-  explicit RequestWakeUp(asio::any_io_executor executor) : timer(executor) {}
-  asio::steady_timer timer;
-  bool notified = false;
-};
 
 class BodyBudget {
  public:
@@ -171,6 +175,43 @@ struct PreparedRequest {
   bool clientWantsClose = false;
   RelayRequestObservation* observation = nullptr;
   bool* cancelled = nullptr;  // set when the client went away during the exchange
+  std::shared_ptr<MediaRecoveryScope> recoveryScope;  // a media recovery's compaction
+};
+
+// A refusal the relay answers in place of the upstream: status 400, JSON, these exact bytes.
+UpstreamFlight localRefusalFlight(std::vector<std::pair<std::string, std::string>> headers, std::string body) {
+  UpstreamHead head{400, {}};
+  for (auto& [name, value] : headers) head.headers.add(std::move(name), std::move(value));
+  std::deque<UpstreamEvent> events;
+  events.emplace_back(std::move(head));
+  events.emplace_back(UpstreamData{std::move(body)});
+  events.emplace_back(UpstreamEnd{});
+  return UpstreamFlight(std::move(events));
+}
+
+UpstreamFlight localRefusalFlight(std::string body) {
+  return localRefusalFlight({{"Content-Type", "application/json"}}, std::move(body));
+}
+
+// What a capture of a refusal may look at: a 400 answer that is not compressed, of at most 65,536 bytes.
+bool isCapturableRefusal(const UpstreamHead& head) {
+  if (head.status != 400) return false;
+  const auto encodings = head.headers.values("Content-Encoding");
+  if (!encodings.empty() && !(encodings.size() == 1 && (encodings.front().empty() || encodings.front() == "identity"))) {
+    return false;
+  }
+  const std::string length = head.headers.value("Content-Length");
+  if (length.empty()) return true;
+  std::size_t declared = 0;
+  const auto [end, failure] = std::from_chars(length.data(), length.data() + length.size(), declared);
+  return failure == std::errc() && end == length.data() + length.size() && declared <= kMediaRejectionCaptureLimit;
+}
+
+// One upstream attempt and, for a 400 refusal, its whole body when it fits the capture.
+struct UpstreamAttempt {
+  UpstreamFlight flight;
+  std::optional<UpstreamHead> head;
+  std::optional<std::string> refusalBody;
 };
 
 }  // namespace
@@ -228,27 +269,157 @@ struct RelayServer::State {
     return completeAnswer(502, headers, body, true);
   }
 
+  // One attempt: start it, wait for the head, capture a refusal's body.
+  asio::awaitable<UpstreamAttempt> attempt(UpstreamRequest request, const RequestWatch& watch) {
+    UpstreamAttempt result{UpstreamFlight(client, std::move(request), watch), std::nullopt, std::nullopt};
+    result.head = co_await result.flight.head(watch);
+    if (result.head && isCapturableRefusal(*result.head)) {
+      result.refusalBody = co_await result.flight.captureBody(watch, kMediaRejectionCaptureLimit);
+    }
+    co_return result;
+  }
+
+  // An attempt of a maker request with the encrypted reasoning repair: a refusal naming one reasoning
+  // item that cannot be verified is answered by one resend without that item. Once an item was
+  // rejected, every later attempt of the request goes without it.
+  asio::awaitable<UpstreamAttempt> repairedAttempt(UpstreamRequest request, const PreparedRequest& prepared,
+                                                   const RequestWatch& watch, std::string& rejectedID) {
+    auto withoutRejected = [&](UpstreamRequest& retry, const std::string& id) {
+      if (auto body = withoutRejectedReasoning(retry.body, id)) {
+        retry.body = std::move(*body);
+        deriveIdempotencyKeys(retry.headers, "reasoning-repair:" + id);
+        return true;
+      }
+      return false;
+    };
+    if (!rejectedID.empty()) {
+      withoutRejected(request, rejectedID);
+      co_return co_await attempt(std::move(request), watch);
+    }
+    UpstreamRequest retry = request;
+    auto first = co_await attempt(std::move(request), watch);
+    if (!first.refusalBody || mediaType(first.head->headers.value("Content-Type")) != "application/json") co_return first;
+    const std::string declared = first.head->headers.value("Content-Length");
+    if (!declared.empty() && declared != std::to_string(first.refusalBody->size())) co_return first;
+    const std::string id = rejectedReasoningID(*first.refusalBody);
+    if (id.empty() || !withoutRejected(retry, id) || *watch.clientGone) co_return first;
+    if (configuration.control->recoveryAdmission(prepared.route, prepared.recoveryScope.get(),
+                                                 std::chrono::steady_clock::now()) != MediaRecoveryAdmission::admitted) {
+      co_return first;
+    }
+    rejectedID = id;
+    co_return co_await attempt(std::move(retry), watch);
+  }
+
+  // A media-budget refusal of an ordinary turn is remembered for the thread, so that the application
+  // may begin a recovery of it.
+  void observeMediaRejection(const PreparedRequest& prepared, const HeaderList& inboundHeaders, const UpstreamAttempt& answer) {
+    if (configuration.mediaDirectory.empty() || !answer.refusalBody) return;
+    if (inboundHeaders.count(kTurnMetadataHeader) != 1) return;
+    const auto metadata = decodeTurnMetadata(inboundHeaders.value(kTurnMetadataHeader));
+    if (!metadata || metadata->requestKind != "turn" || !metadata->recoveryEpoch.empty() ||
+        inboundHeaders.value("Session-ID") != metadata->threadID || !isUUIDShaped(metadata->threadID) ||
+        !isUUIDShaped(metadata->turnID) || !isMediaBudgetRefusal(*answer.refusalBody)) {
+      return;
+    }
+    configuration.control->recordMediaRejection(metadata->threadID, metadata->turnID, prepared.route.corvaneEpoch,
+                                                std::chrono::steady_clock::now());
+  }
+
+  // The answer of a maker request outside any recovery.
+  asio::awaitable<UpstreamFlight> makerFlight(const PreparedRequest& prepared, const HeaderList& inboundHeaders,
+                                              const RequestWatch& watch) {
+    std::string rejectedID;
+    auto answer = co_await repairedAttempt(prepared.upstream, prepared, watch, rejectedID);
+    observeMediaRejection(prepared, inboundHeaders, answer);
+    co_return std::move(answer.flight);
+  }
+
+  static UpstreamFlight refusalFlight(MediaRecoveryAdmission admission) {
+    return localRefusalFlight(admission == MediaRecoveryAdmission::accountChanged ? accountChangedRefusalBody()
+                                                                                  : recoveryExpiredRefusalBody());
+  }
+
+  static UpstreamFlight replayedRejection(const MediaRecoveryScope::Rejection& rejection) {
+    return localRefusalFlight(rejection.headers, rejection.body);
+  }
+
+  // The compaction of a thread in media recovery, sent as summary attempts with fewer and fewer images
+  // keeping their pixels until one fits the model's media budget. Gives the answer and, when the
+  // summary was accepted with archived images, the index path to append to it.
+  asio::awaitable<std::pair<UpstreamFlight, std::string>> summaryFlight(const PreparedRequest& prepared,
+                                                                        const RequestWatch& watch) {
+    auto& scope = *prepared.recoveryScope;
+    // The scope's summary round trips run one after another.
+    asio::steady_timer turn(watch.wakeUp->timer.get_executor());
+    while (scope.held) {
+      turn.expires_after(10ms);
+      boost::system::error_code ignored;
+      co_await turn.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      if (*watch.clientGone) co_return std::pair(UpstreamFlight(), std::string());
+    }
+    scope.held = true;
+    ScopeExit release([&scope] { scope.held = false; });
+    auto& control = *configuration.control;
+    const auto admission = control.recoveryAdmission(prepared.route, &scope, std::chrono::steady_clock::now());
+    if (admission != MediaRecoveryAdmission::admitted) co_return std::pair(refusalFlight(admission), std::string());
+    if (scope.rejection) co_return std::pair(replayedRejection(*scope.rejection), std::string());
+
+    pruneRecoveryArchive(configuration.mediaDirectory, RecoveryArchiveRetention{}, std::chrono::system_clock::now());
+    RecoverySummaryInput input(prepared.upstream.body, configuration.mediaDirectory, scope.identity.thread,
+                               scope.identity.failedTurn);
+    std::string rejectedID;
+    std::optional<UpstreamAttempt> previous;
+    std::string lastSent;
+    for (std::uint8_t policy = scope.policy; policy <= 2; ++policy) {
+      if (*watch.clientGone) co_return std::pair(UpstreamFlight(), std::string());
+      const auto current = control.recoveryAdmission(prepared.route, &scope, std::chrono::steady_clock::now());
+      if (current != MediaRecoveryAdmission::admitted) {
+        co_return std::pair(previous ? std::move(previous->flight) : refusalFlight(current), std::string());
+      }
+      auto projected = input.project(static_cast<RecoveryImagePolicy>(policy));
+      if (!projected) {
+        scope.rejection = MediaRecoveryScope::Rejection{{{"Content-Type", "application/json"}}, summaryUnpreparedRefusalBody()};
+        co_return std::pair(replayedRejection(*scope.rejection), std::string());
+      }
+      if (previous && *projected == lastSent) continue;
+      UpstreamRequest summary = prepared.upstream;
+      summary.body = *projected;
+      if (policy == 1 || policy == 2) {
+        const std::string seed = policy == 1 ? "media-recovery:user-images:" : "media-recovery:text-only:";
+        deriveIdempotencyKeys(summary.headers, seed + summary.headers.value("X-Turn-ID"));
+      }
+      scope.policy = policy;
+      auto answer = co_await repairedAttempt(std::move(summary), prepared, watch, rejectedID);
+      if (!answer.refusalBody || !isMediaBudgetRefusal(*answer.refusalBody)) {
+        const bool indexed = answer.head && answer.head->status == 200 && input.indexed();
+        co_return std::pair(std::move(answer.flight),
+                            indexed ? recoveryIndexPath(configuration.mediaDirectory, scope.identity.thread,
+                                                        scope.identity.failedTurn)
+                                    : std::string());
+      }
+      lastSent = std::move(*projected);
+      previous = std::move(answer);
+    }
+    // Every policy was refused for the media budget: that refusal is final for the scope.
+    MediaRecoveryScope::Rejection rejection;
+    for (const auto& field : previous->head->headers.fields()) rejection.headers.push_back(field);
+    rejection.body = *previous->refusalBody;
+    scope.rejection = std::move(rejection);
+    co_return std::pair(std::move(previous->flight), std::string());
+  }
+
   // Sends the request upstream and streams the answer back. True when the connection may carry another request.
-  asio::awaitable<bool> forward(beast::tcp_stream& stream, PreparedRequest request) {
-    auto wakeUp = std::make_shared<RequestWakeUp>(stream.get_executor());
-    std::weak_ptr<RequestWakeUp> weakWakeUp = wakeUp;
-    auto executor = stream.get_executor();
-    auto exchange = std::make_shared<UpstreamExchange>([weakWakeUp, executor] {
-      asio::post(executor, [weakWakeUp] {
-        if (auto target = weakWakeUp.lock()) {
-          target->notified = true;
-          target->timer.cancel();
-        }
-      });
-    });
-    const auto ticket = client.start(std::move(request.upstream), exchange);
-    ScopeExit cancelTransfer([&] { client.cancel(ticket); });
+  asio::awaitable<bool> forward(beast::tcp_stream& stream, PreparedRequest request, const HeaderList& inboundHeaders) {
+    RequestWatch watch{std::make_shared<RequestWakeUp>(stream.get_executor()), std::make_shared<bool>(false),
+                       std::chrono::steady_clock::now() + kResponseHeaderTimeout};
+    std::weak_ptr<RequestWakeUp> weakWakeUp = watch.wakeUp;
 
     // The client going away shows as the end of its side of the connection, or as the connection being
     // closed by a shutdown. `watching` ends before this request's frame does.
-    auto clientGone = std::make_shared<bool>(false);
     auto watching = std::make_shared<bool>(true);
-    stream.socket().async_wait(tcp::socket::wait_read, [clientGone, watching, weakWakeUp, &stream](boost::system::error_code) {
+    stream.socket().async_wait(tcp::socket::wait_read,
+                               [clientGone = watch.clientGone, watching, weakWakeUp, &stream](boost::system::error_code) {
       if (!*watching) return;
       char peek;
       if (!stream.socket().is_open() ||
@@ -266,12 +437,27 @@ struct RelayServer::State {
       if (stream.socket().is_open()) stream.socket().cancel(ignored);
     });
 
-    const auto headDeadline = std::chrono::steady_clock::now() + kResponseHeaderTimeout;
+    UpstreamFlight flight;
+    std::string indexPath;
+    if (request.service == kVodiDUDService) {
+      flight = UpstreamFlight(client, request.upstream, watch);
+    } else if (request.recoveryScope) {
+      std::tie(flight, indexPath) = co_await summaryFlight(request, watch);
+    } else {
+      flight = co_await makerFlight(request, inboundHeaders, watch);
+    }
+    co_return co_await streamAnswer(stream, request, flight, watch, indexPath);
+  }
+
+  // Streams one upstream answer (or the relay's own refusal in its place) to the client.
+  asio::awaitable<bool> streamAnswer(beast::tcp_stream& stream, PreparedRequest& request, UpstreamFlight& flight,
+                                     const RequestWatch& watch, const std::string& indexPath) {
     // What the answer's modifiers hold back before the head can be written.
     enum class Held { nothing, vodiDUD401, businessJSON };
     Held held = Held::nothing;
     bool headWritten = false;
     std::optional<BusinessFailureStream> businessStream;
+    std::optional<IndexedSummaryStream> indexedStream;
     std::string captured;
     UpstreamHead heldHead;
     boost::system::error_code error;
@@ -288,8 +474,12 @@ struct RelayServer::State {
     };
     auto writeChunk = [&](std::string_view bytes) -> asio::awaitable<bool> {
       if (bytes.empty()) co_return true;
-      const std::string chunk = fmt::format("{:x}\r\n{}\r\n", bytes.size(), bytes);
-      co_await write(stream, chunk, error);
+      char sizeLine[24];
+      const auto sizeEnd = fmt::format_to(sizeLine, "{:x}\r\n", bytes.size());
+      const std::array<asio::const_buffer, 3> chunk = {
+          asio::buffer(sizeLine, static_cast<std::size_t>(sizeEnd - sizeLine)), asio::buffer(bytes.data(), bytes.size()),
+          asio::buffer("\r\n", 2)};
+      co_await asio::async_write(stream, chunk, asio::redirect_error(asio::use_awaitable, error));
       if (request.observation != nullptr) {
         if (error) {
           request.observation->downstreamWriteFailed(error.message());
@@ -312,34 +502,34 @@ struct RelayServer::State {
       co_return co_await writeChunk(captured);
     };
     for (;;) {
-      bool resumeNeeded = false;
-      auto event = exchange->take(resumeNeeded);
-      if (resumeNeeded) client.resume(ticket);
-      if (!event) {
-        if (*clientGone) {
-          if (request.cancelled != nullptr) *request.cancelled = true;
-          co_return false;
-        }
-        const bool waitingForHead = !headWritten && held == Held::nothing;
-        if (waitingForHead && std::chrono::steady_clock::now() >= headDeadline) {
-          if (request.observation != nullptr) {
-            request.observation->roundTripFailed(request.service, upstreamURL(request), "timeout awaiting response headers");
-          }
-          const std::string answer = transportErrorAnswer(
-              request, UpstreamFailure{"timeout awaiting response headers", {"response_header_timeout"}, true, false});
-          co_await write(stream, answer, error);
-          co_return false;
-        }
-        if (!wakeUp->notified) {
-          wakeUp->timer.expires_at(waitingForHead ? headDeadline : asio::steady_timer::time_point::max());
-          co_await wakeUp->timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
-        }
-        wakeUp->notified = false;
-        continue;
+      UpstreamEvent event;
+      const bool waitingForHead = !headWritten && held == Held::nothing;
+      const auto wait = co_await flight.next(watch, waitingForHead, event);
+      if (wait == UpstreamFlight::Wait::clientGone) {
+        if (request.cancelled != nullptr) *request.cancelled = true;
+        co_return false;
       }
-      if (auto* head = std::get_if<UpstreamHead>(&*event)) {
+      if (wait == UpstreamFlight::Wait::headTimeout) {
+        if (request.observation != nullptr) {
+          request.observation->roundTripFailed(request.service, upstreamURL(request), "timeout awaiting response headers");
+        }
+        const std::string answer = transportErrorAnswer(
+            request, UpstreamFailure{"timeout awaiting response headers", {"response_header_timeout"}, true, false});
+        co_await write(stream, answer, error);
+        co_return false;
+      }
+      if (auto* head = std::get_if<UpstreamHead>(&event)) {
         if (request.observation != nullptr) {
           request.observation->roundTripAnswered(request.service, upstreamURL(request), head->status, head->headers);
+        }
+        if (!indexPath.empty()) {
+          if (head->status != 200 || mediaType(head->headers.value("Content-Type")) != "text/event-stream") {
+            const std::string answer =
+                transportErrorAnswer(request, UpstreamFailure{"media recovery expected a summary event stream", {}, false, false});
+            co_await write(stream, answer, error);
+            co_return false;
+          }
+          indexedStream.emplace(indexPath);
         }
         if (request.service == kVodiDUDService) {
           if (head->status == 401 && isCredentialRevisionShape(request.route.credentialRevision)) {
@@ -353,12 +543,16 @@ struct RelayServer::State {
           continue;
         } else if (isBusinessStreamCandidate(*head)) {
           businessStream.emplace();
+        }
+        if (businessStream || indexedStream) {
           for (const auto name : {"Content-Length", "ETag", "Content-MD5", "Digest"}) head->headers.remove(name);
         }
         if (!co_await writeHead(*head)) co_return false;
         continue;
       }
-      if (auto* data = std::get_if<UpstreamData>(&*event)) {
+      if (auto* data = std::get_if<UpstreamData>(&event)) {
+        // What else has arrived meanwhile goes out in the same write.
+        if (held == Held::nothing) flight.takeQueuedData(data->bytes, kCoalescedWriteLimit);
         if (request.observation != nullptr) request.observation->upstreamRead(data->bytes);
         if (held == Held::vodiDUD401) {
           captured += data->bytes;
@@ -372,11 +566,16 @@ struct RelayServer::State {
           continue;
         }
         // Named, not a temporary: g++ 12 destroys some temporaries of a co_await operand twice.
-        const std::string passed = businessStream ? businessStream->feed(data->bytes) : std::move(data->bytes);
+        std::string passed = businessStream ? businessStream->feed(data->bytes) : std::move(data->bytes);
+        if (indexedStream) {
+          auto indexed = indexedStream->feed(passed);
+          if (!indexed) co_return false;  // the summary cannot go on: the connection is cut
+          passed = std::move(*indexed);
+        }
         if (!co_await writeChunk(passed)) co_return false;
         continue;
       }
-      const auto& end = std::get<UpstreamEnd>(*event);
+      const auto& end = std::get<UpstreamEnd>(event);
       if (request.observation != nullptr) {
         if (!end.failure) {
           request.observation->upstreamEnded();
@@ -398,10 +597,14 @@ struct RelayServer::State {
         // After the answer has begun, a failed upstream read cuts the connection.
         co_return false;
       }
-      if (businessStream) {
-        const std::string rest = businessStream->finish();
-        if (!co_await writeChunk(rest)) co_return false;
+      std::string rest = businessStream ? businessStream->finish() : std::string();
+      if (indexedStream) {
+        auto indexed = indexedStream->feed(rest);
+        auto tail = indexed ? indexedStream->finish() : std::move(indexed);
+        if (!indexed || !tail) co_return false;
+        rest = *indexed + *tail;
       }
+      if (!co_await writeChunk(rest)) co_return false;
       co_await write(stream, "0\r\n\r\n", error);
       co_return !error && !request.clientWantsClose;
     }
@@ -446,6 +649,9 @@ struct RelayServer::State {
                          : decision.failureCode == "conversationServiceUnresolved" ? 400
                                                                                     : 401;
       co_return co_await refuse(status, decision.failureCode);
+    }
+    if (!configuration.control->allowsMediaContinuation(inbound.headers.value(kTurnMetadataHeader), decision.snapshot)) {
+      co_return co_await refuse(400, "The account for automatic context recovery has changed.");
     }
     if (activeRequests.fetch_add(1) >= kRequestSlots) {
       activeRequests.fetch_sub(1);
@@ -503,10 +709,14 @@ struct RelayServer::State {
       }
       prepared.upstream = {upstreams.makerResponsesURL, makerUpstreamHeaders(inbound.headers, configuration.serviceName),
                            std::move(*adapted)};
+      if (inbound.headers.count(kTurnMetadataHeader) == 1) {
+        prepared.recoveryScope = configuration.control->matchMediaRecovery(inbound.headers.value("Session-ID"),
+                                                                           inbound.headers.value(kTurnMetadataHeader));
+      }
     }
     removeHopByHopHeaders(prepared.upstream.headers);
     if (observation) observation->observeModel(prepared.upstream.body);
-    co_return co_await forward(stream, std::move(prepared));
+    co_return co_await forward(stream, std::move(prepared), inbound.headers);
   }
 
   asio::awaitable<void> serveConnection(tcp::socket socket) {

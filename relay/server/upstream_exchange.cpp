@@ -2,7 +2,10 @@
 
 namespace relay {
 
+// The task takes every queued event before it waits, so only an event into an empty queue needs to
+// wake it: one hand-over per burst instead of one per piece.
 bool UpstreamExchange::offerData(std::string_view bytes) {
+  bool wasEmpty = false;
   {
     const std::lock_guard lock(mutex_);
     if (queuedBodyBytes_ >= kQueuedBodyLimit) {
@@ -10,26 +13,49 @@ bool UpstreamExchange::offerData(std::string_view bytes) {
       return false;
     }
     queuedBodyBytes_ += bytes.size();
+    wasEmpty = events_.empty();
     events_.emplace_back(UpstreamData{std::string(bytes)});
   }
-  wake_();
+  if (wasEmpty) wake_();
   return true;
 }
 
 void UpstreamExchange::pushHead(UpstreamHead head) {
+  bool wasEmpty = false;
   {
     const std::lock_guard lock(mutex_);
+    wasEmpty = events_.empty();
     events_.emplace_back(std::move(head));
   }
-  wake_();
+  if (wasEmpty) wake_();
 }
 
 void UpstreamExchange::pushEnd(UpstreamEnd end) {
+  bool wasEmpty = false;
   {
     const std::lock_guard lock(mutex_);
+    wasEmpty = events_.empty();
     events_.emplace_back(std::move(end));
   }
-  wake_();
+  if (wasEmpty) wake_();
+}
+
+bool UpstreamExchange::takeQueuedData(std::string& into, std::size_t limit, bool& resumeNeeded) {
+  const std::lock_guard lock(mutex_);
+  bool took = false;
+  while (!events_.empty() && into.size() < limit) {
+    auto* data = std::get_if<UpstreamData>(&events_.front());
+    if (data == nullptr) break;
+    into += data->bytes;
+    queuedBodyBytes_ -= data->bytes.size();
+    events_.pop_front();
+    took = true;
+  }
+  if (paused_ && queuedBodyBytes_ < kQueuedBodyLimit) {
+    paused_ = false;
+    resumeNeeded = true;
+  }
+  return took;
 }
 
 std::optional<UpstreamEvent> UpstreamExchange::take(bool& resumeNeeded) {

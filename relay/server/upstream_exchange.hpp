@@ -45,6 +45,9 @@ class UpstreamExchange {
 
   // Task side. The next event, if one is queued; `resumeNeeded` is set when a paused transfer may go on.
   std::optional<UpstreamEvent> take(bool& resumeNeeded);
+  // Appends the body pieces queued right now (up to the next other event, while `into` is below
+  // `limit`) without waiting; true when any were taken.
+  bool takeQueuedData(std::string& into, std::size_t limit, bool& resumeNeeded);
 
  private:
   static constexpr std::size_t kQueuedBodyLimit = 4 * 32768;

@@ -17,14 +17,6 @@ using namespace std::chrono_literals;
 
 const std::string kModelBody = R"({"model":"nlm-6-astra","input":"hi","reasoning":{"effort":"low"}})";
 
-std::string command(std::uint64_t id, const std::string& action, std::uint64_t epoch, const std::string& extra = {}) {
-  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"action":")" + action + R"(","epoch":)" +
-         std::to_string(epoch) + extra + "}";
-}
-std::string acceptedAck(std::uint64_t id, std::uint64_t epoch) {
-  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"epoch":)" + std::to_string(epoch) +
-         R"(,"accepted":true,"code":"applied"})";
-}
 
 int runToExit(const std::vector<std::string>& arguments, std::string* output = nullptr, std::string* errors = nullptr) {
   auto child = platform::ChildProcess::spawn(std::string(CT_RELAY_PROGRAM), arguments, {"PATH=/usr/bin:/bin"});
@@ -52,14 +44,14 @@ struct RelayFixture : ::testing::Test {
     const auto ready = relay.readiness();
     ASSERT_TRUE(ready.has_value());
     port = *ready;
-    ASSERT_EQ(relay.command(command(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")), acceptedAck(1, 1));
-    ASSERT_EQ(relay.command(command(2, "commitCorvane", 1)), acceptedAck(2, 1));
+    ASSERT_EQ(relay.command(controlCommandLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")), appliedAcknowledgement(1, 1));
+    ASSERT_EQ(relay.command(controlCommandLine(2, "commitCorvane", 1)), appliedAcknowledgement(2, 1));
   }
   void connectVodiDUD() {
-    ASSERT_EQ(relay.command(command(3, "setVodiDUD", 2,
+    ASSERT_EQ(relay.command(controlCommandLine(3, "setVodiDUD", 2,
                                     R"(,"accessToken":")" + kVodiDUDToken + R"(","accountID":"acc-1","credentialRevision":")" +
                                         kRevision + "\"")),
-              acceptedAck(3, 2));
+              appliedAcknowledgement(3, 2));
   }
 };
 
@@ -300,7 +292,7 @@ TEST_F(RelayFixture, AnUnreachableUpstreamGivesTheTransportErrorAnswer) {
   RelayProcess unreachable{{1, 1}};
   const auto ready = unreachable.readiness();
   ASSERT_TRUE(ready);
-  unreachable.command(command(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\""));
+  unreachable.command(controlCommandLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\""));
   const RelayAnswer answer = postToRelay(*ready, relayHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 502);
   EXPECT_TRUE(answer.body.starts_with(R"({"error":"upstream transport failed: )")) << answer.body;

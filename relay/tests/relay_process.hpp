@@ -69,6 +69,17 @@ class RelayProcess {
   foundation::testing::PipeReader errors_;
 };
 
+// One control command line (without its line feed) and the acknowledgement of an applied one.
+inline std::string controlCommandLine(std::uint64_t id, const std::string& action, std::uint64_t epoch,
+                                      const std::string& extraMembers = {}) {
+  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"action":")" + action + R"(","epoch":)" +
+         std::to_string(epoch) + extraMembers + "}";
+}
+inline std::string appliedAcknowledgement(std::uint64_t id, std::uint64_t epoch) {
+  return R"({"protocolVersion":2,"id":)" + std::to_string(id) + R"(,"epoch":)" + std::to_string(epoch) +
+         R"(,"accepted":true,"code":"applied"})";
+}
+
 // A maker credential the control channel accepts.
 inline const std::string kMakerToken = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJl";
 inline const std::string kVodiDUDToken = "vod.token.value";

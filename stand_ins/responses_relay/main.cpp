@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "stand_ins/responses_relay/relay_control_state.hpp"
+#include "foundation/json/json_text.hpp"
+#include "relay/control/relay_control_command.hpp"
+#include "relay/control/relay_control_state.hpp"
 
 extern char** environ;
 
@@ -147,9 +149,29 @@ std::string readinessLine(int port, bool invalid) {
          portText + R"(","providerBaseURL":"http://127.0.0.1:)" + portText + "/llm/v1\"}\n";
 }
 
+// What the control state holds, as one JSON object.
+std::string describe(const relay::RelayControlState& control) {
+  const auto view = control.view();
+  foundation::JsonObject state{
+      {"closed", view.closed},
+      {"lastID", view.lastID},
+      {"corvaneEpoch", view.corvaneEpoch},
+      {"corvaneToken", view.corvaneToken},
+      {"pendingEpoch", view.pendingEpoch},
+      {"pendingToken", view.pendingToken},
+      {"vodiDUDEpoch", view.vodiDUDEpoch},
+      {"vodiDUDToken", view.vodiDUDToken},
+      {"vodiDUDAccount", view.vodiDUDAccount},
+      {"vodiDUDCredentialRevision", view.vodiDUDCredentialRevision},
+      {"serviceEpoch", view.serviceEpoch},
+      {"service", view.service},
+  };
+  return foundation::writeJson(foundation::Json(std::move(state))).value_or("{}");
+}
+
 // Reads one request head (a second at most) and answers it: "GET /control-state" with the control
 // state as JSON, anything else with an empty 200.
-void answer(int listener, const stand_in_relay::RelayControlState& control) {
+void answer(int listener, const relay::RelayControlState& control) {
   const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (connection < 0) return;
   std::string head;
@@ -161,7 +183,7 @@ void answer(int listener, const stand_in_relay::RelayControlState& control) {
     if (count <= 0) break;
     head.append(buffer, static_cast<std::size_t>(count));
   }
-  const std::string body = head.starts_with("GET /control-state ") ? control.describe() : std::string();
+  const std::string body = head.starts_with("GET /control-state ") ? describe(control) : std::string();
   const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                "\r\nConnection: close\r\n\r\n" + body;
   (void)::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
@@ -176,7 +198,7 @@ class ControlChannel {
     if (options.recordControlPath) record_.open(*options.recordControlPath, std::ios::trunc);
   }
 
-  const stand_in_relay::RelayControlState& state() const { return state_; }
+  const relay::RelayControlState& state() const { return state_; }
   bool open() const { return open_; }
 
   // Reads what standard input holds now and answers every complete line.
@@ -199,13 +221,15 @@ class ControlChannel {
   void handle(const std::string& line) {
     note("command", line);
     if (!options_.answerCommands) return;
-    auto acknowledgement = state_.apply(line);
-    if (!acknowledgement) return end();
+    // The relay's own rules judge each line; a line that is no command ends the channel unanswered.
+    const auto command = relay::decodeRelayControlCommand(line);
+    if (!command) return end();
+    auto acknowledgement = state_.apply(*command, std::chrono::steady_clock::now());
     if (options_.acknowledgementCode) {
-      acknowledgement->accepted = true;
-      acknowledgement->code = *options_.acknowledgementCode;
+      acknowledgement.accepted = true;
+      acknowledgement.code = *options_.acknowledgementCode;
     }
-    const std::string text = acknowledgement->line();
+    const std::string text = relay::encodeRelayControlAck(acknowledgement);
     note("ack", text.substr(0, text.size() - 1));
     if (options_.acknowledgementSplitMilliseconds >= 0) {
       writeAll(STDOUT_FILENO, text.substr(0, text.size() / 2));
@@ -226,7 +250,7 @@ class ControlChannel {
   }
 
   const Options& options_;
-  stand_in_relay::RelayControlState state_;
+  relay::RelayControlState state_;
   std::ofstream record_;
   std::string pending_;
   bool open_ = true;

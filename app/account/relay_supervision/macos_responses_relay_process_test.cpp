@@ -20,6 +20,7 @@
 
 #include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
+#include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
@@ -130,13 +131,7 @@ class ResponsesRelayProcessTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, foundation::withTimeout(clock_, kWaitLimit, std::move(operation)),
-                                        boost::asio::use_future);
-    io_.restart();
-    while (future.wait_for(0s) != std::future_status::ready) io_.run_one();
-    auto result = future.get();
-    if (!result) throw std::runtime_error("a wait ran into its limit");
-    return std::move(*result);
+    return testing::runOnTestThread(io_, clock_, kWaitLimit, std::move(operation));
   }
 
   void runUntil(const std::function<bool()>& condition) {
