@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/conversation/attachments/conversation_link_context_menu_request.hpp"
 #include "app/conversation/page_bridge/archive/conversation_web_bundle_loader.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_message_decoder.hpp"
 #include "app/conversation/page_bridge/document/conversation_document_navigation.hpp"
@@ -34,6 +35,11 @@ foundation::Json scriptMessageBody(JSCValue* value) {
   auto body = foundation::readJson(text, options);
   g_free(text);
   return body ? std::move(*body) : foundation::Json(nullptr);
+}
+
+// The menu's titles; every language shows the English texts until the string tables have them.
+ConversationLinkContextMenuTitles linkContextMenuTitles(WayfernLanguage) {
+  return {"Open in Default Browser", "Copy Link", "Download Linked File"};
 }
 
 }  // namespace
@@ -182,6 +188,7 @@ void ConversationWebItem::dismantleWebView(WebKitWebView* view) {
                                        reinterpret_cast<gpointer>(&ViewCallbacks::loadChanged), nullptr);
   g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                        reinterpret_cast<gpointer>(&ViewCallbacks::processTerminated), nullptr);
+  dismissConversationLinkContextMenu(view);
   WebKitUserContentManager* contentManager = webkit_web_view_get_user_content_manager(view);
   g_signal_handlers_disconnect_matched(contentManager, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                        reinterpret_cast<gpointer>(&ViewCallbacks::scriptMessage), nullptr);
@@ -320,6 +327,67 @@ void ConversationWebItem::openActivatedLinkExternally(const std::string& url) {
   if (!dependencies_.externalURLOpener) return;
   const auto opened = dependencies_.externalURLOpener->open(url);
   if (!opened) setLastFailure(Failure::markdownExternalURL(opened.error()));
+}
+
+void ConversationWebItem::handleLinkContextMenuMessage(const foundation::Json& body) {
+  const Failure refused(Failure::Case::invalidLinkContextMenuRequest);
+  const auto request = ConversationLinkContextMenuRequest::parse(body);
+  if (!request || !generation_ || request->generationUUID != generation_->rawValue || !hasCommittedDocument_ ||
+      webView_ == nullptr) {
+    setLastFailure(refused);
+    return;
+  }
+  const auto link = validateConversationExternalURL(
+      {ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, request->url});
+  if (!link) {
+    setLastFailure(refused);
+    return;
+  }
+  const WayfernLanguage language =
+      dependencies_.effectiveLanguage ? dependencies_.effectiveLanguage() : WayfernLanguage::english;
+  const ConversationLinkContextMenuPresentation presentation{request->generationUUID, *link, request->clientX,
+                                                              request->clientY, linkContextMenuTitles(language)};
+  WebKitWebView* view = webView_;
+  const bool presented = presentConversationLinkContextMenu(
+      view, presentation,
+      [weakItem = weak_from_this(), view](ConversationLinkContextMenuAction action,
+                                          const ConversationLinkContextMenuPresentation& chosen) {
+        const auto item = weakItem.lock();
+        if (item && item->webView_ == view) item->handleLinkContextMenuAction(action, chosen);
+      });
+  if (!presented) setLastFailure(refused);
+}
+
+void ConversationWebItem::handleLinkContextMenuAction(ConversationLinkContextMenuAction action,
+                                                      const ConversationLinkContextMenuPresentation& presentation) {
+  if (!generation_ || presentation.generationUUID != generation_->rawValue || !hasCommittedDocument_) {
+    setLastFailure(Failure(Failure::Case::invalidLinkContextMenuRequest));
+    return;
+  }
+  switch (action) {
+    case ConversationLinkContextMenuAction::openInDefaultBrowser: openActivatedLinkExternally(presentation.url); break;
+    case ConversationLinkContextMenuAction::copyLink: copyLinkToClipboard(presentation.url); break;
+    case ConversationLinkContextMenuAction::downloadLinkedFile:
+      // The menu offers no download until the link downloader exists; nothing chooses it.
+      break;
+  }
+}
+
+void ConversationWebItem::copyLinkToClipboard(const std::string& url) {
+  ConversationLinkClipboardWriteFailure failure;
+  const auto link =
+      validateConversationExternalURL({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, url});
+  if (!link) {
+    failure.kind = ConversationLinkClipboardWriteFailure::Case::externalURL;
+    failure.urlFailure = link.error();
+    setLastFailure(Failure::linkClipboard(failure));
+    return;
+  }
+  if (webView_ == nullptr) {
+    setLastFailure(Failure::linkClipboard(failure));  // writeRejected
+    return;
+  }
+  gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(webView_)), link->c_str());
 }
 
 void ConversationWebItem::didFinishNavigation(WebKitWebView* view) {

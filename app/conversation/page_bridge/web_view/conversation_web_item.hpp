@@ -18,6 +18,7 @@
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_link_context_menu.hpp"
 #include "app/conversation/attachments/conversation_external_url_opening.hpp"
 #include "foundation/json/json.hpp"
 
@@ -58,6 +59,12 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   void adoptThread(std::string threadID);
   void startNewTaskPresentation(std::function<void(ConversationNewTaskPresentationStartResult)> completion);
   void restoreNewTaskPresentation(std::function<void(ConversationNewTaskPresentationRestoreResult)> completion);
+
+  // The page's "linkContextMenu" message: checked, then the link's menu shown over the view. Problems
+  // are recorded in `lastFailure` only; the page is told nothing.
+  void handleLinkContextMenuMessage(const foundation::Json& body);
+  void handleLinkContextMenuAction(ConversationLinkContextMenuAction action,
+                                   const ConversationLinkContextMenuPresentation& presentation);
 
   // Observable state.
   const ConversationWebItemID& webItemID() const { return webItemID_; }
@@ -120,6 +127,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   bool isCurrentView(WebKitWebView* view) const;
   void decideNavigationPolicy(WebKitWebView* view, void* decision, int decisionType);
   void openActivatedLinkExternally(const std::string& url);
+  void copyLinkToClipboard(const std::string& url);
   void didFinishNavigation(WebKitWebView* view);
   void handleWebContentProcessTermination(WebKitWebView* view);
   void receiveScriptMessage(const foundation::Json& body);

@@ -194,6 +194,53 @@ TEST_F(ConversationWebItemTest, ActivatedLinksOpenInTheBrowserAndTheViewStays) {
   EXPECT_EQ(item->lastFailure()->code(), "markdownExternalURLOpenFailed");
 }
 
+TEST_F(ConversationWebItemTest, TheLinkMenuShowsOnlyForACheckedLinkOfTheCurrentDocument) {
+  const auto item = makeItem();
+  // The page's messages reach the item as the dispatch hands them over.
+  item->setBridgeMessageHandler([&](const foundation::Json& body) {
+    messages_.push_back(body);
+    const std::string* kind = body.findString("kind");
+    if (kind && *kind == "linkContextMenu") item->handleLinkContextMenuMessage(body);
+  });
+  WebKitWebView* view = item->makeWebView();
+  show(view);
+  ASSERT_NE(waitForMessage("documentReady"), nullptr);
+  ASSERT_TRUE(runMainLoopUntil([&] { return item->hasCommittedDocument(); }));
+  item->revealDocument();
+
+  const auto postLinkMenu = [&](const std::string& generation, const std::string& url) {
+    item->setLastFailure(std::nullopt);
+    const std::size_t before = messages_.size();
+    runInPage(view, "window.webkit.messageHandlers.wayfernConversation.postMessage({kind: 'linkContextMenu', "
+                    "generation: '" + generation + "', url: '" + url + "', clientX: 20, clientY: 30}); return true;");
+    EXPECT_TRUE(runMainLoopUntil([&] { return messages_.size() > before; }));
+    return item->lastFailure() ? item->lastFailure()->code() : std::string("none");
+  };
+  const std::string current = item->generation()->text();
+  EXPECT_EQ(postLinkMenu(ConversationDocumentGeneration::random().text(), "https://example.test/a"),
+            "invalidLinkContextMenuRequest");
+  EXPECT_EQ(postLinkMenu(current, "http://example.test/a"), "invalidLinkContextMenuRequest");
+  EXPECT_EQ(postLinkMenu(current, "https://user@example.test/a"), "invalidLinkContextMenuRequest");
+  EXPECT_FALSE(isConversationLinkContextMenuPresented(view));
+  EXPECT_EQ(postLinkMenu(current, "https://example.test/a"), "none");
+  EXPECT_TRUE(isConversationLinkContextMenuPresented(view));
+  // One menu at a time.
+  EXPECT_EQ(postLinkMenu(current, "https://example.test/b"), "invalidLinkContextMenuRequest");
+
+  ConversationLinkContextMenuPresentation chosen{item->generation()->rawValue, "https://example.test/a", 20, 30, {}};
+  item->handleLinkContextMenuAction(ConversationLinkContextMenuAction::openInDefaultBrowser, chosen);
+  EXPECT_EQ(opener_->opened, std::vector<std::string>{"https://example.test/a"});
+  // A choice for a document that is no longer current only records the refusal.
+  chosen.generationUUID = foundation::Uuid::random();
+  item->setLastFailure(std::nullopt);
+  item->handleLinkContextMenuAction(ConversationLinkContextMenuAction::openInDefaultBrowser, chosen);
+  EXPECT_EQ(item->lastFailure()->code(), "invalidLinkContextMenuRequest");
+  EXPECT_EQ(opener_->opened.size(), 1u);
+
+  item->dismantleWebView(view);
+  EXPECT_FALSE(isConversationLinkContextMenuPresented(view));
+}
+
 TEST_F(ConversationWebItemTest, ANewViewEndsThePreviousDocumentAndALostWebProcessBringsANewDocument) {
   const auto item = makeItem();
   std::vector<std::string> endedGenerations;
