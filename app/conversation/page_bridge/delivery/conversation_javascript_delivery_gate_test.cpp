@@ -1,0 +1,128 @@
+#include "app/conversation/page_bridge/delivery/conversation_javascript_delivery_gate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <string>
+#include <vector>
+
+namespace wayfern {
+namespace {
+
+using Kind = ConversationJavaScriptDeliveryGate::RequestKind;
+
+// Requests named by the test; `admitted` lists their names in admission order.
+class DeliveryGateScenario {
+ public:
+  void request(std::string name, Kind kind) {
+    boost::asio::co_spawn(
+        io_,
+        [this, name, kind]() -> boost::asio::awaitable<void> {
+          co_await gate_.enqueue(kind);
+          admitted_.push_back(name);
+        },
+        boost::asio::detached);
+    io_.poll();
+  }
+  void requestCancelled(std::string name, Kind kind) {
+    boost::asio::co_spawn(
+        io_,
+        [this, name, kind]() -> boost::asio::awaitable<void> {
+          co_await gate_.enqueue(kind);
+          admitted_.push_back(name);
+        },
+        boost::asio::bind_cancellation_slot(signal_.slot(), boost::asio::detached));
+    io_.poll();
+    signal_.emit(boost::asio::cancellation_type::terminal);
+    io_.poll();
+  }
+  void finishTransfer() {
+    gate_.finishTransfer();
+    io_.poll();
+  }
+  void finishExclusive() {
+    gate_.finishExclusive();
+    io_.poll();
+  }
+  const std::vector<std::string>& admitted() const { return admitted_; }
+  const ConversationJavaScriptDeliveryGate& gate() const { return gate_; }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::cancellation_signal signal_;
+  ConversationJavaScriptDeliveryGate gate_;
+  std::vector<std::string> admitted_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST(ConversationJavaScriptDeliveryGate, AdmitsFourTransfersAndTheFifthWhenOneFinishes) {
+  DeliveryGateScenario scenario;
+  for (const char* name : {"t1", "t2", "t3", "t4", "t5"}) scenario.request(name, Kind::transfer);
+  EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2", "t3", "t4"}));
+  EXPECT_EQ(scenario.gate().activeTransfers(), 4);
+  scenario.finishTransfer();
+  EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2", "t3", "t4", "t5"}));
+  EXPECT_EQ(scenario.gate().activeTransfers(), 4);
+}
+
+TEST(ConversationJavaScriptDeliveryGate, WaitingExclusiveHoldsBackLaterTransfersThoughASlotIsFree) {
+  DeliveryGateScenario scenario;
+  scenario.request("t1", Kind::transfer);
+  scenario.request("t2", Kind::transfer);
+  scenario.request("x", Kind::exclusive);
+  scenario.request("t3", Kind::transfer);
+  EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2"}));
+  scenario.finishTransfer();
+  EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2"}));
+  scenario.finishTransfer();
+  EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2", "x"}));
+  EXPECT_TRUE(scenario.gate().exclusiveActive());
+  EXPECT_EQ(scenario.gate().activeTransfers(), 0);
+  scenario.finishExclusive();
+  EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2", "x", "t3"}));
+}
+
+TEST(ConversationJavaScriptDeliveryGate, ExclusiveOnAnIdleGateRunsAloneAndConsecutiveExclusivesNeverOverlap) {
+  DeliveryGateScenario scenario;
+  scenario.request("x1", Kind::exclusive);
+  scenario.request("t", Kind::transfer);
+  scenario.request("x2", Kind::exclusive);
+  EXPECT_EQ(scenario.admitted(), (Names{"x1"}));
+  scenario.finishExclusive();
+  EXPECT_EQ(scenario.admitted(), (Names{"x1", "t"}));
+  scenario.finishTransfer();
+  EXPECT_EQ(scenario.admitted(), (Names{"x1", "t", "x2"}));
+}
+
+TEST(ConversationJavaScriptDeliveryGate, FinishingAnExclusiveAdmitsEveryQueuedTransferInOnePass) {
+  DeliveryGateScenario scenario;
+  scenario.request("x", Kind::exclusive);
+  for (const char* name : {"t1", "t2", "t3"}) scenario.request(name, Kind::transfer);
+  scenario.finishExclusive();
+  EXPECT_EQ(scenario.admitted(), (Names{"x", "t1", "t2", "t3"}));
+  EXPECT_EQ(scenario.gate().activeTransfers(), 3);
+  EXPECT_EQ(scenario.gate().waitingRequestCount(), 0U);
+}
+
+TEST(ConversationJavaScriptDeliveryGate, ACancelledWaiterKeepsItsPlaceAndIsAdmittedInItsTurn) {
+  DeliveryGateScenario scenario;
+  scenario.request("x", Kind::exclusive);
+  scenario.requestCancelled("cancelled", Kind::transfer);
+  EXPECT_EQ(scenario.gate().waitingRequestCount(), 1U);
+  scenario.finishExclusive();
+  EXPECT_EQ(scenario.admitted(), (Names{"x", "cancelled"}));
+}
+
+TEST(ConversationJavaScriptDeliveryGateDeathTest, FinishingWhatWasNotAdmittedStopsTheProcess) {
+  EXPECT_DEATH(ConversationJavaScriptDeliveryGate().finishTransfer(), "finishTransfer");
+  EXPECT_DEATH(ConversationJavaScriptDeliveryGate().finishExclusive(), "finishExclusive");
+}
+
+}  // namespace
+}  // namespace wayfern
