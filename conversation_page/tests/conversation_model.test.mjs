@@ -106,6 +106,7 @@ test('runtime state, routing failures, reconnection and bare failures reach the 
   assert.equal(model.entries.filter((entry) => entry.kind === 'error').length, 1);
   model.receive({type: 'failure', code: 'runtimeUnavailable', evidence: 'x'});
   assert.equal(model.banner, 'runtimeUnavailable');
+  assert.equal(model.runtime, 'failed');
   const changes = model.takeChanges();
   assert.equal(changes.header, true);
   assert.deepEqual(model.takeChanges(), {entries: [], header: false, order: false});

@@ -100,6 +100,8 @@ export class ConversationModel {
         this.#headerChanged = true;
         break;
       case 'failure':
+        // Only failures that answer no command arrive here: the delivery to this page stopped.
+        if (message.code === 'runtimeUnavailable') this.#setRuntime('failed');
         this.showBanner(textOf(message.code) || 'unknown');
         break;
       default:
