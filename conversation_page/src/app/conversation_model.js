@@ -360,32 +360,28 @@ export class ConversationModel {
     if (typeof params.delta !== 'string') return;
     const key = typeof params.itemId === 'string' ? this.#aliases.get(`item:${params.itemId}`) ?? `item:${params.itemId}` :
                                                     `agent:${textOf(params.turnId)}`;
-    const existing = this.#entries.get(key);
-    this.#put(key, {
-      kind: 'agent', turnId: textOf(params.turnId) || existing?.turnId || '', status: 'inProgress',
-      text: (existing?.text ?? '') + params.delta, streaming: true,
-    });
+    this.#streamInto(key, 'agent', params.turnId, (existing) => ({text: (existing?.text ?? '') + params.delta, streaming: true}));
   }
 
   #reasoningDelta(params) {
     if (typeof params.itemId !== 'string' || typeof params.delta !== 'string') return;
-    const key = `item:${params.itemId}`;
-    const existing = this.#entries.get(key);
-    this.#put(key, {
-      kind: 'reasoning', turnId: textOf(params.turnId) || existing?.turnId || '', status: 'inProgress',
-      text: (existing?.text ?? '') + params.delta, streaming: true,
-    });
+    this.#streamInto(`item:${params.itemId}`, 'reasoning', params.turnId,
+                     (existing) => ({text: (existing?.text ?? '') + params.delta, streaming: true}));
   }
 
   #outputDelta(params) {
     if (typeof params.itemId !== 'string' || typeof params.delta !== 'string') return;
-    const key = `item:${params.itemId}`;
-    const existing = this.#entries.get(key);
-    this.#put(key, {
-      kind: 'command', turnId: textOf(params.turnId) || existing?.turnId || '', status: existing?.status ?? 'inProgress',
+    this.#streamInto(`item:${params.itemId}`, 'command', params.turnId, (existing) => ({
       command: existing?.command ?? '', cwd: existing?.cwd ?? '', exitCode: existing?.exitCode ?? null,
       output: appendBounded(existing?.output ?? '', params.delta),
-    });
+    }));
+  }
+
+  // A delta can come before its item: the entry is made from what the delta knows.
+  #streamInto(key, kind, turnId, fields) {
+    const existing = this.#entries.get(key);
+    this.#put(key, {kind, turnId: textOf(turnId) || existing?.turnId || '', status: existing?.status ?? 'inProgress',
+                    ...fields(existing)});
   }
 
   #planUpdated(params) {
