@@ -33,9 +33,10 @@ export class ConversationApp {
     document.documentElement.lang = language;
     document.documentElement.dir = writingDirection(language);
 
-    this.status = h('span', {class: 'status', role: 'status'});
-    this.titleText = h('h1', {class: 'title'}, strings.newConversation);
-    this.bannerText = h('span', {});
+    // Texts of their own direction: titles and states may be in another script than the interface.
+    this.status = h('span', {class: 'status', role: 'status', dir: 'auto'});
+    this.titleText = h('h1', {class: 'title', dir: 'auto'}, strings.newConversation);
+    this.bannerText = h('span', {dir: 'auto'});
     this.banner = h('div', {class: 'banner', role: 'alert', hidden: true}, this.bannerText,
                     h('button', {type: 'button', class: 'button quiet small', onclick: () => {
                       this.#model.clearBanner();
@@ -57,6 +58,7 @@ export class ConversationApp {
                                     this.scroller, this.composer.element));
     document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
     this.#render();
+    this.composer.input.focus({preventScroll: true});
   }
 
   receive(message) {
@@ -200,7 +202,7 @@ export class ConversationApp {
 
   // Links get the application's own menu (open, copy, download) instead of the web view's.
   #linkMenu(event) {
-    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    const link = event.target instanceof Element ? event.target.closest('a[href^="https:"]') : null;
     if (!link) return;
     event.preventDefault();
     this.#host.signal('linkContextMenu', {url: link.href, clientX: Math.max(0, event.clientX),
@@ -237,7 +239,8 @@ export class ConversationApp {
     if (changes.header) this.#renderHeader();
     this.empty.hidden = model.order.length > 0;
     const running = model.activeTurnId !== null;
-    this.composer.update({running, enabled: !this.#host.documentEnded});
+    const enabled = !this.#host.documentEnded;
+    this.composer.update({running, enabled, canSend: enabled && model.runtime === 'ready'});
     if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
   }
 

@@ -36,8 +36,6 @@ export const strings = Object.freeze({
     approveForMe: 'Approve for me',
     fullAccess: 'Full access',
   }),
-  you: 'You',
-  agent: 'Agent',
   reasoning: 'Reasoning',
   thinking: 'Thinking…',
   command: 'Command',
@@ -84,6 +82,4 @@ export const strings = Object.freeze({
   otherAnswer: 'Other answer',
   openLink: 'Open link',
   dismiss: 'Dismiss',
-  documentEnded: 'This view is no longer connected.',
-  pageLoadFailed: 'The conversation could not be loaded.',
 });

@@ -5,7 +5,7 @@ import {h} from './dom.js';
 // The composer: the message field (a textarea with the class "composer-input", which the native side focuses
 // for a new task), send / steer / queue, stop, the follow-up queue, and the model and permission choices.
 export class ComposerView {
-  state = {running: false, enabled: false};
+  state = {running: false, enabled: false, canSend: false};
 
   constructor({onSubmit, onInterrupt, onModel, onMode, onQueueStart, onQueueDelete}) {
     this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
@@ -48,7 +48,7 @@ export class ComposerView {
 
   #submit(onSubmit) {
     const text = this.input.value.trim();
-    if (!text || this.input.disabled) return;
+    if (!text || this.sendButton.disabled) return;
     if (onSubmit(text, {followUp: this.followUp.checked}) !== false) {
       this.input.value = '';
       this.#fit();
@@ -60,11 +60,12 @@ export class ComposerView {
     this.input.style.height = `${Math.min(this.input.scrollHeight, 240)}px`;
   }
 
-  // Reflects the conversation: a running turn turns send into steer (or queue) and shows stop.
-  update({running, enabled}) {
-    this.state = {running, enabled};
+  // Reflects the conversation: typing works while the page is connected, sending once the agent is ready;
+  // a running turn turns send into steer (or queue) and shows stop.
+  update({running, enabled, canSend}) {
+    this.state = {running, enabled, canSend};
     this.input.disabled = !enabled;
-    this.sendButton.disabled = !enabled;
+    this.sendButton.disabled = !enabled || !canSend;
     this.stopButton.hidden = !running;
     this.followUpLabel.hidden = !running;
     this.sendButton.textContent = running ? (this.followUp.checked ? strings.queue : strings.steer) : strings.send;

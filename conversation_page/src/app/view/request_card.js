@@ -104,7 +104,7 @@ export function requestCard(entry, context) {
   const body = entry.method === 'item/tool/requestUserInput' ? questionForm(entry, context) :
       entry.method === 'mcpServer/elicitation/request' ? elicitationForm(entry, context) : decisionButtons(entry, context);
   const card = h('div', {class: `request ${entry.state === 'sending' ? 'is-sending' : ''}`, role: 'group', 'aria-label': title},
-                 h('div', {class: 'request-title'}, title), details(entry),
+                 h('div', {class: 'request-title', dir: 'auto'}, title), details(entry),
                  entry.failureCode ? h('div', {class: 'inline-error'}, failureText(entry.failureCode)) : null, body);
   if (entry.state === 'sending') {
     for (const control of card.querySelectorAll('button, input')) control.disabled = true;
