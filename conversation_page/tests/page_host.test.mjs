@@ -3,7 +3,7 @@ import {test} from 'node:test';
 
 import {commandKinds, isCommandKind, signalKinds} from '../src/bridge/bridge_kinds.js';
 import {answerGraceMilliseconds, CommandFailure, localFailureCodes} from '../src/bridge/command_client.js';
-import {PageHost} from '../src/bridge/page_host.js';
+import {PageHost, recoveryIntervalMilliseconds} from '../src/bridge/page_host.js';
 
 const generation = '6F1C6A3E-2B7D-4C1E-9A55-0D3C5B7E9F10';
 const epoch = 'A0B1C2D3-E4F5-4A6B-8C7D-9E0F1A2B3C4D';
@@ -101,10 +101,25 @@ test('messages wait for the app; documentReady is posted once, when the app star
   assert.equal(posted.length, 0);
   host.start(app);
   assert.deepEqual(received.map((message) => message.type), ['runtimeAvailability']);
-  host.start(app);
   assert.deepEqual(posted, [{kind: 'documentReady', generation}]);
-  host.recoverDelivery();
-  assert.deepEqual(posted[1], {kind: 'documentReady', generation, recoverDelivery: true});
+});
+
+test('a delivery of the current document the page could not take asks for the delivery to reopen, now and then', () => {
+  let now = 0;
+  const posted = [];
+  const host = new PageHost({globals: {generation, transferEpoch: epoch, language: 'en'}, post: (body) => posted.push(body),
+                             now: () => now});
+  const native = host.nativeInterface;
+  native.receiveJSON(generation, epoch, '{"type":');
+  assert.equal(posted.length, 0, 'not before the document is ready');
+  host.start({receive: () => {}});
+  native.receiveJSON(generation, epoch, '{"type":');
+  native.receiveFrame({generation, transferEpoch: epoch, transferID: 't', index: 1, count: 2, base64: ''});
+  native.receiveJSON('00000000-0000-4000-8000-000000000000', epoch, '{"type":');
+  now = recoveryIntervalMilliseconds;
+  native.receiveJSON(generation, epoch, '[]');
+  assert.deepEqual(posted.slice(1), [{kind: 'documentReady', generation, recoverDelivery: true},
+                                     {kind: 'documentReady', generation, recoverDelivery: true}]);
 });
 
 test('after a scope transition every message names the new generation', () => {

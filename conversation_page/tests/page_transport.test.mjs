@@ -9,13 +9,12 @@ const nextEpoch = '11111111-2222-4333-8444-555555555555';
 
 function makeTransport() {
   const messages = [];
-  const refusals = [];
   let invalidated = 0;
   const transport = new PageTransport({
     generation, transferEpoch: epoch, onMessage: (message) => messages.push(message),
-    onInvalidated: () => { invalidated += 1; }, onRefusal: (reason) => refusals.push(reason),
+    onInvalidated: () => { invalidated += 1; },
   });
-  return {transport, messages, refusals, invalidated: () => invalidated};
+  return {transport, messages, invalidated: () => invalidated};
 }
 
 // The frames the native side makes: the UTF-8 bytes cut every `frameBytes`, each frame base64.

@@ -4,6 +4,10 @@ import {PageTransport} from './page_transport.js';
 // Joins the native side and the conversation app: owns the transport and the command client, routes
 // answers to their commands, holds other messages until the app has started, and posts the page's
 // signals with the current document generation.
+
+// A page that refused a delivery of its own document may have lost its place in the delivery; it asks the
+// native side to reopen it, at most once in this many milliseconds.
+export const recoveryIntervalMilliseconds = 2000;
 export class PageHost {
   #transport;
   #commands;
@@ -12,16 +16,20 @@ export class PageHost {
   #held = [];
   #readyPosted = false;
   #onScope;
+  #now;
+  #lastRecovery = -Infinity;
 
-  constructor({globals, post, onScope = () => {}, timers = {}}) {
+  constructor({globals, post, onScope = () => {}, timers = {}, now = () => Date.now()}) {
     this.globals = Object.freeze({...globals});
     this.#post = post;
     this.#onScope = onScope;
+    this.#now = now;
     this.#transport = new PageTransport({
       generation: globals.generation,
       transferEpoch: globals.transferEpoch,
       onMessage: (message) => this.#route(message),
       onInvalidated: () => this.#invalidated(),
+      onRefusal: () => this.#recoverDelivery(),
     });
     this.#commands = new CommandClient({
       post: (body) => this.#post(body),
@@ -78,9 +86,10 @@ export class PageHost {
     }
   }
 
-  // Asks the native side to reopen the delivery after the page lost its place in it.
-  recoverDelivery() {
-    return this.signal('documentReady', {recoverDelivery: true});
+  #recoverDelivery() {
+    if (!this.#readyPosted || this.#now() - this.#lastRecovery < recoveryIntervalMilliseconds) return;
+    this.#lastRecovery = this.#now();
+    this.signal('documentReady', {recoverDelivery: true});
   }
 
   #route(message) {

@@ -52,7 +52,7 @@ export class PageTransport {
     if (!this.#isCurrent(frame.generation, frame.transferEpoch)) return false;
     const {accepted, text} = this.#frames.accept(frame);
     if (!accepted) {
-      this.#onRefusal('frame');
+      this.#onRefusal();
       return false;
     }
     return text === undefined ? true : this.#dispatchText(text);
@@ -79,16 +79,16 @@ export class PageTransport {
     try {
       message = JSON.parse(text);
     } catch {
-      this.#onRefusal('json');
+      this.#onRefusal();
       return false;
     }
     if (message === null || typeof message !== 'object' || Array.isArray(message) ||
         typeof message.type !== 'string') {
-      this.#onRefusal('message');
+      this.#onRefusal();
       return false;
     }
     if (message.type === 'scopeTransition' && !this.#switchScope(message)) {
-      this.#onRefusal('message');
+      this.#onRefusal();
       return false;
     }
     try {
