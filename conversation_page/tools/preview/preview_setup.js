@@ -57,6 +57,10 @@
   ];
 
   function replay() {
+    if (query.has('new')) {
+      deliver({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
+      return;
+    }
     deliver({type: 'nativeReady', scope: 'thread', resetPendingCommands: false, runtimeConnectionReplaced: false});
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
     if (query.has('error')) {
