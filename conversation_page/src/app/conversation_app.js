@@ -23,6 +23,7 @@ export class ConversationApp {
   #frameRequested = false;
   #historyLoaded = false;
   #readyOnce = false;
+  #stickToEnd = false;
   #chosenModel = '';
   #mode = 'requestApproval';
 
@@ -44,7 +45,7 @@ export class ConversationApp {
                     }}, strings.dismiss));
     this.timeline = h('div', {class: 'timeline-entries'});
     this.empty = h('div', {class: 'empty-state'}, h('h2', {}, strings.emptyTitle), h('p', {}, strings.emptyHint));
-    this.scroller = h('main', {class: 'timeline', 'aria-live': 'polite'}, h('div', {class: 'timeline-inner'}, this.empty, this.timeline));
+    this.scroller = h('main', {class: 'timeline'}, h('div', {class: 'timeline-inner'}, this.empty, this.timeline));
     this.composer = new ComposerView({
       onSubmit: (text, options) => this.#submit(text, options),
       onInterrupt: () => this.#interrupt(),
@@ -210,7 +211,7 @@ export class ConversationApp {
   }
 
   #scheduleRender(scrollToEnd = false) {
-    if (scrollToEnd) this.stickToEnd = true;
+    if (scrollToEnd) this.#stickToEnd = true;
     if (this.#frameRequested) return;
     this.#frameRequested = true;
     requestAnimationFrame(() => {
@@ -220,8 +221,8 @@ export class ConversationApp {
   }
 
   #render() {
-    const atEnd = this.stickToEnd || this.scroller.scrollHeight - this.scroller.scrollTop - this.scroller.clientHeight < 48;
-    this.stickToEnd = false;
+    const atEnd = this.#stickToEnd || this.scroller.scrollHeight - this.scroller.scrollTop - this.scroller.clientHeight < 48;
+    this.#stickToEnd = false;
     const model = this.#model;
     const changes = model.takeChanges();
     const context = this.#entryContext;
