@@ -12,6 +12,9 @@ import {redrawEntry, renderEntry} from './view/entry_views.js';
 
 const turnDeadlineMilliseconds = 60000;
 const listDeadlineMilliseconds = 30000;
+// Messages whose Markdown is drawn in one go; more at once (a conversation read back) are shown as plain
+// text first and drawn in later slices, newest first.
+const markdownPerSlice = 24;
 
 // The conversation page's app: receives the native side's messages, keeps the model, draws the timeline on
 // the next animation frame, and turns what the person does into bridge commands.
@@ -24,6 +27,8 @@ export class ConversationApp {
   #historyLoaded = false;
   #readyOnce = false;
   #stickToEnd = false;
+  #plainMessages = new Set();
+  #markdownSliceScheduled = false;
   #chosenModel = '';
   #mode = 'requestApproval';
 
@@ -226,23 +231,45 @@ export class ConversationApp {
     const model = this.#model;
     const changes = model.takeChanges();
     const context = this.#entryContext;
+    const plainContext = {...context, renderMarkdown: () => null};
+    const messages = changes.entries.filter((key) => model.entry(key).kind === 'agent');
+    const plain = new Set(messages.slice(0, Math.max(0, messages.length - markdownPerSlice)));
     for (const key of changes.entries) {
       const entry = model.entry(key);
       const element = this.#elements.get(key);
+      const entryContext = plain.has(key) ? plainContext : context;
       if (element) {
-        redrawEntry(element, entry, context);
+        redrawEntry(element, entry, entryContext);
       } else {
-        const created = renderEntry(entry, context);
+        const created = renderEntry(entry, entryContext);
         this.#elements.set(key, created);
         this.timeline.append(created);
       }
+      if (plain.has(key)) this.#plainMessages.add(key); else this.#plainMessages.delete(key);
     }
+    if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
     if (changes.header) this.#renderHeader();
     this.empty.hidden = model.order.length > 0;
     const running = model.activeTurnId !== null;
     const enabled = !this.#host.documentEnded;
     this.composer.update({running, enabled, canSend: enabled && model.runtime === 'ready'});
     if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
+  }
+
+  #scheduleMarkdownSlice() {
+    if (this.#markdownSliceScheduled) return;
+    this.#markdownSliceScheduled = true;
+    setTimeout(() => {
+      this.#markdownSliceScheduled = false;
+      const atEnd = this.scroller.scrollHeight - this.scroller.scrollTop - this.scroller.clientHeight < 48;
+      const context = this.#entryContext;
+      for (const key of [...this.#plainMessages].slice(-markdownPerSlice)) {
+        this.#plainMessages.delete(key);
+        redrawEntry(this.#elements.get(key), this.#model.entry(key), context);
+      }
+      if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
+      if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
+    }, 0);
   }
 
   #renderHeader() {

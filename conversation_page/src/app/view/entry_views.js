@@ -50,6 +50,7 @@ function agentMessage(entry, context) {
   if (fragment) {
     body.append(fragment);
   } else {
+    body.classList.add('is-plain');
     body.textContent = entry.text;
   }
   if (entry.streaming) streamingEnd(body).append(h('span', {class: 'cursor', 'aria-hidden': 'true'}));
