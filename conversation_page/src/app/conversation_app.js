@@ -15,6 +15,8 @@ const listDeadlineMilliseconds = 30000;
 // Messages whose Markdown is drawn in one go; more at once (a conversation read back) are shown as plain
 // text first and drawn in later slices, newest first.
 const markdownPerSlice = 24;
+// How close to its end the timeline counts as read to the end, in pixels.
+const endSlack = 48;
 
 // The conversation page's app: receives the native side's messages, keeps the model, draws the timeline on
 // the next animation frame, and turns what the person does into bridge commands.
@@ -63,6 +65,13 @@ export class ConversationApp {
                                     h('header', {class: 'header'}, this.titleText, this.status), this.banner,
                                     this.scroller, this.composer.element));
     document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
+    // A timeline read to its end stays at its end when the composer or the window takes away height.
+    let height = this.scroller.clientHeight;
+    new ResizeObserver(() => {
+      const shrink = Math.max(0, height - this.scroller.clientHeight);
+      height = this.scroller.clientHeight;
+      if (this.#distanceToEnd() < endSlack + shrink) this.scroller.scrollTop = this.scroller.scrollHeight;
+    }).observe(this.scroller);
     this.#render();
     this.composer.input.focus({preventScroll: true});
   }
@@ -226,7 +235,7 @@ export class ConversationApp {
   }
 
   #render() {
-    const atEnd = this.#stickToEnd || this.scroller.scrollHeight - this.scroller.scrollTop - this.scroller.clientHeight < 48;
+    const atEnd = this.#stickToEnd || this.#distanceToEnd() < endSlack;
     this.#stickToEnd = false;
     const model = this.#model;
     const changes = model.takeChanges();
@@ -256,12 +265,16 @@ export class ConversationApp {
     if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
   }
 
+  #distanceToEnd() {
+    return this.scroller.scrollHeight - this.scroller.scrollTop - this.scroller.clientHeight;
+  }
+
   #scheduleMarkdownSlice() {
     if (this.#markdownSliceScheduled) return;
     this.#markdownSliceScheduled = true;
     setTimeout(() => {
       this.#markdownSliceScheduled = false;
-      const atEnd = this.scroller.scrollHeight - this.scroller.scrollTop - this.scroller.clientHeight < 48;
+      const atEnd = this.#distanceToEnd() < endSlack;
       const context = this.#entryContext;
       for (const key of [...this.#plainMessages].slice(-markdownPerSlice)) {
         this.#plainMessages.delete(key);
