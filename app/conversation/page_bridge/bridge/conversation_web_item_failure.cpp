@@ -38,7 +38,10 @@ struct CarriedTextOfWebItemFailure {
   std::string operator()(const Failure::BundleResource& resource) const {
     return "name: " + foundation::quotedText(resource.name) + ", extension: " + foundation::quotedText(resource.extension);
   }
-  std::string operator()(const AgentRuntimeCompositionFailure& failure) const { return failure.plainText(); }
+  // The case alone: the composition's full text form lives with the composition root.
+  std::string operator()(const AgentRuntimeCompositionFailure& failure) const {
+    return std::string(foundation::caseName(failure.kind()));
+  }
   std::string operator()(const VadedProtocolFailure& failure) const { return failure.plainText(); }
   std::string operator()(const ConversationBrowserConnectionSetupFailure& failure) const {
     foundation::FailureText text(failure.kind);
