@@ -1,0 +1,297 @@
+import {localFailureCodes} from '../bridge/command_client.js';
+import {
+  approvalResult, elicitationResult, interruptParams, listedTurns, modelChoices, newClientUserMessageId,
+  queuedMessages, serverRequestReplyParams, settingsUpdateParams, submissionKind, submissionParams, userInputResult,
+} from './composer_commands.js';
+import {ConversationModel} from './conversation_model.js';
+import {failureText} from './failure_texts.js';
+import {strings, writingDirection} from './strings.js';
+import {ComposerView} from './view/composer_view.js';
+import {h} from './view/dom.js';
+import {redrawEntry, renderEntry} from './view/entry_views.js';
+
+const turnDeadlineMilliseconds = 60000;
+const listDeadlineMilliseconds = 30000;
+// Messages whose Markdown is drawn in one go; more at once (a conversation read back) are shown as plain
+// text first and drawn in later slices, newest first.
+const markdownPerSlice = 24;
+// How close to its end the timeline counts as read to the end, in pixels.
+const endSlack = 48;
+
+// The conversation page's app: receives the native side's messages, keeps the model, draws the timeline on
+// the next animation frame, and turns what the person does into bridge commands.
+export class ConversationApp {
+  #host;
+  #renderMarkdown;
+  #model = new ConversationModel();
+  #elements = new Map();
+  #frameRequested = false;
+  #historyLoaded = false;
+  #readyOnce = false;
+  #stickToEnd = false;
+  #plainMessages = new Set();
+  #markdownSliceScheduled = false;
+  #chosenModel = '';
+  #mode = 'requestApproval';
+
+  constructor(host, {renderMarkdown}) {
+    this.#host = host;
+    this.#renderMarkdown = renderMarkdown;
+    const language = host.globals.language;
+    document.documentElement.lang = language;
+    document.documentElement.dir = writingDirection(language);
+
+    // Texts of their own direction: titles and states may be in another script than the interface.
+    this.status = h('span', {class: 'status', role: 'status', dir: 'auto'});
+    this.titleText = h('h1', {class: 'title', dir: 'auto'}, strings.newConversation);
+    this.bannerText = h('span', {dir: 'auto'});
+    this.banner = h('div', {class: 'banner', role: 'alert', hidden: true}, this.bannerText,
+                    h('button', {type: 'button', class: 'button quiet small', onclick: () => {
+                      this.#model.clearBanner();
+                      this.#scheduleRender();
+                    }}, strings.dismiss));
+    this.timeline = h('div', {class: 'timeline-entries'});
+    this.empty = h('div', {class: 'empty-state'}, h('h2', {}, strings.emptyTitle), h('p', {}, strings.emptyHint));
+    this.scroller = h('main', {class: 'timeline'}, h('div', {class: 'timeline-inner'}, this.empty, this.timeline));
+    this.composer = new ComposerView({
+      onSubmit: (text, options) => this.#submit(text, options),
+      onInterrupt: () => this.#interrupt(),
+      onModel: (model) => this.#choose({model}),
+      onMode: (mode) => this.#choose({mode}),
+      onQueueStart: () => this.#queueCommand('threadQueueStart', {}),
+      onQueueDelete: (id) => this.#queueCommand('threadQueueDelete', {id}),
+    });
+    document.body.replaceChildren(h('div', {class: 'page'},
+                                    h('header', {class: 'header'}, this.titleText, this.status), this.banner,
+                                    this.scroller, this.composer.element));
+    document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
+    // A timeline read to its end stays at its end when the composer or the window takes away height.
+    let height = this.scroller.clientHeight;
+    new ResizeObserver(() => {
+      const shrink = Math.max(0, height - this.scroller.clientHeight);
+      height = this.scroller.clientHeight;
+      if (this.#distanceToEnd() < endSlack + shrink) this.scroller.scrollTop = this.scroller.scrollHeight;
+    }).observe(this.scroller);
+    this.#render();
+    this.composer.input.focus({preventScroll: true});
+  }
+
+  receive(message) {
+    this.#model.receive(message);
+    switch (message.type) {
+      case 'nativeReady':
+        this.#nativeReady(message);
+        break;
+      case 'newTaskPresentation':
+        document.body.classList.toggle('is-preparing-new-task', message.phase === 'preparing');
+        if (message.phase === 'preparing') this.#host.signal('newTaskPresentationPrepared');
+        break;
+      default:
+        break;
+    }
+    this.#scheduleRender();
+  }
+
+  documentEnded() {
+    this.#model.showBanner(localFailureCodes.documentEnded);
+    this.#scheduleRender();
+  }
+
+  #nativeReady(message) {
+    const first = !this.#readyOnce;
+    this.#readyOnce = true;
+    if (first && message.scope === 'unbound') this.#host.signal('newTaskReplacementReady');
+    if (first) this.#loadModels();
+    if (message.scope === 'thread' && !this.#historyLoaded && this.#model.order.length === 0) this.#loadHistory();
+    if (message.scope === 'thread') this.#refreshQueue();
+  }
+
+  async #loadModels() {
+    try {
+      const models = modelChoices(await this.#host.send('modelList', {}, {deadlineMilliseconds: listDeadlineMilliseconds}));
+      this.composer.setModels(models, this.#chosenModel);
+    } catch {
+      // The default model stays the only choice.
+    }
+  }
+
+  async #loadHistory() {
+    try {
+      const turns = listedTurns(await this.#host.send('threadTurnsList', {}, {deadlineMilliseconds: listDeadlineMilliseconds}));
+      this.#model.loadTurns(turns);
+      this.#historyLoaded = true;
+      this.#scheduleRender();
+    } catch {
+      // Without history the conversation shows what streams from now on.
+    }
+  }
+
+  async #refreshQueue() {
+    try {
+      this.composer.setQueue(queuedMessages(await this.#host.send('threadQueueList', {}, {deadlineMilliseconds: listDeadlineMilliseconds})));
+    } catch {
+      this.composer.setQueue([]);
+    }
+  }
+
+  async #queueCommand(kind, params) {
+    try {
+      await this.#host.send(kind, params, {deadlineMilliseconds: listDeadlineMilliseconds});
+      this.#model.clearBanner();
+    } catch (failure) {
+      this.#model.showBanner(failure.code ?? 'unknown');
+    }
+    this.#refreshQueue();
+    this.#scheduleRender();
+  }
+
+  #submit(text, {followUp}) {
+    const model = this.#model;
+    const kind = submissionKind({scope: model.scope, activeTurnId: model.activeTurnId, turnCount: model.turnCount,
+                                 historyLoaded: this.#historyLoaded, followUp});
+    const clientUserMessageId = newClientUserMessageId();
+    const params = submissionParams(kind, {clientUserMessageId, text, activeTurnId: model.activeTurnId,
+                                           model: this.#chosenModel, mode: this.#mode});
+    const key = model.addLocalUserMessage(clientUserMessageId, text, {queued: kind === 'threadQueueAdd'});
+    model.clearBanner();
+    this.#scheduleRender(true);
+    this.#host.send(kind, params, {deadlineMilliseconds: turnDeadlineMilliseconds}).then(() => {
+      if (model.entry(key)?.state === 'sending') model.setEntryState(key, 'sent');
+      if (kind === 'threadQueueAdd') this.#refreshQueue();
+    }, (failure) => {
+      model.setEntryState(key, 'failed', failure.code ?? 'unknown');
+    }).finally(() => this.#scheduleRender());
+    return true;
+  }
+
+  async #interrupt() {
+    const turnId = this.#model.activeTurnId;
+    if (!turnId) return;
+    try {
+      await this.#host.send('turnInterrupt', interruptParams(turnId), {deadlineMilliseconds: listDeadlineMilliseconds});
+    } catch (failure) {
+      this.#model.showBanner(failure.code ?? 'unknown');
+      this.#scheduleRender();
+    }
+  }
+
+  async #choose({model = this.#chosenModel, mode = this.#mode}) {
+    this.#chosenModel = model;
+    this.#mode = mode;
+    if (this.#model.scope !== 'thread') return;
+    try {
+      await this.#host.send('threadSettingsUpdate', settingsUpdateParams({model, mode}),
+                            {deadlineMilliseconds: listDeadlineMilliseconds});
+      this.#model.clearBanner();
+    } catch (failure) {
+      this.#model.showBanner(failure.code ?? 'unknown');
+    }
+    this.#scheduleRender();
+  }
+
+  #answer(entry, result, decision) {
+    this.#model.setRequestState(entry.requestID, 'sending', {decision});
+    this.#scheduleRender();
+    this.#host.send('serverRequestResolve', serverRequestReplyParams(entry, result), {deadlineMilliseconds: listDeadlineMilliseconds})
+        .then(() => this.#model.setRequestState(entry.requestID, 'answered', {decision}),
+              (failure) => this.#model.setRequestState(entry.requestID, 'pending', {failureCode: failure.code ?? 'unknown'}))
+        .finally(() => this.#scheduleRender());
+  }
+
+  get #entryContext() {
+    return {
+      renderMarkdown: this.#renderMarkdown,
+      answerApproval: (entry, decision) => this.#answer(entry, approvalResult(decision), decision),
+      answerQuestions: (entry, answers) => this.#answer(entry, userInputResult(answers), 'answered'),
+      answerElicitation: (entry, action, content) => this.#answer(entry, elicitationResult(action, content), action),
+      openElicitationLink: (entry) => {
+        this.#host.send('mcpElicitationURLOpen', {requestID: entry.requestID, operationDigest: entry.operationDigest},
+                        {deadlineMilliseconds: listDeadlineMilliseconds})
+            .catch((failure) => {
+              this.#model.setRequestState(entry.requestID, 'pending', {failureCode: failure.code ?? 'unknown'});
+              this.#scheduleRender();
+            });
+      },
+    };
+  }
+
+  // Links get the application's own menu (open, copy, download) instead of the web view's.
+  #linkMenu(event) {
+    const link = event.target instanceof Element ? event.target.closest('a[href^="https:"]') : null;
+    if (!link) return;
+    event.preventDefault();
+    this.#host.signal('linkContextMenu', {url: link.href, clientX: Math.max(0, event.clientX),
+                                          clientY: Math.max(0, event.clientY)});
+  }
+
+  #scheduleRender(scrollToEnd = false) {
+    if (scrollToEnd) this.#stickToEnd = true;
+    if (this.#frameRequested) return;
+    this.#frameRequested = true;
+    requestAnimationFrame(() => {
+      this.#frameRequested = false;
+      this.#render();
+    });
+  }
+
+  #render() {
+    const atEnd = this.#stickToEnd || this.#distanceToEnd() < endSlack;
+    this.#stickToEnd = false;
+    const model = this.#model;
+    const changes = model.takeChanges();
+    const context = this.#entryContext;
+    const plainContext = {...context, renderMarkdown: () => null};
+    const messages = changes.entries.filter((key) => model.entry(key).kind === 'agent');
+    const plain = new Set(messages.slice(0, Math.max(0, messages.length - markdownPerSlice)));
+    for (const key of changes.entries) {
+      const entry = model.entry(key);
+      const element = this.#elements.get(key);
+      const entryContext = plain.has(key) ? plainContext : context;
+      if (element) {
+        redrawEntry(element, entry, entryContext);
+      } else {
+        const created = renderEntry(entry, entryContext);
+        this.#elements.set(key, created);
+        this.timeline.append(created);
+      }
+      if (plain.has(key)) this.#plainMessages.add(key); else this.#plainMessages.delete(key);
+    }
+    if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
+    if (changes.header) this.#renderHeader();
+    this.empty.hidden = model.order.length > 0;
+    const running = model.activeTurnId !== null;
+    const enabled = !this.#host.documentEnded;
+    this.composer.update({running, enabled, canSend: enabled && model.runtime === 'ready'});
+    if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
+  }
+
+  #distanceToEnd() {
+    return this.scroller.scrollHeight - this.scroller.scrollTop - this.scroller.clientHeight;
+  }
+
+  #scheduleMarkdownSlice() {
+    if (this.#markdownSliceScheduled) return;
+    this.#markdownSliceScheduled = true;
+    setTimeout(() => {
+      this.#markdownSliceScheduled = false;
+      const atEnd = this.#distanceToEnd() < endSlack;
+      const context = this.#entryContext;
+      for (const key of [...this.#plainMessages].slice(-markdownPerSlice)) {
+        this.#plainMessages.delete(key);
+        redrawEntry(this.#elements.get(key), this.#model.entry(key), context);
+      }
+      if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
+      if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
+    }, 0);
+  }
+
+  #renderHeader() {
+    const model = this.#model;
+    this.titleText.textContent = model.title || (model.scope === 'thread' ? strings.title : strings.newConversation);
+    const state = model.activeTurnId ? 'working' : model.runtime;
+    this.status.textContent = strings.runtime[state];
+    this.status.dataset.state = state;
+    this.banner.hidden = model.banner === null;
+    this.bannerText.textContent = model.banner === null ? '' : failureText(model.banner);
+  }
+}

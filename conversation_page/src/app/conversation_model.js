@@ -1,0 +1,419 @@
+// The conversation as the page shows it: an ordered list of entries (messages, reasoning, tool calls, plans,
+// errors, requests for the user) built from the runtime's notifications and server requests as they stream
+// in. It holds no DOM; `takeChanges` tells the view which entries to redraw.
+
+const maximumCommandOutputLength = 262144;
+
+function textOf(value) {
+  return typeof value === 'string' ? value : '';
+}
+
+function userTextOf(item) {
+  if (typeof item.text === 'string') return item.text;
+  if (!Array.isArray(item.content)) return '';
+  return item.content.filter((part) => part && part.type === 'text' && typeof part.text === 'string')
+      .map((part) => part.text).join('\n');
+}
+
+function summaryOf(item) {
+  const summary = Array.isArray(item.summary) ? item.summary : [];
+  return summary.map((part) => (typeof part === 'string' ? part : textOf(part?.text))).filter(Boolean).join('\n\n');
+}
+
+function commandTextOf(command) {
+  if (Array.isArray(command)) return command.filter((part) => typeof part === 'string').join(' ');
+  return textOf(command);
+}
+
+function changeKindOf(kind) {
+  if (typeof kind === 'string') return kind;
+  return textOf(kind?.type) || 'update';
+}
+
+function requestKey(requestID) {
+  return `request:${typeof requestID}:${requestID}`;
+}
+
+function isRequestID(value) {
+  return (typeof value === 'string' && value.length > 0) || Number.isSafeInteger(value);
+}
+
+// Keeps the end of a long command output: the latest lines matter most while it runs.
+function appendBounded(existing, addition) {
+  const joined = existing + addition;
+  return joined.length <= maximumCommandOutputLength ? joined : joined.slice(joined.length - maximumCommandOutputLength);
+}
+
+export class ConversationModel {
+  scope = 'unbound';
+  threadId = null;
+  title = '';
+  runtime = 'connecting';
+  activeTurnId = null;
+  banner = null;
+  turnCount = 0;
+  #entries = new Map();
+  #order = [];
+  #aliases = new Map();
+  #changed = new Set();
+  #headerChanged = true;
+  #orderChanged = false;
+  #sequence = 0;
+
+  get order() {
+    return this.#order;
+  }
+
+  entry(key) {
+    return this.#entries.get(key);
+  }
+
+  get entries() {
+    return this.#order.map((key) => this.#entries.get(key));
+  }
+
+  // What changed since the last call: the keys of redrawn entries, and whether the header or the order changed.
+  takeChanges() {
+    const changes = {entries: [...this.#changed], header: this.#headerChanged, order: this.#orderChanged};
+    this.#changed.clear();
+    this.#headerChanged = false;
+    this.#orderChanged = false;
+    return changes;
+  }
+
+  // One page message other than command answers.
+  receive(message) {
+    switch (message.type) {
+      case 'nativeReady':
+        this.#nativeReady(message);
+        break;
+      case 'runtimeAvailability':
+        this.#setRuntime(message.status === 'failed' ? 'failed' : 'starting');
+        break;
+      case 'deliveryBatch':
+        if (Array.isArray(message.deliveries)) {
+          for (const delivery of message.deliveries) this.#delivery(delivery);
+        }
+        break;
+      case 'scopeTransition':
+        this.scope = 'thread';
+        this.#headerChanged = true;
+        break;
+      case 'failure':
+        // Only failures that answer no command arrive here: the delivery to this page stopped.
+        if (message.code === 'runtimeUnavailable') this.#setRuntime('failed');
+        this.showBanner(textOf(message.code) || 'unknown');
+        break;
+      default:
+        break;
+    }
+  }
+
+  showBanner(code) {
+    this.banner = code;
+    this.#headerChanged = true;
+  }
+
+  clearBanner() {
+    if (this.banner === null) return;
+    this.banner = null;
+    this.#headerChanged = true;
+  }
+
+  // The user's message as sent, shown at once and matched with the runtime's copy when that arrives.
+  addLocalUserMessage(clientUserMessageId, text, {queued = false} = {}) {
+    const key = `local:${clientUserMessageId}`;
+    this.#put(key, {kind: 'user', text, state: queued ? 'queued' : 'sending', clientUserMessageId});
+    return key;
+  }
+
+  setEntryState(key, state, failureCode = null) {
+    const entry = this.#entries.get(key);
+    if (!entry) return;
+    entry.state = state;
+    entry.failureCode = failureCode;
+    this.#changed.add(key);
+  }
+
+  // The user's answer to a request is on its way, was accepted, or failed.
+  setRequestState(requestID, state, {decision = null, failureCode = null} = {}) {
+    const key = requestKey(requestID);
+    const entry = this.#entries.get(key);
+    if (!entry) return;
+    entry.state = state;
+    if (decision !== null) entry.decision = decision;
+    entry.failureCode = failureCode;
+    this.#changed.add(key);
+  }
+
+  // Turns of a thread read back from the runtime (oldest first), for a page opened on an existing thread.
+  loadTurns(turns) {
+    if (!Array.isArray(turns)) return;
+    for (const turn of turns) {
+      if (!turn || typeof turn.id !== 'string') continue;
+      this.#turnStarted(turn.id, false);
+      for (const item of Array.isArray(turn.items) ? turn.items : []) this.#item(item, turn.id, true);
+      this.#turnCompleted(turn);
+    }
+  }
+
+  #nativeReady(message) {
+    this.scope = message.scope === 'thread' ? 'thread' : 'unbound';
+    if (message.runtimeConnectionReplaced === true) {
+      this.#put('notice:reconnected', {kind: 'notice', notice: 'reconnected'});
+    }
+    this.#setRuntime('ready');
+  }
+
+  #setRuntime(state) {
+    if (this.runtime === state) return;
+    this.runtime = state;
+    this.#headerChanged = true;
+  }
+
+  #delivery(delivery) {
+    if (!delivery || typeof delivery !== 'object') return;
+    switch (delivery.type) {
+      case 'notification':
+        if (typeof delivery.method === 'string') this.#notification(delivery.method, delivery.params ?? {});
+        break;
+      case 'serverRequest':
+        this.#serverRequest(delivery);
+        break;
+      case 'routingFailure':
+        this.#put(`routing:${++this.#sequence}`, {kind: 'error', code: textOf(delivery.code), impact: textOf(delivery.impact)});
+        break;
+      default:
+        break;
+    }
+  }
+
+  #notification(method, params) {
+    if (params === null || typeof params !== 'object') return;
+    switch (method) {
+      case 'thread/started':
+        if (typeof params.thread?.id === 'string') {
+          this.threadId = params.thread.id;
+          this.#headerChanged = true;
+        }
+        break;
+      case 'thread/name/updated': {
+        const name = textOf(params.threadName) || textOf(params.name);
+        if (name) {
+          this.title = name;
+          this.#headerChanged = true;
+        }
+        break;
+      }
+      case 'turn/started':
+        if (typeof params.turn?.id === 'string') this.#turnStarted(params.turn.id, true);
+        break;
+      case 'turn/completed':
+        if (typeof params.turn?.id === 'string') this.#turnCompleted(params.turn);
+        break;
+      case 'item/started':
+        this.#item(params.item, params.turnId, false);
+        break;
+      case 'item/completed':
+        this.#item(params.item, params.turnId, true);
+        break;
+      case 'item/agentMessage/delta':
+        this.#agentDelta(params);
+        break;
+      case 'item/reasoning/summaryTextDelta':
+        this.#reasoningDelta(params);
+        break;
+      case 'item/reasoning/summaryPartAdded':
+        this.#reasoningDelta({...params, delta: '\n\n'});
+        break;
+      case 'item/commandExecution/outputDelta':
+        this.#outputDelta(params);
+        break;
+      case 'turn/plan/updated':
+        this.#planUpdated(params);
+        break;
+      case 'error':
+        this.#put(`error:${++this.#sequence}`, {
+          kind: 'error', turnId: textOf(params.turnId), message: textOf(params.error?.message) || textOf(params.message),
+          willRetry: params.willRetry === true,
+        });
+        break;
+      case 'serverRequest/resolved':
+        if (isRequestID(params.requestId)) this.setRequestState(params.requestId, 'resolved');
+        break;
+      default:
+        break;
+    }
+  }
+
+  #turnStarted(turnId, live) {
+    if (live) {
+      this.activeTurnId = turnId;
+      this.#headerChanged = true;
+    }
+    this.turnCount += 1;
+  }
+
+  #turnCompleted(turn) {
+    if (this.activeTurnId === turn.id) {
+      this.activeTurnId = null;
+      this.#headerChanged = true;
+    }
+    for (const key of this.#order) {
+      const entry = this.#entries.get(key);
+      if (entry.turnId === turn.id && entry.streaming) {
+        entry.streaming = false;
+        this.#changed.add(key);
+      }
+    }
+    const message = textOf(turn.error?.message);
+    if (turn.status === 'failed' || message) {
+      this.#put(`turnError:${turn.id}`, {kind: 'error', turnId: turn.id, message});
+    } else if (turn.status === 'interrupted') {
+      this.#put(`turnInterrupted:${turn.id}`, {kind: 'notice', turnId: turn.id, notice: 'interrupted'});
+    }
+  }
+
+  #item(item, turnId, completed) {
+    if (!item || typeof item !== 'object' || typeof item.id !== 'string') return;
+    const key = this.#aliases.get(`item:${item.id}`) ?? `item:${item.id}`;
+    const existing = this.#entries.get(key);
+    const base = {turnId: textOf(turnId), status: completed ? textOf(item.status) || 'completed' : textOf(item.status) || 'inProgress'};
+    switch (item.type) {
+      case 'userMessage': {
+        const text = userTextOf(item);
+        const local = existing ? null : this.#matchLocalUserMessage(text);
+        if (local) {
+          this.#aliases.set(`item:${item.id}`, local);
+          this.setEntryState(local, 'sent');
+        } else {
+          this.#put(key, {...base, kind: 'user', text, state: 'sent'});
+        }
+        break;
+      }
+      case 'agentMessage': {
+        const text = textOf(item.text);
+        this.#put(key, {...base, kind: 'agent', text: text || existing?.text || '', streaming: !completed});
+        break;
+      }
+      case 'reasoning': {
+        const summary = summaryOf(item);
+        this.#put(key, {...base, kind: 'reasoning', text: summary || existing?.text || '', streaming: !completed});
+        break;
+      }
+      case 'commandExecution':
+        this.#put(key, {
+          ...base, kind: 'command', command: commandTextOf(item.command), cwd: textOf(item.cwd),
+          output: typeof item.aggregatedOutput === 'string' ? appendBounded('', item.aggregatedOutput) : existing?.output ?? '',
+          exitCode: Number.isSafeInteger(item.exitCode) ? item.exitCode : null,
+        });
+        break;
+      case 'fileChange':
+        this.#put(key, {
+          ...base, kind: 'fileChange',
+          changes: (Array.isArray(item.changes) ? item.changes : [])
+                       .filter((change) => change && typeof change.path === 'string')
+                       .map((change) => ({path: change.path, kind: changeKindOf(change.kind)})),
+        });
+        break;
+      case 'mcpToolCall':
+        this.#put(key, {
+          ...base, kind: 'tool', title: [textOf(item.server), textOf(item.tool)].filter(Boolean).join(' · '),
+          detail: item.arguments ?? null, result: item.result ?? null, error: textOf(item.error?.message),
+        });
+        break;
+      case 'webSearch':
+        this.#put(key, {...base, kind: 'search', query: textOf(item.query)});
+        break;
+      case 'todoList':
+        this.#put(key, {
+          ...base, kind: 'plan',
+          steps: (Array.isArray(item.items) ? item.items : []).map((step) => ({
+            step: textOf(step?.text), status: step?.completed === true ? 'completed' : 'pending',
+          })),
+        });
+        break;
+      case 'plan':
+        this.#put(key, {...base, kind: 'plan', explanation: textOf(item.text), steps: existing?.steps ?? []});
+        break;
+      case 'error':
+        this.#put(key, {...base, kind: 'error', message: textOf(item.message)});
+        break;
+      default:
+        this.#put(key, {
+          ...base, kind: 'tool', title: textOf(item.tool) || textOf(item.type) || 'tool',
+          detail: item.arguments ?? null, result: item.result ?? null, error: textOf(item.error?.message),
+        });
+        break;
+    }
+  }
+
+  #matchLocalUserMessage(text) {
+    for (const key of this.#order) {
+      const entry = this.#entries.get(key);
+      if (key.startsWith('local:') && entry.state === 'sending' && entry.text === text) return key;
+    }
+    return null;
+  }
+
+  #agentDelta(params) {
+    if (typeof params.delta !== 'string') return;
+    const key = typeof params.itemId === 'string' ? this.#aliases.get(`item:${params.itemId}`) ?? `item:${params.itemId}` :
+                                                    `agent:${textOf(params.turnId)}`;
+    this.#streamInto(key, 'agent', params.turnId, (existing) => ({text: (existing?.text ?? '') + params.delta, streaming: true}));
+  }
+
+  #reasoningDelta(params) {
+    if (typeof params.itemId !== 'string' || typeof params.delta !== 'string') return;
+    this.#streamInto(`item:${params.itemId}`, 'reasoning', params.turnId,
+                     (existing) => ({text: (existing?.text ?? '') + params.delta, streaming: true}));
+  }
+
+  #outputDelta(params) {
+    if (typeof params.itemId !== 'string' || typeof params.delta !== 'string') return;
+    this.#streamInto(`item:${params.itemId}`, 'command', params.turnId, (existing) => ({
+      command: existing?.command ?? '', cwd: existing?.cwd ?? '', exitCode: existing?.exitCode ?? null,
+      output: appendBounded(existing?.output ?? '', params.delta),
+    }));
+  }
+
+  // A delta can come before its item: the entry is made from what the delta knows.
+  #streamInto(key, kind, turnId, fields) {
+    const existing = this.#entries.get(key);
+    this.#put(key, {kind, turnId: textOf(turnId) || existing?.turnId || '', status: existing?.status ?? 'inProgress',
+                    ...fields(existing)});
+  }
+
+  #planUpdated(params) {
+    const turnId = textOf(params.turnId);
+    const steps = (Array.isArray(params.plan) ? params.plan : [])
+                      .filter((step) => step && typeof step.step === 'string')
+                      .map((step) => ({step: step.step, status: textOf(step.status) || 'pending'}));
+    this.#put(`plan:${turnId}`, {kind: 'plan', turnId, explanation: textOf(params.explanation), steps});
+  }
+
+  #serverRequest(delivery) {
+    if (!isRequestID(delivery.requestID) || typeof delivery.method !== 'string') return;
+    const key = requestKey(delivery.requestID);
+    const existing = this.#entries.get(key);
+    // A request replayed after the delivery reopened keeps the user's answer in progress.
+    this.#put(key, {
+      kind: 'request', requestID: delivery.requestID, method: delivery.method,
+      operationDigest: textOf(delivery.operationDigest), params: delivery.params ?? null,
+      turnId: textOf(delivery.params?.turnId), state: existing?.state === 'sending' ? 'sending' : 'pending',
+      decision: existing?.decision ?? null, failureCode: null,
+    });
+  }
+
+  #put(key, fields) {
+    const existing = this.#entries.get(key);
+    if (existing) {
+      Object.assign(existing, fields);
+    } else {
+      this.#entries.set(key, {key, ...fields});
+      this.#order.push(key);
+      this.#orderChanged = true;
+    }
+    this.#changed.add(key);
+  }
+}

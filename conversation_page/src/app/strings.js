@@ -1,0 +1,85 @@
+// The page's own texts. The interface language decides the writing direction; the texts are English until
+// the application's string catalogue reaches the page.
+
+const rightToLeftLanguages = new Set(['ar', 'he']);
+
+export function writingDirection(language) {
+  return rightToLeftLanguages.has(language) ? 'rtl' : 'ltr';
+}
+
+export const strings = Object.freeze({
+  title: 'Conversation',
+  newConversation: 'New conversation',
+  runtime: Object.freeze({
+    connecting: 'Connecting…',
+    starting: 'Agent starting…',
+    failed: 'Agent unavailable',
+    ready: 'Ready',
+    working: 'Working…',
+  }),
+  emptyTitle: 'What should we work on?',
+  emptyHint: 'Describe a task. The agent shows its reasoning, the commands it runs and the changes it makes here.',
+  composerPlaceholder: 'Message the agent',
+  composerPlaceholderRunning: 'Steer the running task, or queue a follow-up',
+  composerLabel: 'Message',
+  send: 'Send',
+  steer: 'Steer',
+  queue: 'Queue',
+  followUp: 'Queue as follow-up',
+  interrupt: 'Stop',
+  model: 'Model',
+  defaultModel: 'Default model',
+  defaultNamed: (name) => `${name} (default)`,
+  permissions: 'Permissions',
+  modes: Object.freeze({
+    requestApproval: 'Ask before acting',
+    approveForMe: 'Approve for me',
+    fullAccess: 'Full access',
+  }),
+  reasoning: 'Reasoning',
+  thinking: 'Thinking…',
+  command: 'Command',
+  exitCode: (code) => `exit ${code}`,
+  running: 'Running',
+  fileChanges: (count) => (count === 1 ? '1 file changed' : `${count} files changed`),
+  search: 'Web search',
+  plan: 'Plan',
+  toolArguments: 'Arguments',
+  toolResult: 'Result',
+  error: 'Error',
+  retrying: 'Retrying…',
+  interrupted: 'Stopped',
+  reconnected: 'Reconnected to the agent.',
+  routingFailure: (code) => `A message from the agent was lost (${code}).`,
+  sending: 'Sending…',
+  queued: 'Queued',
+  notSent: 'Not sent',
+  queueTitle: 'Follow-ups',
+  queueStart: 'Send now',
+  queueDelete: 'Remove',
+  request: Object.freeze({
+    'item/commandExecution/requestApproval': 'Run this command?',
+    'item/fileChange/requestApproval': 'Apply these changes?',
+    'item/permissions/requestApproval': 'Allow more access?',
+    'item/tool/requestUserInput': 'The agent has a question',
+    'mcpServer/elicitation/request': 'A tool asks for your input',
+  }),
+  decisions: Object.freeze({
+    accept: 'Allow',
+    acceptForSession: 'Allow for this session',
+    decline: 'Deny',
+    cancel: 'Stop task',
+  }),
+  decided: Object.freeze({
+    accept: 'Allowed',
+    acceptForSession: 'Allowed for this session',
+    decline: 'Denied',
+    cancel: 'Stopped',
+    answered: 'Answered',
+  }),
+  resolvedElsewhere: 'Answered',
+  submitAnswer: 'Submit',
+  otherAnswer: 'Other answer',
+  openLink: 'Open link',
+  dismiss: 'Dismiss',
+});

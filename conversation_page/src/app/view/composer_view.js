@@ -1,0 +1,89 @@
+import {permissionModes} from '../composer_commands.js';
+import {strings} from '../strings.js';
+import {h} from './dom.js';
+
+// The composer: the message field (a textarea with the class "composer-input", which the native side focuses
+// for a new task), send / steer / queue, stop, the follow-up queue, and the model and permission choices.
+export class ComposerView {
+  state = {running: false, enabled: false, canSend: false};
+
+  constructor({onSubmit, onInterrupt, onModel, onMode, onQueueStart, onQueueDelete}) {
+    this.input = h('textarea', {class: 'composer-input', rows: 1, dir: 'auto', 'aria-label': strings.composerLabel,
+                                placeholder: strings.composerPlaceholder});
+    this.followUp = h('input', {type: 'checkbox', class: 'follow-up-toggle'});
+    this.sendButton = h('button', {type: 'submit', class: 'button primary send'}, strings.send);
+    this.stopButton = h('button', {type: 'button', class: 'button stop', hidden: true, onclick: () => onInterrupt()},
+                        h('span', {class: 'stop-mark', 'aria-hidden': 'true'}), strings.interrupt);
+    this.modelSelect = h('select', {class: 'choice-select', 'aria-label': strings.model,
+                                    onchange: () => onModel(this.modelSelect.value)},
+                         h('option', {value: ''}, strings.defaultModel));
+    this.modeSelect = h('select', {class: 'choice-select', 'aria-label': strings.permissions,
+                                   onchange: () => onMode(this.modeSelect.value)},
+                        permissionModes.map((mode) => h('option', {value: mode.id}, strings.modes[mode.id])));
+    this.queueList = h('ul', {class: 'queue-list'});
+    this.queuePanel = h('div', {class: 'queue', hidden: true},
+                        h('div', {class: 'queue-header'}, h('span', {}, strings.queueTitle),
+                          h('button', {type: 'button', class: 'button quiet small', onclick: () => onQueueStart()}, strings.queueStart)),
+                        this.queueList);
+    this.onQueueDelete = onQueueDelete;
+    this.followUpLabel = h('label', {class: 'follow-up', hidden: true}, this.followUp, h('span', {}, strings.followUp));
+    this.element = h('form', {class: 'composer'}, this.queuePanel,
+                     h('div', {class: 'composer-box'}, this.input,
+                       h('div', {class: 'composer-toolbar'},
+                         h('div', {class: 'composer-choices'}, this.modelSelect, this.modeSelect, this.followUpLabel),
+                         h('div', {class: 'composer-actions'}, this.stopButton, this.sendButton))));
+    this.element.addEventListener('submit', (event) => {
+      event.preventDefault();
+      this.#submit(onSubmit);
+    });
+    this.input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
+        event.preventDefault();
+        this.#submit(onSubmit);
+      }
+    });
+    this.input.addEventListener('input', () => this.#fit());
+    this.followUp.addEventListener('change', () => this.update(this.state));
+  }
+
+  #submit(onSubmit) {
+    const text = this.input.value.trim();
+    if (!text || this.sendButton.disabled) return;
+    if (onSubmit(text, {followUp: this.followUp.checked}) !== false) {
+      this.input.value = '';
+      this.#fit();
+    }
+  }
+
+  #fit() {
+    this.input.style.height = 'auto';
+    this.input.style.height = `${Math.min(this.input.scrollHeight, 240)}px`;
+  }
+
+  // Reflects the conversation: typing works while the page is connected, sending once the agent is ready;
+  // a running turn turns send into steer (or queue) and shows stop.
+  update({running, enabled, canSend}) {
+    this.state = {running, enabled, canSend};
+    this.input.disabled = !enabled;
+    this.sendButton.disabled = !enabled || !canSend;
+    this.stopButton.hidden = !running;
+    this.followUpLabel.hidden = !running;
+    this.sendButton.textContent = running ? (this.followUp.checked ? strings.queue : strings.steer) : strings.send;
+    this.input.placeholder = running ? strings.composerPlaceholderRunning : strings.composerPlaceholder;
+  }
+
+  setModels(models, selected) {
+    const standard = models.find((model) => model.isDefault);
+    this.modelSelect.replaceChildren(h('option', {value: ''}, standard ? strings.defaultNamed(standard.label) : strings.defaultModel),
+                                     models.map((model) => h('option', {value: model.id, selected: model.id === selected},
+                                                               model.label)));
+  }
+
+  setQueue(entries) {
+    this.queuePanel.hidden = entries.length === 0;
+    this.queueList.replaceChildren(...entries.map((entry) =>
+        h('li', {}, h('span', {class: 'queue-text'}, entry.text),
+          h('button', {type: 'button', class: 'button quiet small', onclick: () => this.onQueueDelete(entry.id)},
+            strings.queueDelete))));
+  }
+}

@@ -1,0 +1,139 @@
+import {failureText} from '../failure_texts.js';
+import {strings} from '../strings.js';
+import {h} from './dom.js';
+import {requestCard} from './request_card.js';
+
+// One timeline entry as elements. Entries are redrawn whole when they change; only agent messages carry
+// Markdown, which the markdown chunk renders and sanitises.
+
+function statusBadge(status) {
+  if (status === 'inProgress') return h('span', {class: 'badge badge-running'}, strings.running);
+  if (status === 'failed' || status === 'declined') return h('span', {class: 'badge badge-failed'}, status);
+  return null;
+}
+
+function jsonText(value) {
+  if (value === null || value === undefined) return '';
+  if (typeof value === 'string') return value;
+  try {
+    return JSON.stringify(value, null, 2);
+  } catch {
+    return String(value);
+  }
+}
+
+function disclosure(className, summary, body, open = false) {
+  return h('details', {class: className, open}, h('summary', {}, summary), body);
+}
+
+function userMessage(entry) {
+  const state = entry.state === 'sending' ? strings.sending : entry.state === 'queued' ? strings.queued :
+      entry.state === 'failed' ? `${strings.notSent}: ${failureText(entry.failureCode)}` : null;
+  return [
+    h('div', {class: 'bubble', dir: 'auto'}, entry.text),
+    state ? h('div', {class: `message-state ${entry.state === 'failed' ? 'is-error' : ''}`}, state) : null,
+  ];
+}
+
+// Where the streaming cursor goes: the end of the last line of text, not a line of its own.
+function streamingEnd(body) {
+  let target = body;
+  while (target.lastElementChild && /^(P|UL|OL|LI|BLOCKQUOTE|H[1-6])$/.test(target.lastElementChild.tagName)) {
+    target = target.lastElementChild;
+  }
+  return target;
+}
+
+function agentMessage(entry, context) {
+  const body = h('div', {class: 'markdown', dir: 'auto'});
+  const fragment = context.renderMarkdown(entry.text);
+  if (fragment) {
+    body.append(fragment);
+  } else {
+    body.classList.add('is-plain');
+    body.textContent = entry.text;
+  }
+  if (entry.streaming) streamingEnd(body).append(h('span', {class: 'cursor', 'aria-hidden': 'true'}));
+  return body;
+}
+
+function reasoning(entry) {
+  const text = entry.text.trim();
+  return disclosure('reasoning', h('span', {}, entry.streaming ? strings.thinking : strings.reasoning),
+                    h('div', {class: 'reasoning-text', dir: 'auto'}, text), entry.streaming);
+}
+
+function command(entry) {
+  const summary = h('span', {class: 'tool-summary'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '›_'),
+                    h('code', {class: 'command-line'}, entry.command || strings.command),
+                    entry.exitCode !== null ? h('span', {class: `badge ${entry.exitCode === 0 ? 'badge-ok' : 'badge-failed'}`},
+                                                strings.exitCode(entry.exitCode)) : statusBadge(entry.status));
+  const body = h('div', {class: 'tool-body'}, entry.cwd ? h('div', {class: 'tool-meta'}, h('bdi', {dir: 'ltr'}, entry.cwd)) : null,
+                 entry.output ? h('pre', {class: 'output'}, entry.output) : null);
+  return disclosure('tool command', summary, body, entry.status === 'inProgress');
+}
+
+function fileChange(entry) {
+  const summary = h('span', {class: 'tool-summary'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '±'),
+                    h('span', {}, strings.fileChanges(entry.changes.length)), statusBadge(entry.status));
+  const list = h('ul', {class: 'file-list'}, entry.changes.map((change) =>
+      h('li', {}, h('span', {class: `change-kind change-${change.kind}`}, change.kind), h('code', {}, change.path))));
+  return disclosure('tool file-change', summary, list, true);
+}
+
+function tool(entry) {
+  const summary = h('span', {class: 'tool-summary'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '⚙'),
+                    h('span', {}, entry.title), statusBadge(entry.status));
+  const body = h('div', {class: 'tool-body'},
+                 entry.detail !== null ? [h('div', {class: 'tool-meta'}, strings.toolArguments),
+                                          h('pre', {class: 'output'}, jsonText(entry.detail))] : null,
+                 entry.result !== null ? [h('div', {class: 'tool-meta'}, strings.toolResult),
+                                          h('pre', {class: 'output'}, jsonText(entry.result))] : null,
+                 entry.error ? h('div', {class: 'inline-error'}, entry.error) : null);
+  return disclosure('tool', summary, body, false);
+}
+
+function search(entry) {
+  return h('div', {class: 'tool-line'}, h('span', {class: 'tool-icon', 'aria-hidden': 'true'}, '⌕'),
+           h('span', {}, strings.search), h('span', {class: 'search-query'}, entry.query), statusBadge(entry.status));
+}
+
+function plan(entry) {
+  return h('div', {class: 'plan'}, h('div', {class: 'plan-title'}, strings.plan),
+           entry.explanation ? h('p', {class: 'plan-explanation', dir: 'auto'}, entry.explanation) : null,
+           h('ol', {class: 'plan-steps'}, entry.steps.map((step) =>
+               h('li', {class: `step step-${step.status}`}, h('span', {class: 'step-mark', 'aria-hidden': 'true'}),
+                 h('span', {dir: 'auto'}, step.step)))));
+}
+
+function error(entry) {
+  const text = entry.code ? strings.routingFailure(entry.code) : entry.message || strings.error;
+  return h('div', {class: 'error-card', role: 'alert'}, h('span', {class: 'error-mark', 'aria-hidden': 'true'}, '!'),
+           h('span', {dir: 'auto'}, text), entry.willRetry ? h('span', {class: 'badge'}, strings.retrying) : null);
+}
+
+function notice(entry) {
+  return h('div', {class: 'notice'}, entry.notice === 'interrupted' ? strings.interrupted : strings.reconnected);
+}
+
+const renderers = {
+  user: userMessage, agent: agentMessage, reasoning, command, fileChange, tool, search, plan, error, notice,
+  request: requestCard,
+};
+
+export function renderEntry(entry, context) {
+  const element = h('article', {class: `entry entry-${entry.kind}`, dataset: {key: entry.key}});
+  element.append(...[renderers[entry.kind]?.(entry, context)].flat().filter(Boolean));
+  return element;
+}
+
+export function redrawEntry(element, entry, context) {
+  // Keep a disclosure the person opened or closed as they left it.
+  const details = element.querySelector(':scope > details');
+  const wasOpen = details ? details.open : null;
+  element.replaceChildren(...[renderers[entry.kind]?.(entry, context)].flat().filter(Boolean));
+  const redrawnDetails = element.querySelector(':scope > details');
+  if (redrawnDetails && wasOpen !== null && !entry.streaming && entry.status !== 'inProgress') {
+    redrawnDetails.open = wasOpen;
+  }
+}

@@ -1,0 +1,79 @@
+import assert from 'node:assert/strict';
+import {test} from 'node:test';
+
+import {
+  modelChoices, permissionConfiguration, permissionModes, serverRequestReplyParams, settingsUpdateParams,
+  submissionKind, submissionParams, userInputResult,
+} from '../src/app/composer_commands.js';
+import {failureText} from '../src/app/failure_texts.js';
+import {writingDirection} from '../src/app/strings.js';
+
+test('a message goes out as the command the conversation state calls for', () => {
+  const cases = [
+    [{scope: 'unbound', activeTurnId: null, turnCount: 0, historyLoaded: false, followUp: false}, 'firstMessageStart'],
+    [{scope: 'thread', activeTurnId: null, turnCount: 0, historyLoaded: true, followUp: false}, 'threadFirstTurnStart'],
+    [{scope: 'thread', activeTurnId: null, turnCount: 0, historyLoaded: false, followUp: false}, 'threadTurnStart'],
+    [{scope: 'thread', activeTurnId: null, turnCount: 3, historyLoaded: true, followUp: true}, 'threadTurnStart'],
+    [{scope: 'thread', activeTurnId: 't', turnCount: 3, historyLoaded: true, followUp: false}, 'turnSteer'],
+    [{scope: 'thread', activeTurnId: 't', turnCount: 3, historyLoaded: true, followUp: true}, 'threadQueueAdd'],
+  ];
+  for (const [state, kind] of cases) assert.equal(submissionKind(state), kind, JSON.stringify(state));
+});
+
+test('turn parameters hold exactly the message id and its input; steering names the running turn', () => {
+  const message = {clientUserMessageId: 'm-1', text: 'Go', activeTurnId: 't-9', model: '', mode: 'requestApproval'};
+  for (const kind of ['threadTurnStart', 'threadFirstTurnStart', 'threadQueueAdd']) {
+    assert.deepEqual(submissionParams(kind, message), {clientUserMessageId: 'm-1', input: [{type: 'text', text: 'Go'}]});
+  }
+  assert.deepEqual(submissionParams('turnSteer', message),
+                   {expectedTurnId: 't-9', clientUserMessageId: 'm-1', input: [{type: 'text', text: 'Go'}]});
+  const first = submissionParams('firstMessageStart', {...message, model: 'model-a', mode: 'fullAccess'});
+  assert.deepEqual(Object.keys(first).sort(), ['permissionConfiguration', 'thread', 'threadSettings', 'turn']);
+  assert.deepEqual(Object.keys(first.turn).sort(), ['clientUserMessageId', 'input']);
+  assert.equal(first.thread.model, 'model-a');
+  assert.equal('threadId' in first.threadSettings, false);
+  assert.equal(first.permissionConfiguration.agentMode, 'fullAccess');
+});
+
+test('each agent mode sends a permission configuration of its allowed shape', () => {
+  const allowed = {
+    requestApproval: [':workspace', 'on-request', 'user'],
+    approveForMe: [':workspace', 'on-request', 'auto_review'],
+    fullAccess: [':danger-full-access', 'never', 'user'],
+  };
+  assert.deepEqual(permissionModes.map((mode) => mode.id), Object.keys(allowed));
+  for (const [mode, [permissions, approvalPolicy, approvalsReviewer]] of Object.entries(allowed)) {
+    const configuration = permissionConfiguration(mode);
+    assert.deepEqual(configuration, {agentMode: mode, permissions, approvalPolicy, approvalsReviewer});
+    const {update, permissionConfiguration: sent} = settingsUpdateParams({model: 'm', mode});
+    assert.deepEqual(sent, configuration);
+    assert.deepEqual(update, {approvalPolicy, approvalsReviewer, permissions, model: 'm'});
+  }
+  assert.equal('model' in settingsUpdateParams({model: '', mode: 'fullAccess'}).update, false);
+});
+
+test('an answer names its request exactly as it arrived', () => {
+  const request = {requestID: 12, method: 'item/tool/requestUserInput', operationDigest: 'b'.repeat(64), params: {}};
+  assert.deepEqual(serverRequestReplyParams(request, userInputResult({q1: 'yes'})), {
+    requestID: 12, method: 'item/tool/requestUserInput', operationDigest: 'b'.repeat(64),
+    result: {answers: {q1: {answers: ['yes']}}},
+  });
+});
+
+test('model lists are read whatever their outer shape', () => {
+  const models = [{id: 'a', model: 'model-a', displayName: 'Model A', isDefault: true}, {id: 'b'}, {displayName: 'no id'}];
+  for (const result of [{data: models}, {models}, models]) {
+    assert.deepEqual(modelChoices(result), [{id: 'model-a', label: 'Model A', isDefault: true}, {id: 'b', label: 'b', isDefault: false}]);
+  }
+  assert.deepEqual(modelChoices(null), []);
+});
+
+test('failure codes read as short texts; right-to-left for Arabic and Hebrew only', () => {
+  for (const code of ['runtimeUnavailable', 'authenticationNotAccepted', 'conversationMutationInFlight', 'turnStartAlreadyPending']) {
+    assert.doesNotMatch(failureText(code), /Something went wrong/);
+    assert.ok(failureText(code).length < 80);
+  }
+  assert.equal(failureText('browserSetupRelayMissing'), 'The browser could not be set up.');
+  assert.match(failureText('neverHeardOf'), /neverHeardOf/);
+  assert.deepEqual(['ar', 'he', 'en', 'zh-Hans', 'fr'].map(writingDirection), ['rtl', 'rtl', 'ltr', 'ltr', 'ltr']);
+});

@@ -1,0 +1,136 @@
+import assert from 'node:assert/strict';
+import {test} from 'node:test';
+
+import {ConversationModel} from '../src/app/conversation_model.js';
+
+const notification = (method, params) => ({type: 'notification', method, params});
+const batch = (...deliveries) => ({type: 'deliveryBatch', deliveries});
+
+test('a streamed reply of the stand-in runtime becomes one agent message of its turn', () => {
+  const model = new ConversationModel();
+  model.receive({type: 'nativeReady', scope: 'thread', resetPendingCommands: false, runtimeConnectionReplaced: false});
+  const turn = (status) => ({id: 'stand-in-turn-1', status});
+  model.receive(batch(notification('turn/started', {threadId: 'th', turn: turn('inProgress')}),
+                      notification('item/agentMessage/delta', {delta: 'Hello', threadId: 'th', turnId: 'stand-in-turn-1'})));
+  assert.equal(model.activeTurnId, 'stand-in-turn-1');
+  model.receive(batch(notification('item/agentMessage/delta', {delta: ' from the', threadId: 'th', turnId: 'stand-in-turn-1'}),
+                      notification('item/agentMessage/delta', {delta: ' stand-in runtime.', threadId: 'th', turnId: 'stand-in-turn-1'}),
+                      notification('turn/completed', {threadId: 'th', turn: turn('completed')})));
+  assert.equal(model.entries.length, 1);
+  const [reply] = model.entries;
+  assert.equal(reply.kind, 'agent');
+  assert.equal(reply.text, 'Hello from the stand-in runtime.');
+  assert.equal(reply.streaming, false);
+  assert.equal(model.activeTurnId, null);
+  assert.equal(model.runtime, 'ready');
+});
+
+test('items of every kind become entries, and completion settles what streamed', () => {
+  const model = new ConversationModel();
+  const item = (fields, completed = false) => notification(completed ? 'item/completed' : 'item/started', {turnId: 't1', item: fields});
+  model.receive(batch(
+      notification('turn/started', {turn: {id: 't1', status: 'inProgress'}}),
+      item({id: 'r', type: 'reasoning', summary: []}),
+      notification('item/reasoning/summaryTextDelta', {itemId: 'r', delta: 'Looking at the tests'}),
+      item({id: 'r', type: 'reasoning', summary: ['Looking at the tests first']}, true),
+      item({id: 'c', type: 'commandExecution', command: ['npm', 'test'], cwd: '/w', status: 'inProgress'}),
+      notification('item/commandExecution/outputDelta', {itemId: 'c', delta: 'ok 1\n'}),
+      notification('item/commandExecution/outputDelta', {itemId: 'c', delta: 'ok 2\n'}),
+      item({id: 'c', type: 'commandExecution', command: 'npm test', cwd: '/w', status: 'completed', exitCode: 0}, true),
+      item({id: 'f', type: 'fileChange', changes: [{path: 'a.js', kind: {type: 'update'}}, {path: 'b.js', kind: 'add'}]}, true),
+      item({id: 'm', type: 'mcpToolCall', server: 'docs', tool: 'search', arguments: {q: 'x'}, status: 'completed'}, true),
+      item({id: 'w', type: 'webSearch', query: 'weather'}, true),
+      notification('turn/plan/updated', {turnId: 't1', explanation: 'Two steps', plan: [{step: 'Read', status: 'completed'},
+                                                                                     {step: 'Fix', status: 'inProgress'}]}),
+      notification('error', {turnId: 't1', error: {message: 'Rate limited'}, willRetry: true}),
+      item({id: 'z', type: 'somethingNew'}, true),
+  ));
+  const byKey = new Map(model.entries.map((entry) => [entry.key, entry]));
+  assert.equal(byKey.get('item:r').text, 'Looking at the tests first');
+  assert.equal(byKey.get('item:r').streaming, false);
+  assert.deepEqual([byKey.get('item:c').command, byKey.get('item:c').output, byKey.get('item:c').exitCode], ['npm test', 'ok 1\nok 2\n', 0]);
+  assert.deepEqual(byKey.get('item:f').changes, [{path: 'a.js', kind: 'update'}, {path: 'b.js', kind: 'add'}]);
+  assert.equal(byKey.get('item:m').title, 'docs · search');
+  assert.equal(byKey.get('item:w').query, 'weather');
+  assert.deepEqual(byKey.get('plan:t1').steps.map((step) => step.status), ['completed', 'inProgress']);
+  assert.ok(model.entries.some((entry) => entry.kind === 'error' && entry.message === 'Rate limited' && entry.willRetry));
+  assert.equal(byKey.get('item:z').kind, 'tool');
+  assert.deepEqual(model.order.slice(0, 2), ['item:r', 'item:c'], 'entries keep the order they first appeared in');
+
+  model.receive(batch(notification('turn/completed', {turn: {id: 't1', status: 'failed', error: {message: 'Out of credits'}}})));
+  assert.equal(model.entry('turnError:t1').message, 'Out of credits');
+});
+
+test('the runtime copy of a sent message replaces the local one instead of repeating it', () => {
+  const model = new ConversationModel();
+  const key = model.addLocalUserMessage('m-1', 'Fix the build');
+  model.receive(batch(notification('item/started', {turnId: 't', item: {id: 'u1', type: 'userMessage',
+                                                                          content: [{type: 'text', text: 'Fix the build'}]}}),
+                      notification('item/completed', {turnId: 't', item: {id: 'u1', type: 'userMessage',
+                                                                            content: [{type: 'text', text: 'Fix the build'}]}})));
+  assert.deepEqual(model.order, [key]);
+  assert.equal(model.entry(key).state, 'sent');
+  model.receive(batch(notification('item/started', {turnId: 't2', item: {id: 'u2', type: 'userMessage', content: [{type: 'text', text: 'Other'}]}})));
+  assert.equal(model.order.length, 2);
+});
+
+test('server requests wait for an answer, survive a replay and settle when resolved', () => {
+  const model = new ConversationModel();
+  const request = {type: 'serverRequest', requestID: 7, method: 'item/commandExecution/requestApproval',
+                   operationDigest: 'a'.repeat(64), params: {turnId: 't', command: 'rm -rf build'}};
+  model.receive(batch(request));
+  assert.equal(model.entry('request:number:7').state, 'pending');
+  model.setRequestState(7, 'sending', {decision: 'accept'});
+  model.receive(batch(request));
+  assert.equal(model.order.length, 1);
+  assert.equal(model.entry('request:number:7').state, 'sending');
+  model.receive(batch(notification('serverRequest/resolved', {threadId: 'th', requestId: 7})));
+  assert.equal(model.entry('request:number:7').state, 'resolved');
+  // The string id "7" is another request.
+  model.receive(batch({...request, requestID: '7'}));
+  assert.equal(model.order.length, 2);
+  model.receive(batch({...request, requestID: null}, {...request, method: 7}));
+  assert.equal(model.order.length, 2, 'requests without a usable id or method are dropped');
+});
+
+test('runtime state, routing failures, reconnection and bare failures reach the header and timeline', () => {
+  const model = new ConversationModel();
+  assert.equal(model.runtime, 'connecting');
+  model.receive({type: 'runtimeAvailability', status: 'failed'});
+  assert.equal(model.runtime, 'failed');
+  model.receive({type: 'nativeReady', scope: 'unbound', resetPendingCommands: true, runtimeConnectionReplaced: true});
+  assert.equal(model.runtime, 'ready');
+  assert.equal(model.entry('notice:reconnected').kind, 'notice');
+  model.receive(batch({type: 'routingFailure', code: 'invalidTurnLifecycle', replayed: false, threadID: null, impact: 'request'},
+                      {type: 'lateResponse', requestID: 1, outcome: {type: 'result', result: {}}}));
+  assert.equal(model.entries.filter((entry) => entry.kind === 'error').length, 1);
+  model.receive({type: 'failure', code: 'runtimeUnavailable', evidence: 'x'});
+  assert.equal(model.banner, 'runtimeUnavailable');
+  assert.equal(model.runtime, 'failed');
+  const changes = model.takeChanges();
+  assert.equal(changes.header, true);
+  assert.deepEqual(model.takeChanges(), {entries: [], header: false, order: false});
+});
+
+test('history read back from the runtime fills an empty page, turn by turn', () => {
+  const model = new ConversationModel();
+  model.loadTurns([
+    {id: 'a', status: 'completed', items: [{id: 'u', type: 'userMessage', text: 'Hi'}, {id: 'g', type: 'agentMessage', text: 'Hello'}]},
+    {id: 'b', status: 'interrupted', items: []},
+  ]);
+  assert.deepEqual(model.entries.map((entry) => entry.kind), ['user', 'agent', 'notice']);
+  assert.equal(model.turnCount, 2);
+  assert.equal(model.activeTurnId, null);
+});
+
+test('command output keeps its latest part when it grows past the limit', () => {
+  const model = new ConversationModel();
+  const chunk = 'x'.repeat(100000);
+  for (let index = 0; index < 4; index += 1) {
+    model.receive(batch(notification('item/commandExecution/outputDelta', {itemId: 'c', delta: chunk})));
+  }
+  model.receive(batch(notification('item/commandExecution/outputDelta', {itemId: 'c', delta: 'END'})));
+  const output = model.entry('item:c').output;
+  assert.equal(output.length, 262144);
+  assert.ok(output.endsWith('END'));
+});

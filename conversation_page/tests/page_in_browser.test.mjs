@@ -1,0 +1,33 @@
+import assert from 'node:assert/strict';
+import {existsSync} from 'node:fs';
+import {test} from 'node:test';
+
+import {dumpDom, startPreviewServer} from '../tools/preview/preview_server.mjs';
+
+const resources = process.env.CT_CONVERSATION_PAGE_RESOURCES;
+const chromium = process.env.CT_CHROMIUM ?? '/usr/bin/chromium';
+const skip = !resources ? 'the built page is not given' : !existsSync(chromium) ? 'no Chromium' : false;
+
+// The built page in a real browser engine, with a stand-in for the native side that answers commands and
+// replays one conversation after the page reports its document ready.
+test('the built page renders a streamed conversation, sanitised, with its commands answered', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    const dom = await dumpDom(chromium, server.url);
+    assert.match(dom, /<textarea class="composer-input"/);
+    assert.match(dom, /data-key="item:a0"/, 'the agent message arrived, so documentReady was posted');
+    assert.match(dom, /Found it\. The decimal library/);
+    assert.match(dom, /<strong>half away from zero<\/strong>/, 'Markdown is rendered');
+    assert.match(dom, /<a href="https:\/\/example\.com\/decimal\/releases" rel="noreferrer noopener">/);
+    const markdown = [...dom.matchAll(/<div class="markdown"[^>]*>([\s\S]*?)<\/div>/g)].map((match) => match[1]).join('');
+    assert.doesNotMatch(markdown, /<img|<script|onerror/, 'markup in a message never reaches the document');
+    assert.match(dom, /Run this command\?/, 'the approval request waits in place');
+    assert.match(dom, /Atlas Large \(default\)/, 'the model list command was answered');
+    assert.match(dom, /Then update the changelog/, 'the follow-up queue command was answered');
+    assert.match(dom, /<html lang="en" dir="ltr"/);
+    const arabic = await dumpDom(chromium, `${server.url}?language=ar`);
+    assert.match(arabic, /<html lang="ar" dir="rtl"/);
+  } finally {
+    await server.close();
+  }
+});

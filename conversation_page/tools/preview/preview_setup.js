@@ -1,0 +1,71 @@
+// Stands in for the native side in a plain browser: defines the document globals, answers the page's
+// commands, and replays one conversation once the page reports its document ready. Used only to look at the
+// page (screenshots) and to check it in a real browser engine.
+(() => {
+  const query = new URLSearchParams(location.search);
+  const generation = '6F1C6A3E-2B7D-4C1E-9A55-0D3C5B7E9F10';
+  const epoch = 'A0B1C2D3-E4F5-4A6B-8C7D-9E0F1A2B3C4D';
+  window.WayfernDocumentGeneration = generation;
+  window.WayfernTransferEpoch = epoch;
+  window.WayfernDiagnosticsEnabled = false;
+  window.WayfernPreparationPaths = {};
+  window.WayfernLanguage = query.get('language') ?? 'en';
+
+  const posted = [];
+  window.previewPosted = posted;
+  const deliver = (message) => window.WayfernConversationNative.receiveJSON(generation, epoch, JSON.stringify(message));
+  const answers = {
+    modelList: {data: [{id: 'm1', model: 'atlas-large', displayName: 'Atlas Large', isDefault: true},
+                       {id: 'm2', model: 'atlas-small', displayName: 'Atlas Small'}]},
+    threadTurnsList: {data: []},
+    threadQueueList: {data: [{id: 'q1', input: [{type: 'text', text: 'Then update the changelog'}]}]},
+  };
+
+  window.webkit = {messageHandlers: {wayfernConversation: {postMessage(body) {
+    posted.push(body);
+    if (body.kind === 'documentReady') setTimeout(replay, 0);
+    if (body.requestID && body.kind in answers) {
+      setTimeout(() => deliver({type: 'commandResult', requestID: body.requestID, result: answers[body.kind]}), 0);
+    }
+  }}}};
+
+  const n = (method, params) => ({type: 'notification', method, params});
+  const T = 'turn-1';
+  const conversation = [
+    n('item/completed', {turnId: 'turn-0', item: {id: 'u0', type: 'userMessage', content: [{type: 'text', text: 'The CI build fails since this morning. Can you find out why and fix it?'}]}}),
+    n('turn/started', {turn: {id: 'turn-0', status: 'inProgress'}}),
+    n('item/completed', {turnId: 'turn-0', item: {id: 'r0', type: 'reasoning', summary: ['The failure started after the dependency update; checking the test output first.']}}),
+    n('item/completed', {turnId: 'turn-0', item: {id: 'c0', type: 'commandExecution', command: ['npm', 'test', '--', '--reporter=dot'], cwd: '/home/sam/projects/ledger', status: 'completed', exitCode: 1,
+      aggregatedOutput: '> ledger@2.4.0 test\n> node --test\n\n✔ parses amounts (0.8ms)\n✖ rounds half to even (1.2ms)\n  AssertionError: 2.675 rounds to 2.68, expected 2.67\n\n1 failing, 41 passing'}}),
+    n('turn/plan/updated', {turnId: 'turn-0', explanation: 'The rounding helper changed behaviour with the new decimal library.', plan: [
+      {step: 'Reproduce the failing test locally', status: 'completed'},
+      {step: 'Pin the rounding mode in src/money.js', status: 'completed'},
+      {step: 'Run the whole suite again', status: 'inProgress'}]}),
+    n('item/completed', {turnId: 'turn-0', item: {id: 'f0', type: 'fileChange', status: 'completed', changes: [{path: 'src/money.js', kind: {type: 'update'}}, {path: 'test/money.test.js', kind: 'add'}]}}),
+    n('item/completed', {turnId: 'turn-0', item: {id: 'a0', type: 'agentMessage', text:
+      'Found it. The decimal library now rounds **half away from zero** by default, so `round(2.675, 2)` gives `2.68` instead of the banker\'s `2.67` your tests expect.\n\n' +
+      'I pinned the rounding mode where the library is configured:\n\n```js\nDecimal.set({rounding: Decimal.ROUND_HALF_EVEN});\n```\n\n' +
+      '- `src/money.js`: sets the mode once at start-up\n- `test/money.test.js`: covers both halves\n\nSee the [release notes](https://example.com/decimal/releases) for the change. <img src=x onerror="alert(1)"><script>alert(2)</script>'}}),
+    n('turn/completed', {turn: {id: 'turn-0', status: 'completed'}}),
+    n('item/completed', {turnId: T, item: {id: 'u1', type: 'userMessage', content: [{type: 'text', text: 'Great, please also run the release build.'}]}}),
+    n('turn/started', {turn: {id: T, status: 'inProgress'}}),
+    n('item/started', {turnId: T, item: {id: 'r1', type: 'reasoning', summary: []}}),
+    n('item/reasoning/summaryTextDelta', {turnId: T, itemId: 'r1', delta: 'The release build runs the bundler with minification; it needs write access to dist/.'}),
+    {type: 'serverRequest', requestID: 41, method: 'item/commandExecution/requestApproval', operationDigest: 'c'.repeat(64),
+     params: {turnId: T, itemId: 'c1', command: ['npm', 'run', 'build:release'], cwd: '/home/sam/projects/ledger', reason: 'Writes the bundle into dist/ outside the sandbox.'}},
+    n('item/agentMessage/delta', {turnId: T, delta: 'Waiting for your approval to run the release build'}),
+  ];
+
+  function replay() {
+    if (query.has('new')) {
+      deliver({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
+      return;
+    }
+    deliver({type: 'nativeReady', scope: 'thread', resetPendingCommands: false, runtimeConnectionReplaced: false});
+    deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
+    if (query.has('error')) {
+      deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
+      deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});
+    }
+  }
+})();

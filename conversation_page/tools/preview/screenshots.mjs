@@ -1,0 +1,26 @@
+// Screenshots of a built conversation page in light and dark appearance, left to right and right to left.
+//   node screenshots.mjs --resources <folder> --out <folder> [--chromium <program>]
+import path from 'node:path';
+import {parseArgs} from 'node:util';
+
+import {darkAppearance, screenshot, startPreviewServer} from './preview_server.mjs';
+
+const {values: options} = parseArgs({options: {resources: {type: 'string'}, out: {type: 'string'},
+                                               chromium: {type: 'string', default: '/usr/bin/chromium'}}});
+if (!options.resources || !options.out) {
+  console.error('usage: screenshots.mjs --resources <folder> --out <folder> [--chromium <program>]');
+  process.exit(2);
+}
+const server = await startPreviewServer(options.resources);
+const shots = [
+  ['conversation-light.png', '', []],
+  ['conversation-dark.png', '', darkAppearance],
+  ['conversation-error-light.png', '?error=1', []],
+  ['conversation-rtl-dark.png', '?language=ar', darkAppearance],
+  ['new-conversation-light.png', '?new=1', []],
+];
+try {
+  for (const [name, query, flags] of shots) await screenshot(options.chromium, server.url + query, path.join(options.out, name), flags);
+} finally {
+  await server.close();
+}
