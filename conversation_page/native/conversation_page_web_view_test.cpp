@@ -70,12 +70,10 @@ class ConversationPageWebViewTest : public ::testing::Test {
   }
 
   std::size_t count(std::string_view kind) const {
-    std::size_t total = 0;
-    for (const auto& message : messages_) {
+    return static_cast<std::size_t>(std::ranges::count_if(messages_, [&](const foundation::Json& message) {
       const std::string* messageKind = message.findString("kind");
-      total += messageKind && *messageKind == kind ? 1 : 0;
-    }
-    return total;
+      return messageKind && *messageKind == kind;
+    }));
   }
 
   ConversationPageCallOutcome call(const std::string& body, const ConversationPageCallArguments& arguments = {}) {
