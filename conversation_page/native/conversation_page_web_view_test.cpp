@@ -1,0 +1,191 @@
+// The built conversation page in a real WebKitGTK web view, made by the conversation web item: it loads from
+// the archive scheme, reports its document ready, takes whole and framed deliveries, and renders them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "foundation/json/json.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/text/base64.hpp"
+
+namespace wayfern {
+namespace {
+
+using testing::runMainLoopFor;
+using testing::runMainLoopUntil;
+
+constexpr const char* kReceiveJSON =
+    "return window.WayfernConversationNative\n    .receiveJSON(\n        generation,\n        transferEpoch,\n        json\n    )";
+constexpr const char* kReceiveFrameBody =
+    "return window.WayfernConversationNative\n    .receiveFrame({generation, transferEpoch, transferID, index, count, base64})";
+constexpr std::size_t kFrameBytes = 147456;
+
+std::string jsonText(const foundation::Json& value) {
+  return foundation::writeJson(value).value();
+}
+
+foundation::Json notification(std::string method, foundation::JsonObject params) {
+  return foundation::JsonObject{{"type", "notification"}, {"method", std::move(method)}, {"params", std::move(params)}};
+}
+
+foundation::Json batch(foundation::JsonArray deliveries) {
+  return foundation::JsonObject{{"type", "deliveryBatch"}, {"deliveries", std::move(deliveries)}};
+}
+
+class NoOpener final : public ConversationExternalURLOpening {
+ public:
+  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+};
+
+class ConversationPageWebViewTest : public ::testing::Test {
+ protected:
+  ConversationPageWebViewTest() {
+    testing::startGtkOnce();
+    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, std::string("thread-1"), std::nullopt,
+                                       [] { return WayfernLanguage::english; }, std::make_shared<NoOpener>(), nullptr});
+    item_->setBridgeMessageHandler([this](const foundation::Json& body) { messages_.push_back(body); });
+    view_ = item_->makeWebView();
+    window_ = std::make_unique<testing::TestWindow>(view_);
+  }
+
+  ~ConversationPageWebViewTest() override {
+    window_.reset();
+    g_object_unref(view_);
+  }
+
+  // The page reported its document ready; the view is shown, as the bridge's dispatch does then (a hidden
+  // view draws nothing).
+  bool waitForReadyDocument() {
+    if (!runMainLoopUntil([&] { return count("documentReady") == 1; })) return false;
+    item_->revealDocument();
+    return true;
+  }
+
+  std::size_t count(std::string_view kind) const {
+    return static_cast<std::size_t>(std::ranges::count_if(messages_, [&](const foundation::Json& message) {
+      const std::string* messageKind = message.findString("kind");
+      return messageKind && *messageKind == kind;
+    }));
+  }
+
+  ConversationPageCallOutcome call(const std::string& body, const ConversationPageCallArguments& arguments = {}) {
+    std::optional<ConversationPageCallOutcome> outcome;
+    callConversationPageFunction(view_, body, arguments, [&](ConversationPageCallOutcome result) { outcome = result; });
+    EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
+    return outcome.value_or(ConversationPageCallOutcome{});
+  }
+
+  ConversationPageCallOutcome deliver(const foundation::Json& message) {
+    return call(kReceiveJSON, {{"generation", item_->generation()->text()},
+                               {"transferEpoch", item_->transferEpoch()->text()},
+                               {"json", jsonText(message)}});
+  }
+
+  // The page's text of the first element matching `selector`, once it holds `expected`.
+  std::string waitForText(const std::string& selector, const std::string& expected) {
+    std::string found;
+    runMainLoopUntil([&] {
+      found = call("const element = document.querySelector(" + jsonText(foundation::Json(selector)) +
+                  "); return element ? element.textContent.trim() : '';").text.value_or("");
+      return found.find(expected) != std::string::npos;
+    });
+    return found;
+  }
+
+  std::shared_ptr<ConversationWebItem> item_;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<testing::TestWindow> window_;
+  std::vector<foundation::Json> messages_;
+};
+
+TEST_F(ConversationPageWebViewTest, ThePageLoadsFromTheArchiveReportsReadyAndRendersAStreamedReply) {
+  ASSERT_TRUE(waitForReadyDocument());
+  EXPECT_EQ(*messages_.front().findString("generation"), item_->generation()->text());
+  EXPECT_EQ(call("const input = document.querySelector('textarea.composer-input');"
+                 "return input !== null && input.getClientRects().length > 0;").kind,
+            ConversationPageCallOutcome::Kind::accepted);
+
+  EXPECT_EQ(deliver(foundation::JsonObject{{"type", "nativeReady"}, {"scope", "thread"}, {"resetPendingCommands", false},
+                                           {"runtimeConnectionReplaced", false}}).kind,
+            ConversationPageCallOutcome::Kind::accepted);
+  const auto turn = [](const char* status) { return foundation::JsonObject{{"id", "stand-in-turn-1"}, {"status", status}}; };
+  foundation::JsonArray deliveries{notification("turn/started", {{"threadId", "thread-1"}, {"turn", turn("inProgress")}})};
+  for (const char* delta : {"Hello", " from the", " stand-in", " runtime."}) {
+    deliveries.push_back(notification("item/agentMessage/delta",
+                                      {{"delta", delta}, {"threadId", "thread-1"}, {"turnId", "stand-in-turn-1"}}));
+  }
+  deliveries.push_back(notification("turn/completed", {{"threadId", "thread-1"}, {"turn", turn("completed")}}));
+  EXPECT_EQ(deliver(batch(std::move(deliveries))).kind, ConversationPageCallOutcome::Kind::accepted);
+  EXPECT_EQ(waitForText(".entry-agent .markdown", "runtime."), "Hello from the stand-in runtime.");
+
+  // Once ready for a thread, the page asks for the model list, the thread's turns and its follow-ups, each
+  // in the command envelope.
+  ASSERT_TRUE(runMainLoopUntil([&] { return count("modelList") == 1 && count("threadTurnsList") == 1; }));
+  for (const auto& message : messages_) {
+    if (*message.findString("kind") == "documentReady") continue;
+    EXPECT_EQ(*message.findString("generation"), item_->generation()->text());
+    EXPECT_NE(message.findString("requestID"), nullptr);
+    EXPECT_NE(message.find("params"), nullptr);
+    EXPECT_NE(message.find("deadlineMilliseconds"), nullptr);
+  }
+
+  // A stale epoch is refused.
+  EXPECT_EQ(call(kReceiveJSON, {{"generation", item_->generation()->text()},
+                                {"transferEpoch", "00000000-0000-4000-8000-000000000000"},
+                                {"json", "{\"type\":\"nativeReady\"}"}}).kind,
+            ConversationPageCallOutcome::Kind::answered);
+}
+
+TEST_F(ConversationPageWebViewTest, AFramedDeliveryOfAMebibyteArrivesWhole) {
+  ASSERT_TRUE(waitForReadyDocument());
+  // A mebibyte of text with multi-byte characters, so that frame boundaries fall inside characters.
+  std::string text;
+  while (text.size() < (1u << 20)) text += "Grüße aus der Ferne ✓ ";
+  const std::string json = jsonText(batch({notification(
+      "item/completed", {{"turnId", "t"}, {"item", foundation::JsonObject{{"id", "big"}, {"type", "agentMessage"}, {"text", text}}}})}));
+  const std::size_t count = (json.size() + kFrameBytes - 1) / kFrameBytes;
+  ASSERT_GE(count, 7u);
+  for (std::size_t index = 0; index < count; ++index) {
+    const std::string_view part = std::string_view(json).substr(index * kFrameBytes, kFrameBytes);
+    const auto outcome = call(kReceiveFrameBody, {{"generation", item_->generation()->text()},
+                                                  {"transferEpoch", item_->transferEpoch()->text()},
+                                                  {"transferID", "transfer-1"},
+                                                  {"index", static_cast<double>(index)},
+                                                  {"count", static_cast<double>(count)},
+                                                  {"base64", foundation::base64Encode(part)}});
+    ASSERT_EQ(outcome.kind, ConversationPageCallOutcome::Kind::accepted) << index;
+  }
+  // Every character is in the basic plane: the page's text length is the count of code points.
+  std::size_t characters = 0;
+  for (const unsigned char byte : text) characters += (byte & 0xC0) != 0x80 ? 1 : 0;
+  const std::string expected = std::to_string(characters - 1);  // the trailing space
+  EXPECT_FALSE(waitForText("[data-key='item:big'] .markdown", "✓").empty());
+  EXPECT_EQ(call("return String(document.querySelector(\"[data-key='item:big'] .markdown\").textContent.trim().length);").text,
+            expected);
+}
+
+TEST_F(ConversationPageWebViewTest, ThePagesOwnPolicyRefusesFrames) {
+  ASSERT_TRUE(waitForReadyDocument());
+  call("document.addEventListener('securitypolicyviolation', (event) =>"
+       "  window.webkit.messageHandlers.wayfernConversation.postMessage({kind: 'violation', directive: event.effectiveDirective}));"
+       "const frame = document.createElement('iframe');"
+       "frame.src = 'WayfernConversation.html';"
+       "document.body.appendChild(frame); return true;");
+  ASSERT_TRUE(runMainLoopUntil([&] { return count("violation") == 1; }));
+  const auto violation = std::find_if(messages_.begin(), messages_.end(),
+                                      [](const foundation::Json& message) { return *message.findString("kind") == "violation"; });
+  EXPECT_EQ(*violation->findString("directive"), "frame-src");
+  runMainLoopFor(std::chrono::milliseconds(500));
+  EXPECT_EQ(count("documentReady"), 1u);
+}
+
+}  // namespace
+}  // namespace wayfern
