@@ -109,17 +109,7 @@ VodiDUDModelServiceActor::~VodiDUDModelServiceActor() {
 
 boost::asio::awaitable<std::unique_ptr<VodiDUDServiceSnapshotStream>> VodiDUDModelServiceActor::snapshotUpdates() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::unique_ptr<VodiDUDServiceSnapshotStream>> {
-    const foundation::Uuid identity = foundation::Uuid::random();
-    auto sink = VodiDUDServiceSnapshotStream::makeSink();
-    self->observers_.emplace(identity, sink);
-    sink->yield(self->state_);
-    std::weak_ptr<VodiDUDModelServiceActor> weak = self;
-    auto forget = [weak, identity, strand = self->strand()] {
-      boost::asio::post(strand, [weak, identity] {
-        if (const auto service = weak.lock()) service->observers_.erase(identity);
-      });
-    };
-    co_return std::make_unique<VodiDUDServiceSnapshotStream>(std::move(sink), std::move(forget));
+    co_return self->observers_.add(self, self->strand(), foundation::StreamBuffering::newestOnly(), self->state_);
   });
 }
 
@@ -144,7 +134,7 @@ boost::asio::awaitable<void> VodiDUDModelServiceActor::dismissConnectionGuide() 
 }
 
 void VodiDUDModelServiceActor::publish() {
-  for (const auto& [identity, sink] : observers_) sink->yield(state_);
+  observers_.publish(state_);
 }
 
 void VodiDUDModelServiceActor::reportFailure(std::string_view operationName, const VodiDUDConnectionFailure& failure) {

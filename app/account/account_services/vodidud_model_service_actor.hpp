@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "app/account/account_services/vodidud_model_service.hpp"
+#include "app/account/account_services/observer_sinks.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_credential_store.hpp"
@@ -153,7 +154,7 @@ class VodiDUDModelServiceActor final : public VodiDUDModelService,
   std::shared_ptr<BackgroundTask> restoreStatusTask_;
   std::shared_ptr<BackgroundTask> refreshTask_;
   std::optional<foundation::Uuid> refreshOperationID_;
-  std::map<foundation::Uuid, std::shared_ptr<VodiDUDServiceSnapshotStream::Sink>> observers_;
+  ObserverSinks<VodiDUDServiceSnapshot> observers_;
 };
 
 }  // namespace wayfern

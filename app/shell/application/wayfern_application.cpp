@@ -17,13 +17,15 @@ namespace {
 WayfernApplication* self(gpointer data) { return static_cast<WayfernApplication*>(data); }
 
 // The ordered shut-down after the preparation; the steps of services this build does not have
-// (global shortcut, mascot appearance, companions, office tools, model catalog, account) find nothing.
+// (global shortcut, mascot appearance, companions, office tools) find nothing.
 boost::asio::awaitable<void> runTermination(std::shared_ptr<AppModel> model) {
   co_await model->prepareForTermination();
   // A failed stop does not hold up the termination.
   if (const auto failure = co_await model->stopAgentRuntime()) {
     logApplicationEvent("the agent runtime's stop failed: " + failure->plainText());
   }
+  co_await model->stopCorvaneModelCatalog();
+  co_await model->stopCorvaneAccountObservation();
 }
 
 void addAction(GtkApplication* application, const char* name, GCallback activate, gpointer data, const char* accelerator,

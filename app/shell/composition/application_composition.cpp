@@ -4,12 +4,14 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
+#include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/service_environment_name.hpp"
 #include "platform/system_log.hpp"
 
@@ -23,7 +25,7 @@ constexpr const char* kNotBuiltYet = "not built yet";
 constexpr const char* kServicesNotBuiltBeforeTheRuntime[] = {
     "analyticsAndCrashReporting", "browserUploadAuthorizations", "interfaceFonts",
     "browserConnectionPreparationRelay", "companionWindowSelector", "screenCapturePermissionPrompts",
-    "mascotAppearance", "corvaneAccounts"};
+    "mascotAppearance"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
     "agentExtensionSettings", "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
@@ -47,14 +49,24 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
-  const auto environment = bundle_ ? bundle_->string(platform::kServiceEnvironmentKey) : std::nullopt;
-  if (!environment) {
-    record("corvaneModelCatalog", "environmentUnavailable");
-  } else if (!std::filesystem::is_directory(inputs.package.resourcesDirectory())) {
-    record("corvaneModelCatalog", "resourceRootUnavailable");
-  } else {
-    record("corvaneModelCatalog", kNotBuiltYet);
-  }
+  auto account = composeCorvaneAccount({.bundle = bundle_ ? &*bundle_ : nullptr,
+                                        .executor = io_.get_executor(),
+                                        .keychain = inputs.keychain ? inputs.keychain
+                                                                    : std::make_shared<platform::SecretServiceKeychain>(),
+                                        .urlOpener = std::make_shared<GioURLOpener>(),
+                                        .clock = &clock_});
+  record("corvaneAccounts", account.access.failure() ? std::optional<std::string>(account.access.failure()->code())
+                                                     : std::nullopt);
+  const auto resources = inputs.package.resourcesDirectory();
+  auto catalog = CorvaneModelCatalogBootstrap::from(
+                     account.environment,
+                     account.runtimeDependencies ? std::optional(account.runtimeDependencies->serviceBaseURL) : std::nullopt,
+                     account.runtimeDependencies ? std::optional(account.runtimeDependencies->credentialOwnership)
+                                                 : std::nullopt,
+                     std::filesystem::is_directory(resources) ? std::optional(resources) : std::nullopt)
+                     .make(io_.get_executor());
+  record("corvaneModelCatalog", catalog.failure() ? std::optional<std::string>(foundation::caseName(*catalog.failure()))
+                                                  : std::nullopt);
   // Window observation is not built: what needs its factory is unavailable with that reason.
   for (const char* name : {"systemPermissionGuide", "mascotPresentation", "companionApplication"}) {
     record(name, "observationFactory: window observation not built yet");
@@ -81,7 +93,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
        .runtimeHomeOwnership = std::move(ownership),
        .conversationHistory = std::move(history.catalog),
        .conversationHistoryListChanges = std::move(history.listChanges),
-       .settingsPresentation = std::move(presentation)},
+       .settingsPresentation = std::move(presentation),
+       .corvaneAccounts = std::move(account.access),
+       .corvaneModelCatalog = std::move(catalog)},
       {.clock = &clock_,
        .blockingExecutor = &blocking_,
        .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {

@@ -29,6 +29,7 @@
 #include "platform/application_package.hpp"
 #include "platform/environment.hpp"
 #include "platform/information_dictionary.hpp"
+#include "platform/keychain/generic_password_keychain.hpp"
 
 namespace wayfern {
 
@@ -42,6 +43,8 @@ class ApplicationComposition {
     platform::Environment environment = platform::Environment::process();
     // Applies the theme to the windows; called on the model's main context.
     std::shared_ptr<WayfernAppearanceApplying> appearance;
+    // Where the account keeps its credential; the Secret Service unless a test gives its own.
+    std::shared_ptr<platform::GenericPasswordKeychain> keychain = nullptr;
   };
 
   explicit ApplicationComposition(Inputs inputs);

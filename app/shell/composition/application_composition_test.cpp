@@ -9,6 +9,7 @@
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
 namespace {
@@ -37,7 +38,8 @@ class ApplicationCompositionTest : public ::testing::Test {
     return std::make_unique<ApplicationComposition>(ApplicationComposition::Inputs{
         .package = platform::ApplicationPackage(package),
         .environment = environment(withServiceAddress),
-        .appearance = std::make_shared<IgnoredTheme>()});
+        .appearance = std::make_shared<IgnoredTheme>(),
+        .keychain = std::make_shared<platform::SimulatedKeychain>()});
   }
 
   static std::optional<std::string> reasonOf(const ApplicationComposition& composition, std::string_view name) {
@@ -56,6 +58,15 @@ class ApplicationCompositionTest : public ::testing::Test {
     throw std::runtime_error("the runtime never left starting");
   }
 
+  static CorvaneModelCatalogState catalogStateAfterLoad(ApplicationComposition& composition) {
+    for (int attempt = 0; attempt < 2'000; ++attempt) {
+      auto state = composition.run(composition.appModel()->corvaneModelCatalogState()).get();
+      if (!std::holds_alternative<CorvaneModelCatalogState::Idle>(state.value)) return state;
+      std::this_thread::sleep_for(10ms);
+    }
+    throw std::runtime_error("the model catalog never loaded");
+  }
+
   TemporaryDirectory home_;
 };
 
@@ -63,13 +74,18 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, true);
   EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "available");
   EXPECT_EQ(reasonOf(*composition, "settings"), "available");
-  EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "not built yet");
+  // The staged package names no version: the account is unavailable, the catalog is not.
+  EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "applicationVersionInvalid");
+  EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), "available");
   EXPECT_EQ(reasonOf(*composition, "turnCostSnapshots"), "disabled");
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 
   composition->run(composition->appModel()->start()).get();
   const auto ready = settledState(*composition);
   ASSERT_EQ(ready.kind(), Launch::ready) << ready.plainText();
+  EXPECT_TRUE(std::holds_alternative<CorvaneModelCatalogState::Ready>(catalogStateAfterLoad(*composition).value));
+  EXPECT_EQ(composition->run(composition->appModel()->corvaneAccountState()).get(),
+            CorvaneAccountState(CorvaneAccountState::Idle{}));
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
   EXPECT_EQ(composition->run(composition->appModel()->agentRuntimeLaunchState()).get().kind(), Launch::stopped);
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
@@ -108,17 +124,19 @@ TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReaso
     std::filesystem::path package;
     bool withServiceAddress;
     std::string catalogReason;
+    std::string accountReason;
   } cases[] = {
       // No model-service address: the runtime's dependencies are missing.
-      {CT_STAGED_APPLICATION_PACKAGE, false, "not built yet"},
-      // No information dictionary: no service environment, so neither catalog nor runtime.
-      {emptyPackage.path(), true, "environmentUnavailable"},
+      {CT_STAGED_APPLICATION_PACKAGE, false, "available", "applicationVersionInvalid"},
+      // No information dictionary: no service environment, so neither account, catalog nor runtime.
+      {emptyPackage.path(), true, "environmentUnavailable", "environmentConfigurationMissing"},
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.package.string());
     auto composition = compose(example.package, example.withServiceAddress);
     EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "corvaneAccountDependenciesUnavailable");
     EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), example.catalogReason);
+    EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), example.accountReason);
     EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);
     composition->run(composition->appModel()->start()).get();
     EXPECT_EQ(composition->run(composition->appModel()->phase()).get(), AppPhase::ready);

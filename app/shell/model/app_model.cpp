@@ -26,8 +26,10 @@ boost::asio::awaitable<void> AppModel::start() {
   return onStrand([this]() -> boost::asio::awaitable<void> {
     if (phase_ != AppPhase::launching) co_return;
     phase_ = AppPhase::ready;
-    // The model catalog, the account, the updater, launch at login, the mascot and the global shortcut
-    // have no service in this build: their steps find nothing to start.
+    startCorvaneModelCatalog();
+    startCorvaneAccountObservation();
+    // The updater, launch at login, the mascot and the global shortcut have no service in this build:
+    // their steps find nothing to start.
     co_await boost::asio::co_spawn(
         mainExecutor_,
         [presentation = services_.settingsPresentation]() -> boost::asio::awaitable<void> {
@@ -82,15 +84,6 @@ boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<vo
         co_return;
       },
       boost::asio::use_awaitable);
-}
-
-boost::asio::awaitable<void> AppModel::refreshCorvaneAccountOnWindowActivation() {
-  return onStrand([this]() -> boost::asio::awaitable<void> {
-    if (isPreparingForApplicationTermination_ || phase_ != AppPhase::ready) co_return;
-    // This build has no account service: an admission is all a window activation does.
-    windowActivationRefreshThrottle_.admit(environment_.clock->continuousNow());
-    co_return;
-  });
 }
 
 void AppModel::setAgentRuntimeLaunchState(AgentRuntimeLaunchState state) {

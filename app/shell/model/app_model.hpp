@@ -17,6 +17,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/account/account_services/account_service/corvane_account_composition.hpp"
+#include "app/account/model_catalog/service/corvane_model_catalog_service.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
@@ -58,6 +60,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::shared_ptr<ConversationHistoryListChanges> conversationHistoryListChanges = nullptr;
     // Runs on this model's strand; required.
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
+    CorvaneAccountAccess corvaneAccounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
+    CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
   };
 
   struct Environment {
@@ -84,12 +88,23 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   boost::asio::awaitable<void> startAgentRuntimeIfIdle();
   // The account's resume: notStarted starts, failed and stopped recover; nothing otherwise.
   boost::asio::awaitable<void> resumeAgentRuntimeIfNeeded();
-  // A window became key: a throttled account refresh. Without an account service the admission is
-  // spent and nothing is refreshed.
+  // A window became key: a throttled refresh of a signed-in account. Without an account service, or
+  // while a refresh runs, the admission is spent and nothing is refreshed.
   boost::asio::awaitable<void> refreshCorvaneAccountOnWindowActivation();
 
   // The handler the latest runtime start installed; none before the first start.
   boost::asio::awaitable<RecoveryRequestHandler> recoveryRequestHandler();
+  // The account and catalog observation the start began; each waits for its tasks' end. The catalog
+  // stops first, after the agent runtime.
+  boost::asio::awaitable<void> stopCorvaneModelCatalog();
+  boost::asio::awaitable<void> stopCorvaneAccountObservation();
+  // The mirrored states; observers are called on the strand with the current state at once, then with
+  // every different one.
+  boost::asio::awaitable<CorvaneAccountState> corvaneAccountState();
+  boost::asio::awaitable<CorvaneModelCatalogState> corvaneModelCatalogState();
+  boost::asio::awaitable<void> observeCorvaneAccountState(std::function<void(const CorvaneAccountState&)> observer);
+  boost::asio::awaitable<void> observeCorvaneModelCatalogState(
+      std::function<void(const CorvaneModelCatalogState&)> observer);
 
   boost::asio::awaitable<AppPhase> phase();
   boost::asio::awaitable<AgentRuntimeLaunchState> agentRuntimeLaunchState();
@@ -108,6 +123,8 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   const std::shared_ptr<ConversationHistoryListChanges>& conversationHistoryListChanges() const {
     return services_.conversationHistoryListChanges;
   }
+  const CorvaneAccountAccess& corvaneAccounts() const { return services_.corvaneAccounts; }
+  const CorvaneModelCatalogAccess& corvaneModelCatalog() const { return services_.corvaneModelCatalog; }
 
  private:
   // Strand only.
@@ -119,6 +136,23 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   boost::asio::awaitable<void> observeAgentRuntimeLifecycle(std::shared_ptr<AgentRuntimeBus> bus);
   boost::asio::awaitable<void> cancelAgentRuntimeLifecycleObservation();
   void publish(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeWorkAvailability availability);
+  void startCorvaneModelCatalog();
+  void startCorvaneAccountObservation();
+  // Stores the state; a newly failed one is reported first. Observers hear only of a different state.
+  void applyObservedCorvaneAccountState(CorvaneAccountState state);
+  void applyCorvaneModelCatalogState(CorvaneModelCatalogState state);
+  void startCorvaneAccountRefresh(bool onlyWhenSignedIn);
+
+  static boost::asio::awaitable<void> followCorvaneAccountState(std::weak_ptr<AppModel> weak,
+                                                                std::shared_ptr<CorvaneAccountService> service);
+  static boost::asio::awaitable<void> runCorvaneAccountRefresh(std::weak_ptr<AppModel> weak,
+                                                               std::shared_ptr<CorvaneAccountService> service,
+                                                               bool onlyWhenSignedIn, std::uint64_t taskID);
+  static boost::asio::awaitable<void> followCorvaneModelCatalogState(std::weak_ptr<AppModel> weak,
+                                                                     std::shared_ptr<CorvaneModelCatalogService> service);
+  static boost::asio::awaitable<void> runCorvaneModelCatalogLoad(std::weak_ptr<AppModel> weak,
+                                                                 std::shared_ptr<CorvaneModelCatalogService> service,
+                                                                 std::uint64_t taskID);
 
   static boost::asio::awaitable<void> runRecoveryRequest(std::weak_ptr<AppModel> weak);
   static boost::asio::awaitable<void> runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
@@ -151,6 +185,14 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   std::optional<foundation::ContinuousClock::time_point> agentRuntimeRecoveredAt_;
   RecoveryRequestHandler recoveryRequestHandler_;
   bool isPreparingForApplicationTermination_ = false;
+  CorvaneAccountState corvaneAccountState_ = CorvaneAccountState::Idle{};
+  CorvaneModelCatalogState corvaneModelCatalogState_{CorvaneModelCatalogState::Idle{}};
+  std::vector<std::function<void(const CorvaneAccountState&)>> corvaneAccountStateObservers_;
+  std::vector<std::function<void(const CorvaneModelCatalogState&)>> corvaneModelCatalogStateObservers_;
+  Slot corvaneAccountStateTask_;
+  Slot corvaneAccountRefreshTask_;
+  Slot corvaneModelCatalogStateTask_;
+  Slot corvaneModelCatalogLoadTask_;
   CorvaneAccountWindowActivationRefreshThrottle windowActivationRefreshThrottle_{kWindowActivationRefreshInterval};
 };
 

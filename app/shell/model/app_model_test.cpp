@@ -7,11 +7,16 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/account/account_client/api/account_service_test_support.hpp"
+#include "app/account/account_client/api/macos_corvane_api_client.hpp"
+#include "app/account/credential_broker/macos_corvane_credential_store.hpp"
+#include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
+#include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
 namespace {
@@ -29,6 +34,36 @@ class AppModelTest : public testing::CompositionFixture {
   ~AppModelTest() override {
     if (model_) await(model_->stopAgentRuntime());
     bus_.reset();
+  }
+
+  // An account service over the account service stand-in, with a credential stored, and the catalog
+  // service over the packaged catalog.
+  void composeAccountAndCatalog() {
+    accountService_.emplace();
+    auto keychain = std::make_shared<platform::SimulatedKeychain>();
+    auto store = std::make_shared<MacOSCorvaneCredentialStore>(keychain, std::string(kCorvaneCredentialProductionAccount));
+    ASSERT_TRUE(store->saveCredential({"stored-access-token", std::nullopt, std::nullopt, std::nullopt}));
+    MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
+    identity.webBaseURL = stand_ins::AccountServiceStandIn::webBaseURL();
+    auto client = std::make_shared<MacOSCorvaneAPIClient>(io_.get_executor(), identity, "1.0.0",
+                                                          testing::sessionReaching(*accountService_));
+    auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(io_.get_executor(), store, client);
+    auto deviceStore =
+        std::make_shared<MacOSCorvaneDeviceIdentifierStore>(keychain, std::string(kCorvaneDeviceIdentifierProductionAccount));
+    auto authenticator = std::make_shared<MacOSCorvaneNativeAuthenticator>(
+        io_.get_executor(),
+        MacOSCorvaneNativeAuthenticator::Dependencies{identity, client, broker, deviceStore, nullptr, &clock_});
+    accounts_ = {CorvaneAccountService::create(io_.get_executor(), {client, authenticator, broker, deviceStore})};
+    catalog_ = CorvaneModelCatalogBootstrap::from(CorvaneServiceEnvironment::production, std::nullopt, std::nullopt,
+                                                  resourceRoot())
+                   .make(io_.get_executor());
+  }
+  std::size_t userInfoRequests() const {
+    return accountService_->requestsFor(stand_ins::AccountServiceStandIn::kUserInfoPath).size();
+  }
+  void waitForUserInfoRequests(std::size_t count) {
+    for (int attempt = 0; attempt < 2'000 && userInfoRequests() < count; ++attempt) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(userInfoRequests(), count);
   }
 
   // Composes the runtime (or takes `unavailable`) and makes the model; nothing starts yet.
@@ -51,7 +86,9 @@ class AppModelTest : public testing::CompositionFixture {
          .runtimeHomeOwnership = [home] {
            return isRuntimeHomeHeldElsewhere(home, MacOSProcessIdentityInspector(std::make_shared<testing::ChildrenOfThisProcess>()));
          },
-         .settingsPresentation = presentation},
+         .settingsPresentation = presentation,
+         .corvaneAccounts = accounts_,
+         .corvaneModelCatalog = catalog_},
         {.clock = &clock_, .blockingExecutor = &blocking_, .reportAgentRuntimeFailure = [this](const VadedAppServerFailure& f) {
            std::lock_guard lock(mutex_);
            reported_.push_back(f);
@@ -89,6 +126,10 @@ class AppModelTest : public testing::CompositionFixture {
   }
   std::int32_t runningProcess() { return last().identity()->processIdentifier; }
 
+  testing::IdleReportingQueue idleBefore_;
+  std::optional<stand_ins::AccountServiceStandIn> accountService_;
+  CorvaneAccountAccess accounts_{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
+  CorvaneModelCatalogAccess catalog_{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
   std::shared_ptr<AppModel> model_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -188,6 +229,43 @@ TEST_F(AppModelTest, AnUncomposedRuntimeStaysUnavailableThroughStartAndStop) {
   EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
   await(model_->startAgentRuntimeIfIdle());
   EXPECT_EQ(await(model_->agentRuntimeLaunchState()).kind(), Launch::unavailable);
+}
+
+TEST_F(AppModelTest, TheAccountRefreshesAtLaunchThenAtMostOnceEveryTwoSecondsOfWindowActivations) {
+  composeAccountAndCatalog();
+  makeModel(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  std::vector<CorvaneAccountState::Case> shown;
+  await(model_->observeCorvaneAccountState([&](const CorvaneAccountState& state) { shown.push_back(state.kind()); }));
+  // Before the launch is ready a window activation does nothing, not even spend the throttle.
+  await(model_->refreshCorvaneAccountOnWindowActivation());
+  await(model_->start());
+  const auto waitForReadyAccount = [&] {
+    for (int attempt = 0; attempt < 2'000 && await(model_->corvaneAccountState()).kind() != CorvaneAccountState::Case::ready;
+         ++attempt) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(await(model_->corvaneAccountState()).kind(), CorvaneAccountState::Case::ready);
+  };
+  waitForUserInfoRequests(1);
+  waitForReadyAccount();
+  EXPECT_TRUE(std::holds_alternative<CorvaneModelCatalogState::Ready>(await(model_->corvaneModelCatalogState()).value));
+  std::this_thread::sleep_for(200ms);  // the launch refresh's task gives its slot back
+
+  await(model_->refreshCorvaneAccountOnWindowActivation());
+  waitForUserInfoRequests(2);
+  clock_.advance(1500ms);
+  await(model_->refreshCorvaneAccountOnWindowActivation());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(userInfoRequests(), 2u) << "refreshed within the interval";
+  clock_.advance(500ms);
+  await(model_->refreshCorvaneAccountOnWindowActivation());
+  waitForUserInfoRequests(3);
+  waitForReadyAccount();
+
+  await(model_->stopCorvaneModelCatalog());
+  await(model_->stopCorvaneAccountObservation());
+  EXPECT_EQ(shown.front(), CorvaneAccountState::Case::idle);
+  EXPECT_EQ(shown.back(), CorvaneAccountState::Case::ready);
 }
 
 }  // namespace

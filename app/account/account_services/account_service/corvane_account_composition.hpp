@@ -72,7 +72,7 @@ struct CorvaneAccountCompositionInputs {
   // The build's identity; the production one unless a test reaches a stand-in.
   MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
   // None: the client's own with the default configuration.
-  std::shared_ptr<CorvaneURLSession> session;
+  std::shared_ptr<CorvaneURLSession> session = nullptr;
 };
 
 CorvaneAccountCompositionResult composeCorvaneAccount(CorvaneAccountCompositionInputs inputs);

@@ -1,7 +1,5 @@
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 
-#include <boost/asio/post.hpp>
-
 #include "app/account/account_services/account_service/credential_ending.hpp"
 
 namespace wayfern {
@@ -19,17 +17,7 @@ CorvaneAccountService::CorvaneAccountService(ConstructionToken, const boost::asi
 
 boost::asio::awaitable<std::unique_ptr<CorvaneAccountStateStream>> CorvaneAccountService::stateUpdates() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::unique_ptr<CorvaneAccountStateStream>> {
-    const foundation::Uuid identity = foundation::Uuid::random();
-    auto sink = std::make_shared<CorvaneAccountStateStream::Sink>(foundation::StreamBuffering::all());
-    self->observers_.emplace(identity, sink);
-    sink->yield(self->state_);
-    std::weak_ptr<CorvaneAccountService> weak = self;
-    auto forget = [weak, identity, strand = self->strand()] {
-      boost::asio::post(strand, [weak, identity] {
-        if (const auto service = weak.lock()) service->observers_.erase(identity);
-      });
-    };
-    co_return std::make_unique<CorvaneAccountStateStream>(std::move(sink), std::move(forget));
+    co_return self->observers_.add(self, self->strand(), foundation::StreamBuffering::all(), self->state_);
   });
 }
 
@@ -40,7 +28,7 @@ boost::asio::awaitable<CorvaneAccountState> CorvaneAccountService::state() {
 void CorvaneAccountService::publish(CorvaneAccountState state) {
   requireOwnStrand();
   state_ = std::move(state);
-  for (const auto& [identity, sink] : observers_) sink->yield(state_);
+  observers_.publish(state_);
 }
 
 // The access token.

@@ -23,6 +23,7 @@
 #include "app/account/account_services/corvane_account_operation.hpp"
 #include "app/account/account_services/corvane_account_state.hpp"
 #include "app/account/account_services/corvane_sign_in_cancellation_result.hpp"
+#include "app/account/account_services/observer_sinks.hpp"
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/account/credential_broker/corvane_device_identifier_providing.hpp"
 #include "app/account/native_sign_in/macos_corvane_native_authenticator.hpp"
@@ -117,7 +118,7 @@ class CorvaneAccountService final : public foundation::Actor,
   foundation::Uuid credentialInvalidationMarker_ = foundation::Uuid::random();
   std::optional<CorvaneCredentialInvalidationReason> credentialInvalidationReason_;
   std::optional<foundation::OwnedTask<void>> accessTokenUpdateTask_;
-  std::map<foundation::Uuid, std::shared_ptr<CorvaneAccountStateStream::Sink>> observers_;
+  ObserverSinks<CorvaneAccountState> observers_;
 };
 
 }  // namespace wayfern

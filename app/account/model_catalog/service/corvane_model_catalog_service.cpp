@@ -1,7 +1,5 @@
 #include "app/account/model_catalog/service/corvane_model_catalog_service.hpp"
 
-#include <boost/asio/post.hpp>
-
 #include "app/account/model_catalog/corvane_model_families.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 
@@ -45,22 +43,12 @@ CorvaneModelCatalogService::LoadResult CorvaneModelCatalogService::fail(CorvaneM
 
 void CorvaneModelCatalogService::publish(CorvaneModelCatalogState state) {
   state_ = std::move(state);
-  for (const auto& [identity, sink] : observers_) sink->yield(state_);
+  observers_.publish(state_);
 }
 
 boost::asio::awaitable<std::unique_ptr<CorvaneModelCatalogStateStream>> CorvaneModelCatalogService::stateUpdates() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::unique_ptr<CorvaneModelCatalogStateStream>> {
-    const foundation::Uuid identity = foundation::Uuid::random();
-    auto sink = CorvaneModelCatalogStateStream::makeSink();
-    self->observers_.emplace(identity, sink);
-    sink->yield(self->state_);
-    std::weak_ptr<CorvaneModelCatalogService> weak = self;
-    auto forget = [weak, identity, strand = self->strand()] {
-      boost::asio::post(strand, [weak, identity] {
-        if (const auto service = weak.lock()) service->observers_.erase(identity);
-      });
-    };
-    co_return std::make_unique<CorvaneModelCatalogStateStream>(std::move(sink), std::move(forget));
+    co_return self->observers_.add(self, self->strand(), foundation::StreamBuffering::newestOnly(), self->state_);
   });
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/account/account_client/corvane_model_service_credential_ownership.hpp"
 #include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/account/account_services/observer_sinks.hpp"
 #include "app/account/model_catalog/service/corvane_model_catalog_state.hpp"
 #include "app/home_settings/settings_handle/observer_stream.hpp"
 #include "foundation/concurrency/actor.hpp"
@@ -68,7 +69,7 @@ class CorvaneModelCatalogService final : public foundation::Actor,
   // Strand only.
   std::optional<CorvaneModelCatalog> activeCatalog_;
   CorvaneModelCatalogState state_{CorvaneModelCatalogState::Idle{}};
-  std::map<foundation::Uuid, std::shared_ptr<CorvaneModelCatalogStateStream::Sink>> observers_;
+  ObserverSinks<CorvaneModelCatalogState> observers_;
 };
 
 // The catalog service, or why there is none.

@@ -1,0 +1,186 @@
+// The model's account and model-catalog observation: the services' states mirrored on the model's
+// strand, the account refreshed once at launch and, throttled, when a window becomes key, and the
+// agent runtime resumed when an account appears.
+#include <string>
+
+#include "app/feedback_telemetry/telemetry/corvane_account_service_failure_reporting.hpp"
+#include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
+#include "app/shell/model/app_model.hpp"
+
+namespace wayfern {
+namespace {
+
+template <typename Failure>
+ReportableError accountFailureError(const Failure& failure, std::string_view typeName) {
+  const std::string plain(failure.code());
+  return reportableErrorFromTextForms(plain, foundation::qualifiedText(typeName, plain),
+                                      static_cast<std::int64_t>(failure.kind()));
+}
+
+// The report a newly failed account state files: its failure under the operation that failed.
+void reportFailedAccountState(const CorvaneAccountState& state) {
+  if (const auto* signIn = std::get_if<CorvaneAccountState::SignInFailed>(&state.value())) {
+    recordNonFatalError(accountFailureError(signIn->failure, "CorvaneAuthenticationFailure"), "account_sign_in");
+  } else if (const auto* refresh = std::get_if<CorvaneAccountState::RefreshFailed>(&state.value())) {
+    recordNonFatalError(reportableError(refresh->failure), "account_refresh");
+  } else if (const auto* signOut = std::get_if<CorvaneAccountState::SignOutFailed>(&state.value())) {
+    recordNonFatalError(accountFailureError(signOut->failure, "CorvaneSignOutFailure"), "account_sign_out");
+  }
+}
+
+// Cancels the slot's task and waits for its end; the slot is empty afterwards.
+template <typename Slot>
+boost::asio::awaitable<void> endSlotTask(Slot& slot) {
+  auto task = std::move(slot.task);
+  slot = {};
+  if (!task) co_return;
+  task->cancel();
+  co_await task->ended();
+}
+
+}  // namespace
+
+// The model catalog.
+
+void AppModel::startCorvaneModelCatalog() {
+  requireOwnStrand();
+  const auto service = services_.corvaneModelCatalog.service();
+  if (corvaneModelCatalogLoadTask_.task || corvaneModelCatalogStateTask_.task || !service) return;
+  corvaneModelCatalogStateTask_ = {
+      ModelTask::start(strand(), followCorvaneModelCatalogState(weak_from_this(), service)), nextTaskID_++};
+  const std::uint64_t id = nextTaskID_++;
+  corvaneModelCatalogLoadTask_ = {ModelTask::start(strand(), runCorvaneModelCatalogLoad(weak_from_this(), service, id)), id};
+}
+
+boost::asio::awaitable<void> AppModel::followCorvaneModelCatalogState(std::weak_ptr<AppModel> weak,
+                                                                      std::shared_ptr<CorvaneModelCatalogService> service) {
+  const auto states = co_await service->stateUpdates();
+  while (auto state = co_await states->next()) {
+    const auto model = weak.lock();
+    if (!model) co_return;
+    model->applyCorvaneModelCatalogState(std::move(*state));
+  }
+}
+
+boost::asio::awaitable<void> AppModel::runCorvaneModelCatalogLoad(std::weak_ptr<AppModel> weak,
+                                                                  std::shared_ptr<CorvaneModelCatalogService> service,
+                                                                  std::uint64_t taskID) {
+  // The outcome reaches the model through the state stream.
+  (void)co_await service->load();
+  const auto model = weak.lock();
+  if (model && model->corvaneModelCatalogLoadTask_.id == taskID) model->corvaneModelCatalogLoadTask_ = {};
+}
+
+void AppModel::applyCorvaneModelCatalogState(CorvaneModelCatalogState state) {
+  requireOwnStrand();
+  if (state == corvaneModelCatalogState_) return;
+  corvaneModelCatalogState_ = std::move(state);
+  const auto observers = corvaneModelCatalogStateObservers_;
+  for (const auto& observer : observers) observer(corvaneModelCatalogState_);
+}
+
+boost::asio::awaitable<void> AppModel::stopCorvaneModelCatalog() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    co_await endSlotTask(corvaneModelCatalogLoadTask_);
+    co_await endSlotTask(corvaneModelCatalogStateTask_);
+  });
+}
+
+// The account.
+
+void AppModel::startCorvaneAccountObservation() {
+  requireOwnStrand();
+  const auto service = services_.corvaneAccounts.service();
+  if (corvaneAccountRefreshTask_.task || corvaneAccountStateTask_.task || !service) return;
+  corvaneAccountStateTask_ = {ModelTask::start(strand(), followCorvaneAccountState(weak_from_this(), service)),
+                              nextTaskID_++};
+  startCorvaneAccountRefresh(/*onlyWhenSignedIn=*/false);
+}
+
+boost::asio::awaitable<void> AppModel::followCorvaneAccountState(std::weak_ptr<AppModel> weak,
+                                                                 std::shared_ptr<CorvaneAccountService> service) {
+  co_await service->accessTokenUpdates();
+  const auto states = co_await service->stateUpdates();
+  while (auto state = co_await states->next()) {
+    const auto model = weak.lock();
+    if (!model) co_return;
+    const bool hadAccount = model->corvaneAccountState_.hasAccount();
+    model->applyObservedCorvaneAccountState(std::move(*state));
+    if (model->corvaneAccountState_.hasAccount() && !hadAccount) co_await model->resumeAgentRuntimeIfNeeded();
+  }
+}
+
+void AppModel::applyObservedCorvaneAccountState(CorvaneAccountState state) {
+  requireOwnStrand();
+  if (state == corvaneAccountState_) return;
+  reportFailedAccountState(state);
+  corvaneAccountState_ = std::move(state);
+  const auto observers = corvaneAccountStateObservers_;
+  for (const auto& observer : observers) observer(corvaneAccountState_);
+}
+
+void AppModel::startCorvaneAccountRefresh(bool onlyWhenSignedIn) {
+  requireOwnStrand();
+  const std::uint64_t id = nextTaskID_++;
+  corvaneAccountRefreshTask_ = {
+      ModelTask::start(strand(), runCorvaneAccountRefresh(weak_from_this(), services_.corvaneAccounts.service(),
+                                                          onlyWhenSignedIn, id)),
+      id};
+}
+
+boost::asio::awaitable<void> AppModel::runCorvaneAccountRefresh(std::weak_ptr<AppModel> weak,
+                                                                std::shared_ptr<CorvaneAccountService> service,
+                                                                bool onlyWhenSignedIn, std::uint64_t taskID) {
+  if (weak.expired()) co_return;
+  // A failed refresh reaches the model as its published state.
+  if (!onlyWhenSignedIn || (co_await service->state()).isSignedIn()) (void)co_await service->refresh();
+  const auto model = weak.lock();
+  if (model && model->corvaneAccountRefreshTask_.id == taskID) model->corvaneAccountRefreshTask_ = {};
+}
+
+boost::asio::awaitable<void> AppModel::refreshCorvaneAccountOnWindowActivation() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    if (isPreparingForApplicationTermination_ || phase_ != AppPhase::ready) co_return;
+    if (!windowActivationRefreshThrottle_.admit(environment_.clock->continuousNow())) co_return;
+    // The admission is spent even when nothing is refreshed.
+    if (corvaneAccountRefreshTask_.task || !services_.corvaneAccounts.service()) co_return;
+    startCorvaneAccountRefresh(/*onlyWhenSignedIn=*/true);
+  });
+}
+
+boost::asio::awaitable<void> AppModel::stopCorvaneAccountObservation() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    co_await endSlotTask(corvaneAccountRefreshTask_);
+    co_await endSlotTask(corvaneAccountStateTask_);
+    if (const auto service = services_.corvaneAccounts.service()) co_await service->stopAccessTokenUpdates();
+  });
+}
+
+// Reading and observing the mirrored states.
+
+boost::asio::awaitable<CorvaneAccountState> AppModel::corvaneAccountState() {
+  return onStrand([this]() -> boost::asio::awaitable<CorvaneAccountState> { co_return corvaneAccountState_; });
+}
+
+boost::asio::awaitable<CorvaneModelCatalogState> AppModel::corvaneModelCatalogState() {
+  return onStrand([this]() -> boost::asio::awaitable<CorvaneModelCatalogState> { co_return corvaneModelCatalogState_; });
+}
+
+boost::asio::awaitable<void> AppModel::observeCorvaneAccountState(std::function<void(const CorvaneAccountState&)> observer) {
+  return onStrand([this, observer = std::move(observer)]() mutable -> boost::asio::awaitable<void> {
+    observer(corvaneAccountState_);
+    corvaneAccountStateObservers_.push_back(std::move(observer));
+    co_return;
+  });
+}
+
+boost::asio::awaitable<void> AppModel::observeCorvaneModelCatalogState(
+    std::function<void(const CorvaneModelCatalogState&)> observer) {
+  return onStrand([this, observer = std::move(observer)]() mutable -> boost::asio::awaitable<void> {
+    observer(corvaneModelCatalogState_);
+    corvaneModelCatalogStateObservers_.push_back(std::move(observer));
+    co_return;
+  });
+}
+
+}  // namespace wayfern
