@@ -466,6 +466,11 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   void trackContextCompactionItem(const std::string& method, const std::optional<VadedJSONValue>& params,
                                   const std::optional<ThreadID>& threadID);
   std::optional<AgentRuntimeTurnCompletion> mediaRecoveryFailedTurnNow(const ThreadID& threadID) const;
+  // One step of a poll bounded by `deadline`: sleeps `interval`, never past the deadline. Fails with
+  // deadlineExceeded once the deadline has passed and localWaitCancelled when cancelled, neither sent.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> sleepOnePoll(AgentRuntimeMethod method,
+                                                                                 Deadline deadline,
+                                                                                 foundation::Clock::Duration interval);
   // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
   void withdrawTurnStart(const ThreadID& threadID);
   // The pending turn's telemetry attributes: the thread's settings, the params' model choices, the

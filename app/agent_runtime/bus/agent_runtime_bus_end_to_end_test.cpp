@@ -5,13 +5,12 @@
 // the runtime received are checked in order.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/media_recovery_scenario.hpp"
+#include "app/agent_runtime/bus/testing/recording_media_recovery_relay.hpp"
 #include "app/agent_runtime/bus/testing/scripted_tool_provider.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
@@ -22,30 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::jsonValue;
 using testing::threadOneTurnAction;
-
-class RecordingRelayScopes final : public AgentMediaRecoveryRelay {
- public:
-  std::vector<std::string> log() const {
-    std::lock_guard lock(mutex_);
-    return log_;
-  }
-  boost::asio::awaitable<Result<std::uint64_t>> beginMediaRecovery(AgentMediaRecoveryScope scope) override {
-    record("begin " + scope.failedTurn);
-    co_return std::uint64_t{7};
-  }
-  boost::asio::awaitable<Result<void>> endMediaRecovery(AgentMediaRecoveryScope scope, std::uint64_t epoch) override {
-    record("end " + scope.failedTurn + " " + std::to_string(epoch));
-    co_return Result<void>();
-  }
-
- private:
-  void record(std::string entry) {
-    std::lock_guard lock(mutex_);
-    log_.push_back(std::move(entry));
-  }
-  mutable std::mutex mutex_;
-  std::vector<std::string> log_;
-};
 
 std::string deltaAction(std::string_view turn, std::string_view text) {
   return R"({"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thread-1", "turnId": ")" +
@@ -129,7 +104,7 @@ TEST_F(AgentRuntimeBusEndToEndTest, AConversationRunsThroughTheBusInOrder) {
       io_.get_executor(),
       std::make_shared<MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(), "bus-end-to-end"),
       nullptr);
-  const auto relay = std::make_shared<RecordingRelayScopes>();
+  const auto relay = std::make_shared<testing::RecordingMediaRecoveryRelay>(7);
   compose(conversationScenario(), [&](AgentRuntimeBus::Dependencies& dependencies) {
     dependencies.accessTokenProvider = broker;
     dependencies.mediaRecoveryRelay = relay;
@@ -175,7 +150,7 @@ TEST_F(AgentRuntimeBusEndToEndTest, AConversationRunsThroughTheBusInOrder) {
   ASSERT_TRUE(userTurn("c-3"));
   readUntil(notificationOf("turn/completed", "turn-k"));
   routeOnce([](const auto& route) { return !route.mediaRecovery; });
-  EXPECT_EQ(relay->log(), (std::vector<std::string>{"begin turn-3", "end turn-3 7"}));
+  EXPECT_EQ(relay->log(), (std::vector<std::string>{"begin thread-1 turn-3", "end thread-1 turn-3 7"}));
 
   const std::vector<std::string> delivered{
       "turn/started turn-1",  "item/agentMessage/delta", "item/agentMessage/delta",

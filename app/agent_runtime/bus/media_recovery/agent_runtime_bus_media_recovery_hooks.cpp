@@ -4,9 +4,6 @@
 #include <chrono>
 #include <utility>
 
-#include <boost/asio/error.hpp>
-#include <boost/system/system_error.hpp>
-
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 
 namespace wayfern {
@@ -68,15 +65,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
         found->second.mediaRecovery->userWorkArrived) {
       co_return std::expected<void, AgentRuntimeBusFailure>{};
     }
-    if (clock_.continuousNow() >= deadline) {
-      co_return std::unexpected(AgentRuntimeBusFailure::deadlineExceeded(method, false));
-    }
-    try {
-      co_await clock_.sleepUntilContinuous(std::min(clock_.continuousNow() + kRecoveryCommandHoldPoll, deadline));
-    } catch (const boost::system::system_error& failure) {
-      if (failure.code() != boost::asio::error::operation_aborted) throw;
-      co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
-    }
+    if (auto slept = co_await sleepOnePoll(method, deadline, kRecoveryCommandHoldPoll); !slept) co_return slept;
   }
 }
 

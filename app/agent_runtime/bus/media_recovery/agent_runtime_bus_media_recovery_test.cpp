@@ -3,13 +3,12 @@
 // as the relay's control channel is not composed into the runtime yet.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/media_recovery_scenario.hpp"
+#include "app/agent_runtime/bus/testing/recording_media_recovery_relay.hpp"
 #include "app/agent_runtime/bus/testing/thread_command_fixture.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
@@ -20,30 +19,6 @@ using namespace std::chrono_literals;
 using testing::jsonValue;
 using testing::threadOneCompactionItemAction;
 using testing::threadOneTurnAction;
-
-class RecordingMediaRecoveryRelay final : public AgentMediaRecoveryRelay {
- public:
-  std::vector<std::string> log() const {
-    std::lock_guard lock(mutex_);
-    return log_;
-  }
-  boost::asio::awaitable<Result<std::uint64_t>> beginMediaRecovery(AgentMediaRecoveryScope scope) override {
-    record("begin " + scope.thread + " " + scope.failedTurn);
-    co_return std::uint64_t{42};
-  }
-  boost::asio::awaitable<Result<void>> endMediaRecovery(AgentMediaRecoveryScope scope, std::uint64_t epoch) override {
-    record("end " + scope.thread + " " + scope.failedTurn + " " + std::to_string(epoch));
-    co_return Result<void>();
-  }
-
- private:
-  void record(std::string entry) {
-    std::lock_guard lock(mutex_);
-    log_.push_back(std::move(entry));
-  }
-  mutable std::mutex mutex_;
-  std::vector<std::string> log_;
-};
 
 class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
  protected:
@@ -80,7 +55,7 @@ class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
       nullptr);
   std::shared_ptr<ConversationModelServiceStore> records_ =
       ConversationModelServiceStore::create(io_.get_executor(), directory_.path() / "records", blocking_);
-  std::shared_ptr<RecordingMediaRecoveryRelay> relay_ = std::make_shared<RecordingMediaRecoveryRelay>();
+  std::shared_ptr<testing::RecordingMediaRecoveryRelay> relay_ = std::make_shared<testing::RecordingMediaRecoveryRelay>(42);
   AgentRuntimeDeliveryChannelID channel_;
 };
 

@@ -150,11 +150,7 @@ boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::per
   // A start that may have run keeps its channel, so that the thread it created is found and deleted.
   if (result || !result.error().requestMayHaveExecuted()) {
     prewarmResponseChannels_.erase(channelID);
-    if (const auto found = channels_.find(channelID); found != channels_.end()) {
-      const auto ended = found->second;
-      forgetChannel(*ended);
-      co_await ended->finish(std::nullopt);
-    }
+    co_await closeDeliveryChannel(channelID, std::nullopt);
   }
   co_return result;
 }
@@ -221,11 +217,7 @@ boost::asio::awaitable<bool> AgentRuntimeBus::handleLatePrewarmResponse(AgentRun
       entry != prewarmedThreads_.end() && entry->second.id == registration.prewarmID) {
     prewarmedThreads_.erase(entry);
   }
-  if (const auto channel = channels_.find(channelID); channel != channels_.end()) {
-    const auto ended = channel->second;
-    forgetChannel(*ended);
-    co_await ended->finish(std::nullopt);
-  }
+  co_await closeDeliveryChannel(channelID, std::nullopt);
   co_return true;
 }
 

@@ -19,11 +19,11 @@ using namespace std::chrono_literals;
 using testing::jsonValue;
 using Evidence = AgentRuntimeConversationListChangeEvidence;
 
-// The runtime's creation time of a thread made now, in seconds since 1970.
+// The runtime's creation time of a thread made now, in seconds since 1970 to the millisecond.
 std::string createdNow() {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count());
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::to_string(milliseconds / 1'000) + "." + std::to_string(1'000 + milliseconds % 1'000).substr(1);
 }
 
 // A "thread/start" answered once with `thread`, announced first by "thread/started".
@@ -146,11 +146,16 @@ TEST_F(AgentRuntimeBusThreadPrewarmTest, OwnersShareOneThreadAndTheLastToLeaveHa
 }
 
 TEST_F(AgentRuntimeBusThreadPrewarmTest, APrewarmedThreadServesForLessThan285Seconds) {
+  // The threads' creation times are taken now: their age when the answer arrives is at most the time
+  // the test has taken by then, on top of which the bus's clock is moved.
+  const auto created = std::chrono::steady_clock::now();
   composeSignedIn({prewarmStartRule("thread-p1"), prewarmStartRule("thread-p2"),
                    R"({"on": "request", "method": "thread/start", "times": 1, "do": [{"op": "respond", "merge": {"thread": {"id": "thread-own"}}}]})"});
   prewarm(R"({"cwd": "/w"})", ownerA_);
   awaitPrepared("thread-p1");
-  clock_.advance(284s);
+  const auto ageAtAnswer = std::chrono::steady_clock::now() - created;
+  ASSERT_LT(ageAtAnswer, 5s);
+  clock_.advance(std::chrono::duration_cast<foundation::Clock::Duration>(285s - ageAtAnswer - 10ms));
   const auto adopted = firstMessage(R"({"cwd": "/w"})");
   ASSERT_TRUE(adopted);
   EXPECT_EQ(adopted->threadID.rawValue(), "thread-p1");
@@ -187,7 +192,8 @@ TEST_F(AgentRuntimeBusThreadPrewarmTest, AChangeOfPersonalInstructionsOrCredenti
 TEST_F(AgentRuntimeBusThreadPrewarmTest, AStartAnsweredAfterItsDeadlineHasItsThreadDeleted) {
   composeSignedIn({prewarmStartRule("thread-late", R"({"op": "hold", "label": "slow"})"),
                    R"({"on": "request", "method": "config/read", "do": [{"op": "release", "label": "slow", "result": {"thread": {"id": "thread-late"}}}]})",
-                   R"({"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thread-own"}}}]})"});
+                   R"({"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thread-own"}}}]})",
+                   R"({"on": "request", "method": "thread/read", "do": [{"op": "respond"}, {"op": "notify", "method": "stand-in/marker"}]})"});
   prewarm(R"({"cwd": "/w"})", ownerA_);
   ASSERT_TRUE(standInReceived(R"("method":"thread/start")"));
   advanceOnceSleeping(1, 120s);
@@ -200,6 +206,15 @@ TEST_F(AgentRuntimeBusThreadPrewarmTest, AStartAnsweredAfterItsDeadlineHasItsThr
   ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, jsonValue("{}"), responses_->id(),
                                          std::nullopt, deadlineIn(30s), std::nullopt)));
   EXPECT_TRUE(standInReceived(deletion("thread-late")));
+  // The pump settles the late answer before it takes the marker sent after it.
+  ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::threadRead, jsonValue("{}"), responses_->id(),
+                                         std::nullopt, deadlineIn(30s), std::nullopt)));
+  for (;;) {
+    const auto next = nextDelivery(responses_);
+    ASSERT_TRUE(next && *next);
+    const auto* notification = std::get_if<AgentRuntimeDelivery::Notification>(&(*next)->payload());
+    if (notification && notification->method == "stand-in/marker") break;
+  }
   const auto own = firstMessage(R"({"cwd": "/w"})");
   ASSERT_TRUE(own) << own.error().diagnosticCode();
   EXPECT_EQ(own->threadID.rawValue(), "thread-own");

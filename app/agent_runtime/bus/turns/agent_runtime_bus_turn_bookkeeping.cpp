@@ -50,16 +50,22 @@ AgentRuntimeBus::waitForMediaRecoveryCommands(ThreadID threadID, AgentRuntimeMet
     if (!recovery || (!recovery->compactRunning && !recovery->continuationDispatched)) {
       co_return std::expected<void, AgentRuntimeBusFailure>{};
     }
-    if (clock_.continuousNow() >= deadline) {
-      co_return std::unexpected(AgentRuntimeBusFailure::deadlineExceeded(method, false));
-    }
-    try {
-      co_await clock_.sleepUntilContinuous(std::min(clock_.continuousNow() + kMediaRecoveryPoll, deadline));
-    } catch (const boost::system::system_error& failure) {
-      if (failure.code() != boost::asio::error::operation_aborted) throw;
-      co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
-    }
+    if (auto slept = co_await sleepOnePoll(method, deadline, kMediaRecoveryPoll); !slept) co_return slept;
   }
+}
+
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::sleepOnePoll(
+    AgentRuntimeMethod method, Deadline deadline, foundation::Clock::Duration interval) {
+  if (clock_.continuousNow() >= deadline) {
+    co_return std::unexpected(AgentRuntimeBusFailure::deadlineExceeded(method, false));
+  }
+  try {
+    co_await clock_.sleepUntilContinuous(std::min(clock_.continuousNow() + interval, deadline));
+  } catch (const boost::system::system_error& failure) {
+    if (failure.code() != boost::asio::error::operation_aborted) throw;
+    co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
+  }
+  co_return std::expected<void, AgentRuntimeBusFailure>{};
 }
 
 void AgentRuntimeBus::withdrawTurnStart(const ThreadID& threadID) {
