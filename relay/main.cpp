@@ -1,5 +1,7 @@
 // corvane-talvo-responses-relay: the loopback HTTP relay between the agent runtime and the model
 // services. See relay/program/relay_program.hpp.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -33,6 +35,11 @@ relay::UpstreamClientSettings transportOfThisBuild() {
 int main(int argc, char** argv) {
   // A write to a closed pipe fails with an error the relay handles instead of ending it.
   platform::ignoreBrokenPipeSignal();
+  // Streamed pieces are allocated on the upstream client's thread and freed on the server's; giving
+  // each freed stretch of that arena back to the system at once costs a TLB shootdown on every core.
+  // Freed memory is kept for reuse up to 16 MiB instead.
+  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   relay::RelayProgramSettings settings{std::string(CT_MODEL_ROUTER_BASE_URL) + "/llm/v1",
                                        std::string(CT_VODIDUD_BACKEND_BASE_URL) + "/vaded/responses",

@@ -7,6 +7,7 @@
 
 #include "app/account/account_client/corvane_business_error_category.hpp"
 #include "app/account/account_client/corvane_known_business_error.hpp"
+#include "relay/body/json_scanner.hpp"
 
 namespace relay {
 namespace {
@@ -123,6 +124,34 @@ std::optional<int> normalizedBusinessStatus(int status, std::string_view capture
   return changed;
 }
 
+bool mayCarryBusinessFailure(std::string_view payload) {
+  // Only error events, failed responses and events without a type can carry one; the top-level type
+  // of an ordinary event is read without decoding the object.
+  std::size_t at = skipJsonWhiteSpace(payload, 0);
+  if (at >= payload.size() || payload[at] != '{') return true;
+  at = skipJsonWhiteSpace(payload, at + 1);
+  while (at < payload.size() && payload[at] == '"') {
+    const auto nameEnd = scanJsonString(payload, at);
+    if (!nameEnd) return true;
+    const std::string_view name = payload.substr(at, *nameEnd - at);
+    at = skipJsonWhiteSpace(payload, *nameEnd);
+    if (at >= payload.size() || payload[at] != ':') return true;
+    at = skipJsonWhiteSpace(payload, at + 1);
+    const auto valueEnd = scanJsonValue(payload, at);
+    if (!valueEnd) return true;
+    if (name == "\"type\"") {
+      const std::string_view value = payload.substr(at, *valueEnd - at);
+      if (value.size() < 2 || value.front() != '"' || value.find('\\') != std::string_view::npos) return true;
+      const std::string_view type = value.substr(1, value.size() - 2);
+      return type.empty() || type == "error" || type == "response.failed";
+    }
+    at = skipJsonWhiteSpace(payload, *valueEnd);
+    if (at >= payload.size() || payload[at] != ',') return true;
+    at = skipJsonWhiteSpace(payload, at + 1);
+  }
+  return true;
+}
+
 std::string normalizeBusinessFailureEvent(std::string_view payload) {
   auto event = JsonObject::parse(payload);
   if (!event) return std::string(payload);
@@ -170,7 +199,7 @@ std::string normalizeBusinessFailureEvent(std::string_view payload) {
   return event->encode();
 }
 
-std::string normalizeBusinessFailureFrame(std::string_view frame) {
+std::optional<std::string> rewrittenBusinessFailureFrame(std::string_view frame) {
   std::vector<std::string_view> lines;
   for (std::size_t start = 0;;) {
     const auto feed = frame.find('\n', start);
@@ -186,18 +215,27 @@ std::string normalizeBusinessFailureFrame(std::string_view frame) {
     line = withoutCarriageReturn(line);
     return line.size() >= 5 && line.starts_with("data:");
   };
-  std::string payload;
-  bool first = true;
+  // One data line (the usual case) is looked at in place; several are joined.
+  std::string joined;
+  std::string_view payload;
+  int dataLines = 0;
   for (const auto line : lines) {
     if (!isDataLine(line)) continue;
     std::string_view value = withoutCarriageReturn(line).substr(5);
     if (value.starts_with(' ')) value.remove_prefix(1);
-    if (!first) payload += '\n';
-    payload += value;
-    first = false;
+    if (dataLines == 1) joined = payload;
+    if (dataLines >= 1) {
+      joined += '\n';
+      joined += value;
+    } else {
+      payload = value;
+    }
+    ++dataLines;
   }
+  if (dataLines > 1) payload = joined;
+  if (!mayCarryBusinessFailure(payload)) return std::nullopt;
   const std::string normalized = normalizeBusinessFailureEvent(payload);
-  if (normalized == payload) return std::string(frame);
+  if (normalized == payload) return std::nullopt;
   std::string rebuilt;
   bool dataWritten = false;
   for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -213,6 +251,10 @@ std::string normalizeBusinessFailureFrame(std::string_view frame) {
     if (!last) rebuilt += '\n';
   }
   return rebuilt;
+}
+
+std::string normalizeBusinessFailureFrame(std::string_view frame) {
+  return rewrittenBusinessFailureFrame(frame).value_or(std::string(frame));
 }
 
 }  // namespace relay

@@ -28,5 +28,9 @@ std::optional<int> normalizedBusinessStatus(int status, std::string_view capture
 
 std::string normalizeBusinessFailureEvent(std::string_view payload);
 std::string normalizeBusinessFailureFrame(std::string_view frame);
+// The frame rewritten for a business failure; nothing when it stays as it is.
+std::optional<std::string> rewrittenBusinessFailureFrame(std::string_view frame);
+// False only for an event whose top-level type is one that never carries a business failure.
+bool mayCarryBusinessFailure(std::string_view payload);
 
 }  // namespace relay

@@ -49,7 +49,10 @@ void BusinessFailureStream::takePiece(std::string_view piece, std::string& outpu
   }
   if (passThrough_) output += piece;
   if (emptyLine) {
-    if (!passThrough_) output += normalizeBusinessFailureFrame(frame_);
+    if (!passThrough_) {
+      const auto rewritten = rewrittenBusinessFailureFrame(frame_);
+      output += rewritten ? *rewritten : frame_;
+    }
     frame_.clear();
     passThrough_ = false;
   }

@@ -67,5 +67,15 @@ TEST(BusinessFailureStream, CollectsFramesAcrossPiecesAndPassesLongOnesThrough) 
   EXPECT_EQ(stream.finish(), "data: {\"type\":\"error\",\"code\":1001,\"message\":\"m\"}\n");
 }
 
+TEST(BusinessFailureFrames, OnlyEventsThatMayCarryAFailureAreDecoded) {
+  EXPECT_FALSE(mayCarryBusinessFailure(R"({"type":"response.output_text.delta","delta":"error"})"));
+  EXPECT_FALSE(mayCarryBusinessFailure(R"({"delta":"x", "type" : "response.created"})"));
+  for (const auto* payload : {R"({"type":"error","code":1001})", R"({"type":"response.failed"})", R"({"code":1001})",
+                              R"({"type":"\u0065rror"})", R"({"type":""})", "not json"}) {
+    EXPECT_TRUE(mayCarryBusinessFailure(payload)) << payload;
+  }
+  EXPECT_EQ(rewrittenBusinessFailureFrame("data: {\"type\":\"response.output_text.delta\"}\n\n"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace relay

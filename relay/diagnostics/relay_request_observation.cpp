@@ -175,7 +175,23 @@ void RelayRequestObservation::upstreamRead(std::string_view bytes) {
     errorBody_ += bytes;
     return;
   }
-  for (const char byte : bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    // Text inside an event's JSON strings only needs keeping with the frame.
+    if (const std::size_t run = upstreamProbe_.inertPrefix(bytes.substr(at)); run > 0) {
+      if (!skippingFrame_) {
+        if (frame_.size() + run <= kObservedFrameLimit) {
+          frame_.append(bytes.substr(at, run));
+        } else {
+          frame_.clear();
+          skippingFrame_ = true;
+          record_.inspectionIncomplete = true;
+        }
+      }
+      lineLength_ += run;
+      at += run;
+      continue;
+    }
+    const char byte = bytes[at++];
     const auto probedType = upstreamProbe_.feed(byte);
     if (!skippingFrame_) {
       if (frame_.size() >= kObservedFrameLimit) {
@@ -303,7 +319,12 @@ void RelayRequestObservation::upstreamReadFailed(std::string_view failure) {
 void RelayRequestObservation::downstreamWritten(std::string_view bytes) {
   record_.downstreamBytes += static_cast<std::int64_t>(bytes.size());
   if (!eventStream_) return;
-  for (const char byte : bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (const std::size_t run = deliveryProbe_.inertPrefix(bytes.substr(at)); run > 0) {
+      at += run;
+      continue;
+    }
+    const char byte = bytes[at++];
     if (const auto type = deliveryProbe_.feed(byte); type && isTerminal(*type)) {
       record_.terminalBytesWritten = true;
       deliveredTerminal_ = *type;

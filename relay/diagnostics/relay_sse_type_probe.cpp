@@ -59,7 +59,7 @@ void RelayEventTypeProbe::feed(char byte) {
   }
   if (byte == '"') {
     inString_ = true;
-    capture_ = "\"";
+    capture_.assign(1, '"');
     captureAbandoned_ = false;
     capturing_ = Capture::nothing;
     if (open_.size() == 1 && (lastSignificant_ == '{' || lastSignificant_ == ',')) {
@@ -85,9 +85,26 @@ void RelayEventTypeProbe::feed(char byte) {
   lastSignificant_ = byte;
 }
 
+std::size_t RelayEventTypeProbe::inertPrefix(std::string_view bytes) const {
+  if (invalid_ || !inString_ || escaped_ || (capturing_ != Capture::nothing && !captureAbandoned_)) return 0;
+  std::size_t count = 0;
+  for (const char byte : bytes) {
+    if (byte == '"' || byte == '\\' || static_cast<unsigned char>(byte) < 0x20) break;
+    ++count;
+  }
+  return count;
+}
+
 std::string RelayEventTypeProbe::result() const {
   if (invalid_ || !closed_ || inString_ || !typeFound_) return {};
   return type_;
+}
+
+std::size_t RelaySSETypeProbe::inertPrefix(std::string_view bytes) {
+  if (!dataLine_ || skipSpace_) return 0;
+  const std::size_t count = scanner_.inertPrefix(bytes);
+  lineLength_ += count;
+  return count;
 }
 
 std::optional<std::string> RelaySSETypeProbe::feed(char byte) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace relay {
@@ -11,6 +12,9 @@ namespace relay {
 class RelayEventTypeProbe {
  public:
   void feed(char byte);
+  // How many of the leading bytes lie inside a JSON string that is not being captured and so change
+  // nothing here (up to a quote, a backslash or a control character).
+  std::size_t inertPrefix(std::string_view bytes) const;
   // The type found, when the scanned text is one complete JSON object with exactly one "type" string.
   std::string result() const;
   void reset() { *this = RelayEventTypeProbe(); }
@@ -35,6 +39,8 @@ class RelaySSETypeProbe {
  public:
   // The event type when this byte ended an event (possibly empty); nothing otherwise.
   std::optional<std::string> feed(char byte);
+  // How many of the leading bytes would change nothing but the line's length: they may be skipped.
+  std::size_t inertPrefix(std::string_view bytes);
 
  private:
   std::string firstBytes_;

@@ -23,6 +23,8 @@ struct Transfer {
   curl_slist* connectTo = nullptr;
   std::string body;
   std::shared_ptr<UpstreamExchange> exchange;
+  // The exchanges given body pieces in this round of the client, woken once it ends.
+  std::vector<std::shared_ptr<UpstreamExchange>>* touched = nullptr;
   UpstreamHead head;
   bool headDelivered = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -62,7 +64,9 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* context) {
     transfer.headDelivered = true;
     transfer.exchange->pushHead(transfer.head);
   }
-  return transfer.exchange->offerData(std::string_view(data, size * count)) ? size * count : CURL_WRITEFUNC_PAUSE;
+  if (!transfer.exchange->offerData(std::string_view(data, size * count), true)) return CURL_WRITEFUNC_PAUSE;
+  transfer.touched->push_back(transfer.exchange);
+  return size * count;
 }
 
 UpstreamFailure failureOf(CURLcode code, const Transfer& transfer) {
@@ -100,6 +104,7 @@ struct UpstreamClient::State {
   bool stopping = false;
   std::atomic<Ticket> nextTicket{1};
   std::map<Ticket, std::unique_ptr<Transfer>> running;  // the client thread's own
+  std::vector<std::shared_ptr<UpstreamExchange>> touched;  // the client thread's own
   std::thread thread;
 
   void configure(Transfer& transfer, const UpstreamRequest& request) {
@@ -193,6 +198,8 @@ struct UpstreamClient::State {
         if (found == running.end()) continue;
         finish(ticket, code == CURLE_OK ? std::nullopt : std::optional(failureOf(code, *found->second)));
       }
+      for (const auto& exchange : touched) exchange->flushWake();
+      touched.clear();
       int ready = 0;
       curl_multi_poll(multi, nullptr, 0, 1000, &ready);
     }
@@ -228,6 +235,7 @@ UpstreamClient::Ticket UpstreamClient::start(UpstreamRequest request, std::share
   transfer->easy = curl_easy_init();
   transfer->body = std::move(request.body);
   transfer->exchange = std::move(exchange);
+  transfer->touched = &state_->touched;
   state_->configure(*transfer, request);
   curl_easy_setopt(transfer->easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::uintptr_t>(ticket)));
   {

@@ -1,11 +1,13 @@
 #include "relay/server/upstream_exchange.hpp"
 
+#include <utility>
+
 namespace relay {
 
 // The task takes every queued event before it waits, so only an event into an empty queue needs to
 // wake it: one hand-over per burst instead of one per piece.
-bool UpstreamExchange::offerData(std::string_view bytes) {
-  bool wasEmpty = false;
+bool UpstreamExchange::offerData(std::string_view bytes, bool deferWake) {
+  bool wakeNow = false;
   {
     const std::lock_guard lock(mutex_);
     if (queuedBodyBytes_ >= kQueuedBodyLimit) {
@@ -13,11 +15,23 @@ bool UpstreamExchange::offerData(std::string_view bytes) {
       return false;
     }
     queuedBodyBytes_ += bytes.size();
-    wasEmpty = events_.empty();
+    if (events_.empty()) {
+      wakeNow = !deferWake;
+      wakePending_ = wakePending_ || deferWake;
+    }
     events_.emplace_back(UpstreamData{std::string(bytes)});
   }
-  if (wasEmpty) wake_();
+  if (wakeNow) wake_();
   return true;
+}
+
+void UpstreamExchange::flushWake() {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    wake = std::exchange(wakePending_, false);
+  }
+  if (wake) wake_();
 }
 
 void UpstreamExchange::pushHead(UpstreamHead head) {

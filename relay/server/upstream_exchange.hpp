@@ -39,7 +39,10 @@ class UpstreamExchange {
   explicit UpstreamExchange(std::function<void()> wake) : wake_(std::move(wake)) {}
 
   // Client side. False when the body piece was not taken (the queue is full): the transfer pauses.
-  bool offerData(std::string_view bytes);
+  // With `deferWake` the task is woken by the next `flushWake` instead, so that the pieces of one round
+  // of the client reach the task with one hand-over.
+  bool offerData(std::string_view bytes, bool deferWake = false);
+  void flushWake();
   void pushHead(UpstreamHead head);
   void pushEnd(UpstreamEnd end);
 
@@ -56,6 +59,7 @@ class UpstreamExchange {
   std::deque<UpstreamEvent> events_;
   std::size_t queuedBodyBytes_ = 0;
   bool paused_ = false;
+  bool wakePending_ = false;
   std::function<void()> wake_;
 };
 

@@ -41,11 +41,9 @@ struct RelayFixture : ::testing::Test {
   std::uint16_t port = 0;
 
   void SetUp() override {
-    const auto ready = relay.readiness();
+    const auto ready = relay.readyWithMakerCredential();
     ASSERT_TRUE(ready.has_value());
     port = *ready;
-    ASSERT_EQ(relay.command(controlCommandLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")), appliedAcknowledgement(1, 1));
-    ASSERT_EQ(relay.command(controlCommandLine(2, "commitCorvane", 1)), appliedAcknowledgement(2, 1));
   }
   void connectVodiDUD() {
     ASSERT_EQ(relay.command(controlCommandLine(3, "setVodiDUD", 2,

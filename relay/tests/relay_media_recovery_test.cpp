@@ -38,11 +38,9 @@ struct MediaRecoveryFixture : ::testing::Test {
   std::uint16_t port = 0;
 
   void SetUp() override {
-    const auto ready = relay.readiness();
+    const auto ready = relay.readyWithMakerCredential();
     ASSERT_TRUE(ready.has_value());
     port = *ready;
-    ASSERT_EQ(relay.command(controlCommandLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")), appliedAcknowledgement(1, 1));
-    ASSERT_EQ(relay.command(controlCommandLine(2, "commitCorvane", 1)), appliedAcknowledgement(2, 1));
   }
 
   RelayAnswer post(const std::string& metadata, const std::string& body, const std::string& idempotencyKey = {}) {

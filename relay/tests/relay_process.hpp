@@ -43,6 +43,9 @@ class RelayProcess {
     return port;
   }
 
+  // Reads the readiness line and commits the maker credential (ids 1 and 2, epoch 1); gives the port.
+  std::optional<std::uint16_t> readyWithMakerCredential();
+
   // Sends one command line and gives the acknowledgement line.
   std::optional<std::string> command(const std::string& line) {
     if (!foundation::writeAll(child_.standardInput(), line + "\n")) return std::nullopt;
@@ -84,5 +87,16 @@ inline std::string appliedAcknowledgement(std::uint64_t id, std::uint64_t epoch)
 inline const std::string kMakerToken = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJl";
 inline const std::string kVodiDUDToken = "vod.token.value";
 inline const std::string kRevision = "0123abcd-89ab-cdef-0123-456789abcdef";
+
+inline std::optional<std::uint16_t> RelayProcess::readyWithMakerCredential() {
+  const auto port = readiness();
+  if (!port) return std::nullopt;
+  if (command(controlCommandLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\"")) !=
+          appliedAcknowledgement(1, 1) ||
+      command(controlCommandLine(2, "commitCorvane", 1)) != appliedAcknowledgement(2, 1)) {
+    return std::nullopt;
+  }
+  return port;
+}
 
 }  // namespace relay::testing
