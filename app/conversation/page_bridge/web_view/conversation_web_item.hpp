@@ -1,0 +1,161 @@
+#pragma once
+// The native half of one conversation page: makes the page's web view (through the prepared-view
+// builder), gives each document a new generation and transfer epoch with the page globals, receives
+// the page's script messages, lets only the one document load through, sends activated links to the
+// browser, and tears a document down or recovers from a lost web process. Main thread only.
+//
+// The bridge's dispatch, deliveries and delivery loop attach through the hooks at the end: they keep
+// their own per-document state (running commands, answered request keys, the delivery channel and its
+// tasks) and clear it when the item reports a document's teardown.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"
+#include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_link_context_menu.hpp"
+#include "app/conversation/attachments/conversation_external_url_opening.hpp"
+#include "foundation/json/json.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace wayfern {
+
+class ConversationWebKitWarmup;
+
+class ConversationWebItem : public std::enable_shared_from_this<ConversationWebItem> {
+ public:
+  static constexpr const char* kScriptMessageHandlerName = "wayfernConversation";
+
+  struct Dependencies {
+    std::filesystem::path resourcesDirectory;  // the application's resources, the page among them
+    std::optional<std::string> threadID;
+    std::optional<std::filesystem::path> workspaceURL;
+    std::function<WayfernLanguage()> effectiveLanguage;  // the settings' interface language
+    std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
+    ConversationWebKitWarmup* warmup = nullptr;  // the process's warm-up, when there is one
+  };
+
+  enum class Property { threadID, workspaceURL, documentRevision, lastFailure, deliveryNeedsRetry, isDocumentLoading };
+  using PropertyObserver = std::function<void(Property)>;
+
+  static std::shared_ptr<ConversationWebItem> make(Dependencies dependencies);
+  ~ConversationWebItem();
+  ConversationWebItem(const ConversationWebItem&) = delete;
+  ConversationWebItem& operator=(const ConversationWebItem&) = delete;
+
+  // Starts a new document in a new view; the caller owns one reference to the view.
+  WebKitWebView* makeWebView();
+  // The view is being discarded: detached; when it is current its document ends.
+  void dismantleWebView(WebKitWebView* view);
+  void tearDownDocument(const std::string& reason, std::optional<std::string> detail = std::nullopt);
+  void recoverFromWebContentTermination();
+  void completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome outcome);
+  void adoptThread(std::string threadID);
+  void startNewTaskPresentation(std::function<void(ConversationNewTaskPresentationStartResult)> completion);
+  void restoreNewTaskPresentation(std::function<void(ConversationNewTaskPresentationRestoreResult)> completion);
+
+  // The page's "linkContextMenu" message: checked, then the link's menu shown over the view. Problems
+  // are recorded in `lastFailure` only; the page is told nothing.
+  void handleLinkContextMenuMessage(const foundation::Json& body);
+  void handleLinkContextMenuAction(ConversationLinkContextMenuAction action,
+                                   const ConversationLinkContextMenuPresentation& presentation);
+
+  // Observable state.
+  const ConversationWebItemID& webItemID() const { return webItemID_; }
+  const std::optional<std::string>& threadID() const { return threadID_; }
+  const std::optional<std::filesystem::path>& workspaceURL() const { return workspaceURL_; }
+  const foundation::Uuid& documentRevision() const { return documentRevision_; }
+  const std::optional<ConversationWebItemFailure>& lastFailure() const { return lastFailure_; }
+  bool deliveryNeedsRetry() const { return deliveryNeedsRetry_; }
+  bool isDocumentLoading() const { return isDocumentLoading_; }
+  void setWorkspaceURL(std::optional<std::filesystem::path> workspaceURL);
+  void setLastFailure(std::optional<ConversationWebItemFailure> failure);  // notifies on every write
+  void setDeliveryNeedsRetry(bool needsRetry);
+  void setDocumentLoading(bool loading);
+  void addPropertyObserver(PropertyObserver observer);
+
+  // Document state read by the bridge.
+  const std::optional<ConversationDocumentGeneration>& generation() const { return generation_; }
+  const std::optional<ConversationTransferEpoch>& transferEpoch() const { return transferEpoch_; }
+  // Only the deliveries replace the epoch, after the page accepted the reset.
+  void setTransferEpoch(ConversationTransferEpoch epoch);
+  bool hasCommittedDocument() const { return hasCommittedDocument_; }
+  // The current view, or nothing; not a reference the caller owns.
+  WebKitWebView* webView() const;
+  // Shows the current view once the page reported its document ready.
+  void revealDocument();
+  const std::optional<std::string>& lastDocumentEndReason() const { return lastDocumentEndReason_; }
+  const std::optional<ConversationDocumentReadinessOutcome>& newTaskReplacementReadinessOutcome() const {
+    return newTaskReplacementReadinessOutcome_;
+  }
+
+  // Hooks of the bridge and of the item's owner.
+  using BridgeMessageHandler = std::function<void(const foundation::Json& body)>;
+  void setBridgeMessageHandler(BridgeMessageHandler handler) { bridgeMessageHandler_ = std::move(handler); }
+  // Called while a document ends, after its generation and epoch were cleared, with the ended generation.
+  using DocumentTeardownObserver = std::function<void(const ConversationDocumentGeneration&)>;
+  void addDocumentTeardownObserver(DocumentTeardownObserver observer);
+  // Delivers a JSON message to the page of a generation; answers whether the page accepted it.
+  using JSONDeliverer =
+      std::function<void(foundation::Json message, ConversationDocumentGeneration, std::function<void(bool)>)>;
+  void setJSONDeliverer(JSONDeliverer deliverer) { jsonDeliverer_ = std::move(deliverer); }
+  void setThreadAdoptionHandler(std::function<void(const std::string&)> handler) {
+    threadAdoptionHandler_ = std::move(handler);
+  }
+  void setNewTaskReplacementReadinessHandler(
+      std::function<void(const ConversationWebItemID&, const ConversationDocumentReadinessOutcome&)> handler) {
+    newTaskReplacementReadinessHandler_ = std::move(handler);
+  }
+
+ private:
+  struct ViewCallbacks;
+  explicit ConversationWebItem(Dependencies dependencies);
+
+  void loadDocument(WebKitWebView* view);
+  void invalidatePageDocument();
+  void notify(Property property);
+  void presentNewTask(const char* phase, std::function<void(std::optional<ConversationWebItemFailure>)> completion);
+
+  // Navigation delegate.
+  friend struct ViewCallbacks;
+  bool isCurrentView(WebKitWebView* view) const;
+  void decideNavigationPolicy(WebKitWebView* view, void* decision, int decisionType);
+  void openActivatedLinkExternally(const std::string& url);
+  void copyLinkToClipboard(const std::string& url);
+  void didFinishNavigation(WebKitWebView* view);
+  void handleWebContentProcessTermination(WebKitWebView* view);
+  void receiveScriptMessage(const foundation::Json& body);
+
+  Dependencies dependencies_;
+  ConversationWebItemID webItemID_;
+  std::optional<std::string> threadID_;
+  std::optional<std::filesystem::path> workspaceURL_;
+  foundation::Uuid documentRevision_;
+  std::optional<ConversationWebItemFailure> lastFailure_;
+  bool deliveryNeedsRetry_ = false;
+  bool isDocumentLoading_ = true;
+  std::optional<ConversationDocumentGeneration> generation_;
+  std::optional<ConversationTransferEpoch> transferEpoch_;
+  WebKitWebView* webView_ = nullptr;  // weak: cleared when the view is finalized
+  bool hasCommittedDocument_ = false;
+  bool initialNavigationAllowed_ = false;
+  std::optional<std::string> lastDocumentEndReason_;
+  std::optional<std::string> lastDocumentEndDetail_;
+  std::optional<ConversationDocumentReadinessOutcome> newTaskReplacementReadinessOutcome_;
+
+  std::vector<PropertyObserver> propertyObservers_;
+  std::vector<DocumentTeardownObserver> teardownObservers_;
+  BridgeMessageHandler bridgeMessageHandler_;
+  JSONDeliverer jsonDeliverer_;
+  std::function<void(const std::string&)> threadAdoptionHandler_;
+  std::function<void(const ConversationWebItemID&, const ConversationDocumentReadinessOutcome&)>
+      newTaskReplacementReadinessHandler_;
+};
+
+}  // namespace wayfern

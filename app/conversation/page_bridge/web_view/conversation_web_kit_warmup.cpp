@@ -1,0 +1,119 @@
+#include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
+
+#include <webkit/webkit.h>
+
+#include <utility>
+
+#include "app/conversation/page_bridge/web_view/conversation_web_bundle_scheme_handler.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_view_environment.hpp"
+
+namespace wayfern {
+
+ConversationWebKitWarmup::PreparedView::PreparedView(const std::filesystem::path& resourcesDirectory)
+    : bundleHandler_(ConversationWebBundleSchemeHandler::make(resourcesDirectory)) {
+  WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", conversationWebContext(),
+                                                         "network-session", session, "settings", settings,
+                                                         "user-content-manager", contentManager, nullptr)));
+  g_object_unref(contentManager);
+  g_object_unref(settings);
+  g_object_unref(session);
+  attachConversationWebBundleHandler(view_, bundleHandler_);
+}
+
+ConversationWebKitWarmup::PreparedView::~PreparedView() {
+  if (view_ != nullptr) g_object_unref(view_);
+}
+
+ConversationWebKitWarmup::PreparedView::PreparedView(PreparedView&& other) noexcept
+    : view_(std::exchange(other.view_, nullptr)), bundleHandler_(std::move(other.bundleHandler_)) {}
+
+ConversationWebKitWarmup::PreparedView& ConversationWebKitWarmup::PreparedView::operator=(PreparedView&& other) noexcept {
+  if (this != &other) {
+    if (view_ != nullptr) g_object_unref(view_);
+    view_ = std::exchange(other.view_, nullptr);
+    bundleHandler_ = std::move(other.bundleHandler_);
+  }
+  return *this;
+}
+
+WebKitWebView* ConversationWebKitWarmup::PreparedView::releaseView() { return std::exchange(view_, nullptr); }
+
+ConversationWebKitWarmup::ConversationWebKitWarmup(std::filesystem::path resourcesDirectory,
+                                                   std::chrono::milliseconds delay)
+    : resourcesDirectory_(std::move(resourcesDirectory)), delay_(delay) {}
+
+ConversationWebKitWarmup::~ConversationWebKitWarmup() { finish(); }
+
+void ConversationWebKitWarmup::start() {
+  if (started_ || finished_) return;
+  started_ = true;
+  delayedPreparation_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay_.count()),
+      [](gpointer data) -> gboolean {
+        auto* warmup = static_cast<ConversationWebKitWarmup*>(data);
+        warmup->delayedPreparation_ = 0;
+        if (!warmup->finished_) warmup->prepare();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void ConversationWebKitWarmup::prepare() {
+  began_ = std::chrono::steady_clock::now();
+  detachFromPreparedView();
+  prepared_.emplace(resourcesDirectory_);
+  WebKitWebView* view = prepared_->view();
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer data) {
+                     auto* warmup = static_cast<ConversationWebKitWarmup*>(data);
+                     if (event == WEBKIT_LOAD_FINISHED && warmup->prepared_ && warmup->prepared_->view() == loaded &&
+                         warmup->began_) {
+                       warmup->navigationFinished_ = true;
+                     }
+                   }),
+                   this);
+  g_signal_connect(view, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
+                     static_cast<ConversationWebKitWarmup*>(data)->finish();
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<ConversationWebKitWarmup*>(data)->finish();
+                   }),
+                   this);
+  webkit_web_view_load_html(view, kWarmupDocument, nullptr);
+}
+
+void ConversationWebKitWarmup::detachFromPreparedView() {
+  if (prepared_ && prepared_->view() != nullptr) g_signal_handlers_disconnect_by_data(prepared_->view(), this);
+}
+
+std::optional<ConversationWebKitWarmup::PreparedView> ConversationWebKitWarmup::takePreparedView() {
+  std::optional<PreparedView> taken;
+  if (navigationFinished_ && prepared_) {
+    detachFromPreparedView();
+    taken = std::move(prepared_);
+    prepared_.reset();
+  }
+  finish();
+  return taken;
+}
+
+void ConversationWebKitWarmup::finish() {
+  finished_ = true;
+  if (delayedPreparation_ != 0) {
+    g_source_remove(delayedPreparation_);
+    delayedPreparation_ = 0;
+  }
+  if (prepared_) {
+    detachFromPreparedView();
+    webkit_web_view_stop_loading(prepared_->view());
+    prepared_.reset();
+  }
+}
+
+}  // namespace wayfern

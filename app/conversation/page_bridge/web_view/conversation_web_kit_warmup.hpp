@@ -1,0 +1,72 @@
+#pragma once
+// The builder of every conversation-style web view (its own non-persistent data store, scripts not
+// allowed to open windows, the custom URL schemes with a bundle loader of its own), and the warm-up
+// that builds one such view a second after start and loads a minimal document into it, so the first
+// conversation view finds the web engine already running. Main thread only.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace wayfern {
+
+class ConversationWebBundleSchemeHandler;
+
+class ConversationWebKitWarmup {
+ public:
+  class PreparedView {
+   public:
+    // `resourcesDirectory`: where the bundle scheme finds the page.
+    explicit PreparedView(const std::filesystem::path& resourcesDirectory);
+    ~PreparedView();
+    PreparedView(PreparedView&& other) noexcept;
+    PreparedView& operator=(PreparedView&& other) noexcept;
+    PreparedView(const PreparedView&) = delete;
+    PreparedView& operator=(const PreparedView&) = delete;
+
+    WebKitWebView* view() const { return view_; }
+    const std::shared_ptr<ConversationWebBundleSchemeHandler>& bundleHandler() const { return bundleHandler_; }
+    // Hands the view's reference to the caller, who unrefs it.
+    WebKitWebView* releaseView();
+
+   private:
+    WebKitWebView* view_ = nullptr;  // one reference held
+    std::shared_ptr<ConversationWebBundleSchemeHandler> bundleHandler_;
+  };
+
+  static constexpr std::chrono::milliseconds kDelay{1000};
+  static constexpr const char* kWarmupDocument = "<!doctype html><meta charset=utf-8><title></title>";
+
+  explicit ConversationWebKitWarmup(std::filesystem::path resourcesDirectory, std::chrono::milliseconds delay = kDelay);
+  ~ConversationWebKitWarmup();
+  ConversationWebKitWarmup(const ConversationWebKitWarmup&) = delete;
+  ConversationWebKitWarmup& operator=(const ConversationWebKitWarmup&) = delete;
+
+  // Once: after the delay, builds a prepared view and loads the warm-up document into it.
+  void start();
+  // The warmed view when its document finished loading; ends the warm-up either way.
+  std::optional<PreparedView> takePreparedView();
+  // Ends the warm-up for good: cancels the delay, stops and drops a view being warmed.
+  void finish();
+
+  bool isFinished() const { return finished_; }
+  // A view is warmed and would be handed out.
+  bool hasWarmView() const { return navigationFinished_ && prepared_.has_value(); }
+
+ private:
+  void prepare();
+  void detachFromPreparedView();
+
+  std::filesystem::path resourcesDirectory_;
+  std::chrono::milliseconds delay_;
+  bool started_ = false;
+  bool finished_ = false;
+  unsigned delayedPreparation_ = 0;  // GLib source id; 0 when none
+  std::optional<PreparedView> prepared_;
+  bool navigationFinished_ = false;
+  std::optional<std::chrono::steady_clock::time_point> began_;
+};
+
+}  // namespace wayfern
