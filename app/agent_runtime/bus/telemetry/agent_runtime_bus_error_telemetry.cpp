@@ -21,6 +21,31 @@ std::string requestIDAttribute(const VadedRequestID& id) {
   return std::to_string(*id.ifInteger());
 }
 
+// The failure's case and what it carries, for the report's detail.
+std::string routingFailureDescription(const AgentRuntimeRoutingFailure& failure) {
+  const std::string code(failure.diagnosticCode());
+  const auto described = [&](const auto& payload) -> std::string {
+    using Payload = std::decay_t<decltype(payload)>;
+    if constexpr (std::is_same_v<Payload, AgentRuntimeRoutingFailure::Method>) {
+      return code + "(method: \"" + payload.method + "\")";
+    } else if constexpr (std::is_same_v<Payload, AgentRuntimeRoutingFailure::RequestID>) {
+      return code + "(id: " + payload.id.plainText() + ")";
+    } else if constexpr (std::is_same_v<Payload, AgentRuntimeRoutingFailure::ReplyFailure>) {
+      return code + "(id: " + payload.id.plainText() + ", failure: " + payload.failure.plainText() + ")";
+    } else if constexpr (std::is_same_v<Payload, AgentRuntimeRoutingFailure::ThreadMismatch>) {
+      return code + "(id: " + payload.id.plainText() + ", expected: \"" + payload.expected.rawValue() +
+             "\", actual: \"" + payload.actual.rawValue() + "\")";
+    } else if constexpr (std::is_same_v<Payload, AgentRuntimeRoutingFailure::InvalidIdentity>) {
+      return code + "(id: " + payload.id.plainText() + ", failure: " + payload.failure.plainText() + ")";
+    } else if constexpr (std::is_same_v<Payload, AgentRuntimeRoutingFailure::InvalidLifecycle>) {
+      return code + "(method: \"" + payload.method + "\", failure: " + payload.failure.plainText() + ")";
+    } else {
+      return code;
+    }
+  };
+  return std::visit(described, failure.payload());
+}
+
 // The item of a failed "item/completed" restricted to what says why it failed.
 VadedJSONValue failedItemEvidence(const foundation::JsonObject& item) {
   foundation::JsonObject evidence;
@@ -149,7 +174,7 @@ void AgentRuntimeBus::reportRoutingFailure(const AgentRuntimeRoutingFailure& fai
         }
       },
       failure.payload());
-  reportRuntimeError(VadedJSONValue(redactSensitiveText(failure.plainText(), true)), "runtime_routing",
+  reportRuntimeError(VadedJSONValue(redactSensitiveText(routingFailureDescription(failure), true)), "runtime_routing",
                      std::string(failure.diagnosticCode()), std::move(attributes));
 }
 

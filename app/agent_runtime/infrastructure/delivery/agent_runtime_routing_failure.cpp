@@ -1,7 +1,5 @@
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_routing_failure.hpp"
 
-#include <type_traits>
-
 namespace wayfern {
 
 AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::emptyThreadIdentifier(std::string method) {
@@ -75,30 +73,6 @@ bool AgentRuntimeRoutingFailure::affectsThread() const {
       return false;
   }
   return false;
-}
-
-std::string AgentRuntimeRoutingFailure::plainText() const {
-  const std::string code(diagnosticCode());
-  const auto described = [&](const auto& payload) -> std::string {
-    using Carried = std::decay_t<decltype(payload)>;
-    if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::Method>) {
-      return code + "(method: \"" + payload.method + "\")";
-    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::RequestID>) {
-      return code + "(id: " + payload.id.plainText() + ")";
-    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::ReplyFailure>) {
-      return code + "(id: " + payload.id.plainText() + ", failure: " + payload.failure.plainText() + ")";
-    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::ThreadMismatch>) {
-      return code + "(id: " + payload.id.plainText() + ", expected: \"" + payload.expected.rawValue() +
-             "\", actual: \"" + payload.actual.rawValue() + "\")";
-    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::InvalidIdentity>) {
-      return code + "(id: " + payload.id.plainText() + ", failure: " + payload.failure.plainText() + ")";
-    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::InvalidLifecycle>) {
-      return code + "(method: \"" + payload.method + "\", failure: " + payload.failure.plainText() + ")";
-    } else {
-      return code;
-    }
-  };
-  return std::visit(described, payload_);
 }
 
 }  // namespace wayfern

@@ -88,9 +88,6 @@ class AgentRuntimeRoutingFailure {
   // True when the failure concerns the thread's turn, false when only the one request. An unsubscribe
   // failure concerns the thread when its answer was unusable or the request may have run.
   bool affectsThread() const;
-  // The case and what it carries, e.g. "duplicateServerRequestID(id: 7)": the detail of error reports
-  // and of the page's routing-failure message, both redacted by their senders.
-  std::string plainText() const;
 
   friend bool operator==(const AgentRuntimeRoutingFailure&, const AgentRuntimeRoutingFailure&) = default;
 

@@ -17,12 +17,36 @@ VadedJSONValue optionalValue(const std::optional<VadedJSONValue>& value) {
   return value ? *value : VadedJSONValue(nullptr);
 }
 
+// The failure's case and what it carries, as the page's diagnostic text.
+std::string routingFailureText(const AgentRuntimeRoutingFailure& failure) {
+  const std::string code(failure.diagnosticCode());
+  const auto described = [&](const auto& payload) -> std::string {
+    using Carried = std::decay_t<decltype(payload)>;
+    if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::Method>) {
+      return code + "(method: \"" + payload.method + "\")";
+    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::RequestID>) {
+      return code + "(id: " + payload.id.plainText() + ")";
+    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::ReplyFailure> ||
+                         std::is_same_v<Carried, AgentRuntimeRoutingFailure::InvalidIdentity>) {
+      return code + "(id: " + payload.id.plainText() + ", failure: " + payload.failure.plainText() + ")";
+    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::ThreadMismatch>) {
+      return code + "(id: " + payload.id.plainText() + ", expected: \"" + payload.expected.rawValue() +
+             "\", actual: \"" + payload.actual.rawValue() + "\")";
+    } else if constexpr (std::is_same_v<Carried, AgentRuntimeRoutingFailure::InvalidLifecycle>) {
+      return code + "(method: \"" + payload.method + "\", failure: " + payload.failure.plainText() + ")";
+    } else {
+      return code;
+    }
+  };
+  return std::visit(described, failure.payload());
+}
+
 VadedJSONValue encodeRoutingFailure(const AgentRuntimeDelivery::RoutingFailure& delivery,
                                     const std::optional<ThreadID>& itemThreadID) {
   const auto& failure = delivery.failure;
   // Without a thread the page cannot tie the failure to a turn, so it only concerns the request.
   const bool concernsThread = itemThreadID && failure.affectsThread();
-  const std::string redacted = redactSensitiveText(failure.plainText(), false);
+  const std::string redacted = redactSensitiveText(routingFailureText(failure), false);
   const bool truncated = redacted.size() > kRoutingFailureDescriptionByteLimit;
   // A character cut at the limit comes out as U+FFFD.
   std::string shown = truncated ? foundation::text::replacingInvalidUTF8(std::string_view(redacted).substr(
