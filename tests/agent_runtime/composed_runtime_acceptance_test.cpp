@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
@@ -175,6 +177,61 @@ TEST_F(ComposedRuntimeAcceptanceTest, StartsWithItsRelayHoldsAConversationAndSto
   EXPECT_NE(::kill(identity->processIdentifier, 0), 0) << "the runtime process still runs";
   EXPECT_FALSE(accepts(relayPort)) << "the relay still answers after the stop";
   EXPECT_TRUE(reports_->reports().empty());
+}
+
+// A browser program asks which window a running turn came from: the turn-source relay answers with
+// the companion source the turn was submitted from, once the runtime's answer and the turn's first
+// user message have confirmed it.
+TEST_F(ComposedRuntimeAcceptanceTest, TheTurnSourceRelayAnswersWithTheWindowARunningTurnCameFrom) {
+  auto composed = composeAgentRuntime(inputs());
+  bus_ = composed.service.bus();
+  ASSERT_TRUE(bus_) << composed.service.failure()->plainText();
+  testing::writeTestFile(standInFile("scenario.json"), R"({"rules": [
+    {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thr_2"}}}]},
+    {"on": "request", "method": "turn/start", "do": [
+      {"op": "respond", "merge": {"turn": {"id": "turn_2", "status": "inProgress", "items": []}}},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_2", "turn": {"id": "turn_2", "status": "inProgress"}}},
+      {"op": "notify", "method": "item/started", "params": {"threadId": "thr_2", "turnId": "turn_2",
+        "item": {"type": "userMessage", "id": "i1", "clientId": "c-2"}}}]}
+  ]})");
+  const auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  // The relay the browser programs reach, attached to the composed bus as the process configuration's.
+  const auto relay = std::make_shared<AgentBrowserTurnSourceRelay>();
+  relay->attach(bus_);
+
+  const auto responses = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::runtime())).value();
+  const auto receipt = await(bus_->startThread(json(R"({"cwd": "/home/u"})"), responses->id(), deadlineIn(30s)));
+  ASSERT_TRUE(receipt) << receipt.error().diagnosticCode();
+  const auto threadChannel =
+      await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(receipt->threadID))).value();
+  const AgentCompanionSubmissionSource source{
+      .activationID = CompanionActivationID{*foundation::Uuid::parse("6B29FC40-CA47-1067-B31D-00DD010662DA")},
+      .windowIdentity = WindowIdentity{.windowID = 812, .processID = 4410},
+      .applicationDisplayName = "Notes",
+      .bundleIdentifier = "org.example.notes",
+  };
+  const auto turn = await(bus_->startTurn(
+      receipt->threadID, json(R"({"input": [{"type": "text", "text": "hi"}], "clientUserMessageId": "c-2"})"),
+      AgentRuntimeSourceWindowArgument::notGiven(),
+      AgentSubmissionProvenanceIntent{"bridge-1", AgentSubmissionAttemptKind::directTurn,
+                                      AgentSubmissionSourceSnapshot::companion(source),
+                                      AgentSubmissionProvenanceIntentDisposition::eligible()},
+      threadChannel->id(), deadlineIn(30s)));
+  ASSERT_TRUE(turn) << turn.error().diagnosticCode();
+
+  const auto generation = await(bus_->runtimeGeneration()).value();
+  // The user-message item reaches the bus on the runtime's own time.
+  auto answer = await(relay->resolveTurnSource(generation, "thr_2", "turn_2"));
+  for (int attempt = 0; attempt < 500 && !answer.availableSource(); ++attempt) {
+    std::this_thread::sleep_for(10ms);
+    answer = await(relay->resolveTurnSource(generation, "thr_2", "turn_2"));
+  }
+  ASSERT_TRUE(answer.availableSource()) << *answer.unavailableReason();
+  EXPECT_EQ(*answer.availableSource(), AgentBrowserTurnSource::fromCompanionSource(source).value());
+  // Another turn of the thread is not running: no answer for it.
+  EXPECT_EQ(await(relay->resolveTurnSource(generation, "thr_2", "turn_9")),
+            AgentBrowserTurnSourceResolution::unavailable("turnNotActive"));
 }
 
 }  // namespace
