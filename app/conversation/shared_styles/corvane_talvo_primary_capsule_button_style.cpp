@@ -27,9 +27,7 @@ void capsuleReloadCss(GtkCssProvider* provider) {
   gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
 }
 
-void capsuleSchemeChanged(GObject*, GParamSpec*, gpointer provider) {
-  capsuleReloadCss(GTK_CSS_PROVIDER(provider));
-}
+void capsuleSchemeChanged(GObject*, GParamSpec*, gpointer provider) { capsuleReloadCss(GTK_CSS_PROVIDER(provider)); }
 
 // One style sheet per display, kept for the display's lifetime.
 void capsuleInstallProvider(GdkDisplay* display) {

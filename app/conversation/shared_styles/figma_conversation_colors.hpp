@@ -33,7 +33,8 @@ constexpr NamedColorSet set(std::string_view name, SrgbColor light, double light
   return NamedColorSet{name, light.withOpacity(lightPercent / 100), dark.withOpacity(darkPercent / 100)};
 }
 
-inline constexpr NamedColorSet black100White100 = set("FigmaConversationColors/black100-white100", black, 100, white, 100);
+inline constexpr NamedColorSet black100White100 =
+    set("FigmaConversationColors/black100-white100", black, 100, white, 100);
 inline constexpr NamedColorSet black90White90 = set("FigmaConversationColors/black90-white90", black, 90, white, 90);
 inline constexpr NamedColorSet black72White72 = set("FigmaConversationColors/black72-white72", black, 72, white, 72);
 inline constexpr NamedColorSet black56White56 = set("FigmaConversationColors/black56-white56", black, 56, white, 56);

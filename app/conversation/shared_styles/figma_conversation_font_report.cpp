@@ -25,15 +25,14 @@ struct FontRoleResource {
 };
 
 const FontRoleResource& fontRoleResource(FigmaConversationFontRole role) {
-  static const FontRoleResource hero{FigmaConversationFontRole::hero,
-                                     "CormorantGaramond-SemiBold.otf",
-                                     {"CormorantGaramond-SemiBold"},
-                                     {}};
-  static const FontRoleResource interface{
-      FigmaConversationFontRole::interface,
-      "DMSans-Variable.ttf",
-      {"DMSans-9ptRegular_Regular", "DMSans-9ptRegular_Medium", "DMSans-9ptRegular_SemiBold"},
-      {{"opsz", 14}, {"wght", 400}, {"wght", 500}, {"wght", 600}}};
+  static const FontRoleResource hero{
+      FigmaConversationFontRole::hero, "CormorantGaramond-SemiBold.otf", {"CormorantGaramond-SemiBold"}, {}};
+  static const FontRoleResource interface {
+    FigmaConversationFontRole::interface, "DMSans-Variable.ttf",
+        {"DMSans-9ptRegular_Regular", "DMSans-9ptRegular_Medium", "DMSans-9ptRegular_SemiBold"}, {
+      {"opsz", 14}, {"wght", 400}, {"wght", 500}, { "wght", 600 }
+    }
+  };
   return role == FigmaConversationFontRole::hero ? hero : interface;
 }
 
@@ -58,9 +57,8 @@ std::optional<ValidationFailure> validateFontFile(const std::filesystem::path& r
     if (face.postScriptName) actual.push_back(*face.postScriptName);
   }
   std::ranges::sort(actual);
-  bool allPresent = std::ranges::all_of(resource.postScriptNames, [&](const std::string& name) {
-    return std::ranges::binary_search(actual, name);
-  });
+  bool allPresent = std::ranges::all_of(
+      resource.postScriptNames, [&](const std::string& name) { return std::ranges::binary_search(actual, name); });
   if (!allPresent) {
     auto expected = resource.postScriptNames;
     std::ranges::sort(expected);

@@ -102,15 +102,18 @@ TEST_F(FontReportTest, ValidationFailuresStopTheirRoleOnly) {
     FigmaConversationFontAvailability expected;
   };
   std::vector<std::string> withoutSemiBold = {interfaceNames[0], interfaceNames[1]};
-  std::vector<std::string> withExtra = {interfaceNames[0], interfaceNames[1], interfaceNames[2], "DMSans-9ptRegular_Bold"};
+  std::vector<std::string> withExtra = {interfaceNames[0], interfaceNames[1], interfaceNames[2],
+                                        "DMSans-9ptRegular_Bold"};
   const std::vector<Case> cases = {
       {"missing file", std::nullopt,
        validationFailure(interface, {ValidationFailure::ResourceUnavailable{"DMSans-Variable.ttf"}})},
       {"weight axis stops below 600", interfaceFixture("wght:100:400:550"),
        validationFailure(interface, {ValidationFailure::VariationAxisUnavailable{"DMSans-Variable.ttf", "wght", 600}})},
-      {"optical size axis missing", FixtureFont{"DM Sans", "DMSans-Regular", {"wght:100:400:1000"},
-                                                {interfaceNames[0] + ":wght=400", interfaceNames[1] + ":wght=500",
-                                                 interfaceNames[2] + ":wght=600"}},
+      {"optical size axis missing",
+       FixtureFont{"DM Sans",
+                   "DMSans-Regular",
+                   {"wght:100:400:1000"},
+                   {interfaceNames[0] + ":wght=400", interfaceNames[1] + ":wght=500", interfaceNames[2] + ":wght=600"}},
        validationFailure(interface, {ValidationFailure::VariationAxisUnavailable{"DMSans-Variable.ttf", "opsz", 14}})},
       {"a name missing", interfaceFixture("wght:100:400:1000", withoutSemiBold),
        validationFailure(interface, {ValidationFailure::PostScriptNamesMismatch{
@@ -134,8 +137,9 @@ TEST_F(FontReportTest, AFileThatIsNoFontHasNoDescriptors) {
   foundation::testing::writeTestFile(resources.path() / "CormorantGaramond-SemiBold.otf", "not a font at all");
   writeFonts(std::nullopt, interfaceFixture());
   auto report = prepare();
-  EXPECT_EQ(report.hero, validationFailure(FigmaConversationFontRole::hero,
-                                           {ValidationFailure::DescriptorUnavailable{"CormorantGaramond-SemiBold.otf"}}));
+  EXPECT_EQ(report.hero,
+            validationFailure(FigmaConversationFontRole::hero,
+                              {ValidationFailure::DescriptorUnavailable{"CormorantGaramond-SemiBold.otf"}}));
   EXPECT_EQ(report.interface, bundled);
 }
 
@@ -167,15 +171,17 @@ TEST_F(FontReportTest, RegistrationOutcomeCountsOnlyWhenTheNamesCannotBeReached)
   scripted.unreachable = {"DMSans-9ptRegular_Medium"};
   auto failed = FigmaConversationFontPreparationReport::prepare(resources.path(), scripted);
   EXPECT_EQ(failed.hero, bundled);
-  EXPECT_EQ(failed.interface,
-            (FigmaConversationFontAvailability{FigmaConversationFontAvailability::SystemFallback{
-                {PreparationFailure::Registration{
-                    FigmaConversationFontRole::interface, "DMSans-Variable.ttf", 105,
-                    ValidationFailure{ValidationFailure::RegisteredPostScriptNameUnavailable{"DMSans-9ptRegular_Medium"}}}}}}));
+  EXPECT_EQ(
+      failed.interface,
+      (FigmaConversationFontAvailability{FigmaConversationFontAvailability::SystemFallback{
+          {PreparationFailure::Registration{FigmaConversationFontRole::interface, "DMSans-Variable.ttf", 105,
+                                            ValidationFailure{ValidationFailure::RegisteredPostScriptNameUnavailable{
+                                                "DMSans-9ptRegular_Medium"}}}}}}));
 
   scripted.registration = {.succeeded = true, .errorCode = 105};
   auto registeredButUnreachable = FigmaConversationFontPreparationReport::prepare(resources.path(), scripted);
-  const auto& fallback = std::get<FigmaConversationFontAvailability::SystemFallback>(registeredButUnreachable.interface.state);
+  const auto& fallback =
+      std::get<FigmaConversationFontAvailability::SystemFallback>(registeredButUnreachable.interface.state);
   EXPECT_EQ(std::get<PreparationFailure::Registration>(fallback.failure.cause).registrationCode, std::nullopt);
 }
 
@@ -206,8 +212,8 @@ TEST(FigmaConversationInterfaceFont, WeightGoesToTheAxisWhenBundledAndToNamedWei
 
 TEST(FigmaConversationFontPreparationReport, WithoutResourceDirectoryBothRolesFallBack) {
   auto report = FigmaConversationFontPreparationReport::withoutResourceDirectory();
-  const FigmaConversationFontAvailability expected{FigmaConversationFontAvailability::SystemFallback{
-      {PreparationFailure::BundleResourceDirectoryUnavailable{}}}};
+  const FigmaConversationFontAvailability expected{
+      FigmaConversationFontAvailability::SystemFallback{{PreparationFailure::BundleResourceDirectoryUnavailable{}}}};
   EXPECT_EQ(report.hero, expected);
   EXPECT_EQ(report.interface, expected);
   EXPECT_EQ(rawValue(FigmaConversationFontRole::interface), "interface");

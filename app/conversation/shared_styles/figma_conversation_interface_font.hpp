@@ -19,7 +19,7 @@ struct FigmaConversationInterfaceFont {
   static constexpr double opticalSize = 14;
 
   std::string family;
-  double size = 0;      // logical pixels, the points of the views
+  double size = 0;  // logical pixels, the points of the views
   PangoWeight weight = PANGO_WEIGHT_NORMAL;
   std::optional<double> weightAxis;  // the bundled face's weight axis value; absent for the system font
 

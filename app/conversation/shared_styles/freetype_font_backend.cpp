@@ -107,7 +107,8 @@ std::optional<std::string> FreeTypeFontBackend::registeredPostScriptName(const s
   for (const auto& file : files) {
     auto faces = descriptors(file);
     if (!faces) continue;
-    bool found = std::ranges::any_of(*faces, [&](const FontFaceDescriptor& face) { return face.postScriptName == name; });
+    bool found =
+        std::ranges::any_of(*faces, [&](const FontFaceDescriptor& face) { return face.postScriptName == name; });
     if (found) return name;
   }
   return std::nullopt;

@@ -26,16 +26,21 @@ GtkStyleContext* systemColorsStyleContext() {
 
 SystemColorSource systemColorSource(SystemColorName name) {
   switch (name) {
-    case SystemColorName::accent: return {"accent_color", "theme_selected_bg_color", 1};
-    case SystemColorName::label: return {"window_fg_color", "theme_fg_color", 1};
+    case SystemColorName::accent:
+      return {"accent_color", "theme_selected_bg_color", 1};
+    case SystemColorName::label:
+      return {"window_fg_color", "theme_fg_color", 1};
     case SystemColorName::secondaryLabel:
       return {"window_fg_color", "theme_fg_color", systemColorsDimLabelOpacity};
     case SystemColorName::quaternaryLabel:
       return {"window_fg_color", "theme_fg_color", systemColorsQuaternaryLabelOpacity};
-    case SystemColorName::windowBackground: return {"window_bg_color", "theme_bg_color", 1};
+    case SystemColorName::windowBackground:
+      return {"window_bg_color", "theme_bg_color", 1};
     case SystemColorName::controlBackground:
-    case SystemColorName::underPageBackground: return {"view_bg_color", "theme_base_color", 1};
-    case SystemColorName::separator: return {"borders", "unfocused_borders", 1};
+    case SystemColorName::underPageBackground:
+      return {"view_bg_color", "theme_base_color", 1};
+    case SystemColorName::separator:
+      return {"borders", "unfocused_borders", 1};
   }
   return {"window_fg_color", "theme_fg_color", 1};
 }

@@ -54,9 +54,12 @@ WayfernPalette::WayfernPalette(ColorScheme colorScheme) {
 
 WayfernColor conversationSurface(ColorScheme colorScheme) {
   switch (colorScheme) {
-    case ColorScheme::light: return SrgbColor::grey(1);
-    case ColorScheme::dark: return paletteDarkSurface;
-    case ColorScheme::other: break;
+    case ColorScheme::light:
+      return SrgbColor::grey(1);
+    case ColorScheme::dark:
+      return paletteDarkSurface;
+    case ColorScheme::other:
+      break;
   }
   return paletteSystem(SystemColorName::underPageBackground);
 }

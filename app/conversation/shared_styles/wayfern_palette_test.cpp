@@ -26,7 +26,7 @@ std::string hexOf(const WayfernColor& color) {
 
 struct PaletteRow {
   const char* field;
-  WayfernColor WayfernPalette::* member;
+  WayfernColor WayfernPalette::*member;
   WayfernColor light;
   WayfernColor dark;
   WayfernColor other;

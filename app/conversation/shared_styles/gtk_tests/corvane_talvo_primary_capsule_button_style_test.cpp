@@ -54,8 +54,10 @@ TEST_F(CapsuleButtonTest, OpacityFollowsEnabledAndPressedStates) {
 }
 
 TEST(CorvaneTalvoPrimaryCapsuleButtonStyle, FillAndTextSwapWithTheScheme) {
-  auto light = CorvaneTalvoPrimaryCapsuleButtonStyle::css(ColorScheme::light, CorvaneTalvoPrimaryCapsuleButtonStyle::font());
-  auto dark = CorvaneTalvoPrimaryCapsuleButtonStyle::css(ColorScheme::dark, CorvaneTalvoPrimaryCapsuleButtonStyle::font());
+  auto light =
+      CorvaneTalvoPrimaryCapsuleButtonStyle::css(ColorScheme::light, CorvaneTalvoPrimaryCapsuleButtonStyle::font());
+  auto dark =
+      CorvaneTalvoPrimaryCapsuleButtonStyle::css(ColorScheme::dark, CorvaneTalvoPrimaryCapsuleButtonStyle::font());
   EXPECT_NE(light.find("background-color: rgba(0,0,0,1); color: rgba(255,255,255,1)"), std::string::npos) << light;
   EXPECT_NE(dark.find("background-color: rgba(255,255,255,1); color: rgba(0,0,0,1)"), std::string::npos) << dark;
 }

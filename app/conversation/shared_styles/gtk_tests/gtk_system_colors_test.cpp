@@ -11,7 +11,10 @@ namespace {
 class GtkSystemColorsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display: run under xvfb-run"; }
-  void TearDown() override { setPreferDark(false); }
+  void TearDown() override {
+    setPreferDark(false);
+    gtk_settings_reset_property(gtk_settings_get_default(), "gtk-theme-name");
+  }
 
   static void setPreferDark(bool dark) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
@@ -23,6 +26,9 @@ TEST_F(GtkSystemColorsTest, SchemeFollowsTheDarkPreference) {
   setPreferDark(false);
   EXPECT_EQ(GtkSystemColors::currentColorScheme(), ColorScheme::light);
   setPreferDark(true);
+  EXPECT_EQ(GtkSystemColors::currentColorScheme(), ColorScheme::dark);
+  setPreferDark(false);
+  g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita-dark", nullptr);
   EXPECT_EQ(GtkSystemColors::currentColorScheme(), ColorScheme::dark);
 }
 
@@ -46,8 +52,9 @@ TEST_F(GtkSystemColorsTest, EverySystemColourComesFromTheTheme) {
     SystemColorSource source = systemColorSource(name);
     GdkRGBA rgba;
     GtkWidget* probe = g_object_ref_sink(gtk_label_new(nullptr));
-    bool defined = gtk_style_context_lookup_color(gtk_widget_get_style_context(probe), source.themeColor, &rgba) ||
-                   gtk_style_context_lookup_color(gtk_widget_get_style_context(probe), source.fallbackThemeColor, &rgba);
+    bool defined =
+        gtk_style_context_lookup_color(gtk_widget_get_style_context(probe), source.themeColor, &rgba) ||
+        gtk_style_context_lookup_color(gtk_widget_get_style_context(probe), source.fallbackThemeColor, &rgba);
     g_object_unref(probe);
     EXPECT_TRUE(defined) << source.themeColor;
     EXPECT_NEAR(GtkSystemColors::resolve(name).alpha, rgba.alpha * source.opacity, 1e-6) << source.themeColor;

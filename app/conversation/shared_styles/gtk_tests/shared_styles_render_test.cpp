@@ -82,7 +82,8 @@ TEST_F(SharedStylesRenderTest, CapsuleIsDarkOnLightAndLightOnDarkBesideTheBlueAr
     std::uint32_t capsuleFill;
     const char* png;
   };
-  for (const auto& c : {Case{false, 0x000000, "shared-styles-light.png"}, Case{true, 0xFFFFFF, "shared-styles-dark.png"}}) {
+  for (const auto& c :
+       {Case{false, 0x000000, "shared-styles-light.png"}, Case{true, 0xFFFFFF, "shared-styles-dark.png"}}) {
     SCOPED_TRACE(c.png);
     GtkWidget* arrow = CorvaneTalvoGuidanceUpArrow::newWidget();
     GtkWidget* button = gtk_button_new_with_label("Upgrade");
