@@ -2,10 +2,6 @@
 // before taking the next, so consumers see the runtime's items in the order it sent them.
 #include <utility>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/events/notification_delivery_scope.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_provenance_projection.hpp"
@@ -15,17 +11,13 @@ namespace wayfern {
 
 boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
-    // The launch's queue, asked for once and out of reach of the stop's cancellation: a cancellation
-    // forwarded into a call on the process's strand can outlive that call and then touch its freed
-    // state. The stop is noticed at the next check instead.
-    const auto queue = co_await boost::asio::co_spawn(
-        self->strand(), self->supervisor_->sidecar().eventQueue(),
-        boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable));
+    auto& sidecar = self->supervisor_->sidecar();
     for (;;) {
       if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
         if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(std::nullopt);
         co_return;
       }
+      const auto queue = co_await sidecar.eventQueue();
       if (!queue) {
         if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(VadedClientFailure::notConnected());
         co_return;
