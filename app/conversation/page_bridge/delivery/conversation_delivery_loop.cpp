@@ -86,8 +86,8 @@ boost::asio::awaitable<Outcome> establishDelivery(ConversationDeliveryLoopHostRe
   const auto threadID = host->threadID();
   host.reset();
 
-  auto opened = co_await bus->openScopedDeliveryChannel(threadID ? AgentRuntimeDeliveryScope::thread(*threadID)
-                                                                 : AgentRuntimeDeliveryScope::runtime());
+  auto scope = threadID ? AgentRuntimeDeliveryScope::thread(*threadID) : AgentRuntimeDeliveryScope::runtime();
+  auto opened = co_await bus->openScopedDeliveryChannel(std::move(scope));
   if (!opened) co_return Outcome::openFailed(std::move(opened.error()));
   Channel channel = std::move(*opened);
   host = currentHost(reference, generation);
@@ -103,7 +103,8 @@ boost::asio::awaitable<Outcome> establishDelivery(ConversationDeliveryLoopHostRe
     co_return Outcome::javaScriptUnavailable();
   }
   if (!co_await host->deliverModelCatalogState(generation)) {
-    co_await bus->closeDeliveryChannel(channel->id(), AgentRuntimeDeliveryChannelFailure::overflow());
+    std::optional<AgentRuntimeDeliveryChannelFailure> overflow = AgentRuntimeDeliveryChannelFailure::overflow();
+    co_await bus->closeDeliveryChannel(channel->id(), std::move(overflow));
     clearChannelIfStillHeld(reference, channel);
     co_return Outcome::overflow();
   }
@@ -126,7 +127,9 @@ boost::asio::awaitable<Outcome> awaitAvailableRuntime(ConversationDeliveryLoopHo
     auto host = currentHost(reference, generation);
     if (cancelled || !host) co_return Outcome::documentChanged();
     if (value->kind() == AgentRuntimeWorkAvailability::Case::available) break;
-    if (!co_await deliverJSON(std::move(host), runtimeAvailabilityReport(*value), generation)) {
+    auto report = runtimeAvailabilityReport(*value);
+    const bool accepted = co_await deliverJSON(std::move(host), std::move(report), generation);
+    if (!accepted) {
       co_return Outcome::javaScriptUnavailable();
     }
   }

@@ -8,6 +8,8 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "foundation/concurrency/test_support.hpp"
+
 #include <string>
 #include <vector>
 
@@ -54,6 +56,7 @@ class DeliveryGateScenario {
 
  private:
   boost::asio::io_context io_;
+  foundation::test_support::PollGuard guard_ = boost::asio::make_work_guard(io_);
   boost::asio::cancellation_signal signal_;
   ConversationJavaScriptDeliveryGate gate_;
   std::vector<std::string> admitted_;

@@ -45,7 +45,8 @@ TEST(ConversationPagePayload, CutsTextsAbove196608BytesIntoFramesOf147456Bytes) 
 TEST(ConversationPagePayload, AFrameBoundaryMaySplitACharacterAndTheJoinedBytesAreTheTextAgain) {
   // "é" takes bytes 147,455 and 147,456: the first frame ends inside it.
   const std::string text = std::string(147'455, 'a') + "\xC3\xA9" + std::string(60'000, 'b');
-  const auto& framed = std::get<ConversationPagePayload::Framed>(ConversationPagePayload::fromText(text).value);
+  const auto payload = ConversationPagePayload::fromText(text);
+  const auto& framed = std::get<ConversationPagePayload::Framed>(payload.value);
   EXPECT_EQ(foundation::base64Decode(framed.base64Frames[0])->back(), '\xC3');
   EXPECT_EQ(foundation::base64Decode(framed.base64Frames[1])->front(), '\xA9');
   EXPECT_EQ(joinedFrames(framed), text);

@@ -10,6 +10,7 @@
 
 #include "app/conversation/page_bridge/delivery/testing/test_conversation_item.hpp"
 #include "foundation/concurrency/one_shot.hpp"
+#include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -98,6 +99,7 @@ class ConversationBridgeDispatchTest : public ::testing::Test {
   }
 
   boost::asio::io_context io_;
+  foundation::test_support::PollGuard guard_ = boost::asio::make_work_guard(io_);
   foundation::VirtualClock clock_;
   foundation::BlockingExecutor encoding_{1};
   std::shared_ptr<DispatchTestItem> item_ = std::make_shared<DispatchTestItem>(
@@ -186,7 +188,7 @@ TEST_F(ConversationBridgeDispatchTest, MalformedMessagesAndCommandsAreRecordedAs
       {"a fractional deadline", withMember("deadlineMilliseconds", 2.5), Case::invalidBridgeDeadline},
   };
   for (const auto& message : messages) {
-    item_->setLastFailure(ConversationWebItemFailure(Case::runtimeUnavailable));
+    item_->setLastFailure(ConversationWebItemFailure(Case::threadRequired));
     post(message.body);
     EXPECT_EQ(lastFailure(), message.failure) << message.name;
   }

@@ -50,7 +50,10 @@ class TestConversationItemOf : public Host, public std::enable_shared_from_this<
     co_return;
   }
   boost::asio::awaitable<bool> deliverModelCatalogState(ConversationDocumentGeneration generation) override {
-    co_return co_await deliverJSON(this->shared_from_this(), modelCatalogStateMessage(), generation);
+    // Named first: g++ 12 may destroy a temporary inside a co_await expression twice.
+    std::shared_ptr<ConversationPageDeliveryHost> self = this->shared_from_this();
+    auto message = modelCatalogStateMessage();
+    co_return co_await deliverJSON(std::move(self), std::move(message), generation);
   }
   void startNativeObservations(ConversationDocumentGeneration) override { ++observationStarts; }
   void authorizeDeliveryItems(const std::vector<AgentRuntimeDelivery>& deliveries) override {
