@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
-#include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
-#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_tool_set.hpp"
 #include "app/agent_runtime/infrastructure/composition/missing_responses_relay_control_channel.hpp"
@@ -57,8 +55,6 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
       .serviceName = serviceName,
       .readinessTimeoutMilliseconds = 10'000,
       .terminationTimeoutMilliseconds = 5'000,
-      .bundleVerifier = std::make_shared<const MacOSResponsesRelayBundleVerifier>(
-          std::make_shared<const MacOSVadedCodeSignatureValidator>(inputs.processEnvironment.signatureValidator)),
   };
   return [executor = inputs.executor, clock = inputs.processEnvironment.clock, reportError = inputs.reportError,
           configuration](const std::filesystem::path& recoveryMediaDirectory) -> std::shared_ptr<VadedResponsesRelay> {
