@@ -104,6 +104,11 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 }
 
 ApplicationComposition::~ApplicationComposition() {
+  // The account and catalog observation end first, as at termination: their tasks hold the services.
+  if (appModel_) {
+    run(appModel_->stopCorvaneModelCatalog()).get();
+    run(appModel_->stopCorvaneAccountObservation()).get();
+  }
   // The model and what it holds go on their own context, before it stops.
   std::promise<void> released;
   boost::asio::post(io_, [this, &released] {

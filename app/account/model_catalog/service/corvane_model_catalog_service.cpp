@@ -20,10 +20,8 @@ CorvaneModelCatalogService::CorvaneModelCatalogService(ConstructionToken, const 
 boost::asio::awaitable<CorvaneModelCatalogService::LoadResult> CorvaneModelCatalogService::load() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<LoadResult> {
     if (self->activeCatalog_) co_return LoadResult{};
-    auto reading = self->fileReads_.run([loader = self->bundledCatalogLoader_] { return loader.loadCatalog(); });
-    auto information = co_await std::move(reading);
-    // A load that ran meanwhile may have succeeded already.
-    if (self->activeCatalog_) co_return LoadResult{};
+    // The bundled catalog is a small local file: it is read on the strand, so no load runs beside this one.
+    auto information = self->bundledCatalogLoader_.loadCatalog();
     if (!information) {
       co_return self->fail(CorvaneModelCatalogServiceFailure::bundledCatalog(std::move(information.error())));
     }

@@ -23,7 +23,6 @@
 #include "app/account/model_catalog/service/corvane_model_catalog_state.hpp"
 #include "app/home_settings/settings_handle/observer_stream.hpp"
 #include "foundation/concurrency/actor.hpp"
-#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
@@ -64,8 +63,6 @@ class CorvaneModelCatalogService final : public foundation::Actor,
   const CorvaneModelServiceCredentialOwnership credentialOwnership_;
   const MacOSCorvaneBundledModelCatalogLoader bundledCatalogLoader_;
   const std::set<std::string> toolDiscoveryModels_;
-  // The catalog file is read off the strand.
-  foundation::BlockingExecutor fileReads_{1};
   // Strand only.
   std::optional<CorvaneModelCatalog> activeCatalog_;
   CorvaneModelCatalogState state_{CorvaneModelCatalogState::Idle{}};
