@@ -20,6 +20,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 // The authenticator with the real account API client against the account service stand-in (HTTPS), the
 // real broker and stores over a private Secret Service, and a real callback server; the page is played
@@ -66,12 +67,7 @@ class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
   }
   template <typename T>
   T await(std::future<T> result) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while (result.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < limit) {
-      io_.run_one_for(10ms);
-    }
-    if (result.wait_for(0s) != std::future_status::ready) throw std::runtime_error("the authenticator never answered");
-    return result.get();
+    return foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the authenticator");
   }
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {

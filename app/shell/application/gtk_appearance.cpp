@@ -2,12 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include "app/shell/application/main_context.hpp"
+#include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
 
 void GtkAppearance::applyTheme(WayfernTheme theme) {
-  runOnWindowContext([theme] {
+  platform::runOnMainContext([theme] {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return;
     if (theme == WayfernTheme::followSystem) {

@@ -7,7 +7,7 @@
 
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
-#include "app/shell/application/main_context.hpp"
+#include "platform/main_loop/main_context.hpp"
 #include "app/shell/application/shell_text.hpp"
 
 namespace wayfern {
@@ -143,12 +143,12 @@ void WayfernApplication::observeModel() {
   const auto model = composition_->appModel();
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
     logApplicationEvent("agent runtime " + state.plainText());
-    runOnWindowContext([this, state] {
+    platform::runOnMainContext([this, state] {
       if (windows_) windows_->showAgentRuntimeState(state);
     });
   }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
-    runOnWindowContext([this, language] {
+    platform::runOnMainContext([this, language] {
       if (!windows_) return;
       setMenuBar(language);
       windows_->setLanguage(language);
@@ -192,7 +192,7 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   logApplicationEvent("termination requested");
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());
-  composition_->spawn(runTermination(model), [this] { runOnWindowContext([this] { replyToTermination(); }); });
+  composition_->spawn(runTermination(model), [this] { platform::runOnMainContext([this] { replyToTermination(); }); });
   return TerminationReply::terminateLater;
 }
 

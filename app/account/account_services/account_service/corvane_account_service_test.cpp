@@ -10,6 +10,7 @@
 #include <map>
 #include <algorithm>
 #include <thread>
+#include <type_traits>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -29,6 +30,7 @@
 #include "foundation/json/json.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
+#include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {
 namespace {
@@ -137,13 +139,14 @@ class CorvaneAccountServiceTest : public ::testing::Test {
   }
   template <typename T>
   T await(std::future<T> result) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while (result.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < limit) {
-      io_.run_one_for(10ms);
+    if constexpr (std::is_void_v<T>) {
+      foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the account service");
+      drain();
+    } else {
+      auto value = foundation::testing::waitOnIoContext(io_, std::move(result), 20s, "the account service");
+      drain();
+      return value;
     }
-    if (result.wait_for(0s) != std::future_status::ready) throw std::runtime_error("the account service never answered");
-    drain();
-    return result.get();
   }
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/concurrency/one_shot.hpp"
+#include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
 namespace {
@@ -40,17 +41,6 @@ GVariant* pageArgumentVariant(const VadedJSONValue& value) {
   return g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr);
 }
 
-void runOnViewContext(std::function<void()> work) {
-  auto* held = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 void pageCallFinished(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<PageAnswerSlot> answer(static_cast<PageAnswerSlot*>(data));
   GError* error = nullptr;
@@ -82,7 +72,7 @@ WebKitConversationPageScripting::~WebKitConversationPageScripting() = default;
 boost::asio::awaitable<std::expected<bool, ConversationPageScriptFailure>> WebKitConversationPageScripting::callAsyncFunction(
     std::string body, VadedJSONObject arguments) {
   auto answer = std::make_shared<foundation::OneShot<PageAnswer>>();
-  runOnViewContext([view = view_, body = std::move(body), arguments = std::move(arguments), answer] {
+  platform::runOnMainContext([view = view_, body = std::move(body), arguments = std::move(arguments), answer] {
     auto* webView = static_cast<WebKitWebView*>(g_weak_ref_get(&view->reference));
     if (!webView) {
       answer->resume(std::unexpected(ConversationPageScriptFailure{kWebViewGoneCode, "the web view is gone"}));

@@ -1,10 +1,10 @@
-#include "app/shell/application/main_context.hpp"
+#include "platform/main_loop/main_context.hpp"
 
 #include <glib.h>
 
-namespace wayfern {
+namespace platform {
 
-void runOnWindowContext(std::function<void()> work) {
+void runOnMainContext(std::function<void()> work) {
   auto* held = new std::function<void()>(std::move(work));
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
@@ -15,4 +15,4 @@ void runOnWindowContext(std::function<void()> work) {
       held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-}  // namespace wayfern
+}  // namespace platform
