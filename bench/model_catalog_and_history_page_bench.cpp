@@ -53,6 +53,18 @@ void BM_ReadJson_PackagedCatalog(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// What the catalog service does before it offers the catalog: read and validate.
+void BM_LoadValidate_PackagedCatalog(benchmark::State& state) {
+  const std::string& bytes = packagedCatalog();
+  for (auto _ : state) {
+    auto catalog = wayfern::CorvaneModelInfoCatalog::decode(bytes);
+    if (!catalog || !catalog->validate()) state.SkipWithError("the packaged catalog does not validate");
+    benchmark::DoNotOptimize(catalog);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The same, then projected into routes with their revision fingerprint.
 void BM_LoadValidateProject_PackagedCatalog(benchmark::State& state) {
   const std::string& bytes = packagedCatalog();
   for (auto _ : state) {
@@ -81,6 +93,7 @@ void BM_ProjectRows_HistoryPage(benchmark::State& state) {
 
 BENCHMARK(BM_PlainParse_PackagedCatalog);
 BENCHMARK(BM_ReadJson_PackagedCatalog);
+BENCHMARK(BM_LoadValidate_PackagedCatalog);
 BENCHMARK(BM_LoadValidateProject_PackagedCatalog);
 BENCHMARK(BM_PlainParse_HistoryPage);
 BENCHMARK(BM_ProjectRows_HistoryPage);

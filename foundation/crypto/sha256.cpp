@@ -29,6 +29,25 @@ void require(bool succeeded, const char* step) {
 }
 
 
+// Fetched once: passing EVP_sha256() makes OpenSSL 3 look the algorithm up again at every
+// initialisation, which costs more than hashing a small text.
+const EVP_MD* sha256Algorithm() {
+  static const EVP_MD* const algorithm = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    require(fetched != nullptr, "algorithm fetch");
+    return fetched;
+  }();
+  return algorithm;
+}
+
+Sha256Digest oneShotDigest(const void* bytes, std::size_t size) {
+  Sha256Digest digest{};
+  unsigned int length = 0;
+  require(EVP_Digest(bytes, size, digest.data(), &length, sha256Algorithm(), nullptr) == 1 && length == digest.size(),
+          "digest");
+  return digest;
+}
+
 int openForReading(const std::filesystem::path& path) {
   int descriptor = -1;
   do {
@@ -43,7 +62,7 @@ void Sha256::ContextDeleter::operator()(evp_md_ctx_st* context) const { EVP_MD_C
 
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
   require(context_ != nullptr, "context allocation");
-  require(EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1, "initialisation");
+  require(EVP_DigestInit_ex(context_.get(), sha256Algorithm(), nullptr) == 1, "initialisation");
 }
 
 Sha256::~Sha256() = default;
@@ -62,21 +81,13 @@ Sha256Digest Sha256::finish() {
   Sha256Digest digest{};
   unsigned int length = 0;
   require(EVP_DigestFinal_ex(context_.get(), digest.data(), &length) == 1 && length == digest.size(), "finish");
-  require(EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1, "initialisation");
+  require(EVP_DigestInit_ex(context_.get(), sha256Algorithm(), nullptr) == 1, "initialisation");
   return digest;
 }
 
-Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
-  Sha256 digest;
-  digest.update(bytes);
-  return digest.finish();
-}
+Sha256Digest sha256(std::span<const std::uint8_t> bytes) { return oneShotDigest(bytes.data(), bytes.size()); }
 
-Sha256Digest sha256(std::string_view bytes) {
-  Sha256 digest;
-  digest.update(bytes);
-  return digest.finish();
-}
+Sha256Digest sha256(std::string_view bytes) { return oneShotDigest(bytes.data(), bytes.size()); }
 
 std::string lowercaseHex(std::span<const std::uint8_t> bytes) {
   constexpr std::string_view kDigits = "0123456789abcdef";
