@@ -64,6 +64,16 @@ TEST_F(GitChangeTurnHistoryTest, LookupFailuresTable) {
   }
 }
 
+TEST_F(GitChangeTurnHistoryTest, AHundredPagesAreReadAtMost) {
+  std::vector<std::string> pages;
+  for (int page = 1; page <= 101; ++page) pages.push_back(R"({"data":[],"nextCursor":"c)" + std::to_string(page) + R"("})");
+  auto request = startWith("thread/items/list", pages);
+  auto lists = await(collectTurnFileChanges(request));
+  ASSERT_FALSE(lists.has_value());
+  EXPECT_TRUE(lists.error().is(HistoryKind::resourceLimit));
+  EXPECT_EQ(standInReceivedCount("thread/items/list"), 100);
+}
+
 TEST_F(GitChangeTurnHistoryTest, CompletedFileChangesAreCollectedInItemOrder) {
   auto request = startWith(
       "thread/items/list",

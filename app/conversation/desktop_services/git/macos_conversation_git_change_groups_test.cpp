@@ -100,6 +100,21 @@ TEST_F(MacOSConversationGitChangeGroupsTest, TooManyChangesFailBeforeAnythingIsM
   EXPECT_FALSE(std::filesystem::exists(temporary_.path() / "Corvane Talvo"));
 }
 
+TEST_F(MacOSConversationGitChangeGroupsTest, SixteenRepositoriesAreTheMost) {
+  MacOSConversationGitChanges::History lists(1);
+  for (int index = 0; index < 17; ++index) {
+    const auto folder = repository_.base() / ("r" + std::to_string(index));
+    std::filesystem::create_directories(folder);
+    testing::runTestGit(folder, {"init", "-q"});
+    lists[0].push_back(added((folder / "a.txt").string()));
+  }
+  auto groups = prepareGroups(lists);
+  ASSERT_FALSE(groups.has_value());
+  EXPECT_TRUE(groups.error().is(GroupsKind::resourceLimit));
+  EXPECT_TRUE(groups_->actions().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.path() / "Corvane Talvo" / "Git Discovery"));
+}
+
 TEST_F(MacOSConversationGitChangeGroupsTest, ProgramThatFailsVerificationListsEveryPathAsUnavailable) {
   groups_ = std::make_shared<Groups>(clock_, temporary_.path(), repository_.base() / "no-git-here");
   auto groups = prepareGroups({{added("a.txt"), added("b.txt")}});

@@ -60,7 +60,7 @@ std::int32_t gitStatusOf(const platform::ChildTermination& termination) {
 
 std::string MacOSConversationGitProcessFailure::describe() const {
   foundation::FailureText text(kind);
-  if (kind == GitRunFailureKind::launch || kind == GitRunFailureKind::fileIO) text.raw("", foundation::errnoText(code));
+  if (kind == GitRunFailureKind::launch) text.raw("", foundation::errnoText(code));
   return text.plain();
 }
 

@@ -24,12 +24,12 @@
 
 namespace wayfern {
 
-FOUNDATION_NAMED_ENUM(MacOSConversationGitProcessFailureKind, launch, fileIO, helperUnavailable, helperIntegrity,
+FOUNDATION_NAMED_ENUM(MacOSConversationGitProcessFailureKind, launch, helperUnavailable, helperIntegrity,
                       timedOut, cancelled, outputLimit)
 
 struct MacOSConversationGitProcessFailure {
   MacOSConversationGitProcessFailureKind kind;
-  int code = 0;  // launch: the error number of the failed start; fileIO: errno
+  int code = 0;  // launch: the error number of the failed start
 
   std::string describe() const;
   friend bool operator==(const MacOSConversationGitProcessFailure&, const MacOSConversationGitProcessFailure&) = default;
