@@ -1,5 +1,7 @@
 #include "app/conversation/git_changes/conversation_web_item_git_changes.hpp"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"

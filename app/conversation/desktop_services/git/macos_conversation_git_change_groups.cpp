@@ -1,6 +1,7 @@
 #include "app/conversation/desktop_services/git/macos_conversation_git_change_groups.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>

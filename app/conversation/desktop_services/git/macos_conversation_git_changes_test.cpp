@@ -174,6 +174,17 @@ TEST_F(MacOSConversationGitChangesTest, RepositoryFilterProgramsNeverRunOnUndo) 
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+TEST_F(MacOSConversationGitChangesTest, FilterNamesThatCannotBeSwitchedOffRefuseTheApply) {
+  repository_.write("a.txt", "new\n");
+  testing::runTestGit(repository_.root(), {"config", "filter.a=b.smudge", "cat"});
+  auto prepared = prepare({{fileChange("a.txt", "add", "new\n")}});
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().describe();
+  auto applied = apply(prepared->token);
+  ASSERT_FALSE(applied.has_value());
+  EXPECT_TRUE(applied.error().is(ChangesKind::gitFailed)) << applied.error().describe();
+  EXPECT_EQ(repository_.read("a.txt"), "new\n");
+}
+
 TEST_F(MacOSConversationGitChangesTest, PreparationFailuresLeaveNothingBehind) {
   repository_.write("a.txt", "x\n");
   const auto outside = repository_.base() / "outside";

@@ -2,7 +2,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 
 #include "app/conversation/desktop_services/git/macos_conversation_git_changes.hpp"
 #include "foundation/crypto/sha256.hpp"

@@ -1,5 +1,6 @@
 #include "app/conversation/desktop_services/git/macos_conversation_git_patch.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
