@@ -179,9 +179,9 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   for (auto list = history.rbegin(); list != history.rend(); ++list) {
     std::string text;
     for (const auto& change : *list) {
-      auto piece = patcher.text(change);
-      if (!piece) co_return std::unexpected(piece.error());
-      text += *piece;
+      auto changePatch = patcher.text(change);
+      if (!changePatch) co_return std::unexpected(changePatch.error());
+      text += *changePatch;
       if (text.size() > largestBatchPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
     }
     ::unlink(batch.c_str());

@@ -19,15 +19,15 @@ namespace {
 
 using FingerprintFailureKind = ConversationGitChangeFailureKind;
 
-std::vector<std::string> pathPieces(std::string_view path) {
-  std::vector<std::string> pieces;
+std::vector<std::string> pathComponents(std::string_view path) {
+  std::vector<std::string> components;
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find('/', start), path.size());
-    if (end > start) pieces.emplace_back(path.substr(start, end - start));
+    if (end > start) components.emplace_back(path.substr(start, end - start));
     start = end + 1;
   }
-  return pieces;
+  return components;
 }
 
 ConversationGitChangeError fingerprintFileError(const std::string& what, const std::filesystem::path& path, int error) {
@@ -35,11 +35,11 @@ ConversationGitChangeError fingerprintFileError(const std::string& what, const s
 }
 
 // An item that is there but is not what the walk needs: unsupportedFile; anything else the call's error.
-ConversationGitChangeError openFailure(int directory, const std::string& piece, const std::filesystem::path& path,
+ConversationGitChangeError openFailure(int directory, const std::string& component, const std::filesystem::path& path,
                                        int error) {
   struct stat status {};
   if ((error == ELOOP || error == ENOTDIR || error == ENXIO || error == EISDIR) &&
-      ::fstatat(directory, piece.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      ::fstatat(directory, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     return FingerprintFailureKind::unsupportedFile;
   }
   return fingerprintFileError("open", path, error);
@@ -62,24 +62,24 @@ MacOSConversationGitChanges::fingerprints(const std::vector<std::string>& paths,
   FingerprintTable table;
   std::uintmax_t total = 0;
   for (const std::string& path : paths) {
-    const std::vector<std::string> pieces = pathPieces(path);
-    if (pieces.empty()) return std::unexpected(FingerprintFailureKind::unsupportedFile);
+    const std::vector<std::string> components = pathComponents(path);
+    if (components.empty()) return std::unexpected(FingerprintFailureKind::unsupportedFile);
     // Each step is opened from the folder before it without following a link, so nothing can be
     // swapped in between the checks and the read.
     foundation::UniqueDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isOpen()) return std::unexpected(fingerprintFileError("open", root, errno));
     std::filesystem::path reached = root;
     bool missing = false;
-    for (std::size_t index = 0; index + 1 < pieces.size() && !missing; ++index) {
-      reached /= pieces[index];
+    for (std::size_t index = 0; index + 1 < components.size() && !missing; ++index) {
+      reached /= components[index];
       foundation::UniqueDescriptor next(
-          ::openat(folder.get(), pieces[index].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+          ::openat(folder.get(), components[index].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next.isOpen()) {
         if (errno == ENOENT) {
           missing = true;
           break;
         }
-        return std::unexpected(openFailure(folder.get(), pieces[index], reached, errno));
+        return std::unexpected(openFailure(folder.get(), components[index], reached, errno));
       }
       struct stat nested {};
       if (::fstatat(next.get(), ".git", &nested, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -88,12 +88,12 @@ MacOSConversationGitChanges::fingerprints(const std::vector<std::string>& paths,
       folder = std::move(next);
     }
     if (missing) continue;
-    reached /= pieces.back();
+    reached /= components.back();
     foundation::UniqueDescriptor file(
-        ::openat(folder.get(), pieces.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        ::openat(folder.get(), components.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.isOpen()) {
       if (errno == ENOENT) continue;
-      return std::unexpected(openFailure(folder.get(), pieces.back(), reached, errno));
+      return std::unexpected(openFailure(folder.get(), components.back(), reached, errno));
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return std::unexpected(fingerprintFileError("inspect", reached, errno));
@@ -119,25 +119,25 @@ MacOSConversationGitChanges::fingerprints(const std::vector<std::string>& paths,
 MacOSConversationGitChanges::Result<std::vector<ConversationGitFileSummary>> MacOSConversationGitChanges::fileSummaries(
     std::string_view output, const std::string& root, const std::set<std::string>& paths) {
   if (!foundation::text::isValidUTF8(output)) return std::unexpected(FingerprintFailureKind::unsupportedFile);
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> components;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = output.find('\0', start);
-    pieces.push_back(output.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    components.push_back(output.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
   std::vector<ConversationGitFileSummary> summaries;
-  if (pieces.size() < 2) return summaries;
+  if (components.size() < 2) return summaries;
   const ConversationGitChangeError malformed(FingerprintFailureKind::invalidHistory);
-  for (std::size_t index = 0; index + 1 < pieces.size(); index += 3) {
-    const std::string_view counts = pieces[index];
+  for (std::size_t index = 0; index + 1 < components.size(); index += 3) {
+    const std::string_view counts = components[index];
     const std::size_t firstTab = counts.find('\t');
     const std::size_t secondTab = firstTab == std::string_view::npos ? firstTab : counts.find('\t', firstTab + 1);
     if (secondTab == std::string_view::npos || secondTab + 1 != counts.size()) return std::unexpected(malformed);
-    if (index + 2 >= pieces.size()) return std::unexpected(malformed);
-    const std::string_view oldName = pieces[index + 1];
-    const std::string_view newName = pieces[index + 2];
+    if (index + 2 >= components.size()) return std::unexpected(malformed);
+    const std::string_view oldName = components[index + 1];
+    const std::string_view newName = components[index + 2];
     if (oldName != "/dev/null" && !oldName.starts_with("after/")) return std::unexpected(malformed);
     std::string path;
     if (newName == "/dev/null") {

@@ -11,7 +11,7 @@ namespace {
 
 using PatchFailureKind = ConversationGitChangeFailureKind;
 
-bool isGitDataName(std::string_view piece) { return foundation::text::lowercased(piece) == ".git"; }
+bool isGitDataName(std::string_view component) { return foundation::text::lowercased(component) == ".git"; }
 
 std::string wholeFilePatch(const std::string& header, bool added, const std::string& source,
                            const std::string& destination, const std::string& content) {
