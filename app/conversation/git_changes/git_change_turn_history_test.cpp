@@ -91,6 +91,28 @@ TEST_F(GitChangeTurnHistoryTest, CompletedFileChangesAreCollectedInItemOrder) {
   EXPECT_TRUE(standInReceived(R"("cursor":"p2","limit":100,"sortDirection":"asc","threadId":"thread-1","turnId":"turn-2")"));
 }
 
+TEST_F(GitChangeTurnHistoryTest, ChangesOfATurnAreBoundedInEncodedSize) {
+  // The encoded "changes" of one item: the fixed members around a diff of `diffBytes` bytes.
+  const auto itemsPage = [](std::size_t diffBytes) {
+    return R"({"data":[{"turnId":"turn-2","item":{"type":"fileChange","status":"completed","changes":[{"diff":")" +
+           std::string(diffBytes, 'x') + R"(","kind":{"type":"add"},"path":"a"}]}}]})";
+  };
+  const std::size_t overhead = std::string_view(R"([{"diff":"","kind":{"type":"add"},"path":"a"}])").size();
+  for (const std::size_t total : {gitChangeHistoryLargestChangesByteCount, gitChangeHistoryLargestChangesByteCount + 1}) {
+    auto request = startWith("thread/items/list", {itemsPage(total - overhead)});
+    auto lists = await(collectTurnFileChanges(request));
+    if (total == gitChangeHistoryLargestChangesByteCount) {
+      ASSERT_TRUE(lists.has_value()) << lists.error().describe();
+      EXPECT_EQ(lists->front().front().diff.size(), total - overhead);
+    } else {
+      ASSERT_FALSE(lists.has_value());
+      EXPECT_TRUE(lists.error().is(HistoryKind::resourceLimit));
+    }
+    await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+    bus_.reset();
+  }
+}
+
 TEST_F(GitChangeTurnHistoryTest, ItemsOfAnotherTurnOrUndecodableChangesFail) {
   auto otherTurn = startWith("thread/items/list", {R"({"data":[{"turnId":"turn-1","item":{"type":"x"}}]})"});
   auto lists = await(collectTurnFileChanges(otherTurn));
