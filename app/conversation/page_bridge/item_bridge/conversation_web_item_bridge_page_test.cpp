@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/agent_runtime/bus/testing/cue_scenario.hpp"
@@ -51,6 +52,19 @@ boost::asio::awaitable<void> answerWithEmptyList(std::weak_ptr<ConversationWebIt
   auto bridge = weak.lock();
   if (!bridge) co_return;
   co_await bridge->deliverCommandResult(emptyList(), command.requestID, command.generation);
+}
+
+// One agent message of about a mebibyte, with multi-byte characters so that frames split characters.
+std::string mebibyteOfText() {
+  std::string text;
+  while (text.size() < (1U << 20)) text += "Grüße aus der Ferne ✓ ";
+  return text;
+}
+
+std::size_t codePointCount(const std::string& text) {
+  std::size_t count = 0;
+  for (const unsigned char byte : text) count += (byte & 0xC0) != 0x80 ? 1 : 0;
+  return count;
 }
 
 class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
@@ -118,6 +132,14 @@ class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
                                            deadlineIn(30s), std::nullopt)));
   }
 
+  // The page's own command through its host, answered by the native side: "answered" or the failure's code.
+  std::string sendFromPage(const std::string& kind) {
+    return call("try { await window.WayfernConversationModules.host.send('" + kind +
+                "', {}, {deadlineMilliseconds: 20000}); return 'answered'; }"
+                " catch (failure) { return String(failure.code ?? failure.message); }")
+        .text.value_or("");
+  }
+
   const ThreadID thread_ = ThreadID::initValidatingAppServerValue("thread-1").value();
   foundation::BlockingExecutor encoding_;
   platform::InMemoryUserDefaults defaults_;
@@ -143,6 +165,100 @@ TEST_F(ConversationWebItemBridgeTest, ThePageGetsReadyAndShowsTheThreadStreamedB
   EXPECT_EQ(waitForText(".entry-agent .markdown", "runtime."), "Hello from the stand-in runtime.");
   EXPECT_FALSE(item_->lastFailure().has_value());
   EXPECT_FALSE(item_->deliveryNeedsRetry());
+}
+
+}  // namespace
+}  // namespace wayfern
+
+namespace wayfern {
+namespace {
+
+TEST_F(ConversationWebItemBridgeTest, AMebibyteFromTheRuntimeReachesThePageWhole) {
+  const std::string text = mebibyteOfText();
+  const std::string params = foundation::writeJson(foundation::JsonObject{
+      {"threadId", "thread-1"},
+      {"turnId", "turn-1"},
+      {"item", foundation::JsonObject{{"id", "big"}, {"type", "agentMessage"}, {"text", text}}}}).value();
+  // Far above the 196,608 bytes beyond which a delivery travels in frames.
+  ASSERT_GT(params.size(), 5U * 196'608U);
+  compose(testing::cueScenario({{"config/read", {notifyAction("item/completed", params)}}}));
+  start();
+  showItem("thread-1", AgentRuntimeService{bus_}, [this](ConversationWebItemBridge& bridge) { answerWithEmptyLists(bridge); });
+  ASSERT_TRUE(waitForConnectedPage());
+
+  cueStandIn();
+  const std::string selector = "[data-key='item:big'] .markdown";
+  EXPECT_FALSE(waitForText(selector, "✓").empty());
+  // The trailing space is trimmed away.
+  EXPECT_EQ(call("return String(document.querySelector(\"" + selector + "\").textContent.trim().length);").text,
+            std::to_string(codePointCount(text) - 1));
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationWebItemBridgeTest, WithoutACommandExecutorTheRuntimeCommandsAreRefusedAsUnavailable) {
+  compose();
+  start();
+  showItem("thread-1", AgentRuntimeService{bus_});
+  ASSERT_TRUE(waitForConnectedPage());
+  EXPECT_EQ(sendFromPage("threadItemsList"), "runtimeUnavailable");
+  // The page is still served: a refused command leaves the channel open.
+  EXPECT_NE(bridge_->deliveryChannel(), nullptr);
+}
+
+TEST_F(ConversationWebItemBridgeTest, WithoutAComposedRuntimeThePageHearsItAndCommandsAreRefused) {
+  showItem("thread-1", AgentRuntimeService{AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()});
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return !item_->isDocumentLoading(); }, 60s));
+  EXPECT_EQ(waitForText(".banner span", "not available"), "The agent is not available right now.");
+  // Commands need an open delivery channel first.
+  EXPECT_EQ(sendFromPage("threadItemsList"), "documentNotReady");
+}
+
+TEST_F(ConversationWebItemBridgeTest, ASubFrameNeverLoadsAndTheDocumentStaysCurrent) {
+  compose();
+  start();
+  showItem("thread-1", AgentRuntimeService{bus_}, [this](ConversationWebItemBridge& bridge) { answerWithEmptyLists(bridge); });
+  ASSERT_TRUE(waitForConnectedPage());
+  const auto generation = item_->generation();
+  const auto channel = bridge_->deliveryChannel();
+
+  call("const frame = document.createElement('iframe'); frame.src = 'WayfernConversation.html';"
+       "document.body.appendChild(frame); return true;");
+  testing::runMainLoopFor(1s);
+  EXPECT_EQ(call("const frame = document.querySelector('iframe');"
+                 "try { const inner = frame.contentDocument;"
+                 "      return inner && inner.querySelector('textarea') ? 'loaded' : 'empty'; }"
+                 "catch (error) { return 'blocked'; }").text,
+            std::optional<std::string>("empty"));
+  EXPECT_EQ(item_->generation(), generation);
+  EXPECT_EQ(bridge_->deliveryChannel(), channel);
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationWebItemBridgeTest, EachDocumentHasItsOwnChannelClosedWithTheBusWhenTheDocumentEnds) {
+  compose();
+  start();
+  showItem("thread-1", AgentRuntimeService{bus_}, [this](ConversationWebItemBridge& bridge) { answerWithEmptyLists(bridge); });
+  ASSERT_TRUE(waitForConnectedPage());
+  const auto first = bridge_->deliveryChannel()->id();
+  EXPECT_TRUE(await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs.contains(first));
+
+  // The surface replaces the view: the first document ends, the second gets a channel of its own.
+  item_->dismantleWebView(view_);
+  window_.reset();
+  g_object_unref(view_);
+  view_ = nullptr;
+  EXPECT_EQ(bridge_->deliveryChannel(), nullptr);
+  EXPECT_FALSE(bridge_->deliveryTask().has_value());
+  ASSERT_TRUE(testing::runMainLoopUntil(
+      [&] { return !await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs.contains(first); }, 30s));
+
+  view_ = item_->makeWebView();
+  window_ = std::make_unique<testing::TestWindow>(view_);
+  ASSERT_TRUE(waitForConnectedPage());
+  const auto second = bridge_->deliveryChannel()->id();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs,
+            (std::unordered_set<AgentRuntimeDeliveryChannelID>{second}));
 }
 
 }  // namespace
