@@ -286,9 +286,7 @@ TEST(VodiDUDModelServiceTest, ASelectionCountsOnceTheRelayTookItAndIsStoredForTh
   EXPECT_EQ(world.relayState("serviceEpoch"), "1");
 }
 
-// Disabled: about one full-suite run in two, the retried route's state never arrives within 30 s; the
-// race is not found yet.
-TEST(VodiDUDModelServiceTest, DISABLED_ARouteUnreadableSettingsKeptFromTheRelayIsRetriedOnRequest) {
+TEST(VodiDUDModelServiceTest, ARouteUnreadableSettingsKeptFromTheRelayIsRetriedOnRequest) {
   VodiDUDServiceWorld world;
   const auto settingsFile = world.package().directory() / "settings" / "settings-v1.json";
   foundation::testing::writeTestFile(settingsFile, "{ not settings");
