@@ -202,6 +202,29 @@ TEST(VodiDUDModelServiceTest, ADisconnectDeletesTheCredentialAndWithdrawsItFromT
   EXPECT_FALSE(std::filesystem::exists(world.package().directory() / "refreshed"));
 }
 
+TEST(VodiDUDModelServiceTest, ADisconnectDuringASignInEndsTheSignInFirstAndTheConnectChangesNothingAfterIt) {
+  VodiDUDServiceWorld world;
+  world.script("status", kNotConnected);
+  world.startRelay();
+  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
+  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
+  auto connecting = world.spawn(world.service().connect());
+  world.runUntil([&] { return !world.openedPages.empty(); });
+  ASSERT_EQ(world.state().phase, "connecting");
+
+  EXPECT_EQ(world.run(world.service().disconnect()), Result());
+  EXPECT_EQ(world.wait(connecting), Result(std::unexpected(Failure::of(Case::cancelled))));
+  world.settle();
+  const auto state = world.state();
+  EXPECT_EQ(state.phase, "notConnected");
+  EXPECT_FALSE(state.accountID.has_value());
+  EXPECT_FALSE(state.failureCode.has_value());
+  // The slot is free: a new connect runs.
+  world.storeCredential("aaa.bbb.ccc", "acc-1");
+  world.script("login", connectedLine("acc-1"));
+  EXPECT_EQ(world.run(world.service().connect()), Result());
+}
+
 TEST(VodiDUDModelServiceTest, ADisconnectTheKeychainRefusesLeavesTheConnectionWorking) {
   VodiDUDServiceWorld world;
   connectAccount(world);
@@ -266,6 +289,22 @@ TEST(VodiDUDModelServiceTest, AUsageRefreshShowsTheWindowsOfTheConnectedAccountO
   state = world.state();
   EXPECT_FALSE(state.rateLimits.has_value());
   EXPECT_EQ(state.phase, "connected");
+}
+
+TEST(VodiDUDModelServiceTest, AUsageRefreshRunsOnlyForACredentialThatOutlivesTheRun) {
+  const struct {
+    double expiresIn;
+    bool runs;
+  } cases[] = {{30, false}, {50, true}};
+  for (const auto& [expiresIn, runs] : cases) {
+    VodiDUDServiceWorld world;
+    connectAccount(world, expiresIn);
+    const auto ran = world.package().directory() / "usage-ran";
+    world.script("usage", "record " + ran.string() + "\n" + connectedLine("acc-1", expiresIn));
+    world.run(world.service().refreshStatus());
+    EXPECT_EQ(std::filesystem::exists(ran), runs) << expiresIn;
+    EXPECT_EQ(world.state().phase, "connected") << expiresIn;
+  }
 }
 
 TEST(VodiDUDModelServiceTest, ASelectionCountsOnceTheRelayTookItAndIsStoredForTheNextStart) {
