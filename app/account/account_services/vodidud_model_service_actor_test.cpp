@@ -127,6 +127,27 @@ TEST(VodiDUDModelServiceTest, AConnectAppliesTheAnswerAndARejectionOfItsCredenti
             Result(std::unexpected(Failure::of(Case::credentialUnavailable))));
 }
 
+TEST(VodiDUDModelServiceTest, WithTheRelayDetachedARejectionStillAsksToConnectAgainAndSendsNothing) {
+  VodiDUDServiceWorld world;
+  connectAccount(world);
+  const foundation::Uuid sent = world.run(world.service().credentialRevision());
+  const auto commandsBefore = world.relayCommands();
+
+  world.run(world.service().cancelPendingWork());
+  const foundation::Uuid current = world.run(world.service().credentialRevision());
+  EXPECT_NE(current, sent) << "the detached relay's credential is no longer the current one";
+  EXPECT_FALSE(world.state().relaySynchronized);
+  world.run(world.service().handleAuthenticationRejection(sent));
+  EXPECT_EQ(world.state().phase, "connected") << "a rejection of the detached relay's credential is old news";
+
+  world.run(world.service().handleAuthenticationRejection(current));
+  const auto state = world.state();
+  EXPECT_EQ(state.phase, "reconnect");
+  EXPECT_EQ(state.failureCode, "credentialInvalid");
+  world.settle();
+  EXPECT_EQ(world.relayCommands(), commandsBefore);
+}
+
 TEST(VodiDUDModelServiceTest, AFailedConnectShowsWhyAndSendsNoCredential) {
   struct Scenario {
     const char* name;
@@ -289,6 +310,20 @@ TEST(VodiDUDModelServiceTest, AUsageRefreshShowsTheWindowsOfTheConnectedAccountO
   state = world.state();
   EXPECT_FALSE(state.rateLimits.has_value());
   EXPECT_EQ(state.phase, "connected");
+}
+
+TEST(VodiDUDModelServiceTest, TheMakersServiceIsSelectedWithoutAVodiDUDAccount) {
+  VodiDUDServiceWorld world;
+  world.script("status", kNotConnected);
+  world.startRelay();
+  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.routeSynchronized; });
+  EXPECT_EQ(world.run(world.service().selectService(ModelService::corvane)), Result());
+  const auto state = world.state();
+  EXPECT_EQ(state.phase, "notConnected");
+  EXPECT_TRUE(state.routeSynchronized);
+  EXPECT_EQ(state.selectedService, ModelService::corvane);
+  EXPECT_EQ(world.relayState("service"), quoted("corvane"));
+  EXPECT_EQ(world.relayState("serviceEpoch"), "2");
 }
 
 TEST(VodiDUDModelServiceTest, AUsageRefreshRunsOnlyForACredentialThatOutlivesTheRun) {
