@@ -3,7 +3,7 @@
 //
 // stage_runtime_package --app-server <file> --code-mode-host <file> --rg <file> --zsh <file>
 //                       --resources <directory> --signing-key <file> --application-package <directory>
-//                       --generated-source <file>
+//                       --generated-source <file> --application-version <text>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -30,7 +30,7 @@ constexpr VadedAppServerArchitecture kPackagedArchitecture =
 
 constexpr const char* kOptions[] = {
     "--app-server", "--code-mode-host", "--rg", "--zsh", "--resources", "--signing-key", "--application-package",
-    "--generated-source",
+    "--generated-source", "--application-version",
 };
 
 std::optional<std::map<std::string, std::string>> parseOptions(int argc, char** argv) {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   const auto options = parseOptions(argc, argv);
   if (!options) {
     std::string usage = "usage: stage_runtime_package";
-    for (const char* option : kOptions) usage += std::string(" ") + option + " <path>";
+    for (const char* option : kOptions) usage += std::string(" ") + option + " <value>";
     return fail(usage);
   }
   const auto& option = *options;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   const auto keys = loadOrCreateSigningKey(option.at("--signing-key"));
   if (!keys) return fail(keys.error().reason);
   const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
-                                    option.at("--zsh"), option.at("--resources")};
+                                    option.at("--zsh"), option.at("--resources"), option.at("--application-version")};
   const auto staged = stageRuntimePackage(inputs, *keys, kPackagedArchitecture, option.at("--application-package"));
   if (!staged) return fail(staged.error().reason);
   if (auto written = foundation::writeFileAtomically(option.at("--generated-source"), packagedRuntimeSource(*staged),

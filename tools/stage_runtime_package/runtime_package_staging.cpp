@@ -37,6 +37,7 @@ constexpr std::array<PackagedExecutable, 4> kExecutables = {{
 }};
 
 constexpr std::string_view kMetadataFile = "vaded-package.json";
+constexpr std::string_view kShortVersionKey = "CFBundleShortVersionString";
 
 StagingFailure fileSystemFailure(const std::string& what, const fs::path& path, const std::error_code& error) {
   return {what + " " + path.string() + ": " + error.message()};
@@ -138,17 +139,20 @@ std::expected<VadedRuntimeDigest, StagingFailure> digestOf(const fs::path& file,
 }
 
 // The project's resources and the information dictionary of a production package.
-std::expected<void, StagingFailure> layOutApplicationFiles(const fs::path& resources,
+std::expected<void, StagingFailure> layOutApplicationFiles(const RuntimePackageInputs& inputs,
                                                            const platform::ApplicationPackage& package) {
-  if (auto copied = copyResources(resources, package.resourcesDirectory()); !copied) return copied;
+  if (auto copied = copyResources(inputs.resources, package.resourcesDirectory()); !copied) return copied;
   for (const auto* reserved : {"VadedRuntime", "CodeIdentity"}) {
     if (fs::exists(fs::symlink_status(package.resourcesDirectory() / reserved))) {
       return Failed(StagingFailure{"the resources must not hold \"" + std::string(reserved) +
                                    "\": the build stages it"});
     }
   }
+  // The account composes only with a version: the account service sends it with every request.
+  if (inputs.applicationVersion.empty()) return Failed(StagingFailure{"the application version is empty"});
   return writeJsonFile(package.informationDictionaryFile(),
-                       foundation::JsonObject{{std::string(platform::kServiceEnvironmentKey), "production"}});
+                       foundation::JsonObject{{std::string(platform::kServiceEnvironmentKey), "production"},
+                                              {std::string(kShortVersionKey), inputs.applicationVersion}});
 }
 
 struct InstalledRuntime {
@@ -197,7 +201,7 @@ std::expected<StagedRuntimePackage, StagingFailure> layOut(const RuntimePackageI
                                                            VadedAppServerArchitecture architecture,
                                                            const fs::path& root) {
   const platform::ApplicationPackage package(root);
-  if (auto laidOut = layOutApplicationFiles(inputs.resources, package); !laidOut) return Failed(laidOut.error());
+  if (auto laidOut = layOutApplicationFiles(inputs, package); !laidOut) return Failed(laidOut.error());
 
   const auto locator = MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), root);
   if (!locator) return Failed(StagingFailure{locator.error().plainText()});

@@ -4,7 +4,8 @@
 // project's resources and the information dictionary. The package is built beside its destination
 // and moved into place only after it verifies, so a failed run leaves the previous package as it was.
 //
-//   <package>/Contents/Info.json                                   WayfernCorvaneEnvironment "production"
+//   <package>/Contents/Info.json                                   WayfernCorvaneEnvironment "production",
+//                                                                  CFBundleShortVersionString <version>
 //   <package>/Contents/Resources/<the project's resources/>
 //   <package>/Contents/Resources/CodeIdentity/runtime-manifest.json (+ ".sig")
 //   <package>/Contents/Resources/VadedRuntime/0.156.0/vaded-runtime-lock.json
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,8 @@ struct RuntimePackageInputs {
   std::filesystem::path zsh;
   // Copied into Contents/Resources; regular files and directories only.
   std::filesystem::path resources;
+  // The application's short version string in the information dictionary.
+  std::string applicationVersion;
 };
 
 // What the application must expect of the staged package.

@@ -8,6 +8,7 @@
 
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/application_package.hpp"
+#include "platform/information_dictionary.hpp"
 
 namespace wayfern::staging {
 namespace {
@@ -34,11 +35,14 @@ class StagingInputs {
 
   RuntimePackageInputs inputs() const {
     const fs::path programs = directory_.path() / "programs";
-    return {programs / "app-server", programs / "code-mode-host", programs / "rg", programs / "zsh", resources()};
+    return {programs / "app-server", programs / "code-mode-host", programs / "rg", programs / "zsh", resources(),
+            version};
   }
   fs::path resources() const { return directory_.path() / "resources"; }
   platform::ApplicationPackage package() const { return platform::ApplicationPackage(directory_.path() / "out/App"); }
   const CodeSigningKeyPair& keys() const { return keys_; }
+
+  std::string version = "2.3.4";
 
   std::expected<StagedRuntimePackage, StagingFailure> stage() const {
     return stageRuntimePackage(inputs(), keys_, kArchitecture, package().root());
@@ -76,6 +80,22 @@ TEST(RuntimePackageStagingTest, StagesAVerifiablePackageWithTheSameModesUnderAny
     EXPECT_EQ(permissionBits(root / "vaded-package.json"), 0644u);
     EXPECT_EQ(permissionBits(package.informationDictionaryFile()), 0644u);
   }
+}
+
+TEST(RuntimePackageStagingTest, TheInformationDictionaryNamesTheEnvironmentAndTheVersion) {
+  StagingInputs staging;
+  ASSERT_TRUE(staging.stage().has_value());
+  const auto dictionary = platform::InformationDictionary::ofPackage(staging.package());
+  ASSERT_TRUE(dictionary.has_value());
+  EXPECT_EQ(dictionary->string("WayfernCorvaneEnvironment"), "production");
+  EXPECT_EQ(dictionary->string("CFBundleShortVersionString"), "2.3.4");
+
+  staging.version = "";
+  const auto refused = staging.stage();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().reason, "the application version is empty");
+  EXPECT_EQ(platform::InformationDictionary::ofPackage(staging.package())->string("CFBundleShortVersionString"), "2.3.4")
+      << "the package staged before is kept";
 }
 
 TEST(RuntimePackageStagingTest, StagingAgainReplacesThePackageWhole) {

@@ -127,6 +127,27 @@ TEST(VodiDUDModelServiceTest, AConnectAppliesTheAnswerAndARejectionOfItsCredenti
             Result(std::unexpected(Failure::of(Case::credentialUnavailable))));
 }
 
+TEST(VodiDUDModelServiceTest, WithTheRelayDetachedARejectionStillAsksToConnectAgainAndSendsNothing) {
+  VodiDUDServiceWorld world;
+  connectAccount(world);
+  const foundation::Uuid sent = world.run(world.service().credentialRevision());
+  const auto commandsBefore = world.relayCommands();
+
+  world.run(world.service().cancelPendingWork());
+  const foundation::Uuid current = world.run(world.service().credentialRevision());
+  EXPECT_NE(current, sent) << "the detached relay's credential is no longer the current one";
+  EXPECT_FALSE(world.state().relaySynchronized);
+  world.run(world.service().handleAuthenticationRejection(sent));
+  EXPECT_EQ(world.state().phase, "connected") << "a rejection of the detached relay's credential is old news";
+
+  world.run(world.service().handleAuthenticationRejection(current));
+  const auto state = world.state();
+  EXPECT_EQ(state.phase, "reconnect");
+  EXPECT_EQ(state.failureCode, "credentialInvalid");
+  world.settle();
+  EXPECT_EQ(world.relayCommands(), commandsBefore);
+}
+
 TEST(VodiDUDModelServiceTest, AFailedConnectShowsWhyAndSendsNoCredential) {
   struct Scenario {
     const char* name;
@@ -202,6 +223,29 @@ TEST(VodiDUDModelServiceTest, ADisconnectDeletesTheCredentialAndWithdrawsItFromT
   EXPECT_FALSE(std::filesystem::exists(world.package().directory() / "refreshed"));
 }
 
+TEST(VodiDUDModelServiceTest, ADisconnectDuringASignInEndsTheSignInFirstAndTheConnectChangesNothingAfterIt) {
+  VodiDUDServiceWorld world;
+  world.script("status", kNotConnected);
+  world.startRelay();
+  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
+  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
+  auto connecting = world.spawn(world.service().connect());
+  world.runUntil([&] { return !world.openedPages.empty(); });
+  ASSERT_EQ(world.state().phase, "connecting");
+
+  EXPECT_EQ(world.run(world.service().disconnect()), Result());
+  EXPECT_EQ(world.wait(connecting), Result(std::unexpected(Failure::of(Case::cancelled))));
+  world.settle();
+  const auto state = world.state();
+  EXPECT_EQ(state.phase, "notConnected");
+  EXPECT_FALSE(state.accountID.has_value());
+  EXPECT_FALSE(state.failureCode.has_value());
+  // The slot is free: a new connect runs.
+  world.storeCredential("aaa.bbb.ccc", "acc-1");
+  world.script("login", connectedLine("acc-1"));
+  EXPECT_EQ(world.run(world.service().connect()), Result());
+}
+
 TEST(VodiDUDModelServiceTest, ADisconnectTheKeychainRefusesLeavesTheConnectionWorking) {
   VodiDUDServiceWorld world;
   connectAccount(world);
@@ -268,6 +312,36 @@ TEST(VodiDUDModelServiceTest, AUsageRefreshShowsTheWindowsOfTheConnectedAccountO
   EXPECT_EQ(state.phase, "connected");
 }
 
+TEST(VodiDUDModelServiceTest, TheMakersServiceIsSelectedWithoutAVodiDUDAccount) {
+  VodiDUDServiceWorld world;
+  world.script("status", kNotConnected);
+  world.startRelay();
+  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.routeSynchronized; });
+  EXPECT_EQ(world.run(world.service().selectService(ModelService::corvane)), Result());
+  const auto state = world.state();
+  EXPECT_EQ(state.phase, "notConnected");
+  EXPECT_TRUE(state.routeSynchronized);
+  EXPECT_EQ(state.selectedService, ModelService::corvane);
+  EXPECT_EQ(world.relayState("service"), quoted("corvane"));
+  EXPECT_EQ(world.relayState("serviceEpoch"), "2");
+}
+
+TEST(VodiDUDModelServiceTest, AUsageRefreshRunsOnlyForACredentialThatOutlivesTheRun) {
+  const struct {
+    double expiresIn;
+    bool runs;
+  } cases[] = {{30, false}, {50, true}};
+  for (const auto& [expiresIn, runs] : cases) {
+    VodiDUDServiceWorld world;
+    connectAccount(world, expiresIn);
+    const auto ran = world.package().directory() / "usage-ran";
+    world.script("usage", "record " + ran.string() + "\n" + connectedLine("acc-1", expiresIn));
+    world.run(world.service().refreshStatus());
+    EXPECT_EQ(std::filesystem::exists(ran), runs) << expiresIn;
+    EXPECT_EQ(world.state().phase, "connected") << expiresIn;
+  }
+}
+
 TEST(VodiDUDModelServiceTest, ASelectionCountsOnceTheRelayTookItAndIsStoredForTheNextStart) {
   VodiDUDServiceWorld world;
   connectAccount(world);
@@ -286,9 +360,7 @@ TEST(VodiDUDModelServiceTest, ASelectionCountsOnceTheRelayTookItAndIsStoredForTh
   EXPECT_EQ(world.relayState("serviceEpoch"), "1");
 }
 
-// Disabled: about one full-suite run in two, the retried route's state never arrives within 30 s; the
-// race is not found yet.
-TEST(VodiDUDModelServiceTest, DISABLED_ARouteUnreadableSettingsKeptFromTheRelayIsRetriedOnRequest) {
+TEST(VodiDUDModelServiceTest, ARouteUnreadableSettingsKeptFromTheRelayIsRetriedOnRequest) {
   VodiDUDServiceWorld world;
   const auto settingsFile = world.package().directory() / "settings" / "settings-v1.json";
   foundation::testing::writeTestFile(settingsFile, "{ not settings");

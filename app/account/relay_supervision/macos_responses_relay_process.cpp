@@ -19,6 +19,7 @@ extern char** environ;
 #include <limits>
 #include <chrono>
 #include <csignal>
+#include <utility>
 
 #include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/responses_relay_readiness.hpp"
@@ -40,7 +41,6 @@ constexpr std::size_t kVersionLineLimit = 128;
 constexpr std::uint64_t kLargestSequence = std::numeric_limits<std::uint64_t>::max();
 // Each of the wait for the channel and the exchange itself.
 constexpr auto kControlWait = std::chrono::seconds(5);
-constexpr auto kControlPoll = std::chrono::milliseconds(10);
 constexpr std::size_t kControlReadBytes = 512;
 constexpr std::size_t kControlAnswerBytes = 4'096;
 
@@ -212,6 +212,7 @@ MacOSResponsesRelayProcess::launch(const platform::ExecutableFile& executable, U
   child->unexpectedExitHandler = std::move(onUnexpectedExit);
   process_ = child;
   controlBusy_ = false;
+  wakeControlWaiters();
   controlUncertain_ = false;
   controlSequence_ = 0;
   corvaneEpoch_ = 0;
@@ -401,13 +402,16 @@ boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponses
   const std::shared_ptr<Child> child = process_;
   if (!child || !child->readinessAccepted || (expected && expected != child)) co_return fail(Case::unavailable);
 
-  // One exchange at a time; later callers wait their turn and take the next id.
+  // One exchange at a time; later callers wait until the one in flight ends, then look again and take
+  // the next id. The wait is woken by that end, not by a poll: on a test's virtual clock a poll would
+  // sleep until the test moved time.
   const auto channelDeadline = clock_.now() + kControlWait;
   while (controlBusy_) {
     if (process_ != child) co_return fail(Case::unavailable);
-    if (clock_.now() >= channelDeadline) co_return fail(Case::busy);
+    auto turn = std::make_shared<foundation::OneShot<bool>>();
+    controlWaiters_.push_back(turn);
     try {
-      co_await clock_.sleepFor(kControlPoll);
+      if (!co_await foundation::withDeadline(clock_, channelDeadline, turn->wait())) co_return fail(Case::busy);
     } catch (const boost::system::system_error&) {
       co_return fail(Case::busy);
     }
@@ -447,6 +451,7 @@ boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponses
 
   const bool sameChild = process_ == child;
   if (sameChild) controlBusy_ = false;
+  wakeControlWaiters();
   if (!outcome && written > 0 && outcome.error().kind != Case::rejected) {
     // Whatever happened to the command, the channel can no longer be trusted.
     if (sameChild) {
@@ -456,6 +461,10 @@ boost::asio::awaitable<MacOSResponsesRelayProcess::ControlResult> MacOSResponses
     }
   }
   co_return outcome;
+}
+
+void MacOSResponsesRelayProcess::wakeControlWaiters() {
+  for (const auto& waiter : std::exchange(controlWaiters_, {})) waiter->resume(true);
 }
 
 boost::asio::awaitable<MacOSResponsesRelayProcess::ControlValue<ResponsesRelayControlAcknowledgement>>

@@ -39,6 +39,7 @@
 #include "app/agent_runtime/process/lifecycle/vaded_responses_relay.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "foundation/concurrency/one_shot.hpp"
 #include "platform/child_process.hpp"
 
 namespace wayfern {
@@ -127,6 +128,7 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
   // One exchange with `expected` (the current child when null), on the strand.
   boost::asio::awaitable<ControlResult> exchange(ResponsesRelayControlRequest request, std::shared_ptr<Child> expected);
   // Writes the line and reads the acknowledgement, counting what was written.
+  void wakeControlWaiters();
   boost::asio::awaitable<ControlValue<ResponsesRelayControlAcknowledgement>> transfer(const std::shared_ptr<Child>& child,
                                                                                      const std::string& line,
                                                                                      std::size_t& written);
@@ -148,6 +150,8 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
   std::shared_ptr<Child> process_;
   // The control channel of the current launch.
   bool controlBusy_ = false;
+  // Exchanges waiting for the channel; woken to look again when an exchange ends or a child launches.
+  std::vector<std::shared_ptr<foundation::OneShot<bool>>> controlWaiters_;
   bool controlUncertain_ = false;
   std::uint64_t controlSequence_ = 0;
   std::uint64_t corvaneEpoch_ = 0;

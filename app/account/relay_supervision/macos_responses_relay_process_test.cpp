@@ -522,6 +522,31 @@ TEST_F(ResponsesRelayProcessTest, ARelayThatNeverAnswersTimesOutAndACommandWaiti
   EXPECT_TRUE(run(relay->terminateChild()));
 }
 
+TEST_F(ResponsesRelayProcessTest, ACommandThatFindsTheChannelBusyIsSentWhenTheOneInFlightEnds) {
+  // The clock never moves: the waiting command is woken by the end of the first exchange, not by time.
+  foundation::VirtualClock clock;
+  const auto record = directory_.path() / "control";
+  const auto relay =
+      supervisor(relayProgram({"--ack-split-ms", "50", "--record-control", record.string()}), {}, std::nullopt, &clock);
+  ASSERT_TRUE(run(relay->start(recordExits())).has_value());
+  auto first = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(1)), boost::asio::use_future);
+  auto second = boost::asio::co_spawn(io_, relay->sendControlCommand(vodidudCredential(1)), boost::asio::use_future);
+  auto third = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(2)), boost::asio::use_future);
+  runUntil([&] {
+    return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready &&
+           third.wait_for(0s) == std::future_status::ready;
+  });
+  EXPECT_TRUE(first.get().has_value());
+  EXPECT_TRUE(second.get().has_value());
+  EXPECT_TRUE(third.get().has_value());
+  std::vector<std::string> ids;
+  for (const auto& [kind, line] : readControlRecord(record)) {
+    if (kind == "command") ids.push_back(memberOf(line, "id"));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"})) << "one exchange at a time, each with the next id";
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
 TEST_F(ResponsesRelayProcessTest, EpochsThatWouldPassTheLargestValueAreRefusedBeforeAnythingIsSent) {
   const auto relay = supervisor(relayProgram({}));
   ASSERT_TRUE(run(relay->start(recordExits())).has_value());

@@ -3,7 +3,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "app/account/account_client/corvane_service_environment.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
@@ -12,7 +11,6 @@
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
-#include "platform/service_environment_name.hpp"
 #include "platform/system_log.hpp"
 
 namespace wayfern {
@@ -72,7 +70,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
     record(name, "observationFactory: window observation not built yet");
   }
 
-  auto runtime = composeRuntime(inputs);
+  auto runtime = composeRuntime(inputs, account);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeTheHistory) record(name, kNotBuiltYet);
   auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_);
@@ -128,19 +126,20 @@ void ApplicationComposition::record(std::string name, std::optional<std::string>
   services_.push_back({std::move(name), std::move(unavailableReason)});
 }
 
-AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs) {
-  // Until the account service gives them, the runtime's dependencies are the package's service
-  // environment and the model-service address of the environment variable.
-  const auto environmentText = bundle_ ? bundle_->string(platform::kServiceEnvironmentKey) : std::nullopt;
-  const auto environment = environmentText ? corvaneServiceEnvironmentFromRawValue(*environmentText) : std::nullopt;
-  const auto serviceBaseURL = inputs.environment.value(kServiceBaseURLVariable);
-  if (!environment || !serviceBaseURL || serviceBaseURL->empty() || !bundle_) {
+AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
+                                                           const CorvaneAccountCompositionResult& account) {
+  if (const auto* failure = account.access.failure()) return {AgentRuntimeCompositionFailure::corvaneAccount(*failure)};
+  if (!account.runtimeDependencies || !bundle_) {
     return {AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()};
   }
+  const CorvaneRuntimeDependencies& dependencies = *account.runtimeDependencies;
+  const auto replacedBaseURL = inputs.environment.value(kServiceBaseURLVariable);
+  const std::string serviceBaseURL =
+      replacedBaseURL && !replacedBaseURL->empty() ? *replacedBaseURL : dependencies.serviceBaseURL;
   const auto resources = inputs.package.resourcesDirectory();
   auto result = composeAgentRuntime(
-      {.serviceBaseURL = *serviceBaseURL,
-       .environment = *environment,
+      {.serviceBaseURL = serviceBaseURL,
+       .environment = dependencies.environment,
        .relayServiceName = std::nullopt,
        .resourceRoot = std::filesystem::is_directory(resources) ? std::optional(resources) : std::nullopt,
        .applicationPackage = inputs.package.root(),

@@ -35,7 +35,8 @@ namespace wayfern {
 
 class ApplicationComposition {
  public:
-  // The model-service address the agent runtime is composed with, until the account service gives it.
+  // Replaces the account's model-service address for the agent runtime: a local service, or an address
+  // nothing answers while the runtime is a stand-in.
   static constexpr const char* kServiceBaseURLVariable = "CORVANE_TALVO_SERVICE_BASE_URL";
 
   struct Inputs {
@@ -74,7 +75,7 @@ class ApplicationComposition {
 
  private:
   void record(std::string name, std::optional<std::string> unavailableReason);
-  AgentRuntimeService composeRuntime(const Inputs& inputs);
+  AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account);
 
   // The settings store blocks its executor for each read or write: a thread of its own.
   boost::asio::io_context settingsStore_;

@@ -67,6 +67,16 @@ class ApplicationCompositionTest : public ::testing::Test {
     throw std::runtime_error("the model catalog never loaded");
   }
 
+  static CorvaneAccountState accountStateAfterRefresh(ApplicationComposition& composition) {
+    using Case = CorvaneAccountState::Case;
+    for (int attempt = 0; attempt < 2'000; ++attempt) {
+      auto state = composition.run(composition.appModel()->corvaneAccountState()).get();
+      if (state.kind() != Case::idle && state.kind() != Case::refreshing) return state;
+      std::this_thread::sleep_for(10ms);
+    }
+    throw std::runtime_error("the account never left refreshing");
+  }
+
   TemporaryDirectory home_;
 };
 
@@ -74,8 +84,7 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, true);
   EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "available");
   EXPECT_EQ(reasonOf(*composition, "settings"), "available");
-  // The staged package names no version: the account is unavailable, the catalog is not.
-  EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "applicationVersionInvalid");
+  EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "available");
   EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), "available");
   EXPECT_EQ(reasonOf(*composition, "turnCostSnapshots"), "disabled");
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
@@ -84,8 +93,8 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   const auto ready = settledState(*composition);
   ASSERT_EQ(ready.kind(), Launch::ready) << ready.plainText();
   EXPECT_TRUE(std::holds_alternative<CorvaneModelCatalogState::Ready>(catalogStateAfterLoad(*composition).value));
-  EXPECT_EQ(composition->run(composition->appModel()->corvaneAccountState()).get(),
-            CorvaneAccountState(CorvaneAccountState::Idle{}));
+  // The first refresh finds no credential in the keychain: nobody is signed in, and no request was made.
+  EXPECT_EQ(accountStateAfterRefresh(*composition), CorvaneAccountState(CorvaneAccountState::SignedOut{}));
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
   EXPECT_EQ(composition->run(composition->appModel()->agentRuntimeLaunchState()).get().kind(), Launch::stopped);
   EXPECT_NE(::kill(ready.identity()->processIdentifier, 0), 0) << "the runtime process still runs";
@@ -122,23 +131,37 @@ TEST_F(ApplicationCompositionTest, DISABLED_TheHistoryCatalogListsTheRuntimesThr
   EXPECT_EQ(composition->run(composition->appModel()->stopAgentRuntime()).get(), std::nullopt);
 }
 
+TEST_F(ApplicationCompositionTest, TheRuntimeIsComposedFromTheAccountsDependenciesWithOrWithoutAnAddressReplacingTheirs) {
+  for (const bool withServiceAddress : {false, true}) {
+    auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, withServiceAddress);
+    EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "available") << withServiceAddress;
+    EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "available") << withServiceAddress;
+  }
+}
+
 TEST_F(ApplicationCompositionTest, WhatCannotBeComposedIsUnavailableWithItsReasonAndTheLaunchGoesOn) {
   TemporaryDirectory emptyPackage;
+  TemporaryDirectory unversionedPackage;
+  const platform::ApplicationPackage unversioned(unversionedPackage.path());
+  foundation::testing::writeTestFile(unversioned.informationDictionaryFile(), R"({"WayfernCorvaneEnvironment": "production"})");
+  std::filesystem::create_directories(unversioned.resourcesDirectory());
   const struct {
     std::filesystem::path package;
-    bool withServiceAddress;
     std::string catalogReason;
     std::string accountReason;
+    std::string runtimeReason;
   } cases[] = {
-      // No model-service address: the runtime's dependencies are missing.
-      {CT_STAGED_APPLICATION_PACKAGE, false, "available", "applicationVersionInvalid"},
+      // No version: the environment is known, so the catalog composes; the account and the runtime it
+      // would give its dependencies do not.
+      {unversionedPackage.path(), "available", "applicationVersionInvalid", "corvaneAccount(failure: applicationVersionInvalid)"},
       // No information dictionary: no service environment, so neither account, catalog nor runtime.
-      {emptyPackage.path(), true, "environmentUnavailable", "environmentConfigurationMissing"},
+      {emptyPackage.path(), "environmentUnavailable", "environmentConfigurationMissing", "corvaneAccount(failure: environmentConfigurationMissing)"},
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.package.string());
-    auto composition = compose(example.package, example.withServiceAddress);
-    EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "corvaneAccountDependenciesUnavailable");
+    // The model-service address of the environment replaces the account's, never stands in for it.
+    auto composition = compose(example.package, true);
+    EXPECT_EQ(reasonOf(*composition, "agentRuntime"), example.runtimeReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), example.catalogReason);
     EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), example.accountReason);
     EXPECT_EQ(composition->vadedHomeURL(), std::nullopt);

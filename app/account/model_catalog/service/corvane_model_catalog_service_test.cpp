@@ -101,9 +101,7 @@ TEST_F(CorvaneModelCatalogServiceTest, LoadsThePackagedCatalogOnceAndObserversSe
   EXPECT_EQ(*run(after->next()), *ready);
 }
 
-// Disabled: the test passes, then the process crashes at exit about one run in three (the failures it
-// records go to the process-wide non-fatal error queue); the cause is not found yet.
-TEST_F(CorvaneModelCatalogServiceTest, DISABLED_EveryFailedLoadIsPublishedAndLeavesNoCatalog) {
+TEST_F(CorvaneModelCatalogServiceTest, EveryFailedLoadIsPublishedAndLeavesNoCatalog) {
   const auto path = (resources_.path() / "CorvaneModelCatalog.json").string();
   struct Case {
     const char* name;

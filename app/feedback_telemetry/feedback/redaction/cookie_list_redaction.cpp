@@ -34,7 +34,9 @@ bool beginsWithHttpWord(std::string_view text) {
 
 // A status line or a request, trace, status, error, duration or retry field: what follows the cookies.
 bool endsCookieList(std::string_view trimmedSegment) {
-  static const IcuPattern field(R"((?i)^(?:request[_-]?id|trace[_-]?id|status|error|duration|retry)\s*[:=])");
+  // Never destroyed, like the rules: redaction runs on the error-reporting worker while the process ends.
+  static const IcuPattern& field =
+      *new IcuPattern(R"((?i)^(?:request[_-]?id|trace[_-]?id|status|error|duration|retry)\s*[:=])");
   return beginsWithHttpWord(trimmedSegment) || RE2::PartialMatch(trimmedSegment, field.compiled());
 }
 

@@ -139,8 +139,10 @@ struct Rules {
   std::uint32_t all = (std::uint32_t{1} << ordered.size()) - 1;
 };
 
+// Never destroyed: the error-reporting queue's worker still redacts reports while the process's static
+// objects are torn down.
 const Rules& rules() {
-  static const Rules compiled;
+  static const Rules& compiled = *new Rules;
   return compiled;
 }
 

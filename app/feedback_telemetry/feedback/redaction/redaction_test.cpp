@@ -1,6 +1,8 @@
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <unicode/uchar.h>
 
 #include "app/feedback_telemetry/feedback/redaction/redaction_shortcuts.hpp"
@@ -207,6 +209,24 @@ TEST(Redaction, InvalidUTF8ComesOutAsReplacementCharacters) {
   EXPECT_EQ(redactSensitiveText("token=\xC3", true), "token=[已隐藏]");
   const std::string redacted = redactSensitiveText(std::string("\"\xED\xA0\x80\" \0 password=\x80x", 20), false);
   EXPECT_TRUE(foundation::text::isValidUTF8(redacted)) << redacted;
+}
+
+// The error-reporting worker redacts what is left in its queue while the process ends, after the static
+// objects made later than it are gone. A handler registered before the rules were first used runs after
+// any static the rules would have made is destroyed.
+TEST(RedactionDeathTest, RedactsWhileTheProcessEnds) {
+  // A fresh process, in which no other test has used the rules yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          const std::string redacted = redactSensitiveText("cookie: a=b; request_id=r1; token=abc", true);
+          std::fprintf(stderr, "at exit: %s\n", redacted.c_str());
+        });
+        (void)redactSensitiveText("cookie: a=b; request_id=r1; token=abc", true);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "at exit: cookie: a=\\[已隐藏\\]; request_id=r1; token=\\[已隐藏\\]");
 }
 
 }  // namespace
