@@ -20,11 +20,7 @@ CorvaneTalvoErrorReportingQueue& CorvaneTalvoErrorReportingQueue::shared() {
   return queue;
 }
 
-CorvaneTalvoErrorReportingQueue::CorvaneTalvoErrorReportingQueue() : worker_([this] { runJobs(); }) {
-  // Reports redact their texts, and the process's queue runs what is left of them while the process
-  // ends: the redaction rules are made before this constructor completes, so they are destroyed after.
-  (void)redactSensitiveText("", true);
-}
+CorvaneTalvoErrorReportingQueue::CorvaneTalvoErrorReportingQueue() : worker_([this] { runJobs(); }) {}
 
 CorvaneTalvoErrorReportingQueue::~CorvaneTalvoErrorReportingQueue() {
   {
