@@ -197,4 +197,12 @@ boost::asio::awaitable<bool> ConversationFirstMessageCoordinator::isAbandoned() 
   return onStrand([this]() -> boost::asio::awaitable<bool> { co_return isAbandoned_; });
 }
 
+boost::asio::awaitable<std::optional<std::string>> ConversationFirstMessageCoordinator::recordedModelService(
+    ThreadID threadID) {
+  if (!modelServices_) co_return std::nullopt;
+  auto recorded = co_await modelServices_->load(std::move(threadID));
+  if (!recorded || !*recorded || (**recorded != "corvane" && **recorded != "vodidud")) co_return std::nullopt;
+  co_return **recorded;
+}
+
 }  // namespace wayfern

@@ -64,6 +64,9 @@ class ConversationFirstMessageCoordinator final : public foundation::Actor {
   // The thread a failed start left behind, if any; the web item records it for the page.
   boost::asio::awaitable<std::optional<ThreadID>> pendingThread();
   boost::asio::awaitable<bool> isAbandoned();
+  // The model service recorded for `threadID` ("corvane" or "vodidud"); none for anything else, a
+  // failed read, or no store.
+  boost::asio::awaitable<std::optional<std::string>> recordedModelService(ThreadID threadID);
 
   // Fills in the workspace members of thread-start params: "cwd", "runtimeWorkspaceRoots" [path] and
   // "allowProviderModelFallback" false, replacing what the page sent. Params that are no object are

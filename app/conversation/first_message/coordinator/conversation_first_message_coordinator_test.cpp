@@ -8,6 +8,7 @@
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/conversation/first_message/testing/recording_lease_release.hpp"
 
 namespace wayfern {
 namespace {
@@ -15,24 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using CoordinatorCase = ConversationFirstMessageCoordinatorFailure::Case;
 using testing::jsonValue;
-
-// The releases the coordinator asked for, from any thread. The bus's own release is not public yet.
-class RecordingLeaseRelease final : public ThreadAdoptionLeaseReleasing {
- public:
-  boost::asio::awaitable<void> releaseThreadAdoptionLease(ThreadID threadID) override {
-    std::lock_guard lock(mutex_);
-    released_.push_back(threadID.rawValue());
-    co_return;
-  }
-  std::vector<std::string> released() const {
-    std::lock_guard lock(mutex_);
-    return released_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> released_;
-};
 
 TEST(FirstMessageThreadParams, WorkspaceMembersReplaceThePagesAndOtherValuesPassUnchanged) {
   const auto completed = ConversationFirstMessageCoordinator::threadStartParametersWithWorkspace(
@@ -127,7 +110,7 @@ class FirstMessageCoordinatorTest : public testing::RunningBusFixture {
   }
 
   AgentRuntimeBus::Channel responses_;
-  std::shared_ptr<RecordingLeaseRelease> leases_ = std::make_shared<RecordingLeaseRelease>();
+  std::shared_ptr<testing::RecordingLeaseRelease> leases_ = std::make_shared<testing::RecordingLeaseRelease>();
   std::shared_ptr<ConversationFirstMessageCoordinator> coordinator_;
 };
 
