@@ -25,16 +25,20 @@ class FirstMessageStartTest : public testing::RunningBusFixture {
   std::filesystem::path workspace() const { return directory_.path() / "Workspaces" / "conversation"; }
 
   // The stand-in places thread-1 in the workspace; `rules` come first.
-  void composeConversation(const std::string& rules = "") {
+  void composeConversation(const std::string& rules = "", std::shared_ptr<ConversationModelServiceStore> modelServices = nullptr) {
     const std::string threadStart = R"({"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thread-1"}, "cwd": ")" +
                                     workspace().string() + R"("}}]})";
-    compose(R"({"rules": [)" + rules + (rules.empty() ? "" : ", ") + threadStart + "]}");
+    compose(R"({"rules": [)" + rules + (rules.empty() ? "" : ", ") + threadStart + "]}",
+            [modelServices](AgentRuntimeBus::Dependencies& dependencies) {
+              dependencies.conversationModelServices = modelServices;
+            });
     start();
     host_.bus = bus_;
     host_.channel = openChannel(AgentRuntimeDeliveryScope::runtime());
     host_.coordinator = std::make_shared<ConversationFirstMessageCoordinator>(
         io_.get_executor(), ConversationFirstMessageCoordinator::Dependencies{
-                                ConversationWorkspacePreparation::ready(io_.get_executor(), workspace()), leases_});
+                                ConversationWorkspacePreparation::ready(io_.get_executor(), workspace()), leases_,
+                                modelServices});
   }
 
   ConversationBridgeCommand command(ConversationBridgeCommandKind kind, std::string requestID, std::string_view params) {
@@ -191,6 +195,28 @@ TEST_F(FirstMessageStartTest, MalformedFirstMessagesAreRefusedBeforeTheRuntimeHe
   host_.commands.erase("stale");
   runFirstMessage(stale);
   EXPECT_EQ(host_.page.at(0).code, "documentNotCurrent");
+}
+
+TEST_F(FirstMessageStartTest, AThreadCreatedByAFailedFirstMessageIsRecordedForThePageAndFinishedByTheRetry) {
+  // A file where the model-service store's folder belongs fails its first write.
+  const auto storeDirectory = directory_.path() / "model-services";
+  foundation::testing::writeTestFile(storeDirectory, "");
+  auto store = ConversationModelServiceStore::create(io_.get_executor(), storeDirectory, blocking_);
+  composeConversation("", store);
+  runFirstMessage(firstMessage("first"));
+  ASSERT_EQ(host_.pageMessages("failure").size(), 1u);
+  EXPECT_EQ(host_.pageMessages("failure")[0].code, "conversationModelServicePersistenceFailed");
+  ASSERT_TRUE(host_.pendingCreated);
+  EXPECT_EQ(host_.pendingCreated->first.rawValue(), "thread-1");
+  EXPECT_FALSE(host_.thread);
+
+  std::filesystem::remove(storeDirectory);
+  host_.commands.clear();
+  runFirstMessage(firstMessage("again"));
+  ASSERT_EQ(host_.pageMessages("commandResult").size(), 1u);
+  EXPECT_EQ(host_.thread->rawValue(), "thread-1");
+  EXPECT_FALSE(host_.pendingCreated) << "adopting the thread clears the record";
+  EXPECT_EQ(std::ranges::count(requestMethods(), std::string("thread/start")), 1);
 }
 
 TEST_F(FirstMessageStartTest, ThreadSettingsNamingTheThreadFailAfterThePageMoved) {
