@@ -174,6 +174,7 @@ TEST_F(FirstMessageCoordinatorTest, AModelServiceNotRecordedIsRecordedByTheRetry
   EXPECT_EQ(failed.error().kind, CoordinatorCase::runtime);
   EXPECT_EQ(failed.error().busFailure->kind(), AgentRuntimeBusFailure::Case::modelServicePersistenceAfterThreadCreated);
   EXPECT_EQ(await(coordinator_->pendingThread())->rawValue(), "thread-1");
+  EXPECT_TRUE(await(coordinator_->prewarm(jsonValue("{}"), bus_))) << "a created thread needs no prewarming";
 
   std::filesystem::remove(storeDirectory);
   auto receipt = startFirstMessage();

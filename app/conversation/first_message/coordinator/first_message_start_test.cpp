@@ -290,7 +290,12 @@ TEST_F(FirstMessageStartTest, TheWorkspaceOfAThreadComesFromTheRuntimesRecordOnl
   EXPECT_EQ(resolve().value(), std::filesystem::path("/Users/a/project")) << "a set workspace asks nobody";
   EXPECT_EQ(std::ranges::count(requestMethods(), std::string("thread/read")), 2);
 
+  // Before the first message the coordinator's workspace serves, and is kept.
   host_.thread.reset();
+  host_.workspace.reset();
+  EXPECT_EQ(resolve().value(), workspace());
+  EXPECT_EQ(host_.workspace, workspace());
+
   host_.workspace.reset();
   host_.coordinator.reset();
   EXPECT_EQ(resolve().error().code(), "workspaceUnavailable");
