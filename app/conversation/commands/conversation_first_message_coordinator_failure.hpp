@@ -6,13 +6,14 @@
 #include <string>
 
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 struct ConversationFirstMessageCoordinatorFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case,
-    workspace,
+    workspace,                   // carries `workspaceFailure`
     activationClaim,
     runtime,                     // carries `busFailure`
     threadWorkspaceMissing,      // the three thread-workspace cases carry `threadID`
@@ -27,6 +28,7 @@ struct ConversationFirstMessageCoordinatorFailure {
   Case kind = Case::coordinatorAbandoned;
   std::optional<AgentRuntimeBusFailure> busFailure;
   std::optional<std::string> threadID;
+  std::optional<AgentWorkspaceProvisionerFailure> workspaceFailure;
 
   friend bool operator==(const ConversationFirstMessageCoordinatorFailure&,
                          const ConversationFirstMessageCoordinatorFailure&) = default;

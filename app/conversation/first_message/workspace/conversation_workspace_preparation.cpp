@@ -1,0 +1,33 @@
+#include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
+
+#include <utility>
+
+namespace wayfern {
+
+std::shared_ptr<ConversationWorkspacePreparation> ConversationWorkspacePreparation::ready(
+    const boost::asio::any_io_executor& executor, std::filesystem::path workspace) {
+  return std::shared_ptr<ConversationWorkspacePreparation>(
+      new ConversationWorkspacePreparation(executor, std::move(workspace), nullptr));
+}
+
+std::shared_ptr<ConversationWorkspacePreparation> ConversationWorkspacePreparation::pending(
+    const boost::asio::any_io_executor& executor, Pending pending, foundation::BlockingExecutor& blocking) {
+  return std::shared_ptr<ConversationWorkspacePreparation>(
+      new ConversationWorkspacePreparation(executor, std::move(pending), &blocking));
+}
+
+boost::asio::awaitable<ConversationWorkspacePreparation::Result> ConversationWorkspacePreparation::prepare() {
+  return onStrand([this]() -> boost::asio::awaitable<Result> {
+    if (const auto* workspace = std::get_if<std::filesystem::path>(&state_)) co_return *workspace;
+    // A second call while this one waits provisions the same directory again; both get the same path.
+    auto provision = [pending = std::get<Pending>(state_)] {
+      return pending.provisioner->provisionWorkspace(pending.bundleIdentifier, pending.workspaceID);
+    };
+    auto provisioned = co_await blocking_->run(std::move(provision));
+    if (!provisioned) co_return std::unexpected(ConversationWorkspacePreparationFailure{provisioned.error()});
+    state_ = *provisioned;
+    co_return *provisioned;
+  });
+}
+
+}  // namespace wayfern

@@ -1,0 +1,57 @@
+#pragma once
+// The workspace directory of a new conversation: known from the start (the home window's
+// conversations), or made on first use under the target application's folder of the agent
+// workspaces root (companion conversations). A failed making is tried again by the next call.
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "app/agent_runtime/model/agent_workspace_id.hpp"
+#include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+
+namespace wayfern {
+
+struct ConversationWorkspacePreparationFailure {
+  AgentWorkspaceProvisionerFailure provisioning;
+  friend bool operator==(const ConversationWorkspacePreparationFailure&,
+                         const ConversationWorkspacePreparationFailure&) = default;
+};
+
+class ConversationWorkspacePreparation final : public foundation::Actor {
+ public:
+  using Result = std::expected<std::filesystem::path, ConversationWorkspacePreparationFailure>;
+
+  struct Pending {
+    std::shared_ptr<const AgentWorkspaceProvisioner> provisioner;
+    std::string bundleIdentifier;
+    AgentWorkspaceID workspaceID;
+  };
+
+  // Ready from the start; never touches the file system.
+  static std::shared_ptr<ConversationWorkspacePreparation> ready(const boost::asio::any_io_executor& executor,
+                                                                 std::filesystem::path workspace);
+  // Made on first use by `pending.provisioner`, on `blocking` (which outlives the preparation).
+  static std::shared_ptr<ConversationWorkspacePreparation> pending(const boost::asio::any_io_executor& executor,
+                                                                   Pending pending, foundation::BlockingExecutor& blocking);
+
+  // The workspace directory; the same on every call once made.
+  boost::asio::awaitable<Result> prepare();
+
+ private:
+  using State = std::variant<Pending, std::filesystem::path>;
+  ConversationWorkspacePreparation(const boost::asio::any_io_executor& executor, State state,
+                                   foundation::BlockingExecutor* blocking)
+      : Actor(executor), state_(std::move(state)), blocking_(blocking) {}
+
+  State state_;
+  foundation::BlockingExecutor* const blocking_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,23 @@
+#pragma once
+// The conversation's workspace folder as the command handlers need it: already known, prepared by the
+// first-message coordinator, or read from the runtime's record of the thread.
+#include <expected>
+#include <filesystem>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/conversation/first_message/conversation_first_message_host.hpp"
+
+namespace wayfern {
+
+// Takes the thread's working directory ("cwd", or "thread"."cwd") of a runtime answer as the
+// conversation's workspace when none is set. True when the workspace now is, or already was, that
+// directory; false for an answer without one, or one that is no absolute standard path.
+bool adoptThreadWorkspace(ConversationFirstMessageHost& host, const VadedJSONValue& answer);
+
+// The workspace folder; a "thread/read" of the thread when only the runtime knows it.
+boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
+    ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBus> bus,
+    std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBus::Deadline deadline);
+
+}  // namespace wayfern
