@@ -77,6 +77,7 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
   transport.routes = [&systemRoutes](const std::string& url) {
     return systemRoutes.resolve(url, std::chrono::steady_clock::now() + proxy::kProxyResolutionBudget);
   };
+  transport.quickRoutes = [&systemRoutes](const std::string& url) { return systemRoutes.resolveWithoutScript(url); };
   asio::io_context io;
   auto server = RelayServer::open(io, RelayConfiguration{flags->upstreamBaseURL, flags->serviceName,
                                                          settings.vodiDUDResponsesURL, &control,

@@ -4,6 +4,8 @@
 
 #include <boost/url/parse.hpp>
 
+#include <variant>
+
 #include "foundation/json/json_text.hpp"
 
 namespace relay::proxy {
@@ -62,9 +64,17 @@ bool isLoopbackHost(std::string_view host) {
 
 }  // namespace
 
-std::expected<ProxyResolution, std::string> resolutionOfProxyText(const std::optional<std::string>& text,
-                                                                   ResolutionDeadline deadline,
-                                                                   std::string_view targetURL, PacResolver& pac) {
+namespace {
+
+// The system names a script that decides.
+struct ScriptDecides {
+  std::string scriptURL;
+  std::optional<std::string> script;
+  std::uint64_t generation = 0;
+};
+
+std::expected<std::variant<ProxyResolution, ScriptDecides>, std::string> decodeProxyText(
+    const std::optional<std::string>& text) {
   if (!text) return std::unexpected(std::string("system proxy resolution failed"));
   const auto document = foundation::readJson(*text);
   const auto* object = document ? document->ifObject() : nullptr;
@@ -85,8 +95,8 @@ std::expected<ProxyResolution, std::string> resolutionOfProxyText(const std::opt
   const auto* scriptURL = textMember(*object, "pacURL");
   const auto* script = textMember(*object, "pacScript");
   if ((scriptURL != nullptr && !scriptURL->empty()) || script != nullptr) {
-    return pac.resolve(deadline, targetURL, scriptURL != nullptr ? *scriptURL : "",
-                       script != nullptr ? std::optional<std::string_view>(*script) : std::nullopt, generation);
+    return ScriptDecides{scriptURL != nullptr ? *scriptURL : "",
+                         script != nullptr ? std::optional<std::string>(*script) : std::nullopt, generation};
   }
   if (routesValue == nullptr || routesValue->ifArray()->empty()) {
     return std::unexpected(std::string("empty system proxy result"));
@@ -98,6 +108,28 @@ std::expected<ProxyResolution, std::string> resolutionOfProxyText(const std::opt
     resolution.routes.push_back(std::move(*route));
   }
   return resolution;
+}
+
+}  // namespace
+
+std::expected<ProxyResolution, std::string> resolutionOfProxyText(const std::optional<std::string>& text,
+                                                                   ResolutionDeadline deadline,
+                                                                   std::string_view targetURL, PacResolver& pac) {
+  auto decoded = decodeProxyText(text);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  if (auto* resolution = std::get_if<ProxyResolution>(&*decoded)) return std::move(*resolution);
+  const auto& decides = std::get<ScriptDecides>(*decoded);
+  return pac.resolve(deadline, targetURL, decides.scriptURL,
+                     decides.script ? std::optional<std::string_view>(*decides.script) : std::nullopt, decides.generation);
+}
+
+std::optional<std::expected<ProxyResolution, std::string>> SystemProxyRoutes::resolveWithoutScript(std::string_view url) {
+  const auto parsed = boost::urls::parse_uri(url);
+  if (parsed && isLoopbackHost(parsed->host_address())) return ProxyResolution{{ProxyRoute::direct()}, 0, {}};
+  auto decoded = decodeProxyText(query_(url));
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  if (auto* resolution = std::get_if<ProxyResolution>(&*decoded)) return std::move(*resolution);
+  return std::nullopt;
 }
 
 std::expected<ProxyResolution, std::string> SystemProxyRoutes::resolve(std::string_view url,

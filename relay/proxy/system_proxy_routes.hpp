@@ -29,6 +29,8 @@ class SystemProxyRoutes {
   // "localhost" and loopback addresses go directly without a question; everything else within 10
   // seconds or the request's own deadline, whichever is sooner.
   std::expected<ProxyResolution, std::string> resolve(std::string_view url, ResolutionDeadline requestDeadline);
+  // The same answer when it needs no script (nothing that waits on the network); none otherwise.
+  std::optional<std::expected<ProxyResolution, std::string>> resolveWithoutScript(std::string_view url);
 
  private:
   SystemProxyQuery query_;

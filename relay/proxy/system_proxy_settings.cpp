@@ -3,11 +3,17 @@
 #include <arpa/inet.h>
 #include <gio/gio.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/url/parse.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -181,7 +187,10 @@ SystemProxySettings readSystemProxySettings(const std::vector<std::string>& envi
   return environmentSettings(environment);
 }
 
-std::string networkStateSnapshot() {
+namespace {
+
+// Interfaces, addresses and routes read whole (when change notifications cannot be had).
+std::string networkStateText() {
   std::string state;
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) == 0) {
@@ -198,7 +207,62 @@ std::string networkStateSnapshot() {
     }
     freeifaddrs(interfaces);
   }
-  return state + fileText("/proc/net/route") + fileText("/etc/resolv.conf");
+  return state + fileText("/proc/net/route");
+}
+
+// The kernel's notifications of link, address and route changes, counted: reading the whole state for
+// every request would cost more than the request's own hand-over.
+class NetworkChanges {
+ public:
+  NetworkChanges() {
+    socket_ = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (socket_ < 0) return;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    if (bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      close(socket_);
+      socket_ = -1;
+    }
+  }
+
+  // The count of changes seen so far; none when notifications cannot be had.
+  std::optional<std::uint64_t> count() {
+    if (socket_ < 0) return std::nullopt;
+    const std::lock_guard lock(mutex_);
+    char buffer[8192];
+    for (;;) {
+      const ssize_t received = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (received > 0 || (received < 0 && errno == ENOBUFS)) {
+        ++changes_;  // a lost notification counts as a change too
+        continue;
+      }
+      break;
+    }
+    return changes_;
+  }
+
+ private:
+  int socket_ = -1;
+  std::mutex mutex_;
+  std::uint64_t changes_ = 0;
+};
+
+// The name servers' file, by identity, size and time of change.
+std::string resolverConfigurationStamp() {
+  struct stat status {};
+  if (stat("/etc/resolv.conf", &status) != 0) return "no resolv.conf";
+  return std::to_string(status.st_ino) + ' ' + std::to_string(status.st_size) + ' ' +
+         std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+std::string networkStateSnapshot() {
+  static NetworkChanges changes;
+  const auto count = changes.count();
+  const std::string interfaces = count ? "network changes " + std::to_string(*count) : networkStateText();
+  return interfaces + '\n' + resolverConfigurationStamp();
 }
 
 std::uint64_t ProxyGenerationCounter::observe(const SystemProxySettings& settings,

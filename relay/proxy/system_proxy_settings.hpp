@@ -33,7 +33,8 @@ struct SystemProxySettings {
 // "https_proxy", "all_proxy" and "no_proxy" (either case) of `environment` ("NAME=value" entries).
 SystemProxySettings readSystemProxySettings(const std::vector<std::string>& environment);
 
-// Interfaces, addresses, routes and name servers, as one comparable text.
+// Interfaces, addresses, routes and name servers, as one comparable text: the count of the kernel's
+// change notifications (the whole state where they cannot be had) and the name servers' file stamp.
 std::string networkStateSnapshot();
 
 // The generation rule: the same settings and network state keep the generation, any change (or a

@@ -259,6 +259,16 @@ struct UpstreamClient::State {
     }
   }
 
+  // The routes in the order they are tried, and how old a reused connection may be.
+  void adoptRoutes(Transfer& transfer, const proxy::ProxyResolution& resolution) {
+    auto ordered = memory.ordered(resolution);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (ordered.newGeneration) generationStartedAt = now;
+    const auto age = std::chrono::nanoseconds(now - generationStartedAt.load());
+    transfer.connectionLifetime = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(age).count()));
+    transfer.routes = proxy::ProxyResolution{std::move(ordered.routes), resolution.generation, resolution.scope};
+  }
+
   // Resolves the routes of waiting transfers and hands them to the client's thread.
   void resolveRoutes() {
     for (;;) {
@@ -272,14 +282,7 @@ struct UpstreamClient::State {
       }
       auto& [ticket, transfer] = next;
       auto resolution = settings.routes(transfer->url);
-      if (resolution) {
-        auto ordered = memory.ordered(*resolution);
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        if (ordered.newGeneration) generationStartedAt = now;
-        const auto age = std::chrono::nanoseconds(now - generationStartedAt.load());
-        transfer->connectionLifetime = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(age).count()));
-        transfer->routes = proxy::ProxyResolution{std::move(ordered.routes), resolution->generation, resolution->scope};
-      }
+      if (resolution) adoptRoutes(*transfer, *resolution);
       {
         const std::lock_guard lock(mutex);
         resolving.erase(ticket);
@@ -367,8 +370,18 @@ UpstreamClient::Ticket UpstreamClient::start(UpstreamRequest request, std::share
   transfer->memory = &state_->memory;
   state_->configure(*transfer, request);
   curl_easy_setopt(transfer->easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::uintptr_t>(ticket)));
+  std::optional<std::expected<proxy::ProxyResolution, std::string>> quick;
   if (!state_->settings.routes) {
-    transfer->routes = proxy::ProxyResolution{{proxy::ProxyRoute::direct()}, 0, {}};
+    quick = proxy::ProxyResolution{{proxy::ProxyRoute::direct()}, 0, {}};
+  } else if (state_->settings.quickRoutes) {
+    quick = state_->settings.quickRoutes(transfer->url);
+  }
+  if (quick && !*quick) {
+    transfer->exchange->pushEnd(UpstreamEnd{UpstreamFailure{quick->error(), {"proxy_resolution"}, false, false}});
+    return ticket;
+  }
+  if (quick) {
+    state_->adoptRoutes(*transfer, **quick);
     {
       const std::lock_guard lock(state_->mutex);
       state_->toStart.emplace_back(ticket, std::move(transfer));

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct UpstreamClientSettings {
   // The routes of each request, tried in turn (resolved on a worker thread: it may block); none: every
   // request goes directly.
   std::function<std::expected<proxy::ProxyResolution, std::string>(const std::string& url)> routes = {};
+  // The routes when they can be had without waiting on the network (no script to fetch or run); none
+  // otherwise. Answered on the caller's thread, which saves the worker's hand-over.
+  std::function<std::optional<std::expected<proxy::ProxyResolution, std::string>>(const std::string& url)> quickRoutes = {};
 };
 
 class UpstreamClient {
