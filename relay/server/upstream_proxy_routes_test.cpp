@@ -75,8 +75,7 @@ struct UpstreamProxyRoutes : ::testing::Test {
     settings.certificateAuthorityFile = stand_ins::testCaCertificate();
     settings.routes = [this](const std::string&) -> std::expected<ProxyResolution, std::string> {
       const std::lock_guard lock(mutex);
-      const auto& next = resolutions.at(std::min(asked++, resolutions.size() - 1));
-      return next;
+      return resolutions.at(std::min(asked++, resolutions.size() - 1));
     };
     return settings;
   }
@@ -104,6 +103,16 @@ TEST_F(UpstreamProxyRoutes, AFailingProxyFallsBackAndIsTriedLastAfterwards) {
   EXPECT_EQ(refusingSocks.destinations().size(), 1u) << "the failed proxy now goes last";
   EXPECT_EQ(tunnel.destinations().size(), 1u) << "the tunnel's connection is used again";
   EXPECT_EQ(maker.requests().size(), 2u);
+
+  // New proxy settings or network state: what was learnt is forgotten, the source's order holds again.
+  {
+    const std::lock_guard lock(mutex);
+    resolutions.push_back({resolutions.front().routes, 2, ""});
+  }
+  const auto third = roundTrip(client);
+  ASSERT_FALSE(third.failure) << third.failure->text;
+  EXPECT_EQ(refusingSocks.destinations().size(), 2u);
+  EXPECT_EQ(maker.requests().size(), 3u);
 }
 
 TEST_F(UpstreamProxyRoutes, RefusalsThatAreNotTheRoutesOwnDoNotFallBack) {
