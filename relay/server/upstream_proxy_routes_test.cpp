@@ -140,6 +140,49 @@ TEST_F(UpstreamProxyRoutes, RefusalsThatAreNotTheRoutesOwnDoNotFallBack) {
   EXPECT_TRUE(maker.requests().empty()) << "no request fell back to the direct route";
 }
 
+TEST_F(UpstreamProxyRoutes, OnlyTheHttpsProxysOwnCertificateFallsBack) {
+  // An "https" proxy whose certificate no trusted authority vouches for: the next route carries it.
+  stand_ins::ProxyStandIn untrustedProxy({.tlsCertificateFile = stand_ins::testCaFile("other_ca.pem"),
+                                          .tlsKeyFile = stand_ins::testCaFile("other_ca.key")});
+  stand_ins::ProxyStandIn tunnel;
+  resolutions = {{{ProxyRoute::through("https://127.0.0.1:" + std::to_string(untrustedProxy.port())),
+                   httpProxy(tunnel.port())},
+                  1,
+                  ""}};
+  {
+    UpstreamClient client(settings());
+    const auto outcome = roundTrip(client);
+    ASSERT_FALSE(outcome.failure) << outcome.failure->text;
+    EXPECT_TRUE(untrustedProxy.destinations().empty());
+    EXPECT_EQ(tunnel.destinations().size(), 1u);
+  }
+
+  // A trusted "https" proxy carries the request itself.
+  stand_ins::ProxyStandIn trustedProxy({.tlsCertificateFile = stand_ins::testCaFile("server.pem"),
+                                        .tlsKeyFile = stand_ins::testCaFile("server.key")});
+  resolutions = {{{ProxyRoute::through("https://127.0.0.1:" + std::to_string(trustedProxy.port()))}, 1, ""}};
+  asked = 0;
+  {
+    UpstreamClient client(settings());
+    const auto outcome = roundTrip(client);
+    ASSERT_FALSE(outcome.failure) << outcome.failure->text;
+    EXPECT_EQ(trustedProxy.destinations(), std::vector{makerDestination(maker.port())});
+  }
+
+  // The upstream's own certificate failing behind a working proxy does not fall back.
+  stand_ins::ProxyStandIn second;
+  resolutions = {{{httpProxy(tunnel.port()), httpProxy(second.port())}, 1, ""}};
+  asked = 0;
+  UpstreamClientSettings distrusting = settings();
+  distrusting.certificateAuthorityFile = stand_ins::testCaFile("other_ca.pem");
+  UpstreamClient client(distrusting);
+  const auto outcome = roundTrip(client);
+  ASSERT_TRUE(outcome.failure.has_value());
+  EXPECT_EQ(tunnel.destinations().size(), 2u);
+  EXPECT_TRUE(second.destinations().empty()) << outcome.failure->text;
+  EXPECT_EQ(maker.requests().size(), 2u);
+}
+
 TEST_F(UpstreamProxyRoutes, WhenEveryRouteFailsTheLastFailureIsReported) {
   const auto refusedA = stand_ins::refusingLoopbackPort();
   const auto refusedB = stand_ins::refusingLoopbackPort();

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -38,7 +40,7 @@ std::uint16_t localPort(int descriptor) {
   return ntohs(address.sin_port);
 }
 
-bool sendAll(int descriptor, std::string_view bytes) {
+bool sendAllBytes(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t sent = send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent <= 0) return false;
@@ -61,17 +63,38 @@ int connectTo(const std::string& host, const std::string& port) {
   return connected ? descriptor : -1;
 }
 
+// The client's side of a proxy connection: plain, or TLS over the socket.
+struct ClientSide {
+  int descriptor = -1;
+  SSL* tls = nullptr;
+
+  ssize_t receive(char* into, std::size_t size) const {
+    if (tls == nullptr) return recv(descriptor, into, size, 0);
+    const int received = SSL_read(tls, into, static_cast<int>(size));
+    return received > 0 ? received : -1;
+  }
+  bool sendAll(std::string_view bytes) const {
+    if (tls == nullptr) return sendAllBytes(descriptor, bytes);
+    return bytes.empty() || SSL_write(tls, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+  }
+  bool hasBuffered() const { return tls != nullptr && SSL_pending(tls) > 0; }
+};
+
 // Copies bytes both ways until either side closes.
-void tunnel(int client, int upstream) {
-  pollfd both[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+void tunnel(const ClientSide& client, int upstream) {
+  pollfd both[2] = {{client.descriptor, POLLIN, 0}, {upstream, POLLIN, 0}};
   char buffer[16384];
   for (;;) {
-    if (poll(both, 2, -1) <= 0) return;
-    for (int i = 0; i < 2; ++i) {
-      if ((both[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t received = recv(both[i].fd, buffer, sizeof buffer, 0);
-      if (received <= 0 || !sendAll(both[1 - i].fd, std::string_view(buffer, static_cast<std::size_t>(received)))) return;
+    if (!client.hasBuffered() && poll(both, 2, -1) <= 0) return;
+    if (client.hasBuffered() || (both[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t received = client.receive(buffer, sizeof buffer);
+      if (received <= 0 || !sendAllBytes(upstream, std::string_view(buffer, static_cast<std::size_t>(received)))) return;
     }
+    if ((both[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t received = recv(upstream, buffer, sizeof buffer, 0);
+      if (received <= 0 || !client.sendAll(std::string_view(buffer, static_cast<std::size_t>(received)))) return;
+    }
+    both[0].revents = both[1].revents = 0;
   }
 }
 
@@ -97,16 +120,34 @@ struct ProxyStandIn::State {
   std::vector<std::thread> threads;
   bool stopping = false;
   std::thread acceptor;
+  SSL_CTX* tls = nullptr;
 
   void record(std::string destination) {
     const std::lock_guard lock(mutex);
     destinations.push_back(std::move(destination));
   }
 
-  void serveConnect(int client) {
+  void serveConnect(int descriptor) {
+    ClientSide client{descriptor, nullptr};
+    if (tls != nullptr) {
+      client.tls = SSL_new(tls);
+      SSL_set_fd(client.tls, descriptor);
+      if (SSL_accept(client.tls) != 1) {
+        SSL_free(client.tls);
+        return;
+      }
+    }
+    serveConnectRequest(client);
+    if (client.tls != nullptr) {
+      SSL_shutdown(client.tls);
+      SSL_free(client.tls);
+    }
+  }
+
+  void serveConnectRequest(const ClientSide& client) {
     std::string head;
     char byte = 0;
-    while (!head.ends_with("\r\n\r\n") && head.size() < 65536 && recv(client, &byte, 1, 0) == 1) head.push_back(byte);
+    while (!head.ends_with("\r\n\r\n") && head.size() < 65536 && client.receive(&byte, 1) == 1) head.push_back(byte);
     if (!head.starts_with("CONNECT ")) return;
     const std::string destination = head.substr(8, head.find(' ', 8) - 8);
     record(destination);
@@ -115,7 +156,7 @@ struct ProxyStandIn::State {
                              ? connectTo(destination.substr(0, colon), destination.substr(colon + 1))
                              : -1;
     const int status = options.connectStatus == 200 && upstream < 0 ? 502 : options.connectStatus;
-    if (!sendAll(client, "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n\r\n") || upstream < 0) {
+    if (!client.sendAll("HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n\r\n") || upstream < 0) {
       if (upstream >= 0) close(upstream);
       return;
     }
@@ -140,11 +181,11 @@ struct ProxyStandIn::State {
     const int upstream = options.socksReply == 90 ? connectTo(address, std::to_string(destinationPort)) : -1;
     const unsigned char code = static_cast<unsigned char>(options.socksReply == 90 && upstream < 0 ? 91 : options.socksReply);
     const char reply[8] = {0, static_cast<char>(code), 0, 0, 0, 0, 0, 0};
-    if (!sendAll(client, std::string_view(reply, sizeof reply)) || upstream < 0) {
+    if (!sendAllBytes(client, std::string_view(reply, sizeof reply)) || upstream < 0) {
       if (upstream >= 0) close(upstream);
       return;
     }
-    tunnel(client, upstream);
+    tunnel(ClientSide{client, nullptr}, upstream);
     close(upstream);
   }
 
@@ -171,6 +212,14 @@ struct ProxyStandIn::State {
 
 ProxyStandIn::ProxyStandIn(ProxyStandInOptions options) : state_(std::make_unique<State>()) {
   state_->options = options;
+  if (!options.tlsCertificateFile.empty()) {
+    state_->tls = SSL_CTX_new(TLS_server_method());
+    if (state_->tls == nullptr ||
+        SSL_CTX_use_certificate_chain_file(state_->tls, options.tlsCertificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(state_->tls, options.tlsKeyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+      throw std::runtime_error("proxy stand-in: cannot load its TLS identity");
+    }
+  }
   state_->listener = listenOnLoopback(0);
   state_->port = localPort(state_->listener);
   state_->acceptor = std::thread([state = state_.get()] { state->accept(); });
@@ -187,6 +236,7 @@ ProxyStandIn::~ProxyStandIn() {
   for (auto& thread : state_->threads) thread.join();
   for (const int connection : state_->connections) close(connection);
   close(state_->listener);
+  if (state_->tls != nullptr) SSL_CTX_free(state_->tls);
 }
 
 std::uint16_t ProxyStandIn::port() const { return state_->port; }

@@ -1,6 +1,6 @@
 #pragma once
-// A proxy on the loopback interface for tests: an HTTP proxy that tunnels CONNECT requests, or a SOCKS4
-// proxy, answering with the status or reply code the test chose and recording every destination it
+// A proxy on the loopback interface for tests: an HTTP proxy that tunnels CONNECT requests (over TLS
+// when given an identity), or a SOCKS4 proxy, answering with the status or reply code the test chose and recording every destination it
 // was asked for. It runs on threads of its own until destroyed.
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,9 @@ struct ProxyStandInOptions {
   Kind kind = Kind::httpConnect;
   int connectStatus = 200;  // httpConnect: the CONNECT answer's status; only 200 tunnels
   int socksReply = 90;      // socks4: the reply code; only 90 tunnels
+  // httpConnect: speak TLS to the client first (an "https" proxy) with this certificate chain and key.
+  std::string tlsCertificateFile = {};
+  std::string tlsKeyFile = {};
 };
 
 class ProxyStandIn {
