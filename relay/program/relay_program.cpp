@@ -16,10 +16,13 @@
 #include <optional>
 #include <thread>
 
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/files/write_all.hpp"
 #include "relay/control/relay_control_channel.hpp"
 #include "relay/diagnostics/relay_diagnostic_sink.hpp"
 #include "relay/program/relay_flags.hpp"
+#include "relay/proxy/system_proxy_routes.hpp"
+#include "relay/proxy/system_proxy_settings.hpp"
 #include "relay/server/relay_server.hpp"
 
 namespace relay {
@@ -66,10 +69,19 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
 
   RelayControlState control;
   RelayDiagnosticSink diagnostics(STDERR_FILENO);
+  // Every upstream request leaves through the routes of the system's proxy settings.
+  const foundation::SystemClock clock;
+  proxy::PacResolver scripts(clock);
+  proxy::SystemProxyRoutes systemRoutes(&proxy::resolveProxy, scripts);
+  UpstreamClientSettings transport = settings.transport;
+  transport.routes = [&systemRoutes](const std::string& url) {
+    return systemRoutes.resolve(url, std::chrono::steady_clock::now() + proxy::kProxyResolutionBudget);
+  };
+  transport.quickRoutes = [&systemRoutes](const std::string& url) { return systemRoutes.resolveWithoutScript(url); };
   asio::io_context io;
   auto server = RelayServer::open(io, RelayConfiguration{flags->upstreamBaseURL, flags->serviceName,
                                                          settings.vodiDUDResponsesURL, &control,
-                                                         flags->recoveryMediaDirectory, settings.transport, &diagnostics});
+                                                         flags->recoveryMediaDirectory, transport, &diagnostics});
   if (!server) return fail(server.error());
   if (!(*server)->listensOnLoopback()) return fail("listener did not return an ephemeral loopback address");
 

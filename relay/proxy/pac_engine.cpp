@@ -10,6 +10,8 @@
 #include <duktape.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/contract/contract_violation.hpp"
 #include "relay/proxy/pac_utility_library.hpp"
@@ -20,6 +22,7 @@ struct PacEngineHeap {
   duk_context* context = nullptr;
   std::atomic<std::int64_t> deadlineNanoseconds{0};
   std::atomic<bool> timedOut{false};
+  std::size_t allocatedBytes = 0;  // only the engine's own thread allocates
 
   ~PacEngineHeap() {
     if (context != nullptr) duk_destroy_heap(context);
@@ -45,6 +48,47 @@ extern "C" int relay_pac_engine_time_is_up(void* udata) {
 
 namespace relay::proxy {
 namespace {
+
+// Every block carries its size in front, so that the engine's total stays below its limit: a script that
+// allocates without end gets an out-of-memory error instead of the process's memory.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+void* pacAllocate(void* udata, duk_size_t size) {
+  auto& heap = *static_cast<PacEngineHeap*>(udata);
+  if (size > kPacEngineMemoryLimit - heap.allocatedBytes) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  heap.allocatedBytes += size;
+  return block + kBlockHeader;
+}
+
+void pacFree(void* udata, void* pointer) {
+  if (pointer == nullptr) return;
+  auto* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+  std::size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  static_cast<PacEngineHeap*>(udata)->allocatedBytes -= size;
+  std::free(block);
+}
+
+void* pacReallocate(void* udata, void* pointer, duk_size_t size) {
+  if (pointer == nullptr) return pacAllocate(udata, size);
+  if (size == 0) {
+    pacFree(udata, pointer);
+    return nullptr;
+  }
+  auto& heap = *static_cast<PacEngineHeap*>(udata);
+  auto* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+  std::size_t previous = 0;
+  std::memcpy(&previous, block, sizeof previous);
+  if (size > previous && size - previous > kPacEngineMemoryLimit - heap.allocatedBytes) return nullptr;
+  auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kBlockHeader));
+  if (grown == nullptr) return nullptr;
+  std::memcpy(grown, &size, sizeof size);
+  heap.allocatedBytes = heap.allocatedBytes - previous + size;
+  return grown + kBlockHeader;
+}
 
 void pacEngineFatal(void*, const char* message) {
   foundation::contractViolation(std::string("PAC engine fatal error: ") + (message != nullptr ? message : ""));
@@ -128,7 +172,7 @@ PacEngine::~PacEngine() = default;
 std::expected<std::unique_ptr<PacEngine>, std::string> PacEngine::compile(std::string_view script, Deadline deadline) {
   if (script.size() > kPacScriptLimit) return std::unexpected(std::string("PAC script exceeds 1 MiB"));
   auto heap = std::make_unique<PacEngineHeap>();
-  heap->context = duk_create_heap(nullptr, nullptr, nullptr, heap.get(), &pacEngineFatal);
+  heap->context = duk_create_heap(&pacAllocate, &pacReallocate, &pacFree, heap.get(), &pacEngineFatal);
   if (heap->context == nullptr) return std::unexpected(std::string("PAC script initialization failed"));
   duk_context* context = heap->context;
   definePacNative(context, "alert", &pacAlert, 1);

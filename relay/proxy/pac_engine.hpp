@@ -1,6 +1,6 @@
 #pragma once
 // PacEngine: one compiled proxy auto-configuration script in its own ECMAScript engine, with the
-// standard PAC utility functions. Every run (the script's set-up and each FindProxyForURL call) ends
+// standard PAC utility functions, in at most 64 MiB. Every run (the script's set-up and each FindProxyForURL call) ends
 // by its deadline: a script that loops is interrupted, and the engine is not used again afterwards.
 #include <chrono>
 #include <expected>
@@ -13,6 +13,8 @@ namespace relay::proxy {
 struct PacEngineHeap;
 
 inline constexpr std::size_t kPacScriptLimit = 1024 * 1024;
+// What one engine may allocate; beyond it the script meets an out-of-memory error.
+inline constexpr std::size_t kPacEngineMemoryLimit = 64 * 1024 * 1024;
 
 class PacEngine {
  public:

@@ -44,6 +44,7 @@ TEST(PacEngine, RefusesScriptsThatCannotAnswer) {
       {"function FindProxyForURL( {", "PAC script initialization failed"},
       {"throw new Error('no');", "PAC script initialization failed"},
       {"while (true) {}", std::string(kPacDeadlineExceeded)},
+      {"var s = 'x'; while (true) s = s + s;", "PAC script initialization failed"},
       {std::string(kPacScriptLimit + 1, ' '), "PAC script exceeds 1 MiB"},
   };
   for (const Case& c : cases) {
@@ -59,6 +60,7 @@ TEST(PacEngine, CallFailuresAndTheTimeOut) {
       if (host == "loop") { while (true) {} }
       if (host == "deep") { return "x" + FindProxyForURL(url, host); }
       if (host == "number") return 42;
+      if (host == "huge") { var s = "x"; while (true) s = s + s; }
       if (host == "resolveEx") return isResolvableEx(host) ? "DIRECT" : "PROXY p";
       throw new Error("refused");
     })js",
@@ -66,6 +68,8 @@ TEST(PacEngine, CallFailuresAndTheTimeOut) {
   ASSERT_TRUE(engine.has_value());
   EXPECT_EQ((*engine)->findProxyForURL("http://x/", "number", soon()).error(), "PAC result is not a string");
   EXPECT_EQ((*engine)->findProxyForURL("http://x/", "other", soon()).error(), "PAC script execution failed");
+  EXPECT_EQ((*engine)->findProxyForURL("http://x/", "huge", soon()).error(), "PAC script execution failed");
+  EXPECT_EQ((*engine)->findProxyForURL("http://x/", "number", soon()).error(), "PAC result is not a string");
   EXPECT_EQ((*engine)->findProxyForURL("http://x/", "deep", soon()).error(), "PAC script execution failed");
   EXPECT_EQ((*engine)->findProxyForURL("http://x/", "resolveEx", soon()).error(), "PAC script execution failed");
   const auto looped = (*engine)->findProxyForURL(

@@ -3,9 +3,16 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+
+#include "foundation/concurrency/system_clock.hpp"
+#include "relay/proxy/proxy_failover.hpp"
+#include "relay/server/proxy_attempt_failure.hpp"
 
 namespace relay {
 namespace {
@@ -16,6 +23,9 @@ constexpr long kIdleConnectionSeconds = 90;
 constexpr long kExpectContinueMs = 1000;
 constexpr long kIdleConnectionLimit = 8;
 constexpr long kConnectionsPerHost = 32;
+// Routes are resolved apart from the transfers: a script download may take seconds.
+constexpr int kRouteResolvers = 4;
+constexpr std::string_view kNoRoutes = "no system proxy candidates";
 
 struct Transfer {
   CURL* easy = nullptr;
@@ -28,6 +38,17 @@ struct Transfer {
   UpstreamHead head;
   bool headDelivered = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::string url;
+  // The routes in the order they are tried, and what this request learnt of them.
+  proxy::ProxyResolution routes;
+  std::size_t routeIndex = 0;
+  proxy::ProxyFailoverMemory* memory = nullptr;
+  proxy::ProxyFailoverMemory::Failures failures;
+  // A connection was handed to the request: from now on nothing falls back.
+  bool connected = false;
+  // Connections older than this (seconds) are not reused: they were made under older proxy settings
+  // or network state. 0: no limit.
+  long connectionLifetime = 0;
 
   ~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -69,6 +90,17 @@ size_t onBodyPiece(char* data, size_t size, size_t count, void* context) {
   return size * count;
 }
 
+// The connection (through its proxy, if any) is ready and the request is about to be sent.
+int onConnectionHandedOver(void* context, char*, char*, int, int) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  if (!transfer.connected) {
+    transfer.connected = true;
+    // Proxies that failed before this route worked are avoided from now on.
+    if (!transfer.failures.empty()) transfer.memory->commitFailures(transfer.routes.generation, transfer.failures);
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 UpstreamFailure failureOf(CURLcode code, const Transfer& transfer) {
   UpstreamFailure failure;
   failure.text = transfer.errorBuffer[0] != '\0' ? std::string(transfer.errorBuffer) : curl_easy_strerror(code);
@@ -96,6 +128,15 @@ curl_slist* headerLinesOf(const HeaderList& headers) {
 
 struct UpstreamClient::State {
   UpstreamClientSettings settings;
+  foundation::SystemClock clock;
+  proxy::ProxyFailoverMemory memory{clock};
+  std::atomic<std::int64_t> generationStartedAt{0};  // steady clock, nanoseconds
+  // Transfers whose routes are being resolved, guarded by `mutex`.
+  std::deque<std::pair<Ticket, std::unique_ptr<Transfer>>> toResolve;
+  std::set<Ticket> resolving;
+  std::set<Ticket> cancelledWhileResolving;
+  std::condition_variable resolveReady;
+  std::vector<std::thread> resolvers;
   CURLM* multi = nullptr;
   std::mutex mutex;
   std::vector<std::pair<Ticket, std::unique_ptr<Transfer>>> toStart;
@@ -130,14 +171,54 @@ struct UpstreamClient::State {
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
     curl_easy_setopt(easy, CURLOPT_EXPECT_100_TIMEOUT_MS, kExpectContinueMs);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 32768L);
-    // Direct connections only: no proxy from the environment.
+    // The route of each attempt is set when it begins; the environment's proxy settings never count.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnectionHandedOver);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
     if (!settings.certificateAuthorityFile.empty()) {
       curl_easy_setopt(easy, CURLOPT_CAINFO, settings.certificateAuthorityFile.c_str());
+      curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, settings.certificateAuthorityFile.c_str());
     }
     for (const auto& entry : settings.connectTo) transfer.connectTo = curl_slist_append(transfer.connectTo, entry.c_str());
     if (transfer.connectTo != nullptr) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer.connectTo);
+  }
+
+  // Starts the transfer on its current route; a route that cannot be used, or none left, ends it.
+  void beginAttempt(Ticket ticket, Transfer& transfer) {
+    const auto& routes = transfer.routes.routes;
+    if (transfer.routeIndex >= routes.size()) {
+      finish(ticket, UpstreamFailure{std::string(kNoRoutes), {"proxy_route"}, false, false});
+      return;
+    }
+    const proxy::ProxyRoute& route = routes[transfer.routeIndex];
+    if (!route.failure.empty()) {
+      finish(ticket, UpstreamFailure{route.failure, {"proxy_route"}, false, false});
+      return;
+    }
+    curl_easy_setopt(transfer.easy, CURLOPT_PROXY, route.url.c_str());
+    curl_easy_setopt(transfer.easy, CURLOPT_MAXLIFETIME_CONN, transfer.connectionLifetime);
+    curl_multi_add_handle(multi, transfer.easy);
+  }
+
+  // After a failed attempt: true when the transfer went on to its next route.
+  bool fellBack(Ticket ticket, Transfer& transfer, CURLcode code, UpstreamFailure& failure) {
+    const proxy::ProxyRoute& route = transfer.routes.routes[transfer.routeIndex];
+    const auto attempt = proxyAttemptFailure(transfer.easy, code, route.url.starts_with("https://"));
+    if (!attempt.text.empty()) failure.text = attempt.text;
+    if (transfer.connected || transfer.headDelivered || !proxy::canFallbackProxy(attempt.kind, attempt.fromProxyTls) ||
+        transfer.routeIndex + 1 >= transfer.routes.routes.size()) {
+      return false;
+    }
+    if (!route.url.empty()) transfer.failures.insert(transfer.memory->failureOf(transfer.routes, route));
+    curl_multi_remove_handle(multi, transfer.easy);
+    transfer.head = {};
+    transfer.errorBuffer[0] = '\0';
+    ++transfer.routeIndex;
+    beginAttempt(ticket, transfer);
+    return true;
   }
 
   void finish(Ticket ticket, std::optional<UpstreamFailure> failure) {
@@ -163,8 +244,9 @@ struct UpstreamClient::State {
       cancelling.swap(toCancel);
     }
     for (auto& [ticket, transfer] : starting) {
-      curl_multi_add_handle(multi, transfer->easy);
+      Transfer& started = *transfer;
       running.emplace(ticket, std::move(transfer));
+      beginAttempt(ticket, started);
     }
     for (const Ticket ticket : cancelling) {
       const auto found = running.find(ticket);
@@ -174,6 +256,44 @@ struct UpstreamClient::State {
     }
     for (const Ticket ticket : resuming) {
       if (const auto found = running.find(ticket); found != running.end()) curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
+    }
+  }
+
+  // The routes in the order they are tried, and how old a reused connection may be.
+  void adoptRoutes(Transfer& transfer, const proxy::ProxyResolution& resolution) {
+    auto ordered = memory.ordered(resolution);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (ordered.newGeneration) generationStartedAt = now;
+    const auto age = std::chrono::nanoseconds(now - generationStartedAt.load());
+    transfer.connectionLifetime = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(age).count()));
+    transfer.routes = proxy::ProxyResolution{std::move(ordered.routes), resolution.generation, resolution.scope};
+  }
+
+  // Resolves the routes of waiting transfers and hands them to the client's thread.
+  void resolveRoutes() {
+    for (;;) {
+      std::pair<Ticket, std::unique_ptr<Transfer>> next;
+      {
+        std::unique_lock lock(mutex);
+        resolveReady.wait(lock, [this] { return stopping || !toResolve.empty(); });
+        if (stopping) return;
+        next = std::move(toResolve.front());
+        toResolve.pop_front();
+      }
+      auto& [ticket, transfer] = next;
+      auto resolution = settings.routes(transfer->url);
+      if (resolution) adoptRoutes(*transfer, *resolution);
+      {
+        const std::lock_guard lock(mutex);
+        resolving.erase(ticket);
+        if (cancelledWhileResolving.erase(ticket) > 0) continue;
+        if (resolution) toStart.emplace_back(ticket, std::move(transfer));
+      }
+      if (!resolution) {
+        transfer->exchange->pushEnd(UpstreamEnd{UpstreamFailure{resolution.error(), {"proxy_resolution"}, false, false}});
+        continue;
+      }
+      curl_multi_wakeup(multi);
     }
   }
 
@@ -196,7 +316,12 @@ struct UpstreamClient::State {
         const CURLcode code = message->data.result;
         const auto found = running.find(ticket);
         if (found == running.end()) continue;
-        finish(ticket, code == CURLE_OK ? std::nullopt : std::optional(failureOf(code, *found->second)));
+        if (code == CURLE_OK) {
+          finish(ticket, std::nullopt);
+          continue;
+        }
+        UpstreamFailure failure = failureOf(code, *found->second);
+        if (!fellBack(ticket, *found->second, code, failure)) finish(ticket, std::move(failure));
       }
       for (const auto& exchange : touched) exchange->flushWake();
       touched.clear();
@@ -217,6 +342,9 @@ UpstreamClient::UpstreamClient(UpstreamClientSettings settings) : state_(std::ma
   curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
   curl_multi_setopt(state_->multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
   state_->thread = std::thread([state = state_.get()] { state->run(); });
+  if (state_->settings.routes) {
+    for (int i = 0; i < kRouteResolvers; ++i) state_->resolvers.emplace_back([state = state_.get()] { state->resolveRoutes(); });
+  }
 }
 
 UpstreamClient::~UpstreamClient() {
@@ -225,6 +353,8 @@ UpstreamClient::~UpstreamClient() {
     state_->stopping = true;
   }
   curl_multi_wakeup(state_->multi);
+  state_->resolveReady.notify_all();
+  for (auto& resolver : state_->resolvers) resolver.join();
   state_->thread.join();
   curl_multi_cleanup(state_->multi);
 }
@@ -236,13 +366,35 @@ UpstreamClient::Ticket UpstreamClient::start(UpstreamRequest request, std::share
   transfer->body = std::move(request.body);
   transfer->exchange = std::move(exchange);
   transfer->touched = &state_->touched;
+  transfer->url = request.url;
+  transfer->memory = &state_->memory;
   state_->configure(*transfer, request);
   curl_easy_setopt(transfer->easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::uintptr_t>(ticket)));
+  std::optional<std::expected<proxy::ProxyResolution, std::string>> quick;
+  if (!state_->settings.routes) {
+    quick = proxy::ProxyResolution{{proxy::ProxyRoute::direct()}, 0, {}};
+  } else if (state_->settings.quickRoutes) {
+    quick = state_->settings.quickRoutes(transfer->url);
+  }
+  if (quick && !*quick) {
+    transfer->exchange->pushEnd(UpstreamEnd{UpstreamFailure{quick->error(), {"proxy_resolution"}, false, false}});
+    return ticket;
+  }
+  if (quick) {
+    state_->adoptRoutes(*transfer, **quick);
+    {
+      const std::lock_guard lock(state_->mutex);
+      state_->toStart.emplace_back(ticket, std::move(transfer));
+    }
+    curl_multi_wakeup(state_->multi);
+    return ticket;
+  }
   {
     const std::lock_guard lock(state_->mutex);
-    state_->toStart.emplace_back(ticket, std::move(transfer));
+    state_->resolving.insert(ticket);
+    state_->toResolve.emplace_back(ticket, std::move(transfer));
   }
-  curl_multi_wakeup(state_->multi);
+  state_->resolveReady.notify_one();
   return ticket;
 }
 
@@ -257,6 +409,10 @@ void UpstreamClient::resume(Ticket ticket) {
 void UpstreamClient::cancel(Ticket ticket) {
   {
     const std::lock_guard lock(state_->mutex);
+    if (state_->resolving.contains(ticket)) {
+      state_->cancelledWhileResolving.insert(ticket);
+      return;
+    }
     state_->toCancel.push_back(ticket);
   }
   curl_multi_wakeup(state_->multi);

@@ -27,8 +27,11 @@ struct RelayUpstreamPorts {
 class RelayProcess {
  public:
   explicit RelayProcess(RelayUpstreamPorts ports, std::vector<std::string> arguments = {"--upstream-base-url", makerBaseURL(),
-                                                                                         "--service-name", "corvane-talvo"})
-      : child_(start(ports, arguments)), output_(child_.standardOutput()), errors_(child_.standardError()) {}
+                                                                                         "--service-name", "corvane-talvo"},
+                        std::vector<std::string> extraEnvironment = {})
+      : child_(start(ports, arguments, std::move(extraEnvironment))),
+        output_(child_.standardOutput()),
+        errors_(child_.standardError()) {}
 
   // The port of the readiness line, after checking the line's shape.
   std::optional<std::uint16_t> readiness() {
@@ -56,13 +59,15 @@ class RelayProcess {
   foundation::testing::PipeReader& errors() { return errors_; }
 
  private:
-  static platform::ChildProcess start(RelayUpstreamPorts ports, const std::vector<std::string>& arguments) {
+  static platform::ChildProcess start(RelayUpstreamPorts ports, const std::vector<std::string>& arguments,
+                                      std::vector<std::string> environment) {
     const std::string connectTo = hostOf(CT_MODEL_ROUTER_BASE_URL) + ":443:127.0.0.1:" + std::to_string(ports.maker) + "," +
                                   hostOf(CT_VODIDUD_BACKEND_BASE_URL) + ":443:127.0.0.1:" + std::to_string(ports.vodiDUD);
-    auto child = platform::ChildProcess::spawn(
-        std::string(CT_RELAY_PROGRAM), arguments,
-        {"HOME=/nonexistent", "LANG=en_US.UTF-8", "PATH=/usr/bin:/bin", "CORVANE_TALVO_TEST_CONNECT_TO=" + connectTo,
-         "CORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate()});
+    environment.insert(environment.end(),
+                       {"HOME=/nonexistent", "LANG=en_US.UTF-8", "PATH=/usr/bin:/bin",
+                        "CORVANE_TALVO_TEST_CONNECT_TO=" + connectTo,
+                        "CORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate()});
+    auto child = platform::ChildProcess::spawn(std::string(CT_RELAY_PROGRAM), arguments, environment);
     if (!child) throw std::runtime_error("relay did not start: " + child.error().describe());
     return std::move(*child);
   }

@@ -13,6 +13,7 @@
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "app/feedback_telemetry/telemetry/relay_failure_reporting.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/text/utf8.hpp"
@@ -56,17 +57,16 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
       .readinessTimeoutMilliseconds = 10'000,
       .terminationTimeoutMilliseconds = 5'000,
   };
-  return [executor = inputs.executor, clock = inputs.processEnvironment.clock, reportError = inputs.reportError,
+  return [executor = inputs.executor, clock = inputs.processEnvironment.clock,
           configuration](const std::filesystem::path& recoveryMediaDirectory) -> std::shared_ptr<VadedResponsesRelay> {
     return MacOSResponsesRelayProcess::create(executor, *clock, configuration, recoveryMediaDirectory,
-                                              [reportError](const ResponsesRelayDiagnosticEvidence& evidence) {
-                                                reportError({"relay_stream", evidence.code(), evidence.jsonText(),
-                                                             evidence.reportAttributes()});
-                                              });
+                                              composedRelayDiagnosticHandler());
   };
 }
 
 }  // namespace
+
+MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler() { return &reportRelayFailureEvidence; }
 
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
     MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog) {

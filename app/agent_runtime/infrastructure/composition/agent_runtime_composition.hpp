@@ -15,6 +15,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
@@ -59,6 +60,10 @@ struct AgentRuntimeCompositionInputs {
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);
+
+// Where the composed relay's diagnostic evidence goes: one relay failure report each, for the
+// crash-report service.
+MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler();
 
 // The preparation run before each launch: writes the runtime's model catalog file from the packaged
 // catalog loaded at composition (agentModelCatalogInvalid or agentModelCatalogWriteFailed otherwise).

@@ -4,6 +4,8 @@
 
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 
 namespace wayfern {
 namespace {
@@ -105,6 +107,28 @@ TEST_F(AgentRuntimeCompositionTest, PersonalInstructionsYieldToAnOverrideAndMust
     if (c.withOverride) testing::writeTestFile(directory / "AGENTS.override.md", "Override.");
     EXPECT_EQ(readPersonalInstructions(directory), c.expected) << c.name;
   }
+}
+
+TEST(ComposedRelayDiagnosticHandler, ReportsEachEvidenceAsARelayFailureReport) {
+  const testing::ScopedRecordingClient client;
+  ResponsesRelayDiagnostic record;
+  record.schemaVersion = 1;
+  record.kind = "request";
+  record.occurredAt = "2026-12-17T10:00:00Z";
+  record.outcome = "upstream_transport_error";
+  record.readError = "connection reset";
+  const auto handler = composedRelayDiagnosticHandler();
+  handler(ResponsesRelayDiagnosticEvidence{record});
+  handler(ResponsesRelayDiagnosticEvidence{
+      ResponsesRelayDiagnosticChannelFailure::of(ResponsesRelayDiagnosticChannelFailure::Case::drainLimitReached)});
+  ASSERT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
+  const auto models = client->callsOf<platform::NonFatalExceptionModel>();
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].name, "ai.corvane.talvo.relay_stream.1");
+  EXPECT_TRUE(models[0].reason.starts_with("Relay observation: upstream_transport_error\nRead error: connection reset\n"))
+      << models[0].reason;
+  EXPECT_NE(models[1].reason.find(R"("failure_code" : "diagnostic_drain_limit_reached")"), std::string::npos)
+      << models[1].reason;
 }
 
 }  // namespace
