@@ -112,7 +112,8 @@ WebKitWebView* ConversationWebItem::makeWebView() {
 
   std::optional<ConversationWebKitWarmup::PreparedView> prepared;
   if (dependencies_.warmup != nullptr) prepared = dependencies_.warmup->takePreparedView();
-  if (!prepared) prepared.emplace(dependencies_.resourcesDirectory);
+  if (!prepared) prepared.emplace(dependencies_.resourcesDirectory, runtimeHome_);
+  fileAccess_ = prepared->fileAccess();
   WebKitWebView* view = prepared->releaseView();
 
   const WayfernLanguage language =

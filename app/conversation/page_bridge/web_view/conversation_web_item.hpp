@@ -27,6 +27,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace wayfern {
 
 class ConversationWebKitWarmup;
+struct ConversationFileAccessHandlers;
 
 class ConversationWebItem : public std::enable_shared_from_this<ConversationWebItem> {
  public:
@@ -88,6 +89,11 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   bool hasCommittedDocument() const { return hasCommittedDocument_; }
   // The current view, or nothing; not a reference the caller owns.
   WebKitWebView* webView() const;
+  // The agent runtime's home, where the views made from now on find the generated images; without one
+  // they serve none.
+  void setRuntimeHome(std::optional<std::filesystem::path> runtimeHome) { runtimeHome_ = std::move(runtimeHome); }
+  // The file-access handlers of the last view made (fresh, with nothing authorised, for every view).
+  const std::shared_ptr<ConversationFileAccessHandlers>& fileAccess() const { return fileAccess_; }
   // Shows the current view once the page reported its document ready.
   void revealDocument();
   const std::optional<std::string>& lastDocumentEndReason() const { return lastDocumentEndReason_; }
@@ -143,6 +149,8 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   std::optional<ConversationDocumentGeneration> generation_;
   std::optional<ConversationTransferEpoch> transferEpoch_;
   WebKitWebView* webView_ = nullptr;  // weak: cleared when the view is finalized
+  std::optional<std::filesystem::path> runtimeHome_;
+  std::shared_ptr<ConversationFileAccessHandlers> fileAccess_;
   bool hasCommittedDocument_ = false;
   bool initialNavigationAllowed_ = false;
   std::optional<std::string> lastDocumentEndReason_;
