@@ -23,6 +23,7 @@
 #include "foundation/json/json.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
+struct _GError;
 
 namespace wayfern {
 
@@ -136,6 +137,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   void copyLinkToClipboard(const std::string& url);
   void didFinishNavigation(WebKitWebView* view);
   void handleWebContentProcessTermination(WebKitWebView* view);
+  void reportNavigationFailure(WebKitWebView* view, bool provisional, const _GError* error);
   void receiveScriptMessage(const foundation::Json& body);
 
   Dependencies dependencies_;
@@ -152,6 +154,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   std::optional<std::filesystem::path> runtimeHome_;
   std::shared_ptr<ConversationFileAccessHandlers> fileAccess_;
   bool hasCommittedDocument_ = false;
+  bool documentLoadFailed_ = false;  // the current view's load failed; its finish does not commit
   bool initialNavigationAllowed_ = false;
   std::optional<std::string> lastDocumentEndReason_;
   std::optional<std::string> lastDocumentEndDetail_;
