@@ -191,11 +191,6 @@ TEST_F(ConversationWebItemBridgeTest, ThePageGetsReadyAndShowsTheThreadStreamedB
   EXPECT_FALSE(item_->deliveryNeedsRetry());
 }
 
-}  // namespace
-}  // namespace wayfern
-
-namespace wayfern {
-namespace {
 
 TEST_F(ConversationWebItemBridgeTest, AMebibyteFromTheRuntimeReachesThePageWhole) {
   const std::string text = mebibyteOfText();
@@ -285,11 +280,6 @@ TEST_F(ConversationWebItemBridgeTest, EachDocumentHasItsOwnChannelClosedWithTheB
             (std::unordered_set<AgentRuntimeDeliveryChannelID>{second}));
 }
 
-}  // namespace
-}  // namespace wayfern
-
-namespace wayfern {
-namespace {
 
 TEST_F(ConversationWebItemBridgeTest, ThePageShowsTheGeneratedImagesAndOnlyTheAttachmentsItsViewWasGiven) {
   compose();
@@ -319,6 +309,35 @@ TEST_F(ConversationWebItemBridgeTest, ThePageShowsTheGeneratedImagesAndOnlyTheAt
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->mediaType, "image/png");
   EXPECT_FALSE(bridge_->readAttachmentImage(attachmentURL(other)).has_value());
+}
+
+
+TEST_F(ConversationWebItemBridgeTest, ANewTaskPresentationReachesThePageWhichAnswersPrepared) {
+  compose();
+  start();
+  std::vector<ConversationWebItemID> prepared;
+  showItem("thread-1", AgentRuntimeService{bus_}, [&](ConversationWebItemBridge& bridge) {
+    answerWithEmptyLists(bridge);
+    bridge.setNewTaskPresentationPreparedHandler([&](const ConversationWebItemID& id) { prepared.push_back(id); });
+  });
+  ASSERT_TRUE(waitForConnectedPage());
+
+  std::optional<ConversationNewTaskPresentationStartResult> started;
+  item_->startNewTaskPresentation([&](ConversationNewTaskPresentationStartResult result) { started = result; });
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return started.has_value() && !prepared.empty(); }, 30s));
+  EXPECT_TRUE(started->isSuccess());
+  EXPECT_EQ(prepared, std::vector<ConversationWebItemID>{item_->webItemID()});
+  EXPECT_EQ(call("return document.body.classList.contains('is-preparing-new-task') ? 'preparing' : 'active';").text,
+            std::optional<std::string>("preparing"));
+
+  std::optional<ConversationNewTaskPresentationRestoreResult> restored;
+  item_->restoreNewTaskPresentation([&](ConversationNewTaskPresentationRestoreResult result) { restored = result; });
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return restored.has_value(); }, 30s));
+  EXPECT_TRUE(restored->isSuccess());
+  EXPECT_EQ(call("return document.body.classList.contains('is-preparing-new-task') ? 'preparing' : 'active';").text,
+            std::optional<std::string>("active"));
+  // The handler is called once.
+  EXPECT_EQ(prepared.size(), 1U);
 }
 
 }  // namespace
