@@ -15,7 +15,6 @@ class ConversationAuthorizedPaths {
   void authorize(const std::vector<std::string>& paths);
   // Whether the standardised form of `absolutePath` was authorised.
   bool contains(std::string_view absolutePath) const;
-  bool empty() const { return paths_.empty(); }
 
  private:
   std::set<std::string, std::less<>> paths_;

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_delivery_loop.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
 #include "app/conversation/page_bridge/delivery/webkit/webkit_conversation_page_scripting.hpp"
@@ -210,9 +211,13 @@ boost::asio::awaitable<void> ConversationWebItemBridge::executeBridgeCommand(Con
   co_await sendFailure(std::move(failure), command.requestID, command.generation);
 }
 
+// Read as the current view's attachment-image scheme would serve it: only authorised images.
 std::optional<ConversationAttachmentImage> ConversationWebItemBridge::readAttachmentImage(const std::string& url) {
-  if (!attachmentImageReader_) return std::nullopt;
-  return attachmentImageReader_(url);
+  const auto& fileAccess = dependencies_.item->fileAccess();
+  if (!fileAccess) return std::nullopt;
+  auto image = fileAccess->attachmentImageAccess.loadImage(url);
+  if (!image) return std::nullopt;
+  return ConversationAttachmentImage{std::move(image->mimeType), std::move(image->bytes)};
 }
 
 void ConversationWebItemBridge::presentInformationBlockPreview(ConversationInformationBlockPreview preview) {

@@ -55,7 +55,6 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
     observations_ = std::move(observations);
   }
   void setDeliveryAuthorizer(DeliveryAuthorizer authorizer) { deliveryAuthorizer_ = std::move(authorizer); }
-  void setAttachmentImageReader(ConversationAttachmentImageReader reader) { attachmentImageReader_ = std::move(reader); }
   void setInformationBlockPreviewPresenter(PreviewPresenter presenter) { previewPresenter_ = std::move(presenter); }
   void setAccountPricingOpenHandler(MessageHandler handler) { accountPricingOpenHandler_ = std::move(handler); }
   // Called once, with the item's identity, when the page reports its new-task presentation prepared;
@@ -129,7 +128,6 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   CommandExecutor commandExecutor_;
   std::shared_ptr<ConversationPageObservations> observations_;
   DeliveryAuthorizer deliveryAuthorizer_;
-  ConversationAttachmentImageReader attachmentImageReader_;
   PreviewPresenter previewPresenter_;
   MessageHandler accountPricingOpenHandler_;
   std::function<void(const ConversationWebItemID&)> newTaskPresentationPreparedHandler_;

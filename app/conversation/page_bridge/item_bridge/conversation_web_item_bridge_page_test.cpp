@@ -12,11 +12,14 @@
 
 #include "app/agent_runtime/bus/testing/cue_scenario.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "foundation/text/base64.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -65,6 +68,19 @@ std::size_t codePointCount(const std::string& text) {
   std::size_t count = 0;
   for (const unsigned char byte : text) count += (byte & 0xC0) != 0x80 ? 1 : 0;
   return count;
+}
+
+// A real PNG of `width` by `height` opaque pixels.
+std::string smallPNG(int width, int height) {
+  GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  gdk_pixbuf_fill(pixels, 0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(pixels, &buffer, &size, "png", nullptr, nullptr);
+  std::string png(buffer, size);
+  g_free(buffer);
+  g_object_unref(pixels);
+  return png;
 }
 
 class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
@@ -140,6 +156,14 @@ class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
         .text.value_or("");
   }
 
+  // What the page's <img> makes of `url`: its pixel size, or "error".
+  std::string pageImage(const std::string& url) {
+    return call("return await new Promise((resolve) => { const image = new Image();"
+                " image.onload = () => resolve(image.naturalWidth + 'x' + image.naturalHeight);"
+                " image.onerror = () => resolve('error'); image.src = " + foundation::writeJson(url).value() + "; });")
+        .text.value_or("");
+  }
+
   const ThreadID thread_ = ThreadID::initValidatingAppServerValue("thread-1").value();
   foundation::BlockingExecutor encoding_;
   platform::InMemoryUserDefaults defaults_;
@@ -167,11 +191,6 @@ TEST_F(ConversationWebItemBridgeTest, ThePageGetsReadyAndShowsTheThreadStreamedB
   EXPECT_FALSE(item_->deliveryNeedsRetry());
 }
 
-}  // namespace
-}  // namespace wayfern
-
-namespace wayfern {
-namespace {
 
 TEST_F(ConversationWebItemBridgeTest, AMebibyteFromTheRuntimeReachesThePageWhole) {
   const std::string text = mebibyteOfText();
@@ -259,6 +278,66 @@ TEST_F(ConversationWebItemBridgeTest, EachDocumentHasItsOwnChannelClosedWithTheB
   EXPECT_NE(second, first);
   EXPECT_EQ(await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs,
             (std::unordered_set<AgentRuntimeDeliveryChannelID>{second}));
+}
+
+
+TEST_F(ConversationWebItemBridgeTest, ThePageShowsTheGeneratedImagesAndOnlyTheAttachmentsItsViewWasGiven) {
+  compose();
+  start();
+  const std::string generatedName = "imagegen-8b0c3f5e-2a4d-4c1b-9e7f-0a1b2c3d4e5f.png";
+  foundation::testing::writeTestFile(home() / "generated_images" / generatedName, smallPNG(3, 2));
+  const auto attached = directory_.path() / "attached.png";
+  const auto other = directory_.path() / "other.png";
+  foundation::testing::writeTestFile(attached, smallPNG(5, 4));
+  foundation::testing::writeTestFile(other, smallPNG(5, 4));
+  showItem("thread-1", AgentRuntimeService{bus_}, [this](ConversationWebItemBridge& bridge) {
+    bridge.item()->setRuntimeHome(home());
+    answerWithEmptyLists(bridge);
+  });
+  ASSERT_TRUE(waitForConnectedPage());
+  item_->fileAccess()->attachmentImageAccess.authorize({attached.string()});
+
+  const auto attachmentURL = [](const std::filesystem::path& path) {
+    return "corvane-talvo-attachment-image://media/" + foundation::base64URLEncode(path.string());
+  };
+  EXPECT_EQ(pageImage("wayfern-generated-image://media/" + generatedName), "3x2");
+  EXPECT_EQ(pageImage("wayfern-generated-image://media/imagegen-00000000-0000-4000-8000-000000000000.png"), "error");
+  EXPECT_EQ(pageImage(attachmentURL(attached)), "5x4");
+  EXPECT_EQ(pageImage(attachmentURL(other)), "error");
+  // An information-block preview reads the same authorised images.
+  const auto image = bridge_->readAttachmentImage(attachmentURL(attached));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->mediaType, "image/png");
+  EXPECT_FALSE(bridge_->readAttachmentImage(attachmentURL(other)).has_value());
+}
+
+
+TEST_F(ConversationWebItemBridgeTest, ANewTaskPresentationReachesThePageWhichAnswersPrepared) {
+  compose();
+  start();
+  std::vector<ConversationWebItemID> prepared;
+  showItem("thread-1", AgentRuntimeService{bus_}, [&](ConversationWebItemBridge& bridge) {
+    answerWithEmptyLists(bridge);
+    bridge.setNewTaskPresentationPreparedHandler([&](const ConversationWebItemID& id) { prepared.push_back(id); });
+  });
+  ASSERT_TRUE(waitForConnectedPage());
+
+  std::optional<ConversationNewTaskPresentationStartResult> started;
+  item_->startNewTaskPresentation([&](ConversationNewTaskPresentationStartResult result) { started = result; });
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return started.has_value() && !prepared.empty(); }, 30s));
+  EXPECT_TRUE(started->isSuccess());
+  EXPECT_EQ(prepared, std::vector<ConversationWebItemID>{item_->webItemID()});
+  EXPECT_EQ(call("return document.body.classList.contains('is-preparing-new-task') ? 'preparing' : 'active';").text,
+            std::optional<std::string>("preparing"));
+
+  std::optional<ConversationNewTaskPresentationRestoreResult> restored;
+  item_->restoreNewTaskPresentation([&](ConversationNewTaskPresentationRestoreResult result) { restored = result; });
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return restored.has_value(); }, 30s));
+  EXPECT_TRUE(restored->isSuccess());
+  EXPECT_EQ(call("return document.body.classList.contains('is-preparing-new-task') ? 'preparing' : 'active';").text,
+            std::optional<std::string>("active"));
+  // The handler is called once.
+  EXPECT_EQ(prepared.size(), 1U);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
+#include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
+#include "app/feedback_telemetry/telemetry/reportable_error.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -35,6 +37,20 @@ foundation::Json scriptMessageBody(JSCValue* value) {
   auto body = foundation::readJson(text, options);
   g_free(text);
   return body ? std::move(*body) : foundation::Json(nullptr);
+}
+
+// A failed load as an error report; a load we cancelled ourselves, or refused by policy, is expected.
+ReportableError webViewReportableError(const GError* error) {
+  ReportableError reported;
+  reported.domain = g_quark_to_string(error->domain);
+  reported.code = error->code;
+  reported.description = reported.domain + " error " + std::to_string(error->code);
+  reported.debugDescription = error->message ? error->message : "";
+  reported.localizedDescription = reported.debugDescription;
+  reported.isExpectedOutcome = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                               g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                               WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  return reported;
 }
 
 // The menu's titles; every language shows the English texts until the string tables have them.
@@ -69,6 +85,12 @@ struct ConversationWebItem::ViewCallbacks {
     if (event != WEBKIT_LOAD_FINISHED) return;
     if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) item->didFinishNavigation(view);
   }
+  static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar*, GError* error, gpointer data) {
+    if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) {
+      item->reportNavigationFailure(view, event == WEBKIT_LOAD_STARTED, error);
+    }
+    return TRUE;  // no error page: the document stays loading until it is replaced
+  }
   static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) item->handleWebContentProcessTermination(view);
   }
@@ -100,6 +122,7 @@ bool ConversationWebItem::isCurrentView(WebKitWebView* view) const { return view
 WebKitWebView* ConversationWebItem::makeWebView() {
   tearDownDocument("make-web-view-replacement");
   hasCommittedDocument_ = false;
+  documentLoadFailed_ = false;
   initialNavigationAllowed_ = false;
   setDeliveryNeedsRetry(false);
   setDocumentLoading(true);
@@ -112,7 +135,8 @@ WebKitWebView* ConversationWebItem::makeWebView() {
 
   std::optional<ConversationWebKitWarmup::PreparedView> prepared;
   if (dependencies_.warmup != nullptr) prepared = dependencies_.warmup->takePreparedView();
-  if (!prepared) prepared.emplace(dependencies_.resourcesDirectory);
+  if (!prepared) prepared.emplace(dependencies_.resourcesDirectory, runtimeHome_);
+  fileAccess_ = prepared->fileAccess();
   WebKitWebView* view = prepared->releaseView();
 
   const WayfernLanguage language =
@@ -138,6 +162,8 @@ WebKitWebView* ConversationWebItem::makeWebView() {
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(&ViewCallbacks::decidePolicy),
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
   g_signal_connect_data(view, "load-changed", G_CALLBACK(&ViewCallbacks::loadChanged),
+                        new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
+  g_signal_connect_data(view, "load-failed", G_CALLBACK(&ViewCallbacks::loadFailed),
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&ViewCallbacks::processTerminated),
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
@@ -186,6 +212,8 @@ void ConversationWebItem::dismantleWebView(WebKitWebView* view) {
                                        reinterpret_cast<gpointer>(&ViewCallbacks::decidePolicy), nullptr);
   g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                        reinterpret_cast<gpointer>(&ViewCallbacks::loadChanged), nullptr);
+  g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                       reinterpret_cast<gpointer>(&ViewCallbacks::loadFailed), nullptr);
   g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                        reinterpret_cast<gpointer>(&ViewCallbacks::processTerminated), nullptr);
   dismissConversationLinkContextMenu(view);
@@ -390,12 +418,26 @@ void ConversationWebItem::copyLinkToClipboard(const std::string& url) {
   gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(webView_)), link->c_str());
 }
 
+// The engine ends a failed load with a finish as well; only a load that did not fail counts.
 void ConversationWebItem::didFinishNavigation(WebKitWebView* view) {
-  if (isCurrentView(view)) hasCommittedDocument_ = true;
+  if (!isCurrentView(view)) return;
+  if (std::exchange(documentLoadFailed_, false)) return;
+  hasCommittedDocument_ = true;
+}
+
+void ConversationWebItem::reportNavigationFailure(WebKitWebView* view, bool provisional, const GError* error) {
+  if (!isCurrentView(view) || error == nullptr) return;
+  documentLoadFailed_ = true;
+  recordNonFatalError(webViewReportableError(error),
+                      provisional ? "conversation_web_provisional_navigation" : "conversation_web_navigation");
 }
 
 void ConversationWebItem::handleWebContentProcessTermination(WebKitWebView* view) {
-  if (isCurrentView(view)) recoverFromWebContentTermination();
+  if (!isCurrentView(view)) return;
+  recordNonFatalError(reportableErrorFromTextForms("webContentProcessTerminated",
+                                                   "Wayfern.ConversationWebItem.webContentProcessTerminated", 0),
+                      "conversation_web");
+  recoverFromWebContentTermination();
 }
 
 void ConversationWebItem::receiveScriptMessage(const foundation::Json& body) {

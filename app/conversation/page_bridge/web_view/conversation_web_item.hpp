@@ -23,10 +23,12 @@
 #include "foundation/json/json.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
+struct _GError;
 
 namespace wayfern {
 
 class ConversationWebKitWarmup;
+struct ConversationFileAccessHandlers;
 
 class ConversationWebItem : public std::enable_shared_from_this<ConversationWebItem> {
  public:
@@ -88,6 +90,11 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   bool hasCommittedDocument() const { return hasCommittedDocument_; }
   // The current view, or nothing; not a reference the caller owns.
   WebKitWebView* webView() const;
+  // The agent runtime's home, where the views made from now on find the generated images; without one
+  // they serve none.
+  void setRuntimeHome(std::optional<std::filesystem::path> runtimeHome) { runtimeHome_ = std::move(runtimeHome); }
+  // The file-access handlers of the last view made (fresh, with nothing authorised, for every view).
+  const std::shared_ptr<ConversationFileAccessHandlers>& fileAccess() const { return fileAccess_; }
   // Shows the current view once the page reported its document ready.
   void revealDocument();
   const std::optional<std::string>& lastDocumentEndReason() const { return lastDocumentEndReason_; }
@@ -130,6 +137,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   void copyLinkToClipboard(const std::string& url);
   void didFinishNavigation(WebKitWebView* view);
   void handleWebContentProcessTermination(WebKitWebView* view);
+  void reportNavigationFailure(WebKitWebView* view, bool provisional, const _GError* error);
   void receiveScriptMessage(const foundation::Json& body);
 
   Dependencies dependencies_;
@@ -143,7 +151,10 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   std::optional<ConversationDocumentGeneration> generation_;
   std::optional<ConversationTransferEpoch> transferEpoch_;
   WebKitWebView* webView_ = nullptr;  // weak: cleared when the view is finalized
+  std::optional<std::filesystem::path> runtimeHome_;
+  std::shared_ptr<ConversationFileAccessHandlers> fileAccess_;
   bool hasCommittedDocument_ = false;
+  bool documentLoadFailed_ = false;  // the current view's load failed; its finish does not commit
   bool initialNavigationAllowed_ = false;
   std::optional<std::string> lastDocumentEndReason_;
   std::optional<std::string> lastDocumentEndDetail_;

@@ -11,6 +11,8 @@
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+#include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 
 namespace wayfern {
 namespace {
@@ -311,6 +313,52 @@ TEST_F(ConversationWebItemTest, AMissingPageIsAFailureAndNothingLoads) {
   item->completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome::succeeded());
   EXPECT_FALSE(readiness.has_value());
   EXPECT_FALSE(item->newTaskReplacementReadinessOutcome()->isSuccess());
+}
+
+// The reports recorded under `context`, once the reporting queue is idle.
+std::vector<platform::NonFatalExceptionModel> reportsOf(const testing::ScopedRecordingClient& client,
+                                                        std::string_view context) {
+  EXPECT_TRUE(CorvaneTalvoErrorReportingQueue::shared().waitUntilIdle(testing::kIdleDeadline));
+  std::vector<platform::NonFatalExceptionModel> found;
+  for (const auto& report : client->callsOf<platform::NonFatalExceptionModel>()) {
+    if (report.name.starts_with("ai.corvane.talvo." + std::string(context) + ".")) found.push_back(report);
+  }
+  return found;
+}
+
+TEST_F(ConversationWebItemTest, AFailedLoadIsReportedAndLeavesTheDocumentLoading) {
+  const testing::ScopedRecordingClient client;
+  const auto item = makeItem();
+  WebKitWebView* view = item->makeWebView();
+  // The page was there when the load began and is gone when the bundle scheme serves the request.
+  std::filesystem::remove(resources() / "WayfernConversation.html");
+  show(view);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !reportsOf(client, "conversation_web_provisional_navigation").empty(); }));
+  EXPECT_TRUE(item->isDocumentLoading());
+  EXPECT_FALSE(item->hasCommittedDocument());
+  EXPECT_EQ(count("documentReady"), 0U);
+}
+
+TEST_F(ConversationWebItemTest, ALostWebProcessIsReportedOnlyForTheCurrentView) {
+  const testing::ScopedRecordingClient client;
+  const auto item = makeItem();
+  WebKitWebView* first = item->makeWebView();
+  show(first);
+  ASSERT_NE(waitForMessage("documentReady"), nullptr);
+  WebKitWebView* second = item->makeWebView();
+  show(second);
+  ASSERT_NE(waitForMessage("documentReady", 1), nullptr);
+
+  webkit_web_view_terminate_web_process(first);
+  runMainLoopFor(std::chrono::milliseconds(500));
+  EXPECT_TRUE(reportsOf(client, "conversation_web").empty());
+  const foundation::Uuid revision = item->documentRevision();
+  webkit_web_view_terminate_web_process(second);
+  ASSERT_TRUE(runMainLoopUntil([&] { return item->documentRevision() != revision; }));
+  const auto reports = reportsOf(client, "conversation_web");
+  ASSERT_EQ(reports.size(), 1U);
+  EXPECT_NE(reports[0].reason.find("webContentProcessTerminated"), std::string::npos) << reports[0].reason;
+  EXPECT_FALSE(reports[0].returnAddresses.empty());
 }
 
 TEST_F(ConversationWebItemTest, TheFirstViewTakesTheWarmedViewOnlyOnceItFinishedLoading) {

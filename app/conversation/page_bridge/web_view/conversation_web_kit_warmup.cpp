@@ -4,13 +4,16 @@
 
 #include <utility>
 
+#include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_bundle_scheme_handler.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_view_environment.hpp"
 
 namespace wayfern {
 
-ConversationWebKitWarmup::PreparedView::PreparedView(const std::filesystem::path& resourcesDirectory)
-    : bundleHandler_(ConversationWebBundleSchemeHandler::make(resourcesDirectory)) {
+ConversationWebKitWarmup::PreparedView::PreparedView(const std::filesystem::path& resourcesDirectory,
+                                                     std::optional<std::filesystem::path> runtimeHome)
+    : bundleHandler_(ConversationWebBundleSchemeHandler::make(resourcesDirectory)),
+      fileAccess_(std::make_shared<ConversationFileAccessHandlers>(std::move(runtimeHome))) {
   WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -22,6 +25,7 @@ ConversationWebKitWarmup::PreparedView::PreparedView(const std::filesystem::path
   g_object_unref(settings);
   g_object_unref(session);
   attachConversationWebBundleHandler(view_, bundleHandler_);
+  attachConversationFileAccess(view_, fileAccess_);
 }
 
 ConversationWebKitWarmup::PreparedView::~PreparedView() {
@@ -29,13 +33,16 @@ ConversationWebKitWarmup::PreparedView::~PreparedView() {
 }
 
 ConversationWebKitWarmup::PreparedView::PreparedView(PreparedView&& other) noexcept
-    : view_(std::exchange(other.view_, nullptr)), bundleHandler_(std::move(other.bundleHandler_)) {}
+    : view_(std::exchange(other.view_, nullptr)),
+      bundleHandler_(std::move(other.bundleHandler_)),
+      fileAccess_(std::move(other.fileAccess_)) {}
 
 ConversationWebKitWarmup::PreparedView& ConversationWebKitWarmup::PreparedView::operator=(PreparedView&& other) noexcept {
   if (this != &other) {
     if (view_ != nullptr) g_object_unref(view_);
     view_ = std::exchange(other.view_, nullptr);
     bundleHandler_ = std::move(other.bundleHandler_);
+    fileAccess_ = std::move(other.fileAccess_);
   }
   return *this;
 }
@@ -43,8 +50,9 @@ ConversationWebKitWarmup::PreparedView& ConversationWebKitWarmup::PreparedView::
 WebKitWebView* ConversationWebKitWarmup::PreparedView::releaseView() { return std::exchange(view_, nullptr); }
 
 ConversationWebKitWarmup::ConversationWebKitWarmup(std::filesystem::path resourcesDirectory,
-                                                   std::chrono::milliseconds delay)
-    : resourcesDirectory_(std::move(resourcesDirectory)), delay_(delay) {}
+                                                   std::chrono::milliseconds delay,
+                                                   std::optional<std::filesystem::path> runtimeHome)
+    : resourcesDirectory_(std::move(resourcesDirectory)), delay_(delay), runtimeHome_(std::move(runtimeHome)) {}
 
 ConversationWebKitWarmup::~ConversationWebKitWarmup() { finish(); }
 
@@ -65,7 +73,7 @@ void ConversationWebKitWarmup::start() {
 void ConversationWebKitWarmup::prepare() {
   began_ = std::chrono::steady_clock::now();
   detachFromPreparedView();
-  prepared_.emplace(resourcesDirectory_);
+  prepared_.emplace(resourcesDirectory_, runtimeHome_);
   WebKitWebView* view = prepared_->view();
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer data) {
                      auto* warmup = static_cast<ConversationWebKitWarmup*>(data);

@@ -13,13 +13,16 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace wayfern {
 
 class ConversationWebBundleSchemeHandler;
+struct ConversationFileAccessHandlers;
 
 class ConversationWebKitWarmup {
  public:
   class PreparedView {
    public:
-    // `resourcesDirectory`: where the bundle scheme finds the page.
-    explicit PreparedView(const std::filesystem::path& resourcesDirectory);
+    // `resourcesDirectory`: where the bundle scheme finds the page; `runtimeHome`: where the generated
+    // images are (none when the runtime's home could not be located).
+    explicit PreparedView(const std::filesystem::path& resourcesDirectory,
+                          std::optional<std::filesystem::path> runtimeHome = std::nullopt);
     ~PreparedView();
     PreparedView(PreparedView&& other) noexcept;
     PreparedView& operator=(PreparedView&& other) noexcept;
@@ -28,18 +31,22 @@ class ConversationWebKitWarmup {
 
     WebKitWebView* view() const { return view_; }
     const std::shared_ptr<ConversationWebBundleSchemeHandler>& bundleHandler() const { return bundleHandler_; }
+    // The view's file-access handlers; authorising a path on them authorises it for this view only.
+    const std::shared_ptr<ConversationFileAccessHandlers>& fileAccess() const { return fileAccess_; }
     // Hands the view's reference to the caller, who unrefs it.
     WebKitWebView* releaseView();
 
    private:
     WebKitWebView* view_ = nullptr;  // one reference held
     std::shared_ptr<ConversationWebBundleSchemeHandler> bundleHandler_;
+    std::shared_ptr<ConversationFileAccessHandlers> fileAccess_;
   };
 
   static constexpr std::chrono::milliseconds kDelay{1000};
   static constexpr const char* kWarmupDocument = "<!doctype html><meta charset=utf-8><title></title>";
 
-  explicit ConversationWebKitWarmup(std::filesystem::path resourcesDirectory, std::chrono::milliseconds delay = kDelay);
+  explicit ConversationWebKitWarmup(std::filesystem::path resourcesDirectory, std::chrono::milliseconds delay = kDelay,
+                                    std::optional<std::filesystem::path> runtimeHome = std::nullopt);
   ~ConversationWebKitWarmup();
   ConversationWebKitWarmup(const ConversationWebKitWarmup&) = delete;
   ConversationWebKitWarmup& operator=(const ConversationWebKitWarmup&) = delete;
@@ -61,6 +68,7 @@ class ConversationWebKitWarmup {
 
   std::filesystem::path resourcesDirectory_;
   std::chrono::milliseconds delay_;
+  std::optional<std::filesystem::path> runtimeHome_;
   bool started_ = false;
   bool finished_ = false;
   unsigned delayedPreparation_ = 0;  // GLib source id; 0 when none

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_bundle_scheme_handler.hpp"
 
 namespace wayfern {
@@ -26,14 +27,42 @@ void serveBundleRequest(WebKitURISchemeRequest* request, gpointer) {
   handler->start(request);
 }
 
-// The generated-image, attachment and local-file schemes have no handler objects yet: their
-// requests fail, so the page shows a missing image or file rather than anything unchecked.
-void refuseUnservedRequest(WebKitURISchemeRequest* request, gpointer) {
-  static const GQuark domain = g_quark_from_static_string("wayfern-conversation-scheme");
-  const std::string message = std::string("no handler serves ") + webkit_uri_scheme_request_get_scheme(request);
-  GError* error = g_error_new_literal(domain, 1, message.c_str());
+GQuark fileAccessQuark() {
+  static const GQuark quark = g_quark_from_static_string("wayfern-conversation-file-access");
+  return quark;
+}
+
+void failFileAccessRequest(WebKitURISchemeRequest* request, const ConversationSchemeError& failure) {
+  GError* error = g_error_new_literal(g_quark_from_string(failure.domain.c_str()), failure.code, "");
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
+}
+
+// The whole body is handed over at once, with its length and media type; a request of a view without
+// handlers cannot be attributed.
+void serveFileAccessRequest(WebKitURISchemeRequest* request, gpointer) {
+  const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const auto handlers = view ? conversationFileAccessOf(view) : nullptr;
+  if (!handlers) {
+    failFileAccessRequest(request, {scheme, 1});
+    return;
+  }
+  auto answer = handlers->serve(scheme, webkit_uri_scheme_request_get_uri(request));
+  if (!answer) {
+    failFileAccessRequest(request, answer.error());
+    return;
+  }
+  auto* body = new std::string(std::move(answer->bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer held) { delete static_cast<std::string*>(held); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, answer->mimeType.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
 }
 
 }  // namespace
@@ -44,7 +73,7 @@ WebKitWebContext* conversationWebContext() {
     webkit_web_context_register_uri_scheme(made, "wayfern-conversation", serveBundleRequest, nullptr, nullptr);
     for (const char* scheme : {kConversationGeneratedImageScheme, kConversationAttachmentImageScheme,
                                kConversationAttachmentFileScheme, kConversationLocalFileScheme}) {
-      webkit_web_context_register_uri_scheme(made, scheme, refuseUnservedRequest, nullptr, nullptr);
+      webkit_web_context_register_uri_scheme(made, scheme, serveFileAccessRequest, nullptr, nullptr);
     }
     return made;
   }();
@@ -56,6 +85,18 @@ void attachConversationWebBundleHandler(WebKitWebView* view,
   g_object_set_qdata_full(G_OBJECT(view), bundleHandlerQuark(),
                           new std::shared_ptr<ConversationWebBundleSchemeHandler>(std::move(handler)),
                           [](gpointer held) { delete static_cast<std::shared_ptr<ConversationWebBundleSchemeHandler>*>(held); });
+}
+
+void attachConversationFileAccess(WebKitWebView* view, std::shared_ptr<ConversationFileAccessHandlers> handlers) {
+  g_object_set_qdata_full(G_OBJECT(view), fileAccessQuark(),
+                          new std::shared_ptr<ConversationFileAccessHandlers>(std::move(handlers)),
+                          [](gpointer held) { delete static_cast<std::shared_ptr<ConversationFileAccessHandlers>*>(held); });
+}
+
+std::shared_ptr<ConversationFileAccessHandlers> conversationFileAccessOf(WebKitWebView* view) {
+  auto* held = static_cast<std::shared_ptr<ConversationFileAccessHandlers>*>(
+      g_object_get_qdata(G_OBJECT(view), fileAccessQuark()));
+  return held ? *held : nullptr;
 }
 
 std::shared_ptr<ConversationWebBundleSchemeHandler> conversationWebBundleHandlerOf(WebKitWebView* view) {

@@ -11,6 +11,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace wayfern {
 
 class ConversationWebBundleSchemeHandler;
+struct ConversationFileAccessHandlers;
 
 inline constexpr const char* kConversationGeneratedImageScheme = "wayfern-generated-image";
 inline constexpr const char* kConversationAttachmentImageScheme = "corvane-talvo-attachment-image";
@@ -23,5 +24,10 @@ WebKitWebContext* conversationWebContext();
 // The bundle handler that serves `view`'s requests; the view keeps it alive until it is destroyed.
 void attachConversationWebBundleHandler(WebKitWebView* view, std::shared_ptr<ConversationWebBundleSchemeHandler> handler);
 std::shared_ptr<ConversationWebBundleSchemeHandler> conversationWebBundleHandlerOf(WebKitWebView* view);
+
+// The file-access handlers that serve `view`'s generated-image, attachment and local-file requests; the
+// view keeps them alive until it is destroyed.
+void attachConversationFileAccess(WebKitWebView* view, std::shared_ptr<ConversationFileAccessHandlers> handlers);
+std::shared_ptr<ConversationFileAccessHandlers> conversationFileAccessOf(WebKitWebView* view);
 
 }  // namespace wayfern

@@ -1,0 +1,168 @@
+// Figures of the conversation page bridge in a real WebKitGTK web view with our page (run it under a
+// virtual display, for example `xvfb-run -a <program>`): page load to "documentReady" from a warmed view
+// and from a cold one, the native-to-page latency of 1 KiB deliveries, and the throughput of framed
+// 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance.
+#include <gtk/gtk.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "platform/in_memory_user_defaults.hpp"
+
+namespace wayfern {
+namespace {
+
+using BenchClock = std::chrono::steady_clock;
+
+class BenchBrowser final : public ConversationExternalURLOpening {
+ public:
+  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+};
+
+bool iterateUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto end = BenchClock::now() + limit;
+  while (!condition()) {
+    if (BenchClock::now() > end) return false;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  return true;
+}
+
+double milliseconds(BenchClock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[index];
+}
+
+// One page: an item with our page in a window, joined to a bridge without a runtime.
+struct BenchPage {
+  BenchPage(const char* resources, ConversationWebKitWarmup* warmup, foundation::Clock& clock,
+            foundation::BlockingExecutor& encoding, platform::UserDefaults& defaults) {
+    item = ConversationWebItem::make({resources, std::string("thread-1"), std::nullopt,
+                                      [] { return WayfernLanguage::english; }, std::make_shared<BenchBrowser>(), warmup});
+    bridge = ConversationWebItemBridge::attach(
+        {item, AgentRuntimeService{AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()}, &clock,
+         &encoding, &defaults, {}});
+    view = item->makeWebView();
+    window = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_default_size(window, 800, 600);
+    gtk_window_set_child(window, GTK_WIDGET(view));
+    gtk_window_present(window);
+  }
+  ~BenchPage() {
+    item->dismantleWebView(view);
+    gtk_window_destroy(window);
+    g_object_unref(view);
+  }
+  bool ready() const { return !item->isDocumentLoading(); }
+
+  std::shared_ptr<ConversationWebItem> item;
+  std::shared_ptr<ConversationWebItemBridge> bridge;
+  WebKitWebView* view = nullptr;
+  GtkWindow* window = nullptr;
+};
+
+boost::asio::awaitable<void> timedDelivery(std::shared_ptr<ConversationWebItemBridge> bridge, VadedJSONValue message,
+                                           BenchClock::duration& took, bool& accepted, bool& done) {
+  const auto generation = *bridge->generation();
+  const auto start = BenchClock::now();
+  accepted = co_await bridge->deliverJSON(std::move(message), generation);
+  took = BenchClock::now() - start;
+  done = true;
+}
+
+// Delivers `message` and waits for the page's answer; the time, or nothing when the page refused it.
+std::optional<BenchClock::duration> deliverOnce(const BenchPage& page, const VadedJSONValue& message) {
+  BenchClock::duration took{};
+  bool accepted = false;
+  bool done = false;
+  boost::asio::co_spawn(GLibMainContextExecutor{}, timedDelivery(page.bridge, message, took, accepted, done),
+                        boost::asio::detached);
+  if (!iterateUntil([&] { return done; }) || !accepted) return std::nullopt;
+  return took;
+}
+
+VadedJSONValue payloadOf(std::size_t bytes) {
+  return VadedJSONObject{{"type", "benchPayload"}, {"text", std::string(bytes, 'x')}};
+}
+
+int run(const char* resources) {
+  foundation::SystemClock clock;
+  foundation::BlockingExecutor encoding;
+  platform::InMemoryUserDefaults defaults;
+
+  std::vector<double> warm;
+  std::vector<double> cold;
+  for (int round = 0; round < 5; ++round) {
+    ConversationWebKitWarmup warmup(resources, std::chrono::milliseconds(0));
+    warmup.start();
+    if (!iterateUntil([&] { return warmup.hasWarmView(); })) return 1;
+    const auto warmStart = BenchClock::now();
+    BenchPage warmed(resources, &warmup, clock, encoding, defaults);
+    if (!iterateUntil([&] { return warmed.ready(); })) return 1;
+    warm.push_back(milliseconds(BenchClock::now() - warmStart));
+
+    const auto coldStart = BenchClock::now();
+    BenchPage fresh(resources, nullptr, clock, encoding, defaults);
+    if (!iterateUntil([&] { return fresh.ready(); })) return 1;
+    cold.push_back(milliseconds(BenchClock::now() - coldStart));
+  }
+  std::printf("page load to documentReady: warm view median %.1f ms (min %.1f, max %.1f); cold view median %.1f ms\n",
+              percentile(warm, 0.5), *std::min_element(warm.begin(), warm.end()),
+              *std::max_element(warm.begin(), warm.end()), percentile(cold, 0.5));
+
+  BenchPage page(resources, nullptr, clock, encoding, defaults);
+  if (!iterateUntil([&] { return page.ready(); })) return 1;
+  const auto small = payloadOf(1024);
+  for (int warmupRound = 0; warmupRound < 50; ++warmupRound) deliverOnce(page, small);
+  std::vector<double> latencies;
+  for (int round = 0; round < 1000; ++round) {
+    const auto took = deliverOnce(page, small);
+    if (!took) {
+      std::printf("the page refused a 1 KiB delivery\n");
+      return 1;
+    }
+    latencies.push_back(milliseconds(*took));
+  }
+  std::printf("1 KiB delivery native to page (1,000): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
+
+  const auto large = payloadOf(1U << 20);
+  constexpr int kLargeDeliveries = 20;
+  const auto largeStart = BenchClock::now();
+  for (int round = 0; round < kLargeDeliveries; ++round) {
+    if (!deliverOnce(page, large)) {
+      std::printf("the page refused a framed delivery\n");
+      return 1;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(BenchClock::now() - largeStart).count();
+  std::printf("framed 1 MiB deliveries (%d, one after another): %.1f ms each, %.1f MiB/s\n", kLargeDeliveries,
+              seconds * 1000.0 / kLargeDeliveries, kLargeDeliveries / seconds);
+  return 0;
+}
+
+}  // namespace
+}  // namespace wayfern
+
+int main() {
+  gtk_init();
+  return wayfern::run(CT_CONVERSATION_PAGE_RESOURCES);
+}
