@@ -115,7 +115,9 @@ void AgentRuntimeRecoveryView::startObservation() {
     show();
   };
   boost::asio::co_spawn(executor_, followRecoveryAvailability(bus, std::move(deliver)),
-                        boost::asio::bind_cancellation_slot(observation_->cancel.slot(), [](std::exception_ptr) {}));
+                        // The signal outlives the task: its completion holds it.
+                        boost::asio::bind_cancellation_slot(observation_->cancel.slot(),
+                                                            [keep = observation_](std::exception_ptr) {}));
 }
 
 void AgentRuntimeRecoveryView::stopObservation() {

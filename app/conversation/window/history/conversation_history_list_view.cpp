@@ -26,10 +26,6 @@ HistoryRowParts* historyRowPartsOf(GtkListItem* item) {
   return static_cast<HistoryRowParts*>(g_object_get_data(G_OBJECT(item), "history-row-parts"));
 }
 
-void clearChildren(GtkWidget* box) {
-  while (GtkWidget* child = gtk_widget_get_first_child(box)) gtk_box_remove(GTK_BOX(box), child);
-}
-
 }  // namespace
 
 ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<ConversationHistoryListModel> model,
@@ -120,7 +116,7 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
                    }),
                    this);
 
-  listView_ = gtk_list_view_new(GTK_SELECTION_MODEL(selection_), factory);
+  listView_ = gtk_list_view_new(GTK_SELECTION_MODEL(g_object_ref(selection_)), factory);
   gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(listView_), TRUE);
   gtk_widget_set_margin_start(listView_, 8);
   gtk_widget_set_margin_end(listView_, 8);
@@ -141,6 +137,7 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
   gtk_widget_set_margin_start(stateBox_, 16);
   gtk_widget_set_margin_end(stateBox_, 16);
   gtk_widget_add_css_class(stateBox_, "conversation-history-state");
+  makeStates();
 
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), scrolled);
@@ -158,6 +155,38 @@ ConversationHistoryListView::~ConversationHistoryListView() {
   g_object_unref(selection_);
   g_object_unref(items_);
   g_object_unref(root_);
+}
+
+void ConversationHistoryListView::makeStates() {
+  loadingState_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_spinner_set_spinning(GTK_SPINNER(spinner), TRUE);
+  gtk_box_append(GTK_BOX(loadingState_), spinner);
+  gtk_box_append(GTK_BOX(loadingState_), gtk_label_new(conversationWindowText("home.history.loading").c_str()));
+
+  emptyState_ = gtk_label_new(conversationWindowText("home.history.empty").c_str());
+
+  failedState_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning-symbolic");
+  gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
+  GtkWidget* title = gtk_label_new(conversationWindowText("home.history.failed.title").c_str());
+  gtk_widget_add_css_class(title, "heading");
+  gtk_label_set_wrap(GTK_LABEL(title), TRUE);
+  gtk_label_set_justify(GTK_LABEL(title), GTK_JUSTIFY_CENTER);
+  GtkWidget* detail = gtk_label_new(conversationWindowText("home.history.failed.detail").c_str());
+  gtk_label_set_wrap(GTK_LABEL(detail), TRUE);
+  gtk_label_set_justify(GTK_LABEL(detail), GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(GTK_LABEL(detail), 28);
+  retryButton_ = gtk_button_new_with_label(conversationWindowText("common.retry").c_str());
+  gtk_widget_set_halign(retryButton_, GTK_ALIGN_CENTER);
+  g_signal_connect(retryButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto* self = static_cast<ConversationHistoryListView*>(data);
+                     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadsRetryClicked, Surface::conversation);
+                     self->model_->loadHistoryPage(self->callbacks_.searchTerm ? self->callbacks_.searchTerm() : std::string());
+                   }),
+                   this);
+  for (GtkWidget* part : {icon, title, detail, retryButton_}) gtk_box_append(GTK_BOX(failedState_), part);
+  for (GtkWidget* state : {loadingState_, emptyState_, failedState_}) gtk_box_append(GTK_BOX(stateBox_), state);
 }
 
 void ConversationHistoryListView::setLaunchState(const AgentRuntimeLaunchState& state) {
@@ -211,50 +240,16 @@ void ConversationHistoryListView::refreshItems() {
 }
 
 void ConversationHistoryListView::refreshOverlay() {
-  clearChildren(stateBox_);
   using Launch = AgentRuntimeLaunchState::Case;
   const auto launch = launchState_.kind();
   const bool silent = launch == Launch::unavailable || launch == Launch::failed || launch == Launch::stopped;
-  if (silent || !model_->threads().empty()) {
-    gtk_widget_set_visible(stateBox_, FALSE);
-    return;
-  }
-  gtk_widget_set_visible(stateBox_, TRUE);
+  const bool shown = !silent && model_->threads().empty();
+  gtk_widget_set_visible(stateBox_, shown);
   using State = ConversationHistoryListModel::State;
-  switch (model_->state()) {
-    case State::idle:
-    case State::loading: {
-      GtkWidget* spinner = gtk_spinner_new();
-      gtk_spinner_set_spinning(GTK_SPINNER(spinner), TRUE);
-      gtk_box_append(GTK_BOX(stateBox_), spinner);
-      gtk_box_append(GTK_BOX(stateBox_), gtk_label_new(conversationWindowText("home.history.loading").c_str()));
-      break;
-    }
-    case State::ready:
-      gtk_box_append(GTK_BOX(stateBox_), gtk_label_new(conversationWindowText("home.history.empty").c_str()));
-      break;
-    case State::failed: {
-      GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning-symbolic");
-      gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
-      GtkWidget* title = gtk_label_new(conversationWindowText("home.history.failed.title").c_str());
-      gtk_widget_add_css_class(title, "heading");
-      GtkWidget* detail = gtk_label_new(conversationWindowText("home.history.failed.detail").c_str());
-      gtk_label_set_wrap(GTK_LABEL(detail), TRUE);
-      gtk_label_set_justify(GTK_LABEL(detail), GTK_JUSTIFY_CENTER);
-      gtk_label_set_max_width_chars(GTK_LABEL(detail), 28);
-      GtkWidget* retry = gtk_button_new_with_label(conversationWindowText("common.retry").c_str());
-      gtk_widget_set_halign(retry, GTK_ALIGN_CENTER);
-      gtk_widget_set_name(retry, "history-retry");
-      g_signal_connect(retry, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                         auto* self = static_cast<ConversationHistoryListView*>(data);
-                         logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadsRetryClicked, Surface::conversation);
-                         self->model_->loadHistoryPage(self->callbacks_.searchTerm ? self->callbacks_.searchTerm() : std::string());
-                       }),
-                       this);
-      for (GtkWidget* part : {icon, title, detail, retry}) gtk_box_append(GTK_BOX(stateBox_), part);
-      break;
-    }
-  }
+  const auto state = model_->state();
+  gtk_widget_set_visible(loadingState_, shown && (state == State::idle || state == State::loading));
+  gtk_widget_set_visible(emptyState_, shown && state == State::ready);
+  gtk_widget_set_visible(failedState_, shown && state == State::failed);
 }
 
 void ConversationHistoryListView::refreshSelection() {

@@ -34,10 +34,12 @@ class ConversationHistoryListView {
   GtkWidget* searchEntry() const { return searchEntry_; }
   GtkWidget* listView() const { return listView_; }
   GtkWidget* stateOverlay() const { return stateBox_; }
+  GtkWidget* retryButton() const { return retryButton_; }
   // Row activation as a click does it: a thread opens, the footer loads more.
   void activate(unsigned position);
 
  private:
+  void makeStates();
   void refresh();
   void refreshItems();
   void refreshOverlay();
@@ -52,6 +54,10 @@ class ConversationHistoryListView {
   GtkWidget* searchEntry_ = nullptr;
   GtkWidget* listView_ = nullptr;
   GtkWidget* stateBox_ = nullptr;
+  GtkWidget* loadingState_ = nullptr;
+  GtkWidget* emptyState_ = nullptr;
+  GtkWidget* failedState_ = nullptr;
+  GtkWidget* retryButton_ = nullptr;
   GtkStringList* items_ = nullptr;
   GtkSingleSelection* selection_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
