@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -104,8 +106,13 @@ void WayfernApplication::launch() {
                           if (first) logApplicationEvent("home window mapped");
                           first = false;
                         },
+                        .conversationMapped = [] { logApplicationEvent("conversation window mapped"); },
                         .windowBecameKey = [this, model] {
                           if (!terminationRunning_) composition_->spawn(model->refreshCorvaneAccountOnWindowActivation());
+                        },
+                        .makeConversationView = [this, model, resources = package->resourcesDirectory()](
+                                                    std::function<void(const std::string&)> titleChanged) {
+                          return makeConversationView(model, resources, std::move(titleChanged));
                         }});
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { windows_->open(kHomeScene.identifier); },
@@ -113,8 +120,11 @@ void WayfernApplication::launch() {
                                         .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
       [this] { applicationShouldTerminate(); }, package->resourcesDirectory() / "Icons");
 
-  // The new-task flow comes with the companion; until then its command stays disabled.
-  addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer) {}), this, "<Control>n", false);
+  // Until the companion exists, a new task is started from the conversation window.
+  addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              self(data)->windows_->open(kConversationScene.identifier);
+            }),
+            this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               self(data)->windows_->open(kHomeScene.identifier);
             }),
@@ -137,6 +147,36 @@ void WayfernApplication::launch() {
   observeModel();
   composition_->spawn(model->start());
   finishLaunching();
+}
+
+std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView(
+    const std::shared_ptr<AppModel>& model, const std::filesystem::path& resources,
+    std::function<void(const std::string&)> titleChanged) {
+  // The history catalog is composed for every run; the window's list shares the model's context.
+  if (!historyList_) {
+    historyList_ = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory());
+    historyList_->addObserver([list = historyList_.get()] {
+      if (list->state() == ConversationHistoryListModel::State::ready) {
+        logApplicationEvent("conversation history: " + std::to_string(list->threads().size()) + " threads");
+      } else if (list->state() == ConversationHistoryListModel::State::failed && list->failure()) {
+        logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(list->failure()->kind())));
+      }
+    });
+  }
+  auto language = std::make_shared<WayfernLanguage>(WayfernLanguage::english);
+  return std::make_unique<ConversationWindowView>(ConversationWindowView::Dependencies{
+      .model = historyList_,
+      .runtime = model->agentRuntime(),
+      .runtimeExecutor = model->strand(),
+      .recoveryHandler = [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
+        co_return co_await model->recoveryRequestHandler();
+      },
+      .makeConversation = [resources, language](const ConversationHistorySummary& summary) {
+        return ConversationWebItem::make({resources, summary.id.rawValue(), std::nullopt, [language] { return *language; },
+                                          std::make_shared<MacOSConversationExternalURLOpener>(), nullptr});
+      },
+      .openHome = [this] { windows_->open(kHomeScene.identifier); },
+      .titleChanged = std::move(titleChanged)});
 }
 
 void WayfernApplication::observeModel() {
