@@ -114,11 +114,24 @@ void WayfernApplication::launch() {
                                                     std::function<void(const std::string&)> titleChanged) {
                           return makeConversationView(model, resources, std::move(titleChanged));
                         }});
+  historyList_ = makeHistoryList(model);
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { windows_->open(kHomeScene.identifier); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
                                         .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
-      [this] { applicationShouldTerminate(); }, package->resourcesDirectory() / "Icons");
+      WayfernMenuBarController::Sources{
+          .newTask = [this] { windows_->open(kConversationScene.identifier); },
+          .quit = [this] { applicationShouldTerminate(); },
+          .launchState = [this] { return launchState_; },
+          .startRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
+          .recent = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory()),
+          // The window shows the thread once it is open.
+          .selectRecentThread =
+              [this](const ConversationHistorySummary& summary) {
+                windows_->open(kConversationScene.identifier);
+                historyList_->openHistoryThread(summary);
+              }},
+      package->resourcesDirectory() / "Icons");
 
   // Until the companion exists, a new task is started from the conversation window.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -149,21 +162,22 @@ void WayfernApplication::launch() {
   finishLaunching();
 }
 
+std::shared_ptr<ConversationHistoryListModel> WayfernApplication::makeHistoryList(const std::shared_ptr<AppModel>& model) {
+  // The history catalog is composed for every run; the list starts its loads on the model's context.
+  auto list = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory());
+  list->addObserver([raw = list.get()] {
+    if (raw->state() == ConversationHistoryListModel::State::ready) {
+      logApplicationEvent("conversation history: " + std::to_string(raw->threads().size()) + " threads");
+    } else if (raw->state() == ConversationHistoryListModel::State::failed && raw->failure()) {
+      logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(raw->failure()->kind())));
+    }
+  });
+  return list;
+}
+
 std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView(
     const std::shared_ptr<AppModel>& model, const std::filesystem::path& resources,
     std::function<void(const std::string&)> titleChanged) {
-  // The history catalog is composed for every run; the window's list shares the model's context.
-  if (!historyList_) {
-    historyList_ = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory());
-    historyList_->addObserver([list = historyList_.get()] {
-      if (list->state() == ConversationHistoryListModel::State::ready) {
-        logApplicationEvent("conversation history: " + std::to_string(list->threads().size()) + " threads");
-      } else if (list->state() == ConversationHistoryListModel::State::failed && list->failure()) {
-        logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(list->failure()->kind())));
-      }
-    });
-  }
-  auto language = std::make_shared<WayfernLanguage>(WayfernLanguage::english);
   return std::make_unique<ConversationWindowView>(ConversationWindowView::Dependencies{
       .model = historyList_,
       .runtime = model->agentRuntime(),
@@ -171,8 +185,8 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
       .recoveryHandler = [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
         co_return co_await model->recoveryRequestHandler();
       },
-      .makeConversation = [resources, language](const ConversationHistorySummary& summary) {
-        return ConversationWebItem::make({resources, summary.id.rawValue(), std::nullopt, [language] { return *language; },
+      .makeConversation = [this, resources](const ConversationHistorySummary& summary) {
+        return ConversationWebItem::make({resources, summary.id.rawValue(), std::nullopt, [this] { return language_; },
                                           std::make_shared<MacOSConversationExternalURLOpener>(), nullptr});
       },
       .openHome = [this] { windows_->open(kHomeScene.identifier); },
@@ -184,11 +198,13 @@ void WayfernApplication::observeModel() {
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
     logApplicationEvent("agent runtime " + state.plainText());
     platform::runOnMainContext([this, state] {
+      launchState_ = state;
       if (windows_) windows_->showAgentRuntimeState(state);
     });
   }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
     platform::runOnMainContext([this, language] {
+      language_ = language;
       if (!windows_) return;
       setMenuBar(language);
       windows_->setLanguage(language);

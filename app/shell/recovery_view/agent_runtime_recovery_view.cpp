@@ -2,27 +2,41 @@
 
 #include <gtk/gtk.h>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/post.hpp>
+
+#include <mutex>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
 
-// The observation task's cancellation; emitted on the executor.
+// The observation's subscription, shared with its task: finishing the stream ends the task (any thread).
 struct AgentRuntimeRecoveryView::Shared {
-  boost::asio::cancellation_signal cancel;
+  std::mutex mutex;
+  bool stopped = false;
+  std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates;
+
+  void stop() {
+    std::lock_guard lock(mutex);
+    stopped = true;
+    if (updates) updates->finish();
+  }
 };
 
 namespace {
 
 // The bus's availability stream, each value handed to `deliver` on the main context.
+template <typename Subscription>
 boost::asio::awaitable<void> followRecoveryAvailability(std::shared_ptr<AgentRuntimeBus> bus,
+                                                        std::shared_ptr<Subscription> subscription,
                                                         std::function<void(AgentRuntimeWorkAvailability)> deliver) {
   const auto updates = co_await bus->workAvailabilityUpdates();
+  {
+    std::lock_guard lock(subscription->mutex);
+    if (subscription->stopped) co_return;
+    subscription->updates = updates;
+  }
   while (auto value = co_await updates->next()) {
     platform::runOnMainContext([deliver, value = *value] { deliver(value); });
   }
@@ -114,17 +128,13 @@ void AgentRuntimeRecoveryView::startObservation() {
     availability_ = std::move(value);
     show();
   };
-  boost::asio::co_spawn(executor_, followRecoveryAvailability(bus, std::move(deliver)),
-                        // The signal outlives the task: its completion holds it.
-                        boost::asio::bind_cancellation_slot(observation_->cancel.slot(),
-                                                            [keep = observation_](std::exception_ptr) {}));
+  boost::asio::co_spawn(executor_, followRecoveryAvailability(bus, observation_, std::move(deliver)),
+                        [](std::exception_ptr) {});
 }
 
 void AgentRuntimeRecoveryView::stopObservation() {
   if (!observation_) return;
-  boost::asio::post(executor_, [observation = std::move(observation_)] {
-    observation->cancel.emit(boost::asio::cancellation_type::all);
-  });
+  observation_->stop();
   observation_.reset();
 }
 

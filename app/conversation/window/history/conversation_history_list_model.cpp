@@ -95,6 +95,13 @@ void ConversationHistoryListModel::selectHistoryThread(const ThreadID& id) {
   }
 }
 
+void ConversationHistoryListModel::openHistoryThread(const ConversationHistorySummary& summary) {
+  if (selectedThreadID_ == summary.id) return;
+  selectedThreadID_ = summary.id;
+  notify();
+  if (opener_) opener_(summary);
+}
+
 void ConversationHistoryListModel::closeHistory() {
   ++generation_;
   threads_.clear();

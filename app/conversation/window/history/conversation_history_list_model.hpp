@@ -52,6 +52,8 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   void loadMoreHistory(std::string_view searchTerm);
   // Selects the thread and opens it; selecting the selected thread does nothing.
   void selectHistoryThread(const ThreadID& id);
+  // Selects a thread chosen elsewhere (the status menu's recent list) and opens it, listed or not.
+  void openHistoryThread(const ConversationHistorySummary& summary);
   // Drops pending loads and clears the list, the selection and the loading state.
   void closeHistory();
 
