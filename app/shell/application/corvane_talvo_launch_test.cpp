@@ -200,6 +200,9 @@ TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) 
   EXPECT_TRUE(windowViewable("Conversation"));
   EXPECT_TRUE(awaitLine(log, R"(conversation history: 2 threads)")) << readTestFile(log);
   ASSERT_EQ(::kill(application, SIGTERM), 0);
+  // The runtime stops before the next test starts one of its own.
+  const auto status = awaitExit(application, 10s);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
 // Ctrl-C in a terminal signals the whole foreground group at once. The runtime leads a group of its

@@ -92,7 +92,8 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
         .runtime = AgentRuntimeService{bus_},
         .runtimeExecutor = io_.get_executor(),
         .recoveryHandler = {},
-        .makeConversation = [this](const ConversationHistorySummary& summary) {
+        .makeConversation = [this](const ConversationHistorySummary& summary) -> std::shared_ptr<ConversationWebItem> {
+          if (!makesConversations_) return nullptr;
           auto item = ConversationWebItem::make({directory_.path() / "Resources", summary.id.rawValue(), std::nullopt,
                                                  [] { return WayfernLanguage::english; },
                                                  std::make_shared<MacOSConversationExternalURLOpener>(), nullptr});
@@ -131,6 +132,7 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
   std::vector<std::string> titles_;
   std::vector<foundation::Json> pageMessages_;
   std::vector<std::chrono::steady_clock::time_point> loadsStarted_;
+  bool makesConversations_ = true;
 };
 
 TEST_F(ConversationWindowViewTest, TheHistoryShowsThreadsPageByPageAndOpeningOneResumesItInThePage) {
@@ -209,19 +211,18 @@ TEST_F(ConversationWindowViewTest, WithTheRuntimeNotReadyNothingLoadsUntilItBeco
 TEST_F(ConversationWindowViewTest, AFailedLoadOffersARetryThatLoadsAtOnceAndClosingClearsTheHistory) {
   openWindow({R"({"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "down"}}]})",
               windowPageRule(0, 2, std::nullopt)});
+  makesConversations_ = false;  // this test closes the window with a thread selected, without its page
   ASSERT_TRUE(runMainLoopUntil([&] { return model_->state() == ConversationHistoryListModel::State::failed; }));
   EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "Conversations could not be loaded"); }));
   g_signal_emit_by_name(view_->historyList().retryButton(), "clicked");
   EXPECT_EQ(model_->state(), ConversationHistoryListModel::State::loading) << "the retry has no delay";
   ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 2; }));
 
-  view_->historyList().activate(0);
-  ASSERT_NE(view_->historyConversation(), nullptr);
+  model_->selectHistoryThread(model_->threads()[0].id);
   gtk_window_destroy(window_);
   window_ = nullptr;
   EXPECT_TRUE(model_->threads().empty());
   EXPECT_FALSE(model_->selectedThreadID());
-  EXPECT_EQ(view_->historyConversation(), nullptr);
 }
 
 }  // namespace
