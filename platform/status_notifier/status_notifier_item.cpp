@@ -82,42 +82,67 @@ struct StatusNotifierItem::State {
     if (node) g_dbus_node_info_unref(node);
   }
 
-  // The menu entries are items 1...n under the root item 0.
+  std::uint32_t revision = 1;
+  // Every entry, submenus' entries included, depth first: entry i has the item id i + 1 under the root 0.
+  std::vector<const StatusNotifierMenuEntry*> entries;
+
+  void index() {
+    entries.clear();
+    const auto add = [this](const auto& self, const std::vector<StatusNotifierMenuEntry>& menu) -> void {
+      for (const auto& entry : menu) {
+        entries.push_back(&entry);
+        self(self, entry.children);
+      }
+    };
+    add(add, configuration.menu);
+  }
+
   GVariant* entryProperties(std::size_t index) const {
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-    const auto& entry = configuration.menu[index];
+    const auto& entry = *entries[index];
     if (entry.label.empty()) {
       g_variant_builder_add(&properties, "{sv}", "type", g_variant_new_string("separator"));
     } else {
       g_variant_builder_add(&properties, "{sv}", "label", g_variant_new_string(entry.label.c_str()));
-      g_variant_builder_add(&properties, "{sv}", "enabled", g_variant_new_boolean(TRUE));
+      g_variant_builder_add(&properties, "{sv}", "enabled", g_variant_new_boolean(entry.enabled));
       g_variant_builder_add(&properties, "{sv}", "visible", g_variant_new_boolean(TRUE));
+      if (!entry.children.empty()) {
+        g_variant_builder_add(&properties, "{sv}", "children-display", g_variant_new_string("submenu"));
+      }
     }
     return g_variant_builder_end(&properties);
   }
 
-  GVariant* layout() const {
-    GVariantBuilder children;
-    g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
-    for (std::size_t index = 0; index < configuration.menu.size(); ++index) {
-      GVariantBuilder none;
-      g_variant_builder_init(&none, G_VARIANT_TYPE("av"));
-      g_variant_builder_add(&children, "v",
-                            g_variant_new("(i@a{sv}av)", static_cast<gint32>(index + 1), entryProperties(index), &none));
+  // The entries of `menu`, whose first entry has the index `first`; `first` moves past them all.
+  GVariant* children(const std::vector<StatusNotifierMenuEntry>& menu, std::size_t& next) const {
+    GVariantBuilder built;
+    g_variant_builder_init(&built, G_VARIANT_TYPE("av"));
+    for (const auto& entry : menu) {
+      const std::size_t own = next++;
+      GVariant* nested = children(entry.children, next);
+      g_variant_builder_add(&built, "v",
+                            g_variant_new("(i@a{sv}@av)", static_cast<gint32>(own + 1), entryProperties(own), nested));
     }
+    return g_variant_builder_end(&built);
+  }
+
+  GVariant* layout() const {
+    std::size_t next = 0;
+    GVariant* top = children(configuration.menu, next);
     GVariantBuilder rootProperties;
     g_variant_builder_init(&rootProperties, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&rootProperties, "{sv}", "children-display", g_variant_new_string("submenu"));
-    return g_variant_new("(u(ia{sv}av))", 1u, 0, &rootProperties, &children);
+    return g_variant_new("(u(ia{sv}@av))", revision, 0, &rootProperties, top);
   }
 
-  bool isEntry(gint32 id) const { return id >= 1 && static_cast<std::size_t>(id) <= configuration.menu.size(); }
+  bool isEntry(gint32 id) const { return id >= 1 && static_cast<std::size_t>(id) <= entries.size(); }
 
   void choose(gint32 id) const {
-    if (isEntry(id) && configuration.menu[static_cast<std::size_t>(id - 1)].action) {
-      configuration.menu[static_cast<std::size_t>(id - 1)].action();
-    }
+    if (!isEntry(id)) return;
+    const auto& entry = *entries[static_cast<std::size_t>(id - 1)];
+    // A copy: the action may replace the menu.
+    if (entry.enabled && entry.action) std::function<void()>(entry.action)();
   }
 };
 
@@ -208,7 +233,11 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
     for (gint32 entry : chosen) state->choose(entry);
   } else if (g_strcmp0(method, "AboutToShow") == 0) {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+    gint32 id = 0;
+    g_variant_get(parameters, "(i)", &id);
+    const auto before = state->revision;
+    if (id == 0 && state->configuration.aboutToShow) state->configuration.aboutToShow();
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", state->revision != before));
   } else if (g_strcmp0(method, "AboutToShowGroup") == 0) {
     GVariantBuilder updates;
     GVariantBuilder errors;
@@ -260,6 +289,17 @@ std::string StatusNotifierItemFailure::describe() const {
 
 StatusNotifierItem::StatusNotifierItem(Configuration configuration) : state_(std::make_unique<State>()) {
   state_->configuration = std::move(configuration);
+  state_->index();
+}
+
+void StatusNotifierItem::setMenu(std::vector<StatusNotifierMenuEntry> menu) {
+  state_->configuration.menu = std::move(menu);
+  state_->index();
+  ++state_->revision;
+  if (isInstalled()) {
+    g_dbus_connection_emit_signal(state_->connection, nullptr, kMenuPath.data(), kMenuInterface, "LayoutUpdated",
+                                  g_variant_new("(ui)", state_->revision, 0), nullptr);
+  }
 }
 
 StatusNotifierItem::~StatusNotifierItem() { remove(); }

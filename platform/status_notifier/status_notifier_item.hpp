@@ -18,6 +18,8 @@ namespace platform {
 struct StatusNotifierMenuEntry {
   std::string label;                 // empty for a separator
   std::function<void()> action;      // runs when the entry is chosen
+  bool enabled = true;
+  std::vector<StatusNotifierMenuEntry> children = {};  // a submenu's entries
 };
 
 struct StatusNotifierItemFailure {
@@ -43,6 +45,8 @@ class StatusNotifierItem {
     std::string iconThemePath; // may be empty
     std::vector<StatusNotifierMenuEntry> menu;
     std::function<void()> activate;  // a primary click on the item; none: the click shows the menu
+    // The menu is about to open: the owner may replace it (setMenu) before it is shown.
+    std::function<void()> aboutToShow = {};
   };
 
   explicit StatusNotifierItem(Configuration configuration);
@@ -53,6 +57,8 @@ class StatusNotifierItem {
   // Puts the item on `connection` and registers it; nothing when already installed. A failure
   // leaves nothing behind on the bus. Waits at most `timeoutMilliseconds` for each bus answer.
   std::expected<void, StatusNotifierItemFailure> install(GDBusConnection* connection, int timeoutMilliseconds = 2'000);
+  // Replaces the menu; an open menu's host is told to fetch it again.
+  void setMenu(std::vector<StatusNotifierMenuEntry> menu);
   // Replaces the icon and tells the watcher's hosts.
   void setIconName(std::string iconName);
   // Takes the item and its name off the bus; nothing when not installed.

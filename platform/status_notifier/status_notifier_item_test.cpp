@@ -225,6 +225,44 @@ TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndServesItsPropertiesMenu
   EXPECT_FALSE(hasOwner(name)) << "the item kept its bus name";
 }
 
+TEST_F(StatusNotifierItemTest, TheMenuIsReplacedBeforeItOpensWithDisabledEntriesAndSubmenus) {
+  TestWatcher watcher(bus_);
+  auto settings = configuration();
+  StatusNotifierItem* item = nullptr;
+  settings.aboutToShow = [this, &item] {
+    item->setMenu({{"Recent", {}, true, {{"First", [this] { chosen_.push_back("first"); }}, {"Loading", [this] { chosen_.push_back("loading"); }, false}}},
+                   {"Quit", [this] { chosen_.push_back("quit"); }}});
+  };
+  StatusNotifierItem built(settings);
+  item = &built;
+  ASSERT_TRUE(built.install(application_));
+  const std::string name = watcher.registered().at(0);
+  GVariant* answer = call(name, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0));
+  gboolean needUpdate = FALSE;
+  g_variant_get(answer, "(b)", &needUpdate);
+  g_variant_unref(answer);
+  EXPECT_TRUE(needUpdate);
+
+  GVariant* layout = call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  gchar* printed = g_variant_print(layout, FALSE);
+  EXPECT_STREQ(printed,
+               "(2, (0, {'children-display': <'submenu'>}, "
+               "[<(1, {'label': <'Recent'>, 'enabled': <true>, 'visible': <true>, 'children-display': <'submenu'>}, "
+               "[<(2, {'label': <'First'>, 'enabled': <true>, 'visible': <true>}, @av [])>, "
+               "<(3, {'label': <'Loading'>, 'enabled': <false>, 'visible': <true>}, @av [])>])>, "
+               "<(4, {'label': <'Quit'>, 'enabled': <true>, 'visible': <true>}, @av [])>]))");
+  g_free(printed);
+  g_variant_unref(layout);
+
+  // A submenu's entry runs its action; a disabled one runs nothing.
+  for (int id : {2, 3, 4}) {
+    g_variant_unref(call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u)));
+  }
+  EXPECT_EQ(chosen_, (std::vector<std::string>{"first", "quit"}));
+}
+
 TEST_F(StatusNotifierItemTest, WithoutAWatcherInstallFailsAndLeavesNothingOnTheBus) {
   StatusNotifierItem item(configuration());
   const auto installed = item.install(application_, 1'000);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -178,6 +179,30 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
             << "launch to agent runtime ready: " << *readyAt << " ms\n"
             << "SIGTERM to exit: " << milliseconds(exited - terminationRequested) << " ms\n"
             << "idle resident memory: " << idleKibibytes / 1024 << " MiB\n";
+}
+
+TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) {
+  // The stand-in runtime lists two threads.
+  foundation::testing::writeTestFile(directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "AgentRuntime" / "VadedHome" / "stand-in" / "scenario.json",
+                R"({"rules": [{"on": "request", "method": "thread/list", "do": [{"op": "respond", "result": {"data": [
+                    {"id": "t1", "cwd": "/home/user", "name": "First", "preview": "", "recencyAt": 20, "status": {"type": "idle"}},
+                    {"id": "t2", "cwd": "/home/user", "name": "Second", "preview": "", "recencyAt": 10, "status": {"type": "idle"}}],
+                    "nextCursor": null}}]}]})");
+  const auto log = directory_.path() / "new-task.log";
+  const pid_t application = launch(log);
+  ASSERT_TRUE(awaitLine(log, R"(agent runtime ready\(process: (\d+)\))")) << readTestFile(log);
+  // The menu's New Task, as another program on the session bus activates it.
+  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
+                        "--method org.gtk.Actions.Activate new-task '[]' '{}' >/dev/null"),
+            0);
+  const auto shown = awaitLine(log, R"(conversation window mapped)");
+  ASSERT_TRUE(shown) << readTestFile(log);
+  EXPECT_TRUE(windowViewable("Conversation"));
+  EXPECT_TRUE(awaitLine(log, R"(conversation history: 2 threads)")) << readTestFile(log);
+  ASSERT_EQ(::kill(application, SIGTERM), 0);
+  // The runtime stops before the next test starts one of its own.
+  const auto status = awaitExit(application, 10s);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
 // Ctrl-C in a terminal signals the whole foreground group at once. The runtime leads a group of its

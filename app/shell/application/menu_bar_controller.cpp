@@ -1,13 +1,12 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 
-#include "app/shell/application/shell_text.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 
 namespace wayfern {
 
-WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationActions actions, std::function<void()> quit,
+WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,
                                                    std::filesystem::path iconDirectory)
-    : actions_(std::move(actions)) {
-  const auto english = WayfernLanguage::english;
+    : actions_(std::move(actions)), sources_(std::move(sources)) {
   // The mascot is not built: the item always shows the application's icon, and a primary click,
   // which would toggle the companion, shows the menu.
   statusItem_ = std::make_unique<platform::StatusNotifierItem>(platform::StatusNotifierItem::Configuration{
@@ -15,12 +14,56 @@ WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationAct
       .title = "Corvane Talvo",
       .iconName = kApplicationIcon,
       .iconThemePath = iconDirectory.string(),
-      .menu = {{shellText("menu.window.showHome", english), [this] { actions_.openHome(); }},
-               {shellText("menu.openConversation", english), [this] { actions_.openConversation(); }},
-               {shellText("menu.settings", english), [this] { actions_.openSettings(); }},
-               {"", {}},
-               {shellText("menu.quit", english), std::move(quit)}},
-      .activate = {}});
+      .menu = menu(),
+      .activate = {},
+      .aboutToShow = [this] { aboutToShow(); }});
+  if (sources_.recent) {
+    // The recent conversations arrived (or failed): the open menu shows them.
+    sources_.recent->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
+      if (alive.lock()) statusItem_->setMenu(menu());
+    });
+  }
+}
+
+void WayfernMenuBarController::aboutToShow() {
+  logTelemetryEvent("menu_bar_opened", {});
+  statusItem_->setMenu(menu());
+  if (sources_.recent && sources_.launchState) sources_.recent->refreshHistory("", sources_.launchState());
+}
+
+std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() const {
+  WayfernMenuBarMenuState state{.presentationActionsSet = true,
+                                .launchState = sources_.launchState ? sources_.launchState().kind()
+                                                                    : AgentRuntimeLaunchState::Case::notStarted,
+                                .recentThreads = {},
+                                .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle};
+  if (sources_.recent) {
+    state.recentThreads = sources_.recent->threads();
+    using Model = ConversationHistoryListModel::State;
+    using Load = WayfernMenuBarMenuState::RecentLoad;
+    switch (sources_.recent->state()) {
+      case Model::idle: state.recentLoad = Load::idle; break;
+      case Model::loading: state.recentLoad = Load::loading; break;
+      case Model::ready: state.recentLoad = Load::ready; break;
+      case Model::failed: state.recentLoad = Load::failed; break;
+    }
+  }
+  return buildWayfernMenuBarMenu(
+      state, {.newTask = sources_.newTask,
+              .openHome = actions_.openHome,
+              .openConversation = actions_.openConversation,
+              .openSettings = actions_.openSettings,
+              .openExtensions = actions_.openSettings,
+              .selectRecentThread = sources_.selectRecentThread,
+              .retryRecentThreads =
+                  [recent = sources_.recent, launchState = sources_.launchState, start = sources_.startRuntimeIfIdle] {
+                    if (launchState && launchState().kind() != AgentRuntimeLaunchState::Case::ready) {
+                      if (start) start();
+                    } else if (recent) {
+                      recent->loadHistoryPage("");
+                    }
+                  },
+              .quit = sources_.quit});
 }
 
 bool WayfernMenuBarController::start(GDBusConnection* sessionBus) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
 
 namespace wayfern {
 
@@ -22,7 +23,6 @@ inline constexpr SceneDescription kConversationScene{"conversation", "Conversati
 inline constexpr SceneDescription kSettingsScene{"settings", "Settings", "", 1024, 800};
 inline constexpr std::array<SceneDescription, 3> kScenes{kHomeScene, kConversationScene, kSettingsScene};
 
-// Right to left exactly when the language's locale identifier is "ar" or "he".
-bool isRightToLeft(WayfernLanguage language);
+// isRightToLeft (with the conversation page's globals): right to left for "ar" and "he".
 
 }  // namespace wayfern

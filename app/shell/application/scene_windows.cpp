@@ -56,6 +56,52 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
   // Closing hides nothing else: the window is made again when next opened.
   gtk_window_set_hide_on_close(GTK_WINDOW(window), FALSE);
 
+  if (scene.identifier == kConversationScene.identifier && actions_.makeConversationView) {
+    conversationView_ = actions_.makeConversationView([window](const std::string& title) {
+      gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    });
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    gtk_window_set_title(GTK_WINDOW(window), conversationView_->title().c_str());
+    conversationView_->setLaunchState(runtimeState_);
+    gtk_window_set_child(GTK_WINDOW(window), conversationView_->widget());
+    g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       auto* self = static_cast<SceneWindows*>(data);
+                       if (self->actions_.conversationMapped) self->actions_.conversationMapped();
+                     }),
+                     this);
+  } else {
+    gtk_window_set_child(GTK_WINDOW(window), makePlainContent(scene, window));
+  }
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
+                     auto* self = static_cast<SceneWindows*>(data);
+                     if (gtk_window_is_active(GTK_WINDOW(object)) && self->actions_.windowBecameKey) {
+                       self->actions_.windowBecameKey();
+                     }
+                   }),
+                   this);
+
+  struct Forget {
+    SceneWindows* owner;
+    std::string identifier;
+  };
+  g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                          auto* forget = static_cast<Forget*>(data);
+                          forget->owner->windows_.erase(forget->identifier);
+                          if (forget->identifier == kConversationScene.identifier) {
+                            // The view's widgets go with the window; the view closes its history.
+                            forget->owner->conversationView_.reset();
+                          }
+                          if (forget->identifier == kHomeScene.identifier) {
+                            forget->owner->runtimeLabel_ = nullptr;
+                            forget->owner->restartButton_ = nullptr;
+                          }
+                        }),
+                        new Forget{this, std::string(scene.identifier)},
+                        [](gpointer data, GClosure*) { delete static_cast<Forget*>(data); }, GConnectFlags{});
+  return GTK_WINDOW(window);
+}
+
+GtkWidget* SceneWindows::makePlainContent(const SceneDescription& scene, GtkWidget* window) {
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_widget_set_margin_top(content, 48);
   gtk_widget_set_margin_start(content, 48);
@@ -84,30 +130,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
                      this);
     refreshHome();
   }
-  gtk_window_set_child(GTK_WINDOW(window), content);
-  g_signal_connect(window, "notify::is-active", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer data) {
-                     auto* self = static_cast<SceneWindows*>(data);
-                     if (gtk_window_is_active(GTK_WINDOW(object)) && self->actions_.windowBecameKey) {
-                       self->actions_.windowBecameKey();
-                     }
-                   }),
-                   this);
-
-  struct Forget {
-    SceneWindows* owner;
-    std::string identifier;
-  };
-  g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                          auto* forget = static_cast<Forget*>(data);
-                          forget->owner->windows_.erase(forget->identifier);
-                          if (forget->identifier == kHomeScene.identifier) {
-                            forget->owner->runtimeLabel_ = nullptr;
-                            forget->owner->restartButton_ = nullptr;
-                          }
-                        }),
-                        new Forget{this, std::string(scene.identifier)},
-                        [](gpointer data, GClosure*) { delete static_cast<Forget*>(data); }, GConnectFlags{});
-  return GTK_WINDOW(window);
+  return content;
 }
 
 void SceneWindows::setLanguage(WayfernLanguage language) {
@@ -121,10 +144,12 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
 void SceneWindows::retitle() {
   // Windows made before the menu bar changed pick up the new one when it is shown again.
   for (const auto& [identifier, window] : windows_) {
+    if (identifier == kConversationScene.identifier && conversationView_) continue;  // no menu bar of its own
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   }
   for (const auto& scene : kScenes) {
+    if (scene.identifier == kConversationScene.identifier && conversationView_) continue;  // titled by its view
     if (const auto found = windows_.find(scene.identifier); found != windows_.end()) {
       gtk_window_set_title(found->second, titleOf(scene, language_).c_str());
     }
@@ -133,6 +158,7 @@ void SceneWindows::retitle() {
 
 void SceneWindows::showAgentRuntimeState(const AgentRuntimeLaunchState& state) {
   runtimeState_ = state;
+  if (conversationView_) conversationView_->setLaunchState(state);
   refreshHome();
 }
 

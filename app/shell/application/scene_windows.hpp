@@ -4,11 +4,13 @@
 // GTK main context only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/agent_runtime/model/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
+#include "app/conversation/window/conversation_window_view.hpp"
 #include "app/shell/model/agent_runtime_launch_state.hpp"
 
 typedef struct _GtkApplication GtkApplication;
@@ -22,7 +24,11 @@ class SceneWindows {
   struct Actions {
     std::function<void()> restartAgentRuntime;  // the home window's restart
     std::function<void()> homeMapped;           // the home window is on screen, each time
+    std::function<void()> conversationMapped;   // the conversation window is on screen, each time
     std::function<void()> windowBecameKey;      // any window became the active one
+    // The conversation window's content, told of its title's changes; none: a plain window.
+    std::function<std::unique_ptr<ConversationWindowView>(std::function<void(const std::string&)> titleChanged)>
+        makeConversationView;
   };
 
   SceneWindows(GtkApplication* application, Actions actions);
@@ -36,6 +42,7 @@ class SceneWindows {
 
  private:
   GtkWindow* make(const SceneDescription& scene);
+  GtkWidget* makePlainContent(const SceneDescription& scene, GtkWidget* window);
   void retitle();
   void refreshHome();
 
@@ -46,6 +53,7 @@ class SceneWindows {
   AgentRuntimeLaunchState runtimeState_ = AgentRuntimeLaunchState::notStarted();
   GtkWidget* runtimeLabel_ = nullptr;   // of the home window, while it exists
   GtkWidget* restartButton_ = nullptr;
+  std::unique_ptr<ConversationWindowView> conversationView_;  // while the conversation window exists
 };
 
 }  // namespace wayfern

@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -104,17 +106,38 @@ void WayfernApplication::launch() {
                           if (first) logApplicationEvent("home window mapped");
                           first = false;
                         },
+                        .conversationMapped = [] { logApplicationEvent("conversation window mapped"); },
                         .windowBecameKey = [this, model] {
                           if (!terminationRunning_) composition_->spawn(model->refreshCorvaneAccountOnWindowActivation());
+                        },
+                        .makeConversationView = [this, model, resources = package->resourcesDirectory()](
+                                                    std::function<void(const std::string&)> titleChanged) {
+                          return makeConversationView(model, resources, std::move(titleChanged));
                         }});
+  historyList_ = makeHistoryList(model);
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { windows_->open(kHomeScene.identifier); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
                                         .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
-      [this] { applicationShouldTerminate(); }, package->resourcesDirectory() / "Icons");
+      WayfernMenuBarController::Sources{
+          .newTask = [this] { windows_->open(kConversationScene.identifier); },
+          .quit = [this] { applicationShouldTerminate(); },
+          .launchState = [this] { return launchState_; },
+          .startRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
+          .recent = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory()),
+          // The window shows the thread once it is open.
+          .selectRecentThread =
+              [this](const ConversationHistorySummary& summary) {
+                windows_->open(kConversationScene.identifier);
+                historyList_->openHistoryThread(summary);
+              }},
+      package->resourcesDirectory() / "Icons");
 
-  // The new-task flow comes with the companion; until then its command stays disabled.
-  addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer) {}), this, "<Control>n", false);
+  // Until the companion exists, a new task is started from the conversation window.
+  addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              self(data)->windows_->open(kConversationScene.identifier);
+            }),
+            this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
               self(data)->windows_->open(kHomeScene.identifier);
             }),
@@ -139,16 +162,49 @@ void WayfernApplication::launch() {
   finishLaunching();
 }
 
+std::shared_ptr<ConversationHistoryListModel> WayfernApplication::makeHistoryList(const std::shared_ptr<AppModel>& model) {
+  // The history catalog is composed for every run; the list starts its loads on the model's context.
+  auto list = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory());
+  list->addObserver([raw = list.get()] {
+    if (raw->state() == ConversationHistoryListModel::State::ready) {
+      logApplicationEvent("conversation history: " + std::to_string(raw->threads().size()) + " threads");
+    } else if (raw->state() == ConversationHistoryListModel::State::failed && raw->failure()) {
+      logApplicationEvent("conversation history failed: " + std::string(foundation::caseName(raw->failure()->kind())));
+    }
+  });
+  return list;
+}
+
+std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView(
+    const std::shared_ptr<AppModel>& model, const std::filesystem::path& resources,
+    std::function<void(const std::string&)> titleChanged) {
+  return std::make_unique<ConversationWindowView>(ConversationWindowView::Dependencies{
+      .model = historyList_,
+      .runtime = model->agentRuntime(),
+      .runtimeExecutor = model->strand(),
+      .recoveryHandler = [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
+        co_return co_await model->recoveryRequestHandler();
+      },
+      .makeConversation = [this, resources](const ConversationHistorySummary& summary) {
+        return ConversationWebItem::make({resources, summary.id.rawValue(), std::nullopt, [this] { return language_; },
+                                          std::make_shared<MacOSConversationExternalURLOpener>(), nullptr});
+      },
+      .openHome = [this] { windows_->open(kHomeScene.identifier); },
+      .titleChanged = std::move(titleChanged)});
+}
+
 void WayfernApplication::observeModel() {
   const auto model = composition_->appModel();
   composition_->spawn(model->observeAgentRuntimeLaunchState([this](const AgentRuntimeLaunchState& state) {
     logApplicationEvent("agent runtime " + state.plainText());
     platform::runOnMainContext([this, state] {
+      launchState_ = state;
       if (windows_) windows_->showAgentRuntimeState(state);
     });
   }));
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
     platform::runOnMainContext([this, language] {
+      language_ = language;
       if (!windows_) return;
       setMenuBar(language);
       windows_->setLanguage(language);

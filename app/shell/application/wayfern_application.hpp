@@ -40,11 +40,19 @@ class WayfernApplication {
   void willTerminate();
   void observeModel();
   void setMenuBar(WayfernLanguage language);
+  std::shared_ptr<ConversationHistoryListModel> makeHistoryList(const std::shared_ptr<AppModel>& model);
+  std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
+                                                               const std::filesystem::path& resources,
+                                                               std::function<void(const std::string&)> titleChanged);
 
   GtkApplication* application_ = nullptr;
   std::unique_ptr<ApplicationComposition> composition_;
   std::unique_ptr<SceneWindows> windows_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
+  // The conversation window's history, kept while the application runs (each window closes it).
+  std::shared_ptr<ConversationHistoryListModel> historyList_;
+  AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
+  WayfernLanguage language_ = WayfernLanguage::english;                          // main context
   bool launched_ = false;
   bool terminationRunning_ = false;
   bool held_ = false;

@@ -1,0 +1,72 @@
+#include "app/conversation/window/conversation_window_style.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/conversation/shared_styles/gtk_system_colors.hpp"
+#include "app/conversation/shared_styles/wayfern_palette.hpp"
+
+namespace wayfern {
+
+namespace {
+
+GtkCssProvider* conversationWindowProvider = nullptr;
+
+void reloadConversationWindowStyle() {
+  const auto sheet = conversationWindowStyleSheet(GtkSystemColors::currentColorScheme());
+  gtk_css_provider_load_from_data(conversationWindowProvider, sheet.c_str(), static_cast<gssize>(sheet.size()));
+}
+
+}  // namespace
+
+std::string cssColor(const WayfernColor& color) {
+  const SrgbColor value = GtkSystemColors::resolve(color);
+  const auto byte = [](double component) { return static_cast<int>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
+  return fmt::format("rgba({},{},{},{:.3f})", byte(value.red), byte(value.green), byte(value.blue), value.alpha);
+}
+
+std::string conversationWindowStyleSheet(ColorScheme scheme) {
+  const WayfernPalette palette(scheme);
+  // The history column and the header take white in the light scheme, the under-page colour otherwise.
+  const WayfernColor sideBackground =
+      scheme == ColorScheme::light ? WayfernColor(SrgbColor{1, 1, 1, 1})
+                                   : WayfernColor(SystemColor{SystemColorName::underPageBackground});
+  return fmt::format(
+      R"(.conversation-window-surface {{ background-color: {surface}; }}
+.conversation-history-column, .conversation-history-column list, .conversation-history-column scrolledwindow {{
+  background-color: {side}; }}
+.conversation-history-column list > row {{ border-radius: 8px; padding: 0; margin: 1px 0; }}
+.conversation-history-column list > row:selected {{ background-color: {control}; }}
+.conversation-history-title {{ color: {primary}; font-weight: 500; }}
+.conversation-history-preview {{ color: {secondary}; font-size: 11px; }}
+.conversation-history-state {{ color: {secondary}; }}
+.conversation-header-bar {{ background-color: {side}; min-height: 42px; }}
+.conversation-header-title {{ color: {primary}; font-size: 12px; font-weight: 500; }}
+.conversation-header-button {{ min-width: 28px; min-height: 28px; padding: 0; border-radius: 7px;
+  background: none; border: none; box-shadow: none; color: {secondary}; }}
+.conversation-header-button:active {{ background-color: {control}; }}
+.agent-runtime-recovery-banner {{ background-color: rgba(255,149,0,0.12); border-radius: 10px; padding: 12px; }}
+.conversation-window-placeholder-title {{ color: {primary}; font-size: 17px; font-weight: 600; }}
+.conversation-window-placeholder-detail {{ color: {secondary}; }}
+)",
+      fmt::arg("surface", cssColor(conversationSurface(scheme))), fmt::arg("side", cssColor(sideBackground)),
+      fmt::arg("control", cssColor(palette.controlFill)), fmt::arg("primary", cssColor(palette.primaryText)),
+      fmt::arg("secondary", cssColor(palette.secondaryText)));
+}
+
+void installConversationWindowStyle() {
+  if (conversationWindowProvider) return;
+  conversationWindowProvider = gtk_css_provider_new();
+  reloadConversationWindowStyle();
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(conversationWindowProvider),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  auto* settings = gtk_settings_get_default();
+  const auto changed = +[](GObject*, GParamSpec*, gpointer) { reloadConversationWindowStyle(); };
+  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(changed), nullptr);
+  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(changed), nullptr);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,85 @@
+#pragma once
+// The standalone conversation window's content: the history column beside the detail column, which
+// holds the header bar, a divider and either the selected conversation's page or, without one, the
+// recovery banner above a placeholder. The view turns the search term and the runtime's launch state
+// into history loads 250 ms after the last change, and follows the selection with the window's title.
+// Closing the window closes the history. Main context only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/conversation/window/header/conversation_window_header_bar.hpp"
+#include "app/conversation/window/history/conversation_history_list_model.hpp"
+#include "app/conversation/window/history/conversation_history_list_view.hpp"
+#include "app/conversation/window/history/conversation_history_load_request.hpp"
+#include "app/conversation/window/surface/conversation_web_surface.hpp"
+#include "app/shell/recovery_view/agent_runtime_recovery_view.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace wayfern {
+
+class ConversationWindowView {
+ public:
+  static constexpr int kMinimumWidth = 820;
+  static constexpr int kMinimumHeight = 560;
+  static constexpr unsigned kLoadDelayMilliseconds = 250;
+
+  struct Dependencies {
+    std::shared_ptr<ConversationHistoryListModel> model;
+    AgentRuntimeService runtime;
+    boost::asio::any_io_executor runtimeExecutor;  // where the recovery banners follow the bus
+    AgentRuntimeRecoveryView::RecoveryRequestHandlerSource recoveryHandler;
+    // Makes the web item that resumes a chosen thread in its page.
+    std::function<std::shared_ptr<ConversationWebItem>(const ConversationHistorySummary&)> makeConversation;
+    std::function<void()> openHome;
+    std::function<void(const std::string&)> titleChanged;
+  };
+
+  explicit ConversationWindowView(Dependencies dependencies);
+  ~ConversationWindowView();
+  ConversationWindowView(const ConversationWindowView&) = delete;
+  ConversationWindowView& operator=(const ConversationWindowView&) = delete;
+
+  GtkWidget* widget() const { return root_; }
+  std::string title() const;
+  void setLaunchState(const AgentRuntimeLaunchState& state);
+
+  // The open conversation, and the parts tests look at.
+  const std::shared_ptr<ConversationWebItem>& historyConversation() const { return conversation_; }
+  ConversationHistoryListView& historyList() { return *list_; }
+  ConversationWindowHeaderBar& headerBar() { return *header_; }
+  ConversationWebSurface* surface() const { return surface_.get(); }
+  AgentRuntimeRecoveryView& placeholderRecoveryView() { return *placeholderRecovery_; }
+
+ private:
+  void searchTermChanged(const std::string& term);
+  void scheduleLoad();
+  void cancelLoad();
+  void openConversation(const ConversationHistorySummary& summary);
+  void releaseConversation();
+  void modelChanged();
+  void shown();
+  void hidden();
+
+  Dependencies dependencies_;
+  std::string searchTerm_;
+  AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();
+  std::optional<ConversationHistoryLoadRequest> scheduledRequest_;
+  unsigned loadTimer_ = 0;
+  bool isShown_ = false;
+  std::string title_;
+  std::shared_ptr<ConversationWebItem> conversation_;
+  std::unique_ptr<ConversationHistoryListView> list_;
+  std::unique_ptr<ConversationWindowHeaderBar> header_;
+  std::unique_ptr<AgentRuntimeRecoveryView> placeholderRecovery_;
+  std::unique_ptr<AgentRuntimeRecoveryView> surfaceRecovery_;
+  std::unique_ptr<ConversationWebSurface> surface_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  GtkWidget* root_ = nullptr;
+  GtkWidget* content_ = nullptr;
+  GtkWidget* placeholder_ = nullptr;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,73 @@
+#include "app/conversation/window/header/conversation_window_header_bar.hpp"
+
+#include <gtk/gtk.h>
+
+#include "app/conversation/window/conversation_window_text.hpp"
+#include "app/conversation/window/history/conversation_history_display_title.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+
+namespace wayfern {
+
+namespace {
+
+GtkWidget* makeHeaderButton(const char* iconName, const std::string& help) {
+  GtkWidget* button = gtk_button_new_from_icon_name(iconName);
+  gtk_widget_add_css_class(button, "conversation-header-button");
+  gtk_widget_set_size_request(button, 28, 28);
+  gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+  gtk_widget_set_tooltip_text(button, help.c_str());
+  gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, help.c_str(), -1);
+  return button;
+}
+
+}  // namespace
+
+ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : actions_(std::move(actions)) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_margin_start(row, 12);
+  gtk_widget_set_margin_end(row, 8);
+  gtk_widget_set_size_request(row, -1, kHeight);
+
+  iconButton_ = makeHeaderButton("application-x-executable", conversationWindowText("menu.window.showHome"));
+  g_signal_connect(iconButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto* self = static_cast<ConversationWindowHeaderBar*>(data);
+                     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openHome, Surface::conversation);
+                     if (self->actions_.openHome) self->actions_.openHome();
+                   }),
+                   this);
+  title_ = gtk_label_new("");
+  gtk_widget_add_css_class(title_, "conversation-header-title");
+  gtk_label_set_xalign(GTK_LABEL(title_), 0);
+  gtk_label_set_single_line_mode(GTK_LABEL(title_), TRUE);
+  gtk_label_set_ellipsize(GTK_LABEL(title_), PANGO_ELLIPSIZE_END);
+  // About 280 points of the 12-point interface font.
+  gtk_label_set_max_width_chars(GTK_LABEL(title_), kTitleMaximumWidth / 7);
+  GtkWidget* spacer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_set_hexpand(spacer, TRUE);
+  gtk_widget_set_size_request(spacer, 16, -1);
+  reportButton_ = makeHeaderButton("dialog-warning-symbolic", conversationWindowText("feedback.reportTitle"));
+  g_signal_connect(reportButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto* self = static_cast<ConversationWindowHeaderBar*>(data);
+                     if (self->actions_.reportProblem) self->actions_.reportProblem();
+                   }),
+                   this);
+  for (GtkWidget* part : {iconButton_, title_, spacer, reportButton_}) gtk_box_append(GTK_BOX(row), part);
+
+  // The bar's empty part moves the window, from the first click on.
+  root_ = gtk_window_handle_new();
+  g_object_ref_sink(root_);
+  gtk_widget_add_css_class(root_, "conversation-header-bar");
+  gtk_window_handle_set_child(GTK_WINDOW_HANDLE(root_), row);
+  show(nullptr, false);
+}
+
+ConversationWindowHeaderBar::~ConversationWindowHeaderBar() { g_object_unref(root_); }
+
+void ConversationWindowHeaderBar::show(const ConversationHistorySummary* selected, bool conversationOpen) {
+  gtk_widget_set_visible(iconButton_, selected != nullptr);
+  gtk_label_set_text(GTK_LABEL(title_),
+                     selected ? displayTitle(*selected).c_str() : conversationWindowText("home.history.title").c_str());
+  gtk_widget_set_sensitive(reportButton_, conversationOpen && actions_.reportProblem != nullptr);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,46 @@
+#pragma once
+// The bar above the conversation in the conversation window: the selected thread's application icon
+// (which opens the home window) and title, or the history heading without a selection, and the report
+// button. Its empty part drags the window, which has no title bar of its own. Main context only.
+#include <functional>
+#include <optional>
+
+#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace wayfern {
+
+class ConversationWindowHeaderBar {
+ public:
+  static constexpr int kHeight = 42;
+  static constexpr int kTitleMaximumWidth = 280;
+
+  struct Actions {
+    std::function<void()> openHome;
+    // Asks the open conversation to present its problem report; none: the button stays disabled.
+    std::function<void()> reportProblem;
+  };
+
+  explicit ConversationWindowHeaderBar(Actions actions);
+  ~ConversationWindowHeaderBar();
+  ConversationWindowHeaderBar(const ConversationWindowHeaderBar&) = delete;
+  ConversationWindowHeaderBar& operator=(const ConversationWindowHeaderBar&) = delete;
+
+  GtkWidget* widget() const { return root_; }
+  // The selected thread's summary (none without a selection) and whether a conversation is open.
+  void show(const ConversationHistorySummary* selected, bool conversationOpen);
+
+  GtkWidget* titleLabel() const { return title_; }
+  GtkWidget* iconButton() const { return iconButton_; }
+  GtkWidget* reportButton() const { return reportButton_; }
+
+ private:
+  Actions actions_;
+  GtkWidget* root_ = nullptr;
+  GtkWidget* iconButton_ = nullptr;
+  GtkWidget* title_ = nullptr;
+  GtkWidget* reportButton_ = nullptr;
+};
+
+}  // namespace wayfern

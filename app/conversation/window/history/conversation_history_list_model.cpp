@@ -1,0 +1,122 @@
+#include "app/conversation/window/history/conversation_history_list_model.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+
+#include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "foundation/contract/contract_violation.hpp"
+#include "foundation/text/white_space.hpp"
+#include "platform/main_loop/main_context.hpp"
+
+namespace wayfern {
+
+namespace {
+
+std::optional<std::string> historyTermOf(std::string_view searchTerm) {
+  const auto trimmed = foundation::text::trimmedWhiteSpace(searchTerm);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+}  // namespace
+
+ConversationHistoryListModel::ConversationHistoryListModel(boost::asio::any_io_executor executor,
+                                                           std::shared_ptr<ConversationHistoryCatalog> catalog)
+    : executor_(std::move(executor)), catalog_(std::move(catalog)) {
+  if (!catalog_) foundation::contractViolation("ConversationHistoryListModel needs a history catalog");
+}
+
+const ConversationHistorySummary* ConversationHistoryListModel::selectedSummary() const {
+  if (!selectedThreadID_) return nullptr;
+  for (const auto& summary : threads_) {
+    if (summary.id == *selectedThreadID_) return &summary;
+  }
+  return nullptr;
+}
+
+void ConversationHistoryListModel::refreshHistory(std::string_view searchTerm,
+                                                  const AgentRuntimeLaunchState& launchState) {
+  if (launchState.kind() == AgentRuntimeLaunchState::Case::ready) loadHistoryPage(searchTerm);
+}
+
+void ConversationHistoryListModel::loadHistoryPage(std::string_view searchTerm) {
+  ++generation_;
+  activeTerm_ = historyTermOf(searchTerm);
+  state_ = State::loading;
+  failure_.reset();
+  isLoadingMore_ = false;
+  notify();
+  start(false);
+}
+
+void ConversationHistoryListModel::loadMoreHistory(std::string_view searchTerm) {
+  if (historyTermOf(searchTerm) != activeTerm_ || state_ == State::loading || isLoadingMore_ || !hasMore_) return;
+  isLoadingMore_ = true;
+  notify();
+  start(true);
+}
+
+void ConversationHistoryListModel::start(bool more) {
+  const ConversationHistoryQuery query{ConversationHistoryScope::all(), activeTerm_, false};
+  const auto generation = generation_;
+  auto operation = more ? catalog_->loadMore(query, kPageSize) : catalog_->load(query, kPageSize, false);
+  boost::asio::co_spawn(
+      executor_, std::move(operation),
+      [weak = weak_from_this(), generation, more](std::exception_ptr error, ConversationHistoryCatalog::Answer answer) {
+        if (error) answer = std::unexpected(ConversationHistoryCatalogFailure::queryNotLoaded());
+        platform::runOnMainContext([weak, generation, more, answer = std::move(answer)] {
+          if (const auto self = weak.lock()) self->receive(generation, more, answer);
+        });
+      });
+}
+
+void ConversationHistoryListModel::receive(std::uint64_t generation, bool more, const Answer& answer) {
+  if (generation != generation_) return;  // a newer query replaced this one
+  if (more) isLoadingMore_ = false;
+  if (answer) {
+    threads_ = answer->threads;
+    hasMore_ = answer->hasMore;
+    state_ = State::ready;
+    failure_.reset();
+  } else {
+    if (!more) threads_.clear();
+    state_ = State::failed;
+    failure_ = answer.error();
+  }
+  notify();
+}
+
+void ConversationHistoryListModel::selectHistoryThread(const ThreadID& id) {
+  if (selectedThreadID_ == id) return;
+  selectedThreadID_ = id;
+  notify();
+  if (!opener_) return;
+  for (const auto& summary : threads_) {
+    if (summary.id == id) return opener_(summary);
+  }
+}
+
+void ConversationHistoryListModel::openHistoryThread(const ConversationHistorySummary& summary) {
+  if (selectedThreadID_ == summary.id) return;
+  selectedThreadID_ = summary.id;
+  notify();
+  if (opener_) opener_(summary);
+}
+
+void ConversationHistoryListModel::closeHistory() {
+  ++generation_;
+  threads_.clear();
+  state_ = State::idle;
+  failure_.reset();
+  hasMore_ = false;
+  isLoadingMore_ = false;
+  selectedThreadID_.reset();
+  activeTerm_.reset();
+  notify();
+}
+
+void ConversationHistoryListModel::notify() {
+  // An observer may add observers: walk by index.
+  for (std::size_t index = 0; index < observers_.size(); ++index) observers_[index]();
+}
+
+}  // namespace wayfern

@@ -1,0 +1,84 @@
+#pragma once
+// The history the conversation window lists: the threads loaded so far for the active search, the
+// paging and loading state, and the selected thread. Loads go to the history catalog; their answers come
+// back on the main context, where a result of a query that a newer one replaced is dropped. Selecting a
+// thread hands it to the opener, which shows its conversation.
+//
+// Main context only (the GTK main loop); the catalog runs on its own strand.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/conversation/history_catalog/services/conversation_history_catalog_failure.hpp"
+#include "app/shell/model/agent_runtime_launch_state.hpp"
+
+namespace wayfern {
+
+class ConversationHistoryCatalog;
+struct ConversationHistorySnapshot;
+
+class ConversationHistoryListModel : public std::enable_shared_from_this<ConversationHistoryListModel> {
+ public:
+  static constexpr std::int64_t kPageSize = 50;
+
+  enum class State { idle, loading, ready, failed };
+  using ThreadOpener = std::function<void(const ConversationHistorySummary&)>;
+
+  // `executor` is where the loads are started; `catalog` is required.
+  ConversationHistoryListModel(boost::asio::any_io_executor executor, std::shared_ptr<ConversationHistoryCatalog> catalog);
+
+  const std::vector<ConversationHistorySummary>& threads() const { return threads_; }
+  State state() const { return state_; }
+  const std::optional<ConversationHistoryCatalogFailure>& failure() const { return failure_; }
+  bool hasMore() const { return hasMore_; }
+  bool isLoadingMore() const { return isLoadingMore_; }
+  const std::optional<ThreadID>& selectedThreadID() const { return selectedThreadID_; }
+  // The selected thread's row, when it is listed.
+  const ConversationHistorySummary* selectedSummary() const;
+
+  // Loads the first page for the trimmed term, only while the runtime is ready.
+  void refreshHistory(std::string_view searchTerm, const AgentRuntimeLaunchState& launchState);
+  // A new query: the loading state, then the first page for the trimmed term, replacing the list.
+  void loadHistoryPage(std::string_view searchTerm);
+  // The next page of the active query, when the term is that query's, no page loads and one remains.
+  void loadMoreHistory(std::string_view searchTerm);
+  // Selects the thread and opens it; selecting the selected thread does nothing.
+  void selectHistoryThread(const ThreadID& id);
+  // Selects a thread chosen elsewhere (the status menu's recent list) and opens it, listed or not.
+  void openHistoryThread(const ConversationHistorySummary& summary);
+  // Drops pending loads and clears the list, the selection and the loading state.
+  void closeHistory();
+
+  // Called on the main context after every change.
+  void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
+  void setThreadOpener(ThreadOpener opener) { opener_ = std::move(opener); }
+
+ private:
+  using Answer = std::expected<ConversationHistorySnapshot, ConversationHistoryCatalogFailure>;
+  void start(bool more);
+  void receive(std::uint64_t generation, bool more, const Answer& answer);
+  void notify();
+
+  boost::asio::any_io_executor executor_;
+  std::shared_ptr<ConversationHistoryCatalog> catalog_;
+  std::vector<ConversationHistorySummary> threads_;
+  State state_ = State::idle;
+  std::optional<ConversationHistoryCatalogFailure> failure_;
+  bool hasMore_ = false;
+  bool isLoadingMore_ = false;
+  std::optional<ThreadID> selectedThreadID_;
+  std::optional<std::string> activeTerm_;  // trimmed; none for the unfiltered history
+  std::uint64_t generation_ = 0;
+  std::vector<std::function<void()>> observers_;
+  ThreadOpener opener_;
+};
+
+}  // namespace wayfern

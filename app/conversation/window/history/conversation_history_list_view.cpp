@@ -1,0 +1,265 @@
+#include "app/conversation/window/history/conversation_history_list_view.hpp"
+
+#include <gtk/gtk.h>
+
+#include "app/conversation/window/conversation_window_text.hpp"
+#include "app/conversation/window/history/conversation_history_display_title.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+
+namespace wayfern {
+
+namespace {
+
+// The footer's item in the list: no thread identifier is empty.
+constexpr const char* kHistoryFooterItem = "";
+
+struct HistoryRowParts {
+  GtkWidget* thread;
+  GtkWidget* title;
+  GtkWidget* preview;
+  GtkWidget* footer;
+  GtkWidget* loadMore;
+  GtkWidget* spinner;
+};
+
+HistoryRowParts* historyRowPartsOf(GtkListItem* item) {
+  return static_cast<HistoryRowParts*>(g_object_get_data(G_OBJECT(item), "history-row-parts"));
+}
+
+}  // namespace
+
+ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<ConversationHistoryListModel> model,
+                                                         Callbacks callbacks)
+    : model_(std::move(model)), callbacks_(std::move(callbacks)) {
+  root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  g_object_ref_sink(root_);
+  gtk_widget_add_css_class(root_, "conversation-history-column");
+  gtk_widget_set_size_request(root_, 250, -1);
+
+  searchEntry_ = gtk_search_entry_new();
+  g_object_set(searchEntry_, "placeholder-text", conversationWindowText("home.history.search").c_str(), nullptr);
+  gtk_widget_set_margin_start(searchEntry_, 8);
+  gtk_widget_set_margin_end(searchEntry_, 8);
+  gtk_widget_set_margin_top(searchEntry_, 8);
+  gtk_widget_set_margin_bottom(searchEntry_, 8);
+  g_signal_connect(searchEntry_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
+                     auto* self = static_cast<ConversationHistoryListView*>(data);
+                     if (self->callbacks_.searchTermChanged) self->callbacks_.searchTermChanged(gtk_editable_get_text(editable));
+                   }),
+                   this);
+  gtk_box_append(GTK_BOX(root_), searchEntry_);
+
+  items_ = gtk_string_list_new(nullptr);
+  selection_ = gtk_single_selection_new(G_LIST_MODEL(g_object_ref(items_)));
+  gtk_single_selection_set_autoselect(selection_, FALSE);
+  gtk_single_selection_set_can_unselect(selection_, TRUE);
+  gtk_single_selection_set_selected(selection_, GTK_INVALID_LIST_POSITION);
+
+  GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+  g_signal_connect(factory, "setup", G_CALLBACK(+[](GtkSignalListItemFactory*, GObject* object, gpointer data) {
+                     auto* item = GTK_LIST_ITEM(object);
+                     auto* parts = new HistoryRowParts{};
+                     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+                     parts->thread = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+                     gtk_widget_set_margin_start(parts->thread, 10);
+                     gtk_widget_set_margin_end(parts->thread, 10);
+                     gtk_widget_set_margin_top(parts->thread, 7);
+                     gtk_widget_set_margin_bottom(parts->thread, 7);
+                     parts->title = gtk_label_new("");
+                     parts->preview = gtk_label_new("");
+                     for (GtkWidget* label : {parts->title, parts->preview}) {
+                       gtk_label_set_xalign(GTK_LABEL(label), 0);
+                       gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+                       gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+                       gtk_box_append(GTK_BOX(parts->thread), label);
+                     }
+                     gtk_widget_add_css_class(parts->title, "conversation-history-title");
+                     gtk_widget_add_css_class(parts->preview, "conversation-history-preview");
+                     parts->footer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+                     gtk_widget_set_margin_top(parts->footer, 6);
+                     parts->loadMore = gtk_button_new_with_label(conversationWindowText("home.history.loadMore").c_str());
+                     gtk_button_set_has_frame(GTK_BUTTON(parts->loadMore), FALSE);
+                     gtk_widget_set_hexpand(parts->loadMore, TRUE);
+                     gtk_widget_set_can_target(parts->loadMore, FALSE);  // the row's activation loads more
+                     parts->spinner = gtk_spinner_new();
+                     gtk_spinner_set_spinning(GTK_SPINNER(parts->spinner), TRUE);
+                     gtk_box_append(GTK_BOX(parts->footer), parts->loadMore);
+                     gtk_box_append(GTK_BOX(parts->footer), parts->spinner);
+                     gtk_box_append(GTK_BOX(row), parts->thread);
+                     gtk_box_append(GTK_BOX(row), parts->footer);
+                     gtk_list_item_set_child(item, row);
+                     g_object_set_data_full(object, "history-row-parts", parts, [](gpointer p) { delete static_cast<HistoryRowParts*>(p); });
+                     (void)data;
+                   }),
+                   nullptr);
+  g_signal_connect(factory, "bind", G_CALLBACK(+[](GtkSignalListItemFactory*, GObject* object, gpointer data) {
+                     auto* self = static_cast<ConversationHistoryListView*>(data);
+                     auto* item = GTK_LIST_ITEM(object);
+                     auto* parts = historyRowPartsOf(item);
+                     const auto position = gtk_list_item_get_position(item);
+                     const auto& threads = self->model_->threads();
+                     const bool isFooter = position >= threads.size();
+                     gtk_widget_set_visible(parts->thread, !isFooter);
+                     gtk_widget_set_visible(parts->footer, isFooter);
+                     gtk_list_item_set_selectable(item, !isFooter);
+                     if (isFooter) {
+                       const bool loading = self->model_->isLoadingMore();
+                       gtk_widget_set_visible(parts->loadMore, !loading);
+                       gtk_widget_set_visible(parts->spinner, loading);
+                       return;
+                     }
+                     const auto& summary = threads[position];
+                     gtk_label_set_text(GTK_LABEL(parts->title), displayTitle(summary).c_str());
+                     const auto firstLine = summary.preview.substr(0, summary.preview.find('\n'));
+                     gtk_label_set_text(GTK_LABEL(parts->preview), firstLine.c_str());
+                     gtk_widget_set_visible(parts->preview, !firstLine.empty() && firstLine != displayTitle(summary));
+                   }),
+                   this);
+
+  listView_ = gtk_list_view_new(GTK_SELECTION_MODEL(g_object_ref(selection_)), factory);
+  gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(listView_), TRUE);
+  gtk_widget_set_margin_start(listView_, 8);
+  gtk_widget_set_margin_end(listView_, 8);
+  gtk_widget_set_margin_bottom(listView_, 16);
+  g_signal_connect(listView_, "activate", G_CALLBACK(+[](GtkListView*, guint position, gpointer data) {
+                     static_cast<ConversationHistoryListView*>(data)->activate(position);
+                   }),
+                   this);
+
+  GtkWidget* scrolled = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), listView_);
+  gtk_widget_set_vexpand(scrolled, TRUE);
+
+  stateBox_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_widget_set_halign(stateBox_, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(stateBox_, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_start(stateBox_, 16);
+  gtk_widget_set_margin_end(stateBox_, 16);
+  gtk_widget_add_css_class(stateBox_, "conversation-history-state");
+  makeStates();
+
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), scrolled);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), stateBox_);
+  gtk_box_append(GTK_BOX(root_), overlay);
+
+  model_->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
+    if (alive.lock()) refresh();
+  });
+  refresh();
+}
+
+ConversationHistoryListView::~ConversationHistoryListView() {
+  alive_.reset();
+  g_object_unref(selection_);
+  g_object_unref(items_);
+  g_object_unref(root_);
+}
+
+void ConversationHistoryListView::makeStates() {
+  loadingState_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_spinner_set_spinning(GTK_SPINNER(spinner), TRUE);
+  gtk_box_append(GTK_BOX(loadingState_), spinner);
+  gtk_box_append(GTK_BOX(loadingState_), gtk_label_new(conversationWindowText("home.history.loading").c_str()));
+
+  emptyState_ = gtk_label_new(conversationWindowText("home.history.empty").c_str());
+
+  failedState_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-warning-symbolic");
+  gtk_image_set_pixel_size(GTK_IMAGE(icon), 32);
+  GtkWidget* title = gtk_label_new(conversationWindowText("home.history.failed.title").c_str());
+  gtk_widget_add_css_class(title, "heading");
+  gtk_label_set_wrap(GTK_LABEL(title), TRUE);
+  gtk_label_set_justify(GTK_LABEL(title), GTK_JUSTIFY_CENTER);
+  GtkWidget* detail = gtk_label_new(conversationWindowText("home.history.failed.detail").c_str());
+  gtk_label_set_wrap(GTK_LABEL(detail), TRUE);
+  gtk_label_set_justify(GTK_LABEL(detail), GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(GTK_LABEL(detail), 28);
+  retryButton_ = gtk_button_new_with_label(conversationWindowText("common.retry").c_str());
+  gtk_widget_set_halign(retryButton_, GTK_ALIGN_CENTER);
+  g_signal_connect(retryButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto* self = static_cast<ConversationHistoryListView*>(data);
+                     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadsRetryClicked, Surface::conversation);
+                     self->model_->loadHistoryPage(self->callbacks_.searchTerm ? self->callbacks_.searchTerm() : std::string());
+                   }),
+                   this);
+  for (GtkWidget* part : {icon, title, detail, retryButton_}) gtk_box_append(GTK_BOX(failedState_), part);
+  for (GtkWidget* state : {loadingState_, emptyState_, failedState_}) gtk_box_append(GTK_BOX(stateBox_), state);
+}
+
+void ConversationHistoryListView::setLaunchState(const AgentRuntimeLaunchState& state) {
+  launchState_ = state;
+  refreshOverlay();
+}
+
+void ConversationHistoryListView::activate(unsigned position) {
+  const auto& threads = model_->threads();
+  if (position < threads.size()) {
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openThread, Surface::conversation);
+    const auto id = threads[position].id;  // the call may replace the list
+    model_->selectHistoryThread(id);
+    return;
+  }
+  if (position == threads.size() && footerShown_ && !model_->isLoadingMore()) {
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadsLoadMoreClicked, Surface::conversation);
+    model_->loadMoreHistory(callbacks_.searchTerm ? callbacks_.searchTerm() : std::string());
+  }
+}
+
+void ConversationHistoryListView::refresh() {
+  refreshItems();
+  refreshOverlay();
+  refreshSelection();
+}
+
+void ConversationHistoryListView::refreshItems() {
+  const auto& threads = model_->threads();
+  const bool footer = model_->hasMore();
+  const bool keepsPrefix = shownIDs_.size() <= threads.size() &&
+                           std::equal(shownIDs_.begin(), shownIDs_.end(), threads.begin(),
+                                      [](const std::string& id, const ConversationHistorySummary& row) { return id == row.id.rawValue(); });
+  // A next page appends: the rows on screen stay, only the new ones (and the footer) are made.
+  const guint keep = keepsPrefix ? static_cast<guint>(shownIDs_.size()) : 0;
+  std::vector<const char*> added;
+  for (std::size_t index = keep; index < threads.size(); ++index) added.push_back(threads[index].id.rawValue().c_str());
+  if (footer) added.push_back(kHistoryFooterItem);
+  added.push_back(nullptr);
+  const guint removed = static_cast<guint>(shownIDs_.size() + (footerShown_ ? 1 : 0)) - keep;
+  if (removed == 0 && added.size() == 1) return;
+  if (removed == 1 && footerShown_ && footer && added.size() == 2) {
+    // Only the footer's content changed (the button or the progress indicator): bind it again.
+    gtk_string_list_splice(items_, keep, 1, added.data());
+    return;
+  }
+  gtk_string_list_splice(items_, keep, removed, added.data());
+  shownIDs_.resize(keep);
+  for (std::size_t index = keep; index < threads.size(); ++index) shownIDs_.push_back(threads[index].id.rawValue());
+  footerShown_ = footer;
+}
+
+void ConversationHistoryListView::refreshOverlay() {
+  using Launch = AgentRuntimeLaunchState::Case;
+  const auto launch = launchState_.kind();
+  const bool silent = launch == Launch::unavailable || launch == Launch::failed || launch == Launch::stopped;
+  const bool shown = !silent && model_->threads().empty();
+  gtk_widget_set_visible(stateBox_, shown);
+  using State = ConversationHistoryListModel::State;
+  const auto state = model_->state();
+  gtk_widget_set_visible(loadingState_, shown && (state == State::idle || state == State::loading));
+  gtk_widget_set_visible(emptyState_, shown && state == State::ready);
+  gtk_widget_set_visible(failedState_, shown && state == State::failed);
+}
+
+void ConversationHistoryListView::refreshSelection() {
+  guint selected = GTK_INVALID_LIST_POSITION;
+  if (const auto& id = model_->selectedThreadID()) {
+    for (std::size_t index = 0; index < shownIDs_.size(); ++index) {
+      if (shownIDs_[index] == id->rawValue()) selected = static_cast<guint>(index);
+    }
+  }
+  if (gtk_single_selection_get_selected(selection_) != selected) gtk_single_selection_set_selected(selection_, selected);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,66 @@
+#pragma once
+// The conversation window's left column: a search field over the history, one row per thread, a footer
+// that loads the next page, and an overlay for a loading, empty or failed list. Rows are made only for
+// what is on screen, so a long history scrolls at the same cost as a short one. Main context only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/conversation/window/history/conversation_history_list_model.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkStringList GtkStringList;
+typedef struct _GtkSingleSelection GtkSingleSelection;
+
+namespace wayfern {
+
+class ConversationHistoryListView {
+ public:
+  struct Callbacks {
+    std::function<void(const std::string&)> searchTermChanged;  // every edit of the field
+    std::function<std::string()> searchTerm;                     // the window's term now
+  };
+
+  ConversationHistoryListView(std::shared_ptr<ConversationHistoryListModel> model, Callbacks callbacks);
+  ~ConversationHistoryListView();
+  ConversationHistoryListView(const ConversationHistoryListView&) = delete;
+  ConversationHistoryListView& operator=(const ConversationHistoryListView&) = delete;
+
+  GtkWidget* widget() const { return root_; }
+  void setLaunchState(const AgentRuntimeLaunchState& state);
+
+  // For tests and measurements: the parts of the column.
+  GtkWidget* searchEntry() const { return searchEntry_; }
+  GtkWidget* listView() const { return listView_; }
+  GtkWidget* stateOverlay() const { return stateBox_; }
+  GtkWidget* retryButton() const { return retryButton_; }
+  // Row activation as a click does it: a thread opens, the footer loads more.
+  void activate(unsigned position);
+
+ private:
+  void makeStates();
+  void refresh();
+  void refreshItems();
+  void refreshOverlay();
+  void refreshSelection();
+
+  std::shared_ptr<ConversationHistoryListModel> model_;
+  Callbacks callbacks_;
+  AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();
+  std::vector<std::string> shownIDs_;
+  bool footerShown_ = false;
+  GtkWidget* root_ = nullptr;
+  GtkWidget* searchEntry_ = nullptr;
+  GtkWidget* listView_ = nullptr;
+  GtkWidget* stateBox_ = nullptr;
+  GtkWidget* loadingState_ = nullptr;
+  GtkWidget* emptyState_ = nullptr;
+  GtkWidget* failedState_ = nullptr;
+  GtkWidget* retryButton_ = nullptr;
+  GtkStringList* items_ = nullptr;
+  GtkSingleSelection* selection_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace wayfern

@@ -1,0 +1,44 @@
+#pragma once
+// The status item's menu, built afresh each time it is about to open from the application's state:
+// New Task, the home window, the five most recent conversations (a submenu that says when they load,
+// failed or are unavailable), the extension settings pages, Settings and Quit. Entries that open
+// windows are disabled until the shell has given the window-opening actions. Every chosen entry is
+// reported to analytics before it runs. Main context only.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/shell/model/agent_runtime_launch_state.hpp"
+#include "platform/status_notifier/status_notifier_item.hpp"
+
+namespace wayfern {
+
+struct WayfernMenuBarMenuState {
+  enum class RecentLoad { idle, loading, ready, failed };
+
+  bool presentationActionsSet = false;
+  AgentRuntimeLaunchState::Case launchState = AgentRuntimeLaunchState::Case::notStarted;
+  std::vector<ConversationHistorySummary> recentThreads;  // in the history's order
+  RecentLoad recentLoad = RecentLoad::idle;
+};
+
+struct WayfernMenuBarMenuActions {
+  std::function<void()> newTask;
+  std::function<void()> openHome;
+  std::function<void()> openConversation;
+  std::function<void()> openSettings;  // the general page
+  std::function<void()> openExtensions;  // the skills and MCP page
+  std::function<void(const ConversationHistorySummary&)> selectRecentThread;
+  std::function<void()> retryRecentThreads;
+  std::function<void()> quit;
+};
+
+std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const WayfernMenuBarMenuState& state,
+                                                                       const WayfernMenuBarMenuActions& actions);
+
+// A recent thread's title in the menu: longer than 30 characters, its first 27 and "…".
+std::string wayfernMenuBarRecentTitle(const ConversationHistorySummary& summary);
+
+}  // namespace wayfern
