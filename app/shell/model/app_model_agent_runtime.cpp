@@ -101,10 +101,11 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
   model->setAgentRuntimeLaunchState(AgentRuntimeLaunchState::failed(*failure));
   bool restartStored = false;
   if (!recovery || isOwnershipFailure(*failure)) restartStored = model->scheduleAutomaticAgentRuntimeRestart(*failure);
-  clearOwnSlot(*model);
   model.reset();
+  // Published before the task forgets itself: clearing its slot can end this very task.
   co_await bus->publishWorkAvailability(restartStored ? AgentRuntimeWorkAvailability::starting()
                                                       : AgentRuntimeWorkAvailability::failed(*failure));
+  if (auto owner = weak.lock()) clearOwnSlot(*owner);
 }
 
 bool AppModel::scheduleAutomaticAgentRuntimeRestart(const VadedAppServerFailure& failure) {

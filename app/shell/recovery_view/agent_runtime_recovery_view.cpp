@@ -48,7 +48,9 @@ boost::asio::awaitable<bool> recoverAgentRuntime(std::shared_ptr<AgentRuntimeBus
   const auto updates = co_await bus->workAvailabilityUpdates();
   const auto current = co_await updates->next();
   if (current && current->kind() == AgentRuntimeWorkAvailability::Case::available) co_return true;
-  const auto handler = source ? co_await source() : AgentRuntimeRecoveryView::RecoveryRequestHandler{};
+  // Not a conditional expression: g++ 12 destroys the result of a co_await inside one twice.
+  AgentRuntimeRecoveryView::RecoveryRequestHandler handler;
+  if (source) handler = co_await source();
   if (!handler) co_return false;
   co_await handler();
   co_return true;

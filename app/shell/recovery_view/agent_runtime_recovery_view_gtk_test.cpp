@@ -78,10 +78,7 @@ class AgentRuntimeRecoveryViewTest : public testing::CompositionFixture {
   GtkWindow* window_ = nullptr;
 };
 
-// Disabled while a fault of the application model is found: after a start that fails twice (the start
-// and its automatic restart) the launch state is failed, but the bus's work availability is left at
-// `starting`, so the banner, which follows the bus, never shows the failure.
-TEST_F(AgentRuntimeRecoveryViewTest, DISABLED_ARuntimeThatFailsToStartIsShownAndTheRetryStartsItAgain) {
+TEST_F(AgentRuntimeRecoveryViewTest, ARuntimeThatFailsToStartIsShownAndTheRetryStartsItAgain) {
   // The runtime exits on its handshake: every start fails.
   foundation::testing::writeTestFile(standInFile("scenario.json"), R"({"rules": [{"on": "request", "method": "initialize", "do": [{"op": "exit", "status": 3}]}]})");
   makeModel();
