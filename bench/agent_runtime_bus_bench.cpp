@@ -3,13 +3,20 @@
 // reads them; and the round trip of one command through the gate, the race and the client under 32
 // requesters at once. The client's own pipe-to-queue rate, the baseline of the first, is
 // app_server_client_bench's NotificationsFromTheStandInToOneConsumer (200,000 lines of 300 bytes).
+// And the resident memory the bus keeps for 64 open threads that took 1,000 notifications of 1 KiB,
+// and after they close.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "bench/bus_bench_session.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -104,6 +111,65 @@ void CommandRoundTripUnder32Requesters(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(latencies.size()));
 }
 BENCHMARK(CommandRoundTripUnder32Requesters)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Resident set of this process in MiB, after handing freed heap back to the system, so that what
+// the allocator merely caches does not count as kept.
+double residentMiB() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long sizePages = 0;
+  long residentPages = 0;
+  statm >> sizePages >> residentPages;
+  return static_cast<double>(residentPages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+constexpr int kOpenThreads = 64;
+constexpr int kNotifications = 1'000;
+
+std::string threadName(int index) { return "thr_" + std::to_string(index); }
+
+// 1,000 notifications of 1 KiB spread over the threads, 15 or 16 each.
+std::string spreadFlood() {
+  std::string actions;
+  for (int index = 0; index < kOpenThreads; ++index) {
+    const int count = kNotifications / kOpenThreads + (index < kNotifications % kOpenThreads ? 1 : 0);
+    actions += R"(, {"op": "flood", "count": )" + std::to_string(count) +
+               R"(, "bytes": 1024, "method": "item/agentMessage/delta", "threadId": ")" + threadName(index) + R"("})";
+  }
+  return R"({"rules": [{"on": "request", "method": "thread/read", "do": [{"op": "respond"})" + actions + "]}]}";
+}
+
+void MemoryOf64OpenThreadsAndAfterTheyClose(benchmark::State& state) {
+  for (auto _ : state) {
+    BusSession session(spreadFlood());
+    auto& bus = session.bus();
+    const auto cue = session.await(bus.openDeliveryChannel()).value();
+    const double idle = residentMiB();
+    std::vector<AgentRuntimeBus::Channel> channels;
+    for (int index = 0; index < kOpenThreads; ++index) {
+      channels.push_back(session.openChannel(
+          AgentRuntimeDeliveryScope::thread(wayfern::ThreadID::initValidatingAppServerValue(threadName(index)).value())));
+    }
+    if (!session.await(bus.executeCommand(AgentRuntimeMethod::threadRead, wayfern::VadedJSONValue(foundation::JsonObject{}),
+                                          cue->id(), std::nullopt, session.deadlineIn(60s), std::nullopt))) {
+      throw std::runtime_error("the trigger request failed");
+    }
+    for (int index = 0; index < kOpenThreads; ++index) {
+      const int count = kNotifications / kOpenThreads + (index < kNotifications % kOpenThreads ? 1 : 0);
+      session.await(receiveInBatches(channels[static_cast<std::size_t>(index)], count));
+    }
+    const double open = residentMiB();
+    for (const auto& channel : channels) session.await(bus.closeDeliveryChannel(channel->id(), std::nullopt));
+    channels.clear();
+    const auto left = session.await(wayfern::testing::AgentRuntimeBusRouteAccess::threadRouteCount(session.sharedBus()));
+    const double closed = residentMiB();
+    state.counters["idle_MiB"] = idle;
+    state.counters["open_above_idle_MiB"] = open - idle;
+    state.counters["closed_above_idle_MiB"] = closed - idle;
+    state.counters["routes_left"] = static_cast<double>(left);
+  }
+}
+BENCHMARK(MemoryOf64OpenThreadsAndAfterTheyClose)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

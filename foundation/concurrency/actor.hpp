@@ -26,11 +26,17 @@
 // may call begin with `requireOwnStrand()`, which in debug builds stops the application with a message
 // naming the helper when it runs anywhere else.
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <memory>
 #include <source_location>
+#include <type_traits>
 #include <utility>
 
 namespace foundation {
@@ -51,7 +57,7 @@ class Actor {
   // Runs `body()` (a callable returning an awaitable) on the strand; awaiting the result awaits it.
   template <typename Body>
   auto onStrand(Body body) const {
-    return boost::asio::co_spawn(strand_, std::move(body), boost::asio::use_awaitable);
+    return callOnStrand<typename AwaitedValue<std::invoke_result_t<Body&>>::type>(strand_, std::move(body));
   }
 
   bool onOwnStrand() const noexcept { return strand_.running_in_this_thread(); }
@@ -67,6 +73,50 @@ class Actor {
 
  private:
   [[noreturn]] static void abortOffStrand(const std::source_location& caller);
+
+  template <typename Awaitable>
+  struct AwaitedValue;
+  template <typename T, typename Executor>
+  struct AwaitedValue<boost::asio::awaitable<T, Executor>> {
+    using type = T;
+  };
+
+  // A caller's cancellation reaches the body only while the body runs. Asio's own forwarding to a
+  // coroutine on another executor posts a pointer into the caller's cancellation slot, which the
+  // caller frees as soon as the call has ended and it awaits something else; so the forwarding here
+  // owns what it emits on, and emits on the strand only before the body has ended.
+  struct CallCancellation {
+    boost::asio::cancellation_signal signal;
+    bool bodyEnded = false;  // strand only
+  };
+
+  template <typename T, typename Body>
+  static boost::asio::awaitable<T> callOnStrand(Strand strand, Body body) {
+    auto cancellation = std::make_shared<CallCancellation>();
+    // The caller's slot is replaced by its next wait; until then a late cancellation finds the body ended.
+    const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
+    auto callerSlot = callerState.slot();
+    if (callerSlot.is_connected()) {
+      callerSlot.assign([strand, cancellation](boost::asio::cancellation_type type) {
+        boost::asio::dispatch(strand, [cancellation, type] {
+          if (!cancellation->bodyEnded) cancellation->signal.emit(type);
+        });
+      });
+    }
+    auto call = boost::asio::co_spawn(
+        strand, runMarkingEnd<T>(std::move(body), cancellation),
+        boost::asio::bind_cancellation_slot(cancellation->signal.slot(), boost::asio::use_awaitable));
+    co_return co_await std::move(call);
+  }
+
+  template <typename T, typename Body>
+  static boost::asio::awaitable<T> runMarkingEnd(Body body, std::shared_ptr<CallCancellation> cancellation) {
+    struct MarkEnd {
+      CallCancellation& cancellation;
+      ~MarkEnd() { cancellation.bodyEnded = true; }
+    } markEnd{*cancellation};
+    co_return co_await body();
+  }
 
   Strand strand_;
 };

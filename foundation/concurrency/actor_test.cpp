@@ -1,5 +1,6 @@
 #include "foundation/concurrency/actor.hpp"
 
+#include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -7,9 +8,11 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -206,6 +209,30 @@ TEST(Actor, AnActorBuiltOnAnotherActorsStrandHasAStrandOfItsOwn) {
   other.join();
   signalled.get();
   EXPECT_TRUE(waited.get());
+}
+
+// A caller on one strand calling an actor on another, cancelled at any moment, even as the call
+// ends: the cancellation must never reach a call that has already handed back its result.
+TEST(Actor, ACallerCancelledWhileItsCallsEndOnAnotherStrandUnwindsCleanly) {
+  boost::asio::thread_pool pool(4);
+  VirtualClock clock;
+  Ledger callee(pool.get_executor(), clock);
+  Ledger caller(pool.get_executor(), clock);
+  for (int round = 0; round < 1000; ++round) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    OwnedTask<void> task(caller.strand(), [](Ledger& ledger, std::shared_ptr<std::atomic<int>> count) -> awaitable<void> {
+      for (;;) {
+        co_await ledger.bump();
+        count->fetch_add(1);
+      }
+    }(callee, calls));
+    while (calls->load() < round % 7) std::this_thread::yield();
+    task.cancel();
+    auto ended = boost::asio::co_spawn(pool, task.join(), boost::asio::use_future);
+    ASSERT_EQ(ended.wait_for(60s), std::future_status::ready) << "round " << round;
+    EXPECT_FALSE(ended.get().has_value());
+  }
+  pool.join();
 }
 
 #ifndef NDEBUG

@@ -11,12 +11,15 @@
 // expression twice.)
 //
 // The call runs to its end whatever happens to the awaiting coroutine: cancelling that coroutine does
-// not cut the wait short, so a call must bound itself (every blocking call has a deadline or a size
+// not cut the wait short (nor is it passed on: Asio would pass it to the pool through a pointer into
+// the coroutine's cancellation slot, which may be freed by then), so a call must bound itself (every blocking call has a deadline or a size
 // limit of its own). The call must not touch the actor's state: capture by value what it reads, or what
 // the awaiting coroutine keeps alive. Its exception reaches the awaiting coroutine. The pool outlives
 // the actors that use it; its destructor waits for the calls under way, so destroy it before the
 // io_contexts its callers run on.
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -45,7 +48,7 @@ class BlockingExecutor {
             call();
             co_return;
           },
-          boost::asio::use_awaitable);
+          notCancellable());
     } else {
       // Through an optional: a spawned coroutine's value must be default-constructible.
       return valueOf(boost::asio::co_spawn(
@@ -53,11 +56,15 @@ class BlockingExecutor {
           [call = std::move(call)]() mutable -> boost::asio::awaitable<std::optional<Result>> {
             co_return std::optional<Result>(call());
           },
-          boost::asio::use_awaitable));
+          notCancellable()));
     }
   }
 
  private:
+  static auto notCancellable() {
+    return boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable);
+  }
+
   template <typename Result>
   static boost::asio::awaitable<Result> valueOf(boost::asio::awaitable<std::optional<Result>> result) {
     co_return std::move(*co_await std::move(result));

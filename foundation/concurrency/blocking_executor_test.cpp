@@ -1,5 +1,6 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 
+#include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -7,9 +8,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -94,6 +97,28 @@ TEST(BlockingExecutor, CancellingTheCallerDoesNotCutTheCallShort) {
   released.set_value();
   io.run();
   EXPECT_EQ(outcome.get(), 7);
+}
+
+// Callers cancelled at any moment, even as their calls end, unwind without touching freed memory.
+TEST(BlockingExecutor, CallersCancelledAsTheirCallsEndUnwindCleanly) {
+  boost::asio::thread_pool callers(2);
+  BlockingExecutor blocking(2);
+  for (int round = 0; round < 1000; ++round) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    OwnedTask<void> task(boost::asio::make_strand(callers),
+                         [](BlockingExecutor& pool, std::shared_ptr<std::atomic<int>> count) -> awaitable<void> {
+                           for (;;) {
+                             auto call = pool.run([count] { count->fetch_add(1); });
+                             co_await std::move(call);
+                           }
+                         }(blocking, calls));
+    while (calls->load() < round % 5) std::this_thread::yield();
+    task.cancel();
+    auto ended = boost::asio::co_spawn(callers, task.join(), boost::asio::use_future);
+    ASSERT_EQ(ended.wait_for(60s), std::future_status::ready) << "round " << round;
+    EXPECT_FALSE(ended.get().has_value());
+  }
+  callers.join();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/account/account_services/vodidud_model_service.hpp"
+#include "app/account/account_services/vodidud_service_snapshot.hpp"
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
@@ -636,6 +637,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // The service a turn of the thread runs on: "corvane" or "vodidud"; "mixed" and any other record
   // fail with legacyServiceUnresolved.
   boost::asio::awaitable<ModelServiceResult> turnModelService(ThreadID threadID);
+  // The VodiDUD service state as a conversation shows it: locked to the conversation's own service,
+  // or saying why it has none. Without a thread, the snapshot unchanged. Never fails.
+  boost::asio::awaitable<VodiDUDServiceSnapshot> applyThreadModelService(VodiDUDServiceSnapshot snapshot,
+                                                                         std::optional<ThreadID> threadID);
 
  private:
   boost::asio::awaitable<ModelServiceResult> resolveThreadModelServiceNow(const ThreadID& threadID);

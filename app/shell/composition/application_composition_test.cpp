@@ -104,7 +104,7 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
 // destructor joins its context thread (a strand's ready queue is corrupt; the runtime's stop cancels the
 // event pump during a call on another strand). Run it with --gtest_also_run_disabled_tests while looking
 // for the cause.
-TEST_F(ApplicationCompositionTest, DISABLED_TheHistoryCatalogListsTheRuntimesThreadsWithTheirApplications) {
+TEST_F(ApplicationCompositionTest, TheHistoryCatalogListsTheRuntimesThreadsWithTheirApplications) {
   auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, true);
   EXPECT_EQ(reasonOf(*composition, "conversationHistory"), "available");
   EXPECT_EQ(reasonOf(*composition, "conversationHistoryListChanges"), "available");

@@ -1,6 +1,7 @@
 #pragma once
 // Plants route state that only a later subsystem creates in a running application: the media
-// recovery of a thread, which turn requests must respect.
+// recovery of a thread, which turn requests must respect. And counts the routes the bus keeps.
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,13 @@ class AgentRuntimeBusRouteAccess {
       route.mediaRecovery = recovery;
       bus->commitThreadRoute(std::move(route));
       co_return;
+    });
+  }
+
+  static boost::asio::awaitable<std::size_t> threadRouteCount(std::shared_ptr<AgentRuntimeBus> bus) {
+    const auto* actor = bus.get();
+    return actor->onStrand([bus = std::move(bus)]() -> boost::asio::awaitable<std::size_t> {
+      co_return bus->threadRoutes_.size();
     });
   }
 };

@@ -1,6 +1,6 @@
 // The model service each thread runs on, as the conversation model-service store records it: resolved
 // for resumes and turns, worked out and recorded for threads from before the records, and handed on
-// from a parent thread to its fork.
+// from a parent thread to its fork; and the VodiDUD service state a conversation shows, locked to it.
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -45,6 +45,29 @@ boost::asio::awaitable<AgentRuntimeBus::ModelServiceResult> AgentRuntimeBus::res
 boost::asio::awaitable<AgentRuntimeBus::ModelServiceResult> AgentRuntimeBus::turnModelService(ThreadID threadID) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<ModelServiceResult> {
     co_return co_await self->turnModelServiceNow(threadID);
+  });
+}
+
+boost::asio::awaitable<VodiDUDServiceSnapshot> AgentRuntimeBus::applyThreadModelService(
+    VodiDUDServiceSnapshot snapshot, std::optional<ThreadID> threadID) {
+  return onStrand([self = shared_from_this(), snapshot = std::move(snapshot),
+                   threadID = std::move(threadID)]() mutable -> boost::asio::awaitable<VodiDUDServiceSnapshot> {
+    if (!threadID) co_return snapshot;
+    const auto resolved = co_await self->resolveThreadModelServiceNow(*threadID);
+    snapshot.conversationServiceLocked = true;
+    if (resolved) {
+      for (const auto service : {ModelService::corvane, ModelService::vodidud}) {
+        if (*resolved != rawValue(service)) continue;
+        snapshot.selectedService = service;
+        snapshot.requestedService.reset();
+        snapshot.routeSynchronized = self->acceptsWork_;
+        co_return snapshot;
+      }
+    }
+    // "mixed" and the like name themselves; a record that cannot be read or written is unavailable.
+    snapshot.conversationServiceIssue = resolved ? *resolved : std::string("recordUnavailable");
+    snapshot.routeSynchronized = false;
+    co_return snapshot;
   });
 }
 

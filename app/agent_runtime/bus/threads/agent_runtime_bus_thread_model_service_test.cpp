@@ -112,5 +112,54 @@ TEST_F(AgentRuntimeBusThreadModelServiceTest, AForkTakesItsParentsService) {
   EXPECT_EQ(recordOf("fork-3"), "") << "a parent without a record hands nothing on";
 }
 
+TEST_F(AgentRuntimeBusThreadModelServiceTest, AConversationsVodiDUDStateIsLockedToItsOwnService) {
+  composeWithRecords("{}");
+  writeRecord("thread-c", "\"corvane\"");
+  writeRecord("thread-v", "\"vodidud\"");
+  writeRecord("thread-m", "\"mixed\"");
+  writeRecord("thread-x", "{\"service\": 1}");
+  VodiDUDServiceSnapshot shown;
+  shown.phase = "connected";
+  shown.selectedService = ModelService::vodidud;
+  shown.requestedService = ModelService::corvane;
+  shown.email = "user@example.test";
+  shown.routeSynchronized = true;
+  struct Case {
+    std::string name;
+    std::optional<std::string> thread;
+    ModelService selected;
+    std::optional<ModelService> requested;
+    bool locked;
+    std::optional<std::string> issue;
+    bool routeSynchronized;
+  };
+  const std::vector<Case> cases{
+      {"no conversation", std::nullopt, ModelService::vodidud, ModelService::corvane, false, std::nullopt, true},
+      {"a conversation on the maker's service", "thread-c", ModelService::corvane, std::nullopt, true, std::nullopt, true},
+      {"a conversation on VodiDUD", "thread-v", ModelService::vodidud, std::nullopt, true, std::nullopt, true},
+      {"a conversation that used both", "thread-m", ModelService::vodidud, ModelService::corvane, true, "mixed", false},
+      {"an unreadable record", "thread-x", ModelService::vodidud, ModelService::corvane, true, "recordUnavailable", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ThreadID> thread;
+    if (c.thread) thread = ThreadID::initValidatingAppServerValue(*c.thread).value();
+    auto expected = shown;
+    expected.selectedService = c.selected;
+    expected.requestedService = c.requested;
+    expected.conversationServiceLocked = c.locked;
+    expected.conversationServiceIssue = c.issue;
+    expected.routeSynchronized = c.routeSynchronized;
+    EXPECT_EQ(await(bus_->applyThreadModelService(shown, thread)), expected);
+  }
+  // A runtime that takes no work leaves even a settled conversation's route unsynchronised.
+  await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+  const auto stopped = await(bus_->applyThreadModelService(shown, ThreadID::initValidatingAppServerValue("thread-c").value()));
+  EXPECT_EQ(stopped.selectedService, ModelService::corvane);
+  EXPECT_FALSE(stopped.requestedService);
+  EXPECT_TRUE(stopped.conversationServiceLocked);
+  EXPECT_FALSE(stopped.routeSynchronized);
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -119,6 +119,10 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::queueSte
     return std::unexpected(std::move(failure));
   };
   if (auto credential = co_await ensureAccountCredentialSynchronized(); !credential) co_return fail(std::move(credential.error()));
+  // A thread whose turns ran on both services takes no more input, queued or not.
+  if (auto modelService = co_await turnModelServiceNow(threadID); !modelService) {
+    co_return fail(std::move(modelService.error()));
+  }
   auto prepared = appendMessageSubmissionTime(std::move(params), AgentRuntimeMethod::threadQueueAdd, submittedAt);
   if (prepared) prepared = withHostOwnedThread(std::move(*prepared), AgentRuntimeMethod::threadQueueAdd, threadID);
   if (!prepared) co_return fail(std::move(prepared.error()));

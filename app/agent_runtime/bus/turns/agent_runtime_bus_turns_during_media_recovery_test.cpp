@@ -173,5 +173,28 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, AFollowUpOfAFullStoreIsSentW
   EXPECT_EQ(collect(queued).error().diagnosticCode(), "deadlineExceededOutcomeUnknown");
 }
 
+TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, AFollowUpOfAThreadWhoseTurnsUsedBothServicesIsRefusedBeforeSending) {
+  const auto records = directory_.path() / "conversation-model-services";
+  foundation::testing::writeTestFile(records / "thread-1.json", "\"mixed\"");
+  compose("{}", [&](AgentRuntimeBus::Dependencies& dependencies) {
+    dependencies.conversationModelServices = ConversationModelServiceStore::create(io_.get_executor(), records, blocking_);
+  });
+  start();
+  const auto channel = openThreadChannel();
+  recover(recovering(true, recoveryTurn("turn-c")));
+  const auto answer =
+      steer(R"({"input": [], "clientUserMessageId": "c-5", "expectedTurnId": "turn-c"})", channel);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), AgentRuntimeBusFailure::invalidPayload(
+                                AgentRuntimeMethod::turnStart,
+                                AgentRuntimePayloadFailure::modelService(ConversationModelServiceFailure::legacyServiceUnresolved)));
+  EXPECT_EQ(route().incomingTurnRequests, 0);
+  // A request sent after the refusal arrives first: nothing was sent before it.
+  ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, recoveryJson("{}"), channel, std::nullopt,
+                                         deadlineIn(30s), std::nullopt)));
+  EXPECT_EQ(standInReceivedCount("thread/queue/add"), 0);
+  EXPECT_EQ(standInReceivedCount("turn/steer"), 0);
+}
+
 }  // namespace
 }  // namespace wayfern
