@@ -17,7 +17,8 @@
   const answers = {
     modelList: {data: [{id: 'm1', model: 'atlas-large', displayName: 'Atlas Large', isDefault: true},
                        {id: 'm2', model: 'atlas-small', displayName: 'Atlas Small'}]},
-    threadTurnsList: {data: []},
+    threadResume: {thread: {id: 'thread-preview', turns: []}, wayfernPermissionRecovery: {status: 'missing'}},
+    threadTurnsList: {data: [], nextCursor: null},
     threadQueueList: {data: [{id: 'q1', input: [{type: 'text', text: 'Then update the changelog'}]}]},
   };
 
