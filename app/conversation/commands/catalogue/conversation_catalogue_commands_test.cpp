@@ -19,6 +19,7 @@ TEST_F(ConversationCatalogueCommandsTest, TheWorkspaceAndTheThreadAreNamedByTheA
   run(command(Kind::skillsListForCurrentWorkspace, R"({"forceReload": true})", "skills"));
   run(command(Kind::pluginListForCurrentWorkspace, R"({"forceRefetch": false})", "plugins"));
   run(command(Kind::appsList, R"({"limit": 5})", "apps"));
+  run(command(Kind::configRequirementsRead, R"({"ignored": true})", "requirements"));
   item_->thread.reset();
   run(command(Kind::mcpServerStatusList, "{}", "mcp"));
 
@@ -31,6 +32,8 @@ TEST_F(ConversationCatalogueCommandsTest, TheWorkspaceAndTheThreadAreNamedByTheA
                                                                       {"marketplaceKinds", nullptr}}));
   EXPECT_EQ(sentParams("app/list"), VadedJSONValue(VadedJSONObject{{"limit", 5}, {"threadId", "thread-1"}}));
   EXPECT_EQ(sentParams("mcpServerStatus/list"), VadedJSONValue(VadedJSONObject{}));
+  EXPECT_EQ(standInReceivedCount("configRequirements/read"), 1);
+  EXPECT_TRUE(sentParams("configRequirements/read").isNull()) << "the page's params are not sent";
   // The stand-in echoes what it received: the page gets the runtime's result unchanged.
   EXPECT_EQ(*item_->answers[0].result->find("method"), VadedJSONValue("config/read"));
 }

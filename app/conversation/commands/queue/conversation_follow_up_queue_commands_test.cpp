@@ -28,6 +28,18 @@ TEST_F(ConversationFollowUpQueueCommandsTest, AQueuedMessageCarriesTheThreadItsT
   EXPECT_TRUE(item_->provenance->record(key)) << "the message's provenance is recorded";
 }
 
+TEST_F(ConversationFollowUpQueueCommandsTest, AMessageIdOverTheLimitIsSentWithoutProvenance) {
+  startItem();
+  item_->provenance = std::make_shared<AgentSubmissionProvenanceStore>(16);
+  const std::string longID(129, 'm');
+  run(command(Kind::threadQueueAdd,
+              R"({"clientUserMessageId": ")" + longID + R"(", "input": [{"type": "text", "text": "later"}]})"));
+
+  ASSERT_TRUE(onlyAnswer().result) << onlyAnswer().failure->code();
+  EXPECT_TRUE(item_->provenance->insertionOrder().empty());
+  EXPECT_EQ(*sentParams("thread/queue/add").findString("clientUserMessageId"), longID);
+}
+
 TEST_F(ConversationFollowUpQueueCommandsTest, ThePlainQueueCommandsPassTheParamsWithTheThreadAdded) {
   startItem();
   const auto stamped = appendMessageSubmissionTime(jsonValue(R"({"id": "q-1", "input": [{"type": "text", "text": "x"}]})"),
