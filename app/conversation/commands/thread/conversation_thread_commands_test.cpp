@@ -151,6 +151,19 @@ TEST_F(ConversationThreadCommandsTest, AResumeOfAReplacedDocumentIsNeitherAnswer
   EXPECT_TRUE(item_->resumeOutcomes.empty());
 }
 
+TEST_F(ConversationThreadCommandsTest, ResumeParamsNamingWhatTheApplicationOwnsAreRefusedBeforeAnyRequest) {
+  startItem(resumeScenario());
+  run(command(Kind::threadResume, R"({"threadId": "thread-1"})", "thread"));
+  run(command(Kind::threadResume, R"({"cwd": "/elsewhere"})", "cwd"));
+
+  ASSERT_EQ(item_->answers.size(), 2u);
+  EXPECT_EQ(item_->answers[0].failure->code(), "invalidPayload");
+  EXPECT_EQ(item_->answers[1].failure->code(), "invalidThreadPermissionRecoverySnapshot");
+  EXPECT_EQ(item_->resumeOutcomes,
+            (std::vector<std::string>{"failed:invalidPayload", "failed:invalidThreadPermissionRecoverySnapshot"}));
+  EXPECT_EQ(standInReceivedCount("thread/resume"), 0);
+}
+
 TEST_F(ConversationThreadCommandsTest, AResumeAnswerThePageRefusedIsReportedToTheMonitor) {
   startItem(resumeScenario());
   item_->pageTakesResults = false;
