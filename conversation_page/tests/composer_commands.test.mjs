@@ -69,7 +69,8 @@ test('model lists are read whatever their outer shape', () => {
 });
 
 test('failure codes read as short texts; right-to-left for Arabic and Hebrew only', () => {
-  for (const code of ['runtimeUnavailable', 'authenticationNotAccepted', 'conversationMutationInFlight', 'turnStartAlreadyPending']) {
+  for (const code of ['runtimeUnavailable', 'authenticationNotAccepted', 'conversationMutationInFlight', 'turnStartAlreadyPending',
+                      'threadRequired', 'invalidServerRequestReply', 'invalidPayload', 'serverError.-32000']) {
     assert.doesNotMatch(failureText(code), /Something went wrong/);
     assert.ok(failureText(code).length < 80);
   }
