@@ -1,0 +1,325 @@
+#include "app/conversation/desktop_services/git/macos_conversation_git_changes.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "app/agent_runtime/process/launch/standardized_file_path.hpp"
+#include "app/conversation/desktop_services/git/conversation_git_scratch_folder.hpp"
+#include "app/conversation/desktop_services/git/macos_conversation_git_patch.hpp"
+#include "foundation/crypto/sha256.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/files/unique_descriptor.hpp"
+#include "foundation/files/write_all.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/text/errno_text.hpp"
+#include "foundation/text/utf8.hpp"
+#include "foundation/text/uuid.hpp"
+
+namespace wayfern {
+namespace {
+
+using ChangesFailureKind = ConversationGitChangeFailureKind;
+using ChangesError = ConversationGitChangeError;
+
+// Clears the busy mark on every way out of an operation.
+class GitChangesBusyMark {
+ public:
+  explicit GitChangesBusyMark(bool& busy) : busy_(busy) { busy_ = true; }
+  ~GitChangesBusyMark() { busy_ = false; }
+  GitChangesBusyMark(const GitChangesBusyMark&) = delete;
+  GitChangesBusyMark& operator=(const GitChangesBusyMark&) = delete;
+
+ private:
+  bool& busy_;
+};
+
+ChangesError gitRunError(const MacOSConversationGitProcessFailure& failure) {
+  return ChangesError::other("git did not run: " + failure.describe());
+}
+
+std::string historyDigest(const MacOSConversationGitChanges::History& history) {
+  foundation::JsonArray lists;
+  for (const auto& list : history) lists.push_back(foundation::toJSON(list));
+  return foundation::sha256Hex(foundation::writeJson(foundation::Json(std::move(lists))).value_or(""));
+}
+
+// The nearest folder at or above the parent of `path` that exists.
+std::string existingFolderAbove(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  while (folder != "/" && !folder.empty() && !std::filesystem::exists(folder, error)) folder = folder.parent_path();
+  return folder.empty() ? std::string("/") : folder.string();
+}
+
+// Copies a fingerprinted file into a copy tree, with its content and permission bits.
+std::expected<void, ChangesError> copyIntoTree(const std::string& repository, const std::string& relative,
+                                               const std::filesystem::path& tree) {
+  const std::filesystem::path source = std::filesystem::path(repository) / relative;
+  const std::filesystem::path target = tree / relative;
+  std::error_code error;
+  std::filesystem::create_directories(target.parent_path(), error);
+  if (error) return std::unexpected(ChangesError::other("cannot make " + target.parent_path().string() + ": " + error.message()));
+  auto contents = foundation::readRegularFile(source, MacOSConversationGitChanges::largestFingerprintedFileByteCount,
+                                              foundation::SymbolicLinks::refuse);
+  if (!contents) return std::unexpected(ChangesError::other(contents.error().describe()));
+  foundation::UniqueDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.isOpen()) return std::unexpected(ChangesError::other("cannot create " + target.string() + ": " + foundation::errnoText(errno)));
+  if (auto written = foundation::writeAll(file.get(), contents->bytes); !written) {
+    return std::unexpected(ChangesError::other("cannot write " + target.string() + ": " + foundation::errnoText(written.error())));
+  }
+  // Set after creation: the mask of the process must not change the copy's mode.
+  if (::fchmod(file.get(), contents->status.st_mode & 07777) != 0) {
+    return std::unexpected(ChangesError::other("cannot set the mode of " + target.string() + ": " + foundation::errnoText(errno)));
+  }
+  return {};
+}
+
+ChangesError patchConflictOf(const MacOSConversationGitProcess::Output& output) {
+  return ConversationGitChangeFailure(ChangesFailureKind::patchConflict, output.stderrText);
+}
+
+ChangesError gitFailedOf(const MacOSConversationGitProcess::Output& output) {
+  return ConversationGitChangeFailure(ChangesFailureKind::gitFailed, output.stderrText);
+}
+
+}  // namespace
+
+MacOSConversationGitChanges::MacOSConversationGitChanges(foundation::Clock& clock, std::filesystem::path temporaryRoot,
+                                                         std::filesystem::path gitProgram)
+    : git_(clock, std::move(gitProgram)), temporaryRoot_(std::move(temporaryRoot)) {}
+
+const MacOSConversationGitChanges::Prepared* MacOSConversationGitChanges::preparedFor(const std::string& key) const {
+  const auto found = prepared_.find(key);
+  return found == prepared_.end() ? nullptr : &found->second;
+}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<ConversationGitChangePresentation>>
+MacOSConversationGitChanges::prepare(std::string key, std::string cwd, History history) {
+  const auto self = shared_from_this();
+  if (busy_) co_return std::unexpected(ChangesFailureKind::operationInProgress);
+  GitChangesBusyMark busy(busy_);
+  if (unknown_.contains(key)) co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
+  std::string digest = historyDigest(history);
+  if (const auto held = prepared_.find(key); held != prepared_.end() && held->second.history == digest) {
+    auto current = fingerprints(held->second.paths, held->second.repository);
+    if (!current) co_return std::unexpected(current.error());
+    if (*current != held->second.expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
+    co_return held->second.presentation;
+  }
+  auto preparation = prepareAnew(std::move(key), std::move(cwd), std::move(history), std::move(digest));
+  co_return co_await std::move(preparation);
+}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<ConversationGitChangePresentation>>
+MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, History history, std::string digest) {
+  auto work = ConversationGitScratchFolder::create(temporaryRoot_, "Git Actions");
+  if (!work) co_return std::unexpected(work.error());
+  const std::filesystem::path folder = work->path();
+
+  const ConversationRuntimeFileChange* first = nullptr;
+  for (const auto& list : history) {
+    if (!list.empty()) {
+      first = &list.front();
+      break;
+    }
+  }
+  if (!first) co_return std::unexpected(ChangesFailureKind::noChanges);
+  const std::string lookupFolder = existingFolderAbove(resolvedConversationChangePath(first->path, cwd));
+  auto topLevelRun = git_.run({"rev-parse", "--show-toplevel"}, lookupFolder, folder);
+  auto topLevel = co_await std::move(topLevelRun);
+  if (!topLevel) co_return std::unexpected(gitRunError(topLevel.error()));
+  std::string_view reported = topLevel->stdoutBytes;
+  while (!reported.empty() && (reported.back() == '\n' || reported.back() == '\r')) reported.remove_suffix(1);
+  while (!reported.empty() && (reported.front() == '\n' || reported.front() == '\r')) reported.remove_prefix(1);
+  if (topLevel->status != 0 || !foundation::text::isValidUTF8(reported) || !reported.starts_with("/")) {
+    co_return std::unexpected(ChangesFailureKind::notGitRepository);
+  }
+  const std::string repository = standardizedFilePath(reported);
+  const MacOSConversationGitPatch patcher{repository, cwd};
+
+  std::set<std::string> touched;
+  for (const auto& list : history) {
+    for (const auto& change : list) {
+      auto source = patcher.relativePath(change.path);
+      if (!source) co_return std::unexpected(source.error());
+      touched.insert(*source);
+      if (change.kind.move_path) {
+        auto destination = patcher.relativePath(*change.kind.move_path);
+        if (!destination) co_return std::unexpected(destination.error());
+        touched.insert(*destination);
+      }
+    }
+  }
+  if (touched.empty()) co_return std::unexpected(ChangesFailureKind::noChanges);
+  if (touched.size() > largestTouchedPathCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
+  std::vector<std::string> paths(touched.begin(), touched.end());
+
+  auto expected = fingerprints(paths, repository);
+  if (!expected) co_return std::unexpected(expected.error());
+  for (const char* tree : {"before", "after"}) {
+    if (::mkdir((folder / tree).c_str(), 0700) != 0) {
+      co_return std::unexpected(ChangesError::other("cannot make the copy folder: " + foundation::errnoText(errno)));
+    }
+    for (const auto& [path, fingerprint] : *expected) {
+      if (auto copied = copyIntoTree(repository, path, folder / tree); !copied) co_return std::unexpected(copied.error());
+    }
+  }
+  auto copied = fingerprints(paths, folder / "before");
+  if (!copied) co_return std::unexpected(copied.error());
+  auto again = fingerprints(paths, repository);
+  if (!again) co_return std::unexpected(again.error());
+  if (*copied != *expected || *again != *expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
+
+  const std::filesystem::path batch = folder / "batch.patch";
+  for (auto list = history.rbegin(); list != history.rend(); ++list) {
+    std::string text;
+    for (const auto& change : *list) {
+      auto changePatch = patcher.text(change);
+      if (!changePatch) co_return std::unexpected(changePatch.error());
+      text += *changePatch;
+      if (text.size() > largestBatchPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
+    }
+    ::unlink(batch.c_str());
+    if (auto written = writeConversationGitScratchFile(batch, text); !written) co_return std::unexpected(written.error());
+    auto reversedRun = git_.run({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()},
+                                      folder / "after", folder);
+    auto reversed = co_await std::move(reversedRun);
+    if (!reversed) co_return std::unexpected(gitRunError(reversed.error()));
+    if (reversed->status != 0) co_return std::unexpected(patchConflictOf(*reversed));
+  }
+
+  auto comparisonRun = git_.run({"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames", "--binary",
+                                       "--src-prefix=a/", "--dst-prefix=b/", "after", "before"},
+                                      folder, folder);
+  auto comparison = co_await std::move(comparisonRun);
+  if (!comparison) co_return std::unexpected(gitRunError(comparison.error()));
+  if (comparison->status > 1) co_return std::unexpected(gitFailedOf(*comparison));
+  if (comparison->stdoutBytes.empty()) co_return std::unexpected(ChangesFailureKind::noChanges);
+  if (comparison->stdoutBytes.size() > largestDiffByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
+  auto statisticsRun = git_.run(
+      {"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames", "--numstat", "-z", "after", "before"},
+      folder, folder);
+  auto statistics = co_await std::move(statisticsRun);
+  if (!statistics) co_return std::unexpected(gitRunError(statistics.error()));
+  if (statistics->status > 1) co_return std::unexpected(gitFailedOf(*statistics));
+  auto files = fileSummaries(statistics->stdoutBytes, repository, touched);
+  if (!files) co_return std::unexpected(files.error());
+
+  if (prepared_.size() >= largestPreparedCount && !prepared_.contains(key)) {
+    co_return std::unexpected(ChangesFailureKind::resourceLimit);
+  }
+  std::size_t held = comparison->stdoutBytes.size();
+  for (const auto& [heldKey, entry] : prepared_) held += entry.patch.size();
+  if (held > largestHeldPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
+
+  ConversationGitChangePresentation presentation{foundation::Uuid::random().text(), "undo", std::move(*files),
+                                                 foundation::text::replacingInvalidUTF8(comparison->stdoutBytes)};
+  prepared_.insert_or_assign(key, Prepared{key, std::move(digest), repository, std::move(comparison->stdoutBytes),
+                                           std::move(paths), std::move(*expected), presentation});
+  co_return presentation;
+}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<std::vector<std::string>>>
+MacOSConversationGitChanges::filterSwitches(const std::string& repository, const std::filesystem::path& folder) {
+  // The repository's own configuration may name clean and smudge programs; git apply would run them.
+  auto listedRun = git_.run({"config", "-z", "--name-only", "--get-regexp", "^filter\\."}, repository, folder);
+  auto listed = co_await std::move(listedRun);
+  if (!listed) co_return std::unexpected(gitRunError(listed.error()));
+  if (listed->status == 1) co_return std::vector<std::string>{};
+  if (listed->status != 0) co_return std::unexpected(gitFailedOf(*listed));
+  std::set<std::string> names;
+  std::string_view rest = listed->stdoutBytes;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    const std::string_view entry = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::size_t firstDot = entry.find('.');
+    const std::size_t lastDot = entry.rfind('.');
+    if (firstDot == std::string_view::npos || lastDot <= firstDot + 1) continue;
+    names.emplace(entry.substr(firstDot + 1, lastDot - firstDot - 1));
+  }
+  std::vector<std::string> switches;
+  for (const std::string& name : names) {
+    if (name.find('=') != std::string::npos) {
+      co_return std::unexpected(ConversationGitChangeFailure(
+          ChangesFailureKind::gitFailed, "the repository names a filter driver whose name holds \"=\": " + name));
+    }
+    for (const char* setting : {".clean=", ".smudge=", ".process=", ".required=false"}) {
+      switches.insert(switches.end(), {"-c", "filter." + name + setting});
+    }
+  }
+  co_return switches;
+}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<ConversationGitChangePresentation>>
+MacOSConversationGitChanges::apply(std::string key, std::string token, CanProceed canProceed) {
+  const auto self = shared_from_this();
+  if (busy_) co_return std::unexpected(ChangesFailureKind::operationInProgress);
+  const auto held = prepared_.find(key);
+  if (held == prepared_.end() || held->second.presentation.token != token) {
+    co_return std::unexpected(ChangesFailureKind::expiredPreparation);
+  }
+  GitChangesBusyMark busy(busy_);
+  Prepared entry = held->second;
+  if (!co_await canProceed()) co_return std::unexpected(ChangesFailureKind::filesChanged);
+  auto current = fingerprints(entry.paths, entry.repository);
+  if (!current) co_return std::unexpected(current.error());
+  if (*current != entry.expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
+
+  auto work = ConversationGitScratchFolder::create(temporaryRoot_, "Git Actions");
+  if (!work) co_return std::unexpected(work.error());
+  const std::filesystem::path selected = work->path() / "selected.patch";
+  if (auto written = writeConversationGitScratchFile(selected, entry.patch); !written) {
+    co_return std::unexpected(written.error());
+  }
+  auto switchesLookup = filterSwitches(entry.repository, work->path());
+  auto switches = co_await std::move(switchesLookup);
+  if (!switches) co_return std::unexpected(switches.error());
+  std::vector<std::string> arguments = std::move(*switches);
+  arguments.insert(arguments.end(), {"apply", "--whitespace=nowarn", "-p2"});
+  if (entry.presentation.direction == "undo") arguments.emplace_back("--reverse");
+
+  auto trialArguments = arguments;
+  trialArguments.insert(trialArguments.end(), {"--check", selected.string()});
+  auto trialRun = git_.run(std::move(trialArguments), entry.repository, work->path());
+  auto trial = co_await std::move(trialRun);
+  if (!trial) co_return std::unexpected(gitRunError(trial.error()));
+  if (trial->status != 0) co_return std::unexpected(patchConflictOf(*trial));
+
+  if (!co_await canProceed()) co_return std::unexpected(ChangesFailureKind::filesChanged);
+  current = fingerprints(entry.paths, entry.repository);
+  if (!current) co_return std::unexpected(current.error());
+  if (*current != entry.expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
+
+  prepared_.erase(key);
+  unknown_.insert(key);
+  arguments.push_back(selected.string());
+  auto realRun = git_.run(std::move(arguments), entry.repository, work->path());
+  auto real = co_await std::move(realRun);
+  if (!real) co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
+  auto after = fingerprints(entry.paths, entry.repository);
+  if (!after) {
+    if (after.error().failure()) co_return std::unexpected(after.error());
+    co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
+  }
+  if (real->status != 0) {
+    if (*after != entry.expected) co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
+    unknown_.erase(key);
+    prepared_.insert_or_assign(key, std::move(entry));
+    co_return std::unexpected(patchConflictOf(*real));
+  }
+  entry.expected = std::move(*after);
+  entry.presentation.token = foundation::Uuid::random().text();
+  entry.presentation.direction = entry.presentation.direction == "undo" ? "reapply" : "undo";
+  unknown_.erase(key);
+  auto presentation = entry.presentation;
+  prepared_.insert_or_assign(key, std::move(entry));
+  co_return presentation;
+}
+
+}  // namespace wayfern

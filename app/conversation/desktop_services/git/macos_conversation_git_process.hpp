@@ -1,0 +1,75 @@
+#pragma once
+// Runs the system's git for the conversation's git features. The program is opened without following a
+// link and trusted only as a regular, executable file owned by root that neither its group nor others
+// may write; the child runs through that open descriptor, so the file checked is the file run. Every
+// run gets the same leading options and a closed environment, so no user or system configuration,
+// hook, pager, prompt, external diff or file-system monitor takes part; it reads nothing (its input is
+// a closed pipe), its output comes back over pipes bounded in size, and it is stopped after 15 seconds
+// on the continuous clock. The exit status is the caller's to judge.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/files/unique_descriptor.hpp"
+#include "foundation/text/case_name.hpp"
+
+namespace wayfern {
+
+FOUNDATION_NAMED_ENUM(MacOSConversationGitProcessFailureKind, launch, helperUnavailable, helperIntegrity,
+                      timedOut, cancelled, outputLimit)
+
+struct MacOSConversationGitProcessFailure {
+  MacOSConversationGitProcessFailureKind kind;
+  int code = 0;  // launch: the error number of the failed start
+
+  std::string describe() const;
+  friend bool operator==(const MacOSConversationGitProcessFailure&, const MacOSConversationGitProcessFailure&) = default;
+};
+
+class MacOSConversationGitProcess {
+ public:
+  struct Output {
+    std::int32_t status = 0;  // the exit code; 128 + the signal's number for a child a signal ended
+    std::string stdoutBytes;
+    std::string stderrText;  // UTF-8, invalid sequences replaced by U+FFFD
+  };
+  using Failure = MacOSConversationGitProcessFailure;
+
+  static constexpr std::string_view systemGitPath = "/usr/bin/git";
+  static constexpr std::chrono::seconds runTimeLimit{15};
+  static constexpr std::chrono::seconds terminationGrace{1};
+  static constexpr std::size_t largestOutputByteCount = 33'554'432;
+
+  // `program` is the system's git in the application; tests point it at copies they made.
+  explicit MacOSConversationGitProcess(foundation::Clock& clock,
+                                       std::filesystem::path program = std::filesystem::path(systemGitPath));
+
+  // Runs git with `arguments` in `cwd` (given as "-C"), with `directory` as its home folder. A non-zero
+  // status is returned, not failed. A caller cancelled before the start gets `cancelled` and nothing
+  // runs; cancelled while git runs, git is stopped and the run fails with `cancelled`.
+  boost::asio::awaitable<std::expected<Output, Failure>> run(std::vector<std::string> arguments,
+                                                             std::filesystem::path cwd,
+                                                             std::filesystem::path directory);
+
+  // Options that go before every command, in order.
+  static const std::vector<std::string>& leadingArguments();
+  // The child's whole environment; `home` is its HOME.
+  static std::vector<std::string> environment(const std::filesystem::path& home);
+
+ private:
+  std::expected<std::shared_ptr<const foundation::UniqueDescriptor>, Failure> openVerifiedProgram() const;
+
+  foundation::Clock& clock_;
+  std::filesystem::path program_;
+};
+
+}  // namespace wayfern
