@@ -74,13 +74,22 @@ class ConversationPageCommandsTest : public testing::RunningBusFixture {
 
   std::string workspace() const { return (directory_.path() / "workspace").string(); }
 
-  // The stand-in resumes thread-1 in the workspace and streams `deltas` as the answer to every turn.
-  std::string scenario() const {
+  // The stand-in resumes thread-1 in the workspace and answers every turn with a streamed reply;
+  // `afterTurn` are its further actions (JSON texts) after the reply.
+  std::string scenario(const std::string& afterTurn = "") const {
     return R"({"rules": [
       {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
         {"thread": {"id": "thread-1", "cwd": ")" + workspace() + R"(", "turns": []}}}]},
       {"on": "request", "method": "turn/start", "do": [{"op": "streamReply",
-        "deltas": ["Hello", " from the", " stand-in", " runtime."]}]}]})";
+        "deltas": ["Hello", " from the", " stand-in", " runtime."]})" + (afterTurn.empty() ? "" : ", " + afterTurn) + "]}]}";
+  }
+
+  // Waits until the page can send, then types `text` in the composer and sends it as a person would.
+  void type(const std::string& text) {
+    ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
+              "false");
+    call("const input = document.querySelector('.composer-input'); input.value = " + foundation::writeJson(text).value() +
+         "; document.querySelector('form.composer').requestSubmit(); return true;");
   }
 
   void showThread() {
@@ -126,9 +135,14 @@ class ConversationPageCommandsTest : public testing::RunningBusFixture {
     return found;
   }
 
-  std::string agentText() {
+  // The agent's messages in the timeline, once there are `count` complete ones.
+  std::string agentText(std::size_t count = 1) {
     return waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
-                   [](const std::string& text) { return text.find("runtime.") != std::string::npos; });
+                   [count](const std::string& text) {
+                     std::size_t found = 0;
+                     for (auto at = text.find("runtime."); at != std::string::npos; at = text.find("runtime.", at + 1)) ++found;
+                     return found >= count;
+                   });
   }
 
   foundation::BlockingExecutor encoding_;
@@ -148,17 +162,37 @@ TEST_F(ConversationPageCommandsTest, AMessageTypedInTheComposerStartsATurnAndThe
   // (The stand-in's log is read while the main loop runs: the page lives on it.)
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("thread/turns/list") == 1; }, 60s));
   EXPECT_EQ(standInReceivedCount("thread/resume"), 1);
-  ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& text) { return text == "false"; }),
-            "false");
-
-  call("const input = document.querySelector('.composer-input'); input.value = 'Say hello';"
-       "document.querySelector('form.composer').requestSubmit(); return true;");
-
+  type("Say hello");
   EXPECT_EQ(agentText(), "Hello from the stand-in runtime.");
+  type("And once more");
+  EXPECT_EQ(agentText(2), "Hello from the stand-in runtime.|Hello from the stand-in runtime.");
+
   EXPECT_EQ(standInReceivedCount(R"("text":"Say hello")"), 1);
-  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 1);
+  EXPECT_EQ(standInReceivedCount(R"("text":"And once more")"), 1);
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 2);
   EXPECT_EQ(item_->workspaceURL(), std::optional(std::filesystem::path(workspace())));
   EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationPageCommandsTest, AnApprovalShownInThePageIsAnsweredOnce) {
+  compose(scenario(R"({"op": "request", "id": 41, "method": "item/commandExecution/requestApproval",
+      "params": {"threadId": "thread-1", "turnId": "stand-in-turn-1", "itemId": "item-1", "command": "make release",
+                 "reason": "Writes the bundle outside the workspace."}})"));
+  start();
+  showThread();
+  type("Build the release");
+  EXPECT_EQ(waitFor("document.querySelector('.request .request-title')?.textContent ?? ''",
+                    [](const std::string& text) { return !text.empty(); }),
+            "Run this command?");
+
+  call("document.querySelector('.request .button.primary').click(); return true;");
+
+  EXPECT_EQ(waitFor("document.querySelector('.request.is-settled') !== null", [](const std::string& v) { return v == "true"; }),
+            "true");
+  ASSERT_TRUE(testing::runMainLoopUntil(
+      [&] { return standInReceivedCount(R"({"id":41,"result":{"decision":"accept"}})") == 1; }, 30s));
+  testing::runMainLoopFor(200ms);
+  EXPECT_EQ(standInReceivedCount(R"("id":41)"), 1) << "the runtime hears the answer once";
 }
 
 }  // namespace
