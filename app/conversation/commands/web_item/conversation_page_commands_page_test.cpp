@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,8 @@ class ConversationPageCommandsTest : public testing::RunningBusFixture {
   ConversationPageCommandsTest() { testing::startGtkOnce(); }
 
   ~ConversationPageCommandsTest() override {
+    // For screenshots of the page as the test left it: CT_PAGE_TEST_HOLD_MS keeps it shown that long.
+    if (const char* hold = std::getenv("CT_PAGE_TEST_HOLD_MS")) testing::runMainLoopFor(std::chrono::milliseconds(std::atoi(hold)));
     if (view_ != nullptr) {
       item_->dismantleWebView(view_);
       window_.reset();
