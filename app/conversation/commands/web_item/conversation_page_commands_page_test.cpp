@@ -198,5 +198,41 @@ TEST_F(ConversationPageCommandsTest, AnApprovalShownInThePageIsAnsweredOnce) {
   EXPECT_EQ(standInReceivedCount(R"("id":41)"), 1) << "the runtime hears the answer once";
 }
 
+TEST_F(ConversationPageCommandsTest, ARunningTurnIsSteeredAndStoppedFromTheComposer) {
+  // The turn keeps running until the page interrupts it.
+  compose(R"({"rules": [
+    {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
+      {"thread": {"id": "thread-1", "cwd": ")" + workspace() + R"(", "turns": []}}}]},
+    {"on": "request", "method": "turn/start", "do": [
+      {"op": "respond", "result": {"turn": {"id": "turn-long", "status": "inProgress"}}},
+      {"op": "notify", "method": "turn/started",
+       "params": {"threadId": "thread-1", "turn": {"id": "turn-long", "status": "inProgress", "items": []}}}]},
+    {"on": "request", "method": "turn/interrupt", "do": [{"op": "respond", "result": {}},
+      {"op": "notify", "method": "turn/completed",
+       "params": {"threadId": "thread-1", "turn": {"id": "turn-long", "status": "interrupted", "items": []}}}]}]})");
+  start();
+  showThread();
+  type("Refactor the parser");
+  ASSERT_EQ(waitFor("document.querySelector('.send').textContent", [](const std::string& text) { return text == "Steer"; }),
+            "Steer");
+
+  type("Keep the public names");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("\"turn/steer\"") == 1; }, 30s));
+  // One change of the conversation at a time: the stop waits until the steer was answered.
+  ASSERT_EQ(waitFor("document.querySelector('.timeline').textContent.includes('Sending')",
+                    [](const std::string& value) { return value == "false"; }),
+            "false");
+  call("document.querySelector('.stop').click(); return true;");
+
+  EXPECT_EQ(waitFor("document.querySelector('.stop').hidden", [](const std::string& value) { return value == "true"; }),
+            "true");
+  EXPECT_EQ(standInReceivedCount(R"("expectedTurnId":"turn-long")"), 1);
+  EXPECT_EQ(standInReceivedCount(R"("text":"Keep the public names")"), 1);
+  EXPECT_EQ(standInReceivedCount(R"({"threadId":"thread-1","turnId":"turn-long"})"), 1) << "the interrupt names the turn";
+  EXPECT_EQ(waitFor("document.querySelector('.timeline').textContent.includes('Stopped')",
+                    [](const std::string& value) { return value == "true"; }),
+            "true");
+}
+
 }  // namespace
 }  // namespace wayfern
