@@ -177,6 +177,27 @@ TEST_F(ConversationPageCommandsTest, AMessageTypedInTheComposerStartsATurnAndThe
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
+TEST_F(ConversationPageCommandsTest, AReopenedConversationIsResumedWithItsHistory) {
+  compose(R"({"rules": [
+    {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
+      {"thread": {"id": "thread-1", "cwd": ")" + workspace() + R"(", "turns": []}}}]},
+    {"on": "request", "method": "thread/turns/list", "do": [{"op": "respond", "result": {"nextCursor": null, "data": [
+      {"id": "turn-2", "status": "completed", "items": [
+        {"id": "u2", "type": "userMessage", "content": [{"type": "text", "text": "Now the tests"}]},
+        {"id": "a2", "type": "agentMessage", "text": "All tests pass."}]},
+      {"id": "turn-1", "status": "completed", "items": [
+        {"id": "u1", "type": "userMessage", "content": [{"type": "text", "text": "Fix the build"}]},
+        {"id": "a1", "type": "agentMessage", "text": "The build is fixed."}]}]}}]}]})");
+  start();
+  showThread();
+
+  EXPECT_EQ(waitFor("document.querySelector('.timeline-entries').textContent",
+                    [](const std::string& text) { return text.find("All tests pass.") != std::string::npos; }),
+            "Fix the buildThe build is fixed.\nNow the testsAll tests pass.\n") << "oldest first";
+  EXPECT_EQ(standInReceivedCount("\"thread/resume\""), 1);
+  EXPECT_EQ(standInReceivedCount(R"("sortDirection":"desc")"), 1);
+}
+
 TEST_F(ConversationPageCommandsTest, AnApprovalShownInThePageIsAnsweredOnce) {
   compose(scenario(R"({"op": "request", "id": 41, "method": "item/commandExecution/requestApproval",
       "params": {"threadId": "thread-1", "turnId": "stand-in-turn-1", "itemId": "item-1", "command": "make release",
@@ -218,11 +239,13 @@ TEST_F(ConversationPageCommandsTest, ARunningTurnIsSteeredAndStoppedFromTheCompo
 
   type("Keep the public names");
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("\"turn/steer\"") == 1; }, 30s));
-  // One change of the conversation at a time: the stop waits until the steer was answered.
-  ASSERT_EQ(waitFor("document.querySelector('.timeline').textContent.includes('Sending')",
-                    [](const std::string& value) { return value == "false"; }),
-            "false");
-  call("document.querySelector('.stop').click(); return true;");
+  // One change of the conversation at a time: a stop while the steer is still being settled natively is
+  // refused ("Another change is still in progress"), and the person clicks again.
+  ASSERT_TRUE(testing::runMainLoopUntil([&] {
+    if (standInReceivedCount("\"turn/interrupt\"") == 1) return true;
+    call("document.querySelector('.stop').click(); return true;");
+    return testing::runMainLoopUntil([&] { return standInReceivedCount("\"turn/interrupt\"") == 1; }, 2s);
+  }, 60s));
 
   EXPECT_EQ(waitFor("document.querySelector('.stop').hidden", [](const std::string& value) { return value == "true"; }),
             "true");
