@@ -110,3 +110,29 @@ function(ct_directory name)
     ct_tests(${name} ${tests} DEPS ${ARG_TEST_DEPS} ${serial})
   endif()
 endfunction()
+
+# ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>]
+#                  [DEFINITIONS <definitions...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
+#                  [LABELS <labels...>]): a test program that needs a display. It runs as one CTest entry,
+# labelled gtk, under a virtual X server inside a private session bus, so it neither needs nor touches the
+# desktop of whoever runs the tests. DEPENDS are built first (stand-in programs, the page).
+function(ct_display_tests test_name)
+  cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;DEPENDS;ENVIRONMENT;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${ARG_PROGRAM} ${ARG_SOURCES})
+  target_link_libraries(${ARG_PROGRAM} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  ct_precompiled_headers(${ARG_PROGRAM} ct_pch_tests)
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${ARG_PROGRAM} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${ARG_PROGRAM} ${ARG_DEPENDS})
+  endif()
+  add_test(NAME ${test_name}
+           COMMAND dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ARG_PROGRAM}>)
+  set(labels gtk ${ARG_LABELS})
+  set_tests_properties(${test_name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+                       ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
