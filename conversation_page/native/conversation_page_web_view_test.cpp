@@ -126,9 +126,10 @@ TEST_F(ConversationPageWebViewTest, ThePageLoadsFromTheArchiveReportsReadyAndRen
   EXPECT_EQ(deliver(batch(std::move(deliveries))).kind, ConversationPageCallOutcome::Kind::accepted);
   EXPECT_EQ(waitForText(".entry-agent .markdown", "runtime."), "Hello from the stand-in runtime.");
 
-  // Once ready for a thread, the page asks for the model list, the thread's turns and its follow-ups, each
-  // in the command envelope.
-  ASSERT_TRUE(runMainLoopUntil([&] { return count("modelList") == 1 && count("threadTurnsList") == 1; }));
+  // Opened on a thread, the page asks for the model list and resumes the thread (its history is read once
+  // the resume is answered, which no one does here), each in the command envelope.
+  ASSERT_TRUE(runMainLoopUntil([&] { return count("modelList") == 1 && count("threadResume") == 1; }));
+  EXPECT_EQ(count("threadTurnsList"), 0);
   for (const auto& message : messages_) {
     if (*message.findString("kind") == "documentReady") continue;
     EXPECT_EQ(*message.findString("generation"), item_->generation()->text());
