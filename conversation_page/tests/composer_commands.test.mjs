@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  modelChoices, permissionConfiguration, permissionModes, serverRequestReplyParams, settingsUpdateParams,
+  historyPage, historyPageParams, historyPageSize, modelChoices, permissionConfiguration, resumesThread, permissionModes, serverRequestReplyParams, settingsUpdateParams,
   submissionKind, submissionParams, userInputResult,
 } from '../src/app/composer_commands.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -69,11 +69,29 @@ test('model lists are read whatever their outer shape', () => {
 });
 
 test('failure codes read as short texts; right-to-left for Arabic and Hebrew only', () => {
-  for (const code of ['runtimeUnavailable', 'authenticationNotAccepted', 'conversationMutationInFlight', 'turnStartAlreadyPending']) {
+  for (const code of ['runtimeUnavailable', 'authenticationNotAccepted', 'conversationMutationInFlight', 'turnStartAlreadyPending',
+                      'threadRequired', 'invalidServerRequestReply', 'invalidPayload', 'serverError.-32000']) {
     assert.doesNotMatch(failureText(code), /Something went wrong/);
     assert.ok(failureText(code).length < 80);
   }
   assert.equal(failureText('browserSetupRelayMissing'), 'The browser could not be set up.');
   assert.match(failureText('neverHeardOf'), /neverHeardOf/);
   assert.deepEqual(['ar', 'he', 'en', 'zh-Hans', 'fr'].map(writingDirection), ['rtl', 'rtl', 'ltr', 'ltr', 'ltr']);
+});
+
+test('history is read newest page first and shown oldest first, with the cursor of the page before it', () => {
+  assert.deepEqual(historyPageParams(), {limit: historyPageSize, sortDirection: 'desc'});
+  assert.deepEqual(historyPageParams('c-2'), {limit: historyPageSize, sortDirection: 'desc', cursor: 'c-2'});
+  const page = historyPage({data: [{id: 't3'}, {id: 't2'}, {nope: true}], nextCursor: 'c-1'});
+  assert.deepEqual(page.turns.map((turn) => turn.id), ['t2', 't3']);
+  assert.equal(page.earlierCursor, 'c-1');
+  assert.equal(historyPage({data: [], nextCursor: null}).earlierCursor, null);
+  assert.equal(historyPage(null).earlierCursor, null);
+});
+
+test('a thread is resumed when its page opens on it and after the runtime was replaced', () => {
+  assert.equal(resumesThread({scope: 'thread', firstReady: true}), true);
+  assert.equal(resumesThread({scope: 'thread', firstReady: false, runtimeConnectionReplaced: true}), true);
+  assert.equal(resumesThread({scope: 'thread', firstReady: false, runtimeConnectionReplaced: false}), false);
+  assert.equal(resumesThread({scope: 'unbound', firstReady: true, runtimeConnectionReplaced: true}), false);
 });

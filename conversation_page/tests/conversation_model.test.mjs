@@ -123,6 +123,18 @@ test('history read back from the runtime fills an empty page, turn by turn', () 
   assert.equal(model.activeTurnId, null);
 });
 
+test('an earlier page of history goes before what is shown, without repeating a turn', () => {
+  const model = new ConversationModel();
+  model.loadTurns([{id: 'b', status: 'completed', items: [{id: 'u2', type: 'userMessage', text: 'Later'}]}]);
+  model.takeChanges();
+  model.loadEarlierTurns([
+    {id: 'a', status: 'completed', items: [{id: 'u1', type: 'userMessage', text: 'Earlier'}]},
+    {id: 'b', status: 'completed', items: [{id: 'u2', type: 'userMessage', text: 'Later'}]},
+  ]);
+  assert.deepEqual(model.entries.map((entry) => entry.text), ['Earlier', 'Later']);
+  assert.equal(model.takeChanges().order, true);
+});
+
 test('command output keeps its latest part when it grows past the limit', () => {
   const model = new ConversationModel();
   const chunk = 'x'.repeat(100000);

@@ -25,6 +25,10 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(dom, /Atlas Large \(default\)/, 'the model list command was answered');
     assert.match(dom, /Then update the changelog/, 'the follow-up queue command was answered');
     assert.match(dom, /<html lang="en" dir="ltr"/);
+    const history = await dumpDom(chromium, `${server.url}?history=1`);
+    assert.match(history, /Run the suite again\.[\s\S]*And the changelog\?/, 'the newest page is shown oldest first');
+    assert.match(history, /<button type="button" class="button quiet small earlier-history">/,
+                 'a page before it is offered');
     const arabic = await dumpDom(chromium, `${server.url}?language=ar`);
     assert.match(arabic, /<html lang="ar" dir="rtl"/);
   } finally {

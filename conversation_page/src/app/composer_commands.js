@@ -154,8 +154,30 @@ export function queuedMessages(result) {
       }));
 }
 
-// Turns from a "threadTurnsList" answer, oldest first.
+// Turns from a "threadTurnsList" answer, in the order the runtime listed them.
 export function listedTurns(result) {
   const list = Array.isArray(result?.data) ? result.data : Array.isArray(result?.turns) ? result.turns : [];
   return list.filter((turn) => turn && typeof turn.id === 'string');
+}
+
+// History is read a page at a time from the newest turn back.
+export const historyPageSize = 20;
+
+// "threadTurnsList" for the newest page, or for the page before `cursor`.
+export function historyPageParams(cursor = null) {
+  const params = {limit: historyPageSize, sortDirection: 'desc'};
+  if (cursor) params.cursor = cursor;
+  return params;
+}
+
+// A page of history: its turns oldest first, and the cursor of the page before it (null at the start).
+export function historyPage(result) {
+  const cursor = typeof result?.nextCursor === 'string' && result.nextCursor ? result.nextCursor : null;
+  return {turns: listedTurns(result).reverse(), earlierCursor: cursor};
+}
+
+// Whether a thread-scoped document resumes its thread: when it is opened on one, and when the runtime it
+// ran on was replaced (the new runtime has not loaded the thread).
+export function resumesThread({scope, firstReady, runtimeConnectionReplaced}) {
+  return scope === 'thread' && (firstReady || runtimeConnectionReplaced === true);
 }

@@ -1,7 +1,8 @@
 import {localFailureCodes} from '../bridge/command_client.js';
 import {
-  approvalResult, elicitationResult, interruptParams, listedTurns, modelChoices, newClientUserMessageId,
-  queuedMessages, serverRequestReplyParams, settingsUpdateParams, submissionKind, submissionParams, userInputResult,
+  approvalResult, elicitationResult, historyPage, historyPageParams, interruptParams, modelChoices,
+  newClientUserMessageId, queuedMessages, resumesThread, serverRequestReplyParams, settingsUpdateParams,
+  submissionKind, submissionParams, userInputResult,
 } from './composer_commands.js';
 import {ConversationModel} from './conversation_model.js';
 import {failureText} from './failure_texts.js';
@@ -27,6 +28,7 @@ export class ConversationApp {
   #elements = new Map();
   #frameRequested = false;
   #historyLoaded = false;
+  #earlierCursor = null;
   #readyOnce = false;
   #stickToEnd = false;
   #plainMessages = new Set();
@@ -50,9 +52,11 @@ export class ConversationApp {
                       this.#model.clearBanner();
                       this.#scheduleRender();
                     }}, strings.dismiss));
+    this.earlierButton = h('button', {type: 'button', class: 'button quiet small earlier-history', hidden: true,
+                                      onclick: () => this.#loadEarlierHistory()}, strings.earlierHistory);
     this.timeline = h('div', {class: 'timeline-entries'});
     this.empty = h('div', {class: 'empty-state'}, h('h2', {}, strings.emptyTitle), h('p', {}, strings.emptyHint));
-    this.scroller = h('main', {class: 'timeline'}, h('div', {class: 'timeline-inner'}, this.empty, this.timeline));
+    this.scroller = h('main', {class: 'timeline'}, h('div', {class: 'timeline-inner'}, this.empty, this.earlierButton, this.timeline));
     this.composer = new ComposerView({
       onSubmit: (text, options) => this.#submit(text, options),
       onInterrupt: () => this.#interrupt(),
@@ -102,8 +106,23 @@ export class ConversationApp {
     this.#readyOnce = true;
     if (first && message.scope === 'unbound') this.#host.signal('newTaskReplacementReady');
     if (first) this.#loadModels();
-    if (message.scope === 'thread' && !this.#historyLoaded && this.#model.order.length === 0) this.#loadHistory();
+    if (resumesThread({scope: message.scope, firstReady: first, runtimeConnectionReplaced: message.runtimeConnectionReplaced})) {
+      this.#resumeThread();
+    } else if (message.scope === 'thread' && !this.#historyLoaded && this.#model.order.length === 0) {
+      this.#loadHistory();
+    }
     if (message.scope === 'thread') this.#refreshQueue();
+  }
+
+  // The runtime loads the thread with the permissions remembered for it before its history is read.
+  async #resumeThread() {
+    try {
+      await this.#host.send('threadResume', {}, {deadlineMilliseconds: listDeadlineMilliseconds});
+    } catch (failure) {
+      this.#model.showBanner(failure.code ?? 'unknown');
+      this.#scheduleRender();
+    }
+    if (!this.#historyLoaded && this.#model.order.length === 0) this.#loadHistory();
   }
 
   async #loadModels() {
@@ -117,12 +136,36 @@ export class ConversationApp {
 
   async #loadHistory() {
     try {
-      const turns = listedTurns(await this.#host.send('threadTurnsList', {}, {deadlineMilliseconds: listDeadlineMilliseconds}));
-      this.#model.loadTurns(turns);
+      const page = historyPage(await this.#host.send('threadTurnsList', historyPageParams(),
+                                                     {deadlineMilliseconds: listDeadlineMilliseconds}));
+      this.#model.loadTurns(page.turns);
+      this.#earlierCursor = page.earlierCursor;
       this.#historyLoaded = true;
-      this.#scheduleRender();
+      this.#scheduleRender(true);
     } catch {
       // Without history the conversation shows what streams from now on.
+    }
+  }
+
+  async #loadEarlierHistory() {
+    const cursor = this.#earlierCursor;
+    if (!cursor) return;
+    this.earlierButton.disabled = true;
+    try {
+      const page = historyPage(await this.#host.send('threadTurnsList', historyPageParams(cursor),
+                                                     {deadlineMilliseconds: listDeadlineMilliseconds}));
+      // The entries already shown stay where the person is reading.
+      const fromEnd = this.scroller.scrollHeight - this.scroller.scrollTop;
+      this.#model.loadEarlierTurns(page.turns);
+      this.#earlierCursor = page.earlierCursor;
+      this.#render();
+      this.timeline.replaceChildren(...this.#model.order.map((key) => this.#elements.get(key)));
+      this.scroller.scrollTop = this.scroller.scrollHeight - fromEnd;
+    } catch (failure) {
+      this.#model.showBanner(failure.code ?? 'unknown');
+      this.#scheduleRender();
+    } finally {
+      this.earlierButton.disabled = false;
     }
   }
 
@@ -256,6 +299,7 @@ export class ConversationApp {
       }
       if (plain.has(key)) this.#plainMessages.add(key); else this.#plainMessages.delete(key);
     }
+    this.earlierButton.hidden = this.#earlierCursor === null;
     if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
     if (changes.header) this.#renderHeader();
     this.empty.hidden = model.order.length > 0;
@@ -281,7 +325,8 @@ export class ConversationApp {
         redrawEntry(this.#elements.get(key), this.#model.entry(key), context);
       }
       if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
-      if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
+      this.earlierButton.hidden = this.#earlierCursor === null;
+    if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
     }, 0);
   }
 

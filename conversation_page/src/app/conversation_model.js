@@ -157,6 +157,17 @@ export class ConversationModel {
     }
   }
 
+  // An earlier page of history: its entries go before everything shown so far.
+  loadEarlierTurns(turns) {
+    const shown = this.#order;
+    const known = new Set(shown);
+    this.#order = [];
+    this.loadTurns(turns);
+    const earlier = this.#order.filter((key) => !known.has(key));
+    this.#order = [...earlier, ...shown];
+    if (earlier.length > 0) this.#orderChanged = true;
+  }
+
   #nativeReady(message) {
     this.scope = message.scope === 'thread' ? 'thread' : 'unbound';
     if (message.runtimeConnectionReplaced === true) {

@@ -78,6 +78,13 @@ const texts = new Map(Object.entries({
   presentationTransitionDeadlineExceeded: 'The new task took too long to open.',
   presentationFocusDeliveryFailed: 'The message field could not be focused.',
   authenticationNotAccepted: 'Sign in to send messages.',
+  threadRequired: 'This conversation has not started yet.',
+  workspaceUnavailable: 'The conversation\'s folder is not available.',
+  workspaceResponseInvalid: 'The agent reported another folder for this conversation.',
+  invalidThreadPermissionRecoverySnapshot: 'These permissions cannot be applied.',
+  invalidServerRequestReply: 'The answer could not be sent.',
+  invalidFollowUpQueueRequest: 'The follow-up could not be changed.',
+  invalidPayload: 'The agent cannot take this request.',
   deadlineExceeded: 'The agent did not answer in time.',
   deadlineExceededOutcomeUnknown: 'The agent did not answer in time; the request may have run.',
   turnStartAlreadyPending: 'A message is already being sent.',
@@ -92,5 +99,6 @@ const texts = new Map(Object.entries({
 export function failureText(code) {
   if (typeof code === 'string' && texts.has(code)) return texts.get(code);
   if (typeof code === 'string' && code.startsWith('browserSetup')) return 'The browser could not be set up.';
+  if (typeof code === 'string' && code.startsWith('serverError')) return 'The agent refused the request.';
   return `Something went wrong (${typeof code === 'string' && code ? code : 'unknown'}).`;
 }

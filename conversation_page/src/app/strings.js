@@ -54,6 +54,7 @@ export const strings = Object.freeze({
   sending: 'Sending…',
   queued: 'Queued',
   notSent: 'Not sent',
+  earlierHistory: 'Show earlier messages',
   queueTitle: 'Follow-ups',
   queueStart: 'Send now',
   queueDelete: 'Remove',

@@ -17,15 +17,29 @@
   const answers = {
     modelList: {data: [{id: 'm1', model: 'atlas-large', displayName: 'Atlas Large', isDefault: true},
                        {id: 'm2', model: 'atlas-small', displayName: 'Atlas Small'}]},
-    threadTurnsList: {data: []},
+    threadResume: {thread: {id: 'thread-preview', turns: []}, wayfernPermissionRecovery: {status: 'missing'}},
+    threadTurnsList: {data: [], nextCursor: null},
     threadQueueList: {data: [{id: 'q1', input: [{type: 'text', text: 'Then update the changelog'}]}]},
   };
+
+  // With "?history=1" the thread's history is read back in two pages, newest first.
+  const historyTurn = (id, question, answer) => ({id, status: 'completed', items: [
+    {id: `${id}-u`, type: 'userMessage', content: [{type: 'text', text: question}]},
+    {id: `${id}-a`, type: 'agentMessage', text: answer}]});
+  const historyPages = {
+    '': {data: [historyTurn('h3', 'And the changelog?', 'Added an entry under **Fixed**.'),
+                historyTurn('h2', 'Run the suite again.', 'All 42 tests pass.')], nextCursor: 'page-2'},
+    'page-2': {data: [historyTurn('h1', 'Why does the CI build fail?', 'The rounding mode changed with the new decimal library.')],
+               nextCursor: null},
+  };
+  const answer = (body) => (body.kind === 'threadTurnsList' && query.has('history') ?
+      historyPages[body.params?.cursor ?? ''] : answers[body.kind]);
 
   window.webkit = {messageHandlers: {wayfernConversation: {postMessage(body) {
     posted.push(body);
     if (body.kind === 'documentReady') setTimeout(replay, 0);
     if (body.requestID && body.kind in answers) {
-      setTimeout(() => deliver({type: 'commandResult', requestID: body.requestID, result: answers[body.kind]}), 0);
+      setTimeout(() => deliver({type: 'commandResult', requestID: body.requestID, result: answer(body)}), 0);
     }
   }}}};
 
@@ -62,6 +76,7 @@
       return;
     }
     deliver({type: 'nativeReady', scope: 'thread', resetPendingCommands: false, runtimeConnectionReplaced: false});
+    if (query.has('history')) return;
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});

@@ -18,6 +18,7 @@ const shots = [
   ['conversation-error-light.png', '?error=1', []],
   ['conversation-rtl-dark.png', '?language=ar', darkAppearance],
   ['new-conversation-light.png', '?new=1', []],
+  ['history-light.png', '?history=1', []],
 ];
 try {
   for (const [name, query, flags] of shots) await screenshot(options.chromium, server.url + query, path.join(options.out, name), flags);

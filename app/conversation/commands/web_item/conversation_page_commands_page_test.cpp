@@ -1,0 +1,202 @@
+// A conversation held in our page: the page in a real WebKitGTK web view under a virtual display, joined to
+// its web item and to the real bus over the stand-in runtime, its commands carried out by the conversation
+// commands. A person types in the composer and reads the streamed answer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
+#include "app/conversation/commands/web_item/conversation_web_item_command_item.hpp"
+#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "foundation/json/json_text.hpp"
+#include "platform/in_memory_user_defaults.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoExternalBrowser final : public ConversationExternalURLOpening {
+ public:
+  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+};
+
+// The turn start the first-message code carries out in the application, reduced to its request: the
+// page's message sent as "turn/start" of the item's thread, answered with the runtime's result.
+boost::asio::awaitable<void> startTurnOfPage(std::shared_ptr<ConversationCommandItem> item,
+                                             ConversationCommandHandOff handOff) {
+  const auto& command = handOff.command;
+  const auto bus = item->runtime().bus();
+  const auto channel = item->deliveryChannel();
+  const auto thread = item->threadID();
+  if (!bus || !channel || !thread) {
+    auto failing = item->sendFailure(ConversationWebItemFailure(ConversationWebItemFailure::Case::documentNotReady),
+                                     command.requestID, command.generation);
+    co_await std::move(failing);
+    co_return;
+  }
+  const auto deadline = item->clock().continuousNow() + std::chrono::milliseconds(command.deadlineMilliseconds);
+  auto starting = bus->startTurn(*thread, command.params, AgentRuntimeSourceWindowArgument::withoutWindow(),
+                                 std::nullopt, channel->id(), deadline);
+  auto started = co_await std::move(starting);
+  if (!started) {
+    auto failing = item->sendFailure(ConversationWebItemFailure::runtime(std::move(started.error())), command.requestID,
+                                     command.generation);
+    co_await std::move(failing);
+    co_return;
+  }
+  auto delivering = item->deliverCommandResult(std::move(*started), command.requestID, command.generation);
+  co_await std::move(delivering);
+}
+
+boost::asio::awaitable<bool> acceptedAccount() { co_return true; }
+
+class ConversationPageCommandsTest : public testing::RunningBusFixture {
+ protected:
+  ConversationPageCommandsTest() { testing::startGtkOnce(); }
+
+  ~ConversationPageCommandsTest() override {
+    // For screenshots of the page as the test left it: CT_PAGE_TEST_HOLD_MS keeps it shown that long.
+    if (const char* hold = std::getenv("CT_PAGE_TEST_HOLD_MS")) testing::runMainLoopFor(std::chrono::milliseconds(std::atoi(hold)));
+    if (view_ != nullptr) {
+      item_->dismantleWebView(view_);
+      window_.reset();
+      g_object_unref(view_);
+    }
+    testing::runMainLoopFor(100ms);
+  }
+
+  std::string workspace() const { return (directory_.path() / "workspace").string(); }
+
+  // The stand-in resumes thread-1 in the workspace and answers every turn with a streamed reply;
+  // `afterTurn` are its further actions (JSON texts) after the reply.
+  std::string scenario(const std::string& afterTurn = "") const {
+    return R"({"rules": [
+      {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
+        {"thread": {"id": "thread-1", "cwd": ")" + workspace() + R"(", "turns": []}}}]},
+      {"on": "request", "method": "turn/start", "do": [{"op": "streamReply",
+        "deltas": ["Hello", " from the", " stand-in", " runtime."]})" + (afterTurn.empty() ? "" : ", " + afterTurn) + "]}]}";
+  }
+
+  // Waits until the page can send, then types `text` in the composer and sends it as a person would.
+  void type(const std::string& text) {
+    ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
+              "false");
+    call("const input = document.querySelector('.composer-input'); input.value = " + foundation::writeJson(text).value() +
+         "; document.querySelector('form.composer').requestSubmit(); return true;");
+  }
+
+  void showThread() {
+    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, "thread-1", std::nullopt,
+                                       [] { return WayfernLanguage::english; }, std::make_shared<NoExternalBrowser>(),
+                                       nullptr});
+    bridge_ = ConversationWebItemBridge::attach({item_, AgentRuntimeService{bus_}, &systemClock_, &encoding_, &defaults_, {}});
+    auto settings = makeSettingsAccess(
+        platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
+        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
+    commands_ = std::make_shared<ConversationWebItemCommandItem>(ConversationWebItemCommandItem::Dependencies{
+        bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount,
+        &systemClock_});
+    auto handlers = std::make_shared<ConversationCommandHandlers>();
+    for (const auto kind : {ConversationBridgeCommandKind::threadTurnStart, ConversationBridgeCommandKind::threadFirstTurnStart}) {
+      handlers->install(kind, [item = commands_](ConversationCommandHandOff handOff) {
+        return startTurnOfPage(item, std::move(handOff));
+      });
+    }
+    bridge_->setCommandExecutor([item = commands_, handlers](ConversationBridgeCommand command) {
+      return executeBridgeCommand(item, handlers, std::move(command));
+    });
+    view_ = item_->makeWebView();
+    window_ = std::make_unique<testing::TestWindow>(view_);
+  }
+
+  ConversationPageCallOutcome call(const std::string& body) {
+    std::optional<ConversationPageCallOutcome> outcome;
+    callConversationPageFunction(view_, body, {}, [&](ConversationPageCallOutcome result) { outcome = result; });
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome.has_value(); }, 30s));
+    return outcome.value_or(ConversationPageCallOutcome{});
+  }
+
+  // What `expression` gives once `holds` is true of it, or when the wait ran out.
+  std::string waitFor(const std::string& expression, const std::function<bool(const std::string&)>& holds) {
+    std::string found;
+    testing::runMainLoopUntil([&] {
+      found = call("return String(" + expression + ");").text.value_or("");
+      if (holds(found)) return true;
+      testing::runMainLoopFor(20ms);
+      return false;
+    }, 60s);
+    return found;
+  }
+
+  // The agent's messages in the timeline, once there are `count` complete ones.
+  std::string agentText(std::size_t count = 1) {
+    return waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
+                   [count](const std::string& text) {
+                     std::size_t found = 0;
+                     for (auto at = text.find("runtime."); at != std::string::npos; at = text.find("runtime.", at + 1)) ++found;
+                     return found >= count;
+                   });
+  }
+
+  foundation::BlockingExecutor encoding_;
+  platform::InMemoryUserDefaults defaults_;
+  std::shared_ptr<ConversationWebItem> item_;
+  std::shared_ptr<ConversationWebItemBridge> bridge_;
+  std::shared_ptr<ConversationWebItemCommandItem> commands_;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<testing::TestWindow> window_;
+};
+
+TEST_F(ConversationPageCommandsTest, AMessageTypedInTheComposerStartsATurnAndTheStreamedAnswerAppears) {
+  compose(scenario());
+  start();
+  showThread();
+  // Opened on its thread, the page resumes it and reads its history before the person types.
+  // (The stand-in's log is read while the main loop runs: the page lives on it.)
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("thread/turns/list") == 1; }, 60s));
+  EXPECT_EQ(standInReceivedCount("thread/resume"), 1);
+  type("Say hello");
+  EXPECT_EQ(agentText(), "Hello from the stand-in runtime.");
+  type("And once more");
+  EXPECT_EQ(agentText(2), "Hello from the stand-in runtime.|Hello from the stand-in runtime.");
+
+  EXPECT_EQ(standInReceivedCount(R"("text":"Say hello")"), 1);
+  EXPECT_EQ(standInReceivedCount(R"("text":"And once more")"), 1);
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 2);
+  EXPECT_EQ(item_->workspaceURL(), std::optional(std::filesystem::path(workspace())));
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationPageCommandsTest, AnApprovalShownInThePageIsAnsweredOnce) {
+  compose(scenario(R"({"op": "request", "id": 41, "method": "item/commandExecution/requestApproval",
+      "params": {"threadId": "thread-1", "turnId": "stand-in-turn-1", "itemId": "item-1", "command": "make release",
+                 "reason": "Writes the bundle outside the workspace."}})"));
+  start();
+  showThread();
+  type("Build the release");
+  EXPECT_EQ(waitFor("document.querySelector('.request .request-title')?.textContent ?? ''",
+                    [](const std::string& text) { return !text.empty(); }),
+            "Run this command?");
+
+  call("document.querySelector('.request .button.primary').click(); return true;");
+
+  EXPECT_EQ(waitFor("document.querySelector('.request.is-settled') !== null", [](const std::string& v) { return v == "true"; }),
+            "true");
+  ASSERT_TRUE(testing::runMainLoopUntil(
+      [&] { return standInReceivedCount(R"({"id":41,"result":{"decision":"accept"}})") == 1; }, 30s));
+  testing::runMainLoopFor(200ms);
+  EXPECT_EQ(standInReceivedCount(R"("id":41)"), 1) << "the runtime hears the answer once";
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -1,0 +1,102 @@
+#include "app/conversation/commands/web_item/conversation_web_item_command_item.hpp"
+
+#include <utility>
+
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+
+namespace wayfern {
+
+ConversationWebItemCommandItem::ConversationWebItemCommandItem(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)),
+      noRuntime_{AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()} {}
+
+std::optional<ConversationDocumentGeneration> ConversationWebItemCommandItem::generation() const {
+  const auto bridge = dependencies_.bridge.lock();
+  return bridge ? bridge->generation() : std::nullopt;
+}
+
+std::optional<ThreadID> ConversationWebItemCommandItem::threadID() const {
+  const auto bridge = dependencies_.bridge.lock();
+  return bridge ? bridge->threadID() : std::nullopt;
+}
+
+const AgentRuntimeService& ConversationWebItemCommandItem::runtime() const {
+  const auto bridge = dependencies_.bridge.lock();
+  return bridge ? bridge->runtime() : noRuntime_;
+}
+
+std::shared_ptr<AgentRuntimeDeliveryChannel> ConversationWebItemCommandItem::deliveryChannel() const {
+  const auto bridge = dependencies_.bridge.lock();
+  return bridge ? bridge->deliveryChannel() : nullptr;
+}
+
+boost::asio::awaitable<bool> ConversationWebItemCommandItem::hasAcceptedAccount() {
+  auto checking = dependencies_.accountGate();
+  co_return co_await std::move(checking);
+}
+
+boost::asio::awaitable<bool> ConversationWebItemCommandItem::deliverCommandResult(
+    VadedJSONValue result, std::string requestID, ConversationDocumentGeneration generation) {
+  const auto bridge = dependencies_.bridge.lock();
+  if (!bridge) co_return false;
+  auto delivering = bridge->deliverCommandResult(std::move(result), std::move(requestID), generation);
+  co_return co_await std::move(delivering);
+}
+
+boost::asio::awaitable<void> ConversationWebItemCommandItem::sendFailure(ConversationWebItemFailure failure,
+                                                                         std::string requestID,
+                                                                         ConversationDocumentGeneration generation) {
+  const auto bridge = dependencies_.bridge.lock();
+  if (!bridge) co_return;
+  std::optional<std::string> answering(std::move(requestID));
+  auto sending = bridge->sendFailure(std::move(failure), std::move(answering), generation);
+  co_await std::move(sending);
+}
+
+boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>>
+ConversationWebItemCommandItem::resolveWorkspace(std::shared_ptr<AgentRuntimeBus>, AgentRuntimeDeliveryChannelID,
+                                                 AgentRuntimeBus::Deadline) {
+  const auto bridge = dependencies_.bridge.lock();
+  const auto* workspace = bridge ? &bridge->item()->workspaceURL() : nullptr;
+  if (!workspace || !*workspace) {
+    co_return std::unexpected(ConversationWebItemFailure(ConversationWebItemFailure::Case::workspaceUnavailable));
+  }
+  co_return **workspace;
+}
+
+bool ConversationWebItemCommandItem::adoptThreadWorkspace(const VadedJSONValue& resumeResult) {
+  const auto bridge = dependencies_.bridge.lock();
+  const auto* thread = resumeResult.find("thread");
+  const auto* cwd = thread ? thread->findString("cwd") : nullptr;
+  if (!bridge || !cwd || cwd->empty() || cwd->front() != '/') return false;
+  const auto& item = bridge->item();
+  if (item->workspaceURL()) return *item->workspaceURL() == std::filesystem::path(*cwd);
+  item->setWorkspaceURL(std::filesystem::path(*cwd));
+  return true;
+}
+
+// The application composes the turn-cost snapshots switched off.
+VadedJSONValue ConversationWebItemCommandItem::annotateTurnCostPersistence(VadedJSONValue result, const ThreadID&) {
+  if (auto* object = result.ifObject()) {
+    object->insert_or_assign("wayfernTurnCostPersistence",
+                             VadedJSONObject{{"status", "failed"}, {"failureCode", "disabled"}});
+  }
+  return result;
+}
+
+std::optional<ThreadPermissionRecoverySnapshot> ConversationWebItemCommandItem::permissionRecoverySnapshot(
+    const VadedJSONValue&) {
+  return std::nullopt;
+}
+
+std::optional<VadedJSONValue> ConversationWebItemCommandItem::applyPermissionRecovery(
+    VadedJSONValue resumeParams, const std::optional<ThreadPermissionRecoverySnapshot>& snapshot) {
+  if (snapshot) return std::nullopt;
+  return resumeParams;
+}
+
+VadedJSONValue ConversationWebItemCommandItem::permissionRecoverySettingsUpdate(const ThreadPermissionRecoverySnapshot&) {
+  return VadedJSONObject{};
+}
+
+}  // namespace wayfern

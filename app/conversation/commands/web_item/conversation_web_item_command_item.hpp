@@ -1,0 +1,60 @@
+#pragma once
+// The conversation commands' view of a web item joined to the bridge: its document, thread, runtime and
+// channel as the joint holds them, its answers through the joint's deliveries, and from the item's owner
+// what the joint does not hold (the settings, the submission provenance store, the account gate).
+// Everything runs on the item's main context; the joint is held weakly, as the item holds it.
+#include <functional>
+#include <memory>
+
+#include "app/conversation/commands/item/conversation_command_item.hpp"
+#include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
+
+namespace wayfern {
+
+class ConversationWebItemCommandItem final : public ConversationCommandItem {
+ public:
+  struct Dependencies {
+    std::weak_ptr<ConversationWebItemBridge> bridge;
+    WayfernSettingsAccess settings;
+    std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenance;
+    // True only while the account service has an active account that is not signing out; required.
+    std::function<boost::asio::awaitable<bool>()> accountGate;
+    foundation::Clock* clock = nullptr;  // deadlines; required
+  };
+
+  explicit ConversationWebItemCommandItem(Dependencies dependencies);
+
+  std::optional<ConversationDocumentGeneration> generation() const override;
+  std::optional<ThreadID> threadID() const override;
+  const AgentRuntimeService& runtime() const override;
+  std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override;
+  const WayfernSettingsAccess& settings() const override { return dependencies_.settings; }
+  AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return AgentSubmissionSourceSnapshot::none(); }
+  std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore() const override {
+    return dependencies_.submissionProvenance;
+  }
+  foundation::Clock& clock() override { return *dependencies_.clock; }
+  boost::asio::awaitable<bool> hasAcceptedAccount() override;
+  boost::asio::awaitable<bool> deliverCommandResult(VadedJSONValue result, std::string requestID,
+                                                    ConversationDocumentGeneration generation) override;
+  boost::asio::awaitable<void> sendFailure(ConversationWebItemFailure failure, std::string requestID,
+                                           ConversationDocumentGeneration generation) override;
+  void forwardThreadResumeSucceeded(ThreadID) override {}
+  void forwardThreadResumeFailed(ConversationWebItemFailure) override {}
+  boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
+      std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeDeliveryChannelID channelID,
+      AgentRuntimeBus::Deadline deadline) override;
+  bool adoptThreadWorkspace(const VadedJSONValue& resumeResult) override;
+  VadedJSONValue annotateTurnCostPersistence(VadedJSONValue result, const ThreadID& threadID) override;
+  VadedJSONValue authorizeThreadResponse(VadedJSONValue result, ConversationBridgeCommandKind) override { return result; }
+  std::optional<ThreadPermissionRecoverySnapshot> permissionRecoverySnapshot(const VadedJSONValue&) override;
+  std::optional<VadedJSONValue> applyPermissionRecovery(
+      VadedJSONValue resumeParams, const std::optional<ThreadPermissionRecoverySnapshot>& snapshot) override;
+  VadedJSONValue permissionRecoverySettingsUpdate(const ThreadPermissionRecoverySnapshot& snapshot) override;
+
+ private:
+  Dependencies dependencies_;
+  AgentRuntimeService noRuntime_;
+};
+
+}  // namespace wayfern
