@@ -160,11 +160,19 @@ TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndIts
   ASSERT_NE(threadStart, methods.end());
   EXPECT_LT(threadStart, turnStart) << "the thread is made before its first turn starts";
   EXPECT_EQ(std::ranges::count(methods, "thread/start"), 1);
-  EXPECT_EQ(std::ranges::count(methods, "turn/start"), 1);
   EXPECT_EQ(standInReceivedCount(R"("text":"Tidy the notes")"), 1);
   EXPECT_EQ(item_->threadID(), std::optional<std::string>("thread-1"));
   EXPECT_EQ(item_->workspaceURL(), std::optional(repository_.root()));
   EXPECT_FALSE(item_->lastFailure().has_value());
+
+  // The next message is a turn of the thread the page now belongs to.
+  type("And once more");
+  EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
+                    [](const std::string& value) { return value.find("runtime.|") != std::string::npos; }),
+            "Hello from the stand-in runtime.|Hello from the stand-in runtime.");
+  EXPECT_EQ(standInReceivedCount(R"("text":"And once more")"), 1);
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 2);
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
 
   // The page, now in the thread's scope, lists the turn's changes, undoes them and applies them again.
   const auto prepared = gitChanges(R"({turnId: 'stand-in-turn-1', operation: 'prepare', paths: [)" + quoted(root() + "/notes.txt") +
