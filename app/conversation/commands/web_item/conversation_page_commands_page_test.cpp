@@ -177,6 +177,27 @@ TEST_F(ConversationPageCommandsTest, AMessageTypedInTheComposerStartsATurnAndThe
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 
+TEST_F(ConversationPageCommandsTest, AReopenedConversationIsResumedWithItsHistory) {
+  compose(R"({"rules": [
+    {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
+      {"thread": {"id": "thread-1", "cwd": ")" + workspace() + R"(", "turns": []}}}]},
+    {"on": "request", "method": "thread/turns/list", "do": [{"op": "respond", "result": {"nextCursor": null, "data": [
+      {"id": "turn-2", "status": "completed", "items": [
+        {"id": "u2", "type": "userMessage", "content": [{"type": "text", "text": "Now the tests"}]},
+        {"id": "a2", "type": "agentMessage", "text": "All tests pass."}]},
+      {"id": "turn-1", "status": "completed", "items": [
+        {"id": "u1", "type": "userMessage", "content": [{"type": "text", "text": "Fix the build"}]},
+        {"id": "a1", "type": "agentMessage", "text": "The build is fixed."}]}]}}]}]})");
+  start();
+  showThread();
+
+  EXPECT_EQ(waitFor("document.querySelector('.timeline-entries').textContent",
+                    [](const std::string& text) { return text.find("All tests pass.") != std::string::npos; }),
+            "Fix the buildThe build is fixed.\nNow the testsAll tests pass.\n") << "oldest first";
+  EXPECT_EQ(standInReceivedCount("\"thread/resume\""), 1);
+  EXPECT_EQ(standInReceivedCount(R"("sortDirection":"desc")"), 1);
+}
+
 TEST_F(ConversationPageCommandsTest, AnApprovalShownInThePageIsAnsweredOnce) {
   compose(scenario(R"({"op": "request", "id": 41, "method": "item/commandExecution/requestApproval",
       "params": {"threadId": "thread-1", "turnId": "stand-in-turn-1", "itemId": "item-1", "command": "make release",
@@ -196,6 +217,44 @@ TEST_F(ConversationPageCommandsTest, AnApprovalShownInThePageIsAnsweredOnce) {
       [&] { return standInReceivedCount(R"({"id":41,"result":{"decision":"accept"}})") == 1; }, 30s));
   testing::runMainLoopFor(200ms);
   EXPECT_EQ(standInReceivedCount(R"("id":41)"), 1) << "the runtime hears the answer once";
+}
+
+TEST_F(ConversationPageCommandsTest, ARunningTurnIsSteeredAndStoppedFromTheComposer) {
+  // The turn keeps running until the page interrupts it.
+  compose(R"({"rules": [
+    {"on": "request", "method": "thread/resume", "do": [{"op": "respond", "result":
+      {"thread": {"id": "thread-1", "cwd": ")" + workspace() + R"(", "turns": []}}}]},
+    {"on": "request", "method": "turn/start", "do": [
+      {"op": "respond", "result": {"turn": {"id": "turn-long", "status": "inProgress"}}},
+      {"op": "notify", "method": "turn/started",
+       "params": {"threadId": "thread-1", "turn": {"id": "turn-long", "status": "inProgress", "items": []}}}]},
+    {"on": "request", "method": "turn/interrupt", "do": [{"op": "respond", "result": {}},
+      {"op": "notify", "method": "turn/completed",
+       "params": {"threadId": "thread-1", "turn": {"id": "turn-long", "status": "interrupted", "items": []}}}]}]})");
+  start();
+  showThread();
+  type("Refactor the parser");
+  ASSERT_EQ(waitFor("document.querySelector('.send').textContent", [](const std::string& text) { return text == "Steer"; }),
+            "Steer");
+
+  type("Keep the public names");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("\"turn/steer\"") == 1; }, 30s));
+  // One change of the conversation at a time: a stop while the steer is still being settled natively is
+  // refused ("Another change is still in progress"), and the person clicks again.
+  ASSERT_TRUE(testing::runMainLoopUntil([&] {
+    if (standInReceivedCount("\"turn/interrupt\"") == 1) return true;
+    call("document.querySelector('.stop').click(); return true;");
+    return testing::runMainLoopUntil([&] { return standInReceivedCount("\"turn/interrupt\"") == 1; }, 2s);
+  }, 60s));
+
+  EXPECT_EQ(waitFor("document.querySelector('.stop').hidden", [](const std::string& value) { return value == "true"; }),
+            "true");
+  EXPECT_EQ(standInReceivedCount(R"("expectedTurnId":"turn-long")"), 1);
+  EXPECT_EQ(standInReceivedCount(R"("text":"Keep the public names")"), 1);
+  EXPECT_EQ(standInReceivedCount(R"({"threadId":"thread-1","turnId":"turn-long"})"), 1) << "the interrupt names the turn";
+  EXPECT_EQ(waitFor("document.querySelector('.timeline').textContent.includes('Stopped')",
+                    [](const std::string& value) { return value == "true"; }),
+            "true");
 }
 
 }  // namespace
