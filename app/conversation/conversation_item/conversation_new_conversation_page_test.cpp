@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/co_spawn.hpp>
+
+#include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
@@ -197,6 +200,27 @@ TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndIts
   EXPECT_EQ(text(*reapplied.find("value"), "direction"), "undo");
   EXPECT_EQ(repository_.read("notes.txt"), "one\nTWO\n");
   EXPECT_EQ(repository_.read("created.txt"), "fresh\n");
+}
+
+TEST_F(NewConversationPageTest, RetiringTheItemGivesBackTheLeaseOfAThreadNoRetryAdopted) {
+  prepareRepository();
+  compose(scenario());
+  start();
+  showNewConversation();
+  // A thread made for the page whose move into its scope failed: it holds the start's adoption lease.
+  const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
+  const auto started = await(bus_->startThread(testing::jsonValue(R"({"cwd": )" + quoted(root()) + "}"), responses->id(),
+                                               deadlineIn(30s)));
+  ASSERT_TRUE(started) << started.error().diagnosticCode();
+  ASSERT_EQ(await(bus_->threadRouteSnapshot(started->threadID)).adoptionLeaseCount, 1);
+  assembly_->setUnadoptedFirstMessageReceipt(ConversationFirstMessageReceipt{started->threadID, repository_.root(), nullptr});
+
+  bool retired = false;
+  boost::asio::co_spawn(bridge_->mainExecutor(), assembly_->retire(), [&](std::exception_ptr) { retired = true; });
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return retired; }, 30s));
+  EXPECT_EQ(await(bus_->threadRouteSnapshot(started->threadID)).adoptionLeaseCount, 0);
+  EXPECT_FALSE(assembly_->unadoptedFirstMessageReceipt().has_value());
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1) << "no thread was made for the page itself";
 }
 
 }  // namespace
