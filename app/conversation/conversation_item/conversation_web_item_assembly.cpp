@@ -201,7 +201,8 @@ boost::asio::awaitable<bool> ConversationWebItemAssembly::sendFailure(std::strin
                                                                       ConversationWebItemFailure failure) {
   const auto bridge = dependencies_.bridge;
   co_await bridge->sendFailure(std::move(failure), std::move(requestID), generation);
-  // The bridge closes the channel of a document that refused the failure; the page moves on either way.
+  // The bridge does not say whether the page took the failure (it closes the channel of a page that
+  // refused one): answered is taken as the document still being the one the failure was for.
   co_return bridge->generation() == generation;
 }
 
