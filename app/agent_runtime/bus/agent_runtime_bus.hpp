@@ -662,6 +662,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
                                                                                   foundation::Uuid owner);
   // `owner` gives the directory's prewarmed thread up; the last owner's going discards it.
   boost::asio::awaitable<void> discardPrewarmedThread(std::string directory, foundation::Uuid owner);
+  // Gives back one adoption lease a thread start left on the thread's route, once its conversation took
+  // the thread over (or never will). A route without a lease is left as it is; a route nothing holds
+  // any more is dropped and its thread unsubscribed.
+  boost::asio::awaitable<void> releaseThreadAdoptionLease(ThreadID threadID);
 
  private:
   using PrewarmStartResult = AgentRuntimePrewarmedThread::StartResult;

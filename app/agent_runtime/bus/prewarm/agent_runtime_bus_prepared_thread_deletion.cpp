@@ -37,6 +37,15 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
   co_return std::expected<void, AgentRuntimeBusFailure>{};
 }
 
+boost::asio::awaitable<void> AgentRuntimeBus::releaseThreadAdoptionLease(ThreadID threadID) {
+  // A named body: g++ 12 destroys a lambda temporary inside a co_await expression twice.
+  auto body = [self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
+    self->releaseAdoptionLease(threadID);
+    co_return;
+  };
+  co_await onStrand(std::move(body));
+}
+
 void AgentRuntimeBus::releaseAdoptionLease(const ThreadID& threadID) {
   const auto found = threadRoutes_.find(threadID);
   if (found == threadRoutes_.end() || found->second.adoptionLeaseCount <= 0) return;

@@ -36,11 +36,4 @@ std::optional<foundation::Json> applyPermissionRecovery(const foundation::Json& 
   return foundation::Json(std::move(params));
 }
 
-foundation::Json annotatePermissionRecovery(foundation::Json result, bool snapshotApplied) {
-  auto* object = result.ifObject();
-  if (!object) return result;
-  (*object)["wayfernPermissionRecovery"] = foundation::JsonObject{{"status", snapshotApplied ? "applied" : "missing"}};
-  return result;
-}
-
 }  // namespace wayfern

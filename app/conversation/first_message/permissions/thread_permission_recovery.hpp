@@ -26,8 +26,4 @@ std::optional<ThreadPermissionRecoverySnapshot> makeThreadPermissionRecoverySnap
 std::optional<foundation::Json> applyPermissionRecovery(const foundation::Json& resumeParams,
                                                         const std::optional<ThreadPermissionRecoverySnapshot>& snapshot);
 
-// An object result gains "wayfernPermissionRecovery": {"status": "applied" | "missing"}; any other
-// value is returned as it is.
-foundation::Json annotatePermissionRecovery(foundation::Json result, bool snapshotApplied);
-
 }  // namespace wayfern

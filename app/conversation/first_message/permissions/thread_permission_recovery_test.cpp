@@ -72,13 +72,5 @@ TEST(ThreadPermissionRecovery, SnapshotWritesItsThreadLevelMembers) {
   EXPECT_EQ(applied.find("/extra"), std::string::npos) << "roots travel only with the settings update";
 }
 
-TEST(ThreadPermissionRecovery, OnlyObjectResultsAreAnnotated) {
-  EXPECT_EQ(recoveryText(annotatePermissionRecovery(foundation::JsonObject{{"thread", 1}}, true)),
-            R"({"thread":1,"wayfernPermissionRecovery":{"status":"applied"}})");
-  EXPECT_EQ(recoveryText(annotatePermissionRecovery(foundation::JsonObject{}, false)),
-            R"({"wayfernPermissionRecovery":{"status":"missing"}})");
-  EXPECT_EQ(annotatePermissionRecovery(foundation::JsonArray{1}, true), foundation::Json(foundation::JsonArray{1}));
-}
-
 }  // namespace
 }  // namespace wayfern

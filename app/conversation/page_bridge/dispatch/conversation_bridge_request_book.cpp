@@ -33,6 +33,20 @@ void ConversationBridgeRequestBook::cancelByPage(const std::string& requestID) {
   if (auto running = commandTasks_.find(requestID); running != commandTasks_.end()) running->second.cancel();
 }
 
+std::vector<std::string> ConversationBridgeRequestBook::runningRequestIDs() const {
+  std::vector<std::string> requestIDs;
+  for (const auto& [requestID, task] : commandTasks_) requestIDs.push_back(requestID);
+  return requestIDs;
+}
+
+void ConversationBridgeRequestBook::cancelRunning(const std::string& requestID) {
+  const auto running = commandTasks_.find(requestID);
+  if (running == commandTasks_.end()) return;
+  running->second.cancel();
+  commandTasks_.erase(running);
+  cancellableRequestIDs_.erase(requestID);
+}
+
 void ConversationBridgeRequestBook::clear() {
   for (auto& [requestID, task] : commandTasks_) task.cancel();
   commandTasks_.clear();

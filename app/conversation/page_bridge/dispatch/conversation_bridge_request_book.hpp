@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/conversation/page_bridge/bridge/conversation_bridge_request_key.hpp"
 #include "foundation/concurrency/owned_task.hpp"
@@ -33,6 +34,10 @@ class ConversationBridgeRequestBook {
   void complete(const ConversationBridgeRequestKey& key);
   // Cancels a running command the page may cancel; anything else is ignored.
   void cancelByPage(const std::string& requestID);
+  // The running commands' request ids, and one of them cancelled and forgotten whoever sent it (a
+  // first message moving the page into its thread's scope ends the others).
+  std::vector<std::string> runningRequestIDs() const;
+  void cancelRunning(const std::string& requestID);
   // Document teardown: cancels every running command and forgets everything.
   void clear();
 

@@ -121,6 +121,17 @@ boost::asio::awaitable<void> ConversationWebItemBridge::closeDeliveryChannel(Con
 
 void ConversationWebItemBridge::retryDelivery() { wayfern::retryDelivery(shared_from_this()); }
 
+void ConversationWebItemBridge::scheduleDelivery() {
+  if (const auto current = generation()) wayfern::scheduleDelivery(shared_from_this(), *current, false);
+}
+
+void ConversationWebItemBridge::beginScopeDelivery(std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
+                                                   ConversationDocumentGeneration generation) {
+  deliveryChannel_ = channel;
+  std::weak_ptr<ConversationDeliveryLoopHost> self = shared_from_this();
+  deliveryTask_.emplace(mainExecutor(), beginDelivery(std::move(self), std::move(channel), dependencies_.runtime.bus(), generation));
+}
+
 std::optional<ConversationDocumentGeneration> ConversationWebItemBridge::generation() const {
   return dependencies_.item->generation();
 }

@@ -73,6 +73,11 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   boost::asio::awaitable<void> closeDeliveryChannel(ConversationDocumentGeneration generation);
   // The user's retry after the delivery loop gave up on the page.
   void retryDelivery();
+  // The ordinary delivery task of the current document.
+  void scheduleDelivery();
+  // A first message's scope transition: `channel` (opened for the new thread) becomes the delivery
+  // channel and a delivery task for `generation` consumes it.
+  void beginScopeDelivery(std::shared_ptr<AgentRuntimeDeliveryChannel> channel, ConversationDocumentGeneration generation);
 
   // ConversationPageDeliveryHost
   std::optional<ConversationDocumentGeneration> generation() const override;

@@ -249,6 +249,13 @@ void ConversationWebItem::adoptThread(std::string threadID) {
   if (threadAdoptionHandler_) threadAdoptionHandler_(*threadID_);
 }
 
+void ConversationWebItem::moveIntoThreadScope(std::string threadID, ConversationDocumentGeneration generation,
+                                              ConversationTransferEpoch transferEpoch) {
+  generation_ = generation;
+  transferEpoch_ = transferEpoch;
+  adoptThread(std::move(threadID));
+}
+
 void ConversationWebItem::presentNewTask(const char* phase,
                                          std::function<void(std::optional<ConversationWebItemFailure>)> completion) {
   if (!generation_) {

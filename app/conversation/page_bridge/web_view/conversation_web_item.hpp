@@ -59,6 +59,10 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   void recoverFromWebContentTermination();
   void completeNewTaskReplacementReadiness(ConversationDocumentReadinessOutcome outcome);
   void adoptThread(std::string threadID);
+  // A page of a new conversation moved into its thread's scope without reloading: the document keeps
+  // its view and takes the generation and transfer epoch the page was told, then the thread.
+  void moveIntoThreadScope(std::string threadID, ConversationDocumentGeneration generation,
+                           ConversationTransferEpoch transferEpoch);
   void startNewTaskPresentation(std::function<void(ConversationNewTaskPresentationStartResult)> completion);
   void restoreNewTaskPresentation(std::function<void(ConversationNewTaskPresentationRestoreResult)> completion);
 

@@ -1,0 +1,227 @@
+// A new conversation held in our page: the page in a real WebKitGTK web view under a virtual display, put
+// together with its bridge, commands, first message and git changes over the real bus, whose runtime is
+// the stand-in. A person types the first message; the thread is made in a real git repository, where
+// the stand-in's turn changed files that are then listed, undone and applied again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/co_spawn.hpp>
+
+#include "app/agent_runtime/bus/testing/json_value.hpp"
+#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
+#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "foundation/json/json_text.hpp"
+#include "platform/in_memory_user_defaults.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoExternalBrowser final : public ConversationExternalURLOpening {
+ public:
+  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+};
+
+boost::asio::awaitable<bool> acceptedAccount() { co_return true; }
+
+std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
+
+class NewConversationPageTest : public testing::RunningBusFixture {
+ protected:
+  NewConversationPageTest() { testing::startGtkOnce(); }
+
+  ~NewConversationPageTest() override {
+    // For screenshots of the page as the test left it: CT_PAGE_TEST_HOLD_MS keeps it shown that long.
+    if (const char* hold = std::getenv("CT_PAGE_TEST_HOLD_MS")) testing::runMainLoopFor(std::chrono::milliseconds(std::atoi(hold)));
+    if (view_ != nullptr) {
+      item_->dismantleWebView(view_);
+      window_.reset();
+      g_object_unref(view_);
+    }
+    testing::runMainLoopFor(100ms);
+  }
+
+  std::string root() const { return repository_.root().string(); }
+
+  // The stand-in makes thread-1 in the repository, answers every turn with a streamed reply, and reports
+  // the changes its first turn made to the repository's files.
+  std::string scenario() const {
+    const std::string changes =
+        R"([{"path":)" + quoted(root() + "/notes.txt") +
+        R"(,"kind":{"type":"update"},"diff":"@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n"},{"path":"created.txt","kind":{"type":"add"},"diff":"fresh\n"}])";
+    return R"({"rules": [
+      {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge":
+        {"thread": {"id": "thread-1", "cwd": )" + quoted(root()) + R"(}, "cwd": )" + quoted(root()) + R"(}}]},
+      {"on": "request", "method": "turn/start", "do": [{"op": "streamReply",
+        "deltas": ["Hello", " from the", " stand-in", " runtime."]}]},
+      {"on": "request", "method": "thread/turns/list", "do": [{"op": "respond", "result":
+        {"data": [{"id": "stand-in-turn-1", "status": "completed"}]}}]},
+      {"on": "request", "method": "thread/items/list", "do": [{"op": "respond", "result":
+        {"data": [{"turnId": "stand-in-turn-1", "item": {"type": "fileChange", "status": "completed", "changes": )" +
+           changes + R"(}}]}}]}]})";
+  }
+
+  // The files as the stand-in's turn left them, on top of a committed state.
+  void prepareRepository() {
+    repository_.write("notes.txt", "one\ntwo\n");
+    repository_.commitAll();
+    repository_.write("notes.txt", "one\nTWO\n");
+    repository_.write("created.txt", "fresh\n");
+  }
+
+  void showNewConversation() {
+    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, std::nullopt, std::nullopt,
+                                       [] { return WayfernLanguage::english; }, std::make_shared<NoExternalBrowser>(),
+                                       nullptr});
+    bridge_ = ConversationWebItemBridge::attach({item_, AgentRuntimeService{bus_}, &systemClock_, &encoding_, &defaults_, {}});
+    auto settings = makeSettingsAccess(
+        platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
+        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
+    assembly_ = ConversationWebItemAssembly::assemble(
+        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount, &systemClock_,
+         ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), repository_.root()), nullptr,
+         ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
+         directory_.path() / "private-temporary"});
+    view_ = item_->makeWebView();
+    window_ = std::make_unique<testing::TestWindow>(view_);
+  }
+
+  ConversationPageCallOutcome call(const std::string& body) {
+    std::optional<ConversationPageCallOutcome> outcome;
+    callConversationPageFunction(view_, body, {}, [&](ConversationPageCallOutcome result) { outcome = result; });
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome.has_value(); }, 60s));
+    return outcome.value_or(ConversationPageCallOutcome{});
+  }
+
+  // What `expression` gives once `holds` is true of it, or when the wait ran out.
+  std::string waitFor(const std::string& expression, const std::function<bool(const std::string&)>& holds) {
+    std::string found;
+    testing::runMainLoopUntil([&] {
+      found = call("return String(" + expression + ");").text.value_or("");
+      if (holds(found)) return true;
+      testing::runMainLoopFor(20ms);
+      return false;
+    }, 60s);
+    return found;
+  }
+
+  void type(const std::string& text) {
+    ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
+              "false");
+    call("const input = document.querySelector('.composer-input'); input.value = " + quoted(text) +
+         "; document.querySelector('form.composer').requestSubmit(); return true;");
+  }
+
+  // A "gitChanges" command posted through the page's own command client, as the page's controls would;
+  // its answer, or the failure's code.
+  foundation::Json gitChanges(const std::string& params) {
+    const auto outcome = call("try { return JSON.stringify(await window.WayfernConversationModules.host.send('gitChanges', " +
+                              params + ")); } catch (failure) { return JSON.stringify({failure: String(failure.code ?? failure)}); }");
+    auto answer = foundation::readJson(outcome.text.value_or("null"));
+    return answer ? std::move(*answer) : foundation::Json(nullptr);
+  }
+
+  static std::string text(const foundation::Json& value, std::string_view member) {
+    const auto* found = value.findString(member);
+    return found ? *found : foundation::writeJson(value).value();
+  }
+
+  testing::GitTestRepository repository_;
+  foundation::BlockingExecutor encoding_;
+  platform::InMemoryUserDefaults defaults_;
+  std::shared_ptr<ConversationWebItem> item_;
+  std::shared_ptr<ConversationWebItemBridge> bridge_;
+  std::shared_ptr<ConversationWebItemAssembly> assembly_;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<testing::TestWindow> window_;
+};
+
+TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndItsGitChangesAreUndoneAndApplied) {
+  prepareRepository();
+  compose(scenario());
+  start();
+  showNewConversation();
+
+  type("Tidy the notes");
+  EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
+                    [](const std::string& value) { return value.find("runtime.") != std::string::npos; }),
+            "Hello from the stand-in runtime.");
+  const auto methods = standInRequestMethods();
+  const auto threadStart = std::ranges::find(methods, "thread/start");
+  const auto turnStart = std::ranges::find(methods, "turn/start");
+  ASSERT_NE(threadStart, methods.end());
+  EXPECT_LT(threadStart, turnStart) << "the thread is made before its first turn starts";
+  EXPECT_EQ(std::ranges::count(methods, "thread/start"), 1);
+  EXPECT_EQ(standInReceivedCount(R"("text":"Tidy the notes")"), 1);
+  EXPECT_EQ(item_->threadID(), std::optional<std::string>("thread-1"));
+  EXPECT_EQ(item_->workspaceURL(), std::optional(repository_.root()));
+  EXPECT_FALSE(item_->lastFailure().has_value());
+
+  // The next message is a turn of the thread the page now belongs to.
+  type("And once more");
+  EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
+                    [](const std::string& value) { return value.find("runtime.|") != std::string::npos; }),
+            "Hello from the stand-in runtime.|Hello from the stand-in runtime.");
+  EXPECT_EQ(standInReceivedCount(R"("text":"And once more")"), 1);
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 2);
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
+
+  // The page, now in the thread's scope, lists the turn's changes, undoes them and applies them again.
+  const auto prepared = gitChanges(R"({turnId: 'stand-in-turn-1', operation: 'prepare', paths: [)" + quoted(root() + "/notes.txt") +
+                                   "," + quoted(root() + "/created.txt") + "]}");
+  ASSERT_EQ(text(prepared, "status"), "groups");
+  const auto& groups = *prepared.find("groups")->ifArray();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(text(groups.front(), "repository"), root());
+  const std::string groupID = text(groups.front(), "id");
+  const auto apply = [&](const foundation::Json& value) {
+    return gitChanges("{turnId: 'stand-in-turn-1', operation: 'apply', groupId: " + quoted(groupID) +
+                      ", token: " + quoted(text(value, "token")) + "}");
+  };
+
+  const auto undone = apply(*groups.front().find("value"));
+  ASSERT_EQ(text(undone, "status"), "ready");
+  EXPECT_EQ(repository_.read("notes.txt"), "one\ntwo\n");
+  EXPECT_FALSE(repository_.exists("created.txt"));
+
+  const auto reapplied = apply(*undone.find("value"));
+  ASSERT_EQ(text(reapplied, "status"), "ready");
+  EXPECT_EQ(text(*reapplied.find("value"), "direction"), "undo");
+  EXPECT_EQ(repository_.read("notes.txt"), "one\nTWO\n");
+  EXPECT_EQ(repository_.read("created.txt"), "fresh\n");
+}
+
+TEST_F(NewConversationPageTest, RetiringTheItemGivesBackTheLeaseOfAThreadNoRetryAdopted) {
+  prepareRepository();
+  compose(scenario());
+  start();
+  showNewConversation();
+  // A thread made for the page whose move into its scope failed: it holds the start's adoption lease.
+  const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
+  const auto started = await(bus_->startThread(testing::jsonValue(R"({"cwd": )" + quoted(root()) + "}"), responses->id(),
+                                               deadlineIn(30s)));
+  ASSERT_TRUE(started) << started.error().diagnosticCode();
+  ASSERT_EQ(await(bus_->threadRouteSnapshot(started->threadID)).adoptionLeaseCount, 1);
+  assembly_->setUnadoptedFirstMessageReceipt(ConversationFirstMessageReceipt{started->threadID, repository_.root(), nullptr});
+
+  bool retired = false;
+  boost::asio::co_spawn(bridge_->mainExecutor(), assembly_->retire(), [&](std::exception_ptr) { retired = true; });
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return retired; }, 30s));
+  EXPECT_EQ(await(bus_->threadRouteSnapshot(started->threadID)).adoptionLeaseCount, 0);
+  EXPECT_FALSE(assembly_->unadoptedFirstMessageReceipt().has_value());
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1) << "no thread was made for the page itself";
+}
+
+}  // namespace
+}  // namespace wayfern
