@@ -2,8 +2,6 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <utility>
 
@@ -83,9 +81,6 @@ boost::asio::awaitable<void> ConversationWebItemAssembly::runFirstMessagePrepare
 boost::asio::awaitable<void> ConversationWebItemAssembly::runFirstMessageStart(Self self, ConversationCommandHandOff handOff) {
   auto assembly = self.lock();
   if (!assembly) co_return;
-  // The dispatch starts a command's task before it registers it, and the gates before this hand-off may
-  // not have suspended: one turn of the main loop lets the registration the start checks happen.
-  co_await boost::asio::post(assembly->dependencies_.bridge->mainExecutor(), boost::asio::use_awaitable);
   const auto leases = assembly->adoptionLeases_;
   co_await handleFirstMessageStart(*assembly, std::move(handOff.command), std::move(handOff.bus),
                                    std::move(handOff.channel), *leases, *assembly->dependencies_.clock);

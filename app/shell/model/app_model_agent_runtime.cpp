@@ -102,9 +102,11 @@ boost::asio::awaitable<void> AppModel::runStartTask(std::weak_ptr<AppModel> weak
   bool restartStored = false;
   if (!recovery || isOwnershipFailure(*failure)) restartStored = model->scheduleAutomaticAgentRuntimeRestart(*failure);
   model.reset();
-  // Published before the task forgets itself: clearing its slot can end this very task.
-  co_await bus->publishWorkAvailability(restartStored ? AgentRuntimeWorkAvailability::starting()
-                                                      : AgentRuntimeWorkAvailability::failed(*failure));
+  // Published before the task forgets itself: clearing its slot can end this very task. Not a temporary
+  // of a conditional expression: g++ 12 destroys one inside a co_await twice.
+  auto availability = restartStored ? AgentRuntimeWorkAvailability::starting()
+                                    : AgentRuntimeWorkAvailability::failed(*failure);
+  co_await bus->publishWorkAvailability(std::move(availability));
   if (auto owner = weak.lock()) clearOwnSlot(*owner);
 }
 

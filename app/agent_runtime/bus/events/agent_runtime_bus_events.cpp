@@ -25,8 +25,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
       auto next = co_await queue->next();
       if (!next || !*next) {
         if (!self->isStopping_) {
-          co_await self->tearDownAfterEventStreamEnd(next ? std::nullopt
-                                                          : std::optional<VadedClientFailure>(next.error()));
+          // Named first: g++ 12 destroys a temporary of a conditional expression inside a co_await twice.
+          auto failure = next ? std::nullopt : std::optional<VadedClientFailure>(next.error());
+          co_await self->tearDownAfterEventStreamEnd(std::move(failure));
         }
         co_return;
       }
@@ -133,8 +134,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::o
   if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseAll();
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->revokeAll();
   // Consumers learn why: the stream's failure, or a plain end of the runtime.
-  co_await finishAllDeliveryChannels(failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))
-                                             : AgentRuntimeDeliveryChannelFailure::runtimeStopped());
+  auto channelFailure = failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))
+                                : AgentRuntimeDeliveryChannelFailure::runtimeStopped();
+  co_await finishAllDeliveryChannels(std::move(channelFailure));
   co_await commandGate_->cancelAllWaiters();
 }
 

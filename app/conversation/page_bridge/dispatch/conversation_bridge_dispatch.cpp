@@ -1,6 +1,9 @@
 #include "app/conversation/page_bridge/dispatch/conversation_bridge_dispatch.hpp"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
@@ -112,6 +115,9 @@ void handleProductTelemetryMessage(const HostPointer& host, const VadedJSONValue
 
 boost::asio::awaitable<void> runCommand(std::weak_ptr<ConversationBridgeDispatchHost> reference,
                                         ConversationBridgeCommand command) {
+  // A task may start inside its own creation (dispatch on the main thread runs at once): yield once, so
+  // the admission registers the command before any of it runs.
+  co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
   auto host = reference.lock();
   if (!host) co_return;
   const ConversationBridgeRequestKey key{command.generation, command.requestID};
