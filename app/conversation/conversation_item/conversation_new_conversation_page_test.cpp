@@ -13,45 +13,21 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
-#include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
-#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
-#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "foundation/json/json_text.hpp"
-#include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
 
-class NoExternalBrowser final : public ConversationExternalURLOpening {
- public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
-};
-
-boost::asio::awaitable<bool> acceptedAccount() { co_return true; }
-
 std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
 
-class NewConversationPageTest : public testing::RunningBusFixture {
+class NewConversationPageTest : public testing::ConversationPageFixture {
  protected:
-  NewConversationPageTest() { testing::startGtkOnce(); }
-
-  ~NewConversationPageTest() override {
-    // For screenshots of the page as the test left it: CT_PAGE_TEST_HOLD_MS keeps it shown that long.
-    if (const char* hold = std::getenv("CT_PAGE_TEST_HOLD_MS")) testing::runMainLoopFor(std::chrono::milliseconds(std::atoi(hold)));
-    if (view_ != nullptr) {
-      item_->dismantleWebView(view_);
-      window_.reset();
-      g_object_unref(view_);
-    }
-    testing::runMainLoopFor(100ms);
-  }
-
   std::string root() const { return repository_.root().string(); }
 
   // The stand-in makes thread-1 in the repository, answers every turn with a streamed reply, and reports
@@ -81,46 +57,16 @@ class NewConversationPageTest : public testing::RunningBusFixture {
   }
 
   void showNewConversation() {
-    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, std::nullopt, std::nullopt,
-                                       [] { return WayfernLanguage::english; }, std::make_shared<NoExternalBrowser>(),
-                                       nullptr});
-    bridge_ = ConversationWebItemBridge::attach({item_, AgentRuntimeService{bus_}, &systemClock_, &encoding_, &defaults_, {}});
+    makeItem(std::nullopt);
     auto settings = makeSettingsAccess(
         platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
         io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
     assembly_ = ConversationWebItemAssembly::assemble(
-        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount, &systemClock_,
+        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), testing::acceptedAccount, &systemClock_,
          ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), repository_.root()), nullptr,
          ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
          directory_.path() / "private-temporary"});
-    view_ = item_->makeWebView();
-    window_ = std::make_unique<testing::TestWindow>(view_);
-  }
-
-  ConversationPageCallOutcome call(const std::string& body) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view_, body, {}, [&](ConversationPageCallOutcome result) { outcome = result; });
-    EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome.has_value(); }, 60s));
-    return outcome.value_or(ConversationPageCallOutcome{});
-  }
-
-  // What `expression` gives once `holds` is true of it, or when the wait ran out.
-  std::string waitFor(const std::string& expression, const std::function<bool(const std::string&)>& holds) {
-    std::string found;
-    testing::runMainLoopUntil([&] {
-      found = call("return String(" + expression + ");").text.value_or("");
-      if (holds(found)) return true;
-      testing::runMainLoopFor(20ms);
-      return false;
-    }, 60s);
-    return found;
-  }
-
-  void type(const std::string& text) {
-    ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
-              "false");
-    call("const input = document.querySelector('.composer-input'); input.value = " + quoted(text) +
-         "; document.querySelector('form.composer').requestSubmit(); return true;");
+    showPage();
   }
 
   // A "gitChanges" command posted through the page's own command client, as the page's controls would;
@@ -138,13 +84,7 @@ class NewConversationPageTest : public testing::RunningBusFixture {
   }
 
   testing::GitTestRepository repository_;
-  foundation::BlockingExecutor encoding_;
-  platform::InMemoryUserDefaults defaults_;
-  std::shared_ptr<ConversationWebItem> item_;
-  std::shared_ptr<ConversationWebItemBridge> bridge_;
   std::shared_ptr<ConversationWebItemAssembly> assembly_;
-  WebKitWebView* view_ = nullptr;
-  std::unique_ptr<testing::TestWindow> window_;
 };
 
 TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndItsGitChangesAreUndoneAndApplied) {

@@ -9,26 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
 #include "app/conversation/commands/web_item/conversation_web_item_command_item.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
-#include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
-#include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
-#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
-#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+#include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "foundation/json/json_text.hpp"
-#include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-class NoExternalBrowser final : public ConversationExternalURLOpening {
- public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
-};
 
 // The turn start the first-message code carries out in the application, reduced to its request: the
 // page's message sent as "turn/start" of the item's thread, answered with the runtime's result.
@@ -58,23 +48,8 @@ boost::asio::awaitable<void> startTurnOfPage(std::shared_ptr<ConversationCommand
   co_await std::move(delivering);
 }
 
-boost::asio::awaitable<bool> acceptedAccount() { co_return true; }
-
-class ConversationPageCommandsTest : public testing::RunningBusFixture {
+class ConversationPageCommandsTest : public testing::ConversationPageFixture {
  protected:
-  ConversationPageCommandsTest() { testing::startGtkOnce(); }
-
-  ~ConversationPageCommandsTest() override {
-    // For screenshots of the page as the test left it: CT_PAGE_TEST_HOLD_MS keeps it shown that long.
-    if (const char* hold = std::getenv("CT_PAGE_TEST_HOLD_MS")) testing::runMainLoopFor(std::chrono::milliseconds(std::atoi(hold)));
-    if (view_ != nullptr) {
-      item_->dismantleWebView(view_);
-      window_.reset();
-      g_object_unref(view_);
-    }
-    testing::runMainLoopFor(100ms);
-  }
-
   std::string workspace() const { return (directory_.path() / "workspace").string(); }
 
   // The stand-in resumes thread-1 in the workspace and answers every turn with a streamed reply;
@@ -87,24 +62,13 @@ class ConversationPageCommandsTest : public testing::RunningBusFixture {
         "deltas": ["Hello", " from the", " stand-in", " runtime."]})" + (afterTurn.empty() ? "" : ", " + afterTurn) + "]}]}";
   }
 
-  // Waits until the page can send, then types `text` in the composer and sends it as a person would.
-  void type(const std::string& text) {
-    ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
-              "false");
-    call("const input = document.querySelector('.composer-input'); input.value = " + foundation::writeJson(text).value() +
-         "; document.querySelector('form.composer').requestSubmit(); return true;");
-  }
-
   void showThread() {
-    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, "thread-1", std::nullopt,
-                                       [] { return WayfernLanguage::english; }, std::make_shared<NoExternalBrowser>(),
-                                       nullptr});
-    bridge_ = ConversationWebItemBridge::attach({item_, AgentRuntimeService{bus_}, &systemClock_, &encoding_, &defaults_, {}});
+    makeItem("thread-1");
     auto settings = makeSettingsAccess(
         platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
         io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
     commands_ = std::make_shared<ConversationWebItemCommandItem>(ConversationWebItemCommandItem::Dependencies{
-        bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount,
+        bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), testing::acceptedAccount,
         &systemClock_});
     auto handlers = std::make_shared<ConversationCommandHandlers>();
     for (const auto kind : {ConversationBridgeCommandKind::threadTurnStart, ConversationBridgeCommandKind::threadFirstTurnStart}) {
@@ -115,27 +79,7 @@ class ConversationPageCommandsTest : public testing::RunningBusFixture {
     bridge_->setCommandExecutor([item = commands_, handlers](ConversationBridgeCommand command) {
       return executeBridgeCommand(item, handlers, std::move(command));
     });
-    view_ = item_->makeWebView();
-    window_ = std::make_unique<testing::TestWindow>(view_);
-  }
-
-  ConversationPageCallOutcome call(const std::string& body) {
-    std::optional<ConversationPageCallOutcome> outcome;
-    callConversationPageFunction(view_, body, {}, [&](ConversationPageCallOutcome result) { outcome = result; });
-    EXPECT_TRUE(testing::runMainLoopUntil([&] { return outcome.has_value(); }, 30s));
-    return outcome.value_or(ConversationPageCallOutcome{});
-  }
-
-  // What `expression` gives once `holds` is true of it, or when the wait ran out.
-  std::string waitFor(const std::string& expression, const std::function<bool(const std::string&)>& holds) {
-    std::string found;
-    testing::runMainLoopUntil([&] {
-      found = call("return String(" + expression + ");").text.value_or("");
-      if (holds(found)) return true;
-      testing::runMainLoopFor(20ms);
-      return false;
-    }, 60s);
-    return found;
+    showPage();
   }
 
   // The agent's messages in the timeline, once there are `count` complete ones.
@@ -148,13 +92,7 @@ class ConversationPageCommandsTest : public testing::RunningBusFixture {
                    });
   }
 
-  foundation::BlockingExecutor encoding_;
-  platform::InMemoryUserDefaults defaults_;
-  std::shared_ptr<ConversationWebItem> item_;
-  std::shared_ptr<ConversationWebItemBridge> bridge_;
   std::shared_ptr<ConversationWebItemCommandItem> commands_;
-  WebKitWebView* view_ = nullptr;
-  std::unique_ptr<testing::TestWindow> window_;
 };
 
 TEST_F(ConversationPageCommandsTest, AMessageTypedInTheComposerStartsATurnAndTheStreamedAnswerAppears) {
