@@ -134,6 +134,23 @@ class StatusNotifierItemTest : public ::testing::Test {
   }
 
   // A call from the host side, answered by the item on this thread's main context.
+  // The whole menu as the host reads it, printed.
+  std::string menuLayout(const std::string& name) {
+    GVariant* layout = call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                            g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    gchar* printed = g_variant_print(layout, FALSE);
+    std::string text(printed);
+    g_free(printed);
+    g_variant_unref(layout);
+    return text;
+  }
+
+  // A click on menu entry `id`, as the host sends it.
+  void click(const std::string& name, int id) {
+    g_variant_unref(call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u)));
+  }
+
   GVariant* call(const std::string& destination, const char* path, const char* interface, const char* method,
                  GVariant* parameters) {
     std::optional<GVariant*> reply;
@@ -202,21 +219,15 @@ TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndServesItsPropertiesMenu
   EXPECT_EQ(property(name, "org.kde.StatusNotifierItem", "IconName"), "WayfernMenuBarIcon");
   EXPECT_EQ(property(name, "org.kde.StatusNotifierItem", "Menu"), "'/MenuBar'");
 
-  GVariant* layout = call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-  gchar* printed = g_variant_print(layout, FALSE);
-  EXPECT_STREQ(printed,
+  EXPECT_EQ(menuLayout(name),
                "(1, (0, {'children-display': <'submenu'>}, "
                "[<(1, {'label': <'Open Home'>, 'enabled': <true>, 'visible': <true>}, @av [])>, "
                "<(2, {'type': <'separator'>}, @av [])>, "
                "<(3, {'label': <'Quit'>, 'enabled': <true>, 'visible': <true>}, @av [])>]))");
-  g_free(printed);
-  g_variant_unref(layout);
 
   // A click on an entry runs its action; a separator and an unknown entry run nothing.
   for (int id : {3, 2, 9}) {
-    g_variant_unref(call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u)));
+    click(name, id);
   }
   g_variant_unref(call(name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", g_variant_new("(ii)", 0, 0)));
   EXPECT_EQ(chosen_, (std::vector<std::string>{"quit", "activate"}));
@@ -243,22 +254,16 @@ TEST_F(StatusNotifierItemTest, TheMenuIsReplacedBeforeItOpensWithDisabledEntries
   g_variant_unref(answer);
   EXPECT_TRUE(needUpdate);
 
-  GVariant* layout = call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-  gchar* printed = g_variant_print(layout, FALSE);
-  EXPECT_STREQ(printed,
+  EXPECT_EQ(menuLayout(name),
                "(2, (0, {'children-display': <'submenu'>}, "
                "[<(1, {'label': <'Recent'>, 'enabled': <true>, 'visible': <true>, 'children-display': <'submenu'>}, "
                "[<(2, {'label': <'First'>, 'enabled': <true>, 'visible': <true>}, @av [])>, "
                "<(3, {'label': <'Loading'>, 'enabled': <false>, 'visible': <true>}, @av [])>])>, "
                "<(4, {'label': <'Quit'>, 'enabled': <true>, 'visible': <true>}, @av [])>]))");
-  g_free(printed);
-  g_variant_unref(layout);
 
   // A submenu's entry runs its action; a disabled one runs nothing.
   for (int id : {2, 3, 4}) {
-    g_variant_unref(call(name, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u)));
+    click(name, id);
   }
   EXPECT_EQ(chosen_, (std::vector<std::string>{"first", "quit"}));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 
 #include "app/account/account_services/testing/vodidud_service_world.hpp"
 #include "platform/keychain/private_secret_service.hpp"
@@ -45,6 +46,17 @@ void connectAccount(VodiDUDServiceWorld& world, double expiresIn = 600) {
   world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\n" +
                             connectedLine("acc-1", expiresIn));
   ASSERT_EQ(world.run(world.service().connect()), Result());
+}
+
+// With no account stored, a connect whose sign-in waits in the browser; the connect's outcome.
+std::future<Result> startConnectWaitingInTheBrowser(VodiDUDServiceWorld& world) {
+  world.script("status", kNotConnected);
+  world.startRelay();
+  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
+  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
+  auto connecting = world.spawn(world.service().connect());
+  world.runUntil([&] { return !world.openedPages.empty(); });
+  return connecting;
 }
 
 TEST(VodiDUDModelServiceTest, ANewObserverSeesTheCurrentStateAtOnce) {
@@ -184,12 +196,7 @@ TEST(VodiDUDModelServiceTest, AFailedConnectShowsWhyAndSendsNoCredential) {
 
 TEST(VodiDUDModelServiceTest, CancellingAConnectEndsTheSignInAndShowsWhatIsStored) {
   VodiDUDServiceWorld world;
-  world.script("status", kNotConnected);
-  world.startRelay();
-  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
-  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
-  auto connecting = world.spawn(world.service().connect());
-  world.runUntil([&] { return !world.openedPages.empty(); });
+  auto connecting = startConnectWaitingInTheBrowser(world);
   EXPECT_EQ(world.state().phase, "connecting");
   EXPECT_EQ(world.run(world.service().connect()), Result(std::unexpected(Failure::of(Case::busy))));
 
@@ -225,12 +232,7 @@ TEST(VodiDUDModelServiceTest, ADisconnectDeletesTheCredentialAndWithdrawsItFromT
 
 TEST(VodiDUDModelServiceTest, ADisconnectDuringASignInEndsTheSignInFirstAndTheConnectChangesNothingAfterIt) {
   VodiDUDServiceWorld world;
-  world.script("status", kNotConnected);
-  world.startRelay();
-  world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
-  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
-  auto connecting = world.spawn(world.service().connect());
-  world.runUntil([&] { return !world.openedPages.empty(); });
+  auto connecting = startConnectWaitingInTheBrowser(world);
   ASSERT_EQ(world.state().phase, "connecting");
 
   EXPECT_EQ(world.run(world.service().disconnect()), Result());
