@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  historyPage, historyPageParams, historyPageSize, modelChoices, permissionConfiguration, resumesThread, permissionModes, serverRequestReplyParams, settingsUpdateParams,
+  firstMessagePrepareParams, historyPage, historyPageParams, historyPageSize, modelChoices, permissionConfiguration, resumesThread, permissionModes, serverRequestReplyParams, settingsUpdateParams,
   submissionKind, submissionParams, userInputResult,
 } from '../src/app/composer_commands.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -30,7 +30,7 @@ test('turn parameters hold exactly the message id and its input; steering names 
   const first = submissionParams('firstMessageStart', {...message, model: 'model-a', mode: 'fullAccess'});
   assert.deepEqual(Object.keys(first).sort(), ['permissionConfiguration', 'thread', 'threadSettings', 'turn']);
   assert.deepEqual(Object.keys(first.turn).sort(), ['clientUserMessageId', 'input']);
-  assert.equal(first.thread.model, 'model-a');
+  assert.deepEqual(first.thread, {threadSource: 'user', historyMode: 'paginated', model: 'model-a'});
   assert.equal('threadId' in first.threadSettings, false);
   assert.equal(first.permissionConfiguration.agentMode, 'fullAccess');
 });
@@ -94,4 +94,18 @@ test('a thread is resumed when its page opens on it and after the runtime was re
   assert.equal(resumesThread({scope: 'thread', firstReady: false, runtimeConnectionReplaced: true}), true);
   assert.equal(resumesThread({scope: 'thread', firstReady: false, runtimeConnectionReplaced: false}), false);
   assert.equal(resumesThread({scope: 'unbound', firstReady: true, runtimeConnectionReplaced: true}), false);
+});
+
+test('a new conversation prepares exactly the thread its first message starts', () => {
+  for (const model of ['', 'model-a']) {
+    const prepared = firstMessagePrepareParams(model);
+    assert.deepEqual(Object.keys(prepared), ['thread']);
+    assert.equal(prepared.thread.threadSource, 'user');
+    assert.equal(prepared.thread.historyMode, 'paginated');
+    assert.equal('ephemeral' in prepared.thread || 'input' in prepared.thread, false);
+    const started = submissionParams('firstMessageStart', {clientUserMessageId: 'm', text: 'x', activeTurnId: null, model,
+                                                           mode: 'requestApproval'});
+    assert.deepEqual(started.thread, prepared.thread);
+  }
+  assert.equal('model' in firstMessagePrepareParams('').thread, false);
 });

@@ -42,6 +42,19 @@ export function submissionKind({scope, activeTurnId, turnCount, historyLoaded, f
   return 'threadTurnStart';
 }
 
+// The thread a new conversation starts: the same parameters when it is prepared and when its first message
+// starts it, so that the thread prepared ahead can be taken.
+export function threadStartParams(model) {
+  const thread = {threadSource: 'user', historyMode: 'paginated'};
+  if (model) thread.model = model;
+  return thread;
+}
+
+// "firstMessagePrepare": exactly the thread's start parameters.
+export function firstMessagePrepareParams(model) {
+  return {thread: threadStartParams(model)};
+}
+
 function settingsUpdate({model, mode}) {
   const {approvalPolicy, approvalsReviewer, permissions} = permissionConfiguration(mode);
   const update = {approvalPolicy, approvalsReviewer, permissions};
@@ -55,7 +68,7 @@ export function submissionParams(kind, {clientUserMessageId, text, activeTurnId,
   switch (kind) {
     case 'firstMessageStart':
       return {
-        thread: model ? {model} : {},
+        thread: threadStartParams(model),
         threadSettings: settingsUpdate({model, mode}),
         turn,
         permissionConfiguration: permissionConfiguration(mode),

@@ -1,11 +1,13 @@
 import {localFailureCodes} from '../bridge/command_client.js';
 import {
-  approvalResult, elicitationResult, historyPage, historyPageParams, interruptParams, modelChoices,
+  approvalResult, elicitationResult, firstMessagePrepareParams, historyPage, historyPageParams, interruptParams, modelChoices,
   newClientUserMessageId, queuedMessages, resumesThread, serverRequestReplyParams, settingsUpdateParams,
   submissionKind, submissionParams, userInputResult,
 } from './composer_commands.js';
 import {ConversationModel} from './conversation_model.js';
 import {failureText} from './failure_texts.js';
+import {applyParams, gitChangesAnswer, gitChangesDeadlineMilliseconds, maximumSelectedPaths, prepareParams,
+        turnChangePaths} from './git_changes.js';
 import {strings, writingDirection} from './strings.js';
 import {ComposerView} from './view/composer_view.js';
 import {h} from './view/dom.js';
@@ -35,6 +37,8 @@ export class ConversationApp {
   #markdownSliceScheduled = false;
   #chosenModel = '';
   #mode = 'requestApproval';
+  // The answer to this page's last "firstMessagePrepare", settled either way.
+  #firstMessagePrepared = Promise.resolve();
 
   constructor(host, {renderMarkdown}) {
     this.#host = host;
@@ -104,7 +108,10 @@ export class ConversationApp {
   #nativeReady(message) {
     const first = !this.#readyOnce;
     this.#readyOnce = true;
-    if (first && message.scope === 'unbound') this.#host.signal('newTaskReplacementReady');
+    if (first && message.scope === 'unbound') {
+      this.#host.signal('newTaskReplacementReady');
+      this.#prepareFirstMessage();
+    }
     if (first) this.#loadModels();
     if (resumesThread({scope: message.scope, firstReady: first, runtimeConnectionReplaced: message.runtimeConnectionReplaced})) {
       this.#resumeThread();
@@ -117,12 +124,25 @@ export class ConversationApp {
   // The runtime loads the thread with the permissions remembered for it before its history is read.
   async #resumeThread() {
     try {
-      await this.#host.send('threadResume', {}, {deadlineMilliseconds: listDeadlineMilliseconds});
+      this.#model.adoptWorkspace(await this.#host.send('threadResume', {}, {deadlineMilliseconds: listDeadlineMilliseconds}));
     } catch (failure) {
       this.#model.showBanner(failure.code ?? 'unknown');
       this.#scheduleRender();
     }
     if (!this.#historyLoaded && this.#model.order.length === 0) this.#loadHistory();
+  }
+
+  // A new conversation announces how its thread will start, so that the native side prepares the workspace
+  // and a thread ahead of the first message; the first message waits for the answer so that it can take
+  // that thread instead of starting another.
+  #prepareFirstMessage() {
+    this.#firstMessagePrepared = this.#host.send('firstMessagePrepare', firstMessagePrepareParams(this.#chosenModel),
+                                                 {deadlineMilliseconds: listDeadlineMilliseconds})
+        .then(() => {}, (failure) => {
+          if (this.#model.scope === 'thread') return;
+          this.#model.showBanner(failure.code ?? 'unknown');
+          this.#scheduleRender();
+        });
   }
 
   async #loadModels() {
@@ -198,7 +218,9 @@ export class ConversationApp {
     const key = model.addLocalUserMessage(clientUserMessageId, text, {queued: kind === 'threadQueueAdd'});
     model.clearBanner();
     this.#scheduleRender(true);
-    this.#host.send(kind, params, {deadlineMilliseconds: turnDeadlineMilliseconds}).then(() => {
+    const prepared = kind === 'firstMessageStart' ? this.#firstMessagePrepared : Promise.resolve();
+    prepared.then(() => this.#host.send(kind, params, {deadlineMilliseconds: turnDeadlineMilliseconds})).then((result) => {
+      if (kind === 'firstMessageStart') model.adoptWorkspace(result?.thread);
       if (model.entry(key)?.state === 'sending') model.setEntryState(key, 'sent');
       if (kind === 'threadQueueAdd') this.#refreshQueue();
     }, (failure) => {
@@ -219,9 +241,14 @@ export class ConversationApp {
   }
 
   async #choose({model = this.#chosenModel, mode = this.#mode}) {
+    const modelChanged = model !== this.#chosenModel;
     this.#chosenModel = model;
     this.#mode = mode;
-    if (this.#model.scope !== 'thread') return;
+    if (this.#model.scope !== 'thread') {
+      // The thread prepared for the old model would not serve the first message.
+      if (modelChanged && this.#readyOnce) this.#prepareFirstMessage();
+      return;
+    }
     try {
       await this.#host.send('threadSettingsUpdate', settingsUpdateParams({model, mode}),
                             {deadlineMilliseconds: listDeadlineMilliseconds});
@@ -247,6 +274,8 @@ export class ConversationApp {
       answerApproval: (entry, decision) => this.#answer(entry, approvalResult(decision), decision),
       answerQuestions: (entry, answers) => this.#answer(entry, userInputResult(answers), 'answered'),
       answerElicitation: (entry, action, content) => this.#answer(entry, elicitationResult(action, content), action),
+      reviewGitChanges: (entry) => this.#reviewGitChanges(entry),
+      applyGitChanges: (entry, group) => this.#applyGitChanges(entry, group),
       openElicitationLink: (entry) => {
         this.#host.send('mcpElicitationURLOpen', {requestID: entry.requestID, operationDigest: entry.operationDigest},
                         {deadlineMilliseconds: listDeadlineMilliseconds})
@@ -265,6 +294,47 @@ export class ConversationApp {
     event.preventDefault();
     this.#host.signal('linkContextMenu', {url: link.href, clientX: Math.max(0, event.clientX),
                                           clientY: Math.max(0, event.clientY)});
+  }
+
+  // Reads the turn's changes as they stand in the working tree, grouped by repository.
+  async #reviewGitChanges(entry) {
+    const model = this.#model;
+    const paths = turnChangePaths(entry.changes, model.workspace);
+    if (paths.length === 0 || paths.length > maximumSelectedPaths) {
+      model.updateTurnChanges(entry.key, {state: 'unavailable', reason: paths.length ? 'resourceLimit' : 'unavailable'});
+      this.#scheduleRender();
+      return;
+    }
+    model.updateTurnChanges(entry.key, {state: 'preparing', reason: null});
+    this.#scheduleRender();
+    const answer = await this.#gitChanges(prepareParams(entry.turnId, paths));
+    if (answer.status === 'groups') {
+      model.updateTurnChanges(entry.key, {state: 'groups', groups: answer.groups.map((group) => ({...group, state: 'idle', failure: null}))});
+    } else {
+      model.updateTurnChanges(entry.key, {state: 'unavailable', reason: answer.reason ?? 'unavailable'});
+    }
+    this.#scheduleRender();
+  }
+
+  // Undoes or re-applies one group, as its presentation says; the answer is the group's next presentation.
+  async #applyGitChanges(entry, group) {
+    if (!group.value || group.state === 'applying') return;
+    const model = this.#model;
+    model.updateGitGroup(entry.key, group.id, {state: 'applying', failure: null});
+    this.#scheduleRender();
+    const answer = await this.#gitChanges(applyParams(entry.turnId, group.id, group.value.token));
+    model.updateGitGroup(entry.key, group.id, answer.status === 'ready' ? {state: 'idle', value: answer.value} :
+                                                   {state: 'idle', failure: answer.reason ?? 'unavailable'});
+    this.#scheduleRender();
+  }
+
+  // A "gitChanges" answer; a command the bridge refused reads as unavailable with the bridge's code.
+  async #gitChanges(params) {
+    try {
+      return gitChangesAnswer(await this.#host.send('gitChanges', params, {deadlineMilliseconds: gitChangesDeadlineMilliseconds}));
+    } catch (failure) {
+      return {status: 'unavailable', reason: failure.code ?? 'unknown'};
+    }
   }
 
   #scheduleRender(scrollToEnd = false) {

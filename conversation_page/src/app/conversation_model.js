@@ -2,6 +2,8 @@
 // errors, requests for the user) built from the runtime's notifications and server requests as they stream
 // in. It holds no DOM; `takeChanges` tells the view which entries to redraw.
 
+import {fileChangesOf} from './git_changes.js';
+
 const maximumCommandOutputLength = 262144;
 
 function textOf(value) {
@@ -25,11 +27,6 @@ function commandTextOf(command) {
   return textOf(command);
 }
 
-function changeKindOf(kind) {
-  if (typeof kind === 'string') return kind;
-  return textOf(kind?.type) || 'update';
-}
-
 function requestKey(requestID) {
   return `request:${typeof requestID}:${requestID}`;
 }
@@ -50,6 +47,8 @@ export class ConversationModel {
   title = '';
   runtime = 'connecting';
   activeTurnId = null;
+  // The thread's working directory, against which the runtime's relative file paths are read.
+  workspace = null;
   banner = null;
   turnCount = 0;
   #entries = new Map();
@@ -168,6 +167,27 @@ export class ConversationModel {
     if (earlier.length > 0) this.#orderChanged = true;
   }
 
+  // The thread's working directory, from a runtime answer that names it; the first one stays.
+  adoptWorkspace(answer) {
+    const cwd = typeof answer?.cwd === 'string' ? answer.cwd : answer?.thread?.cwd;
+    if (this.workspace === null && typeof cwd === 'string' && cwd.startsWith('/')) this.workspace = cwd;
+  }
+
+  // The git changes control of a finished turn: its state, or one group's.
+  updateTurnChanges(key, fields) {
+    const entry = this.#entries.get(key);
+    if (entry?.kind !== 'turnChanges') return;
+    Object.assign(entry, fields);
+    this.#changed.add(key);
+  }
+
+  updateGitGroup(key, groupId, fields) {
+    const group = this.#entries.get(key)?.groups?.find((candidate) => candidate.id === groupId);
+    if (!group) return;
+    Object.assign(group, fields);
+    this.#changed.add(key);
+  }
+
   #nativeReady(message) {
     this.scope = message.scope === 'thread' ? 'thread' : 'unbound';
     if (message.runtimeConnectionReplaced === true) {
@@ -205,6 +225,7 @@ export class ConversationModel {
       case 'thread/started':
         if (typeof params.thread?.id === 'string') {
           this.threadId = params.thread.id;
+          this.adoptWorkspace(params.thread);
           this.#headerChanged = true;
         }
         break;
@@ -283,6 +304,18 @@ export class ConversationModel {
     } else if (turn.status === 'interrupted') {
       this.#put(`turnInterrupted:${turn.id}`, {kind: 'notice', turnId: turn.id, notice: 'interrupted'});
     }
+    this.#offerTurnChanges(turn.id);
+  }
+
+  // A finished turn whose completed edits changed files offers to review, undo and re-apply them.
+  #offerTurnChanges(turnId) {
+    const key = `turnChanges:${turnId}`;
+    if (this.#entries.has(key)) return;
+    const changes = this.#order.map((candidate) => this.#entries.get(candidate))
+        .filter((entry) => entry.kind === 'fileChange' && entry.turnId === turnId && entry.status === 'completed')
+        .flatMap((entry) => entry.changes);
+    if (changes.length === 0) return;
+    this.#put(key, {kind: 'turnChanges', turnId, changes, state: 'idle', reason: null, groups: []});
   }
 
   #item(item, turnId, completed) {
@@ -322,9 +355,7 @@ export class ConversationModel {
       case 'fileChange':
         this.#put(key, {
           ...base, kind: 'fileChange',
-          changes: (Array.isArray(item.changes) ? item.changes : [])
-                       .filter((change) => change && typeof change.path === 'string')
-                       .map((change) => ({path: change.path, kind: changeKindOf(change.kind)})),
+          changes: fileChangesOf(item.changes),
         });
         break;
       case 'mcpToolCall':

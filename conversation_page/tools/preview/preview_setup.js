@@ -17,8 +17,10 @@
   const answers = {
     modelList: {data: [{id: 'm1', model: 'atlas-large', displayName: 'Atlas Large', isDefault: true},
                        {id: 'm2', model: 'atlas-small', displayName: 'Atlas Small'}]},
-    threadResume: {thread: {id: 'thread-preview', turns: []}, wayfernPermissionRecovery: {status: 'missing'}},
+    threadResume: {thread: {id: 'thread-preview', cwd: '/home/sam/projects/ledger', turns: []},
+                   wayfernPermissionRecovery: {status: 'missing'}},
     threadTurnsList: {data: [], nextCursor: null},
+    firstMessagePrepare: {},
     threadQueueList: {data: [{id: 'q1', input: [{type: 'text', text: 'Then update the changelog'}]}]},
   };
 
@@ -32,8 +34,22 @@
     'page-2': {data: [historyTurn('h1', 'Why does the CI build fail?', 'The rounding mode changed with the new decimal library.')],
                nextCursor: null},
   };
-  const answer = (body) => (body.kind === 'threadTurnsList' && query.has('history') ?
-      historyPages[body.params?.cursor ?? ''] : answers[body.kind]);
+  // The turn's changes in one repository; each apply swaps the direction.
+  let gitDirection = 'undo';
+  const gitPresentation = () => ({token: crypto.randomUUID(), direction: gitDirection, diff: '', files: [
+    {path: '/home/sam/projects/ledger/src/money.js', added: 3, removed: 1},
+    {path: '/home/sam/projects/ledger/test/money.test.js', added: 24, removed: 0}]});
+  answers.gitChanges = null;
+  const gitChanges = (params) => {
+    if (params.operation === 'prepare') {
+      return {status: 'groups', groups: [{id: 'a'.repeat(64), repository: '/home/sam/projects/ledger', paths: params.paths,
+                                          value: gitPresentation()}]};
+    }
+    gitDirection = gitDirection === 'undo' ? 'reapply' : 'undo';
+    return {status: 'ready', value: gitPresentation()};
+  };
+  const answer = (body) => (body.kind === 'gitChanges' ? gitChanges(body.params) :
+      body.kind === 'threadTurnsList' && query.has('history') ? historyPages[body.params?.cursor ?? ''] : answers[body.kind]);
 
   window.webkit = {messageHandlers: {wayfernConversation: {postMessage(body) {
     posted.push(body);

@@ -1,6 +1,7 @@
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
 import {h} from './dom.js';
+import {turnChangesCard} from './git_changes_view.js';
 import {requestCard} from './request_card.js';
 
 // One timeline entry as elements. Entries are redrawn whole when they change; only agent messages carry
@@ -118,7 +119,7 @@ function notice(entry) {
 
 const renderers = {
   user: userMessage, agent: agentMessage, reasoning, command, fileChange, tool, search, plan, error, notice,
-  request: requestCard,
+  request: requestCard, turnChanges: turnChangesCard,
 };
 
 export function renderEntry(entry, context) {

@@ -1,0 +1,157 @@
+// The git changes of a turn in our page: a new conversation in a real WebKitGTK web view under a virtual
+// display, put together over the real bus with the stand-in runtime, whose turn changed files of a real
+// temporary git repository. A person reviews the turn's changes, undoes them and applies them again with
+// the page's own buttons; the files on disk follow.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
+#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
+
+class ConversationGitChangesPageTest : public testing::ConversationPageFixture {
+ protected:
+  std::string root() const { return repository_.root().string(); }
+
+  // The stand-in makes thread-1 in the repository; its one turn reports an edit of notes.txt and a new
+  // created.txt (named relative to the workspace), then answers, and its history lists that turn.
+  std::string scenario() const {
+    const std::string changes =
+        R"([{"path":)" + quoted(root() + "/notes.txt") +
+        R"(,"kind":{"type":"update"},"diff":"@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n"},{"path":"created.txt","kind":{"type":"add"},"diff":"fresh\n"}])";
+    const std::string turn = R"({"id": "turn-1", "status": "inProgress"})";
+    const std::string done = R"({"id": "turn-1", "status": "completed"})";
+    return R"({"rules": [
+      {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge":
+        {"thread": {"id": "thread-1", "cwd": )" + quoted(root()) + R"(}, "cwd": )" + quoted(root()) + R"(}}]},
+      {"on": "request", "method": "turn/start", "do": [
+        {"op": "respond", "result": {"turn": )" + turn + R"(}},
+        {"op": "notify", "method": "turn/started", "params": {"threadId": "thread-1", "turn": )" + turn + R"(}},
+        {"op": "notify", "method": "item/completed", "params": {"threadId": "thread-1", "turnId": "turn-1", "item":
+          {"id": "edit-1", "type": "fileChange", "status": "completed", "changes": )" + changes + R"(}}},
+        {"op": "notify", "method": "item/completed", "params": {"threadId": "thread-1", "turnId": "turn-1", "item":
+          {"id": "reply-1", "type": "agentMessage", "text": "I tidied the notes."}}},
+        {"op": "notify", "method": "turn/completed", "params": {"threadId": "thread-1", "turn": )" + done + R"(}}]},
+      {"on": "request", "method": "thread/turns/list", "do": [{"op": "respond", "result":
+        {"data": [)" + done + R"(]}}]},
+      {"on": "request", "method": "thread/items/list", "do": [{"op": "respond", "result":
+        {"data": [{"turnId": "turn-1", "item": {"type": "fileChange", "status": "completed", "changes": )" +
+           changes + R"(}}]}}]}]})";
+  }
+
+  // The files as the stand-in's turn left them, on top of a committed state.
+  void prepareRepository() {
+    repository_.write("notes.txt", "one\ntwo\n");
+    repository_.commitAll();
+    repository_.write("notes.txt", "one\nTWO\n");
+    repository_.write("created.txt", "fresh\n");
+  }
+
+  void showNewConversation() {
+    makeItem(std::nullopt);
+    auto settings = makeSettingsAccess(
+        platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
+        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
+    assembly_ = ConversationWebItemAssembly::assemble(
+        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), testing::acceptedAccount, &systemClock_,
+         ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), repository_.root()), nullptr,
+         ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
+         directory_.path() / "private-temporary"});
+    showPage();
+  }
+
+  void click(const std::string& selector) {
+    ASSERT_EQ(call("const button = document.querySelector(" + quoted(selector) + ");"
+                   "if (!button || button.disabled) return 'missing'; button.click(); return 'clicked';").text,
+              std::optional<std::string>("clicked")) << selector;
+  }
+
+  // The group's files as the page lists them, with their line counts.
+  std::string listedFiles() {
+    return call("return [...document.querySelectorAll('.git-group .file-list li')]"
+                ".map((li) => li.textContent.trim()).join('|');").text.value_or("");
+  }
+
+  // Waits until the group's button offers `direction` and is ready to be pressed.
+  std::string waitForDirection(const std::string& direction) {
+    return waitFor("document.querySelector('.git-apply:not([disabled])')?.dataset.direction ?? ''",
+                   [&](const std::string& value) { return value == direction; });
+  }
+
+  testing::GitTestRepository repository_;
+  std::shared_ptr<ConversationWebItemAssembly> assembly_;
+};
+
+TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndAppliedAgainFromThePage) {
+  prepareRepository();
+  compose(scenario());
+  start();
+  showNewConversation();
+
+  type("Tidy the notes");
+  EXPECT_EQ(waitFor("document.querySelector('.entry-agent .markdown')?.textContent.trim() ?? ''",
+                    [](const std::string& value) { return !value.empty(); }),
+            "I tidied the notes.");
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
+  // The page prepared its first message before sending it, and nothing failed on the way.
+  EXPECT_EQ(call("return String(document.querySelector('.banner').hidden);").text, std::optional<std::string>("true"));
+
+  // The finished turn offers its changes; reviewing them lists the repository's files with their counts.
+  EXPECT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
+                    [](const std::string& value) { return !value.empty(); }),
+            "Review changes");
+  click(".git-review");
+  ASSERT_EQ(waitForDirection("undo"), "undo");
+  EXPECT_EQ(call("return document.querySelector('.git-repository').textContent;").text, std::optional(root()));
+  EXPECT_EQ(listedFiles(), "created.txt+1−0|notes.txt+1−1");
+  EXPECT_EQ(call("return document.querySelector('.git-apply').textContent;").text, std::optional<std::string>("Undo"));
+
+  click(".git-apply");
+  ASSERT_EQ(waitForDirection("reapply"), "reapply");
+  EXPECT_EQ(repository_.read("notes.txt"), "one\ntwo\n");
+  EXPECT_FALSE(repository_.exists("created.txt"));
+  EXPECT_EQ(call("return document.querySelector('.git-group .badge')?.textContent ?? '';").text,
+            std::optional<std::string>("Undone"));
+
+  click(".git-apply");
+  ASSERT_EQ(waitForDirection("undo"), "undo");
+  EXPECT_EQ(repository_.read("notes.txt"), "one\nTWO\n");
+  EXPECT_EQ(repository_.read("created.txt"), "fresh\n");
+  EXPECT_FALSE(item_->lastFailure().has_value());
+}
+
+TEST_F(ConversationGitChangesPageTest, FilesEditedSinceTheReviewAreNotOverwrittenAndThePageAsksForANewReview) {
+  prepareRepository();
+  compose(scenario());
+  start();
+  showNewConversation();
+  type("Tidy the notes");
+  ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
+                    [](const std::string& value) { return !value.empty(); }),
+            "Review changes");
+  click(".git-review");
+  ASSERT_EQ(waitForDirection("undo"), "undo");
+
+  repository_.write("notes.txt", "one\nedited by hand\n");
+  click(".git-apply");
+  EXPECT_EQ(waitFor("document.querySelector('.git-group .inline-error')?.textContent ?? ''",
+                    [](const std::string& value) { return !value.empty(); }),
+            "The files were edited since; review the changes again.");
+  EXPECT_EQ(repository_.read("notes.txt"), "one\nedited by hand\n");
+  EXPECT_TRUE(repository_.exists("created.txt"));
+  EXPECT_EQ(call("return document.querySelector('.git-review')?.textContent ?? '';").text,
+            std::optional<std::string>("Review again"));
+}
+
+}  // namespace
+}  // namespace wayfern
