@@ -22,6 +22,8 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     const markdown = [...dom.matchAll(/<div class="markdown"[^>]*>([\s\S]*?)<\/div>/g)].map((match) => match[1]).join('');
     assert.doesNotMatch(markdown, /<img|<script|onerror/, 'markup in a message never reaches the document');
     assert.match(dom, /Run this command\?/, 'the approval request waits in place');
+    assert.match(dom, /Changes in this turn[\s\S]*class="button small git-review"[^>]*>Review changes</,
+                 'the finished turn that changed files offers them for review');
     assert.match(dom, /Atlas Large \(default\)/, 'the model list command was answered');
     assert.match(dom, /Then update the changelog/, 'the follow-up queue command was answered');
     assert.match(dom, /<html lang="en" dir="ltr"/);
