@@ -146,3 +146,16 @@ test('command output keeps its latest part when it grows past the limit', () => 
   assert.equal(output.length, 262144);
   assert.ok(output.endsWith('END'));
 });
+
+test('a new entry is told apart from growth of an entry already drawn', () => {
+  const model = new ConversationModel();
+  const delta = (text) => batch(notification('item/agentMessage/delta', {itemId: 'a', turnId: 't', delta: text}));
+  assert.equal(model.hasNewEntries, false);
+  model.receive(delta('Hel'));
+  assert.equal(model.hasNewEntries, true);
+  model.takeChanges();
+  model.receive(delta('lo'));
+  assert.equal(model.hasNewEntries, false, 'a streamed delta waits for the next frame');
+  model.addLocalUserMessage('m-1', 'Next');
+  assert.equal(model.hasNewEntries, true);
+});

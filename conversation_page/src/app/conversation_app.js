@@ -29,6 +29,7 @@ export class ConversationApp {
   #model = new ConversationModel();
   #elements = new Map();
   #frameRequested = false;
+  #drawSoonRequested = false;
   #historyLoaded = false;
   #earlierCursor = null;
   #readyOnce = false;
@@ -337,8 +338,17 @@ export class ConversationApp {
     }
   }
 
+  // Changes are drawn with the next frame, so that a fast stream is drawn at most once a frame; a new entry
+  // is drawn as soon as the current task ends, without waiting for a frame.
   #scheduleRender(scrollToEnd = false) {
     if (scrollToEnd) this.#stickToEnd = true;
+    if (this.#model.hasNewEntries && !this.#drawSoonRequested) {
+      this.#drawSoonRequested = true;
+      setTimeout(() => {
+        this.#drawSoonRequested = false;
+        this.#render();
+      }, 0);
+    }
     if (this.#frameRequested) return;
     this.#frameRequested = true;
     requestAnimationFrame(() => {

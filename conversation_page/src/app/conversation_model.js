@@ -71,6 +71,11 @@ export class ConversationModel {
     return this.#order.map((key) => this.#entries.get(key));
   }
 
+  // Whether entries were added since the last `takeChanges`.
+  get hasNewEntries() {
+    return this.#orderChanged;
+  }
+
   // What changed since the last call: the keys of redrawn entries, and whether the header or the order changed.
   takeChanges() {
     const changes = {entries: [...this.#changed], header: this.#headerChanged, order: this.#orderChanged};
