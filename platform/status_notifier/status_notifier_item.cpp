@@ -144,6 +144,10 @@ struct StatusNotifierItem::State {
     // A copy: the action may replace the menu.
     if (entry.enabled && entry.action) std::function<void()>(entry.action)();
   }
+
+  void closed() const {
+    if (configuration.menuClosed) std::function<void()>(configuration.menuClosed)();
+  }
 };
 
 namespace {
@@ -153,9 +157,14 @@ using State = StatusNotifierItem::State;
 void callItemMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
                     GDBusMethodInvocation* invocation, gpointer data) {
   auto* state = static_cast<State*>(data);
-  if (g_strcmp0(method, "Activate") == 0 && state->configuration.activate) state->configuration.activate();
-  // ContextMenu, SecondaryActivate and Scroll: the host shows the menu itself.
+  // Answer first: the owner's reaction may take the item off the bus. SecondaryActivate (a middle
+  // click) and Scroll do nothing.
   g_dbus_method_invocation_return_value(invocation, nullptr);
+  const auto& configuration = state->configuration;
+  if (g_strcmp0(method, "Activate") == 0 && configuration.activate) std::function<void()>(configuration.activate)();
+  if (g_strcmp0(method, "ContextMenu") == 0 && configuration.contextMenu) {
+    std::function<void()>(configuration.contextMenu)();
+  }
 }
 
 GVariant* itemProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
@@ -217,6 +226,7 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     // Answer first: the action may take the item off the bus.
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if (g_strcmp0(event, "clicked") == 0) state->choose(id);
+    if (g_strcmp0(event, "closed") == 0 && id == 0) state->closed();
   } else if (g_strcmp0(method, "EventGroup") == 0) {
     GVariantIter* events = nullptr;
     g_variant_get(parameters, "(a(isvu))", &events);
@@ -226,12 +236,16 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     gint32 id = 0;
     const gchar* event = nullptr;
     while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      if (!state->isEntry(id)) g_variant_builder_add(&errors, "i", id);
+      if (id != 0 && !state->isEntry(id)) g_variant_builder_add(&errors, "i", id);
       else if (g_strcmp0(event, "clicked") == 0) chosen.push_back(id);
+      else if (g_strcmp0(event, "closed") == 0 && id == 0) chosen.push_back(0);
     }
     g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-    for (gint32 entry : chosen) state->choose(entry);
+    for (gint32 entry : chosen) {
+      if (entry == 0) state->closed();
+      else state->choose(entry);
+    }
   } else if (g_strcmp0(method, "AboutToShow") == 0) {
     gint32 id = 0;
     g_variant_get(parameters, "(i)", &id);

@@ -47,6 +47,10 @@ class StatusNotifierItem {
     std::function<void()> activate;  // a primary click on the item; none: the click shows the menu
     // The menu is about to open: the owner may replace it (setMenu) before it is shown.
     std::function<void()> aboutToShow = {};
+    // A secondary click: the host asks for the menu, which it shows itself.
+    std::function<void()> contextMenu = {};
+    // The host closed the menu.
+    std::function<void()> menuClosed = {};
   };
 
   explicit StatusNotifierItem(Configuration configuration);
