@@ -7,16 +7,14 @@ namespace wayfern {
 WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,
                                                    std::filesystem::path iconDirectory)
     : actions_(std::move(actions)), sources_(std::move(sources)) {
-  // The mascot is not built: the item always shows the application's icon, and a primary click,
-  // which would toggle the companion, shows the menu.
-  statusItem_ = std::make_unique<platform::StatusNotifierItem>(platform::StatusNotifierItem::Configuration{
-      .id = "corvane-talvo",
-      .title = "Corvane Talvo",
-      .iconName = kApplicationIcon,
-      .iconThemePath = iconDirectory.string(),
-      .menu = menu(),
-      .activate = {},
-      .aboutToShow = [this] { aboutToShow(); }});
+  statusItem_ = std::make_unique<MenuBarStatusItemController>(
+      MenuBarStatusItemController::Configuration{.iconDirectory = std::move(iconDirectory),
+                                                 .menu = menu(),
+                                                 .prepareInteraction = sources_.prepareInteraction,
+                                                 .finishInteraction = sources_.finishInteraction,
+                                                 .toggleCompanion = sources_.toggleCompanion,
+                                                 .menuNeedsUpdate = [this] { aboutToShow(); }});
+  refreshStatusItemIcon();
   if (sources_.recent) {
     // The recent conversations arrived (or failed): the open menu shows them.
     sources_.recent->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
@@ -25,8 +23,14 @@ WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationAct
   }
 }
 
+void WayfernMenuBarController::refreshStatusItemIcon() {
+  const auto inputs = sources_.iconInputs ? sources_.iconInputs() : MenuBarStatusItemIconInputs{};
+  statusItem_->setIcon(MenuBarStatusItemIconPolicy::decide(inputs).content);
+}
+
 void WayfernMenuBarController::aboutToShow() {
   logTelemetryEvent("menu_bar_opened", {});
+  refreshStatusItemIcon();
   statusItem_->setMenu(menu());
   if (sources_.recent && sources_.launchState) sources_.recent->refreshHistory("", sources_.launchState());
 }
@@ -71,6 +75,6 @@ bool WayfernMenuBarController::start(GDBusConnection* sessionBus) {
   return statusItem_->install(sessionBus).has_value();
 }
 
-void WayfernMenuBarController::stop() { statusItem_->remove(); }
+void WayfernMenuBarController::stop() { statusItem_->uninstall(); }
 
 }  // namespace wayfern

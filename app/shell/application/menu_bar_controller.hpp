@@ -1,15 +1,15 @@
 #pragma once
 // The menu-bar item: the application's status item with its menu, from launch to termination. The menu
-// is built again each time it is about to open, and once more when its recent conversations arrive. A
-// desktop without a status area leaves the application without it; that is not reported. GTK main
-// context only.
+// is built again each time it is about to open, and once more when its recent conversations arrive; the
+// icon is decided again whenever the owner says its inputs changed, and when the menu opens. A desktop
+// without a status area leaves the application without it; that is not reported. GTK main context only.
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/conversation/window/history/conversation_history_list_model.hpp"
+#include "app/shell/status_menu/menu_bar_status_item_controller.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
-#include "platform/status_notifier/status_notifier_item.hpp"
 
 namespace wayfern {
 
@@ -22,8 +22,6 @@ struct WayfernMenuBarPresentationActions {
 
 class WayfernMenuBarController {
  public:
-  static constexpr const char* kApplicationIcon = "WayfernMenuBarIcon";
-
   struct Sources {
     std::function<void()> newTask;
     std::function<void()> quit;
@@ -33,6 +31,13 @@ class WayfernMenuBarController {
     std::shared_ptr<ConversationHistoryListModel> recent;
     // Selects a recent thread in the conversation window's history.
     std::function<void(const ConversationHistorySummary&)> selectRecentThread;
+    // What the icon is decided from; absent: no mascot presentation and no permission snapshot.
+    std::function<MenuBarStatusItemIconInputs()> iconInputs = {};
+    // The companion's capture of its target around a press on the item, and its toggle; absent while
+    // there is no companion (a primary click then opens the menu).
+    std::function<void()> prepareInteraction = {};
+    std::function<void()> finishInteraction = {};
+    std::function<void()> toggleCompanion = {};
   };
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,
@@ -41,6 +46,8 @@ class WayfernMenuBarController {
   // Installs the status item; true when it is shown.
   bool start(GDBusConnection* sessionBus);
   void stop();
+  // Decides the icon again; the item's image changes only when the decided content does.
+  void refreshStatusItemIcon();
 
  private:
   void aboutToShow();
@@ -48,7 +55,7 @@ class WayfernMenuBarController {
 
   WayfernMenuBarPresentationActions actions_;
   Sources sources_;
-  std::unique_ptr<platform::StatusNotifierItem> statusItem_;
+  std::unique_ptr<MenuBarStatusItemController> statusItem_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
