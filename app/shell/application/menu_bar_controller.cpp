@@ -40,7 +40,9 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .launchState = sources_.launchState ? sources_.launchState().kind()
                                                                     : AgentRuntimeLaunchState::Case::notStarted,
                                 .recentThreads = {},
-                                .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle};
+                                .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
+                                .account = std::nullopt};
+  if (sources_.account) state.account = sources_.account();
   if (sources_.recent) {
     state.recentThreads = sources_.recent->threads();
     using Model = ConversationHistoryListModel::State;
@@ -67,6 +69,9 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                       recent->loadHistoryPage("");
                     }
                   },
+              .signIn = sources_.signIn,
+              .cancelSignIn = sources_.cancelSignIn,
+              .openAccount = actions_.openSettings,
               .quit = sources_.quit});
 }
 

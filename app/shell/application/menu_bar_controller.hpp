@@ -31,6 +31,11 @@ class WayfernMenuBarController {
     std::shared_ptr<ConversationHistoryListModel> recent;
     // Selects a recent thread in the conversation window's history.
     std::function<void(const ConversationHistorySummary&)> selectRecentThread;
+    // The account as the home window's account model keeps it, and its sign-in and cancellation;
+    // absent: the menu has no account section.
+    std::function<WayfernMenuBarMenuState::Account()> account = {};
+    std::function<void()> signIn = {};
+    std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn = {};
     // What the icon is decided from; absent: no mascot presentation and no permission snapshot.
     std::function<MenuBarStatusItemIconInputs()> iconInputs = {};
     // The companion's capture of its target around a press on the item, and its toggle; absent while
