@@ -83,6 +83,7 @@ struct StatusNotifierItem::State {
   }
 
   std::uint32_t revision = 1;
+  bool rightToLeft = false;
   // Every entry, submenus' entries included, depth first: entry i has the item id i + 1 under the root 0.
   std::vector<const StatusNotifierMenuEntry*> entries;
 
@@ -263,9 +264,12 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   }
 }
 
-GVariant* menuProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**, gpointer) {
+GVariant* menuProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+                       gpointer data) {
   if (g_strcmp0(name, "Version") == 0) return g_variant_new_uint32(3);
-  if (g_strcmp0(name, "TextDirection") == 0) return g_variant_new_string("ltr");
+  if (g_strcmp0(name, "TextDirection") == 0) {
+    return g_variant_new_string(static_cast<State*>(data)->rightToLeft ? "rtl" : "ltr");
+  }
   if (g_strcmp0(name, "Status") == 0) return g_variant_new_string("normal");
   if (g_strcmp0(name, "IconThemePath") == 0) return g_variant_new_strv(nullptr, 0);
   return nullptr;
@@ -382,6 +386,18 @@ void StatusNotifierItem::setIconName(std::string iconName) {
     g_dbus_connection_emit_signal(state_->connection, nullptr, kItemPath.data(), kItemInterface, "NewIcon", nullptr,
                                   nullptr);
   }
+}
+
+void StatusNotifierItem::setRightToLeft(bool rightToLeft) {
+  if (state_->rightToLeft == rightToLeft) return;
+  state_->rightToLeft = rightToLeft;
+  if (!isInstalled()) return;
+  GVariantBuilder changed;
+  g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&changed, "{sv}", "TextDirection", g_variant_new_string(rightToLeft ? "rtl" : "ltr"));
+  g_dbus_connection_emit_signal(state_->connection, nullptr, kMenuPath.data(), "org.freedesktop.DBus.Properties",
+                                "PropertiesChanged",
+                                g_variant_new("(sa{sv}as)", kMenuInterface, &changed, nullptr), nullptr);
 }
 
 void StatusNotifierItem::remove() {

@@ -65,6 +65,8 @@ class StatusNotifierItem {
   void setMenu(std::vector<StatusNotifierMenuEntry> menu);
   // Replaces the icon and tells the watcher's hosts.
   void setIconName(std::string iconName);
+  // Lays the menu out right to left, or left to right (the default).
+  void setRightToLeft(bool rightToLeft);
   // Takes the item and its name off the bus; nothing when not installed.
   void remove();
   bool isInstalled() const;

@@ -125,6 +125,18 @@ TEST_F(StatusNotifierItemTest, TheHostsClicksOpeningAndClosingOfTheMenuReachTheO
                                                "menuClosed"}));
 }
 
+TEST_F(StatusNotifierItemTest, TheMenuLaysOutRightToLeftWhenAsked) {
+  TestWatcher watcher(bus_);
+  StatusNotifierItem item(configuration());
+  ASSERT_TRUE(item.install(application_));
+  const std::string name = watcher.registered().at(0);
+  EXPECT_EQ(host_.property(name, "com.canonical.dbusmenu", "TextDirection"), "ltr");
+  item.setRightToLeft(true);
+  EXPECT_EQ(host_.property(name, "com.canonical.dbusmenu", "TextDirection"), "rtl");
+  item.setRightToLeft(false);
+  EXPECT_EQ(host_.property(name, "com.canonical.dbusmenu", "TextDirection"), "ltr");
+}
+
 TEST_F(StatusNotifierItemTest, WithoutAWatcherInstallFailsAndLeavesNothingOnTheBus) {
   StatusNotifierItem item(configuration());
   const auto installed = item.install(application_, 1'000);

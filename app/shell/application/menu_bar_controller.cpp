@@ -1,5 +1,6 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 
+#include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 
 namespace wayfern {
@@ -18,7 +19,7 @@ WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationAct
   if (sources_.recent) {
     // The recent conversations arrived (or failed): the open menu shows them.
     sources_.recent->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
-      if (alive.lock()) statusItem_->setMenu(menu());
+      if (alive.lock()) showMenu();
     });
   }
 }
@@ -31,8 +32,13 @@ void WayfernMenuBarController::refreshStatusItemIcon() {
 void WayfernMenuBarController::aboutToShow() {
   logTelemetryEvent("menu_bar_opened", {});
   refreshStatusItemIcon();
-  statusItem_->setMenu(menu());
+  showMenu();
   if (sources_.recent && sources_.launchState) sources_.recent->refreshHistory("", sources_.launchState());
+}
+
+void WayfernMenuBarController::showMenu() {
+  if (sources_.interfaceLanguage) statusItem_->setRightToLeft(isRightToLeft(sources_.interfaceLanguage()));
+  statusItem_->setMenu(menu());
 }
 
 std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() const {

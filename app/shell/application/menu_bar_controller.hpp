@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/agent_runtime/model/wayfern_language.hpp"
 #include "app/conversation/window/history/conversation_history_list_model.hpp"
 #include "app/shell/status_menu/menu_bar_status_item_controller.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
@@ -31,6 +32,8 @@ class WayfernMenuBarController {
     std::shared_ptr<ConversationHistoryListModel> recent;
     // Selects a recent thread in the conversation window's history.
     std::function<void(const ConversationHistorySummary&)> selectRecentThread;
+    // The effective interface language: the menu lays out right to left for Arabic and Hebrew.
+    std::function<WayfernLanguage()> interfaceLanguage = {};
     // The account as the home window's account model keeps it, and its sign-in and cancellation;
     // absent: the menu has no account section.
     std::function<WayfernMenuBarMenuState::Account()> account = {};
@@ -56,6 +59,7 @@ class WayfernMenuBarController {
 
  private:
   void aboutToShow();
+  void showMenu();
   std::vector<platform::StatusNotifierMenuEntry> menu() const;
 
   WayfernMenuBarPresentationActions actions_;

@@ -78,6 +78,8 @@ void MenuBarStatusItemController::setMenu(std::vector<platform::StatusNotifierMe
   item_->setMenu(std::move(menu));
 }
 
+void MenuBarStatusItemController::setRightToLeft(bool rightToLeft) { item_->setRightToLeft(rightToLeft); }
+
 void MenuBarStatusItemController::setIcon(const MenuBarStatusItemIconContent& content) {
   if (shownContent_ == content) return;
   shownContent_ = content;

@@ -37,6 +37,7 @@ class MenuBarStatusItemController {
   void uninstall();
   bool isInstalled() const;
   void setMenu(std::vector<platform::StatusNotifierMenuEntry> menu);
+  void setRightToLeft(bool rightToLeft);
   // The icon of this content, or the application's when the package has no icon of that name (a
   // packaging fault); nothing changes when the content is the one shown.
   void setIcon(const MenuBarStatusItemIconContent& content);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -180,9 +181,10 @@ class StatusNotifierTestHost {
     callMenu(name, "Event", g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
   }
 
-  // A string property as text; any other value printed.
+  // A string property as text; any other value printed. The menu's properties are on its own path.
   std::string property(const std::string& destination, const char* interface, const char* name) {
-    GVariant* reply = call(destination, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+    const char* path = std::string_view(interface) == "com.canonical.dbusmenu" ? "/MenuBar" : "/StatusNotifierItem";
+    GVariant* reply = call(destination, path, "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", interface, name));
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
