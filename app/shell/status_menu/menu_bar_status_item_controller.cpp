@@ -7,7 +7,8 @@ namespace wayfern {
 namespace {
 
 // The item as the host reports presses on it: no window of ours, every press inside.
-constexpr MenuBarStatusItemButton kStatusNotifierButton{.window = std::nullopt, .x = 0, .y = 0, .width = 1, .height = 1};
+constexpr MenuBarStatusItemButton kStatusNotifierButton{
+    .window = std::nullopt, .x = 0, .y = 0, .width = 1, .height = 1};
 
 }  // namespace
 

@@ -30,8 +30,9 @@ class MenuBarStatusItemControllerTest : public ::testing::Test {
         .menu = {{"New Task",
                   [this] {
                     const auto taken = capture_.take();
-                    if (std::holds_alternative<StatusItemCapture::State::Available>(taken.state)) {
-                      events_.push_back("new task for " + std::get<StatusItemCapture::State::Available>(taken.state).target);
+                    using Available = StatusItemCapture::State::Available;
+                    if (const auto* available = std::get_if<Available>(&taken.state)) {
+                      events_.push_back("new task for " + available->target);
                     } else if (std::holds_alternative<StatusItemCapture::State::NotPrepared>(taken.state)) {
                       events_.push_back("new task for the target resolved now");
                     } else {
@@ -143,7 +144,8 @@ TEST_F(MenuBarStatusItemControllerTest, TheIconFollowsItsContentAndChangesOnlyWh
     long expectedNewIcons;
   };
   const auto mascot = [](const char* appearance) {
-    return MenuBarStatusItemIconContent{MenuBarStatusItemIconContent::Mascot{MascotAppearanceID::make(appearance).value()}};
+    return MenuBarStatusItemIconContent{
+        MenuBarStatusItemIconContent::Mascot{MascotAppearanceID::make(appearance).value()}};
   };
   const std::vector<Step> steps = {
       {"the application icon shown already", {MenuBarStatusItemIconContent::Application{}}, "WayfernMenuBarIcon", 0},
