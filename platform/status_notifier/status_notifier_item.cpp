@@ -83,6 +83,7 @@ struct StatusNotifierItem::State {
   }
 
   std::uint32_t revision = 1;
+  bool rightToLeft = false;
   // Every entry, submenus' entries included, depth first: entry i has the item id i + 1 under the root 0.
   std::vector<const StatusNotifierMenuEntry*> entries;
 
@@ -144,6 +145,10 @@ struct StatusNotifierItem::State {
     // A copy: the action may replace the menu.
     if (entry.enabled && entry.action) std::function<void()>(entry.action)();
   }
+
+  void closed() const {
+    if (configuration.menuClosed) std::function<void()>(configuration.menuClosed)();
+  }
 };
 
 namespace {
@@ -153,9 +158,14 @@ using State = StatusNotifierItem::State;
 void callItemMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
                     GDBusMethodInvocation* invocation, gpointer data) {
   auto* state = static_cast<State*>(data);
-  if (g_strcmp0(method, "Activate") == 0 && state->configuration.activate) state->configuration.activate();
-  // ContextMenu, SecondaryActivate and Scroll: the host shows the menu itself.
+  // Answer first: the owner's reaction may take the item off the bus. SecondaryActivate (a middle
+  // click) and Scroll do nothing.
   g_dbus_method_invocation_return_value(invocation, nullptr);
+  const auto& configuration = state->configuration;
+  if (g_strcmp0(method, "Activate") == 0 && configuration.activate) std::function<void()>(configuration.activate)();
+  if (g_strcmp0(method, "ContextMenu") == 0 && configuration.contextMenu) {
+    std::function<void()>(configuration.contextMenu)();
+  }
 }
 
 GVariant* itemProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
@@ -217,6 +227,7 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     // Answer first: the action may take the item off the bus.
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if (g_strcmp0(event, "clicked") == 0) state->choose(id);
+    if (g_strcmp0(event, "closed") == 0 && id == 0) state->closed();
   } else if (g_strcmp0(method, "EventGroup") == 0) {
     GVariantIter* events = nullptr;
     g_variant_get(parameters, "(a(isvu))", &events);
@@ -226,12 +237,16 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     gint32 id = 0;
     const gchar* event = nullptr;
     while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      if (!state->isEntry(id)) g_variant_builder_add(&errors, "i", id);
+      if (id != 0 && !state->isEntry(id)) g_variant_builder_add(&errors, "i", id);
       else if (g_strcmp0(event, "clicked") == 0) chosen.push_back(id);
+      else if (g_strcmp0(event, "closed") == 0 && id == 0) chosen.push_back(0);
     }
     g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-    for (gint32 entry : chosen) state->choose(entry);
+    for (gint32 entry : chosen) {
+      if (entry == 0) state->closed();
+      else state->choose(entry);
+    }
   } else if (g_strcmp0(method, "AboutToShow") == 0) {
     gint32 id = 0;
     g_variant_get(parameters, "(i)", &id);
@@ -249,9 +264,12 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   }
 }
 
-GVariant* menuProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**, gpointer) {
+GVariant* menuProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+                       gpointer data) {
   if (g_strcmp0(name, "Version") == 0) return g_variant_new_uint32(3);
-  if (g_strcmp0(name, "TextDirection") == 0) return g_variant_new_string("ltr");
+  if (g_strcmp0(name, "TextDirection") == 0) {
+    return g_variant_new_string(static_cast<State*>(data)->rightToLeft ? "rtl" : "ltr");
+  }
   if (g_strcmp0(name, "Status") == 0) return g_variant_new_string("normal");
   if (g_strcmp0(name, "IconThemePath") == 0) return g_variant_new_strv(nullptr, 0);
   return nullptr;
@@ -368,6 +386,18 @@ void StatusNotifierItem::setIconName(std::string iconName) {
     g_dbus_connection_emit_signal(state_->connection, nullptr, kItemPath.data(), kItemInterface, "NewIcon", nullptr,
                                   nullptr);
   }
+}
+
+void StatusNotifierItem::setRightToLeft(bool rightToLeft) {
+  if (state_->rightToLeft == rightToLeft) return;
+  state_->rightToLeft = rightToLeft;
+  if (!isInstalled()) return;
+  GVariantBuilder changed;
+  g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&changed, "{sv}", "TextDirection", g_variant_new_string(rightToLeft ? "rtl" : "ltr"));
+  g_dbus_connection_emit_signal(state_->connection, nullptr, kMenuPath.data(), "org.freedesktop.DBus.Properties",
+                                "PropertiesChanged",
+                                g_variant_new("(sa{sv}as)", kMenuInterface, &changed, nullptr), nullptr);
 }
 
 void StatusNotifierItem::remove() {

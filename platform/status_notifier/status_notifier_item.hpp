@@ -47,6 +47,10 @@ class StatusNotifierItem {
     std::function<void()> activate;  // a primary click on the item; none: the click shows the menu
     // The menu is about to open: the owner may replace it (setMenu) before it is shown.
     std::function<void()> aboutToShow = {};
+    // A secondary click: the host asks for the menu, which it shows itself.
+    std::function<void()> contextMenu = {};
+    // The host closed the menu.
+    std::function<void()> menuClosed = {};
   };
 
   explicit StatusNotifierItem(Configuration configuration);
@@ -61,6 +65,8 @@ class StatusNotifierItem {
   void setMenu(std::vector<StatusNotifierMenuEntry> menu);
   // Replaces the icon and tells the watcher's hosts.
   void setIconName(std::string iconName);
+  // Lays the menu out right to left, or left to right (the default).
+  void setRightToLeft(bool rightToLeft);
   // Takes the item and its name off the bus; nothing when not installed.
   void remove();
   bool isInstalled() const;

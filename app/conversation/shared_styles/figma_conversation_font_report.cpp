@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/freetype_font_backend.hpp"
 #include "platform/application_package.hpp"
 
@@ -20,19 +21,23 @@ struct FontRequiredAxis {
 struct FontRoleResource {
   FigmaConversationFontRole role;
   std::string_view fileName;
+  std::string_view family;  // the family the views ask for
   std::vector<std::string> postScriptNames;  // expected in the file, and verified in this order
   std::vector<FontRequiredAxis> requiredAxes;
 };
 
 const FontRoleResource& fontRoleResource(FigmaConversationFontRole role) {
-  static const FontRoleResource hero{
-      FigmaConversationFontRole::hero, "CormorantGaramond-SemiBold.otf", {"CormorantGaramond-SemiBold"}, {}};
-  static const FontRoleResource interface {
-    FigmaConversationFontRole::interface, "DMSans-Variable.ttf",
-        {"DMSans-9ptRegular_Regular", "DMSans-9ptRegular_Medium", "DMSans-9ptRegular_SemiBold"}, {
-      {"opsz", 14}, {"wght", 400}, {"wght", 500}, { "wght", 600 }
-    }
-  };
+  static const FontRoleResource hero{FigmaConversationFontRole::hero,
+                                     "CormorantGaramond-SemiBold.otf",
+                                     "Cormorant Garamond",
+                                     {"CormorantGaramond-SemiBold"},
+                                     {}};
+  static const FontRoleResource interface{
+      FigmaConversationFontRole::interface,
+      "DMSans-Variable.ttf",
+      FigmaConversationInterfaceFont::bundledFamily,
+      {"DMSans-9ptRegular_Regular", "DMSans-9ptRegular_Medium", "DMSans-9ptRegular_SemiBold"},
+      {{"opsz", 14}, {"wght", 400}, {"wght", 500}, {"wght", 600}}};
   return role == FigmaConversationFontRole::hero ? hero : interface;
 }
 
@@ -86,7 +91,8 @@ FigmaConversationFontAvailability prepareFontRole(const std::filesystem::path& r
   if (auto failure = validateFontFile(resourceDirectory, resource, backend)) {
     return {FigmaConversationFontAvailability::SystemFallback{{PreparationFailure::Validation{role, *failure}}}};
   }
-  FontRegistrationResult registration = backend.registerForProcess(resourceDirectory / resource.fileName);
+  FontRegistrationResult registration =
+      backend.registerForProcess(resourceDirectory / resource.fileName, resource.family);
   for (const auto& name : resource.postScriptNames) {
     if (backend.registeredPostScriptName(name) == name) continue;
     std::optional<int> code = registration.succeeded ? std::nullopt : registration.errorCode;

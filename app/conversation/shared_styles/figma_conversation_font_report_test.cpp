@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <cstdlib>
@@ -133,14 +134,63 @@ TEST_F(FontReportTest, ValidationFailuresStopTheirRoleOnly) {
   }
 }
 
-TEST_F(FontReportTest, AFileThatIsNoFontHasNoDescriptors) {
-  foundation::testing::writeTestFile(resources.path() / "CormorantGaramond-SemiBold.otf", "not a font at all");
-  writeFonts(std::nullopt, interfaceFixture());
+TEST_F(FontReportTest, ThePackagedFontsAreProvenAndPangoDrawsTheInterfaceFaceAtTheAskedWeight) {
+  const std::filesystem::path packaged = CT_RESOURCE_FONTS;
+  for (const char* name : {"CormorantGaramond-SemiBold.otf", "DMSans-Variable.ttf"}) {
+    std::filesystem::copy_file(packaged / name, resources.path() / name);
+  }
   auto report = prepare();
-  EXPECT_EQ(report.hero,
-            validationFailure(FigmaConversationFontRole::hero,
-                              {ValidationFailure::DescriptorUnavailable{"CormorantGaramond-SemiBold.otf"}}));
-  EXPECT_EQ(report.interface, bundled);
+  ASSERT_EQ(report.hero, bundled);
+  ASSERT_EQ(report.interface, bundled);
+
+  PangoFontMap* fontMap = pango_cairo_font_map_get_default();
+  PangoContext* context = pango_font_map_create_context(fontMap);
+  for (double weight : {400.0, 500.0, 600.0}) {
+    SCOPED_TRACE(weight);
+    auto font = FigmaConversationInterfaceFont::make(13, weight, report.interface).description();
+    PangoFont* loaded = pango_font_map_load_font(fontMap, context, font.get());
+    ASSERT_NE(loaded, nullptr);
+    hb_font_t* shaping = pango_font_get_hb_font(loaded);
+    char postScriptName[64] = {};
+    unsigned int length = sizeof postScriptName;
+    hb_ot_name_get_utf8(hb_font_get_face(shaping), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length,
+                        postScriptName);
+    EXPECT_STREQ(postScriptName, "DMSans-9ptRegular");
+    unsigned int axisCount = 0;
+    const float* coordinates = hb_font_get_var_coords_design(shaping, &axisCount);
+    ASSERT_EQ(axisCount, 2u);  // opsz, wght
+    EXPECT_EQ(coordinates[0], 14);
+    EXPECT_EQ(coordinates[1], weight);
+    g_object_unref(loaded);
+  }
+  g_object_unref(context);
+}
+
+TEST_F(FontReportTest, ABrokenFileHasNoDescriptorsAndOnlyItsRoleFallsBack) {
+  const std::filesystem::path packaged = CT_RESOURCE_FONTS;
+  auto real = foundation::testing::readTestFile(packaged / "DMSans-Variable.ttf");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"not a font", "not a font at all"},
+      {"cut off in its tables", real.substr(0, real.size() / 2)},
+      {"cut off at its last byte", real.substr(0, real.size() - 1)},
+      {"cut off in its table directory", real.substr(0, 40)},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    writeFonts(heroFixture(), std::nullopt);
+    foundation::testing::writeTestFile(resources.path() / "DMSans-Variable.ttf", c.bytes);
+    auto report = prepare();
+    EXPECT_EQ(report.interface,
+              validationFailure(FigmaConversationFontRole::interface,
+                                {ValidationFailure::DescriptorUnavailable{"DMSans-Variable.ttf"}}));
+    EXPECT_EQ(report.hero, bundled);
+  }
 }
 
 // Registration results the font system cannot be made to give on demand; the name checks are scripted too.
@@ -149,7 +199,9 @@ class ScriptedFontBackend final : public FontBackend {
   std::optional<std::vector<FontFaceDescriptor>> descriptors(const std::filesystem::path& file) override {
     return real.descriptors(file);
   }
-  FontRegistrationResult registerForProcess(const std::filesystem::path&) override { return registration; }
+  FontRegistrationResult registerForProcess(const std::filesystem::path&, std::string_view) override {
+    return registration;
+  }
   std::optional<std::string> registeredPostScriptName(const std::string& name) override {
     if (unreachable.contains(name)) return std::nullopt;
     return name;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wayfern {
@@ -31,7 +32,9 @@ class FontBackend {
   virtual ~FontBackend() = default;
   // Absent when the file cannot be read as a font.
   virtual std::optional<std::vector<FontFaceDescriptor>> descriptors(const std::filesystem::path& file) = 0;
-  virtual FontRegistrationResult registerForProcess(const std::filesystem::path& file) = 0;
+  // Registers the file for this process only, its faces offered under `family` too: the name the views
+  // ask for, which the file's own family name may not be (it can carry an optical-size suffix).
+  virtual FontRegistrationResult registerForProcess(const std::filesystem::path& file, std::string_view family) = 0;
   // The PostScript name of the registered face that a request by this name reaches, absent when none.
   virtual std::optional<std::string> registeredPostScriptName(const std::string& name) = 0;
 };

@@ -8,7 +8,7 @@ namespace wayfern {
 class FreeTypeFontBackend final : public FontBackend {
  public:
   std::optional<std::vector<FontFaceDescriptor>> descriptors(const std::filesystem::path& file) override;
-  FontRegistrationResult registerForProcess(const std::filesystem::path& file) override;
+  FontRegistrationResult registerForProcess(const std::filesystem::path& file, std::string_view family) override;
   std::optional<std::string> registeredPostScriptName(const std::string& name) override;
 };
 

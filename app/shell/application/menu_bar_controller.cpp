@@ -1,5 +1,6 @@
 #include "app/shell/application/menu_bar_controller.hpp"
 
+#include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 
 namespace wayfern {
@@ -7,28 +8,37 @@ namespace wayfern {
 WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,
                                                    std::filesystem::path iconDirectory)
     : actions_(std::move(actions)), sources_(std::move(sources)) {
-  // The mascot is not built: the item always shows the application's icon, and a primary click,
-  // which would toggle the companion, shows the menu.
-  statusItem_ = std::make_unique<platform::StatusNotifierItem>(platform::StatusNotifierItem::Configuration{
-      .id = "corvane-talvo",
-      .title = "Corvane Talvo",
-      .iconName = kApplicationIcon,
-      .iconThemePath = iconDirectory.string(),
-      .menu = menu(),
-      .activate = {},
-      .aboutToShow = [this] { aboutToShow(); }});
+  statusItem_ = std::make_unique<MenuBarStatusItemController>(
+      MenuBarStatusItemController::Configuration{.iconDirectory = std::move(iconDirectory),
+                                                 .menu = menu(),
+                                                 .prepareInteraction = sources_.prepareInteraction,
+                                                 .finishInteraction = sources_.finishInteraction,
+                                                 .toggleCompanion = sources_.toggleCompanion,
+                                                 .menuNeedsUpdate = [this] { aboutToShow(); }});
+  refreshStatusItemIcon();
   if (sources_.recent) {
     // The recent conversations arrived (or failed): the open menu shows them.
     sources_.recent->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
-      if (alive.lock()) statusItem_->setMenu(menu());
+      if (alive.lock()) showMenu();
     });
   }
 }
 
+void WayfernMenuBarController::refreshStatusItemIcon() {
+  const auto inputs = sources_.iconInputs ? sources_.iconInputs() : MenuBarStatusItemIconInputs{};
+  statusItem_->setIcon(MenuBarStatusItemIconPolicy::decide(inputs).content);
+}
+
 void WayfernMenuBarController::aboutToShow() {
   logTelemetryEvent("menu_bar_opened", {});
-  statusItem_->setMenu(menu());
+  refreshStatusItemIcon();
+  showMenu();
   if (sources_.recent && sources_.launchState) sources_.recent->refreshHistory("", sources_.launchState());
+}
+
+void WayfernMenuBarController::showMenu() {
+  if (sources_.interfaceLanguage) statusItem_->setRightToLeft(isRightToLeft(sources_.interfaceLanguage()));
+  statusItem_->setMenu(menu());
 }
 
 std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() const {
@@ -36,7 +46,9 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .launchState = sources_.launchState ? sources_.launchState().kind()
                                                                     : AgentRuntimeLaunchState::Case::notStarted,
                                 .recentThreads = {},
-                                .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle};
+                                .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
+                                .account = std::nullopt};
+  if (sources_.account) state.account = sources_.account();
   if (sources_.recent) {
     state.recentThreads = sources_.recent->threads();
     using Model = ConversationHistoryListModel::State;
@@ -63,6 +75,9 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                       recent->loadHistoryPage("");
                     }
                   },
+              .signIn = sources_.signIn,
+              .cancelSignIn = sources_.cancelSignIn,
+              .openAccount = actions_.openSettings,
               .quit = sources_.quit});
 }
 
@@ -71,6 +86,6 @@ bool WayfernMenuBarController::start(GDBusConnection* sessionBus) {
   return statusItem_->install(sessionBus).has_value();
 }
 
-void WayfernMenuBarController::stop() { statusItem_->remove(); }
+void WayfernMenuBarController::stop() { statusItem_->uninstall(); }
 
 }  // namespace wayfern

@@ -1,15 +1,16 @@
 #pragma once
 // The menu-bar item: the application's status item with its menu, from launch to termination. The menu
-// is built again each time it is about to open, and once more when its recent conversations arrive. A
-// desktop without a status area leaves the application without it; that is not reported. GTK main
-// context only.
+// is built again each time it is about to open, and once more when its recent conversations arrive; the
+// icon is decided again whenever the owner says its inputs changed, and when the menu opens. A desktop
+// without a status area leaves the application without it; that is not reported. GTK main context only.
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "app/agent_runtime/model/wayfern_language.hpp"
 #include "app/conversation/window/history/conversation_history_list_model.hpp"
+#include "app/shell/status_menu/menu_bar_status_item_controller.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
-#include "platform/status_notifier/status_notifier_item.hpp"
 
 namespace wayfern {
 
@@ -22,8 +23,6 @@ struct WayfernMenuBarPresentationActions {
 
 class WayfernMenuBarController {
  public:
-  static constexpr const char* kApplicationIcon = "WayfernMenuBarIcon";
-
   struct Sources {
     std::function<void()> newTask;
     std::function<void()> quit;
@@ -33,6 +32,20 @@ class WayfernMenuBarController {
     std::shared_ptr<ConversationHistoryListModel> recent;
     // Selects a recent thread in the conversation window's history.
     std::function<void(const ConversationHistorySummary&)> selectRecentThread;
+    // The effective interface language: the menu lays out right to left for Arabic and Hebrew.
+    std::function<WayfernLanguage()> interfaceLanguage = {};
+    // The account as the home window's account model keeps it, and its sign-in and cancellation;
+    // absent: the menu has no account section.
+    std::function<WayfernMenuBarMenuState::Account()> account = {};
+    std::function<void()> signIn = {};
+    std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn = {};
+    // What the icon is decided from; absent: no mascot presentation and no permission snapshot.
+    std::function<MenuBarStatusItemIconInputs()> iconInputs = {};
+    // The companion's capture of its target around a press on the item, and its toggle; absent while
+    // there is no companion (a primary click then opens the menu).
+    std::function<void()> prepareInteraction = {};
+    std::function<void()> finishInteraction = {};
+    std::function<void()> toggleCompanion = {};
   };
 
   WayfernMenuBarController(WayfernMenuBarPresentationActions actions, Sources sources,
@@ -41,14 +54,17 @@ class WayfernMenuBarController {
   // Installs the status item; true when it is shown.
   bool start(GDBusConnection* sessionBus);
   void stop();
+  // Decides the icon again; the item's image changes only when the decided content does.
+  void refreshStatusItemIcon();
 
  private:
   void aboutToShow();
+  void showMenu();
   std::vector<platform::StatusNotifierMenuEntry> menu() const;
 
   WayfernMenuBarPresentationActions actions_;
   Sources sources_;
-  std::unique_ptr<platform::StatusNotifierItem> statusItem_;
+  std::unique_ptr<MenuBarStatusItemController> statusItem_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

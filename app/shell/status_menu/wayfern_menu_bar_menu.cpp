@@ -1,6 +1,8 @@
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/conversation/window/conversation_window_text.hpp"
 #include "app/conversation/window/history/conversation_history_display_title.hpp"
@@ -14,16 +16,76 @@ namespace {
 using MenuEntry = platform::StatusNotifierMenuEntry;
 using MenuItem = CorvaneTalvoTelemetryMenuItem;
 
+// The menu's own texts; the rest are the conversation window's.
+std::string menuBarText(const char* key) {
+  static const std::unordered_map<std::string_view, std::string_view> texts = {
+      {"menuBar.signingIn", "Signing In…"},
+      {"menuBar.cancelSignIn", "Cancel Sign In"},
+      {"menuBar.signIn", "Sign In…"},
+      {"menuBar.account.checking", "Checking Account…"},
+      {"menuBar.signIn.unavailable", "Sign In Unavailable"},
+      {"menuBar.signIn.failed", "Sign In Failed"},
+  };
+  if (const auto found = texts.find(key); found != texts.end()) return std::string(found->second);
+  return conversationWindowText(key);
+}
+
 // An entry whose choice is reported before its action runs.
 MenuEntry reportedMenuEntry(const char* key, MenuItem item, std::function<void()> action, bool enabled) {
-  return MenuEntry{conversationWindowText(key), [item, action = std::move(action)] {
+  return MenuEntry{menuBarText(key), [item, action = std::move(action)] {
                      logTelemetryMenuItemClicked(item);
                      if (action) action();
                    },
                    enabled};
 }
 
-MenuEntry informationalMenuEntry(const char* key) { return MenuEntry{conversationWindowText(key), {}, false}; }
+MenuEntry informationalMenuEntry(const char* key) { return MenuEntry{menuBarText(key), {}, false}; }
+
+// The user's name of an account whose profile is known.
+std::optional<std::string> accountMenuDisplayName(const CorvaneAccountState& state) {
+  const auto account = state.account();
+  if (!account) return std::nullopt;
+  if (const auto* profile = account->identifiedProfile()) return profile->displayName();
+  if (const auto* snapshot = account->membershipSnapshot()) return snapshot->user.displayName();
+  if (const auto* snapshot = account->accountSnapshot()) return snapshot->user.displayName();
+  return std::nullopt;  // only the credential is established
+}
+
+void appendAccountMenuEntries(std::vector<MenuEntry>& menu, const WayfernMenuBarMenuState& state,
+                              const WayfernMenuBarMenuActions& actions) {
+  using Case = CorvaneAccountState::Case;
+  const auto& account = *state.account;
+  const auto kind = account.state.kind();
+  menu.push_back(MenuEntry{});
+  if (auto name = accountMenuDisplayName(account.state)) {
+    menu.push_back(MenuEntry{wayfernMenuBarShortTitle(*name), [open = actions.openAccount] {
+                               logTelemetryMenuItemClicked(MenuItem::openAccount);
+                               if (open) open();
+                             },
+                             state.presentationActionsSet});
+  } else if (kind == Case::signingIn) {
+    menu.push_back(informationalMenuEntry("menuBar.signingIn"));
+    const auto attempt = std::get<CorvaneAccountState::SigningIn>(account.state.value()).attemptID;
+    menu.push_back(reportedMenuEntry("menuBar.cancelSignIn", MenuItem::cancelSignIn,
+                                     [attempt, cancel = actions.cancelSignIn] {
+                                       if (cancel) cancel(attempt);
+                                     },
+                                     true));
+  } else {
+    const bool withoutAccount = !account.state.hasAccount();
+    const bool canSignIn = account.serviceAvailable && withoutAccount &&
+                           (kind == Case::signedOut || kind == Case::signInFailed || kind == Case::refreshFailed);
+    const bool establishing = kind == Case::idle || (withoutAccount && kind == Case::refreshing);
+    if (canSignIn) {
+      menu.push_back(reportedMenuEntry("menuBar.signIn", MenuItem::signIn, actions.signIn, true));
+    } else if (establishing) {
+      menu.push_back(informationalMenuEntry("menuBar.account.checking"));
+    } else {
+      menu.push_back(informationalMenuEntry("menuBar.signIn.unavailable"));
+    }
+  }
+  if (account.signInFailed) menu.push_back(informationalMenuEntry("menuBar.signIn.failed"));
+}
 
 std::vector<MenuEntry> recentMenuEntries(const WayfernMenuBarMenuState& state, const WayfernMenuBarMenuActions& actions) {
   using Launch = AgentRuntimeLaunchState::Case;
@@ -68,7 +130,10 @@ std::vector<MenuEntry> recentMenuEntries(const WayfernMenuBarMenuState& state, c
 }  // namespace
 
 std::string wayfernMenuBarRecentTitle(const ConversationHistorySummary& summary) {
-  const auto title = displayTitle(summary);
+  return wayfernMenuBarShortTitle(displayTitle(summary));
+}
+
+std::string wayfernMenuBarShortTitle(const std::string& title) {
   if (foundation::text::graphemeCount(title) <= 30) return title;
   return std::string(foundation::text::prefixOfGraphemes(title, 27)) + "\u2026";
 }
@@ -79,11 +144,12 @@ std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const Way
   std::vector<MenuEntry> menu;
   menu.push_back(reportedMenuEntry("menuBar.newTask", MenuItem::newTask, actions.newTask, true));
   menu.push_back(reportedMenuEntry("menuBar.openWayfern", MenuItem::openHome, actions.openHome, windows));
-  menu.push_back(MenuEntry{conversationWindowText("menuBar.recent"), {}, true, recentMenuEntries(state, actions)});
+  menu.push_back(MenuEntry{menuBarText("menuBar.recent"), {}, true, recentMenuEntries(state, actions)});
   menu.push_back(MenuEntry{});
   menu.push_back(reportedMenuEntry("menuBar.plugins", MenuItem::openPlugins, actions.openExtensions, windows));
   menu.push_back(reportedMenuEntry("menuBar.skills", MenuItem::openSkills, actions.openExtensions, windows));
   menu.push_back(reportedMenuEntry("menuBar.mcp", MenuItem::openMCP, actions.openExtensions, windows));
+  if (state.account) appendAccountMenuEntries(menu, state, actions);
   menu.push_back(MenuEntry{});
   menu.push_back(reportedMenuEntry("menuBar.settings", MenuItem::openSettings, actions.openSettings, windows));
   menu.push_back(reportedMenuEntry("menuBar.quit", MenuItem::quitApp, actions.quit, true));

@@ -1,7 +1,7 @@
 #pragma once
 // The status item's menu, built afresh each time it is about to open from the application's state:
 // New Task, the home window, the five most recent conversations (a submenu that says when they load,
-// failed or are unavailable), the extension settings pages, Settings and Quit. Entries that open
+// failed or are unavailable), the extension settings pages, the account, Settings and Quit. Entries that open
 // windows are disabled until the shell has given the window-opening actions. Every chosen entry is
 // reported to analytics before it runs. Main context only.
 #include <functional>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account/account_services/corvane_account_state.hpp"
 #include "app/conversation/history_catalog/conversation_history_summary.hpp"
 #include "app/shell/model/agent_runtime_launch_state.hpp"
 #include "platform/status_notifier/status_notifier_item.hpp"
@@ -22,6 +23,14 @@ struct WayfernMenuBarMenuState {
   AgentRuntimeLaunchState::Case launchState = AgentRuntimeLaunchState::Case::notStarted;
   std::vector<ConversationHistorySummary> recentThreads;  // in the history's order
   RecentLoad recentLoad = RecentLoad::idle;
+
+  // The account as the home window's account model keeps it.
+  struct Account {
+    bool serviceAvailable = true;
+    CorvaneAccountState state;
+    bool signInFailed = false;  // the last sign-in failed
+  };
+  std::optional<Account> account;  // absent: no account section
 };
 
 struct WayfernMenuBarMenuActions {
@@ -32,13 +41,18 @@ struct WayfernMenuBarMenuActions {
   std::function<void()> openExtensions;  // the skills and MCP page
   std::function<void(const ConversationHistorySummary&)> selectRecentThread;
   std::function<void()> retryRecentThreads;
+  std::function<void()> signIn;
+  std::function<void(const CorvaneSignInAttemptID&)> cancelSignIn;
+  std::function<void()> openAccount;  // the account page of the settings
   std::function<void()> quit;
 };
 
 std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const WayfernMenuBarMenuState& state,
                                                                        const WayfernMenuBarMenuActions& actions);
 
-// A recent thread's title in the menu: longer than 30 characters, its first 27 and "…".
+// A recent thread's title or the account's name in the menu: longer than 30 characters, its first 27
+// and "…".
 std::string wayfernMenuBarRecentTitle(const ConversationHistorySummary& summary);
+std::string wayfernMenuBarShortTitle(const std::string& title);
 
 }  // namespace wayfern

@@ -35,6 +35,11 @@ class WayfernMenuBarMenuTest : public ::testing::Test {
             .openExtensions = [this] { chosen.push_back("openExtensions"); },
             .selectRecentThread = [this](const ConversationHistorySummary& summary) { chosen.push_back("select " + summary.id.rawValue()); },
             .retryRecentThreads = [this] { chosen.push_back("retry"); },
+            .signIn = [this] { chosen.push_back("signIn"); },
+            .cancelSignIn = [this](const CorvaneSignInAttemptID& attempt) {
+              chosen.push_back("cancel " + attempt.rawValue.text());
+            },
+            .openAccount = [this] { chosen.push_back("openAccount"); },
             .quit = [this] { chosen.push_back("quit"); }};
   }
   std::vector<std::string> chosen;
@@ -42,7 +47,8 @@ class WayfernMenuBarMenuTest : public ::testing::Test {
 
 TEST_F(WayfernMenuBarMenuTest, WithoutTheWindowActionsOnlyNewTaskRecentAndQuitAreEnabled) {
   const auto menu = buildWayfernMenuBarMenu({.presentationActionsSet = false, .launchState = Launch::ready,
-                                             .recentThreads = {menuThread(1, "One")}, .recentLoad = Load::ready},
+                                             .recentThreads = {menuThread(1, "One")}, .recentLoad = Load::ready,
+                                             .account = std::nullopt},
                                             recordingActions());
   EXPECT_EQ(menuLabels(menu), (std::vector<std::string>{"New Task", "Open Corvane Talvo (disabled)", "Recent", "-",
                                                         "Plugins (disabled)", "Skills (disabled)", "MCP Servers (disabled)",
@@ -55,7 +61,7 @@ TEST_F(WayfernMenuBarMenuTest, WithoutTheWindowActionsOnlyNewTaskRecentAndQuitAr
 
 TEST_F(WayfernMenuBarMenuTest, FiveRecentThreadsAtMostTitlesCutAfterThirtyCharactersAndChoosingOneOpensIt) {
   WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = Launch::ready, .recentThreads = {},
-                                .recentLoad = Load::ready};
+                                .recentLoad = Load::ready, .account = std::nullopt};
   state.recentThreads.push_back(menuThread(0, std::string(31, 'a')));
   state.recentThreads.push_back(menuThread(1, std::string(30, 'b')));
   for (int index = 2; index < 7; ++index) state.recentThreads.push_back(menuThread(index, fmt::format("T{}", index)));
@@ -86,11 +92,99 @@ TEST_F(WayfernMenuBarMenuTest, TheRecentSubmenuSaysWhatBecameOfTheLoad) {
   };
   for (const auto& row : rows) {
     WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = row.launch, .recentThreads = {},
-                                  .recentLoad = row.load};
+                                  .recentLoad = row.load, .account = std::nullopt};
     if (row.threads) state.recentThreads.push_back(menuThread(1, "One"));
     EXPECT_EQ(menuLabels(buildWayfernMenuBarMenu(state, recordingActions())[2].children), row.labels)
         << caseName(row.launch);
   }
+}
+
+// The account section: the labels between the extension entries and the separator before Settings.
+std::vector<std::string> accountMenuLabels(const std::vector<platform::StatusNotifierMenuEntry>& menu) {
+  const auto labels = menuLabels(menu);
+  const auto labelled = [](std::string_view text) {
+    return [text](const std::string& label) { return label.starts_with(text); };
+  };
+  const auto first = std::ranges::find_if(labels, labelled("MCP Servers")) + 1;
+  const auto settings = std::ranges::find_if(labels, labelled("Settings…"));
+  std::vector<std::string> section(first, settings);
+  section.pop_back();  // the separator before Settings
+  return section;
+}
+
+CorvaneUserProfile menuProfile(std::string nickname) {
+  return {.id = "u1", .email = "ada@example.com", .phone = "", .avatarURL = "", .registerType = "",
+          .nickname = std::move(nickname)};
+}
+
+TEST_F(WayfernMenuBarMenuTest, TheAccountSectionOffersWhatTheAccountStateAllows) {
+  using State = CorvaneAccountState;
+  const CorvaneSignInAttemptID attempt{foundation::Uuid::random()};
+  const auto unavailable = CorvaneAccountServiceFailure::accountDetailsUnavailable();
+  struct Row {
+    const char* name;
+    State state;
+    bool serviceAvailable;
+    bool signInFailed;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Row> rows = {
+      {"signed out", State::SignedOut{}, true, false, {"-", "Sign In…"}},
+      {"refresh failed without an account", State::RefreshFailed{std::nullopt, unavailable}, true, false,
+       {"-", "Sign In…"}},
+      {"no account service", State::RefreshFailed{std::nullopt, unavailable}, false, false,
+       {"-", "Sign In Unavailable (disabled)"}},
+      {"nothing run yet", State::Idle{}, true, false, {"-", "Checking Account… (disabled)"}},
+      {"refreshing without an account", State::Refreshing{std::nullopt}, true, false,
+       {"-", "Checking Account… (disabled)"}},
+      {"signing in after a failed sign-in", State::SigningIn{attempt, std::nullopt}, true, true,
+       {"-", "Signing In… (disabled)", "Cancel Sign In", "Sign In Failed (disabled)"}},
+      {"signing out with only the credential",
+       State::SigningOut{CorvaneAuthenticatedAccount::credentialEstablished()}, true, false,
+       {"-", "Sign In Unavailable (disabled)"}},
+      {"refreshing a known user", State::Refreshing{CorvaneAuthenticatedAccount::identified(menuProfile("Ada"))},
+       true, false, {"-", "Ada"}},
+      {"ready, a long name", State::Ready{CorvaneAccountSnapshot{menuProfile(std::string(31, 'n')), {}, {}}}, true,
+       false, {"-", std::string(27, 'n') + "\u2026"}},
+      {"ready, no nickname", State::Ready{CorvaneAccountSnapshot{menuProfile(""), {}, {}}}, true, false,
+       {"-", "ada@example.com"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = Launch::ready, .recentThreads = {},
+                                  .recentLoad = Load::ready,
+                                  .account = WayfernMenuBarMenuState::Account{row.serviceAvailable, row.state,
+                                                                              row.signInFailed}};
+    EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu(state, recordingActions())), row.labels);
+  }
+}
+
+TEST_F(WayfernMenuBarMenuTest, TheAccountEntriesRunTheirActionsAndTheAccountPageWaitsForTheWindowActions) {
+  const CorvaneSignInAttemptID attempt{foundation::Uuid::random()};
+  WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = Launch::ready, .recentThreads = {},
+                                .recentLoad = Load::ready,
+                                .account = WayfernMenuBarMenuState::Account{
+                                    true, CorvaneAccountState::SigningIn{attempt, std::nullopt}, false}};
+  auto menu = buildWayfernMenuBarMenu(state, recordingActions());
+  const auto cancel = std::ranges::find(menu, std::string("Cancel Sign In"), &platform::StatusNotifierMenuEntry::label);
+  ASSERT_NE(cancel, menu.end());
+  cancel->action();
+
+  state.account->state = CorvaneAccountState::SignedOut{};
+  menu = buildWayfernMenuBarMenu(state, recordingActions());
+  std::ranges::find(menu, std::string("Sign In…"), &platform::StatusNotifierMenuEntry::label)->action();
+
+  state.account->state = CorvaneAccountState::Refreshing{CorvaneAuthenticatedAccount::identified(menuProfile("Ada"))};
+  menu = buildWayfernMenuBarMenu(state, recordingActions());
+  std::ranges::find(menu, std::string("Ada"), &platform::StatusNotifierMenuEntry::label)->action();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"cancel " + attempt.rawValue.text(), "signIn", "openAccount"}));
+
+  state.presentationActionsSet = false;
+  EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu(state, recordingActions())),
+            (std::vector<std::string>{"-", "Ada (disabled)"}));
+  // Without an account model the menu has no account section.
+  state.account.reset();
+  EXPECT_EQ(accountMenuLabels(buildWayfernMenuBarMenu(state, recordingActions())), std::vector<std::string>{});
 }
 
 }  // namespace

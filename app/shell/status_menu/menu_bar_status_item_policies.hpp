@@ -1,0 +1,130 @@
+#pragma once
+// The status item's three small decisions: which icon it shows (the application's, or the figure of
+// the selected mascot while that figure is not on screen), what a press on it does, and the one-shot
+// capture of the companion's target taken when the press begins. Main context only.
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "app/agent_runtime/model/mascot_appearance_id.hpp"
+#include "app/agent_runtime/model/system_permission.hpp"
+
+namespace wayfern {
+
+// Whether the mascot coordinator shows the figure, or hides it for the window it stands on.
+enum class MascotConditionalVisibility { visible, hiddenTopEdgePose, hiddenFullscreen };
+
+struct MenuBarStatusItemIconContent {
+  struct Mascot {
+    MascotAppearanceID appearance;
+    bool operator==(const Mascot&) const = default;
+  };
+  struct Application {
+    bool operator==(const Application&) const = default;
+  };
+
+  std::variant<Mascot, Application> content;
+  bool operator==(const MenuBarStatusItemIconContent&) const = default;
+};
+
+struct MenuBarStatusItemIconObservation {
+  MenuBarStatusItemIconContent content;
+  MascotConditionalVisibility conditionalVisibility = MascotConditionalVisibility::visible;
+  SystemPermissionAuthorization accessibilityAuthorization = SystemPermissionAuthorization::notGranted;
+  bool operator==(const MenuBarStatusItemIconObservation&) const = default;
+};
+
+struct MenuBarStatusItemIconInputs {
+  struct MascotCoordinator {
+    MascotConditionalVisibility conditionalVisibility;
+    MascotAppearanceID selectedAppearance;
+  };
+  // Absent while mascot presentation is unavailable.
+  std::optional<MascotCoordinator> mascot;
+  bool mascotPreferenceVisible = true;
+  // The application model's permission snapshot; absent without an application model.
+  std::optional<SystemPermissionSnapshot> permissions;
+};
+
+struct MenuBarStatusItemIconPolicy {
+  static constexpr const char* kApplicationIconName = "WayfernMenuBarIcon";
+
+  static MenuBarStatusItemIconObservation decide(const MenuBarStatusItemIconInputs& inputs);
+  // The icon's name in the package's icon directory: the application's, or the appearance's raw value.
+  static std::string iconName(const MenuBarStatusItemIconContent& content);
+};
+
+// A mouse press the status item sees, and the item's button, each in its window's coordinates.
+struct MenuBarStatusItemPointerEvent {
+  enum class Kind { leftMouseDown, rightMouseDown, other };
+  Kind kind = Kind::other;
+  std::optional<unsigned long> window;  // absent: no window
+  double x = 0;
+  double y = 0;
+};
+
+struct MenuBarStatusItemButton {
+  std::optional<unsigned long> window;
+  double x = 0;  // the button's frame in its window
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+enum class MenuBarStatusItemInteraction {
+  passThrough,
+  // A left press: prepare, and let the button send its action when the press ends.
+  prepareAndPassThrough,
+  // A right press: prepare, show the menu, finish once it closes, and consume the press.
+  prepareShowMenuFinishAndConsume,
+};
+
+struct MenuBarStatusItemInteractionPolicy {
+  static MenuBarStatusItemInteraction decide(const MenuBarStatusItemPointerEvent& event,
+                                             const MenuBarStatusItemButton& button);
+};
+
+// The companion's target as it was when the press on the status item began.
+template <class Target>
+struct MenuBarInteractionTargetCaptureState {
+  struct Available {
+    Target target;
+    bool operator==(const Available&) const = default;
+  };
+  struct NotPrepared {
+    bool operator==(const NotPrepared&) const = default;
+  };
+  struct Unavailable {
+    bool operator==(const Unavailable&) const = default;
+  };
+
+  std::variant<Available, NotPrepared, Unavailable> state = NotPrepared{};
+  bool operator==(const MenuBarInteractionTargetCaptureState&) const = default;
+};
+
+template <class Target>
+class MenuBarInteractionTargetCapture {
+ public:
+  using State = MenuBarInteractionTargetCaptureState<Target>;
+
+  // Resolves the target now; while one of the owner's operations runs there is none to take.
+  void prepare(bool operationRunning, const std::function<std::optional<Target>()>& resolve) {
+    std::optional<Target> target = operationRunning ? std::nullopt : resolve();
+    if (target) {
+      state_.state = typename State::Available{std::move(*target)};
+    } else {
+      state_.state = typename State::Unavailable{};
+    }
+  }
+  // The state, leaving nothing prepared.
+  State take() { return std::exchange(state_, State{}); }
+  void discard() { state_ = State{}; }
+  const State& state() const { return state_; }
+
+ private:
+  State state_;
+};
+
+}  // namespace wayfern

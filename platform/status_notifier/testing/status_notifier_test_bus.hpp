@@ -1,0 +1,228 @@
+#pragma once
+// A desktop's side of status items for tests: a private session bus (a dbus-daemon of its own), a
+// watcher that records the items registered with it, and a host that reads an item and clicks on it.
+#include <gio/gio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace platform::testing {
+
+// A dbus-daemon of the test's own, ended at the test's end.
+class PrivateSessionBus {
+ public:
+  PrivateSessionBus() {
+    GError* error = nullptr;
+    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session", "--nofork",
+                               "--print-address=1", nullptr);
+    if (!daemon_) throw std::runtime_error(std::string("cannot start dbus-daemon: ") + error->message);
+    GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+    char* line = g_data_input_stream_read_line(lines, nullptr, nullptr, &error);
+    g_object_unref(lines);
+    if (!line) throw std::runtime_error("dbus-daemon printed no address");
+    address_ = line;
+    g_free(line);
+  }
+  ~PrivateSessionBus() {
+    g_subprocess_force_exit(daemon_);
+    g_subprocess_wait(daemon_, nullptr, nullptr);
+    g_object_unref(daemon_);
+  }
+
+  // A new connection, its calls served on the caller's thread-default main context.
+  GDBusConnection* connect() const {
+    GError* error = nullptr;
+    auto* connection = g_dbus_connection_new_for_address_sync(
+        address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!connection) throw std::runtime_error(std::string("cannot connect: ") + error->message);
+    return connection;
+  }
+
+ private:
+  GSubprocess* daemon_ = nullptr;
+  std::string address_;
+};
+
+// The desktop's side: a watcher that records the items registered with it, on a thread of its own so
+// that the item's synchronous registration can be answered.
+class TestWatcher {
+ public:
+  explicit TestWatcher(const PrivateSessionBus& bus) : thread_([this, &bus] { serve(bus); }) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return started_; });
+  }
+  ~TestWatcher() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+  }
+
+  std::vector<std::string> registered() {
+    std::lock_guard lock(mutex_);
+    return registered_;
+  }
+
+ private:
+  void serve(const PrivateSessionBus& bus) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop_ = g_main_loop_new(context, FALSE);
+    GDBusConnection* connection = bus.connect();
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+        R"(<node><interface name="org.kde.StatusNotifierWatcher">
+             <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+           </interface></node>)",
+        nullptr);
+    static const GDBusInterfaceVTable table = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+           GDBusMethodInvocation* invocation, gpointer data) {
+          auto* watcher = static_cast<TestWatcher*>(data);
+          const gchar* service = nullptr;
+          g_variant_get(parameters, "(&s)", &service);
+          {
+            std::lock_guard lock(watcher->mutex_);
+            watcher->registered_.emplace_back(service);
+          }
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        nullptr, nullptr, {}};
+    g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0], &table, this, nullptr,
+                                      nullptr);
+    GVariant* owned = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5'000, nullptr, nullptr);
+    if (owned) g_variant_unref(owned);
+    {
+      std::lock_guard lock(mutex_);
+      started_ = true;
+    }
+    ready_.notify_all();
+    g_main_loop_run(loop_);
+    g_object_unref(connection);
+    g_dbus_node_info_unref(node);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool started_ = false;
+  std::vector<std::string> registered_;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+// The host: calls an item over the bus and counts the item's signals, answered on the caller's thread.
+class StatusNotifierTestHost {
+ public:
+  explicit StatusNotifierTestHost(const PrivateSessionBus& bus) : connection_(bus.connect()) {
+    subscription_ = g_dbus_connection_signal_subscribe(
+        connection_, nullptr, "org.kde.StatusNotifierItem", nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*, gpointer data) {
+          static_cast<StatusNotifierTestHost*>(data)->signals_.emplace_back(signal);
+        },
+        this, nullptr);
+  }
+  ~StatusNotifierTestHost() {
+    g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+    g_object_unref(connection_);
+  }
+  StatusNotifierTestHost(const StatusNotifierTestHost&) = delete;
+  StatusNotifierTestHost& operator=(const StatusNotifierTestHost&) = delete;
+
+  GVariant* call(const std::string& destination, const char* path, const char* interface, const char* method,
+                 GVariant* parameters) {
+    std::optional<GVariant*> reply;
+    g_dbus_connection_call(
+        connection_, destination.c_str(), path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5'000,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          *static_cast<std::optional<GVariant*>*>(data) =
+              g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        },
+        &reply);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!reply && std::chrono::steady_clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
+    if (!reply || !*reply) throw std::runtime_error(std::string("no answer to ") + method);
+    return *reply;
+  }
+
+  // A call on the item whose answer carries nothing the test reads.
+  void callItem(const std::string& name, const char* method, GVariant* parameters) {
+    g_variant_unref(call(name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", method, parameters));
+  }
+  void callMenu(const std::string& name, const char* method, GVariant* parameters) {
+    g_variant_unref(call(name, "/MenuBar", "com.canonical.dbusmenu", method, parameters));
+  }
+
+  // The whole menu as the host reads it, printed.
+  std::string menuLayout(const std::string& name) {
+    GVariant* layout = call(name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                            g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    gchar* printed = g_variant_print(layout, FALSE);
+    std::string text(printed);
+    g_free(printed);
+    g_variant_unref(layout);
+    return text;
+  }
+
+  // A click on menu entry `id`, as the host sends it.
+  void click(const std::string& name, int id) {
+    callMenu(name, "Event", g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+  }
+
+  // A string property as text; any other value printed. The menu's properties are on its own path.
+  std::string property(const std::string& destination, const char* interface, const char* name) {
+    const char* path = std::string_view(interface) == "com.canonical.dbusmenu" ? "/MenuBar" : "/StatusNotifierItem";
+    GVariant* reply = call(destination, path, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", interface, name));
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string text;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+      text = g_variant_get_string(value, nullptr);
+    } else {
+      gchar* printed = g_variant_print(value, FALSE);
+      text = printed;
+      g_free(printed);
+    }
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return text;
+  }
+
+  bool hasOwner(const std::string& name) {
+    GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                           g_variant_new("(s)", name.c_str()));
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+  }
+
+  // The item signals received so far ("NewIcon", ...). A call to the item first: the bus delivers an
+  // item's messages in order, so every signal it sent before answering has arrived.
+  std::vector<std::string> signalsReceived(const std::string& name) {
+    property(name, "org.kde.StatusNotifierItem", "Id");
+    return signals_;
+  }
+
+  GDBusConnection* connection() const { return connection_; }
+
+ private:
+  GDBusConnection* connection_;
+  unsigned subscription_ = 0;
+  std::vector<std::string> signals_;
+};
+
+}  // namespace platform::testing
