@@ -362,12 +362,15 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheVodiDUDRouteIsRestoredThroughTheRelayAt
   platform::SimulatedKeychain vodidudKeychain;
   const struct {
     const char* name;
+    bool withRelay;
     bool withSettings;
     bool threadStarts;
-  } cases[] = {{"settings readable: the maker's route is selected", true, true},
-               {"no settings: no route, no new thread", false, false}};
+  } cases[] = {{"settings readable: the maker's route is selected", true, true, true},
+               {"no settings: no route, no new thread", true, false, false},
+               // No route could ever be restored without a relay: the service is left out, the maker's pinned.
+               {"no relay: no VodiDUD service", false, false, true}};
   for (const auto& example : cases) {
-    auto inputs = relayInputs();
+    auto inputs = example.withRelay ? relayInputs() : this->inputs();
     // Emplaced: the dependencies hold references, so they are built in place, never assigned.
     inputs.vodidudModelService.emplace(VodiDUDModelServiceDependencies{
         .settings = example.withSettings

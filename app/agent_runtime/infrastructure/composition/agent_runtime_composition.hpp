@@ -1,8 +1,9 @@
 #pragma once
 // composeAgentRuntime: builds, once at application start and without waiting for anything, all the
 // agent runtime needs: the runtime package's locator, the fixed instruction sets, the runtime home,
-// the model catalog and its preparation before each launch, the relay configuration, the tools, the
-// process object and its supervisor, the developer instructions and the bus with its gate. It starts
+// the model catalog and its preparation before each launch, the relay configuration with its
+// credential and media-recovery channels, the tools, the process object and its supervisor, the
+// VodiDUD model service, the developer instructions and the bus with its gate. It starts
 // no process and sends nothing. It never fails: a failing step gives an unavailable service carrying
 // the step's failure, so the application can start and show why the agent is unavailable.
 #include <filesystem>
