@@ -1,6 +1,9 @@
 // The composed agent runtime in one run, as the application composes it with a relay: the real
 // responses relay program among the package's helpers, the stand-in runtime as the package's
-// app-server, over real pipes and loopback sockets. Start, one conversation, stop.
+// app-server, over real pipes and loopback sockets. Start, one conversation, stop; and what the
+// composition hands the bus from the account, the runtime home and the user's settings: the sign-in
+// with the account's credential, the turns' recorded attributes, the prewarm gated by the personal
+// instructions, the VodiDUD route restored at each launch.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,11 +17,17 @@
 #include <sstream>
 #include <thread>
 
+#include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
+#include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
+#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
+#include "platform/file_user_defaults.hpp"
+#include "platform/in_memory_user_defaults.hpp"
+#include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern {
 namespace {
@@ -66,6 +75,41 @@ class ComposedRuntimeAcceptanceTest : public testing::CompositionFixture {
   }
 
   std::string received() const { return testing::readTestFile(standInFile("received.jsonl")); }
+
+  // Composes and starts the bus with the account signed in; waits until the runtime holds the credential.
+  void startSignedIn(AgentRuntimeCompositionInputs inputs, std::string_view scenario) {
+    inputs.accessTokenProvider = broker_;
+    auto composed = composeAgentRuntime(std::move(inputs));
+    bus_ = composed.service.bus();
+    ASSERT_TRUE(bus_) << composed.service.failure()->plainText();
+    testing::writeTestFile(standInFile("scenario.json"), scenario);
+    ASSERT_TRUE(await(broker_->acceptCredential({kAccessToken, std::nullopt, std::nullopt, std::nullopt})));
+    const auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
+    ASSERT_TRUE(identity) << identity.error().plainText();
+    for (int attempt = 0; attempt < 2'000 && !await(bus_->synchronizedCredential()); ++attempt) {
+      std::this_thread::sleep_for(10ms);  // the sign-in crosses the relay and the runtime, two processes
+    }
+    ASSERT_TRUE(await(bus_->synchronizedCredential())) << "the runtime was never signed in";
+  }
+
+  AgentRuntimeCompositionInputs relayInputs() {
+    auto inputs = this->inputs();
+    inputs.serviceBaseURL = CT_MODEL_ROUTER_BASE_URL;
+    inputs.relayServiceName = "corvane-talvo";
+    return inputs;
+  }
+
+  // Stops and forgets the bus, so the next one composes over the same folders.
+  void stopBus() {
+    ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
+    bus_.reset();
+  }
+
+  static constexpr const char* kAccessToken = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJl";
+  platform::SimulatedKeychain keychain_;
+  std::shared_ptr<MacOSCorvaneCredentialBroker> broker_ = std::make_shared<MacOSCorvaneCredentialBroker>(
+      io_.get_executor(), std::make_shared<MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(), "composed"),
+      nullptr);
 };
 
 TEST_F(ComposedRuntimeAcceptanceTest, StartsWithItsRelayHoldsAConversationAndStopsEverything) {
@@ -232,6 +276,129 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheTurnSourceRelayAnswersWithTheWindowARun
   // Another turn of the thread is not running: no answer for it.
   EXPECT_EQ(await(relay->resolveTurnSource(generation, "thr_2", "turn_9")),
             AgentBrowserTurnSourceResolution::unavailable("turnNotActive"));
+}
+
+TEST_F(ComposedRuntimeAcceptanceTest, TheRuntimeIsSignedInWithTheAccountsCredentialAndItsTurnsAttributesAreKept) {
+  const auto defaultsDirectory = data_.path() / "config";
+  auto defaults = platform::FileUserDefaults::open(defaultsDirectory, "ai.corvane.talvo").value();
+  auto inputs = relayInputs();
+  inputs.turnTelemetryStore = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults);
+  startSignedIn(std::move(inputs), R"({"rules": [
+    {"on": "request", "method": "thread/start", "do": [
+      {"op": "respond", "merge": {"thread": {"id": "thr_3"}}},
+      {"op": "notify", "method": "thread/started", "params": {"thread": {"id": "thr_3", "preview": "", "cwd": "/home/u",
+        "updatedAt": 1700000000, "status": {"type": "idle"}, "ephemeral": false, "source": "appServer"}}}]},
+    {"on": "request", "method": "turn/start", "do": [
+      {"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_3", "turn": {"id": "turn_3", "status": "inProgress"}}}]}
+  ]})");
+
+  // The runtime was signed in with the account's token, which the relay took over its control channel.
+  const auto logins = requestsOf(received(), "account/login/start");
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(*logins[0].findString("type"), "apiKey");
+  EXPECT_EQ(*logins[0].findString("apiKey"), kAccessToken);
+
+  const auto responses = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::runtime())).value();
+  const auto receipt = await(bus_->startThread(json(R"({"cwd": "/home/u"})"), responses->id(), deadlineIn(30s)));
+  ASSERT_TRUE(receipt) << receipt.error().diagnosticCode();
+  const auto channel = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(receipt->threadID))).value();
+  const auto turn = await(bus_->startTurn(receipt->threadID, json(R"({"input": [{"type": "text", "text": "hi"}], "clientUserMessageId": "c-3"})"),
+                                          AgentRuntimeSourceWindowArgument::notGiven(), std::nullopt, channel->id(), deadlineIn(30s)));
+  ASSERT_TRUE(turn) << turn.error().diagnosticCode();
+  bool started = false;
+  while (!started) {
+    // Bounded: a turn notification that never comes fails the test rather than hanging it.
+    auto pending = launch(channel->receive(64));
+    auto batch = collect(pending);
+    ASSERT_TRUE(batch && *batch) << "the channel ended";
+    for (const auto& item : **batch) {
+      const auto* notification = std::get_if<AgentRuntimeDelivery::Notification>(&item.payload());
+      started = started || (notification && notification->method == "turn/started");
+    }
+  }
+  // The turn's attributes are in the user defaults: a store over the file opened afresh reads them.
+  const auto reopened = platform::FileUserDefaults::open(defaultsDirectory, "ai.corvane.talvo").value();
+  const auto attributes = CorvaneTalvoTurnTelemetryStore(*reopened).attributes("turn_3");
+  ASSERT_TRUE(attributes.contains("thread_id"));
+  EXPECT_EQ(attributes.at("thread_id"), "thr_3");
+  EXPECT_EQ(attributes.at("model_service"), "corvane");
+  EXPECT_TRUE(reports_->reports().empty());
+}
+
+TEST_F(ComposedRuntimeAcceptanceTest, AThreadIsPrewarmedOnlyWhileTheRuntimeHomeHoldsPersonalInstructions) {
+  const struct {
+    const char* name;
+    bool overridden;
+    bool prewarmed;
+  } cases[] = {{"AGENTS.md", false, true}, {"AGENTS.md beside AGENTS.override.md", true, false}};
+  for (const auto& example : cases) {
+    std::filesystem::create_directories(home());
+    testing::writeTestFile(home() / "AGENTS.md", "Answer briefly.");
+    if (example.overridden) testing::writeTestFile(home() / "AGENTS.override.md", "");
+    startSignedIn(inputs(), R"({"rules": [
+      {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thr_p"}}}]}]})");
+    const int startsBefore = standInReceivedCount(R"("method":"thread/start")");
+    ASSERT_TRUE(await(bus_->prewarmThread(json(R"({"cwd": "/home/u"})"), foundation::Uuid::random()))) << example.name;
+    if (example.prewarmed) {
+      const auto thread = ThreadID::initValidatingAppServerValue("thr_p").value();
+      int leases = 0;
+      for (int attempt = 0; attempt < 2'000 && leases == 0; ++attempt) {
+        leases = await(bus_->threadRouteSnapshot(thread)).adoptionLeaseCount;
+        if (leases == 0) std::this_thread::sleep_for(10ms);  // the stand-in runtime answers the start
+      }
+      EXPECT_EQ(leases, 1) << example.name;
+    } else {
+      // Without personal instructions the prewarm returns before it sends anything.
+      EXPECT_EQ(standInReceivedCount(R"("method":"thread/start")"), startsBefore) << example.name;
+    }
+    stopBus();
+    std::filesystem::remove(home() / "AGENTS.override.md");
+  }
+}
+
+TEST_F(ComposedRuntimeAcceptanceTest, TheVodiDUDRouteIsRestoredThroughTheRelayAtLaunchBeforeAThreadStarts) {
+  platform::InMemoryUserDefaults vodidudDefaults;
+  platform::SimulatedKeychain vodidudKeychain;
+  const struct {
+    const char* name;
+    bool withRelay;
+    bool withSettings;
+    bool threadStarts;
+  } cases[] = {{"settings readable: the maker's route is selected", true, true, true},
+               {"no settings: no route, no new thread", true, false, false},
+               // No route could ever be restored without a relay: the service is left out, the maker's pinned.
+               {"no relay: no VodiDUD service", false, false, true}};
+  for (const auto& example : cases) {
+    auto inputs = example.withRelay ? relayInputs() : this->inputs();
+    // Emplaced: the dependencies hold references, so they are built in place, never assigned.
+    inputs.vodidudModelService.emplace(VodiDUDModelServiceDependencies{
+        .settings = example.withSettings
+                        ? std::optional(makeSettingsAccess(locations_, io_.get_executor(), io_.get_executor(),
+                                                           std::make_shared<ConversationHistoryDeletedThreads>()))
+                        : std::nullopt,
+        .login = MacOSVodiDUDLoginProcess::create(io_.get_executor(), systemClock_, {},
+                                                  [](std::string) -> boost::asio::awaitable<bool> { co_return false; }),
+        .credentials = MacOSVodiDUDCredentialStore(vodidudKeychain),
+        .blocking = blocking_,
+        .userDefaults = vodidudDefaults,
+        .clock = systemClock_,
+        .wallClockSeconds = [] { return 1.7e9; },
+        .reportFailure = {}});
+    startSignedIn(std::move(inputs), R"({"rules": [
+      {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge": {"thread": {"id": "thr_v"}}}]}]})");
+    const auto responses = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::runtime())).value();
+    const auto receipt = await(bus_->startThread(json(R"({"cwd": "/home/u"})"), responses->id(), deadlineIn(30s)));
+    ASSERT_EQ(receipt.has_value(), example.threadStarts) << example.name;
+    if (example.threadStarts) {
+      const auto starts = requestsOf(received(), "thread/start");
+      ASSERT_FALSE(starts.empty());
+      EXPECT_EQ(*starts.back().find("config")->findString(std::string(modelServiceHeaderConfigKey)), "corvane");
+    } else {
+      EXPECT_EQ(receipt.error().kind(), AgentRuntimeBusFailure::Case::invalidPayload) << receipt.error().diagnosticCode();
+    }
+    stopBus();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The supervisor with the relay program itself: started, given a credential over its control channel,
 // forwarding a client's request to the maker stand-in, recovering a media-budget refusal and reporting
-// a broken stream through its diagnostic channel.
+// a broken stream through its diagnostic channel; the runtime's credential and media-recovery channels
+// over it.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
+#include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
 #include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -136,6 +139,61 @@ TEST_F(ResponsesRelayProgramSupervisionTest, AMediaBudgetRefusalIsRecoveredThrou
   EXPECT_NE(summary.body.find("with tool call IDs: " + index.string()), std::string::npos) << summary.body;
   EXPECT_TRUE(std::filesystem::is_regular_file(index));
   EXPECT_NE(maker_.requests().back().body.find("Tool image from call"), std::string::npos);
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
+TEST_F(ResponsesRelayProgramSupervisionTest, TheMediaRecoveryChannelOpensAndClosesAScopeUnderTheControlEpoch) {
+  const auto relay = supervisor(directory_.path() / "RecoveryMedia");
+  const auto port = startWithCredential(*relay);
+  ResponsesRelayMediaRecoveryChannel channel(relay);
+  const AgentMediaRecoveryScope scope{kProgramThread, kProgramFailedTurn};
+  const AgentMediaRecoveryScope otherTurn{kProgramThread, "16fd2706-8baf-433b-82eb-8c7fada847da"};
+  // No refusal recorded for the turn yet: the relay opens nothing.
+  const auto early = run(channel.beginMediaRecovery(scope));
+  ASSERT_FALSE(early.has_value());
+  EXPECT_EQ(early.error(), "beginMediaRecovery failed on the relay's control channel: rejected(invalidCommand)");
+
+  maker_.script(stand_ins::jsonAnswer(
+      400, R"({"error":{"type":"invalid_request_error","code":"validation_error","message":"media inputs exceed the remaining encoded media budget after processing"}})"));
+  post(port, R"({"turn_id":")" + kProgramFailedTurn + R"(","thread_id":")" + kProgramThread + R"(","request_kind":"turn"})",
+       R"({"input":[{"type":"function_call_output","call_id":"call_1","output":[{"type":"input_image","image_url":"data:image/png;base64,iVBORw0K"}]}],"model":"nlm-6-astra"})");
+  const auto epoch = run(channel.beginMediaRecovery(scope));
+  ASSERT_TRUE(epoch.has_value()) << epoch.error();
+  EXPECT_EQ(*epoch, 1u);  // the committed maker credential's
+
+  // While the scope is open, only its own identity closes it; once closed, the thread has no scope.
+  EXPECT_FALSE(run(channel.endMediaRecovery(otherTurn, *epoch)).has_value());
+  const auto ended = run(channel.endMediaRecovery(scope, *epoch));
+  EXPECT_TRUE(ended.has_value()) << ended.error();
+  EXPECT_TRUE(run(channel.endMediaRecovery(otherTurn, *epoch)).has_value());
+  EXPECT_TRUE(run(relay->terminateChild()));
+}
+
+TEST_F(ResponsesRelayProgramSupervisionTest, TheCredentialChannelRotatesTheCredentialTheRelayForwards) {
+  const auto relay = supervisor();
+  const auto baseURL = run(relay->start([](std::int32_t) {}));
+  ASSERT_TRUE(baseURL) << baseURL.error().plainText();
+  const auto port = static_cast<std::uint16_t>(std::stoi(baseURL->substr(std::string("http://127.0.0.1:").size())));
+  ResponsesRelayCredentialChannel channel(relay);
+
+  // A refused sign-in's rotation is aborted; the next one prepares the same epoch and commits it.
+  const auto aborted = run(channel.prepareCorvaneCredential("eyJhbGciOiJub25lIn0.eyJzdWIiOiJvdGhlciJ9.c2ln"));
+  ASSERT_TRUE(aborted.has_value()) << aborted.error().description;
+  ASSERT_TRUE(run(channel.sendControlCommand("abortCorvane", *aborted, std::nullopt)).has_value());
+  const auto prepared = run(channel.prepareCorvaneCredential(kProgramToken));
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().description;
+  EXPECT_EQ(*prepared, *aborted);
+  ASSERT_TRUE(run(channel.commitCorvaneCredential(*prepared)).has_value());
+
+  maker_.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_3"), 0ms));
+  ASSERT_EQ(post(port, R"({"turn_id":"turn-3"})", R"({"model":"nlm-6-astra","input":"hi"})").status, 200);
+  ASSERT_EQ(maker_.requests().size(), 1u);
+  EXPECT_EQ(maker_.requests()[0].header("X-JWT-TOKEN"), "Bearer " + kProgramToken);
+
+  EXPECT_TRUE(run(channel.clearCorvaneCredential()).has_value());
+  const auto unknown = run(channel.sendControlCommand("rotateEverything", *prepared, std::nullopt));
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().description, "unknown relay control command \"rotateEverything\"");
   EXPECT_TRUE(run(relay->terminateChild()));
 }
 

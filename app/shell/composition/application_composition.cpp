@@ -18,6 +18,8 @@ namespace wayfern {
 namespace {
 
 constexpr const char* kNotBuiltYet = "not built yet";
+// The domain of the application's user defaults: its bundle identifier.
+constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
 constexpr const char* kServicesNotBuiltBeforeTheRuntime[] = {
@@ -134,13 +136,17 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
   }
   const CorvaneRuntimeDependencies& dependencies = *account.runtimeDependencies;
   const auto replacedBaseURL = inputs.environment.value(kServiceBaseURLVariable);
-  const std::string serviceBaseURL =
-      replacedBaseURL && !replacedBaseURL->empty() ? *replacedBaseURL : dependencies.serviceBaseURL;
+  const bool addressReplaced = replacedBaseURL && !replacedBaseURL->empty();
+  const std::string serviceBaseURL = addressReplaced ? *replacedBaseURL : dependencies.serviceBaseURL;
+  // A signed-token service is reached through the relay, which holds the token. The relay admits only
+  // the maker's own model service as its upstream, so a replaced address is reached directly.
+  const std::optional<std::string> relayServiceName =
+      addressReplaced ? std::nullopt : dependencies.modelServiceAuthentication.serviceName();
   const auto resources = inputs.package.resourcesDirectory();
   auto result = composeAgentRuntime(
       {.serviceBaseURL = serviceBaseURL,
        .environment = dependencies.environment,
-       .relayServiceName = std::nullopt,
+       .relayServiceName = relayServiceName,
        .resourceRoot = std::filesystem::is_directory(resources) ? std::optional(resources) : std::nullopt,
        .applicationPackage = inputs.package.root(),
        .bundle = &*bundle_,
@@ -155,9 +161,23 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
                               .inspector = {}},
        .reportError = [](AgentRuntimeErrorReport report) {
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
-       }});
+       },
+       .accessTokenProvider = dependencies.accessTokenProvider,
+       .turnTelemetryStore = makeTurnTelemetryStore()});
   vadedHomeURL_ = result.vadedHomeURL;
   return std::move(result.service);
+}
+
+std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {
+  auto defaults = platform::FileUserDefaults::openForUser(locations_, kUserDefaultsDomain);
+  if (!defaults) {
+    // Only the turns' attributes are lost: they are neither kept nor read back this run.
+    platform::SystemLog::process().write("turn telemetry unavailable: the user defaults cannot be opened (" +
+                                         defaults.error().describe() + ")");
+    return nullptr;
+  }
+  userDefaults_ = std::move(*defaults);
+  return std::make_shared<CorvaneTalvoTurnTelemetryStore>(*userDefaults_);
 }
 
 }  // namespace wayfern

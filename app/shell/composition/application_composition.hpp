@@ -28,6 +28,7 @@
 #include "platform/application_locations.hpp"
 #include "platform/application_package.hpp"
 #include "platform/environment.hpp"
+#include "platform/file_user_defaults.hpp"
 #include "platform/information_dictionary.hpp"
 #include "platform/keychain/generic_password_keychain.hpp"
 
@@ -76,6 +77,8 @@ class ApplicationComposition {
  private:
   void record(std::string name, std::optional<std::string> unavailableReason);
   AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account);
+  // The store of turn attributes over the user's defaults; none when they cannot be opened.
+  std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
 
   // The settings store blocks its executor for each read or write: a thread of its own.
   boost::asio::io_context settingsStore_;
@@ -88,6 +91,8 @@ class ApplicationComposition {
   foundation::BlockingExecutor blocking_;
   platform::ApplicationLocations locations_;
   std::optional<platform::InformationDictionary> bundle_;
+  // Outlive every store over them (the runtime's among them, which the model holds).
+  std::unique_ptr<platform::FileUserDefaults> userDefaults_;
   std::vector<ComposedService> services_;
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;

@@ -5,9 +5,11 @@
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
+#include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_tool_set.hpp"
-#include "app/agent_runtime/infrastructure/composition/missing_responses_relay_control_channel.hpp"
+#include "app/agent_runtime/infrastructure/composition/vodidud_route_restoring_relay.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_composite_dynamic_tool_dispatcher.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_home_location.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
@@ -49,7 +51,12 @@ VadedAppServerFailure catalogLoadFailure(const MacOSCorvaneBundledModelCatalogLo
 }
 
 // The relay of a runtime reached through it: started before each launch from the package's helpers.
-VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inputs, const std::string& serviceName) {
+// The process builds it once, at its own creation; `created` then holds it for the channels the
+// supervisor and the bus use. With a VodiDUD model service, each launch of the relay restores the
+// user's route.
+VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inputs, const std::string& serviceName,
+                                        std::shared_ptr<VodiDUDModelServiceActor> modelService,
+                                        std::shared_ptr<std::shared_ptr<MacOSResponsesRelayProcess>> created) {
   MacOSResponsesRelayProcessConfiguration configuration{
       .executablePath = inputs.resourceRoot->parent_path() / "Helpers" / "corvane-talvo-responses-relay",
       .upstreamBaseURL = inputs.serviceBaseURL + (inputs.serviceBaseURL.ends_with('/') ? "" : "/") + "llm/v1",
@@ -57,10 +64,14 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
       .readinessTimeoutMilliseconds = 10'000,
       .terminationTimeoutMilliseconds = 5'000,
   };
-  return [executor = inputs.executor, clock = inputs.processEnvironment.clock,
-          configuration](const std::filesystem::path& recoveryMediaDirectory) -> std::shared_ptr<VadedResponsesRelay> {
-    return MacOSResponsesRelayProcess::create(executor, *clock, configuration, recoveryMediaDirectory,
-                                              composedRelayDiagnosticHandler());
+  return [executor = inputs.executor, clock = inputs.processEnvironment.clock, configuration,
+          modelService = std::move(modelService), created = std::move(created)](
+             const std::filesystem::path& recoveryMediaDirectory) -> std::shared_ptr<VadedResponsesRelay> {
+    auto relay = MacOSResponsesRelayProcess::create(executor, *clock, configuration, recoveryMediaDirectory,
+                                                    composedRelayDiagnosticHandler());
+    *created = relay;
+    if (!modelService) return relay;
+    return std::make_shared<VodiDUDRouteRestoringRelay>(std::move(relay), modelService);
   };
 }
 
@@ -132,7 +143,14 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   fields.vadedHomeURL = *home;
   fields.sessionConfigOverrides = std::move(*overrides);
   if (loadedKinds.contains(AgentRuntimeFixedInstructions::Kind::browser)) fields.ownedBrowserResourceRootURL = resourceRoot;
-  if (inputs.relayServiceName) fields.responsesRelay = relayFactory(inputs, *inputs.relayServiceName);
+  // 19. The VodiDUD model service, which reaches its route through the relay: without a relay no
+  // route could ever be restored, and every new thread would wait for one in vain.
+  std::shared_ptr<VodiDUDModelServiceActor> modelServices;
+  if (inputs.relayServiceName && inputs.vodidudModelService) {
+    modelServices = VodiDUDModelServiceActor::create(inputs.executor, std::move(*inputs.vodidudModelService));
+  }
+  const auto relay = std::make_shared<std::shared_ptr<MacOSResponsesRelayProcess>>();
+  if (inputs.relayServiceName) fields.responsesRelay = relayFactory(inputs, *inputs.relayServiceName, modelServices, relay);
   fields.prelaunchPreparation = [preparation, catalog = std::move(*catalog)] {
     return prepareAgentModelCatalog(preparation, catalog);
   };
@@ -145,7 +163,12 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   auto process = MacOSVadedAppServerProcess::create(inputs.executor, MacOSVadedAppServerProcessConfiguration(std::move(fields)),
                                                     std::move(inputs.processEnvironment));
   std::shared_ptr<ResponsesRelayCredentialControl> relayControl;
-  if (inputs.relayServiceName) relayControl = std::make_shared<MissingResponsesRelayControlChannel>();
+  std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay;
+  if (*relay) {
+    relayControl = std::make_shared<ResponsesRelayCredentialChannel>(*relay);
+    // The process starts its relay with a recovery media directory, so the relay can hold recovery scopes.
+    mediaRecoveryRelay = std::make_shared<ResponsesRelayMediaRecoveryChannel>(*relay);
+  }
   auto supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process), std::move(relayControl));
 
   // 21, 23-24. The bus, with its gate, the developer instructions and the tools.
@@ -157,8 +180,14 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .reportError = std::move(inputs.reportError),
        .dynamicToolDispatcher = std::make_shared<AgentRuntimeCompositeDynamicToolDispatcher>(std::move(tools.dispatchers)),
        .dynamicToolSpecs = std::move(tools.descriptions),
+       .accessTokenProvider = std::move(inputs.accessTokenProvider),
+       .modelServices = std::move(modelServices),
+       .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
        .conversationModelServices = std::move(modelServiceRecords),
-       .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)}});
+       .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},
+       // 22. The personal instructions, read afresh each time a thread is prepared.
+       .personalizationSnapshot = [home = *home] { return readPersonalInstructions(home); },
+       .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
   return {AgentRuntimeService{std::move(bus)}, *home};
 }
 

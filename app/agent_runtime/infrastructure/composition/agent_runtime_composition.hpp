@@ -1,8 +1,9 @@
 #pragma once
 // composeAgentRuntime: builds, once at application start and without waiting for anything, all the
 // agent runtime needs: the runtime package's locator, the fixed instruction sets, the runtime home,
-// the model catalog and its preparation before each launch, the relay configuration, the tools, the
-// process object and its supervisor, the developer instructions and the bus with its gate. It starts
+// the model catalog and its preparation before each launch, the relay configuration with its
+// credential and media-recovery channels, the tools, the process object and its supervisor, the
+// VodiDUD model service, the developer instructions and the bus with its gate. It starts
 // no process and sends nothing. It never fails: a failing step gives an unavailable service carrying
 // the step's failure, so the application can start and show why the agent is unavailable.
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
@@ -57,6 +59,13 @@ struct AgentRuntimeCompositionInputs {
   foundation::Clock* clock = nullptr;                             // the bus's deadlines; required
   MacOSVadedAppServerProcess::Environment processEnvironment;     // the package check and the process's waits
   AgentRuntimeErrorReporter reportError;                          // required
+  // The account's access tokens, which the bus signs the runtime in with; none: never signed in.
+  std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = nullptr;
+  // What the VodiDUD model service is built with. It routes through the relay, so it is composed only
+  // with one; none: every thread uses the maker's service.
+  std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;
+  // The process's one store of turn attributes; none: nothing is recorded or read back.
+  std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = nullptr;
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);
