@@ -17,6 +17,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   # -Wmaybe-uninitialized positives when moving std::variant values, at -O2 and above.
   target_compile_options(ct_options INTERFACE -Wno-restrict $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ collects its garbage first when its heap has grown past twice this floor (128 MiB by default),
+  # then at every doubling. A unity batch of tests allocates 1 to 2.5 GiB, and the early collections
+  # cost about a tenth of its compile time; from a 512 MiB floor the first collection comes at 1 GiB.
+  target_compile_options(ct_options INTERFACE --param=ggc-min-heapsize=524288)
+endif()
 if(CT_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ warns about a type with linkage holding a file-local type only outside the main file; in a unity
   # batch every source is outside it (a coroutine's frame holding a file-local helper, for one).

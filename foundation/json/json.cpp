@@ -1,12 +1,34 @@
 #include "foundation/json/json.hpp"
 
 #include <limits>
+#include <utility>
 
 namespace foundation {
 
 namespace {
 constexpr auto kLargestSigned = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
 }
+
+Json::Json() noexcept = default;
+Json::Json(std::nullptr_t) {}
+Json::Json(bool value) : value_(value) {}
+Json::Json(int value) : value_(std::int64_t{value}) {}
+Json::Json(long value) : value_(std::int64_t{value}) {}
+Json::Json(long long value) : value_(std::int64_t{value}) {}
+Json::Json(unsigned value) : value_(std::int64_t{value}) {}
+Json::Json(double value) : value_(value) {}
+Json::Json(std::string value) : value_(std::move(value)) {}
+Json::Json(std::string_view value) : value_(std::string(value)) {}
+Json::Json(const char* value) : value_(std::string(value)) {}
+Json::Json(JsonArray value) : value_(std::move(value)) {}
+Json::Json(JsonObject value) : value_(std::move(value)) {}
+Json::Json(const Json& other) = default;
+Json::Json(Json&& other) noexcept = default;
+Json& Json::operator=(const Json& other) = default;
+Json& Json::operator=(Json&& other) noexcept = default;
+Json::~Json() = default;
+
+bool operator==(const Json&, const Json&) = default;
 
 Json::Json(unsigned long value) : Json(static_cast<unsigned long long>(value)) {}
 

@@ -21,22 +21,29 @@ class Json {
  public:
   enum class Kind { null, boolean, integer, unsignedInteger, number, string, array, object };
 
-  Json() = default;
-  Json(std::nullptr_t) {}
-  Json(bool value) : value_(value) {}
-  Json(int value) : value_(std::int64_t{value}) {}
-  Json(long value) : value_(std::int64_t{value}) {}
-  Json(long long value) : value_(std::int64_t{value}) {}
+  // Every constructor, the copies, moves and comparison are defined in json.cpp: the variant behind a
+  // value is instantiated there once instead of in every file that passes JSON around.
+  Json() noexcept;
+  Json(std::nullptr_t);
+  Json(bool value);
+  Json(int value);
+  Json(long value);
+  Json(long long value);
   // Values that fit a signed integer are stored as `integer`, so one quantity has one form.
-  Json(unsigned value) : value_(std::int64_t{value}) {}
+  Json(unsigned value);
   Json(unsigned long value);
   Json(unsigned long long value);
-  Json(double value) : value_(value) {}
-  Json(std::string value) : value_(std::move(value)) {}
-  Json(std::string_view value) : value_(std::string(value)) {}
-  Json(const char* value) : value_(std::string(value)) {}
-  Json(JsonArray value) : value_(std::move(value)) {}
-  Json(JsonObject value) : value_(std::move(value)) {}
+  Json(double value);
+  Json(std::string value);
+  Json(std::string_view value);
+  Json(const char* value);
+  Json(JsonArray value);
+  Json(JsonObject value);
+  Json(const Json& other);
+  Json(Json&& other) noexcept;
+  Json& operator=(const Json& other);
+  Json& operator=(Json&& other) noexcept;
+  ~Json();
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   bool isNull() const { return kind() == Kind::null; }
@@ -58,7 +65,7 @@ class Json {
   const std::string* findString(std::string_view name) const;
 
   // Same kind and equal payloads; an integer never equals a number.
-  friend bool operator==(const Json&, const Json&) = default;
+  friend bool operator==(const Json&, const Json&);
 
  private:
   std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray, JsonObject>

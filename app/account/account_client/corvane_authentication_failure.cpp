@@ -4,6 +4,11 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAuthenticationFailure, Payload);
+
+CorvaneAuthenticationFailure::CorvaneAuthenticationFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
 bool operator==(const CorvaneAuthenticationFailure::Diagnosed& left,
                 const CorvaneAuthenticationFailure::Diagnosed& right) {
   return left.failure() == right.failure() && left.diagnostics() == right.diagnostics();

@@ -16,6 +16,7 @@
 #include "app/account/account_client/corvane_device_identifier_failure.hpp"
 #include "app/account/account_client/corvane_known_business_error.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -130,10 +131,10 @@ class CorvaneAuthenticationFailure {
   // for every other case, for a rejection without evidence and for a code the known-code table lacks.
   std::optional<CorvaneKnownBusinessError> businessRejection() const;
 
-  friend bool operator==(const CorvaneAuthenticationFailure&, const CorvaneAuthenticationFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAuthenticationFailure, Payload);
 
  private:
-  CorvaneAuthenticationFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  CorvaneAuthenticationFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };

@@ -2,6 +2,11 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneClientFailure, Payload);
+
+CorvaneClientFailure::CorvaneClientFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
 CorvaneClientFailure CorvaneClientFailure::requestEncodingFailed(CorvaneResource resource) {
   return {Case::requestEncodingFailed, Resource{resource}};
 }

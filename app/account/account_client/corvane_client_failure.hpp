@@ -13,6 +13,7 @@
 #include "app/account/account_client/corvane_resource.hpp"
 #include "app/account/account_client/corvane_response_decoding_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -105,10 +106,10 @@ class CorvaneClientFailure {
   // table. Nothing without evidence or for a code the table does not know.
   std::optional<CorvaneKnownBusinessError> businessRejection() const;
 
-  friend bool operator==(const CorvaneClientFailure&, const CorvaneClientFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneClientFailure, Payload);
 
  private:
-  CorvaneClientFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  CorvaneClientFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };

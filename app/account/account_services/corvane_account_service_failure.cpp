@@ -2,6 +2,11 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccountServiceFailure, Payload);
+
+CorvaneAccountServiceFailure::CorvaneAccountServiceFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
 CorvaneAccountServiceFailure CorvaneAccountServiceFailure::operationInProgress(CorvaneAccountOperation running) {
   return {Case::operationInProgress, running};
 }

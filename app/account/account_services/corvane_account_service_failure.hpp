@@ -14,6 +14,7 @@
 #include "app/account/account_client/corvane_sign_out_failure.hpp"
 #include "app/account/account_services/corvane_account_operation.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -54,10 +55,10 @@ class CorvaneAccountServiceFailure {
   // client failure they may carry.
   std::optional<CorvaneKnownBusinessError> businessRejection() const;
 
-  friend bool operator==(const CorvaneAccountServiceFailure&, const CorvaneAccountServiceFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccountServiceFailure, Payload);
 
  private:
-  CorvaneAccountServiceFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  CorvaneAccountServiceFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };

@@ -1,12 +1,14 @@
 #pragma once
-// The VodiDUD model service as the runtime bus reads it: whether the selected route (the maker's
-// service or the user's VodiDUD account) is synchronised, and which it is.
+// The VodiDUD model service as the runtime bus uses it: whether the selected route (the maker's
+// service or the user's VodiDUD account) is synchronised, and which it is; and the credential the
+// upstream rejected in a turn.
 //
 // Only this read is defined here; the service itself (its sign-in program driver, route and status
 // restores) comes with the account and model services.
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/model/model_service.hpp"
+#include "foundation/text/uuid.hpp"
 
 namespace wayfern {
 
@@ -21,6 +23,8 @@ class VodiDUDModelService {
   virtual ~VodiDUDModelService() = default;
   // Waits for a route restore under way, if any, then reads the route's state.
   virtual boost::asio::awaitable<VodiDUDRouteState> restoredRouteState() = 0;
+  // The upstream refused the credential of this revision.
+  virtual boost::asio::awaitable<void> handleAuthenticationRejection(foundation::Uuid revision) = 0;
 };
 
 }  // namespace wayfern

@@ -83,7 +83,7 @@ class VodiDUDModelServiceActor final : public VodiDUDModelService,
   // Waits for a route restore under way, or restarts a failed one.
   boost::asio::awaitable<void> retryRoute();
   // The backend rejected the credential of this revision.
-  boost::asio::awaitable<void> handleAuthenticationRejection(foundation::Uuid revision);
+  boost::asio::awaitable<void> handleAuthenticationRejection(foundation::Uuid revision) override;
 
   boost::asio::awaitable<Result> connect();
   boost::asio::awaitable<Result> cancelConnect();

@@ -20,12 +20,15 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
+#include "app/account/account_services/corvane_account_composition_failure.hpp"
+#include "app/account/account_services/corvane_account_servicing.hpp"
 #include "app/account/account_services/vodidud_model_service.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
@@ -88,6 +91,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   static constexpr std::int64_t maximumCommandParamsByteCount = 16'777'216;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
 
+  // The account service, or why the application has none.
+  using CorvaneAccounts = std::variant<std::shared_ptr<CorvaneAccountServicing>, CorvaneAccountCompositionFailure>;
+
   struct Dependencies {
     std::shared_ptr<AgentRuntimeSupervisor> supervisor;
     foundation::Clock* clock = nullptr;  // required; outlives the bus
@@ -102,6 +108,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     // The account's access tokens, pushed to the runtime while it runs; none: the runtime is never
     // signed in.
     std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = {};
+    // Model work (turns, steers, queued turns, media recovery) is sent only for a signed-in account,
+    // and a turn the maker's service refused for an account reason refreshes the account. None: the
+    // bus was composed without the account, which it then never asks.
+    std::optional<CorvaneAccounts> corvaneAccounts = std::nullopt;
     // The route the user selected for new conversations; none: every thread uses the maker's service.
     std::shared_ptr<VodiDUDModelService> modelServices = {};
     // The attributes recorded for earlier turns; none: nothing was recorded.
@@ -164,6 +174,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // The supervisor owning the app-server process; set at creation, never replaced.
   const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const { return supervisor_; }
+  // Set at creation, never replaced: the conversation items share them with the bus.
+  const std::shared_ptr<AgentSubmissionProvenanceStore>& submissionProvenanceStore() const { return submissionProvenanceStore_; }
+  const std::shared_ptr<ConversationModelServiceStore>& conversationModelServices() const { return conversationModelServices_; }
 
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
@@ -241,6 +254,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // an invalid one is answered with why, and reaches consumers only as that routing failure.
   boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnLifecycleNotification(
       const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID);
+  // "turn/started" or "turn/completed": the only methods the lifecycle handler looks at.
+  static bool isTurnLifecycleMethod(std::string_view method) {
+    return method == "turn/started" || method == "turn/completed";
+  }
 
   // Error telemetry (telemetry/agent_runtime_bus_error_telemetry.cpp). None of them waits for the report.
   void reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params);
@@ -295,8 +312,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> pumpEvents();
   boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event);
   boost::asio::awaitable<void> receiveNotification(VadedClientEvent::Notification notification);
-  boost::asio::awaitable<void> routeThreadNotification(AgentRuntimeDelivery delivery, const std::string& method,
-                                                       const std::optional<VadedJSONValue>& params);
+  // The notification reaches consumers after the bus's bookkeeping, moved rather than copied.
+  boost::asio::awaitable<void> routeThreadNotification(std::string method, std::optional<VadedJSONValue> params);
   boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
   // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
   boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
@@ -416,6 +433,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   void endCredentialSynchronization();
 
   const std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider_;
+  const std::optional<CorvaneAccounts> corvaneAccounts_;
+  // At most one refresh of the account after business errors runs at a time.
+  bool corvaneAccountEvidenceRefreshRunning_ = false;
   const std::shared_ptr<VodiDUDModelService> modelServices_;
   const std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore_;
   std::unordered_map<VadedRequestOriginID, ThreadID> threadUnsubscribeOrigins_;
@@ -441,9 +461,15 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // Ends it: only a request counted under the running generation is taken off the count.
   void endIncomingTurnRequest(const ThreadID& threadID, std::optional<AgentRuntimeGeneration>& generation);
   std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
-  // Before user work: the runtime holds the account's current access token. Fails with corvaneAccount
-  // when the account gives no token, credentialSynchronizationFailed when the push fails.
+  // Before user work: an account is signed in and the runtime holds its current access token. Fails
+  // with corvaneAccountsUnavailable without account services, corvaneAccount when no account is
+  // active, a sign-out runs or the account gives no token, credentialSynchronizationFailed when the
+  // push fails.
   boost::asio::awaitable<CredentialResult> ensureAccountCredentialSynchronized();
+  // Starts a refresh of the account unless one runs; its outcome is the account service's business.
+  void refreshCorvaneAccountEvidence();
+  static boost::asio::awaitable<void> runCorvaneAccountEvidenceRefresh(std::weak_ptr<AgentRuntimeBus> bus,
+                                                                       std::shared_ptr<CorvaneAccountServicing> service);
   // Waits while the thread's media recovery runs its compaction or continuation; fails with
   // deadlineExceeded or localWaitCancelled, neither sent.
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
@@ -482,7 +508,11 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // Conversation-list publication (conversation_list/).
   void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence);
-  boost::asio::awaitable<void> publishThreadNotification(std::string method, std::optional<VadedJSONValue> params);
+  // Methods outside "thread/" never change the list; the pump passes them by.
+  static bool mayChangeConversationList(std::string_view method) { return method.starts_with("thread/"); }
+  // The caller keeps both alive until the call ends.
+  boost::asio::awaitable<void> publishThreadNotification(const std::string& method,
+                                                         const std::optional<VadedJSONValue>& params);
 
   // Browser questions (browser/).
   AgentBrowserTurnSourceResolution resolveTurnSourceNow(const AgentRuntimeGeneration& generation,
@@ -620,9 +650,17 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   TurnActivation markTurnActive(const ThreadID& threadID, const AgentTurnID& turnID);
   boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnStarted(
       ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation);
+  // What a completion's error says, read before the route is touched.
+  struct TurnFailureEvidence {
+    bool refusedForMedia = false;
+    // A refusal of the maker's service for an account reason, were the turn served by it.
+    bool corvaneAccountRefusal = false;
+    // The VodiDUD credential revision the upstream rejected, were the turn served by VodiDUD.
+    std::optional<foundation::Uuid> rejectedVodiDUDCredential;
+  };
   boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnCompleted(
       ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation,
-      bool refusedForMedia);
+      TurnFailureEvidence failure);
   void publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence);
 
   const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;

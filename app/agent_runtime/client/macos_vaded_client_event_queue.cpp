@@ -4,6 +4,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/concurrency/cancellation.hpp"
@@ -70,6 +71,31 @@ boost::asio::awaitable<MacOSVadedClientEventQueue::NextResult> MacOSVadedClientE
     std::lock_guard lock(mutex_);
     if (auto handedOver = receiver_.takeHandedOver()) co_return NextResult(std::move(*handedOver));
   }
+}
+
+boost::asio::awaitable<MacOSVadedClientEventQueue::BatchResult> MacOSVadedClientEventQueue::nextBatch(
+    std::int64_t maximum) {
+  const auto limit = static_cast<std::size_t>(foundation::requireAtLeastOne(maximum, "the client event batch's size"));
+  {
+    std::lock_guard lock(mutex_);
+    if (!buffered_.empty()) {
+      std::vector<VadedClientEvent> events;
+      events.reserve(std::min(limit, buffered_.size()));
+      while (events.size() < limit && !buffered_.empty()) {
+        events.push_back(std::move(buffered_.front()));
+        buffered_.pop_front();
+      }
+      resumeCapacityWaiterLocked(true);
+      co_return events;
+    }
+  }
+  // Nothing buffered: the first event to come, or the end.
+  auto first = co_await next();
+  if (!first) co_return std::unexpected(std::move(first.error()));
+  if (!*first) co_return std::nullopt;
+  std::vector<VadedClientEvent> events;
+  events.push_back(std::move(**first));
+  co_return events;
 }
 
 void MacOSVadedClientEventQueue::finish(std::optional<VadedClientFailure> failure) {

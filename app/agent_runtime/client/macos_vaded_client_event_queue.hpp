@@ -15,6 +15,7 @@
 #include <expected>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
@@ -26,6 +27,8 @@ class MacOSVadedClientEventQueue {
  public:
   // nullopt: the queue ended without a failure and holds nothing more.
   using NextResult = std::expected<std::optional<VadedClientEvent>, VadedClientFailure>;
+  // nullopt: the queue ended without a failure and holds nothing more. Never an empty batch.
+  using BatchResult = std::expected<std::optional<std::vector<VadedClientEvent>>, VadedClientFailure>;
 
   // `capacity` must be at least 1: a smaller one is a programming error and aborts. Room for the whole
   // capacity is reserved here, so sending never allocates buffer storage.
@@ -45,6 +48,10 @@ class MacOSVadedClientEventQueue {
   // eventConsumerAlreadyWaiting while another call waits, and with eventReceiveCancelled when the
   // waiting coroutine is cancelled (nothing buffered is lost; later calls carry on).
   boost::asio::awaitable<NextResult> next();
+  // As next(), but up to `maximum` (at least 1) of the oldest events at once: whatever is buffered,
+  // else the first to arrive. A consumer that keeps up takes one at a time; one that falls behind
+  // takes a batch and wakes a waiting producer once for it rather than once per event.
+  boost::asio::awaitable<BatchResult> nextBatch(std::int64_t maximum);
 
   // Ends the queue; only the first call counts. A waiting consumer gets the end at once and a waiting
   // producer gives up its event.

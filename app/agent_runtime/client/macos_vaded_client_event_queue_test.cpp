@@ -97,6 +97,43 @@ TEST_F(ClientEventQueue, AFullQueueHoldsTheProducerUntilTheConsumerTakesAnEvent)
   for (int i = 1; i <= capacity; ++i) ASSERT_EQ(next(queue), numbered(i));
 }
 
+TEST_F(ClientEventQueue, ABatchTakesWhatIsBufferedInOrderOrWaitsForTheFirstEvent) {
+  MacOSVadedClientEventQueue queue(4);
+  auto takeBatch = [&](std::int64_t maximum) {
+    auto future = boost::asio::co_spawn(io_, queue.nextBatch(maximum), boost::asio::use_future);
+    io_.poll();
+    return future;
+  };
+  using Events = std::vector<VadedClientEvent>;
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(queue.send(numbered(i)));
+  // The full queue's producer goes on once a batch made room.
+  std::thread producer([&] { EXPECT_TRUE(queue.send(numbered(5))); });
+  awaitState([&] { return queue.isProducerWaiting(); });
+  auto first = takeBatch(3);
+  ASSERT_TRUE(isReady(first));
+  EXPECT_EQ(first.get(), (Events{numbered(1), numbered(2), numbered(3)}));
+  producer.join();
+  auto rest = takeBatch(64);
+  ASSERT_TRUE(isReady(rest));
+  EXPECT_EQ(rest.get(), (Events{numbered(4), numbered(5)}));
+
+  auto waiting = takeBatch(64);
+  EXPECT_FALSE(isReady(waiting)) << "an empty queue makes the batch wait";
+  ASSERT_TRUE(queue.send(numbered(6)));
+  io_.poll();
+  ASSERT_TRUE(isReady(waiting));
+  EXPECT_EQ(waiting.get(), Events{numbered(6)});
+
+  ASSERT_TRUE(queue.send(numbered(7)));
+  queue.finish(endFailure);
+  auto last = takeBatch(64);
+  ASSERT_TRUE(isReady(last));
+  EXPECT_EQ(last.get(), Events{numbered(7)}) << "what it held comes before the end";
+  auto ended = takeBatch(64);
+  ASSERT_TRUE(isReady(ended));
+  EXPECT_EQ(ended.get().error(), endFailure);
+}
+
 TEST_F(ClientEventQueue, DeliversWhatItHoldsBeforeReportingItsEndForever) {
   MacOSVadedClientEventQueue queue(5);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(queue.send(numbered(i)));

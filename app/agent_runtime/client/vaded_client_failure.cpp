@@ -1,12 +1,24 @@
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
 
 #include <type_traits>
+#include <utility>
 
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
+
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(VadedClientDisconnectReason, Payload);
+
+VadedClientDisconnectReason::VadedClientDisconnectReason(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(VadedClientFailure, Payload);
+
+VadedClientFailure::VadedClientFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
 namespace {
 
 constexpr std::string_view kDisconnectReasonTypeName = "VadedClientDisconnectReason";

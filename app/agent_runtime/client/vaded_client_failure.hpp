@@ -11,6 +11,7 @@
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -52,10 +53,10 @@ class VadedClientDisconnectReason {
   // "Wayfern.VadedClientDisconnectReason." followed by the plain form.
   std::string qualifiedText() const;
 
-  friend bool operator==(const VadedClientDisconnectReason&, const VadedClientDisconnectReason&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedClientDisconnectReason, Payload);
 
  private:
-  VadedClientDisconnectReason(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  VadedClientDisconnectReason(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };
@@ -135,10 +136,10 @@ class VadedClientFailure {
   // "Wayfern.VadedClientFailure." followed by the plain form.
   std::string qualifiedText() const;
 
-  friend bool operator==(const VadedClientFailure&, const VadedClientFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedClientFailure, Payload);
 
  private:
-  VadedClientFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  VadedClientFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };

@@ -4,6 +4,11 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(VadedProtocolFailure, Payload);
+
+VadedProtocolFailure::VadedProtocolFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
 VadedProtocolFailure VadedProtocolFailure::lineByteLimitExceeded(std::int64_t limit, std::int64_t actual) {
   return {Case::lineByteLimitExceeded, LineByteLimit{limit, actual}};
 }

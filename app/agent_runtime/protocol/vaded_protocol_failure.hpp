@@ -8,6 +8,7 @@
 
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -90,10 +91,10 @@ class VadedProtocolFailure {
   // "Wayfern.VadedProtocolFailure." followed by the plain form.
   std::string qualifiedText() const;
 
-  friend bool operator==(const VadedProtocolFailure&, const VadedProtocolFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedProtocolFailure, Payload);
 
  private:
-  VadedProtocolFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  VadedProtocolFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };

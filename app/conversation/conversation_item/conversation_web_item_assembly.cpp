@@ -249,6 +249,7 @@ void ConversationWebItemAssembly::adoptThread(ThreadID threadID, ConversationDoc
                                               ConversationTransferEpoch transferEpoch) {
   pendingCreatedThread_.reset();
   dependencies_.bridge->item()->moveIntoThreadScope(threadID.rawValue(), generation, transferEpoch);
+  if (dependencies_.threadAdopted) dependencies_.threadAdopted(threadID);
 }
 
 boost::asio::awaitable<void> ConversationWebItemAssembly::cancelNativeObservationTasks() {

@@ -40,6 +40,8 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
     // The private folder the git changes work in.
     std::filesystem::path privateTemporaryRoot;
     std::filesystem::path gitProgram = MacOSConversationGitProcess::systemGitPath;
+    // Told when the page's first message has made its thread and the item moved into it.
+    std::function<void(const ThreadID&)> threadAdopted = nullptr;
   };
 
   // Installs the command executor on the bridge.

@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string_view>
-
 namespace wayfern {
 namespace {
 
@@ -46,15 +44,13 @@ SystemColorSource systemColorSource(SystemColorName name) {
 }
 
 ColorScheme GtkSystemColors::currentColorScheme() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return ColorScheme::light;
-  gboolean preferDark = FALSE;
-  gchar* themeName = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &themeName, nullptr);
-  std::string_view theme = themeName ? themeName : "";
-  bool darkTheme = theme.ends_with("-dark") || theme.ends_with(":dark");
-  g_free(themeName);
-  return preferDark || darkTheme ? ColorScheme::dark : ColorScheme::light;
+  if (!gtk_settings_get_default()) return ColorScheme::light;
+  // The theme's own window colour says which scheme is on screen, however the dark theme was chosen: the
+  // application's preference, the theme's name, or GTK_THEME in the environment (which the settings
+  // never show).
+  const SrgbColor window = resolve(SystemColorName::windowBackground);
+  const double luminance = 0.2126 * window.red + 0.7152 * window.green + 0.0722 * window.blue;
+  return luminance < 0.5 ? ColorScheme::dark : ColorScheme::light;
 }
 
 SrgbColor GtkSystemColors::resolve(SystemColorName name) {

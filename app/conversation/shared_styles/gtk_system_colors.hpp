@@ -1,6 +1,6 @@
 #pragma once
 // Resolves colours against the GTK theme of the default display: the system colours map to the theme's
-// named colours, and the colour scheme follows the application's dark preference or a dark theme.
+// named colours, and the colour scheme is the one the theme on screen draws in.
 // Main thread, after GTK is initialised.
 #include "app/conversation/shared_styles/wayfern_color.hpp"
 

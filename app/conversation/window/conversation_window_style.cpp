@@ -8,6 +8,7 @@
 
 #include "app/conversation/shared_styles/gtk_system_colors.hpp"
 #include "app/conversation/shared_styles/wayfern_palette.hpp"
+#include "app/conversation/window/surface/conversation_tooltip_surface.hpp"
 
 namespace wayfern {
 
@@ -36,10 +37,10 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
                                    : WayfernColor(SystemColor{SystemColorName::underPageBackground});
   return fmt::format(
       R"(.conversation-window-surface {{ background-color: {surface}; }}
-.conversation-history-column, .conversation-history-column list, .conversation-history-column scrolledwindow {{
+.conversation-history-column, .conversation-history-column listview, .conversation-history-column scrolledwindow {{
   background-color: {side}; }}
-.conversation-history-column list > row {{ border-radius: 8px; padding: 0; margin: 1px 0; }}
-.conversation-history-column list > row:selected {{ background-color: {control}; }}
+.conversation-history-column listview > row {{ border-radius: 8px; padding: 0; margin: 1px 0; }}
+.conversation-history-column listview > row:selected {{ background-color: {control}; color: {primary}; }}
 .conversation-history-title {{ color: {primary}; font-weight: 500; }}
 .conversation-history-preview {{ color: {secondary}; font-size: 11px; }}
 .conversation-history-state {{ color: {secondary}; }}
@@ -54,7 +55,8 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
 )",
       fmt::arg("surface", cssColor(conversationSurface(scheme))), fmt::arg("side", cssColor(sideBackground)),
       fmt::arg("control", cssColor(palette.controlFill)), fmt::arg("primary", cssColor(palette.primaryText)),
-      fmt::arg("secondary", cssColor(palette.secondaryText)));
+      fmt::arg("secondary", cssColor(palette.secondaryText))) +
+         conversationTooltipStyleSheet(scheme == ColorScheme::dark);
 }
 
 void installConversationWindowStyle() {

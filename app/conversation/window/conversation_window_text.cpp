@@ -23,6 +23,10 @@ const ConversationWindowCatalog& englishConversationWindowTexts() {
       {"home.history.failed.detail", "Check that the agent is running, then try again."},
       {"home.history.loadMore", "Load More"},
       {"home.history.archive", "Archive"},
+      {"home.history.archive.confirm.title", "Archive this conversation?"},
+      {"home.history.archive.confirm.detail", "It leaves the history. Archived conversations stay in Settings, where they can be restored."},
+      {"home.history.operation.failed.title", "The Conversation Could Not Be Archived"},
+      {"home.history.operation.failed.detail", "Something went wrong ({})."},
       {"home.history.select.title", "No Conversation Selected"},
       {"home.history.select.detail", "Choose a conversation from the list to open it here."},
       {"home.thread.untitled", "Untitled conversation"},
@@ -42,16 +46,23 @@ const ConversationWindowCatalog& englishConversationWindowTexts() {
       {"menuBar.mcp", "MCP Servers"},
       {"menuBar.settings", "Settings…"},
       {"menuBar.quit", "Quit Corvane Talvo"},
+      {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
+      {"conversation.link.copy", "Copy Link"},
+      {"conversation.link.download", "Download Linked File"},
   };
   return texts;
 }
 
 }  // namespace
 
-std::string conversationWindowText(std::string_view key, WayfernLanguage) {
+std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage) {
   const auto& texts = englishConversationWindowTexts();
   if (const auto found = texts.find(key); found != texts.end()) return std::string(found->second);
-  return std::string(key);
+  return std::nullopt;
+}
+
+std::string conversationWindowText(std::string_view key, WayfernLanguage language) {
+  return conversationWindowTextIfPresent(key, language).value_or(std::string(key));
 }
 
 }  // namespace wayfern

@@ -1,7 +1,8 @@
 #pragma once
 // The texts of the conversation window, the recovery banner and the status menu, by localized key, in
-// the interface language. A key without a text in that language falls back to English, and a key
-// without an English text shows the key itself.
+// the interface language. Only English texts exist yet, and every language shows them. A key without a
+// text shows the key itself.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,7 @@
 namespace wayfern {
 
 std::string conversationWindowText(std::string_view key, WayfernLanguage language = WayfernLanguage::english);
+// The key's text in the language, or none when the table has none for it (no fallback).
+std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage language);
 
 }  // namespace wayfern

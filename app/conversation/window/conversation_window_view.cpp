@@ -2,13 +2,28 @@
 
 #include <gtk/gtk.h>
 
+#include <fmt/format.h>
+
 #include "app/conversation/window/conversation_window_style.hpp"
 #include "app/conversation/window/conversation_window_text.hpp"
 #include "app/conversation/window/history/conversation_history_display_title.hpp"
+#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 
 namespace wayfern {
 
 namespace {
+
+// A modal message dialog over the window holding `widget`, with its buttons in order.
+GtkWidget* makeWindowDialog(GtkWidget* widget, GtkMessageType type, const std::string& title, const std::string& detail,
+                            std::initializer_list<std::pair<std::string, int>> buttons) {
+  GtkRoot* root = gtk_widget_get_root(widget);
+  GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr, GTK_DIALOG_MODAL, type,
+                                             GTK_BUTTONS_NONE, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+  for (const auto& [label, response] : buttons) gtk_dialog_add_button(GTK_DIALOG(dialog), label.c_str(), response);
+  return dialog;
+}
 
 GtkWidget* makeConversationPlaceholder(GtkWidget* recoveryBanner) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
@@ -43,9 +58,16 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   list_ = std::make_unique<ConversationHistoryListView>(
       model, ConversationHistoryListView::Callbacks{
                  .searchTermChanged = [this](const std::string& term) { searchTermChanged(term); },
-                 .searchTerm = [this] { return searchTerm_; }});
+                 .searchTerm = [this] { return searchTerm_; },
+                 .archive = [this](const ConversationHistorySummary& summary) { presentArchiveConfirmation(summary); }});
   header_ = std::make_unique<ConversationWindowHeaderBar>(
-      ConversationWindowHeaderBar::Actions{.openHome = dependencies_.openHome, .reportProblem = {}});
+      ConversationWindowHeaderBar::Actions{.openHome = dependencies_.openHome,
+                                           .reportProblem = {},
+                                           .archive = [this] {
+                                             if (const auto* selected = dependencies_.model->selectedSummary()) {
+                                               presentArchiveConfirmation(*selected);
+                                             }
+                                           }});
   placeholderRecovery_ = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
                                                                     dependencies_.recoveryHandler);
 
@@ -74,7 +96,7 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   g_signal_connect(root_, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<ConversationWindowView*>(data)->hidden(); }), this);
 
   model->setThreadOpener([alive = std::weak_ptr<bool>(alive_), this](const ConversationHistorySummary& summary) {
-    if (alive.lock()) openConversation(summary);
+    if (alive.lock()) openConversation(&summary);
   });
   model->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
     if (alive.lock()) modelChanged();
@@ -84,6 +106,8 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
 
 ConversationWindowView::~ConversationWindowView() {
   alive_.reset();
+  closeDialog(archiveDialog_);
+  closeDialog(failureAlert_);
   cancelLoad();
   g_signal_handlers_disconnect_by_data(root_, this);
   dependencies_.model->setThreadOpener({});
@@ -129,22 +153,36 @@ void ConversationWindowView::shown() {
   isShown_ = true;
   scheduledRequest_.reset();
   scheduleLoad();
+  modelChanged();  // a failure left from before shows again
 }
 
 void ConversationWindowView::hidden() {
   isShown_ = false;
+  // No dialog outlives the window on screen; a failure still set shows again when it reopens.
+  archiveCandidate_.reset();
+  closeDialog(archiveDialog_);
+  closeDialog(failureAlert_);
   cancelLoad();
   scheduledRequest_.reset();
   releaseConversation();
   dependencies_.model->closeHistory();
 }
 
-void ConversationWindowView::openConversation(const ConversationHistorySummary& summary) {
+void ConversationWindowView::openNewConversation() { openConversation(nullptr); }
+
+void ConversationWindowView::openConversation(const ConversationHistorySummary* summary) {
   if (!dependencies_.makeConversation) return;
-  auto item = dependencies_.makeConversation(summary);
-  if (!item) return;
+  // A new conversation's thread shows in the history once it exists.
+  auto conversation = dependencies_.makeConversation(summary, [alive = std::weak_ptr<bool>(alive_), this] {
+    if (!alive.lock() || !isShown_) return;
+    scheduledRequest_.reset();
+    scheduleLoad();
+  });
+  if (!conversation.item) return;
   releaseConversation();
-  conversation_ = std::move(item);
+  conversation_ = std::move(conversation.item);
+  retireConversation_ = std::move(conversation.retire);
+  conversationIsHistoryThread_ = summary != nullptr;
   surfaceRecovery_ = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,
                                                                 dependencies_.recoveryHandler);
   surface_ = std::make_unique<ConversationWebSurface>(conversation_, surfaceRecovery_->widget(), std::function<void()>{});
@@ -162,18 +200,88 @@ void ConversationWindowView::releaseConversation() {
   }
   if (conversation_) conversation_->tearDownDocument("history-closed");
   conversation_.reset();
+  if (auto retire = std::exchange(retireConversation_, {})) retire();
 }
 
 void ConversationWindowView::modelChanged() {
   const auto& model = *dependencies_.model;
   // The selection's row: in the listed history (a thread no longer listed keeps the window's title).
+  // A thread deselected by the model (archived) takes its conversation with it.
+  if (!model.selectedThreadID() && conversation_ && conversationIsHistoryThread_) releaseConversation();
   const ConversationHistorySummary* selected = model.selectedSummary();
-  header_->show(selected, conversation_ != nullptr);
+  header_->show(selected, conversation_ != nullptr, selected && model.isThreadOperationPending(selected->id));
   std::string title = !model.selectedThreadID() || !selected ? conversationWindowText("Conversation") : displayTitle(*selected);
   if (title != title_) {
     title_ = std::move(title);
     if (dependencies_.titleChanged) dependencies_.titleChanged(title_);
   }
+  if (model.threadOperationFailure() && isShown_) {
+    showFailureAlert();
+  } else {
+    closeDialog(failureAlert_);
+  }
+}
+
+void ConversationWindowView::presentArchiveConfirmation(const ConversationHistorySummary& summary) {
+  archiveCandidate_ = summary;
+  if (archiveDialog_) return;
+  archiveDialog_ = makeWindowDialog(root_, GTK_MESSAGE_QUESTION, conversationWindowText("home.history.archive.confirm.title"),
+                                    conversationWindowText("home.history.archive.confirm.detail"),
+                                    {{conversationWindowText("home.history.archive"), GTK_RESPONSE_ACCEPT},
+                                     {conversationWindowText("common.cancel"), GTK_RESPONSE_CANCEL}});
+  g_signal_connect(archiveDialog_, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+                     static_cast<ConversationWindowView*>(data)->archiveConfirmationAnswered(response);
+                   }),
+                   this);
+  gtk_window_present(GTK_WINDOW(archiveDialog_));
+}
+
+void ConversationWindowView::archiveConfirmationAnswered(int response) {
+  auto candidate = std::move(archiveCandidate_);
+  archiveCandidate_.reset();
+  closeDialog(archiveDialog_);
+  if (response == GTK_RESPONSE_ACCEPT && candidate) {
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadArchiveConfirmed, Surface::conversation);
+    dependencies_.model->archiveHistoryThread(*candidate, searchTerm_);
+  } else if (response == GTK_RESPONSE_CANCEL) {
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::threadArchiveCancelled, Surface::conversation);
+  }
+}
+
+void ConversationWindowView::showFailureAlert() {
+  const auto code = dependencies_.model->threadOperationFailure()->code();
+  if (failureAlert_ && code == failureAlertCode_) return;
+  closeDialog(failureAlert_);
+  failureAlertCode_ = code;
+  failureAlert_ = makeWindowDialog(
+      root_, GTK_MESSAGE_WARNING, conversationWindowText("home.history.operation.failed.title"),
+      fmt::format(fmt::runtime(conversationWindowText("home.history.operation.failed.detail")), code),
+      {{conversationWindowText("common.ok"), GTK_RESPONSE_OK}});
+  g_signal_connect(failureAlert_, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+                     static_cast<ConversationWindowView*>(data)->failureAlertAnswered(response);
+                   }),
+                   this);
+  gtk_window_present(GTK_WINDOW(failureAlert_));
+}
+
+void ConversationWindowView::failureAlertAnswered(int response) {
+  closeDialog(failureAlert_);
+  if (response == GTK_RESPONSE_OK) {
+    const auto& failure = dependencies_.model->threadOperationFailure();
+    const auto code = failure ? failure->code() : std::string("unknown");
+    logTelemetryInteraction(
+        CorvaneTalvoTelemetryInteraction::threadOperationErrorDismissed, Surface::conversation,
+        {{"operation", "archive"},
+         {"failure_category", std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(code)))}});
+  }
+  dependencies_.model->clearThreadOperationFailure();
+}
+
+void ConversationWindowView::closeDialog(GtkWidget*& dialog) {
+  if (!dialog) return;
+  GtkWidget* closing = std::exchange(dialog, nullptr);
+  g_signal_handlers_disconnect_by_data(closing, this);
+  gtk_window_destroy(GTK_WINDOW(closing));
 }
 
 }  // namespace wayfern

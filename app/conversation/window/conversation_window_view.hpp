@@ -3,6 +3,7 @@
 // holds the header bar, a divider and either the selected conversation's page or, without one, the
 // recovery banner above a placeholder. The view turns the search term and the runtime's launch state
 // into history loads 250 ms after the last change, and follows the selection with the window's title.
+// Archiving asks for confirmation first, and a failed archive is shown in an alert until dismissed.
 // Closing the window closes the history. Main context only.
 #include <functional>
 #include <memory>
@@ -31,8 +32,15 @@ class ConversationWindowView {
     AgentRuntimeService runtime;
     boost::asio::any_io_executor runtimeExecutor;  // where the recovery banners follow the bus
     AgentRuntimeRecoveryView::RecoveryRequestHandlerSource recoveryHandler;
-    // Makes the web item that resumes a chosen thread in its page.
-    std::function<std::shared_ptr<ConversationWebItem>(const ConversationHistorySummary&)> makeConversation;
+    // Makes the conversation the window shows: the chosen thread's, resumed in its page, or with no thread
+    // a new conversation whose first message makes its thread (`threadStarted` is then called). The window
+    // calls `retire` once it lets the conversation go.
+    struct Conversation {
+      std::shared_ptr<ConversationWebItem> item;
+      std::function<void()> retire;
+    };
+    std::function<Conversation(const ConversationHistorySummary* thread, std::function<void()> threadStarted)>
+        makeConversation;
     std::function<void()> openHome;
     std::function<void(const std::string&)> titleChanged;
   };
@@ -45,6 +53,8 @@ class ConversationWindowView {
   GtkWidget* widget() const { return root_; }
   std::string title() const;
   void setLaunchState(const AgentRuntimeLaunchState& state);
+  // Shows a new conversation in place of the open one (New Task).
+  void openNewConversation();
 
   // The open conversation, and the parts tests look at.
   const std::shared_ptr<ConversationWebItem>& historyConversation() const { return conversation_; }
@@ -52,14 +62,22 @@ class ConversationWindowView {
   ConversationWindowHeaderBar& headerBar() { return *header_; }
   ConversationWebSurface* surface() const { return surface_.get(); }
   AgentRuntimeRecoveryView& placeholderRecoveryView() { return *placeholderRecovery_; }
+  // The archive confirmation and the failure alert while shown (GtkMessageDialog), else null.
+  GtkWidget* archiveDialog() const { return archiveDialog_; }
+  GtkWidget* failureAlert() const { return failureAlert_; }
 
  private:
   void searchTermChanged(const std::string& term);
   void scheduleLoad();
   void cancelLoad();
-  void openConversation(const ConversationHistorySummary& summary);
+  void openConversation(const ConversationHistorySummary* summary);
   void releaseConversation();
   void modelChanged();
+  void presentArchiveConfirmation(const ConversationHistorySummary& summary);
+  void archiveConfirmationAnswered(int response);
+  void showFailureAlert();
+  void failureAlertAnswered(int response);
+  void closeDialog(GtkWidget*& dialog);
   void shown();
   void hidden();
 
@@ -70,7 +88,15 @@ class ConversationWindowView {
   unsigned loadTimer_ = 0;
   bool isShown_ = false;
   std::string title_;
+  std::optional<ConversationHistorySummary> archiveCandidate_;
+  GtkWidget* archiveDialog_ = nullptr;
+  GtkWidget* failureAlert_ = nullptr;
+  std::string failureAlertCode_;
   std::shared_ptr<ConversationWebItem> conversation_;
+  std::function<void()> retireConversation_;
+  // Whether the conversation shown is a listed thread's (not a new conversation's): only such a one
+  // goes with its thread when the model deselects it.
+  bool conversationIsHistoryThread_ = false;
   std::unique_ptr<ConversationHistoryListView> list_;
   std::unique_ptr<ConversationWindowHeaderBar> header_;
   std::unique_ptr<AgentRuntimeRecoveryView> placeholderRecovery_;

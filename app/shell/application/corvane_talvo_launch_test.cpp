@@ -17,6 +17,7 @@
 #include <iostream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,8 +228,47 @@ TEST_F(CorvaneTalvoLaunchTest, AnInterruptToTheApplicationsGroupStopsTheRuntimeI
   const auto stopped = text.find("agent runtime stopped");
   ASSERT_NE(requested, std::string::npos) << text;
   EXPECT_TRUE(requested < stopping && stopping < stopped && stopped != std::string::npos) << text;
-  EXPECT_EQ(text.find("agent runtime failed"), std::string::npos) << "the runtime ended before its stop:\n" << text;
+  // A start refused while another test's runtime was found (tests run side by side) is retried; what
+  // matters is that the runtime, once ready, ran until the application stopped it.
+  EXPECT_EQ(text.find("agent runtime failed", text.find("agent runtime ready")), std::string::npos)
+      << "the runtime ended before its stop:\n" << text;
   EXPECT_NE(::kill(runtime, 0), 0) << "the runtime process outlived the application";
+}
+
+// The README's list of services composed unavailable, in its order: the backticked names of each item.
+std::vector<std::string> servicesTheReadmeListsUnavailable() {
+  const auto readme = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "README.md";
+  const std::string text = readTestFile(readme);
+  const auto begin = text.find("## Services composed unavailable");
+  if (begin == std::string::npos) throw std::runtime_error("the README has no list of unavailable services");
+  const auto end = text.find("\n## ", begin + 1);
+  std::istringstream section(text.substr(begin, end - begin));
+  std::vector<std::string> names;
+  const std::regex name("`([A-Za-z]+)`");
+  for (std::string line; std::getline(section, line);) {
+    if (!line.starts_with("- ")) continue;
+    const std::string item = line.substr(0, line.find(" ("));
+    for (std::sregex_iterator match(item.begin(), item.end(), name), last; match != last; ++match) {
+      names.push_back((*match)[1].str());
+    }
+  }
+  return names;
+}
+
+TEST_F(CorvaneTalvoLaunchTest, TheServicesItComposesUnavailableAreTheOnesTheReadmeLists) {
+  const auto log = directory_.path() / "services.log";
+  const pid_t application = launch(log);
+  ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
+  const std::string text = readTestFile(log);
+  std::vector<std::string> printed;
+  const std::regex unavailable(R"(ms: unavailable: ([A-Za-z]+) \()");
+  for (std::sregex_iterator match(text.begin(), text.end(), unavailable), last; match != last; ++match) {
+    printed.push_back((*match)[1].str());
+  }
+  EXPECT_EQ(printed, servicesTheReadmeListsUnavailable()) << text;
+  ASSERT_EQ(::kill(application, SIGTERM), 0);
+  const auto status = awaitExit(application, 10s);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ class SceneWindows {
   void open(std::string_view identifier);
   void setLanguage(WayfernLanguage language);
   void showAgentRuntimeState(const AgentRuntimeLaunchState& state);
+  // The conversation window's content while that window exists.
+  ConversationWindowView* conversationView() const { return conversationView_.get(); }
   // Closes every window (they are not reopened by the application on its own).
   void closeAll();
 

@@ -6,7 +6,8 @@
 #include <csignal>
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
-#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/shell/application/conversation_window_items.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -120,7 +121,7 @@ void WayfernApplication::launch() {
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
                                         .openSettings = [this] { windows_->open(kSettingsScene.identifier); }},
       WayfernMenuBarController::Sources{
-          .newTask = [this] { windows_->open(kConversationScene.identifier); },
+          .newTask = [this] { startNewTask(); },
           .quit = [this] { applicationShouldTerminate(); },
           .launchState = [this] { return launchState_; },
           .startRuntimeIfIdle = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
@@ -135,7 +136,7 @@ void WayfernApplication::launch() {
 
   // Until the companion exists, a new task is started from the conversation window.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-              self(data)->windows_->open(kConversationScene.identifier);
+              self(data)->startNewTask();
             }),
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
@@ -164,7 +165,9 @@ void WayfernApplication::launch() {
 
 std::shared_ptr<ConversationHistoryListModel> WayfernApplication::makeHistoryList(const std::shared_ptr<AppModel>& model) {
   // The history catalog is composed for every run; the list starts its loads on the model's context.
-  auto list = std::make_shared<ConversationHistoryListModel>(model->strand(), model->conversationHistory());
+  auto list = std::make_shared<ConversationHistoryListModel>(
+      model->strand(), model->conversationHistory(),
+      HomeThreadManagementService(model->agentRuntime(), composition_->clock()));
   list->addObserver([raw = list.get()] {
     if (raw->state() == ConversationHistoryListModel::State::ready) {
       logApplicationEvent("conversation history: " + std::to_string(raw->threads().size()) + " threads");
@@ -185,12 +188,18 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
       .recoveryHandler = [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
         co_return co_await model->recoveryRequestHandler();
       },
-      .makeConversation = [this, resources](const ConversationHistorySummary& summary) {
-        return ConversationWebItem::make({resources, summary.id.rawValue(), std::nullopt, [this] { return language_; },
-                                          std::make_shared<MacOSConversationExternalURLOpener>(), nullptr});
-      },
+      .makeConversation =
+          [source = ConversationWindowItemSource{&composition_->conversationItems(), resources, [this] { return language_; }}](
+              const ConversationHistorySummary* thread, std::function<void()> threadStarted) {
+            return makeWindowConversation(source, thread, std::move(threadStarted));
+          },
       .openHome = [this] { windows_->open(kHomeScene.identifier); },
       .titleChanged = std::move(titleChanged)});
+}
+
+void WayfernApplication::startNewTask() {
+  windows_->open(kConversationScene.identifier);
+  if (auto* view = windows_->conversationView()) view->openNewConversation();
 }
 
 void WayfernApplication::observeModel() {
@@ -232,10 +241,10 @@ void WayfernApplication::reopen() {
   windows_->open(kHomeScene.identifier);
 }
 
-void WayfernApplication::openURLs(const std::vector<std::string>&) {
+void WayfernApplication::openURLs(const std::vector<std::string>& urls) {
   if (!launched_) reopen();
-  // The URLs go to the account's native sign-in while a sign-in runs; without an account service
-  // there is no sign-in to finish, and they are dropped.
+  // The model hands them to the account's native sign-in while a sign-in runs, and drops them otherwise.
+  if (composition_ && !terminationRunning_) composition_->spawn(composition_->appModel()->openURLs(urls));
 }
 
 WayfernApplication::TerminationReply WayfernApplication::applicationShouldTerminate() {
@@ -248,7 +257,13 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   logApplicationEvent("termination requested");
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());
-  composition_->spawn(runTermination(model), [this] { platform::runOnMainContext([this] { replyToTermination(); }); });
+  // The windows' conversations give back what they hold on the bus before it stops.
+  boost::asio::co_spawn(GLibMainContextExecutor{}, composition_->conversationItems().retireAll(),
+                        [this, model](std::exception_ptr) {
+                          composition_->spawn(runTermination(model), [this] {
+                            platform::runOnMainContext([this] { replyToTermination(); });
+                          });
+                        });
   return TerminationReply::terminateLater;
 }
 
@@ -262,6 +277,9 @@ void WayfernApplication::replyToTermination() {
 void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
   windows_.reset();
+  // What holds the model or its strands goes before the model's context ends.
+  menuBarController_.reset();
+  historyList_.reset();
   // The runtime has stopped: the model's context can end.
   composition_.reset();
   logApplicationEvent("terminated");

@@ -40,6 +40,8 @@ class WayfernApplication {
   void willTerminate();
   void observeModel();
   void setMenuBar(WayfernLanguage language);
+  // New Task: the conversation window with a new conversation in it.
+  void startNewTask();
   std::shared_ptr<ConversationHistoryListModel> makeHistoryList(const std::shared_ptr<AppModel>& model);
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                const std::filesystem::path& resources,

@@ -6,9 +6,11 @@
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/system_log.hpp"
@@ -22,14 +24,23 @@ constexpr const char* kNotBuiltYet = "not built yet";
 constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
-constexpr const char* kServicesNotBuiltBeforeTheRuntime[] = {
-    "analyticsAndCrashReporting", "browserUploadAuthorizations", "interfaceFonts",
-    "browserConnectionPreparationRelay", "companionWindowSelector", "screenCapturePermissionPrompts",
-    "mascotAppearance"};
+constexpr const char* kServicesNotBuiltBeforeTheFonts[] = {"analyticsAndCrashReporting", "browserUploadAuthorizations"};
+constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector",
+                                                          "screenCapturePermissionPrompts", "mascotAppearance"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
 constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
     "agentExtensionSettings", "officeToolsInstallation", "agentMemorySettings", "corvaneZurireviBrowserIntegration", "launchAtLogin",
     "mascotVisibility", "companionGlobalShortcutController", "homeModel"};
+
+// The resource fonts are registered for the process here, before any window draws; a role that fell
+// back to the system font is named.
+std::optional<std::string> fontsUnavailableReason(const FigmaConversationFontPreparationReport& fonts) {
+  std::string fallbacks;
+  if (!fonts.hero.bundled()) fallbacks = "hero";
+  if (!fonts.interface.bundled()) fallbacks += fallbacks.empty() ? "interface" : " and interface";
+  if (fallbacks.empty()) return std::nullopt;
+  return "system font in place of the " + fallbacks + " font";
+}
 
 std::string runtimeFailureLine(const VadedAppServerFailure& failure) {
   return "agent_runtime failure: " + failure.plainText();
@@ -45,7 +56,10 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                      std::make_shared<ConversationHistoryDeletedThreads>());
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
-  for (const char* name : kServicesNotBuiltBeforeTheRuntime) record(name, kNotBuiltYet);
+  openUserDefaults();
+  for (const char* name : kServicesNotBuiltBeforeTheFonts) record(name, kNotBuiltYet);
+  record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared()));
+  for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);
   if (bundle) bundle_ = std::move(*bundle);
@@ -85,6 +99,12 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                                std::make_shared<EnvironmentSystemLocale>(inputs.environment));
   record("settingsPresentation", std::nullopt);
 
+  // The conversation web items of the windows, over the runtime and the account composed above.
+  conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
+      .runtime = runtime, .settings = settings, .accounts = account.access, .locations = &locations_,
+      .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_});
+  record("conversationItems", conversationItems_->degradedReason());
+
   AppModel::RuntimeHomeOwnershipCheck ownership;
   if (vadedHomeURL_) ownership = [home = *vadedHomeURL_] { return isRuntimeHomeHeldElsewhere(home); };
   appModel_ = AppModel::create(
@@ -95,11 +115,13 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
        .conversationHistoryListChanges = std::move(history.listChanges),
        .settingsPresentation = std::move(presentation),
        .corvaneAccounts = std::move(account.access),
-       .corvaneModelCatalog = std::move(catalog)},
+       .corvaneModelCatalog = std::move(catalog),
+       .signInCallbacks = account.authenticator},
       {.clock = &clock_,
        .blockingExecutor = &blocking_,
        .reportAgentRuntimeFailure = [](const VadedAppServerFailure& failure) {
          platform::SystemLog::process().write(runtimeFailureLine(failure));
+         reportAgentRuntimeFailure(failure);
        }});
 }
 
@@ -163,20 +185,25 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
          platform::SystemLog::process().write("agent runtime " + report.operation + ": " + report.code);
        },
        .accessTokenProvider = dependencies.accessTokenProvider,
-       .turnTelemetryStore = makeTurnTelemetryStore()});
+       .turnTelemetryStore = makeTurnTelemetryStore(),
+       .corvaneAccounts = AgentRuntimeBus::CorvaneAccounts{
+           std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())}});
   vadedHomeURL_ = result.vadedHomeURL;
   return std::move(result.service);
 }
 
-std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {
+void ApplicationComposition::openUserDefaults() {
   auto defaults = platform::FileUserDefaults::openForUser(locations_, kUserDefaultsDomain);
   if (!defaults) {
-    // Only the turns' attributes are lost: they are neither kept nor read back this run.
-    platform::SystemLog::process().write("turn telemetry unavailable: the user defaults cannot be opened (" +
-                                         defaults.error().describe() + ")");
-    return nullptr;
+    // Only what is remembered across runs is lost: the turns' attributes and product telemetry's records.
+    platform::SystemLog::process().write("the user defaults cannot be opened (" + defaults.error().describe() + ")");
+    return;
   }
   userDefaults_ = std::move(*defaults);
+}
+
+std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {
+  if (!userDefaults_) return nullptr;
   return std::make_shared<CorvaneTalvoTurnTelemetryStore>(*userDefaults_);
 }
 

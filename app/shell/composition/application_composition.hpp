@@ -22,6 +22,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "app/shell/composition/composed_service.hpp"
+#include "app/shell/composition/conversation_item_composition.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -56,8 +57,12 @@ class ApplicationComposition {
   ApplicationComposition& operator=(const ApplicationComposition&) = delete;
 
   const std::shared_ptr<AppModel>& appModel() const { return appModel_; }
+  // The clock every composed service's deadlines run on.
+  foundation::Clock& clock() { return clock_; }
   // Every composed service in composition order, with the reason of each unavailable one.
   const std::vector<ComposedService>& services() const { return services_; }
+  // What the windows' conversation items are put together with; used on the GLib main context.
+  ConversationItemComposition& conversationItems() { return *conversationItems_; }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
 
@@ -78,6 +83,7 @@ class ApplicationComposition {
   void record(std::string name, std::optional<std::string> unavailableReason);
   AgentRuntimeService composeRuntime(const Inputs& inputs, const CorvaneAccountCompositionResult& account);
   // The store of turn attributes over the user's defaults; none when they cannot be opened.
+  void openUserDefaults();
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
 
   // The settings store blocks its executor for each read or write: a thread of its own.
@@ -92,10 +98,12 @@ class ApplicationComposition {
   platform::ApplicationLocations locations_;
   std::optional<platform::InformationDictionary> bundle_;
   // Outlive every store over them (the runtime's among them, which the model holds).
-  std::unique_ptr<platform::FileUserDefaults> userDefaults_;
+  // The application's one user-defaults file; none when it cannot be opened.
+  std::shared_ptr<platform::FileUserDefaults> userDefaults_;
   std::vector<ComposedService> services_;
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
+  std::unique_ptr<ConversationItemComposition> conversationItems_;
   std::thread runner_;
 };
 

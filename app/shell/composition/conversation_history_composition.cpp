@@ -11,19 +11,23 @@ namespace wayfern {
 
 namespace {
 
-constexpr const char* kAgentWorkspacesFolderName = "AgentWorkspaces";
-
 ConversationHistoryWorkspaceResolver workspaceResolverOf(const platform::ApplicationLocations& locations) {
-  auto applicationSupport = locations.applicationSupport();
-  if (!applicationSupport) {
+  auto root = agentWorkspacesRoot(locations);
+  if (!root) {
     return ConversationHistoryWorkspaceResolver::unavailable(
-        ConversationHistoryWorkspaceResolutionFailure::storageUnavailable(applicationSupport.error()));
+        ConversationHistoryWorkspaceResolutionFailure::storageUnavailable(root.error()));
   }
-  return ConversationHistoryWorkspaceResolver::available(
-      std::make_shared<FileSystemConversationHistoryWorkspaceResolver>(*applicationSupport / kAgentWorkspacesFolderName));
+  return ConversationHistoryWorkspaceResolver::available(std::make_shared<FileSystemConversationHistoryWorkspaceResolver>(*root));
 }
 
 }  // namespace
+
+std::expected<std::filesystem::path, platform::LocationFailure> agentWorkspacesRoot(
+    const platform::ApplicationLocations& locations) {
+  auto applicationSupport = locations.applicationSupport();
+  if (!applicationSupport) return std::unexpected(applicationSupport.error());
+  return *applicationSupport / "AgentWorkspaces";
+}
 
 ConversationHistoryServices composeConversationHistory(const platform::ApplicationLocations& locations,
                                                        const AgentRuntimeService& runtime,

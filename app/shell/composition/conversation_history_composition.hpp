@@ -2,6 +2,8 @@
 // The history services of the application: one workspace resolver on the agent workspaces root, shared
 // by the catalog and the list-change fan-out, both on the composed agent runtime. Neither fails to
 // compose: an unlocatable root or a missing runtime shows in each query's failure instead.
+#include <expected>
+#include <filesystem>
 #include <memory>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -9,6 +11,7 @@
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "platform/location_failure.hpp"
 
 namespace platform {
 class ApplicationLocations;
@@ -25,7 +28,11 @@ struct ConversationHistoryServices {
   std::shared_ptr<ConversationHistoryListChanges> listChanges;
 };
 
-// The resolver's root is <Application Support>/Corvane Talvo/AgentWorkspaces, looked up, not created.
+// <Application Support>/Corvane Talvo/AgentWorkspaces, looked up, not created.
+std::expected<std::filesystem::path, platform::LocationFailure> agentWorkspacesRoot(
+    const platform::ApplicationLocations& locations);
+
+// The resolver's root is the agent workspaces root.
 // Each service runs on a strand of its own made from `executor`; `clock` outlives them.
 ConversationHistoryServices composeConversationHistory(const platform::ApplicationLocations& locations,
                                                        const AgentRuntimeService& runtime,

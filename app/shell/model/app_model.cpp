@@ -30,13 +30,8 @@ boost::asio::awaitable<void> AppModel::start() {
     startCorvaneAccountObservation();
     // The updater, launch at login, the mascot and the global shortcut have no service in this build:
     // their steps find nothing to start.
-    co_await boost::asio::co_spawn(
-        mainExecutor_,
-        [presentation = services_.settingsPresentation]() -> boost::asio::awaitable<void> {
-          presentation->start();
-          co_return;
-        },
-        boost::asio::use_awaitable);
+    co_await boost::asio::co_spawn(mainExecutor_, startSettingsPresentation(services_.settingsPresentation),
+                                   boost::asio::use_awaitable);
     launchAgentRuntime(false);
   });
 }
@@ -70,20 +65,29 @@ boost::asio::awaitable<void> AppModel::observeAgentRuntimeLaunchState(LaunchStat
 }
 
 boost::asio::awaitable<void> AppModel::observeEffectiveLanguage(std::function<void(WayfernLanguage)> observer) {
-  return boost::asio::co_spawn(
-      mainExecutor_,
-      [presentation = services_.settingsPresentation, observer = std::move(observer)]() -> boost::asio::awaitable<void> {
-        observer(presentation->effectiveLanguage());
-        presentation->addChangeObserver(
-            [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
-              const auto current = weakPresentation.lock();
-              if (current && field == WayfernSettingsPresentationField::effectiveLanguage) {
-                observer(current->effectiveLanguage());
-              }
-            });
-        co_return;
-      },
-      boost::asio::use_awaitable);
+  return boost::asio::co_spawn(mainExecutor_,
+                               followEffectiveLanguage(services_.settingsPresentation, std::move(observer)),
+                               boost::asio::use_awaitable);
+}
+
+// Plain coroutines rather than capturing lambda coroutines handed to co_spawn: built with g++ 12, such a
+// lambda released its captured shared pointer once too often, and the settings presentation model was
+// freed while this model still held it (a use after free at exit under AddressSanitizer).
+boost::asio::awaitable<void> AppModel::startSettingsPresentation(
+    std::shared_ptr<WayfernSettingsPresentationModel> presentation) {
+  presentation->start();
+  co_return;
+}
+
+boost::asio::awaitable<void> AppModel::followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
+                                                               std::function<void(WayfernLanguage)> observer) {
+  observer(presentation->effectiveLanguage());
+  presentation->addChangeObserver(
+      [weakPresentation = std::weak_ptr(presentation), observer](WayfernSettingsPresentationField field) {
+        const auto current = weakPresentation.lock();
+        if (current && field == WayfernSettingsPresentationField::effectiveLanguage) observer(current->effectiveLanguage());
+      });
+  co_return;
 }
 
 void AppModel::setAgentRuntimeLaunchState(AgentRuntimeLaunchState state) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -62,6 +63,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
     CorvaneAccountAccess corvaneAccounts{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
     CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
+    // The account's native sign-in, which takes the sign-in links opened while a sign-in runs; present
+    // with the account service.
+    std::shared_ptr<MacOSCorvaneNativeAuthenticator> signInCallbacks = nullptr;
   };
 
   struct Environment {
@@ -91,6 +95,11 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
   // A window became key: a throttled refresh of a signed-in account. Without an account service, or
   // while a refresh runs, the admission is spent and nothing is refreshed.
   boost::asio::awaitable<void> refreshCorvaneAccountOnWindowActivation();
+
+  // URLs the application was asked to open, in their order: while a sign-in runs each goes to the native
+  // sign-in, which takes only its own callback link; otherwise, or without an account, it is dropped.
+  // Returns once each has been handled.
+  boost::asio::awaitable<void> openURLs(std::vector<std::string> urls);
 
   // The handler the latest runtime start installed; none before the first start.
   boost::asio::awaitable<RecoveryRequestHandler> recoveryRequestHandler();
@@ -154,6 +163,9 @@ class AppModel final : public foundation::Actor, public std::enable_shared_from_
                                                                  std::shared_ptr<CorvaneModelCatalogService> service,
                                                                  std::uint64_t taskID);
 
+  static boost::asio::awaitable<void> startSettingsPresentation(std::shared_ptr<WayfernSettingsPresentationModel> presentation);
+  static boost::asio::awaitable<void> followEffectiveLanguage(std::shared_ptr<WayfernSettingsPresentationModel> presentation,
+                                                              std::function<void(WayfernLanguage)> observer);
   static boost::asio::awaitable<void> runRecoveryRequest(std::weak_ptr<AppModel> weak);
   static boost::asio::awaitable<void> runStartTask(std::weak_ptr<AppModel> weak, std::shared_ptr<AgentRuntimeBus> bus,
                                                    bool recovery, std::uint64_t taskID);

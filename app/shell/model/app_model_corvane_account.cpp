@@ -156,6 +156,21 @@ boost::asio::awaitable<void> AppModel::stopCorvaneAccountObservation() {
   });
 }
 
+// Links opened by other programs: the sign-in's callback.
+
+boost::asio::awaitable<void> AppModel::openURLs(std::vector<std::string> urls) {
+  return onStrand([this, urls = std::move(urls)]() -> boost::asio::awaitable<void> {
+    const auto service = services_.corvaneAccounts.service();
+    const auto authenticator = services_.signInCallbacks;
+    if (!service || !authenticator) co_return;
+    for (const auto& url : urls) {
+      // Only while a sign-in attempt runs; the authenticator ignores every link but its own callback.
+      if ((co_await service->state()).kind() != CorvaneAccountState::Case::signingIn) continue;
+      (void)co_await authenticator->handleCallbackURL(url);
+    }
+  });
+}
+
 // Reading and observing the mirrored states.
 
 boost::asio::awaitable<CorvaneAccountState> AppModel::corvaneAccountState() {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/api/macos_corvane_api_client.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
+#include "app/account/native_sign_in/sign_in_page_player.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
@@ -29,6 +31,27 @@ class IgnoredAppearance final : public WayfernAppearanceApplying {
   void applyTheme(WayfernTheme) override {}
 };
 
+// Plays the web sign-in page as the browser would, answering with the callback link, which it hands to
+// the test: the test opens it in the application as the desktop would for another program.
+class SignInLinkCatcher final : public DesktopURLOpening {
+ public:
+  boost::asio::awaitable<bool> openURL(std::string url) override {
+    const bool opened = co_await player_.openURL(std::move(url));
+    link_.set_value(player_.deepLink);
+    co_return opened;
+  }
+  std::string link() {
+    if (linkFuture_.wait_for(20s) != std::future_status::ready) throw std::runtime_error("the sign-in page never opened");
+    return linkFuture_.get();
+  }
+
+ private:
+  testing::SignInPagePlayer player_{testing::SignInPagePlayer::Answer::deepLink,
+                                    stand_ins::AccountServiceStandIn::webBaseURL(), "callback-token-0123456789"};
+  std::promise<std::string> link_;
+  std::future<std::string> linkFuture_ = link_.get_future();
+};
+
 class AppModelTest : public testing::CompositionFixture {
  protected:
   ~AppModelTest() override {
@@ -36,13 +59,15 @@ class AppModelTest : public testing::CompositionFixture {
     bus_.reset();
   }
 
-  // An account service over the account service stand-in, with a credential stored, and the catalog
-  // service over the packaged catalog.
-  void composeAccountAndCatalog() {
+  // An account service over the account service stand-in, with a credential stored unless `signInPage`
+  // is given (a sign-in then opens it), and the catalog service over the packaged catalog.
+  void composeAccountAndCatalog(std::shared_ptr<DesktopURLOpening> signInPage = nullptr) {
     accountService_.emplace();
     auto keychain = std::make_shared<platform::SimulatedKeychain>();
     auto store = std::make_shared<MacOSCorvaneCredentialStore>(keychain, std::string(kCorvaneCredentialProductionAccount));
-    ASSERT_TRUE(store->saveCredential({"stored-access-token", std::nullopt, std::nullopt, std::nullopt}));
+    if (!signInPage) {
+      ASSERT_TRUE(store->saveCredential({"stored-access-token", std::nullopt, std::nullopt, std::nullopt}));
+    }
     MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production();
     identity.webBaseURL = stand_ins::AccountServiceStandIn::webBaseURL();
     auto client = std::make_shared<MacOSCorvaneAPIClient>(io_.get_executor(), identity, "1.0.0",
@@ -52,7 +77,8 @@ class AppModelTest : public testing::CompositionFixture {
         std::make_shared<MacOSCorvaneDeviceIdentifierStore>(keychain, std::string(kCorvaneDeviceIdentifierProductionAccount));
     auto authenticator = std::make_shared<MacOSCorvaneNativeAuthenticator>(
         io_.get_executor(),
-        MacOSCorvaneNativeAuthenticator::Dependencies{identity, client, broker, deviceStore, nullptr, &clock_});
+        MacOSCorvaneNativeAuthenticator::Dependencies{identity, client, broker, deviceStore, signInPage, &clock_});
+    authenticator_ = authenticator;
     accounts_ = {CorvaneAccountService::create(io_.get_executor(), {client, authenticator, broker, deviceStore})};
     catalog_ = CorvaneModelCatalogBootstrap::from(CorvaneServiceEnvironment::production, std::nullopt, std::nullopt,
                                                   resourceRoot())
@@ -88,7 +114,8 @@ class AppModelTest : public testing::CompositionFixture {
          },
          .settingsPresentation = presentation,
          .corvaneAccounts = accounts_,
-         .corvaneModelCatalog = catalog_},
+         .corvaneModelCatalog = catalog_,
+         .signInCallbacks = authenticator_},
         {.clock = &clock_, .blockingExecutor = &blocking_, .reportAgentRuntimeFailure = [this](const VadedAppServerFailure& f) {
            std::lock_guard lock(mutex_);
            reported_.push_back(f);
@@ -130,6 +157,7 @@ class AppModelTest : public testing::CompositionFixture {
   std::optional<stand_ins::AccountServiceStandIn> accountService_;
   CorvaneAccountAccess accounts_{CorvaneAccountCompositionFailure::environmentConfigurationMissing()};
   CorvaneModelCatalogAccess catalog_{CorvaneModelCatalogCompositionFailure::environmentUnavailable};
+  std::shared_ptr<MacOSCorvaneNativeAuthenticator> authenticator_;
   std::shared_ptr<AppModel> model_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -266,6 +294,41 @@ TEST_F(AppModelTest, TheAccountRefreshesAtLaunchThenAtMostOnceEveryTwoSecondsOfW
   await(model_->stopCorvaneAccountObservation());
   EXPECT_EQ(shown.front(), CorvaneAccountState::Case::idle);
   EXPECT_EQ(shown.back(), CorvaneAccountState::Case::ready);
+}
+
+TEST_F(AppModelTest, ASignInLinkOpenedWhileSigningInSignsTheAccountInAndResumesTheStoppedRuntime) {
+  using AccountCase = CorvaneAccountState::Case;
+  const auto signInPage = std::make_shared<SignInLinkCatcher>();
+  composeAccountAndCatalog(signInPage);
+  makeModel();
+  std::vector<AccountCase> shown;
+  await(model_->observeCorvaneAccountState([&](const CorvaneAccountState& state) { shown.push_back(state.kind()); }));
+  await(model_->start());
+  statesUntil(3);
+  const auto accountState = [&] { return await(model_->corvaneAccountState()).kind(); };
+  for (int attempt = 0; attempt < 2'000 && accountState() != AccountCase::signedOut; ++attempt) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(accountState(), AccountCase::signedOut) << "no credential is stored";
+  EXPECT_EQ(await(model_->stopAgentRuntime()), std::nullopt);
+  EXPECT_EQ(statesUntil(5, 3), (std::vector{Launch::stopping, Launch::stopped}));
+
+  // A link opened while nobody signs in is dropped.
+  await(model_->openURLs({"corvane-talvo://auth/native-callback?nonce=00&token=t"}));
+  auto signingIn = launch(accounts_.service()->signIn(CorvaneNativeLoginLocale::english));
+  const std::string link = signInPage->link();
+  // Links are handled in order; the sign-in takes only its own callback.
+  await(model_->openURLs({"https://example.test/elsewhere", link}));
+  ASSERT_EQ(signingIn.wait_for(20s), std::future_status::ready);
+  ASSERT_TRUE(signingIn.get().has_value());
+
+  // The account that appeared resumes the stopped runtime with a recovery start.
+  EXPECT_EQ(statesUntil(7, 5), (std::vector{Launch::starting, Launch::ready}));
+  EXPECT_EQ(accountState(), AccountCase::ready);
+  await(model_->stopCorvaneModelCatalog());
+  await(model_->stopCorvaneAccountObservation());
+  // Signing in did not resume it; the account it ended with did.
+  EXPECT_NE(std::find(shown.begin(), shown.end(), AccountCase::signingIn), shown.end());
 }
 
 }  // namespace

@@ -25,6 +25,17 @@ boost::asio::awaitable<CorvaneAccountState> CorvaneAccountService::state() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<CorvaneAccountState> { co_return self->state_; });
 }
 
+boost::asio::awaitable<CorvaneAccountService::Result<void>> CorvaneAccountService::requireActiveAccount() {
+  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<Result<void>> {
+    // The account a sign-out is ending no longer counts, even before the state says so.
+    if (self->operation_ == CorvaneAccountOperation::signingOut) {
+      co_return std::unexpected(Failure::operationInProgress(CorvaneAccountOperation::signingOut));
+    }
+    if (!self->activeAccount_) co_return std::unexpected(Failure::credential(CorvaneCredentialFailure::unavailable()));
+    co_return Result<void>{};
+  });
+}
+
 void CorvaneAccountService::publish(CorvaneAccountState state) {
   requireOwnStrand();
   state_ = std::move(state);

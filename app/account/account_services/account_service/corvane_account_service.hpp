@@ -21,6 +21,7 @@
 #include "app/account/account_client/corvane_native_login_locale.hpp"
 #include "app/account/account_client/corvane_remote_sign_out_failure.hpp"
 #include "app/account/account_services/corvane_account_operation.hpp"
+#include "app/account/account_services/corvane_account_servicing.hpp"
 #include "app/account/account_services/corvane_account_state.hpp"
 #include "app/account/account_services/corvane_sign_in_cancellation_result.hpp"
 #include "app/account/account_services/observer_sinks.hpp"
@@ -37,7 +38,8 @@ namespace wayfern {
 
 using CorvaneAccountStateStream = ObserverStream<CorvaneAccountState>;
 
-class CorvaneAccountService final : public foundation::Actor,
+class CorvaneAccountService final : public CorvaneAccountServicing,
+                                    public foundation::Actor,
                                     public std::enable_shared_from_this<CorvaneAccountService> {
   struct ConstructionToken {};
 
@@ -70,7 +72,8 @@ class CorvaneAccountService final : public foundation::Actor,
 
   boost::asio::awaitable<Result<CorvaneUserProfile>> signIn(CorvaneNativeLoginLocale locale);
   boost::asio::awaitable<CorvaneSignInCancellationResult> cancelSignIn(CorvaneSignInAttemptID requested);
-  boost::asio::awaitable<Result<CorvaneAccountSnapshot>> refresh();
+  boost::asio::awaitable<Result<CorvaneAccountSnapshot>> refresh() override;
+  boost::asio::awaitable<Result<void>> requireActiveAccount() override;
   // The remote sign-out's failure, none when it succeeded; the local credential is gone either way.
   boost::asio::awaitable<Result<std::optional<CorvaneRemoteSignOutFailure>>> signOut();
 

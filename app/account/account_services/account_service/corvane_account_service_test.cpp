@@ -370,6 +370,33 @@ TEST_F(CorvaneAccountServiceTest, SignOutDropsTheAccountAndReportsTheRemoteOutco
   EXPECT_EQ(states_.back(), State(State::SignedOut{}));
 }
 
+TEST_F(CorvaneAccountServiceTest, AnActiveAccountIsRequiredAndASignOutUnderWayEndsIt) {
+  makeService();
+  const auto noAccount = Failure::credential(CorvaneCredentialFailure::unavailable());
+  EXPECT_EQ(await(service_->requireActiveAccount()).error(), noAccount);
+  signIn();
+  EXPECT_TRUE(await(service_->requireActiveAccount()));
+
+  // A refresh under way keeps the account.
+  accountService_.holdNext(AccountServiceStandIn::kUsagePath);
+  auto refreshing = start(service_->refresh());
+  runUntil([&] { return accountService_.waitUntilHeld(0ms); });
+  EXPECT_EQ(states_.back().kind(), StateCase::refreshing);
+  EXPECT_TRUE(await(service_->requireActiveAccount()));
+  accountService_.releaseHeld();
+  ASSERT_TRUE(await(std::move(refreshing)));
+
+  accountService_.holdNext(AccountServiceStandIn::kLogoutPath);
+  auto signingOut = start(service_->signOut());
+  runUntil([&] { return accountService_.waitUntilHeld(0ms); });
+  EXPECT_EQ(states_.back().kind(), StateCase::signingOut);
+  EXPECT_EQ(await(service_->requireActiveAccount()).error(),
+            Failure::operationInProgress(CorvaneAccountOperation::signingOut));
+  accountService_.releaseHeld();
+  ASSERT_TRUE(await(std::move(signingOut)));
+  EXPECT_EQ(await(service_->requireActiveAccount()).error(), noAccount);
+}
+
 TEST_F(CorvaneAccountServiceTest, ASignInWhoseDetailsFailStillSignsIn) {
   makeService();
   states_.clear();

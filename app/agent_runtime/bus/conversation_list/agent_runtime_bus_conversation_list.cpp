@@ -37,8 +37,8 @@ void AgentRuntimeBus::publishConversationListChange(const AgentRuntimeConversati
   });
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(std::string method,
-                                                                        std::optional<VadedJSONValue> params) {
+boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const std::string& method,
+                                                                        const std::optional<VadedJSONValue>& params) {
   // A fork is recorded on its parent's service before anyone learns of it.
   if (method == "thread/started") co_await inheritForkedThreadModelService(params);
   auto evidence = AgentRuntimeConversationListChangeEvidence::initFromNotification(method, params);

@@ -84,7 +84,17 @@ boost::asio::awaitable<void> AgentRuntimeBus::applyAccessTokenUpdate(CorvaneAcce
 }
 
 boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::ensureAccountCredentialSynchronized() {
-  // Without account access the runtime is never signed in, and without a runtime the send itself
+  if (corvaneAccounts_) {
+    if (const auto* failure = std::get_if<CorvaneAccountCompositionFailure>(&*corvaneAccounts_)) {
+      co_return std::unexpected(AgentRuntimeBusFailure::corvaneAccountsUnavailable(*failure));
+    }
+    // Only whether an account is active counts here; which one is the token's business.
+    const auto service = std::get<std::shared_ptr<CorvaneAccountServicing>>(*corvaneAccounts_);
+    if (auto active = co_await service->requireActiveAccount(); !active) {
+      co_return std::unexpected(AgentRuntimeBusFailure::corvaneAccount(std::move(active.error())));
+    }
+  }
+  // Without a token provider the runtime is never signed in, and without a runtime the send itself
   // reports it: neither has a credential to push.
   if (!accessTokenProvider_ || !runtimeGeneration_) co_return CredentialResult{};
   const auto provider = accessTokenProvider_;
@@ -101,6 +111,24 @@ boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::ensur
     co_return CredentialResult{};
   }
   co_return std::unexpected(AgentRuntimeBusFailure::credentialSynchronizationFailed(synchronized.error().diagnosticCode()));
+}
+
+void AgentRuntimeBus::refreshCorvaneAccountEvidence() {
+  requireOwnStrand();
+  if (corvaneAccountEvidenceRefreshRunning_ || !corvaneAccounts_) return;
+  const auto* service = std::get_if<std::shared_ptr<CorvaneAccountServicing>>(&*corvaneAccounts_);
+  if (!service) return;
+  corvaneAccountEvidenceRefreshRunning_ = true;
+  boost::asio::co_spawn(strand(), runCorvaneAccountEvidenceRefresh(weak_from_this(), *service),
+                        [](const std::exception_ptr&) {});
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::runCorvaneAccountEvidenceRefresh(
+    std::weak_ptr<AgentRuntimeBus> bus, std::shared_ptr<CorvaneAccountServicing> service) {
+  // The account service publishes the outcome to its own observers; a refusal (another account
+  // operation runs) means that operation brings the news instead.
+  (void)co_await service->refresh();
+  if (const auto alive = bus.lock()) alive->corvaneAccountEvidenceRefreshRunning_ = false;
 }
 
 boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::synchronizeAccessTokenCredential(

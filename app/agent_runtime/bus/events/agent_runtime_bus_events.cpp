@@ -1,5 +1,7 @@
 // The bus's event pump: the one consumer of the runtime client's events, handling each to completion
 // before taking the next, so consumers see the runtime's items in the order it sent them.
+#include <deque>
+#include <iterator>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -8,32 +10,52 @@
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
+namespace {
+
+constexpr std::int64_t kEventBatchSize = 64;
+
+}  // namespace
 
 boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
     auto& sidecar = self->supervisor_->sidecar();
+    // Events that piled up in the client's queue are taken together, so its reader is woken once per
+    // batch rather than once per event; they are still handled one at a time, in order.
+    std::deque<VadedClientEvent> taken;
+    bool followsNotification = false;
     for (;;) {
       if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
         if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(std::nullopt);
         co_return;
       }
-      const auto queue = co_await sidecar.eventQueue();
-      if (!queue) {
-        if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(VadedClientFailure::notConnected());
-        co_return;
-      }
-      auto next = co_await queue->next();
-      if (!next || !*next) {
-        if (!self->isStopping_) {
-          // Named first: g++ 12 destroys a temporary of a conditional expression inside a co_await twice.
-          auto failure = next ? std::nullopt : std::optional<VadedClientFailure>(next.error());
-          co_await self->tearDownAfterEventStreamEnd(std::move(failure));
+      // Within a run of notifications the process is not asked again: it hands out the same queue
+      // until that ends. After any other event it is, as for an event taken alone, which also gives
+      // the work that event set off (a tool call's task, a reply) its turns before the next event.
+      if (taken.empty() || !followsNotification) {
+        const auto queue = co_await sidecar.eventQueue();
+        if (!queue) {
+          if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(VadedClientFailure::notConnected());
+          co_return;
         }
-        co_return;
+        if (taken.empty()) {
+          auto next = co_await queue->nextBatch(kEventBatchSize);
+          if (!next || !*next) {
+            if (!self->isStopping_) {
+              // Named first: g++ 12 destroys a temporary of a conditional expression inside a co_await twice.
+              auto failure = next ? std::nullopt : std::optional<VadedClientFailure>(next.error());
+              co_await self->tearDownAfterEventStreamEnd(std::move(failure));
+            }
+            co_return;
+          }
+          taken.assign(std::make_move_iterator((*next)->begin()), std::make_move_iterator((*next)->end()));
+        }
       }
       // A stop took over while the event was on its way: it is dropped.
       if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return;
-      co_await self->handleClientEvent(std::move(**next));
+      auto event = std::move(taken.front());
+      taken.pop_front();
+      followsNotification = event.kind() == VadedClientEvent::Case::notification;
+      co_await self->handleClientEvent(std::move(event));
     }
   });
 }
@@ -57,7 +79,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
   notification.params = co_await attachNotificationTelemetry(notification.method, std::move(notification.params));
   reportRuntimeNotification(notification.method, notification.params);
-  co_await publishThreadNotification(notification.method, notification.params);
+  if (mayChangeConversationList(notification.method)) {
+    co_await publishThreadNotification(notification.method, notification.params);
+  }
   if (notification.method == "skills/changed") {
     discardAllPrewarmedThreads();
     // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
@@ -71,14 +95,12 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
     co_await handleServerRequestResolved(std::move(notification.params));
     co_return;
   }
-  auto delivery = AgentRuntimeDelivery::notification(notification.method, notification.params);
-  co_await routeThreadNotification(std::move(delivery), notification.method, notification.params);
+  co_await routeThreadNotification(std::move(notification.method), std::move(notification.params));
 }
 
 // Consumers see a notification only once the bus's own bookkeeping has taken it in.
-boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(AgentRuntimeDelivery delivery,
-                                                                      const std::string& method,
-                                                                      const std::optional<VadedJSONValue>& params) {
+boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::string method,
+                                                                      std::optional<VadedJSONValue> params) {
   auto scope = notificationDeliveryScope(method, params);
   if (!scope) {
     co_await deliverToScope(AgentRuntimeDelivery::routingFailure(std::move(scope.error()), false), std::nullopt);
@@ -87,11 +109,16 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(AgentRunti
   const auto threadID = scope->threadID();
   if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
   trackContextCompactionItem(method, params, threadID);
-  if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
-    delivery = AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::invalidTurnLifecycle(method, std::move(*failure)),
-                                                    false);
+  if (isTurnLifecycleMethod(method)) {
+    if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
+      co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
+                                  AgentRuntimeRoutingFailure::invalidTurnLifecycle(method, std::move(*failure)), false),
+                              threadID);
+      co_return;
+    }
   }
-  co_await deliverToScope(std::move(delivery), threadID);
+  // The notification itself goes to the consumers: nothing of the bus reads it any more.
+  co_await deliverToScope(AgentRuntimeDelivery::notification(std::move(method), std::move(params)), threadID);
 }
 
 // Settles a request that was given up while it may have run: its pending command ends and the slot

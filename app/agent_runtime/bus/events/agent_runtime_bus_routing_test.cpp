@@ -2,7 +2,10 @@
 // or a new launch does to consumers, against the stand-in runtime over real pipes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_tools/image_generation/macos_image_generation_reference_authorization_store.hpp"
@@ -157,6 +160,31 @@ TEST_F(AgentRuntimeBusRoutingTest, TheTurnLifecycleSettlesTheRouteAndRefusesWhat
   EXPECT_FALSE(route.activeVisionServiceSelection);
   EXPECT_FALSE(images_->turnReferences(thread_, turnA)) << "the completed turn's images stay authorised";
   EXPECT_EQ(reportsOf("runtime_routing"), 3u);
+}
+
+TEST_F(AgentRuntimeBusRoutingTest, ACompletionWithoutARouteCountsOnceAndAnExhaustedRevisionRefusesIt) {
+  compose("{\"rules\": [{\"on\": \"request\", \"method\": \"config/read\", \"times\": 1, \"do\": [" +
+          turnNotification("turn/completed", "turn-A", "completed") + ", {\"op\": \"respond\"}]}," +
+          "{\"on\": \"request\", \"method\": \"config/read\", \"times\": 1, \"do\": [" +
+          turnNotification("turn/completed", "turn-B", "completed") + ", {\"op\": \"respond\"}]}]}");
+  const auto identity = start();
+  const AgentRuntimeGeneration generation{identity.instanceID};
+  const auto observer = observeTurns();
+  const auto turnA = AgentTurnID::initValidatingAppServerValue("turn-A").value();
+  // No route: the completion is counted on a fresh one, which nothing keeps.
+  trigger();
+  EXPECT_EQ(evidence(observer, 2),
+            (std::vector<TurnEvidence>{TurnEvidence::generationAvailable(generation),
+                                       TurnEvidence::turnCompleted({generation, thread_, turnA,
+                                                                    AgentRuntimeTurnTerminalStatus::completed, 1})}));
+  EXPECT_EQ(await(testing::AgentRuntimeBusRouteAccess::threadRouteCount(bus_)), 0u);
+
+  const auto thread = openChannel(AgentRuntimeDeliveryScope::thread(thread_));
+  await(testing::AgentRuntimeBusRouteAccess::exhaustTurnLifecycleRevision(bus_, thread_));
+  trigger();
+  EXPECT_EQ(received(thread), invalidLifecycle("turn/completed",
+                                               AgentRuntimeTurnLifecycleFailure::lifecycleRevisionExhausted(thread_)));
+  EXPECT_EQ(await(bus_->turnLifecycleSnapshot(thread_)).lifecycleRevision, std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST_F(AgentRuntimeBusRoutingTest, AStartedTurnTakesItsPendingSelectionOrTheBusDefault) {

@@ -4,6 +4,11 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeBusFailure, Payload);
+
+AgentRuntimeBusFailure::AgentRuntimeBusFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
 AgentRuntimeBusFailure AgentRuntimeBusFailure::corvaneAccountsUnavailable(CorvaneAccountCompositionFailure failure) {
   return {Case::corvaneAccountsUnavailable, std::move(failure)};
 }

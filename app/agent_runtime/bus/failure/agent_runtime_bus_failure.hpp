@@ -23,6 +23,7 @@
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "app/conversation/account_model_bridge/conversation_model_service_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -170,11 +171,10 @@ class AgentRuntimeBusFailure {
   // True when the runtime may already have applied the request.
   bool requestMayHaveExecuted() const;
 
-  friend bool operator==(const AgentRuntimeBusFailure&, const AgentRuntimeBusFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeBusFailure, Payload);
 
  private:
-  AgentRuntimeBusFailure(Case kind, Payload payload = std::monostate{})
-      : kind_(kind), payload_(std::move(payload)) {}
+  AgentRuntimeBusFailure(Case kind, Payload payload = std::monostate{});
   Case kind_;
   Payload payload_;
 };

@@ -17,6 +17,11 @@ AgentRuntimeBus::Dependencies checked(AgentRuntimeBus::Dependencies dependencies
   if (!dependencies.dynamicToolDispatcher != dependencies.dynamicToolSpecs.empty()) {
     foundation::contractViolation("the runtime bus needs tool descriptions exactly when it has a tool dispatcher");
   }
+  if (const auto* accounts = dependencies.corvaneAccounts ? &*dependencies.corvaneAccounts : nullptr;
+      accounts && std::holds_alternative<std::shared_ptr<CorvaneAccountServicing>>(*accounts) &&
+      !std::get<std::shared_ptr<CorvaneAccountServicing>>(*accounts)) {
+    foundation::contractViolation("the runtime bus's available account services have no account service");
+  }
   return dependencies;
 }
 
@@ -38,6 +43,7 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       reportError_(std::move(dependencies.reportError)),
       commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)),
       accessTokenProvider_(std::move(dependencies.accessTokenProvider)),
+      corvaneAccounts_(std::move(dependencies.corvaneAccounts)),
       modelServices_(std::move(dependencies.modelServices)),
       turnTelemetryStore_(std::move(dependencies.turnTelemetryStore)),
       submissionProvenanceStore_(dependencies.submissionProvenanceStore

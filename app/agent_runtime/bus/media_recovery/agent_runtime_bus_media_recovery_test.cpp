@@ -22,8 +22,9 @@ using testing::threadOneTurnAction;
 
 class AgentRuntimeBusMediaRecoveryTest : public testing::ThreadCommandFixture {
  protected:
-  void composeRecovering(const std::string& rules) {
-    foundation::testing::writeTestFile(directory_.path() / "records" / "thread-1.json", "\"corvane\"");
+  void composeRecovering(const std::string& rules, std::string_view threadService = "corvane") {
+    foundation::testing::writeTestFile(directory_.path() / "records" / "thread-1.json",
+                                       "\"" + std::string(threadService) + "\"");
     compose(R"({"rules": [)" + rules + "]}", [this](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.accessTokenProvider = broker_;
       dependencies.conversationModelServices = records_;
@@ -78,6 +79,18 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, ARefusedTurnIsCompactedAndContinuedOnce
   const auto after = routeOnce([](const auto& route) { return !route.mediaRecovery; });
   EXPECT_EQ(after.mediaContinuationTurnID, AgentTurnID::initValidatingAppServerValue("turn-k").value());
   EXPECT_FALSE(after.lateCompactCleanup);
+}
+
+TEST_F(AgentRuntimeBusMediaRecoveryTest, ARefusedTurnOfAVodiDUDThreadIsNotRecovered) {
+  composeRecovering(testing::mediaRefusedTurnRule("turn-f") + "," + std::string(testing::kThreadOneIdleRules) + "," +
+                        testing::compactionRule(),
+                    "vodidud");
+  sendRefusedTurn();
+  const auto after = routeOnce([](const auto& route) { return route.lastTurnCompletion.has_value(); });
+  EXPECT_EQ(after.lastTurnCompletion->turnID.rawValue(), "turn-f");
+  EXPECT_FALSE(after.mediaRecovery);
+  EXPECT_TRUE(relay_->log().empty());
+  EXPECT_EQ(standInReceivedCount("thread/compact/start"), 0);
 }
 
 TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserMessageDuringTheRecoveryMakesItGiveWay) {

@@ -94,11 +94,14 @@ boost::asio::awaitable<void> AgentRuntimeBus::deliverToScope(AgentRuntimeDeliver
       routing && !routing->replayed) {
     reportRoutingFailure(routing->failure, threadID);
   }
+  // A snapshot, as deliveries may drop channels; the last one takes the item itself, not a copy.
   std::vector<Channel> matching;
   for (const auto& [id, channel] : channels_) {
     if (channel->scope().threadID() == threadID) matching.push_back(channel);
   }
-  for (const auto& channel : matching) co_await deliverToChannel(delivery, channel);
+  if (matching.empty()) co_return;
+  for (std::size_t index = 0; index + 1 < matching.size(); ++index) co_await deliverToChannel(delivery, matching[index]);
+  co_await deliverToChannel(std::move(delivery), matching.back());
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure) {

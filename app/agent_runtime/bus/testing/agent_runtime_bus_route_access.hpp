@@ -1,7 +1,10 @@
 #pragma once
 // Plants route state that only a later subsystem creates in a running application: the media
-// recovery of a thread, which turn requests must respect. And counts the routes the bus keeps.
+// recovery of a thread, which turn requests must respect; a lifecycle revision at its end. And counts
+// the routes the bus keeps.
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -18,6 +21,17 @@ class AgentRuntimeBusRouteAccess {
                             recovery = std::move(recovery)]() -> boost::asio::awaitable<void> {
       auto route = bus->threadRoute(threadID);
       route.mediaRecovery = recovery;
+      bus->commitThreadRoute(std::move(route));
+      co_return;
+    });
+  }
+
+  // The thread route has counted as many completions as it can; it stays only while something uses it.
+  static boost::asio::awaitable<void> exhaustTurnLifecycleRevision(std::shared_ptr<AgentRuntimeBus> bus, ThreadID threadID) {
+    const auto* actor = bus.get();
+    return actor->onStrand([bus = std::move(bus), threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
+      auto route = bus->threadRoute(threadID);
+      route.turnLifecycleRevision = std::numeric_limits<std::uint64_t>::max();
       bus->commitThreadRoute(std::move(route));
       co_return;
     });

@@ -3,20 +3,21 @@
 // authoriser, end the turn's tool calls and reach the lifecycle observers. An invalid one changes
 // nothing and is answered with why.
 //
-// A turn the maker's service refused for its media starts a media recovery. The account and VodiDUD
-// follow-ups of business errors come with the subsystems that own them.
+// A turn the maker's service refused for its media starts a media recovery; one it refused for an
+// account reason refreshes the account, and a VodiDUD credential the upstream rejected goes to the
+// VodiDUD model service.
 #include <limits>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/media_recovery/media_budget_rejection.hpp"
+#include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_params.hpp"
 
 namespace wayfern {
 namespace {
 
 constexpr std::string_view kTurnStartedMethod = "turn/started";
-constexpr std::string_view kTurnCompletedMethod = "turn/completed";
 
 AgentRuntimeCorvaneBusinessErrorObservation::Service errorServiceOf(std::optional<ModelService> service) {
   using Service = AgentRuntimeCorvaneBusinessErrorObservation::Service;
@@ -29,7 +30,7 @@ AgentRuntimeCorvaneBusinessErrorObservation::Service errorServiceOf(std::optiona
 boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnLifecycleNotification(
     const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID) {
   requireOwnStrand();
-  if (method != kTurnStartedMethod && method != kTurnCompletedMethod) co_return std::nullopt;
+  if (!isTurnLifecycleMethod(method)) co_return std::nullopt;
   auto turn = turnLifecycleParams(params, threadID, runtimeGeneration_);
   if (!turn) co_return std::move(turn.error());
   if (!runtimeGeneration_) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
@@ -37,9 +38,16 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (method == kTurnStartedMethod) {
     co_return co_await handleTurnStarted(*threadID, std::move(turn->turnID), std::move(turn->status), generation);
   }
-  const bool refusedForMedia = params && isMediaBudgetRejection(*params);
+  using Observation = AgentRuntimeCorvaneBusinessErrorObservation;
+  // Each reading applies only to a turn of its service, which the route knows; the readings need the
+  // notification, which the completion handler does not keep.
+  TurnFailureEvidence failure{
+      .refusedForMedia = params && isMediaBudgetRejection(*params),
+      .corvaneAccountRefusal = Observation::observeTurnFailure(method, params, Observation::Service::corvane),
+      .rejectedVodiDUDCredential =
+          Observation::rejectedVodiDUDCredentialRevision(method, params, Observation::Service::vodidud)};
   co_return co_await handleTurnCompleted(*threadID, std::move(turn->turnID), std::move(turn->status), generation,
-                                         refusedForMedia);
+                                         std::move(failure));
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnStarted(
@@ -64,7 +72,8 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnCompleted(
-    ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation, bool refusedForMedia) {
+    ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation,
+    TurnFailureEvidence failure) {
   const auto terminal = agentRuntimeTurnTerminalStatusFromWire(status);
   if (!terminal) co_return AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal(std::move(status));
   auto route = threadRoute(threadID);
@@ -79,11 +88,18 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (route.turnLifecycleRevision == std::numeric_limits<std::uint64_t>::max()) {
     co_return AgentRuntimeTurnLifecycleFailure::lifecycleRevisionExhausted(std::move(threadID));
   }
+  // The follow-ups of a failure apply once, to the active turn's first completion.
+  using Service = AgentRuntimeCorvaneBusinessErrorObservation::Service;
+  const bool firstCompletionOfActiveTurn =
+      route.activeTurnID == turnID && (!route.lastTurnCompletion || route.lastTurnCompletion->turnID != turnID);
+  const bool refreshAccount = firstCompletionOfActiveTurn && failure.corvaneAccountRefusal &&
+                              route.activeErrorService == Service::corvane;
+  const auto rejectedCredential = firstCompletionOfActiveTurn && route.activeErrorService == Service::vodidud
+                                      ? failure.rejectedVodiDUDCredential
+                                      : std::nullopt;
   // Each refused user turn gets one recovery; the recovery's own continuation gets none.
-  const bool recoverMedia = refusedForMedia && *terminal == AgentRuntimeTurnTerminalStatus::failed &&
-                            route.activeTurnID == turnID &&
-                            (!route.lastTurnCompletion || route.lastTurnCompletion->turnID != turnID) &&
-                            route.activeErrorService == AgentRuntimeCorvaneBusinessErrorObservation::Service::corvane &&
+  const bool recoverMedia = failure.refusedForMedia && *terminal == AgentRuntimeTurnTerminalStatus::failed &&
+                            firstCompletionOfActiveTurn && route.activeErrorService == Service::corvane &&
                             route.mediaContinuationTurnID != turnID;
   route.activeTurnDeliveryLease = false;
   route.activeTurnID.reset();
@@ -107,6 +123,8 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
 
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
   if (runtimeGeneration_ == generation) turnSubmissionProvenanceLedger_.recordTurnCompleted({generation, threadID, turnID});
+  if (rejectedCredential && modelServices_) co_await modelServices_->handleAuthenticationRejection(*rejectedCredential);
+  if (refreshAccount) refreshCorvaneAccountEvidence();
   if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseTurn(generation, threadID, turnID);
   publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));
   if (recoverMedia) beginMediaRecovery(completion);

@@ -181,6 +181,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .dynamicToolDispatcher = std::make_shared<AgentRuntimeCompositeDynamicToolDispatcher>(std::move(tools.dispatchers)),
        .dynamicToolSpecs = std::move(tools.descriptions),
        .accessTokenProvider = std::move(inputs.accessTokenProvider),
+       .corvaneAccounts = std::move(inputs.corvaneAccounts),
        .modelServices = std::move(modelServices),
        .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
        .conversationModelServices = std::move(modelServiceRecords),

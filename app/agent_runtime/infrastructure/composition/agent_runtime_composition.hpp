@@ -66,6 +66,8 @@ struct AgentRuntimeCompositionInputs {
   std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;
   // The process's one store of turn attributes; none: nothing is recorded or read back.
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = nullptr;
+  // The account services model work is checked against; none: no check (a runtime without accounts).
+  std::optional<AgentRuntimeBus::CorvaneAccounts> corvaneAccounts = std::nullopt;
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);

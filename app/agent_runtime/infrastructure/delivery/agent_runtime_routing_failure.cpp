@@ -2,6 +2,11 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeRoutingFailure, Payload);
+
+AgentRuntimeRoutingFailure::AgentRuntimeRoutingFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
 AgentRuntimeRoutingFailure AgentRuntimeRoutingFailure::emptyThreadIdentifier(std::string method) {
   return AgentRuntimeRoutingFailure(Case::emptyThreadIdentifier, Method{std::move(method)});
 }

@@ -14,6 +14,7 @@
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -89,10 +90,10 @@ class AgentRuntimeRoutingFailure {
   // failure concerns the thread when its answer was unusable or the request may have run.
   bool affectsThread() const;
 
-  friend bool operator==(const AgentRuntimeRoutingFailure&, const AgentRuntimeRoutingFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeRoutingFailure, Payload);
 
  private:
-  AgentRuntimeRoutingFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  AgentRuntimeRoutingFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };

@@ -1,144 +1,19 @@
-// The conversation window over the real history catalog and bus, whose child is the stand-in runtime
-// answering "thread/list" with scripted pages over real pipes; GTK runs in this thread under Xvfb.
-#include "app/conversation/window/conversation_window_view.hpp"
-
-#include <gtk/gtk.h>
-#include <gtest/gtest.h>
-
-#include <fmt/format.h>
-
-#include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
-#include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
-#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
-#include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
+// The conversation window: paging, opening a thread in its page, the search debounce, the runtime not
+// ready, a failed load's retry and closing.
+#include "app/conversation/window/gtk_tests/conversation_window_fixture.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ConversationWindowViewTest;
+using testing::containsLabel;
+using testing::kEmptyListRule;
 using testing::runMainLoopFor;
 using testing::runMainLoopUntil;
-using foundation::testing::readTestFile;
-using foundation::testing::writeTestFile;
+using testing::windowPageRule;
 
-std::string windowThreadRecord(int index) {
-  return fmt::format(R"({{"id": "thread-{0}", "cwd": "/home/user", "name": "Thread {0}", "preview": "p{0}", "recencyAt": {1}, "status": {{"type": "idle"}}}})",
-                     index, 100'000 - index);
-}
-
-// Answers the next "thread/list" once with threads [from, to) and the cursor.
-std::string windowPageRule(int from, int to, std::optional<std::string> cursor) {
-  std::string data;
-  for (int index = from; index < to; ++index) data += (data.empty() ? "" : ",") + windowThreadRecord(index);
-  return fmt::format(R"({{"on": "request", "method": "thread/list", "times": 1, "do": [{{"op": "respond", "result": {{"data": [{}], "nextCursor": {}}}}}]}})",
-                     data, cursor ? "\"" + *cursor + "\"" : "null");
-}
-
-// Every later "thread/list": no threads.
-constexpr const char* kEmptyListRule =
-    R"({"on": "request", "method": "thread/list", "do": [{"op": "respond", "result": {"data": [], "nextCursor": null}}]})";
-
-// The page reports its document ready to the bridge once loaded.
-constexpr const char* kWindowPageHTML = R"(<!doctype html><html><head><meta charset="utf-8">
-<script src="WayfernConversation.js"></script></head><body>conversation</body></html>)";
-constexpr const char* kWindowPageScript = R"(
-window.addEventListener('load', () => window.webkit.messageHandlers.wayfernConversation.postMessage(
-  {kind: 'documentReady', generation: window.WayfernDocumentGeneration}));
-)";
-
-bool containsLabel(GtkWidget* widget, const std::string& text) {
-  if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget) && text == gtk_label_get_text(GTK_LABEL(widget))) return true;
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-    if (containsLabel(child, text)) return true;
-  }
-  return false;
-}
-
-class ConversationWindowViewTest : public testing::RunningBusFixture {
- protected:
-  ConversationWindowViewTest() {
-    testing::startGtkOnce();
-    writeTestFile(directory_.path() / "Resources" / "WayfernConversation.html", kWindowPageHTML);
-    writeTestFile(directory_.path() / "Resources" / "WayfernConversation.js", kWindowPageScript);
-    testing::writeConversationWebChunks(directory_.path() / "Resources", testing::ConversationWebChunks{});
-  }
-
-  ~ConversationWindowViewTest() override {
-    if (window_) gtk_window_destroy(window_);
-    view_.reset();
-    runMainLoopFor(50ms);
-  }
-
-  void openWindow(const std::vector<std::string>& rules) {
-    std::string joined;
-    for (const auto& rule : rules) joined += (joined.empty() ? "" : ",") + rule;
-    compose("{\"rules\": [" + joined + "]}");
-    identity_ = start();
-    std::filesystem::create_directories(directory_.path() / "AgentWorkspaces");
-    auto catalog = std::make_shared<ConversationHistoryCatalog>(
-        io_.get_executor(),
-        ConversationHistoryCatalogLoader(bus_,
-                                         ConversationHistoryWorkspaceResolver::available(
-                                             std::make_shared<FileSystemConversationHistoryWorkspaceResolver>(
-                                                 directory_.path() / "AgentWorkspaces")),
-                                         clock_));
-    model_ = std::make_shared<ConversationHistoryListModel>(io_.get_executor(), catalog);
-    model_->addObserver([this] {
-      if (model_->state() == ConversationHistoryListModel::State::loading) loadsStarted_.push_back(std::chrono::steady_clock::now());
-    });
-    view_ = std::make_unique<ConversationWindowView>(ConversationWindowView::Dependencies{
-        .model = model_,
-        .runtime = AgentRuntimeService{bus_},
-        .runtimeExecutor = io_.get_executor(),
-        .recoveryHandler = {},
-        .makeConversation = [this](const ConversationHistorySummary& summary) -> std::shared_ptr<ConversationWebItem> {
-          if (!makesConversations_) return nullptr;
-          auto item = ConversationWebItem::make({directory_.path() / "Resources", summary.id.rawValue(), std::nullopt,
-                                                 [] { return WayfernLanguage::english; },
-                                                 std::make_shared<MacOSConversationExternalURLOpener>(), nullptr});
-          item->setBridgeMessageHandler([this](const foundation::Json& body) { pageMessages_.push_back(body); });
-          return item;
-        },
-        .openHome = {},
-        .titleChanged = [this](const std::string& title) { titles_.push_back(title); }});
-    view_->setLaunchState(AgentRuntimeLaunchState::ready(identity_));
-    window_ = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_default_size(window_, 1080, 620);
-    gtk_window_set_child(window_, view_->widget());
-    gtk_window_present(window_);
-  }
-
-  GListModel* rows() const { return G_LIST_MODEL(gtk_list_view_get_model(GTK_LIST_VIEW(view_->historyList().listView()))); }
-  unsigned rowCount() const { return g_list_model_get_n_items(rows()); }
-
-  std::vector<VadedJSONValue> listRequests() const {
-    std::vector<VadedJSONValue> params;
-    if (!std::filesystem::exists(standInFile("received.jsonl"))) return params;
-    std::istringstream lines(readTestFile(standInFile("received.jsonl")));
-    for (std::string line; std::getline(lines, line);) {
-      auto message = foundation::readJson(line);
-      if (message && message->findString("method") && *message->findString("method") == "thread/list") {
-        params.push_back(*message->find("params"));
-      }
-    }
-    return params;
-  }
-
-  VadedAppServerProcessIdentity identity_{};
-  std::shared_ptr<ConversationHistoryListModel> model_;
-  std::unique_ptr<ConversationWindowView> view_;
-  GtkWindow* window_ = nullptr;
-  std::vector<std::string> titles_;
-  std::vector<foundation::Json> pageMessages_;
-  std::vector<std::chrono::steady_clock::time_point> loadsStarted_;
-  bool makesConversations_ = true;
-};
-
-// Disabled while a fault is found: since the window was merged with the rest of the application, the
-// history's state overlay stays visible over the first page of rows and asking for the next page never
-// brings it (the model stays ready with fifty threads and one "thread/list" request).
-TEST_F(ConversationWindowViewTest, DISABLED_TheHistoryShowsThreadsPageByPageAndOpeningOneResumesItInThePage) {
+TEST_F(ConversationWindowViewTest, TheHistoryShowsThreadsPageByPageAndOpeningOneResumesItInThePage) {
   openWindow({windowPageRule(0, 50, "c1"), windowPageRule(50, 53, std::nullopt)});
   ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 50; }));
   EXPECT_EQ(rowCount(), 51u) << "fifty threads and the footer";
@@ -211,9 +86,7 @@ TEST_F(ConversationWindowViewTest, WithTheRuntimeNotReadyNothingLoadsUntilItBeco
   EXPECT_EQ(listRequests().size(), 1u);
 }
 
-// Disabled while a fault is found: in the merged tree this test crashes (segmentation fault) about one run
-// in six when run after the others of this program; it did not crash alone or under a debugger.
-TEST_F(ConversationWindowViewTest, DISABLED_AFailedLoadOffersARetryThatLoadsAtOnceAndClosingClearsTheHistory) {
+TEST_F(ConversationWindowViewTest, AFailedLoadOffersARetryThatLoadsAtOnceAndClosingClearsTheHistory) {
   openWindow({R"({"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "down"}}]})",
               windowPageRule(0, 2, std::nullopt)});
   makesConversations_ = false;  // this test closes the window with a thread selected, without its page

@@ -51,23 +51,35 @@ ConversationWindowHeaderBar::ConversationWindowHeaderBar(Actions actions) : acti
                      if (self->actions_.reportProblem) self->actions_.reportProblem();
                    }),
                    this);
-  for (GtkWidget* part : {iconButton_, title_, spacer, reportButton_}) gtk_box_append(GTK_BOX(row), part);
+  archiveButton_ = makeHeaderButton("package-x-generic-symbolic", conversationWindowText("home.history.archive"));
+  g_signal_connect(archiveButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                     auto* self = static_cast<ConversationWindowHeaderBar*>(data);
+                     logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::archiveThread, Surface::conversation);
+                     if (self->actions_.archive) self->actions_.archive();
+                   }),
+                   this);
+  for (GtkWidget* part : {iconButton_, title_, spacer, reportButton_, archiveButton_}) gtk_box_append(GTK_BOX(row), part);
 
   // The bar's empty part moves the window, from the first click on.
   root_ = gtk_window_handle_new();
   g_object_ref_sink(root_);
   gtk_widget_add_css_class(root_, "conversation-header-bar");
   gtk_window_handle_set_child(GTK_WINDOW_HANDLE(root_), row);
-  show(nullptr, false);
+  show(nullptr, false, false);
 }
 
 ConversationWindowHeaderBar::~ConversationWindowHeaderBar() { g_object_unref(root_); }
 
-void ConversationWindowHeaderBar::show(const ConversationHistorySummary* selected, bool conversationOpen) {
+void ConversationWindowHeaderBar::show(const ConversationHistorySummary* selected, bool conversationOpen,
+                                       bool operationPending) {
   gtk_widget_set_visible(iconButton_, selected != nullptr);
   gtk_label_set_text(GTK_LABEL(title_),
                      selected ? displayTitle(*selected).c_str() : conversationWindowText("home.history.title").c_str());
   gtk_widget_set_sensitive(reportButton_, conversationOpen && actions_.reportProblem != nullptr);
+  gtk_widget_set_visible(archiveButton_, selected != nullptr);
+  // A running thread cannot be archived, nor one with an operation in flight.
+  gtk_widget_set_sensitive(archiveButton_, selected && selected->status.kind() != ConversationHistoryThreadStatus::Case::active &&
+                                               !operationPending);
 }
 
 }  // namespace wayfern

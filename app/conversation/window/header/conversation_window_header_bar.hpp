@@ -1,7 +1,7 @@
 #pragma once
 // The bar above the conversation in the conversation window: the selected thread's application icon
-// (which opens the home window) and title, or the history heading without a selection, and the report
-// button. Its empty part drags the window, which has no title bar of its own. Main context only.
+// (which opens the home window) and title, or the history heading without a selection, the report
+// button and, with a selection, the archive button. Its empty part drags the window, which has no title bar of its own. Main context only.
 #include <functional>
 #include <optional>
 
@@ -20,6 +20,8 @@ class ConversationWindowHeaderBar {
     std::function<void()> openHome;
     // Asks the open conversation to present its problem report; none: the button stays disabled.
     std::function<void()> reportProblem;
+    // Asks to archive the selected thread (the window confirms first).
+    std::function<void()> archive;
   };
 
   explicit ConversationWindowHeaderBar(Actions actions);
@@ -28,12 +30,14 @@ class ConversationWindowHeaderBar {
   ConversationWindowHeaderBar& operator=(const ConversationWindowHeaderBar&) = delete;
 
   GtkWidget* widget() const { return root_; }
-  // The selected thread's summary (none without a selection) and whether a conversation is open.
-  void show(const ConversationHistorySummary* selected, bool conversationOpen);
+  // The selected thread's summary (none without a selection), whether a conversation is open and
+  // whether an archive or restore of the selected thread is pending.
+  void show(const ConversationHistorySummary* selected, bool conversationOpen, bool operationPending);
 
   GtkWidget* titleLabel() const { return title_; }
   GtkWidget* iconButton() const { return iconButton_; }
   GtkWidget* reportButton() const { return reportButton_; }
+  GtkWidget* archiveButton() const { return archiveButton_; }
 
  private:
   Actions actions_;
@@ -41,6 +45,7 @@ class ConversationWindowHeaderBar {
   GtkWidget* iconButton_ = nullptr;
   GtkWidget* title_ = nullptr;
   GtkWidget* reportButton_ = nullptr;
+  GtkWidget* archiveButton_ = nullptr;
 };
 
 }  // namespace wayfern

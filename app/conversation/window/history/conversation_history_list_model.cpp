@@ -3,6 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/text/white_space.hpp"
 #include "platform/main_loop/main_context.hpp"
@@ -20,8 +22,9 @@ std::optional<std::string> historyTermOf(std::string_view searchTerm) {
 }  // namespace
 
 ConversationHistoryListModel::ConversationHistoryListModel(boost::asio::any_io_executor executor,
-                                                           std::shared_ptr<ConversationHistoryCatalog> catalog)
-    : executor_(std::move(executor)), catalog_(std::move(catalog)) {
+                                                           std::shared_ptr<ConversationHistoryCatalog> catalog,
+                                                           HomeThreadManagementService management)
+    : executor_(std::move(executor)), catalog_(std::move(catalog)), management_(std::move(management)) {
   if (!catalog_) foundation::contractViolation("ConversationHistoryListModel needs a history catalog");
 }
 
@@ -111,6 +114,73 @@ void ConversationHistoryListModel::closeHistory() {
   isLoadingMore_ = false;
   selectedThreadID_.reset();
   activeTerm_.reset();
+  notify();
+}
+
+void ConversationHistoryListModel::archiveHistoryThread(const ConversationHistorySummary& summary,
+                                                        std::string_view searchTerm, std::function<void(bool)> done) {
+  const auto listed = std::ranges::any_of(threads_, [&](const auto& row) { return row.id == summary.id; });
+  std::optional<HomeThreadManagementFailure> refused;
+  if (!listed) {
+    refused = HomeThreadManagementFailure::selectionStale();
+  } else if (summary.status.kind() == ConversationHistoryThreadStatus::Case::active) {
+    refused = HomeThreadManagementFailure::activeThreadCannotBeArchived();
+  }
+  if (refused) {
+    threadOperationFailure_ = std::move(refused);
+    notify();
+    if (done) done(false);
+    return;
+  }
+  const auto threadID = summary.id.rawValue();
+  if (!pendingArchives_.insert(threadID).second) {
+    if (done) done(false);
+    return;
+  }
+  threadOperationFailure_.reset();
+  notify();
+  boost::asio::co_spawn(
+      executor_, management_.archive(threadID),
+      [weak = weak_from_this(), threadID, term = std::string(searchTerm), done = std::move(done)](
+          std::exception_ptr error, std::expected<void, HomeThreadManagementFailure> outcome) mutable {
+        if (error) {
+          outcome = std::unexpected(HomeThreadManagementFailure::runtime(
+              AgentRuntimeBusFailure::unexpectedRequestFailure(AgentRuntimeMethod::threadArchive, true)));
+        }
+        platform::runOnMainContext([weak, threadID, term, done, outcome = std::move(outcome)] {
+          if (const auto self = weak.lock()) self->archived(threadID, term, outcome, done);
+        });
+      });
+}
+
+void ConversationHistoryListModel::archived(const std::string& threadID, const std::string& searchTerm,
+                                            const std::expected<void, HomeThreadManagementFailure>& outcome,
+                                            const std::function<void(bool)>& done) {
+  const std::string operation(rawValue(CorvaneTalvoTelemetryOperation::threadArchive));
+  if (outcome) {
+    logTelemetryEvent(operation + "_succeeded", {{"surface", "conversation"}});
+    if (selectedThreadID_ && selectedThreadID_->rawValue() == threadID) selectedThreadID_.reset();
+    std::erase_if(threads_, [&](const auto& row) { return row.id.rawValue() == threadID; });
+    // The row is gone, so a second archive of it is refused as stale while the list loads again.
+    pendingArchives_.erase(threadID);
+    loadHistoryPage(searchTerm);
+  } else {
+    const auto code = outcome.error().code();
+    const auto outcomeName = outcome.error().requestMayHaveExecuted() ? "_outcome_unknown" : "_failed";
+    logTelemetryEvent(operation + outcomeName,
+                      {{"surface", "conversation"},
+                       {"failure_category", std::string(telemetryFailureCategoryValue(classifyTelemetryFailure(code)))},
+                       {"failure_code", code}});
+    threadOperationFailure_ = outcome.error();
+    pendingArchives_.erase(threadID);
+    notify();
+  }
+  if (done) done(outcome.has_value());
+}
+
+void ConversationHistoryListModel::clearThreadOperationFailure() {
+  if (!threadOperationFailure_) return;
+  threadOperationFailure_.reset();
   notify();
 }
 

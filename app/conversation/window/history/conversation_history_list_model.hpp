@@ -2,7 +2,8 @@
 // The history the conversation window lists: the threads loaded so far for the active search, the
 // paging and loading state, and the selected thread. Loads go to the history catalog; their answers come
 // back on the main context, where a result of a query that a newer one replaced is dropped. Selecting a
-// thread hands it to the opener, which shows its conversation.
+// thread hands it to the opener, which shows its conversation. Archiving a listed thread sends it to the
+// runtime, at most one operation per thread, and shows its failure until a view clears it.
 //
 // Main context only (the GTK main loop); the catalog runs on its own strand.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 
 #include "app/conversation/history_catalog/conversation_history_summary.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog_failure.hpp"
+#include "app/conversation/window/history/home_thread_management.hpp"
 #include "app/shell/model/agent_runtime_launch_state.hpp"
 
 namespace wayfern {
@@ -32,8 +35,10 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   enum class State { idle, loading, ready, failed };
   using ThreadOpener = std::function<void(const ConversationHistorySummary&)>;
 
-  // `executor` is where the loads are started; `catalog` is required.
-  ConversationHistoryListModel(boost::asio::any_io_executor executor, std::shared_ptr<ConversationHistoryCatalog> catalog);
+  // `executor` is where the loads and archives are started; `catalog` is required. Without `management`
+  // every archive fails with runtimeUnavailable.
+  ConversationHistoryListModel(boost::asio::any_io_executor executor, std::shared_ptr<ConversationHistoryCatalog> catalog,
+                               HomeThreadManagementService management = {});
 
   const std::vector<ConversationHistorySummary>& threads() const { return threads_; }
   State state() const { return state_; }
@@ -43,6 +48,8 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   const std::optional<ThreadID>& selectedThreadID() const { return selectedThreadID_; }
   // The selected thread's row, when it is listed.
   const ConversationHistorySummary* selectedSummary() const;
+  bool isThreadOperationPending(const ThreadID& id) const { return pendingArchives_.contains(id.rawValue()); }
+  const std::optional<HomeThreadManagementFailure>& threadOperationFailure() const { return threadOperationFailure_; }
 
   // Loads the first page for the trimmed term, only while the runtime is ready.
   void refreshHistory(std::string_view searchTerm, const AgentRuntimeLaunchState& launchState);
@@ -56,6 +63,13 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   void openHistoryThread(const ConversationHistorySummary& summary);
   // Drops pending loads and clears the list, the selection and the loading state.
   void closeHistory();
+  // Checks the row against the list shown, then archives it: on success the row goes, a selected
+  // thread is deselected and the first page for `searchTerm` is loaded again. `done` learns whether
+  // the thread was archived.
+  void archiveHistoryThread(const ConversationHistorySummary& summary, std::string_view searchTerm,
+                            std::function<void(bool)> done = {});
+  // The views clear the failure once it was shown.
+  void clearThreadOperationFailure();
 
   // Called on the main context after every change.
   void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
@@ -66,6 +80,8 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   void start(bool more);
   void receive(std::uint64_t generation, bool more, const Answer& answer);
   void notify();
+  void archived(const std::string& threadID, const std::string& searchTerm,
+                const std::expected<void, HomeThreadManagementFailure>& outcome, const std::function<void(bool)>& done);
 
   boost::asio::any_io_executor executor_;
   std::shared_ptr<ConversationHistoryCatalog> catalog_;
@@ -78,6 +94,9 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   std::optional<std::string> activeTerm_;  // trimmed; none for the unfiltered history
   std::uint64_t generation_ = 0;
   std::vector<std::function<void()>> observers_;
+  HomeThreadManagementService management_;
+  std::set<std::string> pendingArchives_;
+  std::optional<HomeThreadManagementFailure> threadOperationFailure_;
   ThreadOpener opener_;
 };
 

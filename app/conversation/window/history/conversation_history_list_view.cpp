@@ -89,9 +89,22 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
                      gtk_box_append(GTK_BOX(row), parts->footer);
                      gtk_list_item_set_child(item, row);
                      g_object_set_data_full(object, "history-row-parts", parts, [](gpointer p) { delete static_cast<HistoryRowParts*>(p); });
-                     (void)data;
+                     // A secondary click opens the row's context menu.
+                     GtkGesture* click = gtk_gesture_click_new();
+                     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_SECONDARY);
+                     g_object_set_data(G_OBJECT(click), "history-list-item", item);
+                     g_signal_connect(click, "pressed", G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer view) {
+                                        auto* listItem = GTK_LIST_ITEM(g_object_get_data(G_OBJECT(gesture), "history-list-item"));
+                                        auto* self = static_cast<ConversationHistoryListView*>(view);
+                                        GtkWidget* clicked = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+                                        if (self->openContextMenu(gtk_list_item_get_position(listItem), clicked)) {
+                                          gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+                                        }
+                                      }),
+                                      data);
+                     gtk_widget_add_controller(row, GTK_EVENT_CONTROLLER(click));
                    }),
-                   nullptr);
+                   this);
   g_signal_connect(factory, "bind", G_CALLBACK(+[](GtkSignalListItemFactory*, GObject* object, gpointer data) {
                      auto* self = static_cast<ConversationHistoryListView*>(data);
                      auto* item = GTK_LIST_ITEM(object);
@@ -144,6 +157,7 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), stateBox_);
   gtk_box_append(GTK_BOX(root_), overlay);
 
+  makeContextMenu();
   model_->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
     if (alive.lock()) refresh();
   });
@@ -152,6 +166,9 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
 
 ConversationHistoryListView::~ConversationHistoryListView() {
   alive_.reset();
+  g_signal_handlers_disconnect_by_data(archiveAction_, this);
+  gtk_widget_unparent(contextMenu_);
+  g_object_unref(archiveAction_);
   g_object_unref(selection_);
   g_object_unref(items_);
   g_object_unref(root_);
@@ -187,6 +204,64 @@ void ConversationHistoryListView::makeStates() {
                    this);
   for (GtkWidget* part : {icon, title, detail, retryButton_}) gtk_box_append(GTK_BOX(failedState_), part);
   for (GtkWidget* state : {loadingState_, emptyState_, failedState_}) gtk_box_append(GTK_BOX(stateBox_), state);
+}
+
+void ConversationHistoryListView::makeContextMenu() {
+  archiveAction_ = g_simple_action_new("archive", nullptr);
+  g_signal_connect(archiveAction_, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                     static_cast<ConversationHistoryListView*>(data)->archiveFromContextMenu();
+                   }),
+                   this);
+  GSimpleActionGroup* group = g_simple_action_group_new();
+  g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(archiveAction_));
+  gtk_widget_insert_action_group(listView_, "history", G_ACTION_GROUP(group));
+  g_object_unref(group);
+
+  GMenu* menu = g_menu_new();
+  GMenuItem* archive = g_menu_item_new(conversationWindowText("home.history.archive").c_str(), "history.archive");
+  GIcon* icon = g_themed_icon_new("package-x-generic-symbolic");
+  g_menu_item_set_icon(archive, icon);
+  g_menu_append_item(menu, archive);
+  contextMenu_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
+  gtk_popover_set_has_arrow(GTK_POPOVER(contextMenu_), FALSE);
+  gtk_widget_set_parent(contextMenu_, listView_);
+  g_object_unref(icon);
+  g_object_unref(archive);
+  g_object_unref(menu);
+}
+
+bool ConversationHistoryListView::openContextMenu(unsigned position, GtkWidget* row) {
+  const auto& threads = model_->threads();
+  if (position >= threads.size()) return false;
+  const auto& summary = threads[position];
+  contextThreadID_ = summary.id;
+  // A running thread cannot be archived, nor one with an operation in flight.
+  g_simple_action_set_enabled(archiveAction_, summary.status.kind() != ConversationHistoryThreadStatus::Case::active &&
+                                                  !model_->isThreadOperationPending(summary.id));
+  // Under the pointer's row when a click opened it.
+  graphene_rect_t bounds;
+  if (row && gtk_widget_compute_bounds(row, listView_, &bounds)) {
+    GdkRectangle target{static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                        static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height)};
+    gtk_popover_set_pointing_to(GTK_POPOVER(contextMenu_), &target);
+  }
+  gtk_popover_popup(GTK_POPOVER(contextMenu_));
+  return true;
+}
+
+bool ConversationHistoryListView::canArchiveFromContextMenu() const {
+  return contextThreadID_ && g_action_get_enabled(G_ACTION(archiveAction_));
+}
+
+void ConversationHistoryListView::archiveFromContextMenu() {
+  if (!canArchiveFromContextMenu()) return;
+  gtk_popover_popdown(GTK_POPOVER(contextMenu_));
+  for (const auto& summary : model_->threads()) {
+    if (summary.id != *contextThreadID_) continue;
+    logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::archiveThread, Surface::conversation);
+    if (callbacks_.archive) callbacks_.archive(summary);
+    return;
+  }
 }
 
 void ConversationHistoryListView::setLaunchState(const AgentRuntimeLaunchState& state) {

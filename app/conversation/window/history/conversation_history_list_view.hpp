@@ -1,6 +1,6 @@
 #pragma once
-// The conversation window's left column: a search field over the history, one row per thread, a footer
-// that loads the next page, and an overlay for a loading, empty or failed list. Rows are made only for
+// The conversation window's left column: a search field over the history, one row per thread with its
+// context menu (archive), a footer that loads the next page, and an overlay for a loading, empty or failed list. Rows are made only for
 // what is on screen, so a long history scrolls at the same cost as a short one. Main context only.
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkStringList GtkStringList;
 typedef struct _GtkSingleSelection GtkSingleSelection;
+typedef struct _GSimpleAction GSimpleAction;
 
 namespace wayfern {
 
@@ -20,6 +21,7 @@ class ConversationHistoryListView {
   struct Callbacks {
     std::function<void(const std::string&)> searchTermChanged;  // every edit of the field
     std::function<std::string()> searchTerm;                     // the window's term now
+    std::function<void(const ConversationHistorySummary&)> archive;  // the context menu's archive item
   };
 
   ConversationHistoryListView(std::shared_ptr<ConversationHistoryListModel> model, Callbacks callbacks);
@@ -37,6 +39,11 @@ class ConversationHistoryListView {
   GtkWidget* retryButton() const { return retryButton_; }
   // Row activation as a click does it: a thread opens, the footer loads more.
   void activate(unsigned position);
+  // The row's context menu as a secondary click on `row` opens it; false for the footer.
+  bool openContextMenu(unsigned position, GtkWidget* row = nullptr);
+  // Whether the open context menu's archive item can be chosen, and choosing it.
+  bool canArchiveFromContextMenu() const;
+  void archiveFromContextMenu();
 
  private:
   void makeStates();
@@ -44,6 +51,7 @@ class ConversationHistoryListView {
   void refreshItems();
   void refreshOverlay();
   void refreshSelection();
+  void makeContextMenu();
 
   std::shared_ptr<ConversationHistoryListModel> model_;
   Callbacks callbacks_;
@@ -60,6 +68,9 @@ class ConversationHistoryListView {
   GtkWidget* retryButton_ = nullptr;
   GtkStringList* items_ = nullptr;
   GtkSingleSelection* selection_ = nullptr;
+  GSimpleAction* archiveAction_ = nullptr;
+  GtkWidget* contextMenu_ = nullptr;
+  std::optional<ThreadID> contextThreadID_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,144 @@
+// Figures of the conversation window, printed rather than asserted (run by hand under Xvfb, not by ctest):
+// a window opened on a thread until our page reports documentReady, from the view the warm-up prepared;
+// and the GTK frame clock's frames while the history list of 10,000 threads scrolls.
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/conversation/window/gtk_tests/conversation_window_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ConversationWindowViewTest;
+using testing::containsLabel;
+using testing::kEmptyListRule;
+using testing::runMainLoopFor;
+using testing::runMainLoopUntil;
+using testing::windowPageRule;
+
+void printFigures(const char* name, std::vector<double> values) {
+  std::ranges::sort(values);
+  const auto at = [&](double share) { return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))]; };
+  std::printf("%s: n=%zu median=%.2f p95=%.2f max=%.2f min=%.2f ms\n", name, values.size(), at(0.5), at(0.95), values.back(),
+              values.front());
+}
+
+class ConversationWindowFigures : public ConversationWindowViewTest {
+ protected:
+  bool documentReady() const {
+    return std::ranges::any_of(pageMessages_, [](const foundation::Json& message) {
+      const auto* kind = message.findString("kind");
+      return kind && *kind == "documentReady";
+    });
+  }
+  void closeWindow() {
+    gtk_window_destroy(window_);
+    window_ = nullptr;
+    view_.reset();
+    runMainLoopFor(300ms);
+  }
+};
+
+TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
+  pageResources_ = CT_CONVERSATION_PAGE_RESOURCES;
+  openWindow({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 3; }));
+  const auto threads = model_->threads();
+  // The first page warms the web process.
+  view_->historyList().activate(0);
+  ASSERT_TRUE(runMainLoopUntil([&] { return documentReady(); }, 60s));
+  closeWindow();
+  std::vector<double> opened;
+  std::vector<double> built;  // the window's widgets made and the thread's item and web view in place
+  for (int run = 0; run < 20; ++run) {
+    pageMessages_.clear();
+    // The application's warm-up: a view prepared ahead, which the next conversation takes.
+    ConversationWebKitWarmup warmup(pageResources_, std::chrono::milliseconds(0));
+    warmup.start();
+    ASSERT_TRUE(runMainLoopUntil([&] { return warmup.hasWarmView(); }, 60s));
+    warmup_ = &warmup;
+    const auto start = std::chrono::steady_clock::now();
+    showWindow();
+    model_->openHistoryThread(threads[static_cast<std::size_t>(run) % threads.size()]);
+    built.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ASSERT_TRUE(runMainLoopUntil([&] { return documentReady(); }, 60s));
+    opened.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    closeWindow();
+    warmup_ = nullptr;
+  }
+  printFigures("window open to documentReady (warm)", opened);
+  printFigures("of which the window and the item built", built);
+}
+
+struct FrameProbe {
+  GtkAdjustment* adjustment = nullptr;
+  double step = 0;
+  gint64 updateStart = 0;
+  gint64 lastFrameTime = 0;
+  std::vector<double> work;       // update to after-paint, per frame
+  std::vector<double> intervals;  // between frame clock frame times
+  int frames = 0;
+  int maxFrames = 0;
+};
+
+TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
+  constexpr int kThreads = 10'000;
+  constexpr int kPage = 50;
+  std::vector<std::string> rules;
+  for (int from = 0; from < kThreads; from += kPage) {
+    const bool last = from + kPage >= kThreads;
+    rules.push_back(windowPageRule(from, from + kPage, last ? std::nullopt : std::optional<std::string>("c" + std::to_string(from + kPage))));
+  }
+  makesConversations_ = false;
+  openWindow(rules);
+  for (std::size_t pages = 1; pages * kPage <= kThreads; ++pages) {
+    ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == pages * kPage && !model_->isLoadingMore(); }, 60s));
+    if (model_->hasMore()) view_->historyList().activate(static_cast<unsigned>(model_->threads().size()));
+  }
+  ASSERT_EQ(model_->threads().size(), static_cast<std::size_t>(kThreads));
+  runMainLoopFor(500ms);
+
+  GtkWidget* scrolled = gtk_widget_get_parent(view_->historyList().listView());
+  ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
+  FrameProbe probe;
+  probe.adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+  probe.step = 120;  // a brisk scroll: 7,200 points a second at 60 frames a second
+  probe.maxFrames = 1'500;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(view_->historyList().listView());
+  ASSERT_NE(clock, nullptr);
+  const auto update = g_signal_connect(clock, "update", G_CALLBACK(+[](GdkFrameClock* frameClock, gpointer data) {
+                                         auto* p = static_cast<FrameProbe*>(data);
+                                         p->updateStart = g_get_monotonic_time();
+                                         const gint64 frameTime = gdk_frame_clock_get_frame_time(frameClock);
+                                         if (p->lastFrameTime != 0) p->intervals.push_back(static_cast<double>(frameTime - p->lastFrameTime) / 1000.0);
+                                         p->lastFrameTime = frameTime;
+                                         gtk_adjustment_set_value(p->adjustment, gtk_adjustment_get_value(p->adjustment) + p->step);
+                                       }),
+                                       &probe);
+  const auto painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                          auto* p = static_cast<FrameProbe*>(data);
+                                          if (p->updateStart == 0) return;
+                                          p->work.push_back(static_cast<double>(g_get_monotonic_time() - p->updateStart) / 1000.0);
+                                          p->updateStart = 0;
+                                          ++p->frames;
+                                        }),
+                                        &probe);
+  gdk_frame_clock_begin_updating(clock);
+  ASSERT_TRUE(runMainLoopUntil([&] { return probe.frames >= probe.maxFrames; }, 600s));
+  gdk_frame_clock_end_updating(clock);
+  g_signal_handler_disconnect(clock, update);
+  g_signal_handler_disconnect(clock, painted);
+  std::printf("renderer %s\n", G_OBJECT_TYPE_NAME(gtk_native_get_renderer(GTK_NATIVE(window_))));
+  std::printf("scrolled to %.0f of %.0f points\n", gtk_adjustment_get_value(probe.adjustment), gtk_adjustment_get_upper(probe.adjustment));
+  printFigures("frame work while scrolling (update to after-paint)", probe.work);
+  printFigures("frame interval while scrolling", probe.intervals);
+  const auto over = std::ranges::count_if(probe.work, [](double ms) { return ms > 16.0; });
+  std::printf("frames with more than 16 ms of work: %td of %zu\n", over, probe.work.size());
+}
+
+}  // namespace
+}  // namespace wayfern

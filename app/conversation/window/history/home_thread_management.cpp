@@ -1,0 +1,58 @@
+#include "app/conversation/window/history/home_thread_management.hpp"
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
+namespace wayfern {
+
+HomeThreadManagementFailure HomeThreadManagementFailure::runtimeUnavailable(
+    std::optional<AgentRuntimeCompositionFailure> failure) {
+  HomeThreadManagementFailure result(Case::runtimeUnavailable);
+  result.compositionFailure_ = std::move(failure);
+  return result;
+}
+
+HomeThreadManagementFailure HomeThreadManagementFailure::runtime(AgentRuntimeBusFailure failure) {
+  HomeThreadManagementFailure result(Case::runtime);
+  result.busFailure_ = std::move(failure);
+  return result;
+}
+
+std::string HomeThreadManagementFailure::code() const {
+  switch (kind_) {
+    case Case::runtimeUnavailable:
+      return "runtimeUnavailable";
+    case Case::runtime:
+      return "threadArchive." + busFailure_->diagnosticCode();
+    case Case::activeThreadCannotBeArchived:
+      return "activeThreadCannotBeArchived";
+    case Case::selectionStale:
+      return "selectionStale";
+  }
+  return "unknown";
+}
+
+bool HomeThreadManagementFailure::requestMayHaveExecuted() const {
+  return busFailure_ && busFailure_->requestMayHaveExecuted();
+}
+
+boost::asio::awaitable<std::expected<void, HomeThreadManagementFailure>> HomeThreadManagementService::archive(
+    std::string threadID) const {
+  const auto bus = runtime_ ? runtime_->bus() : nullptr;
+  if (!bus) {
+    std::optional<AgentRuntimeCompositionFailure> failure;
+    if (runtime_ && runtime_->failure()) failure = *runtime_->failure();
+    co_return std::unexpected(HomeThreadManagementFailure::runtimeUnavailable(std::move(failure)));
+  }
+  auto channel = co_await bus->openDeliveryChannel();
+  if (!channel) co_return std::unexpected(HomeThreadManagementFailure::runtime(std::move(channel).error()));
+  const auto channelID = (*channel)->id();
+  VadedJSONObject params{{"threadId", std::move(threadID)}};
+  auto result = co_await bus->executeCommand(AgentRuntimeMethod::threadArchive, VadedJSONValue(std::move(params)),
+                                             channelID, std::nullopt, clock_->continuousNow() + kRequestTimeout,
+                                             std::nullopt);
+  co_await bus->closeDeliveryChannel(channelID, std::nullopt);
+  if (!result) co_return std::unexpected(HomeThreadManagementFailure::runtime(std::move(result).error()));
+  co_return std::expected<void, HomeThreadManagementFailure>{};
+}
+
+}  // namespace wayfern

@@ -1,0 +1,60 @@
+// The conversation window holding a conversation as the application composes it: the window view over
+// the history catalog, its items made through the application's item composition over the real bus (the
+// stand-in runtime), the real account service signed in against the account service stand-in over HTTPS,
+// real settings and workspace folders in a temporary home. A person starts a new task, types in the page's
+// composer and reads the streamed answer; the new thread then shows in the history.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/shell/application/testing/conversation_window_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using ConversationWindowConversationTest = testing::ConversationWindowFixture;
+
+TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThreadThenShowsInTheHistory) {
+  showWindow(true);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return history_->state() == ConversationHistoryListModel::State::ready; }, 60s));
+  EXPECT_TRUE(history_->threads().empty());
+
+  startNewTask();
+  type("Tidy the notes");
+  EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
+  EXPECT_EQ(standInReceivedCount(R"("text":"Tidy the notes")"), 1);
+  EXPECT_EQ(conversationView_->historyConversation()->threadID(), std::optional<std::string>("thread-1"));
+  EXPECT_TRUE(std::filesystem::is_directory(workspace())) << "the new conversation's workspace was made";
+
+  // The thread made by the first message is listed once it exists.
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return historyLists("thread-1"); }, 60s));
+  holdForScreenshot();
+
+  // Another new task lets the first conversation go; quitting retires the one still open.
+  EXPECT_EQ(items_->openItemCount(), 1u);
+  startNewTask();
+  EXPECT_EQ(items_->openItemCount(), 1u);
+  ASSERT_TRUE(retireAll());
+  EXPECT_EQ(items_->openItemCount(), 0u);
+}
+
+TEST_F(ConversationWindowConversationTest, WithoutASignedInAccountTheFirstMessageStartsNoThread) {
+  showWindow(false);
+  startNewTask();
+  type("Tidy the notes");
+  // The page shows the refusal; the runtime never heard of the message.
+  const auto shown = waitFor("document.body.innerText", [](const std::string& text) {
+    return text.find("Sign in to send messages.") != std::string::npos;
+  });
+  EXPECT_NE(shown.find("Sign in to send messages."), std::string::npos) << shown;
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 0);
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
+  EXPECT_FALSE(conversationView_->historyConversation()->threadID().has_value());
+}
+
+}  // namespace
+}  // namespace wayfern

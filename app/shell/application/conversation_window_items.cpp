@@ -1,0 +1,21 @@
+#include "app/shell/application/conversation_window_items.hpp"
+
+#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
+
+namespace wayfern {
+
+ConversationWindowView::Dependencies::Conversation makeWindowConversation(const ConversationWindowItemSource& source,
+                                                                          const ConversationHistorySummary* thread,
+                                                                          std::function<void()> threadStarted) {
+  auto composed = source.items->make(
+      {.resourcesDirectory = source.resourcesDirectory,
+       .threadID = thread ? std::optional(thread->id.rawValue()) : std::nullopt,
+       .effectiveLanguage = source.effectiveLanguage,
+       .externalURLOpener = std::make_shared<MacOSConversationExternalURLOpener>(),
+       .threadAdopted = [threadStarted = std::move(threadStarted)](const ThreadID&) {
+         if (threadStarted) threadStarted();
+       }});
+  return {composed->item, [items = source.items, composed] { items->retire(composed); }};
+}
+
+}  // namespace wayfern

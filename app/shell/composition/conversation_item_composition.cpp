@@ -1,0 +1,111 @@
+#include "app/shell/composition/conversation_item_composition.hpp"
+
+#include <algorithm>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "app/account/account_services/account_service/corvane_account_service.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/shell/composition/conversation_history_composition.hpp"
+#include "foundation/contract/contract_violation.hpp"
+#include "platform/application_locations.hpp"
+#include "platform/in_memory_user_defaults.hpp"
+#include "platform/system_log.hpp"
+
+namespace wayfern {
+
+namespace {
+
+// Submissions record where they came from in the bus's store; without a bus nothing is submitted.
+constexpr std::size_t kProvenanceRecordsWithoutRuntime = 1;
+
+boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem> item) {
+  co_await item->assembly->retire();
+}
+
+}  // namespace
+
+ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs_(std::move(inputs)) {
+  if (!inputs_.locations || !inputs_.clock || !inputs_.blocking || !inputs_.newWorkspaceID) {
+    foundation::contractViolation("conversation items need the locations, a clock, a blocking executor and a workspace namer");
+  }
+  std::string degraded;
+  const auto note = [&degraded](const std::string& reason) { degraded += (degraded.empty() ? "" : "; ") + reason; };
+  if (auto root = agentWorkspacesRoot(*inputs_.locations)) {
+    workspacesRoot_ = std::move(*root);
+  } else {
+    note("new conversations have no workspace: " + root.error().describe());
+  }
+  if (inputs_.userDefaults) {
+    telemetryRecords_ = inputs_.userDefaults;
+  } else {
+    telemetryRecords_ = std::make_shared<platform::InMemoryUserDefaults>();
+    note("telemetry records kept in memory only: the user defaults cannot be opened");
+  }
+  if (!degraded.empty()) degradedReason_ = std::move(degraded);
+}
+
+boost::asio::awaitable<bool> ConversationItemComposition::hasAcceptedAccount(CorvaneAccountAccess accounts) {
+  const auto service = accounts.service();
+  if (!service) co_return false;
+  const CorvaneAccountState state = co_await service->state();
+  co_return state.kind() != CorvaneAccountState::Case::signingOut && state.account().has_value();
+}
+
+std::filesystem::path ConversationItemComposition::gitTemporaryRoot() const {
+  auto root = inputs_.locations->privateTemporaryRoot();
+  if (root) return std::move(*root);
+  platform::SystemLog::process().write("the git changes of a turn have no private temporary folder: " +
+                                       root.error().describe());
+  // No folder can be made below a device: the git changes then answer that they have no work folder.
+  return "/dev/null";
+}
+
+std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(ItemRequest request) {
+  const bool isNew = !request.threadID.has_value();
+  auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
+                                         std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
+                                         nullptr});
+  auto bridge = ConversationWebItemBridge::attach(
+      {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
+
+  const auto bus = inputs_.runtime.bus();
+  std::shared_ptr<ConversationWorkspacePreparation> workspace;
+  if (isNew && workspacesRoot_) {
+    workspace = ConversationWorkspacePreparation::pending(
+        bridge->mainExecutor(),
+        {std::make_shared<const AgentWorkspaceProvisioner>(*workspacesRoot_), kWorkspaceApplicationFolder,
+         inputs_.newWorkspaceID()},
+        *inputs_.blocking);
+  }
+  auto assembly = ConversationWebItemAssembly::assemble(
+      {.bridge = bridge,
+       .settings = inputs_.settings,
+       .submissionProvenance = bus ? bus->submissionProvenanceStore()
+                                   : std::make_shared<AgentSubmissionProvenanceStore>(kProvenanceRecordsWithoutRuntime),
+       .accountGate = [accounts = inputs_.accounts] { return hasAcceptedAccount(accounts); },
+       .clock = inputs_.clock,
+       .workspacePreparation = std::move(workspace),
+       .modelServices = bus ? bus->conversationModelServices() : nullptr,
+       .privateTemporaryRoot = gitTemporaryRoot(),
+       .threadAdopted = std::move(request.threadAdopted)});
+  auto composed = std::make_shared<ComposedConversationItem>(
+      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
+  items_.push_back(composed);
+  return composed;
+}
+
+void ConversationItemComposition::retire(const std::shared_ptr<ComposedConversationItem>& item) {
+  if (std::erase(items_, item) == 0) return;
+  boost::asio::co_spawn(item->bridge->mainExecutor(), retireItem(item), boost::asio::detached);
+}
+
+boost::asio::awaitable<void> ConversationItemComposition::retireAll() {
+  auto items = std::exchange(items_, {});
+  for (auto& item : items) co_await item->assembly->retire();
+}
+
+}  // namespace wayfern

@@ -1,0 +1,98 @@
+#pragma once
+// The conversation web items of the application's windows, each put together so that its page can hold
+// a conversation: the item, its joint with the bridge over the composed runtime, and its assembly (the
+// commands, the first message of a new conversation, the turns, the git changes of a turn). They share
+// the composition's clock, settings and account, and the bus's own provenance and model-service stores.
+//
+// The composition keeps every item it made until that item is retired, so that the application can
+// retire the ones still open before the runtime stops. Items are made, retired and told of their thread
+// on the GLib main context.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/account/account_services/account_service/corvane_account_composition.hpp"
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/text/uuid.hpp"
+#include "platform/user_defaults.hpp"
+
+namespace platform {
+class ApplicationLocations;
+}
+
+namespace wayfern {
+
+class ConversationWebItem;
+class ConversationExternalURLOpening;
+
+// One item as its window holds it: the window keeps the whole as long as it shows the item.
+struct ComposedConversationItem {
+  std::shared_ptr<ConversationWebItem> item;
+  std::shared_ptr<ConversationWebItemBridge> bridge;
+  std::shared_ptr<ConversationWebItemAssembly> assembly;
+};
+
+class ConversationItemComposition {
+ public:
+  // The application's own folder of the agent workspaces root, where new conversations get their workspace.
+  static constexpr const char* kWorkspaceApplicationFolder = "ai.corvane.talvo";
+
+  struct Inputs {
+    AgentRuntimeService runtime;
+    WayfernSettingsAccess settings;
+    CorvaneAccountAccess accounts;
+    const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
+    foundation::Clock* clock = nullptr;                         // required
+    foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required
+    // The application's user defaults, where product telemetry keeps its records; none: kept in memory.
+    std::shared_ptr<platform::UserDefaults> userDefaults = nullptr;
+    // Names each new conversation's workspace folder (a random identifier unless a test gives a known one).
+    std::function<AgentWorkspaceID()> newWorkspaceID = [] { return AgentWorkspaceID{foundation::Uuid::random()}; };
+  };
+
+  struct ItemRequest {
+    std::filesystem::path resourcesDirectory;
+    std::optional<std::string> threadID;  // none: a new conversation, whose first message makes its thread
+    std::function<WayfernLanguage()> effectiveLanguage;
+    std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
+    std::function<void(const ThreadID&)> threadAdopted;  // a new conversation's thread exists
+  };
+
+  explicit ConversationItemComposition(Inputs inputs);
+
+  // The account gate of the commands: true only while the account service has an active account and is
+  // not signing out.
+  static boost::asio::awaitable<bool> hasAcceptedAccount(CorvaneAccountAccess accounts);
+
+  std::shared_ptr<ComposedConversationItem> make(ItemRequest request);
+  // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on
+  // the bus, in a task that keeps the item until it ends. An item retired already is left alone.
+  void retire(const std::shared_ptr<ComposedConversationItem>& item);
+  // Every item not retired yet, before the runtime stops; later retirements of them do nothing.
+  boost::asio::awaitable<void> retireAll();
+
+  std::size_t openItemCount() const { return items_.size(); }
+  // What works less well than it should (no workspaces root, telemetry records kept in memory), or none.
+  std::optional<std::string> degradedReason() const { return degradedReason_; }
+
+ private:
+  std::filesystem::path gitTemporaryRoot() const;
+
+  Inputs inputs_;
+  // Where new conversations get their workspace; none when it cannot be located.
+  std::optional<std::filesystem::path> workspacesRoot_;
+  // Product telemetry's records of the pages, in the user's configuration.
+  std::shared_ptr<platform::UserDefaults> telemetryRecords_;
+  std::optional<std::string> degradedReason_;
+  std::vector<std::shared_ptr<ComposedConversationItem>> items_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,332 @@
+// Launch figures of the packaged application: from the program's start to its first window mapped and
+// to the agent runtime ready, from SIGTERM to the process's exit, and the resident memory once it idles
+// (the application alone; the agent runtime and any web engine processes apart). The first launch in
+// fresh user folders is shown apart; the measured runs follow it in the same folders, as a user's
+// later launches do (its caches, the graphics driver's shader cache among them, are warm). Run it
+// under a display and a session bus:
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" corvane_talvo_launch_figures [runs]
+// The times come from the lines the application writes on standard error, read through a pipe. The
+// baseline, measured in the same session: this program itself, started again to map one bare GTK
+// window of the home window's size, from its start to that window mapped.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kLaunchLimit = 60s;
+constexpr auto kExitLimit = 30s;
+// How long the application is left alone before its memory is read.
+constexpr auto kIdleSettling = 3s;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The lines a child writes to a pipe, each with the instant it arrived; read on a thread of its own so
+// that the child never blocks on a full pipe.
+class LineLog {
+ public:
+  explicit LineLog(int descriptor) : reader_([this, descriptor] { read(descriptor); }) {}
+  ~LineLog() { reader_.join(); }
+
+  // The arrival of the first line containing `text`, waiting at most `limit`.
+  std::optional<Clock::time_point> await(const std::string& text, Clock::duration limit) {
+    std::unique_lock lock(mutex_);
+    std::optional<Clock::time_point> found;
+    arrived_.wait_for(lock, limit, [&] {
+      for (const auto& [at, line] : lines_) {
+        if (line.find(text) != std::string::npos) {
+          found = at;
+          return true;
+        }
+      }
+      return ended_;
+    });
+    return found;
+  }
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (const auto& entry : lines_) all += entry.second + "\n";
+    return all;
+  }
+
+ private:
+  void read(int descriptor) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      const auto at = Clock::now();
+      pending.append(buffer, static_cast<std::size_t>(count));
+      std::lock_guard lock(mutex_);
+      for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        lines_.emplace_back(at, pending.substr(0, end));
+        pending.erase(0, end + 1);
+      }
+      arrived_.notify_all();
+    }
+    ::close(descriptor);
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    arrived_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::pair<Clock::time_point, std::string>> lines_;
+  bool ended_ = false;
+  std::thread reader_;
+};
+
+long residentKibibytes(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+std::string commandName(pid_t process) {
+  std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Every process below `root`.
+std::vector<pid_t> descendants(pid_t root) {
+  std::multimap<pid_t, pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+    children.emplace(parent, std::stoi(name));
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> open{root};
+  while (!open.empty()) {
+    const pid_t next = open.back();
+    open.pop_back();
+    for (auto [child, end] = children.equal_range(next); child != end; ++child) {
+      found.push_back(child->second);
+      open.push_back(child->second);
+    }
+  }
+  return found;
+}
+
+struct Run {
+  double launching = 0;  // the application's start-up began (libraries loaded, GTK up)
+  double starting = 0;   // the model started the runtime (services composed)
+  double mapped = 0;
+  double ready = 0;
+  double exit = 0;
+  long applicationKiB = 0;
+  long runtimeKiB = 0;
+  long webEngineKiB = 0;
+  int webEngineProcesses = 0;
+};
+
+std::optional<Run> measureOnce(const std::filesystem::path& folder) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+    environment.push_back(std::string(name) + "=" + (folder / name).string());
+  }
+  environment.push_back("GDK_BACKEND=x11");
+  environment.push_back("LANG=C.UTF-8");
+  environment.push_back("CORVANE_TALVO_SERVICE_BASE_URL=http://127.0.0.1:9");
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = CT_PACKAGED_PROGRAM;
+  char* argv[] = {program.data(), nullptr};
+
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+  pid_t application = 0;
+  const auto started = Clock::now();
+  const int spawned = posix_spawn(&application, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  if (spawned != 0) {
+    ::close(pipe[0]);
+    std::cerr << "cannot start " << program << "\n";
+    return std::nullopt;
+  }
+  LineLog log(pipe[0]);
+  const auto mapped = log.await("home window mapped", kLaunchLimit);
+  const auto ready = log.await("agent runtime ready", kLaunchLimit);
+  if (!mapped || !ready) {
+    std::cerr << "the application did not come up:\n" << log.text();
+    ::kill(application, SIGKILL);
+    ::waitpid(application, nullptr, 0);
+    return std::nullopt;
+  }
+  // Both come before the window and the runtime.
+  const auto launching = log.await("ms: launching", 0s);
+  const auto starting = log.await("agent runtime starting", 0s);
+  Run run{.launching = launching ? millisecondsBetween(started, *launching) : 0,
+          .starting = starting ? millisecondsBetween(started, *starting) : 0,
+          .mapped = millisecondsBetween(started, *mapped),
+          .ready = millisecondsBetween(started, *ready)};
+
+  std::this_thread::sleep_for(kIdleSettling);
+  run.applicationKiB = residentKibibytes(application);
+  for (const pid_t process : descendants(application)) {
+    const std::string name = commandName(process);
+    if (name.starts_with("WebKit")) {
+      run.webEngineKiB += residentKibibytes(process);
+      ++run.webEngineProcesses;
+    } else {
+      run.runtimeKiB += residentKibibytes(process);
+    }
+  }
+
+  const auto terminationRequested = Clock::now();
+  ::kill(application, SIGTERM);
+  int status = 0;
+  bool exited = false;
+  for (const auto giveUp = terminationRequested + kExitLimit; Clock::now() < giveUp;) {
+    if (::waitpid(application, &status, WNOHANG) == application) {
+      exited = true;
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  run.exit = millisecondsBetween(terminationRequested, Clock::now());
+  if (!exited) {
+    std::cerr << "still running after SIGTERM:\n" << log.text();
+    ::kill(application, SIGKILL);
+    ::waitpid(application, nullptr, 0);
+    return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::cerr << "note: the application ended with status " << status << "\n";
+  return run;
+}
+
+constexpr const char* kBareWindowArgument = "--bare-window";
+
+// The baseline's child: maps one window and exits at once.
+int mapBareWindow() {
+  GtkApplication* application = gtk_application_new("ai.corvane.talvo.launch-figures", G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application, "activate", G_CALLBACK(+[](GtkApplication* app, gpointer) {
+                     GtkWidget* window = gtk_application_window_new(app);
+                     gtk_window_set_default_size(GTK_WINDOW(window), 960, 875);
+                     gtk_window_set_child(GTK_WINDOW(window), gtk_label_new("Corvane Talvo"));
+                     g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget*, gpointer) { std::_Exit(0); }), nullptr);
+                     gtk_window_present(GTK_WINDOW(window));
+                   }),
+                   nullptr);
+  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  g_object_unref(application);
+  return status == 0 ? 1 : status;  // reached only when no window was mapped
+}
+
+// Milliseconds from starting this program again as the baseline's child to its exit; none when it failed.
+std::optional<double> measureBareWindow(const char* self) {
+  std::string program = self;
+  std::string argument = kBareWindowArgument;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  const auto started = Clock::now();
+  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return std::nullopt;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return millisecondsBetween(started, Clock::now());
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const auto middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == kBareWindowArgument) return mapBareWindow();
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    std::cerr << "needs a display and a session bus: run it under dbus-run-session and xvfb-run\n";
+    return 2;
+  }
+  // The baseline first, so that it too starts the session's accessibility bus as a first client does.
+  std::vector<double> bare;
+  for (int index = 0; index < runs; ++index) {
+    const auto elapsed = measureBareWindow(argv[0]);
+    if (!elapsed) {
+      std::cerr << "the bare GTK window was not mapped\n";
+      return 1;
+    }
+    bare.push_back(*elapsed);
+  }
+  char pattern[] = "/tmp/corvane-talvo-figures-XXXXXX";
+  if (!::mkdtemp(pattern)) return 1;
+  const std::filesystem::path folder(pattern);
+  std::vector<Run> measured;
+  for (int index = 0; index <= runs; ++index) {
+    auto run = measureOnce(folder);
+    if (!run) {
+      std::filesystem::remove_all(folder);
+      return 1;
+    }
+    const std::string name = index == 0 ? "first launch" : "run " + std::to_string(index);
+    std::printf("%s: start-up began %.0f ms, runtime starting %.0f ms, window mapped %.0f ms, runtime ready %.0f ms, "
+                "SIGTERM to exit %.0f ms, idle memory %.1f MiB (agent runtime %.1f MiB, %d web engine processes %.1f MiB)\n",
+                name.c_str(), run->launching, run->starting, run->mapped, run->ready, run->exit, run->applicationKiB / 1024.0, run->runtimeKiB / 1024.0,
+                run->webEngineProcesses, run->webEngineKiB / 1024.0);
+    if (index > 0) measured.push_back(*run);
+  }
+  std::filesystem::remove_all(folder);
+  const auto medianOf = [&](auto field) {
+    std::vector<double> values;
+    for (const auto& run : measured) values.push_back(static_cast<double>(run.*field));
+    return median(values);
+  };
+  std::printf("median of %d: window mapped %.0f ms (goal 600), runtime ready %.0f ms (goal 1000), exit %.0f ms "
+              "(goal 1000), idle memory %.1f MiB (goal 120)\n",
+              runs, medianOf(&Run::mapped), medianOf(&Run::ready), medianOf(&Run::exit),
+              medianOf(&Run::applicationKiB) / 1024.0);
+  std::printf("baseline, a bare GTK window mapped: median %.0f ms; the application's window takes %.2f times that\n",
+              median(bare), medianOf(&Run::mapped) / median(bare));
+  return 0;
+}

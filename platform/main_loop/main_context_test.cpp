@@ -1,0 +1,49 @@
+// The hand-off to the main context from a worker thread, with the main thread between iterations of
+// its loop (as a test's or a nested loop's step-by-step iteration leaves it most of the time).
+#include "platform/main_loop/main_context.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(RunOnMainContext, WorkFromAWorkerRunsOnTheMainThreadEvenWhileNoOneIteratesTheLoop) {
+  const auto mainThread = std::this_thread::get_id();
+  std::atomic<bool> handedOver = false;
+  std::thread::id ranOn;
+  bool ran = false;
+  // The main thread iterates nothing while the worker hands its work over.
+  std::thread worker([&] {
+    platform::runOnMainContext([&] {
+      ranOn = std::this_thread::get_id();
+      ran = true;
+    });
+    handedOver = true;
+  });
+  worker.join();
+  ASSERT_TRUE(handedOver);
+  EXPECT_FALSE(ran) << "the work ran on the worker";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ran && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ranOn, mainThread);
+}
+
+TEST(RunOnMainContext, WorkFromTheLoopItselfRunsAtOnce) {
+  bool inner = false;
+  bool outerDone = false;
+  platform::runOnMainContext([&] {
+    platform::runOnMainContext([&] { inner = true; });
+    EXPECT_TRUE(inner) << "the thread running the loop does not wait for its own next iteration";
+    outerDone = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!outerDone && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(outerDone);
+}
+
+}  // namespace
