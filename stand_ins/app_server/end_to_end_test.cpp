@@ -161,6 +161,31 @@ TEST_F(StandInProcessTest, ALaunchedRuntimeAnswersTheHandshakeEchoesRequestsAndR
   EXPECT_EQ(*record->find("pid"), Json(static_cast<long>(child->pid())));
 }
 
+TEST_F(StandInProcessTest, TheShippedScenarioHoldsAConversationAcrossItsRequests) {
+  auto child = launch(readTestFile(STAND_IN_SCENARIOS_DIRECTORY "/conversations.json"));
+  handshake(*child);
+  child->write(R"({"id":2,"method":"thread/start","params":{"cwd":"/work/notes"}})" "\n");
+  EXPECT_EQ(*parsed(child->readLine()).find("result")->find("thread")->findString("id"), "thread-1");
+  EXPECT_EQ(*parsed(child->readLine()).findString("method"), "thread/started");
+  child->write(R"({"id":3,"method":"turn/start","params":{"threadId":"thread-1","input":[{"type":"text","text":"Hi"}]}})" "\n");
+  // The answer, then the turn's notifications up to its completion.
+  std::string streamed;
+  for (int read = 0; read < 20; ++read) {
+    const Json message = parsed(child->readLine());
+    const std::string* method = message.findString("method");
+    if (method && *method == "item/agentMessage/delta") streamed += *message.find("params")->findString("delta");
+    if (message.isNull() || (method && *method == "turn/completed")) break;
+  }
+  EXPECT_EQ(streamed, "Hello from the stand-in runtime.");
+  child->write(R"({"id":4,"method":"thread/list","params":{"cwd":["/work/notes"],"limit":10}})" "\n");
+  const Json listed = parsed(child->readLine());
+  EXPECT_EQ(foundation::writeJson(*listed.find("result")->find("nextCursor")), "null");
+  ASSERT_EQ(listed.find("result")->find("data")->ifArray()->size(), 1u);
+  EXPECT_EQ(*listed.find("result")->find("data")->ifArray()->front().findString("preview"), "Hi");
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+}
+
 TEST_F(StandInProcessTest, ItsKernelShortNameIsTheOneTheRuntimeHomeChecksLookFor) {
   auto child = launch();
   child->write(initializeRequest);

@@ -35,7 +35,9 @@ RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& out
     : scenario_(std::move(scenario)),
       firings_(scenario_.rules.size(), 0),
       vadedHome_(std::move(vadedHome)),
-      output_(output) {}
+      output_(output) {
+  if (scenario_.conversations) conversations_ = std::make_unique<ConversationStore>(scenario_.conversations->reply);
+}
 
 Continuation RuleEngine::start() {
   if (Rule* rule = firstMatchingRule(Trigger::start, nullptr, nullptr)) return run(*rule, nullptr);
@@ -68,7 +70,7 @@ Continuation RuleEngine::handleRequest(InboundRequest request) {
     handshake_ = Handshake::awaitingInitialized;
   }
   Rule* rule = firstMatchingRule(Trigger::request, &received.method, nullptr);
-  if (rule == nullptr || !rule->disposesOfRequest()) answer(received, Answer{});
+  if (rule == nullptr || !rule->disposesOfRequest()) answerByDefault(received);
   return rule == nullptr ? Continuation{} : run(*rule, &received);
 }
 
@@ -225,6 +227,17 @@ void RuleEngine::answer(const ReceivedRequest& request, const Answer& answer) {
     case Answer::Kind::error:
       writeMessage(messageObject({{"error", answer.value}, {"id", request.id}}));
       return;
+  }
+}
+
+void RuleEngine::answerByDefault(const ReceivedRequest& request) {
+  if (!conversations_ || request.defaultError || !ConversationStore::answers(request.method)) {
+    answer(request, Answer{});
+    return;
+  }
+  const Json* params = request.defaultResult.find("params");
+  for (const Json& message : conversations_->answer(request.id, request.method, params ? *params : Json())) {
+    writeMessage(message);
   }
 }
 

@@ -2,12 +2,14 @@
 // The app-server side of the protocol: the handshake, default answers, and the scenario's rules run on
 // each event. The program feeds it events one at a time; only paced floods write from threads of their own.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "stand_ins/app_server/conversation_store.hpp"
 #include "stand_ins/app_server/inbound_message.hpp"
 #include "stand_ins/app_server/peer_output.hpp"
 #include "stand_ins/app_server/scenario.hpp"
@@ -62,6 +64,8 @@ class RuleEngine {
   Continuation perform(const Action& action, const ReceivedRequest* trigger);
 
   void answer(const ReceivedRequest& request, const Answer& answer);
+  // What a request gets when no rule answers it: from the conversations when they hold its method.
+  void answerByDefault(const ReceivedRequest& request);
   void streamReply(const ReceivedRequest& request, const StreamReplyAction& reply);
   void release(const ReleaseAction& action);
   void writeMessage(const Json& message);
@@ -77,6 +81,7 @@ class RuleEngine {
   std::vector<Json> unansweredServerRequests_;
   std::uint64_t receivedLineCount_ = 0;
   std::uint64_t streamedTurnCount_ = 0;
+  std::unique_ptr<ConversationStore> conversations_;  // present when the scenario asks for them
 
   // Last: they stop and are joined before anything they use goes away.
   std::vector<std::jthread> pacedFloods_;

@@ -290,6 +290,29 @@ TEST_F(RuleEngineTest, AStreamedReplyAnswersTheTurnThenStreamsItsMessageAndCompl
   }
 }
 
+TEST_F(RuleEngineTest, ConversationsAnswerOnlyWhatNoRuleAnswers) {
+  load(R"({"conversations": {"reply": ["Hi"]}, "rules": [
+    {"on": "request", "method": "thread/list", "times": 1, "do": [{"op": "respond", "result": {"data": [], "nextCursor": null}}]},
+    {"on": "request", "method": "thread/start", "do": [{"op": "notify", "method": "after/start"}]}]})");
+  send(R"({"id":2,"method":"thread/resume","params":{"threadId":"thread-1"}})");
+  EXPECT_EQ(lines(), (Lines{R"({"error":{"code":-32002,"message":"Not initialized"},"id":2})"}));
+  handshake();
+  send(R"({"id":3,"method":"thread/list","params":{}})");
+  EXPECT_EQ(lines(), (Lines{R"({"id":3,"result":{"data":[],"nextCursor":null}})"}));
+  send(R"({"id":4,"method":"thread/start","params":{"cwd":"/w"}})");
+  const Lines started = lines();
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_TRUE(started[0].starts_with(R"({"id":4,"result":{"cwd":"/w","thread":{)")) << started[0];
+  EXPECT_TRUE(started[1].starts_with(R"({"method":"thread/started",)")) << started[1];
+  EXPECT_EQ(started[2], R"({"method":"after/start"})");
+  send(R"({"id":5,"method":"thread/list","params":{}})");
+  const Lines listed = lines();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0].find(R"("id":"thread-1")"), std::string::npos) << listed[0];
+  send(R"({"id":6,"method":"model/list","params":{}})");
+  EXPECT_EQ(lines(), (Lines{R"({"id":6,"result":{"method":"model/list","params":{}}})"}));
+}
+
 TEST_F(RuleEngineTest, AStreamedReplyNeedsItsDeltas) {
   for (const char* scenario : {R"({"rules": [{"on": "request", "do": [{"op": "streamReply"}]}]})",
                                R"({"rules": [{"on": "request", "do": [{"op": "streamReply", "deltas": []}]}]})",

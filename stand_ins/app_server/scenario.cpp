@@ -174,16 +174,25 @@ StandardErrorAction parseStandardError(Members& members) {
   return {std::string(static_cast<std::size_t>(*bytes), 'e') + "\n"};
 }
 
-StreamReplyAction parseStreamReply(Members& members) {
-  const Json* deltas = members.any("deltas");
+std::vector<std::string> parseDeltas(Members& members, std::string_view name) {
+  const Json* deltas = members.any(name);
   const auto* entries = deltas ? deltas->ifArray() : nullptr;
-  if (entries == nullptr || entries->empty()) members.failAt("deltas", "must be a non-empty array of strings");
-  StreamReplyAction action;
+  if (entries == nullptr || entries->empty()) members.failAt(name, "must be a non-empty array of strings");
+  std::vector<std::string> texts;
   for (const Json& entry : *entries) {
-    if (entry.ifString() == nullptr) members.failAt("deltas", "must be a non-empty array of strings");
-    action.deltas.push_back(*entry.ifString());
+    if (entry.ifString() == nullptr) members.failAt(name, "must be a non-empty array of strings");
+    texts.push_back(*entry.ifString());
   }
-  return action;
+  return texts;
+}
+
+StreamReplyAction parseStreamReply(Members& members) { return StreamReplyAction{parseDeltas(members, "deltas")}; }
+
+ConversationsBehaviour parseConversations(const Json& value) {
+  Members members(value, "conversations");
+  ConversationsBehaviour conversations{parseDeltas(members, "reply")};
+  members.rejectUnread();
+  return conversations;
 }
 
 bool answersRequest(const Action& action) {
@@ -279,6 +288,7 @@ Scenario parseDocument(const Json& document) {
   Scenario scenario;
   scenario.requireHandshake = members.flag("requireHandshake").value_or(true);
   if (const Json* version = members.any("version")) scenario.version = parseVersion(*version);
+  if (const Json* conversations = members.any("conversations")) scenario.conversations = parseConversations(*conversations);
   if (const Json* rules = members.any("rules")) {
     if (rules->ifArray() == nullptr) members.failAt("rules", "must be an array of rules");
     for (std::size_t index = 0; index < rules->ifArray()->size(); ++index) {

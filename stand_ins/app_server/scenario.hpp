@@ -141,10 +141,18 @@ struct VersionAnswer {
   friend bool operator==(const VersionAnswer&, const VersionAnswer&) = default;
 };
 
+// Present: the stand-in holds conversations (threads it made, listed, resumed, each turn answered with
+// `reply`'s deltas) for the requests no rule answers itself.
+struct ConversationsBehaviour {
+  std::vector<std::string> reply;
+  friend bool operator==(const ConversationsBehaviour&, const ConversationsBehaviour&) = default;
+};
+
 struct Scenario {
   bool requireHandshake = true;
   VersionAnswer version;
   std::vector<Rule> rules;
+  std::optional<ConversationsBehaviour> conversations;
   friend bool operator==(const Scenario&, const Scenario&) = default;
 };
 

@@ -143,6 +143,9 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
        "rules.0.do.0: takes exactly one of \"text\" and \"bytes\""},
       {R"({"rules":[{"on":"start","do":[{"op":"exit","status":-1}]}]})",
        "rules.0.do.0.status: must be an integer from 0 to 255"},
+      {R"({"conversations":true})", "conversations: must be an object"},
+      {R"({"conversations":{}})", "conversations.reply: must be a non-empty array of strings"},
+      {R"({"conversations":{"reply":["a"],"replies":[]}})", "conversations.replies: is not a known member here"},
   };
   for (const auto& [text, description] : cases) {
     const auto scenario = parseScenarioText(text);

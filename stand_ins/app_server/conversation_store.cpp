@@ -1,0 +1,198 @@
+#include "stand_ins/app_server/conversation_store.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <expected>
+#include <utility>
+
+namespace stand_in {
+namespace {
+
+using foundation::JsonArray;
+using foundation::JsonObject;
+
+constexpr std::int64_t kInvalidRequestCode = -32600;
+constexpr std::int64_t kInvalidParamsCode = -32602;
+constexpr std::int64_t kDefaultPageSize = 25;
+
+Json response(const Json& id, Json result) { return JsonObject{{"id", id}, {"result", std::move(result)}}; }
+
+Json errorResponse(const Json& id, std::int64_t code, std::string message) {
+  return JsonObject{{"error", JsonObject{{"code", Json(code)}, {"message", Json(std::move(message))}}}, {"id", id}};
+}
+
+Json notification(std::string_view method, JsonObject params) {
+  return JsonObject{{"method", Json(method)}, {"params", Json(std::move(params))}};
+}
+
+std::string text(const Json& params, std::string_view name) {
+  const std::string* value = params.findString(name);
+  return value ? *value : std::string();
+}
+
+// The text parts of a turn's input, one per line.
+std::string inputText(const Json& params) {
+  std::string joined;
+  const Json* input = params.find("input");
+  for (const Json& part : input && input->ifArray() ? *input->ifArray() : JsonArray{}) {
+    const std::string* partText = part.findString("text");
+    if (partText == nullptr || text(part, "type") != "text") continue;
+    if (!joined.empty()) joined += '\n';
+    joined += *partText;
+  }
+  return joined;
+}
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// One page of `entries` (already in the order asked for) from the offset the cursor names.
+std::expected<Json, std::string> page(std::vector<Json> entries, const Json& params) {
+  std::size_t offset = 0;
+  if (const std::string* cursor = params.findString("cursor")) {
+    const auto [end, failure] = std::from_chars(cursor->data(), cursor->data() + cursor->size(), offset);
+    if (failure != std::errc() || end != cursor->data() + cursor->size() || offset > entries.size()) {
+      return std::unexpected("unknown cursor \"" + *cursor + "\"");
+    }
+  }
+  const Json* limitValue = params.find("limit");
+  const std::int64_t* limit = limitValue ? limitValue->ifInteger() : nullptr;
+  const auto size = static_cast<std::size_t>(limit && *limit > 0 ? *limit : kDefaultPageSize);
+  const std::size_t end = std::min(entries.size(), offset + size);
+  JsonArray data(std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(offset)),
+                 std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(end)));
+  return JsonObject{{"data", Json(std::move(data))},
+                    {"nextCursor", end < entries.size() ? Json(std::to_string(end)) : Json()}};
+}
+
+// "cwd" filters by one folder or a list of them; absent, every folder is listed.
+bool inFolders(const std::string& cwd, const Json& params) {
+  const Json* folders = params.find("cwd");
+  if (folders == nullptr || folders->isNull()) return true;
+  if (const std::string* folder = folders->ifString()) return *folder == cwd;
+  const JsonArray* list = folders->ifArray();
+  return list != nullptr && std::ranges::any_of(*list, [&](const Json& entry) { return entry == Json(cwd); });
+}
+
+}  // namespace
+
+ConversationStore::ConversationStore(std::vector<std::string> reply) : reply_(std::move(reply)) {}
+
+bool ConversationStore::answers(std::string_view method) {
+  return method == "thread/start" || method == "thread/resume" || method == "thread/read" ||
+         method == "thread/list" || method == "thread/turns/list" || method == "turn/start";
+}
+
+std::vector<Json> ConversationStore::answer(const Json& id, std::string_view method, const Json& params) {
+  if (method == "thread/start") return startThread(id, params);
+  const auto answerPage = [&](std::expected<Json, std::string> listed) {
+    return listed ? response(id, std::move(*listed)) : errorResponse(id, kInvalidParamsCode, std::move(listed.error()));
+  };
+  if (method == "thread/list") return {answerPage(listThreads(params))};
+  Thread* thread = find(params);
+  if (thread == nullptr) return {errorResponse(id, kInvalidRequestCode, "thread not found: " + text(params, "threadId"))};
+  if (method == "turn/start") return startTurn(id, params);
+  if (method == "thread/turns/list") return {answerPage(listTurns(*thread, params))};
+  // "thread/resume" and "thread/read" give the thread with its turns.
+  return {response(id, JsonObject{{"cwd", Json(thread->cwd)}, {"thread", record(*thread, true)}})};
+}
+
+std::vector<Json> ConversationStore::startThread(const Json& id, const Json& params) {
+  Thread thread;
+  thread.id = "thread-" + std::to_string(threads_.size() + 1);
+  thread.cwd = text(params, "cwd");
+  thread.createdAt = now();
+  touch(thread);
+  threads_.push_back(std::move(thread));
+  const Thread& made = threads_.back();
+  return {response(id, JsonObject{{"cwd", Json(made.cwd)}, {"thread", record(made, true)}}),
+          notification("thread/started", {{"thread", record(made, false)}})};
+}
+
+std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& params) {
+  Thread& thread = *find(params);
+  const std::string userText = inputText(params);
+  if (thread.preview.empty()) thread.preview = userText;
+  touch(thread);
+  const std::string turnID = "turn-" + std::to_string(++turnCount_);
+  const Json threadID(thread.id);
+  const Json userMessage = JsonObject{
+      {"content", JsonArray{JsonObject{{"text", Json(userText)}, {"type", Json("text")}}}},
+      {"id", Json(turnID + "-user")},
+      {"type", Json("userMessage")}};
+  std::string replyText;
+  for (const auto& delta : reply_) replyText += delta;
+  const auto agentMessage = [&](std::string_view shown) {
+    return Json(JsonObject{{"id", Json(turnID + "-agent")}, {"text", Json(shown)}, {"type", Json("agentMessage")}});
+  };
+  const auto turn = [&](std::string_view status, JsonArray items) {
+    return Json(JsonObject{{"id", Json(turnID)}, {"items", Json(std::move(items))}, {"status", Json(status)}});
+  };
+  const auto itemEvent = [&](std::string_view method, const Json& item) {
+    return notification(method, {{"item", item}, {"threadId", threadID}, {"turnId", Json(turnID)}});
+  };
+
+  std::vector<Json> messages{response(id, JsonObject{{"turn", turn("inProgress", {})}}),
+                             notification("turn/started", {{"threadId", threadID}, {"turn", turn("inProgress", {})}}),
+                             itemEvent("item/started", userMessage), itemEvent("item/completed", userMessage),
+                             itemEvent("item/started", agentMessage(""))};
+  for (const auto& delta : reply_) {
+    messages.push_back(notification("item/agentMessage/delta", {{"delta", Json(delta)},
+                                                                 {"itemId", Json(turnID + "-agent")},
+                                                                 {"threadId", threadID},
+                                                                 {"turnId", Json(turnID)}}));
+  }
+  messages.push_back(itemEvent("item/completed", agentMessage(replyText)));
+  const Json completed = turn("completed", {userMessage, agentMessage(replyText)});
+  thread.turns.push_back(completed);
+  messages.push_back(notification("turn/completed", {{"threadId", threadID}, {"turn", completed}}));
+  return messages;
+}
+
+std::expected<Json, std::string> ConversationStore::listThreads(const Json& params) const {
+  std::vector<const Thread*> listed;
+  const Json* archived = params.find("archived");
+  const std::string searchTerm = text(params, "searchTerm");
+  // Nothing is ever archived here.
+  if (!(archived && archived->ifBool() && *archived->ifBool())) {
+    for (const Thread& thread : threads_) {
+      if (inFolders(thread.cwd, params) && thread.preview.find(searchTerm) != std::string::npos) listed.push_back(&thread);
+    }
+  }
+  std::ranges::sort(listed, [](const Thread* left, const Thread* right) { return left->lastActivity > right->lastActivity; });
+  std::vector<Json> records;
+  for (const Thread* thread : listed) records.push_back(record(*thread, false));
+  return page(std::move(records), params);
+}
+
+std::expected<Json, std::string> ConversationStore::listTurns(const Thread& thread, const Json& params) const {
+  std::vector<Json> turns = thread.turns;
+  if (text(params, "sortDirection") != "asc") std::ranges::reverse(turns);
+  return page(std::move(turns), params);
+}
+
+ConversationStore::Thread* ConversationStore::find(const Json& params) {
+  const std::string threadID = text(params, "threadId");
+  const auto found = std::ranges::find(threads_, threadID, &Thread::id);
+  return found == threads_.end() ? nullptr : &*found;
+}
+
+void ConversationStore::touch(Thread& thread) {
+  thread.recencyAt = now();
+  thread.lastActivity = ++activity_;
+}
+
+Json ConversationStore::record(const Thread& thread, bool withTurns) {
+  JsonObject record{{"createdAt", Json(thread.createdAt)},
+                    {"cwd", Json(thread.cwd)},
+                    {"id", Json(thread.id)},
+                    {"name", thread.preview.empty() ? Json() : Json(thread.preview)},
+                    {"preview", Json(thread.preview)},
+                    {"recencyAt", Json(thread.recencyAt)},
+                    {"status", JsonObject{{"type", Json("idle")}}},
+                    {"updatedAt", Json(thread.recencyAt)}};
+  if (withTurns) record.emplace("turns", JsonArray(thread.turns));
+  return record;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,126 @@
+#include "stand_ins/app_server/conversation_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/json/json_text.hpp"
+
+namespace stand_in {
+namespace {
+
+using foundation::JsonObject;
+
+Json read(std::string_view text) {
+  auto value = foundation::readJson(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  return value.value_or(Json());
+}
+
+std::string written(const Json& value) { return foundation::writeJson(value).value_or("(unwritable)"); }
+
+class ConversationStoreTest : public ::testing::Test {
+ protected:
+  // The messages one request gets.
+  std::vector<Json> ask(std::string_view method, std::string_view params) { return store_.answer(Json(7), method, read(params)); }
+  // The result of the response, which comes first.
+  Json result(std::string_view method, std::string_view params) {
+    const auto messages = ask(method, params);
+    const Json* value = messages.empty() ? nullptr : messages.front().find("result");
+    EXPECT_NE(value, nullptr) << method << " " << params << " gave " << (messages.empty() ? "nothing" : written(messages.front()));
+    return value ? *value : Json();
+  }
+  std::string startThread(std::string_view cwd) {
+    const Json started = result("thread/start", R"({"cwd":")" + std::string(cwd) + R"("})");
+    return *started.find("thread")->findString("id");
+  }
+  void startTurn(const std::string& thread, std::string_view text) {
+    ask("turn/start", R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":")" + std::string(text) + R"("}]})");
+  }
+  // The listed identifiers, then the next cursor ("null" at the end).
+  std::vector<std::string> listed(std::string_view method, std::string_view params) {
+    const Json page = result(method, params);
+    std::vector<std::string> ids;
+    for (const Json& entry : *page.find("data")->ifArray()) ids.push_back(*entry.findString("id"));
+    ids.push_back(written(*page.find("nextCursor")));
+    return ids;
+  }
+
+  ConversationStore store_{{"Hi", " there."}};
+};
+
+TEST_F(ConversationStoreTest, ThreadsItMadeAreListedNewestFirstAPageAtATime) {
+  EXPECT_EQ(listed("thread/list", "{}"), (std::vector<std::string>{"null"}));
+  const auto first = startThread("/work/a");
+  const auto second = startThread("/work/a");
+  const auto third = startThread("/work/b");
+  startTurn(first, "Tidy the notes");  // the newest activity now
+
+  const struct {
+    std::string params;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {R"({"limit":2,"sortKey":"recency_at","sortDirection":"desc"})", {first, third, "\"2\""}},
+      {R"({"limit":2,"cursor":"2"})", {second, "null"}},
+      {R"({"cwd":["/work/b"]})", {third, "null"}},
+      {R"({"cwd":["/work/a","/work/c"],"limit":1})", {first, "\"1\""}},
+      {R"({"searchTerm":"notes"})", {first, "null"}},
+      {R"({"archived":true})", {"null"}},
+  };
+  for (const auto& [params, expected] : cases) EXPECT_EQ(listed("thread/list", params), expected) << params;
+
+  const auto refused = ask("thread/list", R"({"cursor":"x"})");
+  EXPECT_EQ(written(refused.at(0)), R"({"error":{"code":-32602,"message":"unknown cursor \"x\""},"id":7})");
+}
+
+TEST_F(ConversationStoreTest, ATurnIsStreamedThenKeptForResumeAndHistory) {
+  const auto started = ask("thread/start", R"({"cwd":"/work/a","model":"m"})");
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(*started.at(0).find("result")->findString("cwd"), "/work/a");
+  EXPECT_EQ(*started.at(1).findString("method"), "thread/started");
+  const std::string thread = *started.at(0).find("result")->find("thread")->findString("id");
+
+  const auto turn = ask("turn/start", R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"Tidy the notes"}]})");
+  std::vector<std::string> methods;
+  std::string streamed;
+  for (const Json& message : turn) {
+    const std::string* method = message.findString("method");
+    methods.push_back(method ? *method : "(response)");
+    if (method && *method == "item/agentMessage/delta") streamed += *message.find("params")->findString("delta");
+  }
+  EXPECT_EQ(methods, (std::vector<std::string>{"(response)", "turn/started", "item/started", "item/completed", "item/started",
+                                               "item/agentMessage/delta", "item/agentMessage/delta", "item/completed",
+                                               "turn/completed"}));
+  EXPECT_EQ(streamed, "Hi there.");
+  EXPECT_EQ(*turn.at(0).find("result")->find("turn")->findString("status"), "inProgress");
+
+  for (const char* method : {"thread/resume", "thread/read"}) {
+    const Json resumed = result(method, R"({"threadId":")" + thread + R"("})");
+    const Json& record = *resumed.find("thread");
+    EXPECT_EQ(*record.findString("preview"), "Tidy the notes") << method;
+    ASSERT_EQ(record.find("turns")->ifArray()->size(), 1u) << method;
+    const Json& items = *record.find("turns")->ifArray()->front().find("items");
+    EXPECT_EQ(written(items),
+              R"([{"content":[{"text":"Tidy the notes","type":"text"}],"id":"turn-1-user","type":"userMessage"},)"
+              R"({"id":"turn-1-agent","text":"Hi there.","type":"agentMessage"}])")
+        << method;
+  }
+  startTurn(thread, "And the list");
+  EXPECT_EQ(listed("thread/turns/list", R"({"threadId":")" + thread + R"(","limit":1,"sortDirection":"desc"})"),
+            (std::vector<std::string>{"turn-2", "\"1\""}));
+  EXPECT_EQ(listed("thread/turns/list", R"({"threadId":")" + thread + R"(","sortDirection":"asc"})"),
+            (std::vector<std::string>{"turn-1", "turn-2", "null"}));
+}
+
+TEST_F(ConversationStoreTest, AThreadItNeverMadeIsRefused) {
+  startThread("/work/a");
+  for (const char* method : {"turn/start", "thread/resume", "thread/read", "thread/turns/list"}) {
+    const auto answer = ask(method, R"({"threadId":"thread-9"})");
+    ASSERT_EQ(answer.size(), 1u) << method;
+    EXPECT_EQ(written(answer.front()), R"({"error":{"code":-32600,"message":"thread not found: thread-9"},"id":7})") << method;
+  }
+}
+
+}  // namespace
+}  // namespace stand_in
