@@ -1,5 +1,7 @@
 #include "stand_ins/account_service/account_service_stand_in.hpp"
 
+#include <boost/url/parse.hpp>
+
 #include "foundation/json/json_text.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
@@ -10,6 +12,65 @@ using foundation::Json;
 using foundation::JsonObject;
 
 std::string pathOf(const StandInRequest& request) { return request.target.substr(0, request.target.find('?')); }
+
+// The decoded value of a query item of the request, or nothing.
+std::optional<std::string> queryValue(const StandInRequest& request, std::string_view name) {
+  const auto target = boost::urls::parse_origin_form(request.target);
+  if (!target) return std::nullopt;
+  const auto found = target->params().find(name);
+  if (found == target->params().end() || !(*found).has_value) return std::nullopt;
+  return std::string((*found).value);
+}
+
+bool isNonce(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool isPort(std::string_view text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const int port = std::stoi(std::string(text));
+  return port >= 1 && port <= 65535;
+}
+
+// "/<locale>/auth/native" plus `suffix`, the locale being one path component.
+bool isSignInPath(std::string_view path, std::string_view suffix) {
+  const std::string tail = "/auth/native" + std::string(suffix);
+  if (path.size() <= tail.size() + 1 || !path.ends_with(tail) || path.front() != '/') return false;
+  const std::string_view locale = path.substr(1, path.size() - tail.size() - 1);
+  return locale.find('/') == std::string_view::npos;
+}
+
+StandInResponse page(int status, std::string body) {
+  return StandInResponse{.status = status,
+                         .headers = {{"Content-Type", "text/html; charset=utf-8"},
+                                     {"Content-Security-Policy", "default-src 'none'"},
+                                     {"Cache-Control", "no-store"}},
+                         .body = std::move(body)};
+}
+
+// The account's page: what a person sees, and the link that completes the sign-in. The nonce and port
+// were checked to be digits only, so they go into the markup as they are.
+StandInResponse signInPage(const StandInRequest& request, std::string_view path) {
+  const auto nonce = queryValue(request, "native_nonce");
+  const auto port = queryValue(request, "native_port");
+  if (!nonce || !isNonce(*nonce) || !port || !isPort(*port)) {
+    return page(400, "<!doctype html><title>Sign in</title><p>This sign-in link is not valid.</p>\n");
+  }
+  return page(200, "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Sign in</title></head><body>"
+                   "<h1>Sign in to Corvane Talvo</h1>"
+                   "<p>The local account of the stand-in account service: Person (person@example.test).</p>"
+                   "<p><a id=\"continue\" href=\"" + std::string(path) + "/complete?native_nonce=" + *nonce +
+                   "&amp;native_port=" + *port + "\">Continue as Person</a></p></body></html>\n");
+}
+
+StandInResponse signInCompletion(const StandInRequest& request) {
+  const auto nonce = queryValue(request, "native_nonce");
+  const auto callback = nonce ? AccountServiceStandIn::signInCallbackURL(*nonce) : std::nullopt;
+  if (!callback) return page(400, "<!doctype html><title>Sign in</title><p>This sign-in link is not valid.</p>\n");
+  StandInResponse redirect = page(302, "<!doctype html><title>Sign in</title><p>Returning to Corvane Talvo.</p>\n");
+  redirect.headers.emplace_back("Location", *callback);
+  return redirect;
+}
 
 Json tokenRecord() {
   return JsonObject{{"token", std::string(AccountServiceStandIn::kIssuedAccessToken)},
@@ -26,9 +87,14 @@ Json creditRecord(std::string period, std::int64_t count, std::int64_t used) {
 
 }  // namespace
 
-AccountServiceStandIn::AccountServiceStandIn() {
-  server_ = std::make_unique<LoopbackHttpsServer>(testServerIdentity(),
-                                                  [this](const StandInRequest& request) { return answer(request); });
+AccountServiceStandIn::AccountServiceStandIn(std::uint16_t port) {
+  server_ = std::make_unique<LoopbackHttpsServer>(
+      testServerIdentity(), [this](const StandInRequest& request) { return answer(request); }, port);
+}
+
+std::optional<std::string> AccountServiceStandIn::signInCallbackURL(std::string_view nonce) {
+  if (!isNonce(nonce)) return std::nullopt;
+  return "corvane-talvo://auth/native-callback?token=" + std::string(kIssuedAccessToken) + "&nonce=" + std::string(nonce);
 }
 
 AccountServiceStandIn::~AccountServiceStandIn() {
@@ -143,6 +209,8 @@ StandInResponse AccountServiceStandIn::answer(const StandInRequest& request) {
     return envelope(0, "success", JsonObject{{"images", "https://localhost/feedback/image-1.jpg"}});
   }
   if (path == kFeedbackRecordPath) return envelope(0, "success", JsonObject{{"feedback_id", "feedback-1"}});
+  if (request.method == "GET" && isSignInPath(path, "")) return signInPage(request, path);
+  if (request.method == "GET" && isSignInPath(path, "/complete")) return signInCompletion(request);
   return envelope(404, "Not Found", std::nullopt, 404);
 }
 

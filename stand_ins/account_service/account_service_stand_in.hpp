@@ -6,6 +6,10 @@
 // answers are used once each, in order, and may play any failure: a business error, a malformed or
 // oversized body, a slow answer, a dropped or stalled connection. Every request is kept.
 //
+// It also serves the native sign-in page of its one local account: "/<locale>/auth/native" with the
+// query the application opens it with shows the account and a link to ".../auth/native/complete", which
+// hands the browser on to the application's deep link with the issued token and the attempt's nonce.
+//
 // Clients reach it under the host name "localhost" on port 443 through a connect-to entry
 // (`connectTo()`), so the web base URL they are given is a plain origin without port.
 #include <chrono>
@@ -36,11 +40,15 @@ class AccountServiceStandIn {
   static constexpr std::string_view kFeedbackImagePath = "/api/v1/app/feedback/image";
   static constexpr std::string_view kFeedbackRecordPath = "/api/v1/app/feedback/v2";
 
+  // The deep link the sign-in page completes with: the nonce must be 64 lower-case hexadecimal digits.
+  static std::optional<std::string> signInCallbackURL(std::string_view nonce);
+
   // The token the default user record and the default refresh answer carry.
   static constexpr std::string_view kIssuedAccessToken = "stand-in-access-token-0001";
   static constexpr std::string_view kIssuedRefreshToken = "stand-in-refresh-token-0001";
 
-  AccountServiceStandIn();
+  // Port 0 takes a free port.
+  explicit AccountServiceStandIn(std::uint16_t port = 0);
   ~AccountServiceStandIn();
   AccountServiceStandIn(const AccountServiceStandIn&) = delete;
   AccountServiceStandIn& operator=(const AccountServiceStandIn&) = delete;

@@ -16,7 +16,7 @@ std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* targ
 
 }  // namespace
 
-BrowserStep browser_fetch(const std::string& url) {
+BrowserStep browser_fetch(const std::string& url, const std::string& certificateAuthority) {
   BrowserStep step;
   step.url = url;
   std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), curl_easy_cleanup);
@@ -27,6 +27,7 @@ BrowserStep browser_fetch(const std::string& url) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &step.body);
+  if (!certificateAuthority.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, certificateAuthority.c_str());
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) {
     step.failure = curl_easy_strerror(code);
@@ -40,11 +41,11 @@ BrowserStep browser_fetch(const std::string& url) {
   return step;
 }
 
-std::vector<BrowserStep> browser_open(const std::string& url) {
-  std::vector<BrowserStep> steps{browser_fetch(url)};
+std::vector<BrowserStep> browser_open(const std::string& url, const std::string& certificateAuthority) {
+  std::vector<BrowserStep> steps{browser_fetch(url, certificateAuthority)};
   while (steps.size() <= kBrowserRedirectLimit && steps.back().status >= 300 && steps.back().status < 400 &&
          !steps.back().location.empty()) {
-    steps.push_back(browser_fetch(steps.back().location));
+    steps.push_back(browser_fetch(steps.back().location, certificateAuthority));
   }
   return steps;
 }

@@ -15,9 +15,9 @@ struct BrowserStep {
   std::string failure;  // why no answer came
 };
 
-// One GET, no redirect followed.
-BrowserStep browser_fetch(const std::string& url);
+// One GET, no redirect followed. A `certificateAuthority` file is trusted beside the system's.
+BrowserStep browser_fetch(const std::string& url, const std::string& certificateAuthority = "");
 // The steps from the first URL to the first answer that is no redirect (or a failure).
-std::vector<BrowserStep> browser_open(const std::string& url);
+std::vector<BrowserStep> browser_open(const std::string& url, const std::string& certificateAuthority = "");
 
 }  // namespace stand_ins
