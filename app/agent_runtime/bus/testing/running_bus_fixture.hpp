@@ -187,7 +187,10 @@ class RunningBusFixture : public ::testing::Test {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
   foundation::BlockingExecutor blocking_;
   foundation::SystemClock systemClock_;
-  foundation::VirtualClock clock_;
+  // Starts at the system clock's present: deadlines that host components compute on the system clock then
+  // lie in the bus's future, as in the application, where one clock serves both (a virtual clock at its
+  // default start would put them in the past on a machine up for less than an hour).
+  foundation::VirtualClock clock_{systemClock_.now()};
   std::shared_ptr<ReportLog> reports_ = std::make_shared<ReportLog>();
   // Set before compose(): the bus's tool providers and their descriptions, the relay's control.
   std::shared_ptr<AgentRuntimeDynamicToolDispatching> toolDispatcher_;
