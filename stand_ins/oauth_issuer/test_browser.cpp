@@ -16,7 +16,7 @@ std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* targ
 
 }  // namespace
 
-BrowserStep browser_fetch(const std::string& url, const std::string& certificateAuthority) {
+BrowserStep browser_fetch(const std::string& url, const BrowserNetwork& network) {
   BrowserStep step;
   step.url = url;
   std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), curl_easy_cleanup);
@@ -27,7 +27,10 @@ BrowserStep browser_fetch(const std::string& url, const std::string& certificate
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &step.body);
-  if (!certificateAuthority.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, certificateAuthority.c_str());
+  if (!network.certificateAuthority.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, network.certificateAuthority.c_str());
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> connectTo(
+      network.connectTo.empty() ? nullptr : curl_slist_append(nullptr, network.connectTo.c_str()), curl_slist_free_all);
+  if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) {
     step.failure = curl_easy_strerror(code);
@@ -41,11 +44,11 @@ BrowserStep browser_fetch(const std::string& url, const std::string& certificate
   return step;
 }
 
-std::vector<BrowserStep> browser_open(const std::string& url, const std::string& certificateAuthority) {
-  std::vector<BrowserStep> steps{browser_fetch(url, certificateAuthority)};
+std::vector<BrowserStep> browser_open(const std::string& url, const BrowserNetwork& network) {
+  std::vector<BrowserStep> steps{browser_fetch(url, network)};
   while (steps.size() <= kBrowserRedirectLimit && steps.back().status >= 300 && steps.back().status < 400 &&
          !steps.back().location.empty()) {
-    steps.push_back(browser_fetch(steps.back().location, certificateAuthority));
+    steps.push_back(browser_fetch(steps.back().location, network));
   }
   return steps;
 }

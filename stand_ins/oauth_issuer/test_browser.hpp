@@ -15,9 +15,16 @@ struct BrowserStep {
   std::string failure;  // why no answer came
 };
 
-// One GET, no redirect followed. A `certificateAuthority` file is trusted beside the system's.
-BrowserStep browser_fetch(const std::string& url, const std::string& certificateAuthority = "");
+// How the browser reaches a stand-in: a certificate authority file trusted beside the system's, and a
+// connect-to entry ("host:port:address:port") that routes a service's host name to a loopback port.
+struct BrowserNetwork {
+  std::string certificateAuthority;
+  std::string connectTo;
+};
+
+// One GET, no redirect followed.
+BrowserStep browser_fetch(const std::string& url, const BrowserNetwork& network = {});
 // The steps from the first URL to the first answer that is no redirect (or a failure).
-std::vector<BrowserStep> browser_open(const std::string& url, const std::string& certificateAuthority = "");
+std::vector<BrowserStep> browser_open(const std::string& url, const BrowserNetwork& network = {});
 
 }  // namespace stand_ins

@@ -64,7 +64,7 @@ class ConversationWindowFixture : public ConversationPageFixture {
 
   // Makes thread-1 in the workspace, answers every turn with a streamed reply, and lists no thread until
   // the first history load has been answered.
-  std::string scenario() const {
+  virtual std::string scenario() const {
     const std::string thread = R"({"id": "thread-1", "cwd": )" + quoted(workspace()) +
                                R"(, "name": "Tidy the notes", "preview": "Tidy the notes", "recencyAt": 20, "status": {"type": "idle"}})";
     return R"({"rules": [
@@ -77,7 +77,7 @@ class ConversationWindowFixture : public ConversationPageFixture {
   }
 
   // The account service, reaching the stand-in over HTTPS; signed in when the keychain holds the credential
-  // the stand-in issued. Nothing here signs in through a browser.
+  // the stand-in issued. A sign-in opens its page with `urlOpener_` (none unless a test sets one).
   CorvaneAccountAccess composeAccount(bool signedIn) {
     auto keychain = std::make_shared<platform::SimulatedKeychain>();
     auto credentials = std::make_shared<MacOSCorvaneCredentialStore>(keychain, std::string(kCorvaneCredentialProductionAccount));
@@ -90,10 +90,11 @@ class ConversationWindowFixture : public ConversationPageFixture {
                                                           sessionReaching(accountService_));
     auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(executor, credentials, client);
     auto devices = std::make_shared<MacOSCorvaneDeviceIdentifierStore>(keychain, std::string(kCorvaneDeviceIdentifierProductionAccount));
-    auto authenticator = std::make_shared<MacOSCorvaneNativeAuthenticator>(
-        executor, MacOSCorvaneNativeAuthenticator::Dependencies{standInIdentity(), client, broker, devices, nullptr,
+    authenticator_ = std::make_shared<MacOSCorvaneNativeAuthenticator>(
+        executor, MacOSCorvaneNativeAuthenticator::Dependencies{standInIdentity(), client, broker, devices, urlOpener_,
                                                                 &systemClock_});
-    auto service = CorvaneAccountService::create(executor, {client, authenticator, broker, devices});
+    auto service = CorvaneAccountService::create(executor, {client, authenticator_, broker, devices});
+    account_ = service;
     (void)await(service->refresh());
     EXPECT_EQ(await(service->state()).kind(),
               signedIn ? CorvaneAccountState::Case::ready : CorvaneAccountState::Case::signedOut);
@@ -166,6 +167,9 @@ class ConversationWindowFixture : public ConversationPageFixture {
   }
 
   stand_ins::AccountServiceStandIn accountService_;
+  std::shared_ptr<DesktopURLOpening> urlOpener_;
+  std::shared_ptr<MacOSCorvaneNativeAuthenticator> authenticator_;
+  std::shared_ptr<CorvaneAccountService> account_;
   platform::ApplicationLocations locations_;
   AgentWorkspaceID workspaceID_{foundation::Uuid::random()};
   std::unique_ptr<ConversationItemComposition> items_;

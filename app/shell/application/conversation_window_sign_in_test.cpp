@@ -1,0 +1,140 @@
+// A whole conversation as a person holds it with the local stand-ins: signed out, they sign in through the
+// account service stand-in's sign-in page in a browser, whose local account sends the browser on to the
+// application's deep link; then the conversation window, over the real bus and the stand-in runtime with
+// the scenario `./dev run` stages, answers two messages with streamed replies, lists the new thread in its
+// history, and reopening it from the history shows both turns again.
+#include <gtest/gtest.h>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <functional>
+#include <future>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/account/native_sign_in/desktop_url_opening.hpp"
+#include "app/shell/application/testing/conversation_window_fixture.hpp"
+#include "stand_ins/oauth_issuer/test_browser.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The person's browser: opens the page the application asks for, follows the local account's link, and
+// hands the deep link it is sent to on to the application, as the desktop's handler of the application's
+// URL scheme does. It browses on a thread of its own, as a browser runs beside the application.
+class SignInBrowser final : public DesktopURLOpening {
+ public:
+  SignInBrowser(stand_ins::BrowserNetwork network, std::function<std::future<bool>(std::string)> openDeepLink)
+      : network_(std::move(network)), openDeepLink_(std::move(openDeepLink)) {}
+  ~SignInBrowser() override { finish(); }
+
+  boost::asio::awaitable<bool> openURL(std::string url) override {
+    finish();
+    opened_.push_back(url);
+    browsing_ = std::thread([this, url] { browse(url); });
+    co_return true;
+  }
+
+  // Waits until the browser is done; what it saw can be read then.
+  void finish() {
+    if (browsing_.joinable()) browsing_.join();
+  }
+  const std::vector<std::string>& opened() const { return opened_; }
+  const std::string& deepLink() const { return deepLink_; }
+  // Whether the application took the deep link as its sign-in's callback.
+  bool deepLinkAccepted() { return handedOver_.valid() && handedOver_.get(); }
+
+ private:
+  void browse(const std::string& url) {
+    const auto page = stand_ins::browser_fetch(url, network_);
+    std::smatch link;
+    if (page.status != 200 || !std::regex_search(page.body, link, std::regex(R"(id="continue" href="([^"]+)\")"))) return;
+    const std::string origin = url.substr(0, url.find('/', url.find("://") + 3));
+    const auto completion = stand_ins::browser_fetch(origin + std::regex_replace(link[1].str(), std::regex("&amp;"), "&"), network_);
+    if (completion.status / 100 != 3 || !completion.location.starts_with("corvane-talvo:")) return;
+    deepLink_ = completion.location;
+    handedOver_ = openDeepLink_(deepLink_);
+  }
+
+  stand_ins::BrowserNetwork network_;
+  std::function<std::future<bool>(std::string)> openDeepLink_;
+  std::vector<std::string> opened_;
+  std::string deepLink_;
+  std::future<bool> handedOver_;
+  std::thread browsing_;
+};
+
+class ConversationWindowSignInTest : public testing::ConversationWindowFixture {
+ protected:
+  ConversationWindowSignInTest() {
+    browser_ = std::make_shared<SignInBrowser>(
+        stand_ins::BrowserNetwork{.certificateAuthority = stand_ins::AccountServiceStandIn::certificateAuthorityFile(),
+                                  .connectTo = accountService_.connectTo()},
+        [this](std::string url) { return launch(authenticator_->handleCallbackURL(std::move(url))); });
+    urlOpener_ = browser_;
+  }
+
+  // The scenario `./dev run` stages.
+  std::string scenario() const override {
+    return foundation::testing::readTestFile(std::string(CT_STAND_IN_SCENARIOS_DIRECTORY) + "/conversations.json");
+  }
+
+  std::string shown(const std::string& kind) {
+    return call("return [...document.querySelectorAll('.entry-" + kind + "')].map((e) => e.textContent.trim()).join('|');")
+        .text.value_or("");
+  }
+
+  std::shared_ptr<SignInBrowser> browser_;
+};
+
+TEST_F(ConversationWindowSignInTest, APersonSignsInThroughTheBrowserHoldsAConversationAndReopensItFromTheHistory) {
+  showWindow(false);
+  const auto profile = await(account_->signIn(CorvaneNativeLoginLocale::english));
+  browser_->finish();
+  ASSERT_TRUE(profile.has_value()) << "the sign-in failed";
+  ASSERT_EQ(browser_->opened().size(), 1u);
+  const std::regex pageURL(R"(https://localhost/en/auth/native\?native_port=\d+&native_nonce=([0-9a-f]{64})&app=corvane_talvo)");
+  std::smatch page;
+  ASSERT_TRUE(std::regex_match(browser_->opened().front(), page, pageURL)) << browser_->opened().front();
+  EXPECT_EQ(browser_->deepLink(), "corvane-talvo://auth/native-callback?token=" +
+                                      std::string(stand_ins::AccountServiceStandIn::kIssuedAccessToken) + "&nonce=" + page[1].str());
+  EXPECT_TRUE(browser_->deepLinkAccepted());
+  EXPECT_EQ(await(account_->state()).kind(), CorvaneAccountState::Case::ready);
+
+  startNewTask();
+  type("Tidy the notes");
+  EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
+  type("And the list");
+  EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].length", [](const std::string& count) { return count == "2"; }),
+            "2");
+  EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 2);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return historyLists("thread-1"); }, 60s));
+  holdForScreenshot();
+
+  // Another new task lets the conversation go; opening it from the history shows both turns again.
+  startNewTask();
+  const auto threads = history_->threads();
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_NE(threads.front().preview.find("Tidy the notes"), std::string::npos) << threads.front().preview;
+  history_->openHistoryThread(threads.front());
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return conversationView_->historyConversation()->threadID().has_value(); }, 30s));
+  view_ = conversationView_->surface()->webView();
+  const auto answers = waitFor("[...document.querySelectorAll('.entry-agent .markdown')].length",
+                               [](const std::string& count) { return count == "2"; });
+  EXPECT_EQ(answers, "2");
+  const std::string asked = shown("user");
+  EXPECT_NE(asked.find("Tidy the notes"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("And the list"), std::string::npos) << asked;
+  // The thread is still loaded in this runtime, so the page reads its turns without resuming it.
+  EXPECT_EQ(standInReceivedCount("\"thread/turns/list\""), 1);
+  holdForScreenshot();
+}
+
+}  // namespace
+}  // namespace wayfern
