@@ -31,17 +31,19 @@ std::string text(const Json& params, std::string_view name) {
   return value ? *value : std::string();
 }
 
-// The text parts of a turn's input, one per line.
-std::string inputText(const Json& params) {
-  std::string joined;
+// The turn's input items as the request gave them.
+JsonArray inputItems(const Json& params) {
   const Json* input = params.find("input");
-  for (const Json& part : input && input->ifArray() ? *input->ifArray() : JsonArray{}) {
-    const std::string* partText = part.findString("text");
-    if (partText == nullptr || text(part, "type") != "text") continue;
-    if (!joined.empty()) joined += '\n';
-    joined += *partText;
+  return input && input->ifArray() ? *input->ifArray() : JsonArray{};
+}
+
+// What the person typed: the first text item (the application appends items of its own after it).
+std::string typedText(const JsonArray& input) {
+  for (const Json& item : input) {
+    const std::string* itemText = item.findString("text");
+    if (itemText != nullptr && text(item, "type") == "text") return *itemText;
   }
-  return joined;
+  return {};
 }
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -111,15 +113,12 @@ std::vector<Json> ConversationStore::startThread(const Json& id, const Json& par
 
 std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& params) {
   Thread& thread = *find(params);
-  const std::string userText = inputText(params);
-  if (thread.preview.empty()) thread.preview = userText;
+  const JsonArray input = inputItems(params);
+  if (thread.preview.empty()) thread.preview = typedText(input);
   touch(thread);
   const std::string turnID = "turn-" + std::to_string(++turnCount_);
   const Json threadID(thread.id);
-  const Json userMessage = JsonObject{
-      {"content", JsonArray{JsonObject{{"text", Json(userText)}, {"type", Json("text")}}}},
-      {"id", Json(turnID + "-user")},
-      {"type", Json("userMessage")}};
+  const Json userMessage = JsonObject{{"content", Json(input)}, {"id", Json(turnID + "-user")}, {"type", Json("userMessage")}};
   std::string replyText;
   for (const auto& delta : reply_) replyText += delta;
   const auto agentMessage = [&](std::string_view shown) {

@@ -81,7 +81,8 @@ TEST_F(ConversationStoreTest, ATurnIsStreamedThenKeptForResumeAndHistory) {
   EXPECT_EQ(*started.at(1).findString("method"), "thread/started");
   const std::string thread = *started.at(0).find("result")->find("thread")->findString("id");
 
-  const auto turn = ask("turn/start", R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"Tidy the notes"}]})");
+  const auto turn = ask("turn/start", R"({"threadId":")" + thread +
+                                          R"(","input":[{"type":"text","text":"Tidy the notes"},{"type":"text","text":"sent at noon"}]})");
   std::vector<std::string> methods;
   std::string streamed;
   for (const Json& message : turn) {
@@ -102,7 +103,8 @@ TEST_F(ConversationStoreTest, ATurnIsStreamedThenKeptForResumeAndHistory) {
     ASSERT_EQ(record.find("turns")->ifArray()->size(), 1u) << method;
     const Json& items = *record.find("turns")->ifArray()->front().find("items");
     EXPECT_EQ(written(items),
-              R"([{"content":[{"text":"Tidy the notes","type":"text"}],"id":"turn-1-user","type":"userMessage"},)"
+              R"([{"content":[{"text":"Tidy the notes","type":"text"},{"text":"sent at noon","type":"text"}],)"
+              R"("id":"turn-1-user","type":"userMessage"},)"
               R"({"id":"turn-1-agent","text":"Hi there.","type":"agentMessage"}])")
         << method;
   }

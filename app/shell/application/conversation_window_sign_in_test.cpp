@@ -131,7 +131,7 @@ TEST_F(ConversationWindowSignInTest, APersonSignsInThroughTheBrowserHoldsAConver
   const std::string asked = shown("user");
   EXPECT_NE(asked.find("Tidy the notes"), std::string::npos) << asked;
   EXPECT_NE(asked.find("And the list"), std::string::npos) << asked;
-  // The thread is still loaded in this runtime, so the page reads its turns without resuming it.
+  // The page read them back from the runtime.
   EXPECT_EQ(standInReceivedCount("\"thread/turns/list\""), 1);
   holdForScreenshot();
 }
