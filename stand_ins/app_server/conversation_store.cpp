@@ -26,8 +26,8 @@ Json notification(std::string_view method, JsonObject params) {
   return JsonObject{{"method", Json(method)}, {"params", Json(std::move(params))}};
 }
 
-std::string text(const Json& params, std::string_view name) {
-  const std::string* value = params.findString(name);
+std::string stringMember(const Json& object, std::string_view name) {
+  const std::string* value = object.findString(name);
   return value ? *value : std::string();
 }
 
@@ -41,7 +41,7 @@ JsonArray inputItems(const Json& params) {
 std::string typedText(const JsonArray& input) {
   for (const Json& item : input) {
     const std::string* itemText = item.findString("text");
-    if (itemText != nullptr && text(item, "type") == "text") return *itemText;
+    if (itemText != nullptr && stringMember(item, "type") == "text") return *itemText;
   }
   return {};
 }
@@ -92,7 +92,7 @@ std::vector<Json> ConversationStore::answer(const Json& id, std::string_view met
   };
   if (method == "thread/list") return {answerPage(listThreads(params))};
   Thread* thread = find(params);
-  if (thread == nullptr) return {errorResponse(id, kInvalidRequestCode, "thread not found: " + text(params, "threadId"))};
+  if (thread == nullptr) return {errorResponse(id, kInvalidRequestCode, "thread not found: " + stringMember(params, "threadId"))};
   if (method == "turn/start") return startTurn(id, params);
   if (method == "thread/turns/list") return {answerPage(listTurns(*thread, params))};
   // "thread/resume" and "thread/read" give the thread with its turns.
@@ -102,7 +102,7 @@ std::vector<Json> ConversationStore::answer(const Json& id, std::string_view met
 std::vector<Json> ConversationStore::startThread(const Json& id, const Json& params) {
   Thread thread;
   thread.id = "thread-" + std::to_string(threads_.size() + 1);
-  thread.cwd = text(params, "cwd");
+  thread.cwd = stringMember(params, "cwd");
   thread.createdAt = now();
   touch(thread);
   threads_.push_back(std::move(thread));
@@ -151,7 +151,7 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
 std::expected<Json, std::string> ConversationStore::listThreads(const Json& params) const {
   std::vector<const Thread*> listed;
   const Json* archived = params.find("archived");
-  const std::string searchTerm = text(params, "searchTerm");
+  const std::string searchTerm = stringMember(params, "searchTerm");
   // Nothing is ever archived here.
   if (!(archived && archived->ifBool() && *archived->ifBool())) {
     for (const Thread& thread : threads_) {
@@ -166,12 +166,12 @@ std::expected<Json, std::string> ConversationStore::listThreads(const Json& para
 
 std::expected<Json, std::string> ConversationStore::listTurns(const Thread& thread, const Json& params) const {
   std::vector<Json> turns = thread.turns;
-  if (text(params, "sortDirection") != "asc") std::ranges::reverse(turns);
+  if (stringMember(params, "sortDirection") != "asc") std::ranges::reverse(turns);
   return page(std::move(turns), params);
 }
 
 ConversationStore::Thread* ConversationStore::find(const Json& params) {
-  const std::string threadID = text(params, "threadId");
+  const std::string threadID = stringMember(params, "threadId");
   const auto found = std::ranges::find(threads_, threadID, &Thread::id);
   return found == threads_.end() ? nullptr : &*found;
 }
