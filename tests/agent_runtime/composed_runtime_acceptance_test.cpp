@@ -19,10 +19,10 @@
 
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
-#include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
+#include "app/agent_runtime/model/agent_browser_turn_source.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/file_user_defaults.hpp"
@@ -240,9 +240,9 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheTurnSourceRelayAnswersWithTheWindowARun
   ]})");
   const auto identity = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; }));
   ASSERT_TRUE(identity) << identity.error().plainText();
-  // The relay the browser programs reach, attached to the composed bus as the process configuration's.
-  const auto relay = std::make_shared<AgentBrowserTurnSourceRelay>();
-  relay->attach(bus_);
+  // The resolver the browser programs reach is the process configuration's, attached to the composed bus.
+  const auto relay = bus_->supervisor()->sidecar().configuration().fields().browserTurnSourceResolver;
+  ASSERT_TRUE(relay);
 
   const auto responses = await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::runtime())).value();
   const auto receipt = await(bus_->startThread(json(R"({"cwd": "/home/u"})"), responses->id(), deadlineIn(30s)));
@@ -293,8 +293,12 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheRuntimeIsSignedInWithTheAccountsCredent
       {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_3", "turn": {"id": "turn_3", "status": "inProgress"}}}]}
   ]})");
 
-  // The runtime was signed in with the account's token, which the relay took over its control channel.
-  const auto logins = requestsOf(received(), "account/login/start");
+  // The version probe, the handshake, then the sign-in with the account's token, which the relay took
+  // over its control channel.
+  EXPECT_TRUE(std::filesystem::exists(standInFile("version-launch.json")));
+  const auto traffic = received();
+  EXPECT_LT(traffic.find(R"({"method":"initialized"})"), traffic.find(R"("method":"account/login/start")"));
+  const auto logins = requestsOf(traffic, "account/login/start");
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(*logins[0].findString("type"), "apiKey");
   EXPECT_EQ(*logins[0].findString("apiKey"), kAccessToken);

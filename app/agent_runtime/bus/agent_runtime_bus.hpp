@@ -206,8 +206,18 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<CommandResult> startQueuedTurn(ThreadID threadID, VadedJSONValue params,
                                                         AgentRuntimeDeliveryChannelID responseChannelID,
                                                         Deadline deadline);
+  // Adds a message to the runtime's follow-up queue of the thread ("thread/queue/add"), checked and
+  // counted like a turn submission and stamped with its submission time; `params` never hold
+  // "threadId". The runtime's answer unchanged.
+  boost::asio::awaitable<CommandResult> addQueuedMessage(ThreadID threadID, VadedJSONValue params,
+                                                         AgentRuntimeDeliveryChannelID responseChannelID,
+                                                         Deadline deadline,
+                                                         std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
   // The failed turn a media recovery of the thread follows up, while one runs.
   boost::asio::awaitable<std::optional<AgentRuntimeTurnCompletion>> mediaRecoveryFailedTurn(ThreadID threadID);
+  // The user interrupts the thread's turn: a media recovery of the thread gives way, whatever comes of
+  // the interruption. A thread without a recovery is left as it is.
+  boost::asio::awaitable<void> noteInterruptionDuringMediaRecovery(ThreadID threadID);
 
   // Registers a conversation-list observer: the stream is the observer's (its buffering should keep
   // the newest items); it first receives the running generation, if any, then every publication, and
@@ -450,6 +460,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).
   friend class testing::AgentRuntimeBusRouteAccess;
   // Turns (turns/).
+  boost::asio::awaitable<CommandResult> addQueuedMessageNow(ThreadID threadID, VadedJSONValue params,
+                                                            AgentRuntimeDeliveryChannelID responseChannelID,
+                                                            Deadline deadline,
+                                                            std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
   boost::asio::awaitable<CommandResult> queueSteerAsFollowUp(VadedJSONValue steerParams,
                                                              AgentSubmissionSourceSnapshot source,
                                                              std::optional<std::string> bridgeRequestID,

@@ -43,6 +43,16 @@ void AgentRuntimeBus::noteUserWorkDuringMediaRecovery(AgentRuntimeMethod method,
   found->second.mediaRecovery->userWorkArrived = true;
 }
 
+boost::asio::awaitable<void> AgentRuntimeBus::noteInterruptionDuringMediaRecovery(ThreadID threadID) {
+  return onStrand([self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
+    const auto found = self->threadRoutes_.find(threadID);
+    if (found != self->threadRoutes_.end() && found->second.mediaRecovery) {
+      found->second.mediaRecovery->userWorkArrived = true;
+    }
+    co_return;
+  });
+}
+
 AgentRuntimeBus::MediaRecoveryCommand AgentRuntimeBus::mediaRecoveryCommandOf(
     AgentRuntimeMethod method, const VadedJSONValue& params, const std::optional<ThreadID>& threadID) const {
   if (!threadID) return MediaRecoveryCommand::none;

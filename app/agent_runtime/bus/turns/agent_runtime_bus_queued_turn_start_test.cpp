@@ -1,7 +1,9 @@
-// The queued turn start against the stand-in runtime: counted on the thread while it is out, refused
-// before sending when its params or the thread's service do not allow it, reported when the request
-// fails, and noted as user work by a media recovery of the thread.
+// The queued turn start and the queued message against the stand-in runtime: counted on the thread
+// while they are out and noted as user work by a media recovery of the thread; the start refused before
+// sending when its params or the thread's service do not allow it, and reported when the request fails.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
@@ -36,28 +38,46 @@ class AgentRuntimeBusQueuedTurnStartTest : public testing::ThreadCommandFixture 
   std::shared_ptr<ConversationModelServiceStore> records_;
 };
 
-TEST_F(AgentRuntimeBusQueuedTurnStartTest, TheStartIsCountedWhileOutAndNotedByARecovery) {
-  composeWithRecords(R"({"rules": [
-    {"on": "request", "method": "thread/queue/start", "do": [{"op": "hold", "label": "queued"}]},
-    {"on": "request", "method": "config/read", "do": [{"op": "release", "label": "queued", "result": {"turn": {"id": "q-1"}}}]}]})");
-  const auto channel = openThreadChannel();
-  const AgentRuntimeTurnCompletion failed{*await(bus_->runtimeGeneration()), thread_,
-                                          AgentTurnID::initValidatingAppServerValue("turn-f").value(),
-                                          AgentRuntimeTurnTerminalStatus::failed, 1};
-  await(testing::AgentRuntimeBusRouteAccess::setMediaRecovery(bus_, thread_, AgentMediaRecoveryReservation{.failed = failed}));
+TEST_F(AgentRuntimeBusQueuedTurnStartTest, QueueRequestsAreCountedWhileOutAndNotedByARecovery) {
+  const struct {
+    const char* method;
+    const char* sent;  // the params the runtime receives
+    std::function<std::future<AgentRuntimeBus::CommandResult>(AgentRuntimeDeliveryChannelID)> launchRequest;
+  } cases[] = {
+      {"thread/queue/start", R"({"model":"nlm-5","threadId":"thread-1"})",
+       [&](AgentRuntimeDeliveryChannelID channel) { return launchQueuedStart(R"({"model": "nlm-5"})", channel); }},
+      {"thread/queue/add", R"({"clientUserMessageId":"m-1","input":[{"text":"later","type":"text"},)",
+       [&](AgentRuntimeDeliveryChannelID channel) {
+         return launch(bus_->addQueuedMessage(
+             thread_, jsonValue(R"({"clientUserMessageId": "m-1", "input": [{"type": "text", "text": "later"}]})"),
+             channel, deadlineIn(30s), std::nullopt));
+       }},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.method);
+    composeWithRecords(std::string(R"({"rules": [
+      {"on": "request", "method": ")") + example.method + R"(", "do": [{"op": "hold", "label": "queued"}]},
+      {"on": "request", "method": "config/read", "do": [{"op": "release", "label": "queued", "result": {"turn": {"id": "q-1"}}}]}]})");
+    const auto channel = openThreadChannel();
+    const AgentRuntimeTurnCompletion failed{*await(bus_->runtimeGeneration()), thread_,
+                                            AgentTurnID::initValidatingAppServerValue("turn-f").value(),
+                                            AgentRuntimeTurnTerminalStatus::failed, 1};
+    await(testing::AgentRuntimeBusRouteAccess::setMediaRecovery(bus_, thread_,
+                                                                AgentMediaRecoveryReservation{.failed = failed}));
 
-  auto started = launchQueuedStart(R"({"model": "nlm-5"})", channel);
-  ASSERT_TRUE(standInReceived(R"("method":"thread/queue/start","params":{"model":"nlm-5","threadId":"thread-1"})"));
-  EXPECT_EQ(route().incomingTurnRequests, 1);
-  EXPECT_FALSE(route().mediaRecovery->userWorkArrived) << "nothing is noted before the runtime answered";
-  ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, jsonValue("{}"), channel, std::nullopt,
-                                         deadlineIn(30s), std::nullopt)));
-  const auto answer = collect(started);
-  ASSERT_TRUE(answer) << answer.error().diagnosticCode();
-  EXPECT_EQ(*answer, jsonValue(R"({"turn": {"id": "q-1"}})"));
-  const auto after = route();
-  EXPECT_EQ(after.incomingTurnRequests, 0);
-  EXPECT_TRUE(after.mediaRecovery->userWorkArrived) << "the recovery gives way to the user's queued turn";
+    auto sent = example.launchRequest(channel);
+    ASSERT_TRUE(standInReceived(std::string(R"("method":")") + example.method + R"(","params":)" + example.sent));
+    EXPECT_EQ(route().incomingTurnRequests, 1);
+    EXPECT_FALSE(route().mediaRecovery->userWorkArrived) << "nothing is noted before the runtime answered";
+    ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, jsonValue("{}"), channel, std::nullopt,
+                                           deadlineIn(30s), std::nullopt)));
+    const auto answer = collect(sent);
+    ASSERT_TRUE(answer) << answer.error().diagnosticCode();
+    EXPECT_EQ(*answer, jsonValue(R"({"turn": {"id": "q-1"}})"));
+    const auto after = route();
+    EXPECT_EQ(after.incomingTurnRequests, 0);
+    EXPECT_TRUE(after.mediaRecovery->userWorkArrived) << "the recovery gives way to the user's queued work";
+  }
 }
 
 TEST_F(AgentRuntimeBusQueuedTurnStartTest, RefusalsBeforeSendingTakeTheCountBackAndReportNothing) {

@@ -112,24 +112,9 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::queueSte
   }
   // Only the message travels: the steer's other keys, "expectedTurnId" first, do not apply to a queue.
   VadedJSONValue params(VadedJSONObject{{"clientUserMessageId", *clientUserMessageID}, {"input", *input}});
-  const auto submittedAt = std::chrono::system_clock::now();
-  auto counted = beginIncomingTurnRequest(threadID);
-  auto fail = [&](AgentRuntimeBusFailure failure) -> CommandResult {
-    endIncomingTurnRequest(threadID, counted);
-    return std::unexpected(std::move(failure));
-  };
-  if (auto credential = co_await ensureAccountCredentialSynchronized(); !credential) co_return fail(std::move(credential.error()));
-  // A thread whose turns ran on both services takes no more input, queued or not.
-  if (auto modelService = co_await turnModelServiceNow(threadID); !modelService) {
-    co_return fail(std::move(modelService.error()));
-  }
-  auto prepared = appendMessageSubmissionTime(std::move(params), AgentRuntimeMethod::threadQueueAdd, submittedAt);
-  if (prepared) prepared = withHostOwnedThread(std::move(*prepared), AgentRuntimeMethod::threadQueueAdd, threadID);
-  if (!prepared) co_return fail(std::move(prepared.error()));
-  auto result = co_await sendCommand(AgentRuntimeMethod::threadQueueAdd, std::move(*prepared), responseChannelID,
-                                     threadID, deadline, std::move(intent));
-  endIncomingTurnRequest(threadID, counted);
-  co_return result;
+  auto adding = addQueuedMessageNow(std::move(threadID), std::move(params), responseChannelID, deadline,
+                                    std::move(intent));
+  co_return co_await std::move(adding);
 }
 
 }  // namespace wayfern

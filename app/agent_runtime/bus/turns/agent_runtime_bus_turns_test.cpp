@@ -158,9 +158,9 @@ TEST_F(AgentRuntimeBusTurnsTest, TurnCommandsSignTheRuntimeInWithTheAccountsToke
       io_.get_executor(),
       std::make_shared<MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(), "bus-tests"),
       nullptr);
-  // The first two sign-ins are accepted, every later one refused.
+  // The first three sign-ins are accepted, every later one refused.
   compose(R"({"rules": [
-    {"on": "request", "method": "account/login/start", "times": 2, "do": [{"op": "respond", "result": {}}]},
+    {"on": "request", "method": "account/login/start", "times": 3, "do": [{"op": "respond", "result": {}}]},
     {"on": "request", "method": "account/login/start", "do": [
       {"op": "respond", "error": {"code": -32000, "message": "refused"}}]}]})",
           [&](AgentRuntimeBus::Dependencies& dependencies) { dependencies.accessTokenProvider = broker; });
@@ -180,12 +180,20 @@ TEST_F(AgentRuntimeBusTurnsTest, TurnCommandsSignTheRuntimeInWithTheAccountsToke
   const auto received = foundation::testing::readTestFile(standInFile("received.jsonl"));
   EXPECT_LT(received.rfind(login), received.find(R"("method":"turn/start")"));
 
+  // So does a message added to the follow-up queue.
+  ASSERT_TRUE(await(bus_->signOutRuntimeAccount()));
+  ASSERT_TRUE(await(bus_->addQueuedMessage(thread_, turnJson(R"({"input": [], "clientUserMessageId": "c-2"})"),
+                                           channel, deadlineIn(30s), std::nullopt)));
+  EXPECT_EQ(standInReceivedCount(login), 3);
+  const auto queued = foundation::testing::readTestFile(standInFile("received.jsonl"));
+  EXPECT_LT(queued.rfind(login), queued.find(R"("method":"thread/queue/add")"));
+
   // A sign-in the runtime refuses keeps the steer from being sent.
   ASSERT_TRUE(await(bus_->signOutRuntimeAccount()));
   const auto steer = steerTurn(turnJson(R"({"input": [], "expectedTurnId": "turn-1"})"), channel);
   EXPECT_EQ(steer.error(), AgentRuntimeBusFailure::credentialSynchronizationFailed("serverError.-32000"));
   EXPECT_FALSE(steer.error().requestMayHaveExecuted());
-  EXPECT_EQ(standInReceivedCount(login), 3);
+  EXPECT_EQ(standInReceivedCount(login), 4);
   EXPECT_EQ(standInReceivedCount("turn/steer"), 0);
 }
 

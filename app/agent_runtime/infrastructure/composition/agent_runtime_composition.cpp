@@ -7,6 +7,7 @@
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
+#include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_tool_set.hpp"
 #include "app/agent_runtime/infrastructure/composition/vodidud_route_restoring_relay.hpp"
@@ -137,12 +138,16 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   // 12. The tools.
   auto tools = composeAgentRuntimeToolSet(loadedKinds);
 
+  // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
+  const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();
+
   // 10, 11, 14, 16. The process's configuration.
   MacOSVadedAppServerProcessConfiguration::Fields fields;
   fields.locator = *locator;
   fields.vadedHomeURL = *home;
   fields.sessionConfigOverrides = std::move(*overrides);
   if (loadedKinds.contains(AgentRuntimeFixedInstructions::Kind::browser)) fields.ownedBrowserResourceRootURL = resourceRoot;
+  fields.browserTurnSourceResolver = turnSourceRelay;
   // 19. The VodiDUD model service, which reaches its route through the relay: without a relay no
   // route could ever be restored, and every new thread would wait for one in vain.
   std::shared_ptr<VodiDUDModelServiceActor> modelServices;
@@ -189,6 +194,8 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        // 22. The personal instructions, read afresh each time a thread is prepared.
        .personalizationSnapshot = [home = *home] { return readPersonalInstructions(home); },
        .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
+  // 25. From now on the browser programs' questions reach the bus.
+  turnSourceRelay->attach(bus);
   return {AgentRuntimeService{std::move(bus)}, *home};
 }
 

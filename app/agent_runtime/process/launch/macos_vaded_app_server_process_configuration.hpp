@@ -13,6 +13,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/agent_runtime/model/agent_browser_turn_source_resolving.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_responses_relay.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
@@ -44,6 +45,8 @@ class MacOSVadedAppServerProcessConfiguration {
     std::int64_t maximumPendingRequestCount = 4'096;
     std::vector<std::string> sessionConfigOverrides;  // passed as "-c" options, in order; none empty
     std::optional<std::filesystem::path> ownedBrowserResourceRootURL;
+    // Answers the owned browser's programs which companion window a turn came from; none: no answers.
+    std::shared_ptr<AgentBrowserTurnSourceResolving> browserTurnSourceResolver;
     VadedResponsesRelayFactory responsesRelay;  // empty: no relay serves the runtime
     VadedPrelaunchPreparation prelaunchPreparation;  // empty: nothing to prepare
   };

@@ -105,6 +105,9 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
                                                     foundation::Uuid observerID);
   boost::asio::awaitable<void> removeLifecycleObserver(foundation::Uuid observerID);
 
+  // Fixed at creation, so readable from any thread.
+  const MacOSVadedAppServerProcessConfiguration& configuration() const noexcept { return configuration_; }
+
   // Prepares the owned browser's source for the companion's window inside the running runtime and
   // answers a status object; never fails. Until the owned browser's turn-source service exists every
   // preparation answers the diagnosis "browserRuntimeNotPrepared".

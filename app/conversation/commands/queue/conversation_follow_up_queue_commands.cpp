@@ -39,12 +39,10 @@ std::optional<AgentSubmissionProvenanceIntent> queueAddIntent(const Conversation
                               item.submissionSourceSnapshot()});
 }
 
-// A message added or edited carries the time it was sent, once.
+// An edited message carries the time it was sent, once.
 std::expected<VadedJSONValue, AgentRuntimeBusFailure> stampedQueueParams(VadedJSONValue params,
                                                                          AgentRuntimeMethod method) {
-  const bool carriesMessage = method == AgentRuntimeMethod::threadQueueAdd ||
-                              method == AgentRuntimeMethod::threadQueueUpdate;
-  if (!carriesMessage || !params.find("input")) return params;
+  if (method != AgentRuntimeMethod::threadQueueUpdate || !params.find("input")) return params;
   return appendMessageSubmissionTime(std::move(params), method, std::chrono::system_clock::now());
 }
 
@@ -53,20 +51,19 @@ boost::asio::awaitable<QueueResult> sendQueueRequest(std::shared_ptr<AgentRuntim
                                                      AgentRuntimeDeliveryChannelID channelID,
                                                      AgentRuntimeBus::Deadline deadline,
                                                      std::optional<AgentSubmissionProvenanceIntent> intent) {
+  // A message added or a queued turn started is counted, checked and sent by the bus like any turn
+  // submission.
   if (method == AgentRuntimeMethod::threadQueueStart) {
-    // Counted, checked and sent by the bus like any turn submission.
     co_return co_await bus->startQueuedTurn(threadID, std::move(params), channelID, deadline);
   }
   if (method == AgentRuntimeMethod::threadQueueAdd) {
-    // A thread whose service cannot be told takes no more messages.
-    auto service = co_await bus->resolveThreadModelService(threadID);
-    if (!service) co_return std::unexpected(std::move(service.error()));
+    co_return co_await bus->addQueuedMessage(threadID, std::move(params), channelID, deadline, std::move(intent));
   }
   auto stamped = stampedQueueParams(std::move(params), method);
   if (!stamped) co_return std::unexpected(std::move(stamped.error()));
   auto prepared = applyHostOwnedThread(std::move(*stamped), method, threadID);
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-  co_return co_await bus->sendCommand(method, std::move(*prepared), channelID, threadID, deadline, std::move(intent));
+  co_return co_await bus->sendCommand(method, std::move(*prepared), channelID, threadID, deadline, std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // updates and resumes with the permission settings remembered for the thread.
 #include <gtest/gtest.h>
 
+#include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "app/agent_runtime/bus/testing/cue_scenario.hpp"
 #include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
@@ -47,6 +48,29 @@ TEST_F(ConversationThreadCommandsTest, HistoryAndTurnControlNameTheItemsThread) 
   EXPECT_EQ(item_->answers[3].failure->code(), "invalidPayload") << "the page may not name the thread";
   EXPECT_EQ(standInReceivedCount("thread/items/list"), 1);
   EXPECT_EQ(item_->authorizedKinds, (std::vector<Kind>{Kind::threadTurnsList, Kind::threadItemsList, Kind::turnInterrupt}));
+}
+
+TEST_F(ConversationThreadCommandsTest, AnInterruptionMakesAMediaRecoveryOfTheThreadGiveWay) {
+  const struct {
+    const char* name;
+    const char* params;
+  } cases[] = {{"sent", R"({"turnId": "turn-7"})"}, {"refused", R"({"threadId": "thread-1"})"}};
+  startItem();
+  const AgentRuntimeTurnCompletion failed{*await(bus_->runtimeGeneration()), thread_,
+                                          AgentTurnID::initValidatingAppServerValue("turn-f").value(),
+                                          AgentRuntimeTurnTerminalStatus::failed, 1};
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    await(testing::AgentRuntimeBusRouteAccess::setMediaRecovery(bus_, thread_,
+                                                                AgentMediaRecoveryReservation{.failed = failed}));
+    item_->answers.clear();
+    run(command(Kind::turnInterrupt, example.params, "interrupt"));
+
+    ASSERT_EQ(item_->answers.size(), 1u);
+    const auto recovery = await(bus_->threadRouteSnapshot(thread_)).mediaRecovery;
+    ASSERT_TRUE(recovery);
+    EXPECT_TRUE(recovery->userWorkArrived);
+  }
 }
 
 TEST_F(ConversationThreadCommandsTest, ASteerGoesThroughTheBusWithTheMessageStamped) {

@@ -30,6 +30,12 @@ boost::asio::awaitable<ConversationRuntimeOutcome> runThreadControlCommand(Conve
     co_return runtimeOutcome(co_await std::move(steering));
   }
   const auto method = threadControlMethod(kind);
+  if (method == AgentRuntimeMethod::turnInterrupt) {
+    // An interruption is user work: a media recovery of the thread gives way even if the page's params
+    // are refused below.
+    auto noting = request.bus->noteInterruptionDuringMediaRecovery(threadID);
+    co_await std::move(noting);
+  }
   auto params = applyHostOwnedThread(std::move(request.command.params), method, threadID);
   if (!params) co_return std::unexpected(ConversationWebItemFailure::runtime(std::move(params.error())));
   auto sending = request.bus->sendCommand(method, std::move(*params), request.channelID, threadID, request.deadline,
