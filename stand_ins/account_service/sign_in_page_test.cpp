@@ -32,7 +32,7 @@ class SignInPageTest : public ::testing::Test {
   }
 
   BrowserStep fetch(const std::string& pathAndQuery) {
-    return browser_fetch(origin_ + pathAndQuery, {.certificateAuthority = AccountServiceStandIn::certificateAuthorityFile()});
+    return browser_fetch(origin_ + pathAndQuery, {.certificateAuthority = AccountServiceStandIn::certificateAuthorityFile(), .connectTo = ""});
   }
 
   std::optional<platform::ChildProcess> program_;
