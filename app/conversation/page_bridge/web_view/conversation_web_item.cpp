@@ -53,11 +53,6 @@ ReportableError webViewReportableError(const GError* error) {
   return reported;
 }
 
-// The menu's titles; every language shows the English texts until the string tables have them.
-ConversationLinkContextMenuTitles linkContextMenuTitles(WayfernLanguage) {
-  return {"Open in Default Browser", "Copy Link", "Download Linked File"};
-}
-
 }  // namespace
 
 // Signal handlers of one view hold the item weakly; the data is freed with the handlers.
@@ -134,7 +129,9 @@ WebKitWebView* ConversationWebItem::makeWebView() {
   const std::string preparationPaths = conversationPreparationPathsJSON(dependencies_.resourcesDirectory);
 
   std::optional<ConversationWebKitWarmup::PreparedView> prepared;
-  if (dependencies_.warmup != nullptr) prepared = dependencies_.warmup->takePreparedView();
+  ConversationWebKitWarmup* warmup =
+      dependencies_.warmup != nullptr ? dependencies_.warmup : ConversationWebKitWarmup::existingShared();
+  if (warmup != nullptr) prepared = warmup->takePreparedView();
   if (!prepared) prepared.emplace(dependencies_.resourcesDirectory, runtimeHome_);
   fileAccess_ = prepared->fileAccess();
   WebKitWebView* view = prepared->releaseView();
@@ -380,8 +377,14 @@ void ConversationWebItem::handleLinkContextMenuMessage(const foundation::Json& b
   }
   const WayfernLanguage language =
       dependencies_.effectiveLanguage ? dependencies_.effectiveLanguage() : WayfernLanguage::english;
+  // Without a host's titles the menu shows the keys, as a title missing from the string table does.
+  ConversationLinkContextMenuTitles titles = linkContextMenuTitles_
+                                                 ? linkContextMenuTitles_(language)
+                                                 : ConversationLinkContextMenuTitles{"conversation.link.openInDefaultBrowser",
+                                                                                     "conversation.link.copy",
+                                                                                     "conversation.link.download"};
   const ConversationLinkContextMenuPresentation presentation{request->generationUUID, *link, request->clientX,
-                                                              request->clientY, linkContextMenuTitles(language)};
+                                                              request->clientY, std::move(titles)};
   WebKitWebView* view = webView_;
   const bool presented = presentConversationLinkContextMenu(
       view, presentation,

@@ -40,7 +40,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
     std::optional<std::filesystem::path> workspaceURL;
     std::function<WayfernLanguage()> effectiveLanguage;  // the settings' interface language
     std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
-    ConversationWebKitWarmup* warmup = nullptr;  // the process's warm-up, when there is one
+    ConversationWebKitWarmup* warmup = nullptr;  // a warm-up of its own; by default the process's shared one
   };
 
   enum class Property { threadID, workspaceURL, documentRevision, lastFailure, deliveryNeedsRetry, isDocumentLoading };
@@ -71,6 +71,9 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   void handleLinkContextMenuMessage(const foundation::Json& body);
   void handleLinkContextMenuAction(ConversationLinkContextMenuAction action,
                                    const ConversationLinkContextMenuPresentation& presentation);
+  // The link menu's titles in an interface language, given by the surface that shows the page.
+  using LinkContextMenuTitlesProvider = std::function<ConversationLinkContextMenuTitles(WayfernLanguage)>;
+  void setLinkContextMenuTitles(LinkContextMenuTitlesProvider provider) { linkContextMenuTitles_ = std::move(provider); }
 
   // Observable state.
   const ConversationWebItemID& webItemID() const { return webItemID_; }
@@ -168,6 +171,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   std::vector<DocumentTeardownObserver> teardownObservers_;
   BridgeMessageHandler bridgeMessageHandler_;
   JSONDeliverer jsonDeliverer_;
+  LinkContextMenuTitlesProvider linkContextMenuTitles_;
   std::function<void(const std::string&)> threadAdoptionHandler_;
   std::function<void(const ConversationWebItemID&, const ConversationDocumentReadinessOutcome&)>
       newTaskReplacementReadinessHandler_;

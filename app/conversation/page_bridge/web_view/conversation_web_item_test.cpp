@@ -382,5 +382,18 @@ TEST_F(ConversationWebItemTest, TheFirstViewTakesTheWarmedViewOnlyOnceItFinished
   EXPECT_FALSE(early.hasWarmView());
 }
 
+TEST_F(ConversationWebItemTest, AnItemWithoutAWarmUpOfItsOwnTakesTheProcessWarmedView) {
+  ConversationWebKitWarmup& shared = ConversationWebKitWarmup::shared(resources());
+  EXPECT_EQ(&ConversationWebKitWarmup::shared("/elsewhere"), &shared);
+  EXPECT_EQ(ConversationWebKitWarmup::existingShared(), &shared);
+  shared.start();
+  ASSERT_TRUE(runMainLoopUntil([&] { return shared.hasWarmView(); }, std::chrono::seconds(30)));
+  const auto item = makeItem();
+  WebKitWebView* first = item->makeWebView();
+  show(first);
+  EXPECT_TRUE(shared.isFinished());
+  ASSERT_NE(waitForMessage("documentReady"), nullptr);
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -49,6 +49,21 @@ ConversationWebKitWarmup::PreparedView& ConversationWebKitWarmup::PreparedView::
 
 WebKitWebView* ConversationWebKitWarmup::PreparedView::releaseView() { return std::exchange(view_, nullptr); }
 
+namespace {
+
+// Never destroyed: a view still held at exit is not released after GTK is gone.
+ConversationWebKitWarmup* sharedWarmup = nullptr;
+
+}  // namespace
+
+ConversationWebKitWarmup& ConversationWebKitWarmup::shared(const std::filesystem::path& resourcesDirectory,
+                                                           std::optional<std::filesystem::path> runtimeHome) {
+  if (sharedWarmup == nullptr) sharedWarmup = new ConversationWebKitWarmup(resourcesDirectory, kDelay, std::move(runtimeHome));
+  return *sharedWarmup;
+}
+
+ConversationWebKitWarmup* ConversationWebKitWarmup::existingShared() { return sharedWarmup; }
+
 ConversationWebKitWarmup::ConversationWebKitWarmup(std::filesystem::path resourcesDirectory,
                                                    std::chrono::milliseconds delay,
                                                    std::optional<std::filesystem::path> runtimeHome)

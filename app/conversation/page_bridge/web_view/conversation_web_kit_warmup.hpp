@@ -51,6 +51,14 @@ class ConversationWebKitWarmup {
   ConversationWebKitWarmup(const ConversationWebKitWarmup&) = delete;
   ConversationWebKitWarmup& operator=(const ConversationWebKitWarmup&) = delete;
 
+  // The process's one warm-up, made by the first call with where the page's resources are and the
+  // runtime's home (later calls get the same object and ignore their arguments). The application starts
+  // it once its model has started and finishes it when it prepares to terminate.
+  static ConversationWebKitWarmup& shared(const std::filesystem::path& resourcesDirectory,
+                                          std::optional<std::filesystem::path> runtimeHome = std::nullopt);
+  // The process's warm-up when one was made, else null.
+  static ConversationWebKitWarmup* existingShared();
+
   // Once: after the delay, builds a prepared view and loads the warm-up document into it.
   void start();
   // The warmed view when its document finished loading; ends the warm-up either way.

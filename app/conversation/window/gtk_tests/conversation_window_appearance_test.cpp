@@ -113,5 +113,20 @@ TEST_F(ConversationWindowAppearanceTest, TheThemeOfTheEnvironmentDecidesTheAppea
   expectReadable(dark, dark ? "environment-dark" : "environment-light");
 }
 
+// The runtime failed for good: the recovery banner above the placeholder, readable in either appearance.
+TEST_F(ConversationWindowAppearanceTest, TheRecoveryBannerOfAFailedRuntimeIsReadableAboveThePlaceholder) {
+  const char* theme = std::getenv("GTK_THEME");
+  const bool dark = theme && std::string_view(theme).ends_with(":dark");
+  openWithThreads();
+  await(bus_->publishWorkAvailability(AgentRuntimeWorkAvailability::failed(VadedAppServerFailure::handshakeTimedOut())));
+  AgentRuntimeRecoveryView& recovery = view_->placeholderRecoveryView();
+  ASSERT_TRUE(runMainLoopUntil([&] { return recovery.banner().has_value() && gtk_widget_get_mapped(recovery.retryButton()); }));
+  runMainLoopFor(100ms);
+  const auto banner = renderColours(recovery.widget(), GTK_WIDGET(window_), dark ? "recovery-dark-banner.png" : "recovery-light-banner.png");
+  renderColours(view_->widget(), GTK_WIDGET(window_), dark ? "recovery-dark-window.png" : "recovery-light-window.png");
+  EXPECT_EQ(banner.backgroundLuminance < 0.2, dark) << "background luminance " << banner.backgroundLuminance;
+  EXPECT_GE(banner.textContrast, 4.5) << "the banner's text is hard to read";
+}
+
 }  // namespace
 }  // namespace wayfern

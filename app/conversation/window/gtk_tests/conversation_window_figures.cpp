@@ -2,6 +2,7 @@
 // a window opened on a thread until our page reports documentReady, from the view the warm-up prepared;
 // and the GTK frame clock's frames while the history list of 10,000 threads scrolls.
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,29 @@ void printFigures(const char* name, std::vector<double> values) {
   std::printf("%s: n=%zu median=%.2f p95=%.2f max=%.2f min=%.2f ms\n", name, values.size(), at(0.5), at(0.95), values.back(),
               values.front());
 }
+
+// The web view the window shows, if any.
+WebKitWebView* shownWebView(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (WebKitWebView* view = shownWebView(child)) return view;
+  }
+  return nullptr;
+}
+
+// When the document's load started and committed, in milliseconds after the window was asked for.
+struct LoadPhases {
+  std::chrono::steady_clock::time_point start;
+  std::vector<double> started;
+  std::vector<double> committed;
+
+  static void record(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* loading = static_cast<LoadPhases*>(data);
+    const double at = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loading->start).count();
+    if (event == WEBKIT_LOAD_STARTED) loading->started.push_back(at);
+    if (event == WEBKIT_LOAD_COMMITTED) loading->committed.push_back(at);
+  }
+};
 
 class ConversationWindowFigures : public ConversationWindowViewTest {
  protected:
@@ -54,6 +78,7 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
   closeWindow();
   std::vector<double> opened;
   std::vector<double> built;  // the window's widgets made and the thread's item and web view in place
+  LoadPhases phases;
   for (int run = 0; run < 20; ++run) {
     pageMessages_.clear();
     // The application's warm-up: a view prepared ahead, which the next conversation takes.
@@ -65,6 +90,8 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
     showWindow();
     model_->openHistoryThread(threads[static_cast<std::size_t>(run) % threads.size()]);
     built.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    phases.start = start;
+    g_signal_connect(shownWebView(GTK_WIDGET(window_)), "load-changed", G_CALLBACK(&LoadPhases::record), &phases);
     ASSERT_TRUE(runMainLoopUntil([&] { return documentReady(); }, 60s));
     opened.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     closeWindow();
@@ -72,14 +99,20 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
   }
   printFigures("window open to documentReady (warm)", opened);
   printFigures("of which the window and the item built", built);
+  printFigures("the document's load started", phases.started);
+  printFigures("the document committed", phases.committed);
 }
 
 struct FrameProbe {
   GtkAdjustment* adjustment = nullptr;
   double step = 0;
   gint64 updateStart = 0;
+  gint64 layoutEnd = 0;
+  gint64 paintEnd = 0;
   gint64 lastFrameTime = 0;
   std::vector<double> work;       // update to after-paint, per frame
+  std::vector<double> layout;     // update to the end of layout: the rows bound and measured
+  std::vector<double> paint;      // the end of layout to the end of paint: drawn and handed to the display
   std::vector<double> intervals;  // between frame clock frame times
   int frames = 0;
   int maxFrames = 0;
@@ -119,10 +152,23 @@ TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
                                          gtk_adjustment_set_value(p->adjustment, gtk_adjustment_get_value(p->adjustment) + p->step);
                                        }),
                                        &probe);
+  // Connected after GTK's own handlers, so these run once the window's layout and paint are done.
+  const auto laidOut = g_signal_connect(clock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                          static_cast<FrameProbe*>(data)->layoutEnd = g_get_monotonic_time();
+                                        }),
+                                        &probe);
+  const auto drawn = g_signal_connect(clock, "paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                        static_cast<FrameProbe*>(data)->paintEnd = g_get_monotonic_time();
+                                      }),
+                                      &probe);
   const auto painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                                           auto* p = static_cast<FrameProbe*>(data);
                                           if (p->updateStart == 0) return;
                                           p->work.push_back(static_cast<double>(g_get_monotonic_time() - p->updateStart) / 1000.0);
+                                          if (p->layoutEnd >= p->updateStart && p->paintEnd >= p->layoutEnd) {
+                                            p->layout.push_back(static_cast<double>(p->layoutEnd - p->updateStart) / 1000.0);
+                                            p->paint.push_back(static_cast<double>(p->paintEnd - p->layoutEnd) / 1000.0);
+                                          }
                                           p->updateStart = 0;
                                           ++p->frames;
                                         }),
@@ -132,9 +178,13 @@ TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
   gdk_frame_clock_end_updating(clock);
   g_signal_handler_disconnect(clock, update);
   g_signal_handler_disconnect(clock, painted);
+  g_signal_handler_disconnect(clock, laidOut);
+  g_signal_handler_disconnect(clock, drawn);
   std::printf("renderer %s\n", G_OBJECT_TYPE_NAME(gtk_native_get_renderer(GTK_NATIVE(window_))));
   std::printf("scrolled to %.0f of %.0f points\n", gtk_adjustment_get_value(probe.adjustment), gtk_adjustment_get_upper(probe.adjustment));
   printFigures("frame work while scrolling (update to after-paint)", probe.work);
+  printFigures("of which layout (rows bound and measured)", probe.layout);
+  printFigures("of which paint (drawn and presented)", probe.paint);
   printFigures("frame interval while scrolling", probe.intervals);
   const auto over = std::ranges::count_if(probe.work, [](double ms) { return ms > 16.0; });
   std::printf("frames with more than 16 ms of work: %td of %zu\n", over, probe.work.size());

@@ -4,6 +4,7 @@
 #include <webkit/webkit.h>
 
 #include "app/conversation/window/conversation_window_text.hpp"
+#include "app/conversation/window/surface/conversation_context_menu_titles.hpp"
 
 namespace wayfern {
 
@@ -61,6 +62,7 @@ ConversationWebSurface::ConversationWebSurface(std::shared_ptr<ConversationWebIt
   gtk_overlay_set_clip_overlay(GTK_OVERLAY(root_), loading_, FALSE);
   g_signal_connect(root_, "get-child-position", G_CALLBACK(placeLoadingIndicator), nullptr);
 
+  item->setLinkContextMenuTitles([](WayfernLanguage language) { return localizedLinkContextMenuTitles(language); });
   item->addPropertyObserver([alive = std::weak_ptr<bool>(alive_), this](ConversationWebItem::Property property) {
     if (alive.lock()) follow(property);
   });

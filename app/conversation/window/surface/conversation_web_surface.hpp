@@ -2,7 +2,8 @@
 // Puts a conversation web item's page on screen: the page's web view over the conversation surface
 // colour, the agent runtime recovery banner and (while a delivery needs it) a retry button above it,
 // and a loading indicator while the document loads without a failure. A new document revision makes a
-// new web view; the old one is handed back to the item, unless the item is gone. Main context only.
+// new web view; the old one is handed back to the item, unless the item is gone. The item's link menu
+// takes its titles from the application's string table. Main context only.
 #include <functional>
 #include <memory>
 
