@@ -74,6 +74,17 @@ test('the runtime copy of a sent message replaces the local one instead of repea
   assert.equal(model.order.length, 2);
 });
 
+test('the submission time the application appends to a sent message is not shown as the person\'s text', () => {
+  const model = new ConversationModel();
+  const key = model.addLocalUserMessage('m-1', 'Tidy the notes');
+  const submissionTime = {type: 'text', text: '\n\n<corvane_talvo_message_submission_time version="1">\n...',
+                          text_elements: [{byteRange: {start: 0, end: 60}, placeholder: 'Corvane Talvo message submission time v1'}]};
+  model.receive(batch(notification('item/completed', {turnId: 't', item: {id: 'u1', type: 'userMessage',
+                                                                            content: [{type: 'text', text: 'Tidy the notes'}, submissionTime]}})));
+  assert.deepEqual(model.order, [key]);
+  assert.equal(model.entry(key).state, 'sent');
+});
+
 test('server requests wait for an answer, survive a replay and settle when resolved', () => {
   const model = new ConversationModel();
   const request = {type: 'serverRequest', requestID: 7, method: 'item/commandExecution/requestApproval',

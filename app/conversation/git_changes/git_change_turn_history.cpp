@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/agent_runtime/bus/turns/host_owned_thread_params.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -15,7 +15,7 @@ using HistoryError = ConversationGitChangeError;
 
 boost::asio::awaitable<std::expected<foundation::Json, HistoryError>> requestHistoryPage(
     const GitChangeTurnHistoryRequest& request, AgentRuntimeMethod method, foundation::JsonObject params) {
-  auto prepared = withHostOwnedThread(foundation::Json(std::move(params)), method, request.threadID);
+  auto prepared = applyHostOwnedThread(foundation::Json(std::move(params)), method, request.threadID);
   if (!prepared) co_return std::unexpected(HistoryError::other("the history request was refused: " + prepared.error().diagnosticCode()));
   auto command = request.bus->executeCommand(method, std::move(*prepared), request.channelID, request.threadID,
                                              request.deadline, std::nullopt);

@@ -119,9 +119,13 @@ TEST_F(ConversationWindowSignInTest, APersonSignsInThroughTheBrowserHoldsAConver
 
   // Another new task lets the conversation go; opening it from the history shows both turns again.
   startNewTask();
+  // The row may first show the thread as it started, before its first message reached the runtime.
+  EXPECT_TRUE(testing::runMainLoopUntil([&] {
+    const auto listed = history_->threads();
+    return listed.size() == 1 && listed.front().preview.find("Tidy the notes") != std::string::npos;
+  }, 30s));
   const auto threads = history_->threads();
   ASSERT_EQ(threads.size(), 1u);
-  EXPECT_NE(threads.front().preview.find("Tidy the notes"), std::string::npos) << threads.front().preview;
   history_->openHistoryThread(threads.front());
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return conversationView_->historyConversation()->threadID().has_value(); }, 30s));
   view_ = conversationView_->surface()->webView();
@@ -131,8 +135,14 @@ TEST_F(ConversationWindowSignInTest, APersonSignsInThroughTheBrowserHoldsAConver
   const std::string asked = shown("user");
   EXPECT_NE(asked.find("Tidy the notes"), std::string::npos) << asked;
   EXPECT_NE(asked.find("And the list"), std::string::npos) << asked;
-  // The page read them back from the runtime.
+  // The page resumed the thread with its remembered permissions and read the turns back from the runtime;
+  // each message shows once, without the submission time the application appended to it.
+  EXPECT_GE(standInReceivedCount("\"thread/resume\""), 1);
   EXPECT_EQ(standInReceivedCount("\"thread/turns/list\""), 1);
+  EXPECT_EQ(waitFor("document.querySelectorAll('.entry-user').length", [](const std::string& count) { return count == "2"; }),
+            "2");
+  EXPECT_EQ(waitFor("document.querySelector('.banner').hidden", [](const std::string& hidden) { return hidden == "true"; }),
+            "true");
   holdForScreenshot();
 }
 

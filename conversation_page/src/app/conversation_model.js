@@ -10,10 +10,20 @@ function textOf(value) {
   return typeof value === 'string' ? value : '';
 }
 
+// The block the application appends to every sent message, telling the model when it was sent; the person
+// never typed it.
+const submissionTimePlaceholder = 'Corvane Talvo message submission time v1';
+
+function isSubmissionTimePart(part) {
+  return Array.isArray(part.text_elements) &&
+      part.text_elements.some((element) => element?.placeholder === submissionTimePlaceholder);
+}
+
 function userTextOf(item) {
   if (typeof item.text === 'string') return item.text;
   if (!Array.isArray(item.content)) return '';
-  return item.content.filter((part) => part && part.type === 'text' && typeof part.text === 'string')
+  return item.content.filter((part) => part && part.type === 'text' && typeof part.text === 'string' &&
+                                       !isSubmissionTimePart(part))
       .map((part) => part.text).join('\n');
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_runtime/bus/turns/host_owned_thread_params.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 
 namespace wayfern {
@@ -41,7 +41,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::addQueue
     co_return fail(std::move(modelService.error()));
   }
   auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);
-  if (prepared) prepared = withHostOwnedThread(std::move(*prepared), method, threadID);
+  if (prepared) prepared = applyHostOwnedThread(std::move(*prepared), method, threadID);
   if (!prepared) co_return fail(std::move(prepared.error()));
   // The command path notes the user work for a media recovery and reports a failure.
   auto result = co_await sendCommand(method, std::move(*prepared), responseChannelID, threadID, deadline,

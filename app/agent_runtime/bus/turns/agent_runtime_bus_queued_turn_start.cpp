@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_runtime/bus/turns/host_owned_thread_params.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 
 namespace wayfern {
 
@@ -28,7 +28,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startQue
     if (auto modelService = co_await self->turnModelServiceNow(threadID); !modelService) {
       co_return finish(std::unexpected(std::move(modelService.error())));
     }
-    auto prepared = withHostOwnedThread(std::move(params), method, threadID);
+    auto prepared = applyHostOwnedThread(std::move(params), method, threadID);
     if (!prepared) co_return finish(std::unexpected(std::move(prepared.error())));
     // The command path notes the user work for a media recovery and reports a failure.
     co_return finish(co_await self->sendCommand(method, std::move(*prepared), responseChannelID, threadID, deadline,

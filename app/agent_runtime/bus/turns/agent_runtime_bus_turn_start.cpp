@@ -5,7 +5,7 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/failure/local_image_reference_paths.hpp"
-#include "app/agent_runtime/bus/turns/host_owned_thread_params.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_context.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 
@@ -35,7 +35,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     auto modelService = co_await self->turnModelServiceNow(threadID);
     if (!modelService) co_return fail(std::move(modelService.error()));
     auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);
-    if (prepared) prepared = withHostOwnedThread(std::move(*prepared), method, threadID);
+    if (prepared) prepared = applyHostOwnedThread(std::move(*prepared), method, threadID);
     if (prepared) prepared = appendSourceWindowContext(std::move(*prepared), sourceWindow, std::nullopt);
     if (!prepared) co_return fail(std::move(prepared.error()));
     if (auto reserved = self->reservePendingTurnStart(threadID); !reserved) co_return fail(std::move(reserved.error()));

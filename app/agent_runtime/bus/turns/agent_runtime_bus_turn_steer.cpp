@@ -5,7 +5,7 @@
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/failure/local_image_reference_paths.hpp"
-#include "app/agent_runtime/bus/turns/host_owned_thread_params.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 
 namespace wayfern {
@@ -54,7 +54,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
     }
     auto stamped = appendMessageSubmissionTime(std::move(params), method, submittedAt);
     if (!stamped) co_return finish(std::unexpected(std::move(stamped.error())));
-    auto prepared = withHostOwnedThread(*stamped, method, threadID);
+    auto prepared = applyHostOwnedThread(*stamped, method, threadID);
     if (!prepared) co_return finish(std::unexpected(std::move(prepared.error())));
 
     // The images are authorised before the steer leaves, for the turn it is aimed at: once the

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/conversation/first_message/permissions/permission_configuration_encoding.hpp"
+#include "app/conversation/first_message/permissions/thread_permission_recovery.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 
 namespace wayfern {
@@ -85,18 +87,23 @@ VadedJSONValue ConversationWebItemCommandItem::annotateTurnCostPersistence(Vaded
 }
 
 std::optional<ThreadPermissionRecoverySnapshot> ConversationWebItemCommandItem::permissionRecoverySnapshot(
-    const VadedJSONValue&) {
-  return std::nullopt;
+    const VadedJSONValue& permissionConfiguration) {
+  const auto* object = permissionConfiguration.ifObject();
+  auto configuration = object ? decodePermissionConfiguration(*object) : std::nullopt;
+  if (!configuration) return std::nullopt;
+  const auto bridge = dependencies_.bridge.lock();
+  const auto* workspace = bridge ? &bridge->item()->workspaceURL() : nullptr;
+  const auto workspacePath = workspace && *workspace ? std::optional((*workspace)->string()) : std::nullopt;
+  return makeThreadPermissionRecoverySnapshot(threadID(), workspacePath, *configuration);
 }
 
 std::optional<VadedJSONValue> ConversationWebItemCommandItem::applyPermissionRecovery(
     VadedJSONValue resumeParams, const std::optional<ThreadPermissionRecoverySnapshot>& snapshot) {
-  if (snapshot) return std::nullopt;
-  return resumeParams;
+  return wayfern::applyPermissionRecovery(resumeParams, snapshot);
 }
 
-VadedJSONValue ConversationWebItemCommandItem::permissionRecoverySettingsUpdate(const ThreadPermissionRecoverySnapshot&) {
-  return VadedJSONObject{};
+VadedJSONValue ConversationWebItemCommandItem::permissionRecoverySettingsUpdate(const ThreadPermissionRecoverySnapshot& snapshot) {
+  return VadedJSONValue(turnLevelPermissionParams(snapshot.workspacePath(), snapshot.configuration()));
 }
 
 }  // namespace wayfern
