@@ -139,6 +139,9 @@ TEST_F(CorvaneTalvoLaunchTest, ShowsHomeStartsTheRuntimeAndShutsDownInOrderOnSig
   const pid_t runtime = std::stoi(*ready);
   EXPECT_TRUE(windowViewable("Corvane Talvo")) << "the home window is not viewable on the display";
   EXPECT_EQ(::kill(runtime, 0), 0) << "the runtime process does not run";
+  // The renderer chosen for the application's own windows is not handed down to the programs it starts.
+  const std::string runtimeEnvironment = readTestFile("/proc/" + std::to_string(runtime) + "/environ");
+  EXPECT_EQ(runtimeEnvironment.find("GDK_DEBUG="), std::string::npos);
 
   // A second instance hands its URL to the first and ends; the first keeps running.
   const pid_t second = launch(directory_.path() / "second.log", {"corvane-talvo://auth/native-callback?state=x"});
@@ -200,6 +203,15 @@ TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) 
   ASSERT_TRUE(shown) << readTestFile(log);
   EXPECT_TRUE(windowViewable("Conversation"));
   EXPECT_TRUE(awaitLine(log, R"(conversation history: 2 threads)")) << readTestFile(log);
+  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
+                        "--method org.gtk.Actions.Activate show-home '[]' '{}' >/dev/null"),
+            0);
+  // Both commands reached the analytics store the launch configured, with the command surface.
+  const auto events = directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "Analytics" / "events.jsonl";
+  for (const char* name : {"task_new_clicked", "home_open_clicked"}) {
+    EXPECT_TRUE(awaitLine(events, std::string(R"("name":")") + name + R"(","parameters":\{[^}]*"surface":"app_command")", 5s))
+        << name << " is not among the stored events";
+  }
   ASSERT_EQ(::kill(application, SIGTERM), 0);
   // The runtime stops before the next test starts one of its own.
   const auto status = awaitExit(application, 10s);

@@ -19,7 +19,7 @@ WayfernMenuBarController::WayfernMenuBarController(WayfernMenuBarPresentationAct
   if (sources_.recent) {
     // The recent conversations arrived (or failed): the open menu shows them.
     sources_.recent->addObserver([alive = std::weak_ptr<bool>(alive_), this] {
-      if (alive.lock()) showMenu();
+      if (alive.lock()) refreshMenu();
     });
   }
 }
@@ -32,11 +32,11 @@ void WayfernMenuBarController::refreshStatusItemIcon() {
 void WayfernMenuBarController::aboutToShow() {
   logTelemetryEvent("menu_bar_opened", {});
   refreshStatusItemIcon();
-  showMenu();
+  refreshMenu();
   if (sources_.recent && sources_.launchState) sources_.recent->refreshHistory("", sources_.launchState());
 }
 
-void WayfernMenuBarController::showMenu() {
+void WayfernMenuBarController::refreshMenu() {
   if (sources_.interfaceLanguage) statusItem_->setRightToLeft(isRightToLeft(sources_.interfaceLanguage()));
   statusItem_->setMenu(menu());
 }

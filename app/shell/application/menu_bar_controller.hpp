@@ -56,10 +56,11 @@ class WayfernMenuBarController {
   void stop();
   // Decides the icon again; the item's image changes only when the decided content does.
   void refreshStatusItemIcon();
+  // Builds the menu again from the sources (an open menu shows the change).
+  void refreshMenu();
 
  private:
   void aboutToShow();
-  void showMenu();
   std::vector<platform::StatusNotifierMenuEntry> menu() const;
 
   WayfernMenuBarPresentationActions actions_;

@@ -8,8 +8,10 @@
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
+#include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
+#include "app/shell/application/renderer_choice.hpp"
 #include "platform/main_loop/main_context.hpp"
 #include "app/shell/application/shell_text.hpp"
 
@@ -86,6 +88,7 @@ int WayfernApplication::run(int argc, char** argv) { return g_application_run(G_
 
 void WayfernApplication::launch() {
   // The primary instance only: a second one hands its URLs and activation over the session bus.
+  keepRendererChoiceFromChildren();
   logApplicationEvent("launching");
   auto package = platform::mainPackage();
   if (!package) {
@@ -116,6 +119,9 @@ void WayfernApplication::launch() {
                           return makeConversationView(model, resources, std::move(titleChanged));
                         }});
   historyList_ = makeHistoryList(model);
+  menuBarAccount_ = std::make_unique<MenuBarAccountSource>(
+      model, [this](boost::asio::awaitable<void> operation) { composition_->spawn(std::move(operation)); },
+      [this] { return language_; });
   menuBarController_ = std::make_unique<WayfernMenuBarController>(
       WayfernMenuBarPresentationActions{.openHome = [this] { windows_->open(kHomeScene.identifier); },
                                         .openConversation = [this] { windows_->open(kConversationScene.identifier); },
@@ -131,15 +137,27 @@ void WayfernApplication::launch() {
               [this](const ConversationHistorySummary& summary) {
                 windows_->open(kConversationScene.identifier);
                 historyList_->openHistoryThread(summary);
-              }},
+              },
+          .interfaceLanguage = [this] { return language_; },
+          .account = [this] { return menuBarAccount_->account(); },
+          .signIn = [this] { menuBarAccount_->signIn(); },
+          .cancelSignIn = [this](const CorvaneSignInAttemptID& attempt) { menuBarAccount_->cancelSignIn(attempt); },
+          // Neither the mascot nor the companion is composed in this build: the item keeps the
+          // application's icon, and a primary click opens the menu.
+          .iconInputs = {},
+          .prepareInteraction = {},
+          .finishInteraction = {},
+          .toggleCompanion = {}},
       package->resourcesDirectory() / "Icons");
 
   // Until the companion exists, a new task is started from the conversation window.
   addAction(application_, "new-task", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::newTask, Surface::appCommand);
               self(data)->startNewTask();
             }),
             this, "<Control>n");
   addAction(application_, "show-home", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+              logTelemetryInteraction(CorvaneTalvoTelemetryInteraction::openHome, Surface::appCommand);
               self(data)->windows_->open(kHomeScene.identifier);
             }),
             this, "<Shift><Control>h");
@@ -159,6 +177,9 @@ void WayfernApplication::launch() {
 
   setMenuBar(WayfernLanguage::english);
   observeModel();
+  menuBarAccount_->start([this] {
+    if (menuBarController_) menuBarController_->refreshMenu();
+  });
   composition_->spawn(model->start());
   finishLaunching();
 }
@@ -214,6 +235,7 @@ void WayfernApplication::observeModel() {
   composition_->spawn(model->observeEffectiveLanguage([this](WayfernLanguage language) {
     platform::runOnMainContext([this, language] {
       language_ = language;
+      if (menuBarController_) menuBarController_->refreshMenu();
       if (!windows_) return;
       setMenuBar(language);
       windows_->setLanguage(language);
@@ -279,6 +301,7 @@ void WayfernApplication::willTerminate() {
   windows_.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
+  menuBarAccount_.reset();
   historyList_.reset();
   // The runtime has stopped: the model's context can end.
   composition_.reset();

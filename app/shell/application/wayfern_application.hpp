@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/application/menu_bar_account.hpp"
 #include "app/shell/application/menu_bar_controller.hpp"
 #include "app/shell/application/scene_windows.hpp"
 #include "app/shell/composition/application_composition.hpp"
@@ -50,6 +51,7 @@ class WayfernApplication {
   GtkApplication* application_ = nullptr;
   std::unique_ptr<ApplicationComposition> composition_;
   std::unique_ptr<SceneWindows> windows_;
+  std::unique_ptr<MenuBarAccountSource> menuBarAccount_;
   std::unique_ptr<WayfernMenuBarController> menuBarController_;
   // The conversation window's history, kept while the application runs (each window closes it).
   std::shared_ptr<ConversationHistoryListModel> historyList_;

@@ -9,6 +9,7 @@
 #include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
+#include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
@@ -24,7 +25,7 @@ constexpr const char* kNotBuiltYet = "not built yet";
 constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
-constexpr const char* kServicesNotBuiltBeforeTheFonts[] = {"analyticsAndCrashReporting", "browserUploadAuthorizations"};
+constexpr const char* kServicesNotBuiltBeforeTheFonts[] = {"browserUploadAuthorizations"};
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector",
                                                           "screenCapturePermissionPrompts", "mascotAppearance"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
@@ -57,6 +58,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
   openUserDefaults();
+  record("analyticsAndCrashReporting", configureAnalyticsAndCrashReporting(locations_));
   for (const char* name : kServicesNotBuiltBeforeTheFonts) record(name, kNotBuiltYet);
   record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared()));
   for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);

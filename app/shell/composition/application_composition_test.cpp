@@ -87,6 +87,7 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
   EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "available");
   EXPECT_EQ(reasonOf(*composition, "corvaneModelCatalog"), "available");
   EXPECT_EQ(reasonOf(*composition, "turnCostSnapshots"), "disabled");
+  EXPECT_EQ(reasonOf(*composition, "analyticsAndCrashReporting"), "available");
   EXPECT_EQ(composition->vadedHomeURL(), home_.path() / "data" / "Corvane Talvo" / "AgentRuntime" / "VadedHome");
 
   composition->run(composition->appModel()->start()).get();
