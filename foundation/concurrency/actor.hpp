@@ -57,7 +57,10 @@ class Actor {
   // Runs `body()` (a callable returning an awaitable) on the strand; awaiting the result awaits it.
   template <typename Body>
   auto onStrand(Body body) const {
-    return callOnStrand<typename AwaitedValue<std::invoke_result_t<Body&>>::type>(strand_, std::move(body));
+    using Value = typename AwaitedValue<std::invoke_result_t<Body&>>::type;
+    auto cancellation = std::make_shared<CallCancellation>();
+    auto run = runMarkingEnd<Value>(std::move(body), cancellation);
+    return callOnStrand<Value>(strand_, std::move(run), std::move(cancellation));
   }
 
   bool onOwnStrand() const noexcept { return strand_.running_in_this_thread(); }
@@ -90,24 +93,22 @@ class Actor {
     bool bodyEnded = false;  // strand only
   };
 
-  template <typename T, typename Body>
-  static boost::asio::awaitable<T> callOnStrand(Strand strand, Body body) {
-    auto cancellation = std::make_shared<CallCancellation>();
+  // Templated on the value only: Asio's spawning and cancellation machinery is instantiated once per
+  // value type rather than once per actor method.
+  template <typename T>
+  static boost::asio::awaitable<T> callOnStrand(Strand strand, boost::asio::awaitable<T> body,
+                                                std::shared_ptr<CallCancellation> cancellation) {
     // The caller's slot is replaced by its next wait; until then a late cancellation finds the body ended.
     const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
-    auto callerSlot = callerState.slot();
-    if (callerSlot.is_connected()) {
-      callerSlot.assign([strand, cancellation](boost::asio::cancellation_type type) {
-        boost::asio::dispatch(strand, [cancellation, type] {
-          if (!cancellation->bodyEnded) cancellation->signal.emit(type);
-        });
-      });
-    }
+    forwardCallerCancellation(callerState.slot(), strand, cancellation);
     auto call = boost::asio::co_spawn(
-        strand, runMarkingEnd<T>(std::move(body), cancellation),
+        strand, std::move(body),
         boost::asio::bind_cancellation_slot(cancellation->signal.slot(), boost::asio::use_awaitable));
     co_return co_await std::move(call);
   }
+
+  static void forwardCallerCancellation(boost::asio::cancellation_slot callerSlot, const Strand& strand,
+                                        const std::shared_ptr<CallCancellation>& cancellation);
 
   template <typename T, typename Body>
   static boost::asio::awaitable<T> runMarkingEnd(Body body, std::shared_ptr<CallCancellation> cancellation) {

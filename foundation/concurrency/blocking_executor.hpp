@@ -41,28 +41,31 @@ class BlockingExecutor {
   template <typename Call>
   boost::asio::awaitable<std::invoke_result_t<Call&>> run(Call call) {
     using Result = std::invoke_result_t<Call&>;
+    // Spawned as an awaitable, not as a function object: Asio's spawning machinery is then instantiated
+    // once per result type rather than once per call site.
     if constexpr (std::is_void_v<Result>) {
-      return boost::asio::co_spawn(
-          pool_.get_executor(),
-          [call = std::move(call)]() mutable -> boost::asio::awaitable<void> {
-            call();
-            co_return;
-          },
-          notCancellable());
+      return boost::asio::co_spawn(pool_.get_executor(), callVoid(std::move(call)), notCancellable());
     } else {
       // Through an optional: a spawned coroutine's value must be default-constructible.
-      return valueOf(boost::asio::co_spawn(
-          pool_.get_executor(),
-          [call = std::move(call)]() mutable -> boost::asio::awaitable<std::optional<Result>> {
-            co_return std::optional<Result>(call());
-          },
-          notCancellable()));
+      return valueOf(boost::asio::co_spawn(pool_.get_executor(), callOptional<Result>(std::move(call)),
+                                           notCancellable()));
     }
   }
 
  private:
   static auto notCancellable() {
     return boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable);
+  }
+
+  template <typename Call>
+  static boost::asio::awaitable<void> callVoid(Call call) {
+    call();
+    co_return;
+  }
+
+  template <typename Result, typename Call>
+  static boost::asio::awaitable<std::optional<Result>> callOptional(Call call) {
+    co_return std::optional<Result>(call());
   }
 
   template <typename Result>

@@ -2,6 +2,8 @@
 
 #include "foundation/text/failure_text.hpp"
 
+#include <utility>
+
 namespace wayfern {
 namespace {
 
@@ -41,6 +43,11 @@ struct EvidenceWriter {
 };
 
 }  // namespace
+
+VadedAppServerFailure::VadedAppServerFailure(Case kind, Payload payload)
+    : kind_(kind), payload_(std::move(payload)) {}
+
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(VadedAppServerFailure, Payload);
 
 VadedAppServerFailure VadedAppServerFailure::ownedBrowserRuntimeFailed(std::string code) {
   return {Case::ownedBrowserRuntimeFailed, FailureCode{std::move(code)}};

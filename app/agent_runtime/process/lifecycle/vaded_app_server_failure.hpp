@@ -13,6 +13,7 @@
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -245,10 +246,10 @@ class VadedAppServerFailure {
   // "Wayfern.VadedAppServerFailure." followed by the plain form.
   std::string qualifiedText() const;
 
-  friend bool operator==(const VadedAppServerFailure&, const VadedAppServerFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(VadedAppServerFailure, Payload);
 
  private:
-  VadedAppServerFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  VadedAppServerFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };
