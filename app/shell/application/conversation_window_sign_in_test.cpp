@@ -17,7 +17,7 @@
 
 #include "app/account/native_sign_in/desktop_url_opening.hpp"
 #include "app/shell/application/testing/conversation_window_fixture.hpp"
-#include "stand_ins/oauth_issuer/test_browser.hpp"
+#include "stand_ins/browser/local_account_sign_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -51,13 +51,9 @@ class SignInBrowser final : public DesktopURLOpening {
 
  private:
   void browse(const std::string& url) {
-    const auto page = stand_ins::browser_fetch(url, network_);
-    std::smatch link;
-    if (page.status != 200 || !std::regex_search(page.body, link, std::regex(R"(id="continue" href="([^"]+)\")"))) return;
-    const std::string origin = url.substr(0, url.find('/', url.find("://") + 3));
-    const auto completion = stand_ins::browser_fetch(origin + std::regex_replace(link[1].str(), std::regex("&amp;"), "&"), network_);
-    if (completion.status / 100 != 3 || !completion.location.starts_with("corvane-talvo:")) return;
-    deepLink_ = completion.location;
+    const auto deepLink = stand_ins::continueAsLocalAccount(url, network_);
+    if (!deepLink) return;
+    deepLink_ = *deepLink;
     handedOver_ = openDeepLink_(deepLink_);
   }
 

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "app/account/account_client/api/development_account_network.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
@@ -70,7 +71,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                         .keychain = inputs.keychain ? inputs.keychain
                                                                     : std::make_shared<platform::SecretServiceKeychain>(),
                                         .urlOpener = std::make_shared<GioURLOpener>(),
-                                        .clock = &clock_});
+                                        .clock = &clock_,
+                                        .session = developmentAccountSession(inputs.environment)});
   record("corvaneAccounts", account.access.failure() ? std::optional<std::string>(account.access.failure()->code())
                                                      : std::nullopt);
   const auto resources = inputs.package.resourcesDirectory();

@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <future>
+#include <thread>
+
+#include "app/account/account_client/api/development_account_network.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "platform/environment.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
+#include "stand_ins/account_service/account_service_stand_in.hpp"
+#include "stand_ins/browser/local_account_sign_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -19,15 +28,17 @@ using CompositionFailure = CorvaneAccountCompositionFailure;
 class CorvaneAccountCompositionTest : public ::testing::Test {
  protected:
   CorvaneAccountCompositionResult compose(std::optional<JsonObject> entries,
-                                          MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production()) {
+                                          MacOSCorvaneClientIdentity identity = MacOSCorvaneClientIdentity::production(),
+                                          std::shared_ptr<DesktopURLOpening> urlOpener = nullptr,
+                                          std::shared_ptr<CorvaneURLSession> session = nullptr) {
     if (entries) bundle_.emplace(std::move(*entries));
     return composeCorvaneAccount({.bundle = bundle_ ? &*bundle_ : nullptr,
                                   .executor = io_.get_executor(),
                                   .keychain = std::make_shared<platform::SimulatedKeychain>(),
-                                  .urlOpener = nullptr,
+                                  .urlOpener = std::move(urlOpener),
                                   .clock = &clock_,
                                   .identity = std::move(identity),
-                                  .session = nullptr});
+                                  .session = std::move(session)});
   }
 
   boost::asio::io_context io_;
@@ -103,6 +114,74 @@ TEST_F(CorvaneAccountCompositionTest, AComposedAccountIsIdleAndSharesItsBrokerWi
   auto state = boost::asio::co_spawn(io_, service->state(), boost::asio::use_future);
   io_.run();
   EXPECT_EQ(state.get(), CorvaneAccountState(CorvaneAccountState::Idle{}));
+}
+
+// The person's browser on the development network: it continues as the stand-in's local account and hands
+// the deep link to the sign-in, on a thread of its own as a browser runs beside the application.
+class LocalAccountBrowser final : public DesktopURLOpening {
+ public:
+  LocalAccountBrowser(stand_ins::BrowserNetwork network, boost::asio::io_context& io) : network_(std::move(network)), io_(io) {}
+  ~LocalAccountBrowser() override { finish(); }
+
+  boost::asio::awaitable<bool> openURL(std::string url) override {
+    opened_ = url;
+    browsing_ = std::thread([this, url] {
+      const auto deepLink = stand_ins::continueAsLocalAccount(url, network_);
+      if (deepLink) boost::asio::co_spawn(io_, authenticator_->handleCallbackURL(*deepLink), boost::asio::detached);
+    });
+    co_return true;
+  }
+  void finish() {
+    if (browsing_.joinable()) browsing_.join();
+  }
+
+  std::shared_ptr<MacOSCorvaneNativeAuthenticator> authenticator_;
+  std::string opened_;
+
+ private:
+  stand_ins::BrowserNetwork network_;
+  boost::asio::io_context& io_;
+  std::thread browsing_;
+};
+
+TEST_F(CorvaneAccountCompositionTest, TheDevelopmentNetworkSignsInAgainstTheStandInUnderTheProductionOrigin) {
+  stand_ins::AccountServiceStandIn accountService;
+  const auto& production = MacOSCorvaneClientIdentity::production();
+  const std::string host = production.webBaseURL.substr(std::string_view("https://").size());
+  const std::string connectTo = host + ":443:127.0.0.1:" + std::to_string(accountService.port());
+  const auto network = developmentAccountNetwork(
+      platform::Environment::of({{kDevelopmentAccountConnectToVariable, connectTo},
+                                 {kDevelopmentAccountCertificateAuthorityVariable,
+                                  stand_ins::AccountServiceStandIn::certificateAuthorityFile()}}),
+      true);
+  ASSERT_TRUE(network.has_value()) << network.error();
+  ASSERT_TRUE(network->has_value());
+  auto browser = std::make_shared<LocalAccountBrowser>(
+      stand_ins::BrowserNetwork{.certificateAuthority = stand_ins::AccountServiceStandIn::certificateAuthorityFile(),
+                                .connectTo = connectTo},
+      io_);
+  const auto result =
+      compose(dictionary(Json("production")), production, browser, std::make_shared<CorvaneURLSession>(**network));
+  const auto service = result.access.service();
+  ASSERT_TRUE(service);
+  browser->authenticator_ = result.authenticator;
+
+  auto running = boost::asio::make_work_guard(io_);
+  std::thread runner([this] { io_.run(); });
+  auto profile = boost::asio::co_spawn(io_, service->signIn(CorvaneNativeLoginLocale::english), boost::asio::use_future);
+  const bool answered = profile.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  browser->finish();
+  const auto state = answered ? std::optional(boost::asio::co_spawn(io_, service->state(), boost::asio::use_future).get())
+                              : std::nullopt;
+  io_.stop();
+  runner.join();
+
+  ASSERT_TRUE(answered) << "the sign-in did not end";
+  EXPECT_TRUE(profile.get().has_value());
+  EXPECT_TRUE(browser->opened_.starts_with(production.webBaseURL + "/en/auth/native?")) << browser->opened_;
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->kind(), CorvaneAccountState::Case::ready);
+  EXPECT_FALSE(accountService.requestsFor(stand_ins::AccountServiceStandIn::kUserInfoPath).empty());
 }
 
 }  // namespace
