@@ -7,6 +7,7 @@
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "app/shell/application/event_log.hpp"
@@ -181,6 +182,8 @@ void WayfernApplication::launch() {
     if (menuBarController_) menuBarController_->refreshMenu();
   });
   composition_->spawn(model->start());
+  // After its delay, a web view loads the page once so that the first conversation window opens warm.
+  ConversationWebKitWarmup::shared(package->resourcesDirectory()).start();
   finishLaunching();
 }
 
@@ -279,6 +282,7 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   logApplicationEvent("termination requested");
   const auto model = composition_->appModel();
   composition_->spawn(model->prepareForTermination());
+  if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
   // The windows' conversations give back what they hold on the bus before it stops.
   boost::asio::co_spawn(GLibMainContextExecutor{}, composition_->conversationItems().retireAll(),
                         [this, model](std::exception_ptr) {
