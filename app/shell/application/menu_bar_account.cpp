@@ -1,5 +1,8 @@
 #include "app/shell/application/menu_bar_account.hpp"
 
+#include <string>
+
+#include "app/shell/application/event_log.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -24,6 +27,17 @@ boost::asio::awaitable<void> runSignIn(std::shared_ptr<CorvaneAccountService> se
   const bool failed = !result && !(result.error().kind() == CorvaneAccountServiceFailure::Case::authentication &&
                                    std::get<CorvaneAuthenticationFailure>(result.error().payload()).kind() ==
                                        CorvaneAuthenticationFailure::Case::callbackCancelled);
+  if (failed) {
+    std::string code(result.error().code());
+    // The cause of a failed authentication is its innermost failure.
+    const auto* authentication = std::get_if<CorvaneAuthenticationFailure>(&result.error().payload());
+    while (authentication) {
+      code += std::string(": ") + std::string(authentication->code());
+      const auto* diagnosed = std::get_if<CorvaneAuthenticationFailure::Diagnosed>(&authentication->payload());
+      authentication = diagnosed ? &diagnosed->failure() : nullptr;
+    }
+    logApplicationEvent("sign-in failed: " + code);
+  }
   updateOnMainContext(std::move(mirror), [failed](Mirror& kept) { kept.signInFailed = failed; });
 }
 
