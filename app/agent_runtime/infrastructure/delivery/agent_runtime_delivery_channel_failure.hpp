@@ -5,17 +5,17 @@
 #include <utility>
 
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 
 class AgentRuntimeDeliveryChannelFailure {
  public:
-  enum class Case {
-    transport,                // the app-server client failed
-    overflow,                 // a delivery found the buffer holding `capacity` items
-    subscriptionInvalidated,  // the thread's subscription ended
-    runtimeStopped,           // the runtime's event stream ended or the bus stopped
-  };
+  FOUNDATION_NAMED_NESTED_ENUM(Case,
+                               transport,                // the app-server client failed
+                               overflow,                 // a delivery found the buffer holding `capacity` items
+                               subscriptionInvalidated,  // the thread's subscription ended
+                               runtimeStopped);          // the runtime's event stream ended or the bus stopped
 
   static AgentRuntimeDeliveryChannelFailure transport(VadedClientFailure failure) {
     return AgentRuntimeDeliveryChannelFailure(Case::transport, std::move(failure));

@@ -11,16 +11,6 @@ namespace {
 using Failure = ConversationWebItemFailure;
 using Case = Failure::Case;
 
-std::string_view deliveryChannelCaseName(AgentRuntimeDeliveryChannelFailure::Case kind) {
-  switch (kind) {
-    case AgentRuntimeDeliveryChannelFailure::Case::transport: return "transport";
-    case AgentRuntimeDeliveryChannelFailure::Case::overflow: return "overflow";
-    case AgentRuntimeDeliveryChannelFailure::Case::subscriptionInvalidated: return "subscriptionInvalidated";
-    case AgentRuntimeDeliveryChannelFailure::Case::runtimeStopped: return "runtimeStopped";
-  }
-  return "unknown";
-}
-
 // A carried value whose cases are a named enumeration, with an optional number, e.g.
 // "fileUnavailable(errorNumber: 2)".
 template <class Carried>
@@ -110,7 +100,7 @@ struct CarriedTextOfWebItemFailure {
   std::string operator()(const CorvaneAccountCompositionFailure& failure) const { return std::string(failure.code()); }
   std::string operator()(const CorvaneAccountServiceFailure& failure) const { return std::string(failure.code()); }
   std::string operator()(const AgentRuntimeDeliveryChannelFailure& failure) const {
-    foundation::FailureText text(deliveryChannelCaseName(failure.kind()));
+    foundation::FailureText text(failure.kind());
     if (failure.clientFailure()) text.raw("", failure.clientFailure()->plainText());
     return text.plain();
   }

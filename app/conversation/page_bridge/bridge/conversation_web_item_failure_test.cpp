@@ -119,6 +119,8 @@ TEST(ConversationWebItemFailure, EvidenceTellsApartWhatTheCodeDoesNot) {
   EXPECT_EQ(Failure::bundleResourceMissing("WayfernConversation", "html").plainText(),
             "bundleResourceMissing(name: \"WayfernConversation\", extension: \"html\")");
   EXPECT_EQ(Failure(Failure::Case::documentNotReady).plainText(), "documentNotReady");
+  EXPECT_EQ(Failure::deliveryChannel(AgentRuntimeDeliveryChannelFailure::subscriptionInvalidated()).plainText(),
+            "deliveryChannel(subscriptionInvalidated)");
 }
 
 // Every case without a carried value has a code of its own: no spaces, none shared.
