@@ -3,7 +3,7 @@
 // its .cpp. A type holding a large std::variant (a failure with one payload per case) otherwise has the
 // variant's machinery instantiated and compiled again in every file that passes the type around.
 //
-// Each member keeps the exception specification the compiler would have given it: that of the
+// Each member keeps the noexcept the compiler would have given it: that of the
 // `Stored` member (the one member whose copies and moves may throw), so moving a value into a vector
 // or an expected behaves as before.
 #include <type_traits>

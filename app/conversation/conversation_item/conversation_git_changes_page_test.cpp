@@ -8,10 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
-#include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -19,7 +18,7 @@ namespace {
 
 std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
 
-class ConversationGitChangesPageTest : public testing::ConversationPageFixture {
+class ConversationGitChangesPageTest : public testing::NewConversationPageFixture {
  protected:
   std::string root() const { return repository_.root().string(); }
 
@@ -57,18 +56,6 @@ class ConversationGitChangesPageTest : public testing::ConversationPageFixture {
     repository_.write("created.txt", "fresh\n");
   }
 
-  void showNewConversation() {
-    makeItem(std::nullopt);
-    auto settings = makeSettingsAccess(
-        platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
-        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
-    assembly_ = ConversationWebItemAssembly::assemble(
-        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), testing::acceptedAccount, &systemClock_,
-         ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), repository_.root()), nullptr,
-         ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
-         directory_.path() / "private-temporary"});
-    showPage();
-  }
 
   void click(const std::string& selector) {
     ASSERT_EQ(call("const button = document.querySelector(" + quoted(selector) + ");"
@@ -89,14 +76,13 @@ class ConversationGitChangesPageTest : public testing::ConversationPageFixture {
   }
 
   testing::GitTestRepository repository_;
-  std::shared_ptr<ConversationWebItemAssembly> assembly_;
 };
 
 TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndAppliedAgainFromThePage) {
   prepareRepository();
   compose(scenario());
   start();
-  showNewConversation();
+  showNewConversation(repository_.root());
 
   type("Tidy the notes");
   EXPECT_EQ(waitFor("document.querySelector('.entry-agent .markdown')?.textContent.trim() ?? ''",
@@ -134,7 +120,7 @@ TEST_F(ConversationGitChangesPageTest, FilesEditedSinceTheReviewAreNotOverwritte
   prepareRepository();
   compose(scenario());
   start();
-  showNewConversation();
+  showNewConversation(repository_.root());
   type("Tidy the notes");
   ASSERT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",
                     [](const std::string& value) { return !value.empty(); }),

@@ -13,10 +13,9 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "app/agent_runtime/bus/testing/json_value.hpp"
-#include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
-#include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -26,7 +25,7 @@ using namespace std::chrono_literals;
 
 std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
 
-class NewConversationPageTest : public testing::ConversationPageFixture {
+class NewConversationPageTest : public testing::NewConversationPageFixture {
  protected:
   std::string root() const { return repository_.root().string(); }
 
@@ -56,18 +55,6 @@ class NewConversationPageTest : public testing::ConversationPageFixture {
     repository_.write("created.txt", "fresh\n");
   }
 
-  void showNewConversation() {
-    makeItem(std::nullopt);
-    auto settings = makeSettingsAccess(
-        platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
-        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
-    assembly_ = ConversationWebItemAssembly::assemble(
-        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), testing::acceptedAccount, &systemClock_,
-         ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), repository_.root()), nullptr,
-         ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
-         directory_.path() / "private-temporary"});
-    showPage();
-  }
 
   // A "gitChanges" command posted through the page's own command client, as the page's controls would;
   // its answer, or the failure's code.
@@ -84,14 +71,13 @@ class NewConversationPageTest : public testing::ConversationPageFixture {
   }
 
   testing::GitTestRepository repository_;
-  std::shared_ptr<ConversationWebItemAssembly> assembly_;
 };
 
 TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndItsGitChangesAreUndoneAndApplied) {
   prepareRepository();
   compose(scenario());
   start();
-  showNewConversation();
+  showNewConversation(repository_.root());
 
   type("Tidy the notes");
   EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
@@ -146,7 +132,7 @@ TEST_F(NewConversationPageTest, RetiringTheItemGivesBackTheLeaseOfAThreadNoRetry
   prepareRepository();
   compose(scenario());
   start();
-  showNewConversation();
+  showNewConversation(repository_.root());
   // A thread made for the page whose move into its scope failed: it holds the start's adoption lease.
   const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
   const auto started = await(bus_->startThread(testing::jsonValue(R"({"cwd": )" + quoted(root()) + "}"), responses->id(),

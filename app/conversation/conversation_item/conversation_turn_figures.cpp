@@ -24,9 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
-#include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -102,7 +101,7 @@ Summary summarise(std::vector<double> values) {
   return {at(0.5), values.front(), at(0.9)};
 }
 
-class ConversationTurnFigures : public testing::ConversationPageFixture {
+class ConversationTurnFigures : public testing::NewConversationPageFixture {
  protected:
   std::string scenario() const {
     const std::string workspace = quoted(workspace_.string());
@@ -113,18 +112,6 @@ class ConversationTurnFigures : public testing::ConversationPageFixture {
         "deltas": ["Hello", " from the", " stand-in", " runtime."]}]}]})";
   }
 
-  void showNewConversation() {
-    makeItem(std::nullopt);
-    auto settings = makeSettingsAccess(
-        platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
-        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
-    assembly_ = ConversationWebItemAssembly::assemble(
-        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), testing::acceptedAccount, &systemClock_,
-         ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), workspace_), nullptr,
-         ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
-         directory_.path() / "private-temporary"});
-    showPage();
-  }
 
   // Waits for the agent's `count`th entry, asking the page no more often than the fixture's wait does, so
   // that the asking does not crowd out the page being measured.
@@ -158,14 +145,13 @@ class ConversationTurnFigures : public testing::ConversationPageFixture {
   }
 
   std::filesystem::path workspace_ = directory_.path() / "workspace";
-  std::shared_ptr<ConversationWebItemAssembly> assembly_;
 };
 
 TEST_F(ConversationTurnFigures, SendToTurnStartAndFirstItemToTheDom) {
   std::filesystem::create_directories(workspace_);
   compose(scenario());
   start();
-  showNewConversation();
+  showNewConversation(workspace_);
   // The first message makes the thread: a turn of its own, not measured.
   send("Warm up");
   ASSERT_TRUE(waitForAgentEntries(1));

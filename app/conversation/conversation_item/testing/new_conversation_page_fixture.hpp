@@ -1,0 +1,30 @@
+#pragma once
+// For tests: our page in a real web view opened on a new conversation, put together through the item's
+// assembly over the fixture's bus, whose workspaces are prepared in a given folder.
+#include <filesystem>
+#include <memory>
+
+#include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
+#include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
+
+namespace wayfern::testing {
+
+class NewConversationPageFixture : public ConversationPageFixture {
+ protected:
+  void showNewConversation(const std::filesystem::path& workspace) {
+    makeItem(std::nullopt);
+    auto settings = makeSettingsAccess(
+        platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
+        io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
+    assembly_ = ConversationWebItemAssembly::assemble(
+        {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount, &systemClock_,
+         ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), workspace), nullptr,
+         ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
+         directory_.path() / "private-temporary"});
+    showPage();
+  }
+
+  std::shared_ptr<ConversationWebItemAssembly> assembly_;
+};
+
+}  // namespace wayfern::testing
