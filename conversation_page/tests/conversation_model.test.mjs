@@ -120,7 +120,7 @@ test('runtime state, routing failures, reconnection and bare failures reach the 
   assert.equal(model.runtime, 'failed');
   const changes = model.takeChanges();
   assert.equal(changes.header, true);
-  assert.deepEqual(model.takeChanges(), {entries: [], header: false, order: false});
+  assert.deepEqual(model.takeChanges(), {entries: [], header: false, order: false, insertedBefore: false});
 });
 
 test('history read back from the runtime fills an empty page, turn by turn', () => {
@@ -143,7 +143,9 @@ test('an earlier page of history goes before what is shown, without repeating a 
     {id: 'b', status: 'completed', items: [{id: 'u2', type: 'userMessage', text: 'Later'}]},
   ]);
   assert.deepEqual(model.entries.map((entry) => entry.text), ['Earlier', 'Later']);
-  assert.equal(model.takeChanges().order, true);
+  const changes = model.takeChanges();
+  assert.equal(changes.order, true);
+  assert.equal(changes.insertedBefore, true, 'the earlier entry cannot simply be appended');
 });
 
 test('command output keeps its latest part when it grows past the limit', () => {

@@ -31,6 +31,9 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(history, /Run the suite again\.[\s\S]*And the changelog\?/, 'the newest page is shown oldest first');
     assert.match(history, /<button type="button" class="button quiet small earlier-history">/,
                  'a page before it is offered');
+    const noticed = await dumpDom(chromium, `${server.url}?history=1&notice=1`);
+    assert.match(noticed, /Run the suite again\.[\s\S]*And the changelog\?[\s\S]*threadUnsubscribeFailed/,
+                 'a notice that came while the thread resumed follows the history read back after it');
     const arabic = await dumpDom(chromium, `${server.url}?language=ar`);
     assert.match(arabic, /<html lang="ar" dir="rtl"/);
   } finally {

@@ -82,7 +82,8 @@ ConversationStore::ConversationStore(std::vector<std::string> reply) : reply_(st
 
 bool ConversationStore::answers(std::string_view method) {
   return method == "thread/start" || method == "thread/resume" || method == "thread/read" ||
-         method == "thread/list" || method == "thread/turns/list" || method == "turn/start";
+         method == "thread/list" || method == "thread/turns/list" || method == "turn/start" ||
+         method == "thread/unsubscribe";
 }
 
 std::vector<Json> ConversationStore::answer(const Json& id, std::string_view method, const Json& params) {
@@ -92,6 +93,8 @@ std::vector<Json> ConversationStore::answer(const Json& id, std::string_view met
   };
   if (method == "thread/list") return {answerPage(listThreads(params))};
   Thread* thread = find(params);
+  // The application gives a thread back once nothing of it is open; it can be resumed again later.
+  if (method == "thread/unsubscribe") return {response(id, JsonObject{{"status", Json(thread ? "unsubscribed" : "notLoaded")}})};
   if (thread == nullptr) return {errorResponse(id, kInvalidRequestCode, "thread not found: " + stringMember(params, "threadId"))};
   if (method == "turn/start") return startTurn(id, params);
   if (method == "thread/turns/list") return {answerPage(listTurns(*thread, params))};

@@ -115,6 +115,13 @@ TEST_F(ConversationStoreTest, ATurnIsStreamedThenKeptForResumeAndHistory) {
             (std::vector<std::string>{"turn-1", "turn-2", "null"}));
 }
 
+TEST_F(ConversationStoreTest, AThreadGivenBackCanBeResumedAgain) {
+  const auto thread = startThread("/work/a");
+  EXPECT_EQ(written(result("thread/unsubscribe", R"({"threadId":")" + thread + R"("})")), R"({"status":"unsubscribed"})");
+  EXPECT_EQ(written(result("thread/unsubscribe", R"({"threadId":"thread-9"})")), R"({"status":"notLoaded"})");
+  EXPECT_EQ(*result("thread/resume", R"({"threadId":")" + thread + R"("})").find("thread")->findString("id"), thread);
+}
+
 TEST_F(ConversationStoreTest, AThreadItNeverMadeIsRefused) {
   startThread("/work/a");
   for (const char* method : {"turn/start", "thread/resume", "thread/read", "thread/turns/list"}) {

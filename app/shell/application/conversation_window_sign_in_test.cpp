@@ -123,18 +123,13 @@ TEST_F(ConversationWindowSignInConversationTest, APersonSignsInThroughTheBrowser
   signInAndHoldAConversation();
 }
 
-// Disabled: now and then (more often under load) the conversation opened from the history resumes its
-// thread but never reads its turns back, and the page stays empty; the cause is not found yet.
-TEST_F(ConversationWindowSignInConversationTest, DISABLED_AConversationReopensFromTheHistoryWithBothTurns) {
+TEST_F(ConversationWindowSignInConversationTest, AConversationReopensFromTheHistoryWithBothTurns) {
   signInAndHoldAConversation();
   if (HasFatalFailure()) return;
   // Another new task lets the conversation go; opening it from the history shows both turns again.
   startNewTask();
-  // The row may first show the thread as it started, before its first message reached the runtime.
-  EXPECT_TRUE(testing::runMainLoopUntil([&] {
-    const auto listed = history_->threads();
-    return listed.size() == 1 && listed.front().preview.find("Tidy the notes") != std::string::npos;
-  }, 30s));
+  // The row is listed since its thread started; what it previews depends on when the list was last read.
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return historyLists("thread-1"); }, 30s));
   const auto threads = history_->threads();
   ASSERT_EQ(threads.size(), 1u);
   history_->openHistoryThread(threads.front());
@@ -154,6 +149,9 @@ TEST_F(ConversationWindowSignInConversationTest, DISABLED_AConversationReopensFr
             "2");
   EXPECT_EQ(waitFor("document.querySelector('.banner').hidden", [](const std::string& hidden) { return hidden == "true"; }),
             "true");
+  // The runtime gave the thread back when the first conversation went, so no message was lost.
+  EXPECT_EQ(standInReceivedCount("\"thread/unsubscribe\""), 1);
+  EXPECT_EQ(shown("error"), "");
   holdForScreenshot();
 }
 

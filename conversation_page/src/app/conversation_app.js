@@ -130,7 +130,8 @@ export class ConversationApp {
       this.#model.showBanner(failure.code ?? 'unknown');
       this.#scheduleRender();
     }
-    if (!this.#historyLoaded && this.#model.order.length === 0) this.#loadHistory();
+    // What arrived while the thread resumed (a notice, a streamed item) is newer than its history.
+    if (!this.#historyLoaded) this.#loadHistory();
   }
 
   // A new conversation announces how its thread will start, so that the native side prepares the workspace
@@ -159,7 +160,7 @@ export class ConversationApp {
     try {
       const page = historyPage(await this.#host.send('threadTurnsList', historyPageParams(),
                                                      {deadlineMilliseconds: listDeadlineMilliseconds}));
-      this.#model.loadTurns(page.turns);
+      this.#model.loadEarlierTurns(page.turns);
       this.#earlierCursor = page.earlierCursor;
       this.#historyLoaded = true;
       this.#scheduleRender(true);
@@ -180,7 +181,6 @@ export class ConversationApp {
       this.#model.loadEarlierTurns(page.turns);
       this.#earlierCursor = page.earlierCursor;
       this.#render();
-      this.timeline.replaceChildren(...this.#model.order.map((key) => this.#elements.get(key)));
       this.scroller.scrollTop = this.scroller.scrollHeight - fromEnd;
     } catch (failure) {
       this.#model.showBanner(failure.code ?? 'unknown');
@@ -379,6 +379,7 @@ export class ConversationApp {
       }
       if (plain.has(key)) this.#plainMessages.add(key); else this.#plainMessages.delete(key);
     }
+    if (changes.insertedBefore) this.timeline.replaceChildren(...model.order.map((key) => this.#elements.get(key)));
     this.earlierButton.hidden = this.#earlierCursor === null;
     if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
     if (changes.header) this.#renderHeader();
@@ -405,7 +406,8 @@ export class ConversationApp {
         redrawEntry(this.#elements.get(key), this.#model.entry(key), context);
       }
       if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
-      this.earlierButton.hidden = this.#earlierCursor === null;
+      if (changes.insertedBefore) this.timeline.replaceChildren(...model.order.map((key) => this.#elements.get(key)));
+    this.earlierButton.hidden = this.#earlierCursor === null;
     if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
     }, 0);
   }

@@ -67,6 +67,8 @@ export class ConversationModel {
   #changed = new Set();
   #headerChanged = true;
   #orderChanged = false;
+  // Entries were put before entries already shown, not only appended.
+  #insertedBefore = false;
   #sequence = 0;
 
   get order() {
@@ -86,12 +88,15 @@ export class ConversationModel {
     return this.#orderChanged;
   }
 
-  // What changed since the last call: the keys of redrawn entries, and whether the header or the order changed.
+  // What changed since the last call: the keys of redrawn entries, whether the header or the order changed,
+  // and whether new entries went before shown ones (`insertedBefore`), so that appending them is not enough.
   takeChanges() {
-    const changes = {entries: [...this.#changed], header: this.#headerChanged, order: this.#orderChanged};
+    const changes = {entries: [...this.#changed], header: this.#headerChanged, order: this.#orderChanged,
+                     insertedBefore: this.#insertedBefore};
     this.#changed.clear();
     this.#headerChanged = false;
     this.#orderChanged = false;
+    this.#insertedBefore = false;
     return changes;
   }
 
@@ -171,7 +176,8 @@ export class ConversationModel {
     }
   }
 
-  // An earlier page of history: its entries go before everything shown so far.
+  // History older than what is shown: its entries go before everything shown so far, and an entry shown
+  // already keeps its place.
   loadEarlierTurns(turns) {
     const shown = this.#order;
     const known = new Set(shown);
@@ -180,6 +186,7 @@ export class ConversationModel {
     const earlier = this.#order.filter((key) => !known.has(key));
     this.#order = [...earlier, ...shown];
     if (earlier.length > 0) this.#orderChanged = true;
+    if (earlier.length > 0 && shown.length > 0) this.#insertedBefore = true;
   }
 
   // The thread's working directory, from a runtime answer that names it; the first one stays.

@@ -92,7 +92,13 @@
       return;
     }
     deliver({type: 'nativeReady', scope: 'thread', resetPendingCommands: false, runtimeConnectionReplaced: false});
-    if (query.has('history')) return;
+    if (query.has('history')) {
+      // With "&notice=1" a notice reaches the page while its thread resumes, before the history is read.
+      if (query.has('notice')) {
+        deliver({type: 'deliveryBatch', deliveries: [{type: 'routingFailure', code: 'threadUnsubscribeFailed', impact: 'notDelivered'}]});
+      }
+      return;
+    }
     deliver({type: 'deliveryBatch', deliveries: [n('thread/name/updated', {threadName: 'Fix the failing CI build'}), ...conversation]});
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
