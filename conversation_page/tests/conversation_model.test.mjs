@@ -62,16 +62,30 @@ test('items of every kind become entries, and completion settles what streamed',
 });
 
 test('the runtime copy of a sent message replaces the local one instead of repeating it', () => {
-  const model = new ConversationModel();
-  const key = model.addLocalUserMessage('m-1', 'Fix the build');
-  model.receive(batch(notification('item/started', {turnId: 't', item: {id: 'u1', type: 'userMessage',
-                                                                          content: [{type: 'text', text: 'Fix the build'}]}}),
-                      notification('item/completed', {turnId: 't', item: {id: 'u1', type: 'userMessage',
-                                                                            content: [{type: 'text', text: 'Fix the build'}]}})));
-  assert.deepEqual(model.order, [key]);
-  assert.equal(model.entry(key).state, 'sent');
-  model.receive(batch(notification('item/started', {turnId: 't2', item: {id: 'u2', type: 'userMessage', content: [{type: 'text', text: 'Other'}]}})));
-  assert.equal(model.order.length, 2);
+  const userItem = (id, text, clientId) => ({id, type: 'userMessage', content: [{type: 'text', text}], ...(clientId ? {clientId} : {})});
+  const copy = (turnId, item) => batch(notification('item/started', {turnId, item}), notification('item/completed', {turnId, item}));
+  const cases = [
+    {name: 'the copy comes while the send is under way', answered: false, clientId: false},
+    {name: 'the answer to the send comes first', answered: true, clientId: false},
+    {name: 'the copy names the client id', answered: true, clientId: true},
+  ];
+  for (const {name, answered, clientId} of cases) {
+    const model = new ConversationModel();
+    const first = model.addLocalUserMessage('m-1', 'Fix the build');
+    const second = model.addLocalUserMessage('m-2', 'Fix the build');
+    if (answered) model.setEntryState(first, 'sent');
+    model.receive(copy('t1', userItem('u1', 'Fix the build', clientId && 'm-1')));
+    model.receive(copy('t2', userItem('u2', 'Fix the build', clientId && 'm-2')));
+    assert.deepEqual(model.order, [first, second], `${name}: each copy takes the place of its own message`);
+    assert.equal(model.entry(second).state, 'sent', name);
+    model.receive(copy('t3', userItem('u3', 'Fix the build')));
+    assert.equal(model.order.length, 3, `${name}: a message sent from elsewhere shows as well`);
+  }
+  const queued = new ConversationModel();
+  const followUp = queued.addLocalUserMessage('q-1', 'Then the docs', {queued: true});
+  queued.receive(copy('t4', userItem('u4', 'Then the docs', 'q-1')));
+  assert.deepEqual(queued.order, [followUp], 'a queued follow-up is matched by its client id once its turn starts');
+  assert.equal(queued.entry(followUp).state, 'sent');
 });
 
 test('the submission time the application appends to a sent message is not shown as the person\'s text', () => {

@@ -121,7 +121,10 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   touch(thread);
   const std::string turnID = "turn-" + std::to_string(++turnCount_);
   const Json threadID(thread.id);
-  const Json userMessage = JsonObject{{"content", Json(input)}, {"id", Json(turnID + "-user")}, {"type", Json("userMessage")}};
+  JsonObject userFields{{"content", Json(input)}, {"id", Json(turnID + "-user")}, {"type", Json("userMessage")}};
+  // The page tells its own copy of the message by the id it gave it.
+  if (const auto* clientID = params.findString("clientUserMessageId")) userFields.insert_or_assign("clientId", Json(*clientID));
+  const Json userMessage(std::move(userFields));
   std::string replyText;
   for (const auto& delta : reply_) replyText += delta;
   const auto agentMessage = [&](std::string_view shown) {

@@ -82,7 +82,7 @@ TEST_F(ConversationStoreTest, ATurnIsStreamedThenKeptForResumeAndHistory) {
   const std::string thread = *started.at(0).find("result")->find("thread")->findString("id");
 
   const auto turn = ask("turn/start", R"({"threadId":")" + thread +
-                                          R"(","input":[{"type":"text","text":"Tidy the notes"},{"type":"text","text":"sent at noon"}]})");
+                                          R"(","clientUserMessageId":"m-1","input":[{"type":"text","text":"Tidy the notes"},{"type":"text","text":"sent at noon"}]})");
   std::vector<std::string> methods;
   std::string streamed;
   for (const Json& message : turn) {
@@ -103,7 +103,7 @@ TEST_F(ConversationStoreTest, ATurnIsStreamedThenKeptForResumeAndHistory) {
     ASSERT_EQ(record.find("turns")->ifArray()->size(), 1u) << method;
     const Json& items = *record.find("turns")->ifArray()->front().find("items");
     EXPECT_EQ(written(items),
-              R"([{"content":[{"text":"Tidy the notes","type":"text"},{"text":"sent at noon","type":"text"}],)"
+              R"([{"clientId":"m-1","content":[{"text":"Tidy the notes","type":"text"},{"text":"sent at noon","type":"text"}],)"
               R"("id":"turn-1-user","type":"userMessage"},)"
               R"({"id":"turn-1-agent","text":"Hi there.","type":"agentMessage"}])")
         << method;

@@ -112,6 +112,9 @@ class ConversationWindowSignInConversationTest : public ConversationWindowSignIn
     type("And the list");
     EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].length", [](const std::string& count) { return count == "2"; }),
               "2");
+    // Each message shows once: the runtime's copy takes the place of the page's own.
+    EXPECT_EQ(waitFor("document.querySelectorAll('.entry-user').length", [](const std::string& count) { return count == "2"; }),
+              "2");
     EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
     EXPECT_EQ(standInReceivedCount("\"turn/start\""), 2);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return historyLists("thread-1"); }, 60s));

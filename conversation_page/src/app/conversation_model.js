@@ -64,6 +64,8 @@ export class ConversationModel {
   #entries = new Map();
   #order = [];
   #aliases = new Map();
+  // Local messages the runtime's copy has already taken the place of.
+  #matchedLocals = new Set();
   #changed = new Set();
   #headerChanged = true;
   #orderChanged = false;
@@ -348,8 +350,9 @@ export class ConversationModel {
     switch (item.type) {
       case 'userMessage': {
         const text = userTextOf(item);
-        const local = existing ? null : this.#matchLocalUserMessage(text);
+        const local = existing ? null : this.#matchLocalUserMessage(item, text);
         if (local) {
+          this.#matchedLocals.add(local);
           this.#aliases.set(`item:${item.id}`, local);
           this.setEntryState(local, 'sent');
         } else {
@@ -412,10 +415,15 @@ export class ConversationModel {
     }
   }
 
-  #matchLocalUserMessage(text) {
+  // The local message a runtime copy stands for: the one with its client id, else the oldest unmatched one
+  // with its text that was sent or is being sent (the answer to the send may come before or after the copy).
+  #matchLocalUserMessage(item, text) {
+    const byClientId = typeof item.clientId === 'string' ? `local:${item.clientId}` : null;
+    if (byClientId && this.#entries.has(byClientId) && !this.#matchedLocals.has(byClientId)) return byClientId;
     for (const key of this.#order) {
       const entry = this.#entries.get(key);
-      if (key.startsWith('local:') && entry.state === 'sending' && entry.text === text) return key;
+      if (!key.startsWith('local:') || this.#matchedLocals.has(key) || entry.text !== text) continue;
+      if (entry.state === 'sending' || entry.state === 'sent') return key;
     }
     return null;
   }
