@@ -3,7 +3,7 @@ import {test} from 'node:test';
 
 import {ConversationModel} from '../src/app/conversation_model.js';
 import {
-  applyParams, displayPath, fileChangesOf, gitChangesAnswer, maximumSelectedPaths, prepareParams, turnChangePaths,
+  applyParams, diffLines, displayPath, fileChangesOf, gitChangesAnswer, maximumSelectedPaths, prepareParams, turnChangePaths,
 } from '../src/app/git_changes.js';
 
 const notification = (method, params) => ({type: 'notification', method, params});
@@ -91,4 +91,40 @@ test('a group shows its files relative to its repository', () => {
   assert.equal(displayPath('/r/src/a.txt', '/r/'), 'src/a.txt');
   assert.equal(displayPath('/rx/a.txt', '/r'), '/rx/a.txt');
   assert.equal(displayPath('/tmp/x', null), '/tmp/x');
+});
+
+test('a diff is read line by line into file openings, headers, hunks and added, removed and unchanged lines', () => {
+  // What git writes for a new binary file, an edit whose removed line reads like a header, and a last line
+  // without its newline.
+  const diff = [
+    'diff --git a/before/img.bin b/before/img.bin', 'new file mode 100644', 'index 0000000..88768ef', 'GIT binary patch',
+    'literal 5', 'McmZQzOv=my00M6TI{*Lx', '', 'literal 0', 'HcmV?d00001', '',
+    'diff --git a/after/notes.txt b/before/notes.txt', 'index 814f4a4..879de50 100644', '--- a/after/notes.txt',
+    '+++ b/before/notes.txt', '@@ -1,3 +1,3 @@', ' one', '--- two', '++ <img src=x onerror=alert(1)>', '', '@@ -9 +9 @@',
+    '-last', '+LAST', '\\ No newline at end of file',
+    'diff --git a/after/gone.txt b/after/gone.txt', 'deleted file mode 100644', '--- a/after/gone.txt', '+++ /dev/null',
+  ].join('\n') + '\n';
+  assert.deepEqual(diffLines(diff).map(({kind, text}) => `${kind} ${text}`), [
+    'file diff --git a/img.bin b/img.bin', 'header new file mode 100644', 'header index 0000000..88768ef',
+    'header GIT binary patch', 'header literal 5', 'header McmZQzOv=my00M6TI{*Lx', 'header ', 'header literal 0',
+    'header HcmV?d00001', 'header ',
+    'file diff --git a/notes.txt b/notes.txt', 'header index 814f4a4..879de50 100644', 'header --- a/notes.txt',
+    'header +++ b/notes.txt', 'hunk @@ -1,3 +1,3 @@', 'context  one', 'removed --- two',
+    'added ++ <img src=x onerror=alert(1)>', 'context ', 'hunk @@ -9 +9 @@', 'removed -last', 'added +LAST',
+    'note \\ No newline at end of file',
+    'file diff --git a/gone.txt b/gone.txt', 'header deleted file mode 100644', 'header --- a/gone.txt', 'header +++ /dev/null',
+  ]);
+  assert.deepEqual(diffLines('@@ -1 +1 @@\n-a\n+b').map((line) => line.kind), ['hunk', 'removed', 'added'],
+                   'a diff without a last newline keeps its last line');
+  for (const nothing of ['', undefined, null, 3]) assert.deepEqual(diffLines(nothing), [], String(nothing));
+});
+
+test('a file opening loses the copy folders only where both of its names agree', () => {
+  const cases = [
+    ['diff --git a/after/my b/before/x.txt b/before/my b/before/x.txt', 'diff --git a/my b/before/x.txt b/my b/before/x.txt'],
+    ['diff --git "a/after/t\\303\\244st" "b/before/t\\303\\244st"', 'diff --git "a/t\\303\\244st" "b/t\\303\\244st"'],
+    ['diff --git a/after/x b/before/y', 'diff --git a/after/x b/before/y'],
+    ['diff --git a/src/x b/src/x', 'diff --git a/src/x b/src/x'],
+  ];
+  for (const [written, shown] of cases) assert.equal(diffLines(written)[0].text, shown, written);
 });

@@ -22,12 +22,19 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
  protected:
   std::string root() const { return repository_.root().string(); }
 
+  // What the turn writes into created.txt: a line of markup that the page must show as text.
+  static constexpr const char* createdText = "fresh\n<img src=x onerror=\"document.title='run'\">\n";
+  // The changed lines of the turn's diff, each with its kind.
+  static constexpr const char* turnDiffChanges =
+      "added +fresh|added +<img src=x onerror=\"document.title='run'\">|removed -two|added +TWO";
+
   // The stand-in makes thread-1 in the repository; its one turn reports an edit of notes.txt and a new
   // created.txt (named relative to the workspace), then answers, and its history lists that turn.
   std::string scenario() const {
     const std::string changes =
         R"([{"path":)" + quoted(root() + "/notes.txt") +
-        R"(,"kind":{"type":"update"},"diff":"@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n"},{"path":"created.txt","kind":{"type":"add"},"diff":"fresh\n"}])";
+        R"(,"kind":{"type":"update"},"diff":"@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n"},{"path":"created.txt","kind":{"type":"add"},"diff":)" +
+        quoted(createdText) + "}]";
     const std::string turn = R"({"id": "turn-1", "status": "inProgress"})";
     const std::string done = R"({"id": "turn-1", "status": "completed"})";
     return R"({"rules": [
@@ -53,7 +60,7 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
     repository_.write("notes.txt", "one\ntwo\n");
     repository_.commitAll();
     repository_.write("notes.txt", "one\nTWO\n");
-    repository_.write("created.txt", "fresh\n");
+    repository_.write("created.txt", createdText);
   }
 
 
@@ -67,6 +74,13 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
   std::string listedFiles() {
     return call("return [...document.querySelectorAll('.git-group .file-list li')]"
                 ".map((li) => li.textContent.trim()).join('|');").text.value_or("");
+  }
+
+  // The changed lines of the group's diff as the page shows them, each with its kind.
+  std::string shownDiffChanges() {
+    return call("return [...document.querySelectorAll('.git-group .git-diff .diff-added, .git-group .git-diff .diff-removed')]"
+                ".map((line) => line.className.replace('diff-line diff-', '') + ' ' + line.textContent.trimEnd()).join('|');")
+        .text.value_or("");
   }
 
   // Waits until the group's button offers `direction` and is ready to be pressed.
@@ -99,8 +113,24 @@ TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndApplie
   click(".git-review");
   ASSERT_EQ(waitForDirection("undo"), "undo");
   EXPECT_EQ(call("return document.querySelector('.git-repository').textContent;").text, std::optional(root()));
-  EXPECT_EQ(listedFiles(), "created.txt+1−0|notes.txt+1−1");
+  EXPECT_EQ(listedFiles(), "created.txt+2−0|notes.txt+1−1");
   EXPECT_EQ(call("return document.querySelector('.git-apply').textContent;").text, std::optional<std::string>("Undo"));
+
+  // Under the files, the group's diff: added and removed lines told apart, its markup kept as text, shown
+  // in a box of bounded height.
+  EXPECT_EQ(shownDiffChanges(), turnDiffChanges);
+  EXPECT_EQ(call("return String(document.querySelectorAll('.git-diff img').length);").text, std::optional<std::string>("0"));
+  EXPECT_EQ(call("return [...document.querySelectorAll('.git-diff .diff-file')].map((line) => line.textContent.trim()).join('|');")
+                .text,
+            std::optional<std::string>("diff --git a/created.txt b/created.txt|diff --git a/notes.txt b/notes.txt"))
+      << "files are named by their paths in the repository";
+  EXPECT_EQ(call("const diff = document.querySelector('.git-diff'); const box = diff.getBoundingClientRect();"
+                 "const added = getComputedStyle(diff.querySelector('.diff-added')).backgroundColor;"
+                 "const removed = getComputedStyle(diff.querySelector('.diff-removed')).backgroundColor;"
+                 "const style = getComputedStyle(diff);"
+                 "return [box.height > 0, style.maxHeight, style.overflowY, added !== removed].join(' ');")
+                .text,
+            std::optional<std::string>("true 320px auto true"));
 
   click(".git-apply");
   ASSERT_EQ(waitForDirection("reapply"), "reapply");
@@ -112,7 +142,8 @@ TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndApplie
   click(".git-apply");
   ASSERT_EQ(waitForDirection("undo"), "undo");
   EXPECT_EQ(repository_.read("notes.txt"), "one\nTWO\n");
-  EXPECT_EQ(repository_.read("created.txt"), "fresh\n");
+  EXPECT_EQ(repository_.read("created.txt"), createdText);
+  EXPECT_EQ(shownDiffChanges(), turnDiffChanges) << "each answer shows the group's diff again";
   EXPECT_FALSE(item_->lastFailure().has_value());
 }
 

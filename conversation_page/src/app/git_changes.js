@@ -113,3 +113,60 @@ export function displayPath(path, repository) {
   }
   return path;
 }
+
+// Inside a hunk the first character of a line says what it is; an empty line is taken as unchanged, as
+// some tools trim the space of an empty context line.
+const hunkLineKinds = new Map([['+', 'added'], ['-', 'removed'], [' ', 'context'], ['', 'context'], ['\\', 'note']]);
+
+// The native side compares two copy folders, "after" (the files as they were before the turn) and "before"
+// (as they are now), so git names each file "a/after/<path>" or "b/before/<path>", quoted when the path
+// needs it. A person reads the repository's own paths.
+const copyFolderName = /^("?)([ab])\/(?:after|before)\//;
+
+function withoutCopyFolder(name) {
+  return name.replace(copyFolderName, '$1$2/');
+}
+
+// A name without its "a/" or "b/" side, its quote kept.
+function sideless(name) {
+  return name.replace(/^("?)[ab]\//, '$1');
+}
+
+// "diff --git <old> <new>" names the same path on both sides, so the line splits where both halves agree.
+function fileOpeningShownAs(text) {
+  const names = text.slice('diff --git '.length);
+  for (let space = names.indexOf(' '); space !== -1; space = names.indexOf(' ', space + 1)) {
+    const oldName = names.slice(0, space);
+    const newName = names.slice(space + 1);
+    if (!copyFolderName.test(oldName) || !copyFolderName.test(newName)) continue;
+    const shownOld = withoutCopyFolder(oldName);
+    const shownNew = withoutCopyFolder(newName);
+    if (sideless(shownOld) === sideless(shownNew)) return `diff --git ${shownOld} ${shownNew}`;
+  }
+  return text;
+}
+
+function headerShownAs(text) {
+  if (text.startsWith('--- ') || text.startsWith('+++ ')) return text.slice(0, 4) + withoutCopyFolder(text.slice(4));
+  return text;
+}
+
+// A group's unified diff as the page shows it, line by line, each with its kind: 'file' (a "diff --git"
+// line opening a file), 'header' (the file's other header lines, binary patches included), 'hunk', 'added',
+// 'removed', 'context' or 'note' ("\ No newline at end of file"). Header lines run until a hunk starts, so
+// a removed line that reads "--- x" stays a removed line. File names lose the native side's copy folders.
+export function diffLines(diff) {
+  if (!isText(diff) || diff === '') return [];
+  let inHunk = false;
+  return diff.replace(/\n$/, '').split('\n').map((text) => {
+    if (text.startsWith('@@')) {
+      inHunk = true;
+      return {kind: 'hunk', text};
+    }
+    const kind = inHunk ? hunkLineKinds.get(text.slice(0, 1)) : undefined;
+    if (kind) return {kind, text};
+    inHunk = false;
+    return text.startsWith('diff --git ') ? {kind: 'file', text: fileOpeningShownAs(text)} :
+        {kind: 'header', text: headerShownAs(text)};
+  });
+}

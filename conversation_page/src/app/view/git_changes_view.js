@@ -1,10 +1,10 @@
-import {asksForNewReview, displayPath} from '../git_changes.js';
+import {asksForNewReview, diffLines, displayPath} from '../git_changes.js';
 import {failureText} from '../failure_texts.js';
 import {strings} from '../strings.js';
 import {h} from './dom.js';
 
 // The git changes of a finished turn: the files it changed, then, once reviewed, one group per repository
-// with each file's line counts and the group's undo or re-apply button.
+// with each file's line counts, the group's diff and its undo or re-apply button.
 
 function reasonText(reason) {
   return strings.gitChangeReasons[reason] ?? failureText(reason);
@@ -20,6 +20,15 @@ function changedFiles(entry) {
   return h('ul', {class: 'file-list'}, entry.changes.map((change) =>
       h('li', {}, h('span', {class: `change-kind change-${change.kind}`}, change.kind),
         h('code', {}, change.movePath ?? change.path))));
+}
+
+// The diff comes from the files the agent wrote, so it is only ever set as text. The box is focusable so
+// that a keyboard can scroll it.
+function diffBlock(diff) {
+  const lines = diffLines(diff);
+  if (lines.length === 0) return null;
+  return h('pre', {class: 'git-diff', dir: 'ltr', tabindex: '0'},
+           h('code', {}, lines.map(({kind, text}) => h('span', {class: `diff-line diff-${kind}`}, text, '\n'))));
 }
 
 function applyButton(entry, group, context) {
@@ -40,6 +49,7 @@ function groupSection(entry, group, context) {
              group.value ? applyButton(entry, group, context) : null),
            h('ul', {class: 'file-list'}, files.map((file) =>
                h('li', {}, h('code', {}, displayPath(file.path, group.repository)), lineCounts(file)))),
+           group.value ? diffBlock(group.value.diff) : null,
            group.reason ? h('div', {class: 'inline-error'}, reasonText(group.reason)) : null,
            group.failure ? h('div', {class: 'inline-error'}, reasonText(group.failure)) : null);
 }
