@@ -1,7 +1,8 @@
 #pragma once
 // ParkedHandler: a suspended coroutine parked inside one of our own waiting structures (the virtual
-// clock's sleepers; through ParkedWaiter, the one waiter of a one-shot, a stream or a queue) until the
-// structure completes it. Structures outside foundation use ParkedWaiter.
+// clock's sleepers; through ParkedWaiter, the one waiter of a one-shot, a stream or a queue; through
+// ParkedQueue, a line of waiters) until the structure completes it. Structures outside foundation use
+// ParkedWaiter or ParkedQueue.
 // Completion is always posted to the coroutine's executor, never run inline, so a producer on any
 // thread may complete it right after releasing its own lock. While parked it counts as outstanding
 // work on that executor, like a pending Asio operation, so `io_context::poll()` and `run()` behave as

@@ -7,7 +7,8 @@
 //
 // Confined to the web item's main executor: no lock. Waiting is not cancellable: a cancelled caller is
 // still admitted in its turn and must then finish at once. Every admitted request is finished exactly
-// once (`finishTransfer` / `finishExclusive`) on every path.
+// once (`finishTransfer` / `finishExclusive`) on every path. Destroying the gate drops the callers still
+// waiting: they are never admitted.
 //
 //   co_await gate.enqueue(ConversationJavaScriptDeliveryGate::RequestKind::transfer);
 //   ... encode, call the page ...
@@ -15,9 +16,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
-#include <deque>
 
-#include "foundation/concurrency/parked_handler.hpp"
+#include "foundation/concurrency/parked_queue.hpp"
 
 namespace wayfern {
 
@@ -43,17 +43,11 @@ class ConversationJavaScriptDeliveryGate {
   std::size_t waitingRequestCount() const { return requests_.size(); }
 
  private:
-  struct Request {
-    RequestKind kind;
-    foundation::detail::ParkedHandler continuation;
-  };
-
-  void addRequest(RequestKind kind, foundation::detail::ParkedHandler continuation);
   void admitQueuedRequests();
 
   std::int64_t activeTransfers_ = 0;
   bool exclusiveActive_ = false;
-  std::deque<Request> requests_;
+  foundation::ParkedQueue<RequestKind> requests_;
 };
 
 }  // namespace wayfern
