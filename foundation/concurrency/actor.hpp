@@ -39,6 +39,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/concurrency/kept_value.hpp"
+
 namespace foundation {
 
 class Actor {
@@ -60,7 +62,11 @@ class Actor {
     using Value = typename AwaitedValue<std::invoke_result_t<Body&>>::type;
     auto cancellation = std::make_shared<CallCancellation>();
     auto run = runMarkingEnd<Value>(std::move(body), cancellation);
-    return callOnStrand<Value>(strand_, std::move(run), std::move(cancellation));
+    if constexpr (std::is_void_v<Value>) {
+      return callOnStrand(std::move(run), strand_, std::move(cancellation));
+    } else {
+      return detail::spawnKeepingValue(&Actor::callOnStrand, std::move(run), strand_, std::move(cancellation));
+    }
   }
 
   bool onOwnStrand() const noexcept { return strand_.running_in_this_thread(); }
@@ -93,22 +99,10 @@ class Actor {
     bool bodyEnded = false;  // strand only
   };
 
-  // Templated on the value only: Asio's spawning and cancellation machinery is instantiated once per
-  // value type rather than once per actor method.
-  template <typename T>
-  static boost::asio::awaitable<T> callOnStrand(Strand strand, boost::asio::awaitable<T> body,
-                                                std::shared_ptr<CallCancellation> cancellation) {
-    // The caller's slot is replaced by its next wait; until then a late cancellation finds the body ended.
-    const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
-    forwardCallerCancellation(callerState.slot(), strand, cancellation);
-    auto call = boost::asio::co_spawn(
-        strand, std::move(body),
-        boost::asio::bind_cancellation_slot(cancellation->signal.slot(), boost::asio::use_awaitable));
-    co_return co_await std::move(call);
-  }
-
-  static void forwardCallerCancellation(boost::asio::cancellation_slot callerSlot, const Strand& strand,
-                                        const std::shared_ptr<CallCancellation>& cancellation);
+  // Void-typed and out of line: Asio's spawning and cancellation machinery is compiled once, not once per
+  // value type (a valued body keeps its value aside, see kept_value.hpp).
+  static boost::asio::awaitable<void> callOnStrand(boost::asio::awaitable<void> body, Strand strand,
+                                                   std::shared_ptr<CallCancellation> cancellation);
 
   template <typename T, typename Body>
   static boost::asio::awaitable<T> runMarkingEnd(Body body, std::shared_ptr<CallCancellation> cancellation) {

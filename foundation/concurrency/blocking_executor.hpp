@@ -25,9 +25,10 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
-#include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "foundation/concurrency/kept_value.hpp"
 
 namespace foundation {
 
@@ -41,36 +42,22 @@ class BlockingExecutor {
   template <typename Call>
   boost::asio::awaitable<std::invoke_result_t<Call&>> run(Call call) {
     using Result = std::invoke_result_t<Call&>;
-    // Spawned as an awaitable, not as a function object: Asio's spawning machinery is then instantiated
-    // once per result type rather than once per call site.
     if constexpr (std::is_void_v<Result>) {
-      return boost::asio::co_spawn(pool_.get_executor(), callVoid(std::move(call)), notCancellable());
+      return spawnOnPool(callOnPool<Result>(std::move(call)), pool_.get_executor());
     } else {
-      // Through an optional: a spawned coroutine's value must be default-constructible.
-      return valueOf(boost::asio::co_spawn(pool_.get_executor(), callOptional<Result>(std::move(call)),
-                                           notCancellable()));
+      return detail::spawnKeepingValue(&spawnOnPool, callOnPool<Result>(std::move(call)), pool_.get_executor());
     }
   }
 
  private:
-  static auto notCancellable() {
-    return boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable);
-  }
+  using PoolExecutor = boost::asio::thread_pool::executor_type;
 
-  template <typename Call>
-  static boost::asio::awaitable<void> callVoid(Call call) {
-    call();
-    co_return;
-  }
+  // Void-typed and out of line: Asio's spawning machinery is compiled once, not once per result type.
+  static boost::asio::awaitable<void> spawnOnPool(boost::asio::awaitable<void> body, PoolExecutor pool);
 
   template <typename Result, typename Call>
-  static boost::asio::awaitable<std::optional<Result>> callOptional(Call call) {
-    co_return std::optional<Result>(call());
-  }
-
-  template <typename Result>
-  static boost::asio::awaitable<Result> valueOf(boost::asio::awaitable<std::optional<Result>> result) {
-    co_return std::move(*co_await std::move(result));
+  static boost::asio::awaitable<Result> callOnPool(Call call) {
+    co_return call();
   }
 
   boost::asio::thread_pool pool_;

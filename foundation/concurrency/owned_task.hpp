@@ -14,9 +14,8 @@
 //     Uploader(boost::asio::any_io_executor ex, Clock& clock)
 //         : Actor(ex), retries_(strand(), retryLoop(clock)) {}
 //   };
-//
-// T must be default-constructible (an Asio co_spawn requirement).
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/concurrency/kept_value.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/task_error.hpp"
 
@@ -29,27 +28,55 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace foundation {
+namespace detail {
+
+// What starting and cancelling a task needs, whatever its value type. Out of line, so that Asio's spawning
+// and dispatching machinery is compiled once, not once per task type.
+struct OwnedTaskControl {
+  explicit OwnedTaskControl(boost::asio::any_io_executor taskExecutor) : executor(std::move(taskExecutor)) {}
+  boost::asio::any_io_executor executor;
+  boost::asio::cancellation_signal signal;
+  std::atomic<bool> finished = false;
+};
+
+// Starts `body` on the task's executor, cancellable through its signal; `onEnd` gets its exception, if any.
+void spawnOwned(OwnedTaskControl& control, boost::asio::awaitable<void> body,
+                std::move_only_function<void(std::exception_ptr)> onEnd);
+// Cancels the task unless it has ended.
+void cancelOwned(const std::shared_ptr<OwnedTaskControl>& control);
+
+}  // namespace detail
 
 template <typename T>
 class OwnedTask {
  public:
   OwnedTask(const boost::asio::any_io_executor& executor, boost::asio::awaitable<T> body)
       : state_(std::make_shared<State>(executor)) {
-    // Runs on the task's executor; `value` is empty for a void task.
-    auto onEnd = [state = state_](std::exception_ptr error, auto... value) {
+    // Runs on the task's executor.
+    auto onEnd = [state = state_](std::exception_ptr error) {
       state->finished = true;
       if (error) {
         state->outcome.resume(std::unexpected(taskErrorFrom(error)));
+      } else if constexpr (std::is_void_v<T>) {
+        state->outcome.resume(TaskResult<T>());
       } else {
-        state->outcome.resume(TaskResult<T>(std::in_place, std::move(value)...));
+        state->outcome.resume(TaskResult<T>(std::in_place, std::move(*state->value)));
       }
     };
-    boost::asio::co_spawn(executor, std::move(body),
-                          boost::asio::bind_cancellation_slot(state_->signal.slot(), std::move(onEnd)));
+    if constexpr (std::is_void_v<T>) {
+      detail::spawnOwned(*state_, std::move(body), std::move(onEnd));
+    } else {
+      // `onEnd` owns the state until the body has ended, so the value has a place to go.
+      auto keeping = detail::keepValue(std::move(body), &state_->value);
+      detail::spawnOwned(*state_, std::move(keeping), std::move(onEnd));
+    }
   }
   OwnedTask(OwnedTask&&) noexcept = default;
   OwnedTask& operator=(OwnedTask&& other) noexcept {
@@ -63,11 +90,7 @@ class OwnedTask {
 
   // Does nothing once the task has ended.
   void cancel() {
-    if (!state_) return;
-    // The signal belongs to the task's executor: emit it there.
-    boost::asio::dispatch(state_->executor, [state = state_] {
-      if (!state->finished) state->signal.emit(boost::asio::cancellation_type::terminal);
-    });
+    if (state_) detail::cancelOwned(state_);
   }
 
   bool finished() const noexcept { return state_ && state_->finished; }
@@ -79,11 +102,11 @@ class OwnedTask {
   }
 
  private:
-  struct State {
-    explicit State(boost::asio::any_io_executor taskExecutor) : executor(std::move(taskExecutor)) {}
-    boost::asio::any_io_executor executor;
-    boost::asio::cancellation_signal signal;
-    std::atomic<bool> finished = false;
+  struct NoValue {};
+  struct State : detail::OwnedTaskControl {
+    using OwnedTaskControl::OwnedTaskControl;
+    // The body's value, from its end until `onEnd` hands it to the outcome.
+    [[no_unique_address]] std::conditional_t<std::is_void_v<T>, NoValue, std::optional<T>> value;
     OneShot<TaskResult<T>> outcome;
   };
 

@@ -1,8 +1,11 @@
 #include "foundation/concurrency/parked_handler.hpp"
 
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <atomic>
 
@@ -26,6 +29,15 @@ ParkedHandler::~ParkedHandler() {
 void ParkedHandler::complete(boost::system::error_code error) && {
   // Resuming the coroutine clears its cancellation slot, and with it our hook, on its own executor.
   boost::asio::post(executor_, [handler = std::move(handler_), error]() mutable { std::move(handler)(error); });
+}
+
+boost::asio::awaitable<void> suspendInto(std::move_only_function<void(ParkedHandler)> keep) {
+  return boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
+      [keep = std::move(keep)](auto handler) mutable {
+        const auto executor = boost::asio::get_associated_executor(handler);
+        keep(ParkedHandler(executor, ParkedHandler::Handler(std::move(handler))));
+      },
+      boost::asio::use_awaitable);
 }
 
 }  // namespace foundation::detail

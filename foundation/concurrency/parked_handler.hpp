@@ -13,10 +13,12 @@
 // (the handler was completed first) does nothing. A structure must outlive the coroutines waiting on it.
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -52,6 +54,11 @@ class ParkedHandler {
   boost::asio::cancellation_slot slot_;
   std::uint64_t id_;
 };
+
+// Suspends the calling coroutine and gives it, as a parked handler, to `keep`, which parks it or completes
+// it at once; any cancellation hook is keep's to install. Out of line, so that Asio's initiation machinery
+// is compiled once rather than once per structure and element type.
+boost::asio::awaitable<void> suspendInto(std::move_only_function<void(ParkedHandler)> keep);
 
 // Moves the parked handler out of `holder`, leaving it empty.
 inline std::optional<ParkedHandler> takeParked(std::optional<ParkedHandler>& holder) {

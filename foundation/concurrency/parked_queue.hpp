@@ -16,19 +16,12 @@
 
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <utility>
 
 #include "foundation/concurrency/parked_handler.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace foundation {
-namespace detail {
-
-// Suspends the calling coroutine and gives its continuation to `keep`, with no cancellation hook.
-boost::asio::awaitable<void> suspendUncancellable(std::move_only_function<void(ParkedHandler)> keep);
-
-}  // namespace detail
 
 template <typename Tag>
 class ParkedQueue {
@@ -41,7 +34,8 @@ class ParkedQueue {
   // owner can resume whoever may go on now, the new caller included. Returns once the caller is resumed.
   template <typename AfterParked>
   boost::asio::awaitable<void> park(Tag tag, AfterParked afterParked) {
-    return detail::suspendUncancellable(
+    // No cancellation hook: the caller keeps its place until it is resumed.
+    return detail::suspendInto(
         [this, tag = std::move(tag), afterParked = std::move(afterParked)](detail::ParkedHandler continuation) mutable {
           parked_.push_back(Parked{std::move(tag), std::move(continuation)});
           afterParked();

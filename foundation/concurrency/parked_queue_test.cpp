@@ -43,70 +43,65 @@ boost::asio::awaitable<void> resumeSelfOnceParked(ParkedQueue<char>& queue, bool
   resumed = true;
 }
 
-TEST(ParkedQueue, ResumesTheLongestWaitingFirstAndShowsItsTag) {
-  boost::asio::io_context io;
-  PollGuard guard = boost::asio::make_work_guard(io);
-  ParkedQueue<char> queue;
-  std::string resumed;
-  int framesEnded = 0;
-  for (const char tag : {'a', 'b', 'c'}) {
-    boost::asio::co_spawn(io, waitInLine(queue, tag, resumed, framesEnded), boost::asio::detached);
-    io.poll();
+// A polled io_context and a queue whose callers are named by their tags.
+class ParkedQueueTest : public ::testing::Test {
+ protected:
+  void spawnWaiter(char tag) {
+    boost::asio::co_spawn(io_, waitInLine(queue_, tag, resumed_, framesEnded_), boost::asio::detached);
+    io_.poll();
   }
-  ASSERT_EQ(queue.size(), 3U);
-  EXPECT_EQ(queue.front(), 'a');
-  queue.resumeFront();
-  io.poll();
-  EXPECT_EQ(resumed, "a");
-  EXPECT_EQ(queue.front(), 'b');
-  queue.resumeFront();
-  queue.resumeFront();
-  io.poll();
-  EXPECT_EQ(resumed, "abc");
-  EXPECT_TRUE(queue.empty());
+
+  boost::asio::io_context io_;
+  PollGuard guard_ = boost::asio::make_work_guard(io_);
+  ParkedQueue<char> queue_;
+  std::string resumed_;
+  int framesEnded_ = 0;
+};
+
+TEST_F(ParkedQueueTest, ResumesTheLongestWaitingFirstAndShowsItsTag) {
+  for (const char tag : {'a', 'b', 'c'}) spawnWaiter(tag);
+  ASSERT_EQ(queue_.size(), 3U);
+  EXPECT_EQ(queue_.front(), 'a');
+  queue_.resumeFront();
+  io_.poll();
+  EXPECT_EQ(resumed_, "a");
+  EXPECT_EQ(queue_.front(), 'b');
+  queue_.resumeFront();
+  queue_.resumeFront();
+  io_.poll();
+  EXPECT_EQ(resumed_, "abc");
+  EXPECT_TRUE(queue_.empty());
 }
 
-TEST(ParkedQueue, ResumesThroughTheExecutorNeverInline) {
-  boost::asio::io_context io;
-  PollGuard guard = boost::asio::make_work_guard(io);
-  ParkedQueue<char> queue;
-
-  std::string resumedByOwner;
-  int framesEnded = 0;
-  boost::asio::co_spawn(io, waitInLine(queue, 'o', resumedByOwner, framesEnded), boost::asio::detached);
-  io.poll();
-  queue.resumeFront();
-  EXPECT_EQ(resumedByOwner, "");
-  io.poll();
-  EXPECT_EQ(resumedByOwner, "o");
+TEST_F(ParkedQueueTest, ResumesThroughTheExecutorNeverInline) {
+  spawnWaiter('o');
+  queue_.resumeFront();
+  EXPECT_EQ(resumed_, "");
+  io_.poll();
+  EXPECT_EQ(resumed_, "o");
 
   bool resumedItself = false;
   bool wentOnInline = true;
-  boost::asio::co_spawn(io, resumeSelfOnceParked(queue, resumedItself, wentOnInline), boost::asio::detached);
-  io.poll();
+  boost::asio::co_spawn(io_, resumeSelfOnceParked(queue_, resumedItself, wentOnInline), boost::asio::detached);
+  io_.poll();
   EXPECT_FALSE(wentOnInline);
   EXPECT_TRUE(resumedItself);
 }
 
-TEST(ParkedQueue, ACancelledCallerKeepsItsPlaceAndIsResumedInItsTurn) {
-  boost::asio::io_context io;
-  PollGuard guard = boost::asio::make_work_guard(io);
-  ParkedQueue<char> queue;
+TEST_F(ParkedQueueTest, ACancelledCallerKeepsItsPlaceAndIsResumedInItsTurn) {
   boost::asio::cancellation_signal signal;
-  std::string resumed;
-  int framesEnded = 0;
-  auto waited = boost::asio::co_spawn(io, waitInLine(queue, 'c', resumed, framesEnded),
+  auto waited = boost::asio::co_spawn(io_, waitInLine(queue_, 'c', resumed_, framesEnded_),
                                       boost::asio::bind_cancellation_slot(signal.slot(), boost::asio::use_future));
-  io.poll();
+  io_.poll();
   signal.emit(boost::asio::cancellation_type::all);
-  io.poll();
+  io_.poll();
   EXPECT_FALSE(isReady(waited));
-  EXPECT_EQ(queue.size(), 1U);
-  queue.resumeFront();
-  io.poll();
+  EXPECT_EQ(queue_.size(), 1U);
+  queue_.resumeFront();
+  io_.poll();
   ASSERT_TRUE(isReady(waited));
   EXPECT_NO_THROW(waited.get());
-  EXPECT_EQ(resumed, "c");
+  EXPECT_EQ(resumed_, "c");
 }
 
 // A document's teardown destroys the owner while callers wait, and may cancel them afterwards.

@@ -87,13 +87,9 @@ class ParkedWaiter {
   // item or an end that came since the caller last looked is found there.
   template <typename MayPark>
   boost::asio::awaitable<void> park(std::mutex& mutex, MayPark mayPark) {
-    return boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-        [this, &mutex, mayPark = std::move(mayPark)](auto handler) mutable {
-          const auto executor = boost::asio::get_associated_executor(handler);
-          parkUnlessReady(mutex, mayPark,
-                          detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
-        },
-        boost::asio::use_awaitable);
+    return detail::suspendInto([this, &mutex, mayPark = std::move(mayPark)](detail::ParkedHandler parked) mutable {
+      parkUnlessReady(mutex, mayPark, std::move(parked));
+    });
   }
 
   // Under the lock, once `park` has returned: the value handed over, if any. Ends the wait.

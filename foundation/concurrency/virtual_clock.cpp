@@ -2,10 +2,7 @@
 
 #include "foundation/contract/contract_violation.hpp"
 
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <vector>
 
@@ -24,12 +21,7 @@ ContinuousClock::time_point VirtualClock::continuousNow() const {
 }
 
 boost::asio::awaitable<void> VirtualClock::sleepUntil(TimePoint deadline) {
-  const auto executor = co_await boost::asio::this_coro::executor;
-  co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(boost::system::error_code)>(
-      [this, deadline, &executor](auto handler) {
-        park(deadline, detail::ParkedHandler(executor, detail::ParkedHandler::Handler(std::move(handler))));
-      },
-      boost::asio::use_awaitable);
+  return detail::suspendInto([this, deadline](detail::ParkedHandler sleeper) { park(deadline, std::move(sleeper)); });
 }
 
 void VirtualClock::park(TimePoint deadline, detail::ParkedHandler sleeper) {
