@@ -10,16 +10,21 @@
 
 namespace vaded_http_client {
 
+// Through an optional the caller owns: a spawned coroutine's value would have to be default-constructible,
+// and a spawned coroutine without a value shares Asio's spawning machinery across every result type.
+template <typename T>
+boost::asio::awaitable<void> store_result(boost::asio::awaitable<T> operation, std::optional<T>& result) {
+  result.emplace(co_await std::move(operation));
+}
+
 template <typename T>
 T await_result(boost::asio::awaitable<T> operation) {
   boost::asio::io_context io;
-  // Through an optional: a spawned coroutine's value must be default-constructible.
-  auto wrapped = [](boost::asio::awaitable<T> inner) -> boost::asio::awaitable<std::optional<T>> {
-    co_return std::optional<T>(co_await std::move(inner));
-  };
-  auto future = boost::asio::co_spawn(io, wrapped(std::move(operation)), boost::asio::use_future);
+  std::optional<T> result;
+  auto finished = boost::asio::co_spawn(io, store_result(std::move(operation), result), boost::asio::use_future);
   io.run();
-  return std::move(*future.get());
+  finished.get();
+  return std::move(*result);
 }
 
 }  // namespace vaded_http_client

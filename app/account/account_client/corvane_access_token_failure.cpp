@@ -2,6 +2,8 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccessTokenFailure, Payload);
+
 CorvaneAccessTokenFailure CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure failure) {
   return {Case::credential, std::move(failure)};
 }

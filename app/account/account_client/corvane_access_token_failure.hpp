@@ -7,6 +7,7 @@
 #include "app/account/account_client/corvane_credential_failure.hpp"
 #include "app/account/account_client/corvane_credential_invalidation.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -27,7 +28,7 @@ class CorvaneAccessTokenFailure {
   // The case name, e.g. "authenticationNotAccepted".
   std::string_view code() const;
 
-  friend bool operator==(const CorvaneAccessTokenFailure&, const CorvaneAccessTokenFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccessTokenFailure, Payload);
 
  private:
   CorvaneAccessTokenFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}

@@ -2,6 +2,8 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneCredentialFailure, Payload);
+
 CorvaneCredentialFailure CorvaneCredentialFailure::invalid(CorvaneCredentialValidationFailure failure) {
   return {Case::invalid, failure};
 }

@@ -10,6 +10,7 @@
 #include "app/account/account_client/corvane_client_failure.hpp"
 #include "app/account/account_client/corvane_credential_validation_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -49,7 +50,7 @@ class CorvaneCredentialFailure {
   // The case name, e.g. "keychainWriteFailed".
   std::string_view code() const;
 
-  friend bool operator==(const CorvaneCredentialFailure&, const CorvaneCredentialFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneCredentialFailure, Payload);
 
  private:
   CorvaneCredentialFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}

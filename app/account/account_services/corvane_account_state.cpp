@@ -2,6 +2,8 @@
 
 namespace wayfern {
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccountState, Value);
+
 std::optional<CorvaneAuthenticatedAccount> CorvaneAccountState::account() const {
   return std::visit(
       [](const auto& state) -> std::optional<CorvaneAuthenticatedAccount> {

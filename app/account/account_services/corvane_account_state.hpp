@@ -10,6 +10,7 @@
 #include "app/account/account_client/corvane_sign_out_failure.hpp"
 #include "app/account/account_services/corvane_account_service_failure.hpp"
 #include "app/account/account_services/corvane_authenticated_account.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -93,7 +94,7 @@ class CorvaneAccountState {
   // The attempt a person may still cancel: that of a `signingIn` state without an account.
   std::optional<CorvaneSignInAttemptID> signInAttemptID() const;
 
-  friend bool operator==(const CorvaneAccountState&, const CorvaneAccountState&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(CorvaneAccountState, Value);
 
  private:
   Value value_;

@@ -7,14 +7,13 @@
 #include <future>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/api/macos_corvane_api_client.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
+#include "app/account/testing/spawned_future.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
@@ -64,7 +63,7 @@ class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
 
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
   }
   // Runs the context until `done` holds; keychain calls and HTTP exchanges finish on threads of their own.
   void runUntil(const std::function<bool()>& done) {

@@ -5,10 +5,8 @@
 #include <chrono>
 #include <future>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -17,6 +15,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/sign_in_page_player.hpp"
+#include "app/account/testing/spawned_future.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
@@ -63,7 +62,7 @@ class MacOSCorvaneNativeAuthenticatorTest : public ::testing::Test {
   }
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
   }
   template <typename T>
   T await(std::future<T> result) {

@@ -21,12 +21,12 @@
 #include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
+#include "app/account/testing/spawned_future.hpp"
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_digest.hpp"
 #include "foundation/crypto/sha256.hpp"
-#include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
@@ -131,7 +131,7 @@ class ResponsesRelayProcessTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    return testing::runOnTestThread(io_, clock_, kWaitLimit, std::move(operation));
+    return testing::runOnTestThread(io_, kWaitLimit, std::move(operation));
   }
 
   void runUntil(const std::function<bool()>& condition) {
@@ -509,10 +509,10 @@ TEST_F(ResponsesRelayProcessTest, ARelayThatNeverAnswersTimesOutAndACommandWaiti
   const auto record = directory_.path() / "control";
   const auto relay = supervisor(relayProgram({"--no-ack", "--record-control", record.string()}), {}, std::nullopt, &clock);
   ASSERT_TRUE(run(relay->start(recordExits())).has_value());
-  auto first = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(1)), boost::asio::use_future);
+  auto first = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(1)));
   runUntil([&] { return !readControlRecord(record).empty(); });
   clock.advance(1s, [this] { settle(); });
-  auto second = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(2)), boost::asio::use_future);
+  auto second = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(2)));
   settle();
   clock.advance(4s + 50ms, [this] { settle(); });
   runUntil([&] { return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready; });
@@ -529,9 +529,9 @@ TEST_F(ResponsesRelayProcessTest, ACommandThatFindsTheChannelBusyIsSentWhenTheOn
   const auto relay =
       supervisor(relayProgram({"--ack-split-ms", "50", "--record-control", record.string()}), {}, std::nullopt, &clock);
   ASSERT_TRUE(run(relay->start(recordExits())).has_value());
-  auto first = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(1)), boost::asio::use_future);
-  auto second = boost::asio::co_spawn(io_, relay->sendControlCommand(vodidudCredential(1)), boost::asio::use_future);
-  auto third = boost::asio::co_spawn(io_, relay->sendControlCommand(serviceSelection(2)), boost::asio::use_future);
+  auto first = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(1)));
+  auto second = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(vodidudCredential(1)));
+  auto third = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(2)));
   runUntil([&] {
     return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready &&
            third.wait_for(0s) == std::future_status::ready;

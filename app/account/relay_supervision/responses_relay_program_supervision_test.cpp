@@ -63,7 +63,7 @@ class ResponsesRelayProgramSupervisionTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    return testing::runOnTestThread(io_, clock_, kProgramWaitLimit, std::move(operation));
+    return testing::runOnTestThread(io_, kProgramWaitLimit, std::move(operation));
   }
 
   // Starts the relay and commits the maker credential; gives the relay's port.

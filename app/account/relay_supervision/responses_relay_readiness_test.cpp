@@ -1,8 +1,6 @@
 #include "app/account/relay_supervision/responses_relay_readiness.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <vector>
+
+#include "app/account/testing/spawned_future.hpp"
 
 namespace wayfern {
 namespace {
@@ -80,7 +80,7 @@ class ReadinessPipe {
 
   // Writes each piece once the reader has taken everything before it.
   Result read(const std::vector<std::string>& pieces, bool closeAfterwards) {
-    auto future = boost::asio::co_spawn(io_, readResponsesRelayReadiness(output_), boost::asio::use_future);
+    auto future = testing::spawnWithFuture(io_.get_executor(), readResponsesRelayReadiness(output_));
     for (const std::string& piece : pieces) {
       if (::write(writeEnd_, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
         throw std::runtime_error("write failed");

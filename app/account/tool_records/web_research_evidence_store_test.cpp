@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include <regex>
+
+#include "app/account/testing/spawned_future.hpp"
 
 namespace wayfern {
 namespace {
@@ -24,10 +24,7 @@ class WebResearchEvidenceStoreTest : public ::testing::Test {
  protected:
   template <class Awaitable>
   auto run(Awaitable awaitable) {
-    auto future = boost::asio::co_spawn(context_, std::move(awaitable), boost::asio::use_future);
-    context_.restart();
-    context_.run();
-    return future.get();
+    return testing::runToEnd(context_, std::move(awaitable));
   }
 
   boost::asio::io_context context_;

@@ -1,8 +1,6 @@
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/account/testing/spawned_future.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -47,7 +46,7 @@ class VodiDUDLoginProcessTest : public ::testing::Test {
 
   template <typename T>
   std::future<T> spawn(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
   }
 
   template <typename T>

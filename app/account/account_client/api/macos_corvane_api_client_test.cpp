@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
-#include "app/home_settings/settings_store/testing/await_result.hpp"
+#include "app/account/testing/spawned_future.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -47,7 +47,7 @@ class MacOSCorvaneAPIClientTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    return testing::awaitResult(io_, std::move(operation));
+    return testing::runToEnd(io_, std::move(operation));
   }
 
   // The non-fatal reports recorded so far.

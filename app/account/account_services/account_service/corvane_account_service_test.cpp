@@ -18,7 +18,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <boost/url/parse.hpp>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
@@ -26,6 +25,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/loopback_http_test_client.hpp"
+#include "app/account/testing/spawned_future.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json.hpp"
 #include "platform/keychain/private_secret_service.hpp"
@@ -135,7 +135,7 @@ class CorvaneAccountServiceTest : public ::testing::Test {
 
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
   }
   template <typename T>
   T await(std::future<T> result) {

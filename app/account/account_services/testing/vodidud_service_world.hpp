@@ -3,9 +3,7 @@
 // real: the stand-in relay under its supervisor, a sign-in program (scripted, or the real one) under the
 // driver, the keychain of a private Secret Service and a settings file in a temporary directory. Time
 // for refresh schedules and deadlines is a virtual clock the test moves.
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 
 #include <chrono>
@@ -19,6 +17,7 @@
 
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
+#include "app/account/testing/spawned_future.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
@@ -107,7 +106,7 @@ class VodiDUDServiceWorld {
 
   template <typename T>
   std::future<T> spawn(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
   }
 
   template <typename T>

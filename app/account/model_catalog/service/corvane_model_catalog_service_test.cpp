@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
+#include "app/account/testing/spawned_future.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -21,7 +20,7 @@ class CorvaneModelCatalogServiceTest : public ::testing::Test {
  protected:
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    auto result = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    auto result = testing::spawnWithFuture(io_.get_executor(), std::move(operation));
     io_.restart();
     while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) io_.run_one_for(std::chrono::milliseconds(10));
     return result.get();
