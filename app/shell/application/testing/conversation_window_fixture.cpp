@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
@@ -16,7 +15,6 @@
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/macos_corvane_native_authenticator.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
@@ -147,7 +145,7 @@ std::size_t ConversationWindowFixture::openItemCount() const { return items_->op
 
 bool ConversationWindowFixture::retireAll() {
   bool retired = false;
-  boost::asio::co_spawn(GLibMainContextExecutor{}, items_->retireAll(), [&](std::exception_ptr) { retired = true; });
+  items_->retireAll([&] { retired = true; });
   return runMainLoopUntil([&] { return retired; }, 30s);
 }
 
