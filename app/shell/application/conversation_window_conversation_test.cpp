@@ -35,11 +35,11 @@ TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThread
   holdForScreenshot();
 
   // Another new task lets the first conversation go; quitting retires the one still open.
-  EXPECT_EQ(items_->openItemCount(), 1u);
+  EXPECT_EQ(openItemCount(), 1u);
   startNewTask();
-  EXPECT_EQ(items_->openItemCount(), 1u);
+  EXPECT_EQ(openItemCount(), 1u);
   ASSERT_TRUE(retireAll());
-  EXPECT_EQ(items_->openItemCount(), 0u);
+  EXPECT_EQ(openItemCount(), 0u);
 }
 
 TEST_F(ConversationWindowConversationTest, WithoutASignedInAccountTheFirstMessageStartsNoThread) {

@@ -71,7 +71,7 @@ class ConversationWindowSignInTest : public testing::ConversationWindowFixture {
     browser_ = std::make_shared<SignInBrowser>(
         stand_ins::BrowserNetwork{.certificateAuthority = stand_ins::AccountServiceStandIn::certificateAuthorityFile(),
                                   .connectTo = accountService_.connectTo()},
-        [this](std::string url) { return launch(authenticator_->handleCallbackURL(std::move(url))); });
+        [this](std::string url) { return handleSignInCallback(std::move(url)); });
     urlOpener_ = browser_;
   }
 
@@ -94,9 +94,9 @@ class ConversationWindowSignInConversationTest : public ConversationWindowSignIn
   // lists its thread.
   void signInAndHoldAConversation() {
     showWindow(false);
-    const auto profile = await(account_->signIn(CorvaneNativeLoginLocale::english));
+    const bool signedIn = signIn();
     browser_->finish();
-    ASSERT_TRUE(profile.has_value()) << "the sign-in failed";
+    ASSERT_TRUE(signedIn) << "the sign-in failed";
     ASSERT_EQ(browser_->opened().size(), 1u);
     const std::regex pageURL(R"(https://localhost/en/auth/native\?native_port=\d+&native_nonce=([0-9a-f]{64})&app=corvane_talvo)");
     std::smatch page;
@@ -104,7 +104,7 @@ class ConversationWindowSignInConversationTest : public ConversationWindowSignIn
     EXPECT_EQ(browser_->deepLink(), "corvane-talvo://auth/native-callback?token=" +
                                         std::string(stand_ins::AccountServiceStandIn::kIssuedAccessToken) + "&nonce=" + page[1].str());
     EXPECT_TRUE(browser_->deepLinkAccepted());
-    EXPECT_EQ(await(account_->state()).kind(), CorvaneAccountState::Case::ready);
+    EXPECT_EQ(accountState(), CorvaneAccountState::Case::ready);
 
     startNewTask();
     type("Tidy the notes");

@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
-#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
@@ -284,12 +283,9 @@ WayfernApplication::TerminationReply WayfernApplication::applicationShouldTermin
   composition_->spawn(model->prepareForTermination());
   if (auto* warmup = ConversationWebKitWarmup::existingShared()) warmup->finish();
   // The windows' conversations give back what they hold on the bus before it stops.
-  boost::asio::co_spawn(GLibMainContextExecutor{}, composition_->conversationItems().retireAll(),
-                        [this, model](std::exception_ptr) {
-                          composition_->spawn(runTermination(model), [this] {
-                            platform::runOnMainContext([this] { replyToTermination(); });
-                          });
-                        });
+  composition_->conversationItems().retireAll([this, model] {
+    composition_->spawn(runTermination(model), [this] { platform::runOnMainContext([this] { replyToTermination(); }); });
+  });
   return TerminationReply::terminateLater;
 }
 

@@ -8,6 +8,7 @@
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -103,7 +104,12 @@ void ConversationItemComposition::retire(const std::shared_ptr<ComposedConversat
   boost::asio::co_spawn(item->bridge->mainExecutor(), retireItem(item), boost::asio::detached);
 }
 
-boost::asio::awaitable<void> ConversationItemComposition::retireAll() {
+void ConversationItemComposition::retireAll(std::function<void()> retired) {
+  boost::asio::co_spawn(GLibMainContextExecutor{}, retireOpenItems(),
+                        [retired = std::move(retired)](std::exception_ptr) { retired(); });
+}
+
+boost::asio::awaitable<void> ConversationItemComposition::retireOpenItems() {
   auto items = std::exchange(items_, {});
   for (auto& item : items) co_await item->assembly->retire();
 }

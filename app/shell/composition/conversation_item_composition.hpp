@@ -76,8 +76,9 @@ class ConversationItemComposition {
   // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on
   // the bus, in a task that keeps the item until it ends. An item retired already is left alone.
   void retire(const std::shared_ptr<ComposedConversationItem>& item);
-  // Every item not retired yet, before the runtime stops; later retirements of them do nothing.
-  boost::asio::awaitable<void> retireAll();
+  // Every item not retired yet, before the runtime stops, on the main context; `retired` is called there
+  // once they all are, however it ended. Later retirements of them do nothing.
+  void retireAll(std::function<void()> retired);
 
   std::size_t openItemCount() const { return items_.size(); }
   // What works less well than it should (no workspaces root, telemetry records kept in memory), or none.
@@ -85,6 +86,7 @@ class ConversationItemComposition {
 
  private:
   std::filesystem::path gitTemporaryRoot() const;
+  boost::asio::awaitable<void> retireOpenItems();
 
   Inputs inputs_;
   // Where new conversations get their workspace; none when it cannot be located.
