@@ -6,6 +6,9 @@
 #include "foundation/text/failure_text.hpp"
 
 namespace wayfern {
+
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(ConversationWebItemFailure, Payload);
+
 namespace {
 
 using Failure = ConversationWebItemFailure;

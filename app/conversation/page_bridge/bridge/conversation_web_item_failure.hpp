@@ -32,6 +32,7 @@
 #include "app/home_settings/screen_capture_prompt/screen_capture_permission_prompt_resolution_failure.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -188,7 +189,7 @@ class ConversationWebItemFailure {
   // "caseName" or "caseName(<carried values>)".
   std::string plainText() const;
 
-  friend bool operator==(const ConversationWebItemFailure&, const ConversationWebItemFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(ConversationWebItemFailure, Payload);
 
  private:
   ConversationWebItemFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}

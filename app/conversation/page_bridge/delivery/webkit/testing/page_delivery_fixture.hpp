@@ -3,6 +3,7 @@
 // test thread's GLib context, the item's state on the bus's io thread (its main executor), and the bus
 // over the stand-in runtime when a test composes it.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,10 +34,12 @@ class PageDeliveryFixture : public RunningBusFixture {
   T onItem(boost::asio::awaitable<T> operation) {
     return view_.await(io_.get_executor(), std::move(operation));
   }
-  // Reads or changes the item on its main executor.
+  // Reads or changes the item on its main executor. The work goes through std::function so that one
+  // coroutine per result type is compiled, not one per test's lambda.
   template <typename Work>
   auto withItem(Work work) {
-    return onItem(runWork(std::move(work)));
+    using Result = std::invoke_result_t<Work&>;
+    return onItem(runWork(std::function<Result()>(std::move(work))));
   }
 
   // The page's value of a JavaScript expression, as JSON.
@@ -49,8 +52,8 @@ class PageDeliveryFixture : public RunningBusFixture {
   foundation::BlockingExecutor encoding_;
 
  private:
-  template <typename Work>
-  static boost::asio::awaitable<std::invoke_result_t<Work&>> runWork(Work work) {
+  template <typename Result>
+  static boost::asio::awaitable<Result> runWork(std::function<Result()> work) {
     co_return work();
   }
 };

@@ -13,6 +13,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -78,9 +79,8 @@ class PageTestView {
   }
 
   // Runs GLib until `condition` holds (checked after every dispatch and every 10 ms); fails the test
-  // when `limit` passes first.
-  template <typename Condition>
-  bool runUntil(Condition condition, std::chrono::milliseconds limit) {
+  // when `limit` passes first. Not a template: each waiting lambda would compile its own copy.
+  bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     bool expired = false;
     const auto deadline = g_timeout_add(static_cast<guint>(limit.count()), +[](gpointer data) -> gboolean {
       *static_cast<bool*>(data) = true;
