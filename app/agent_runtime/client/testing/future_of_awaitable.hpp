@@ -1,7 +1,8 @@
 #pragma once
-// Tests start an awaitable on an executor and collect its value or exception from a std::future.
-// `co_spawn(..., use_future)` compiles Asio's spawning chain once per value type; here only a small
-// coroutine and a std::promise are per value type, and the spawning is compiled once, for void.
+// Tests start an awaitable on an executor and collect its value or exception from a std::future, or
+// leave it running on its own. `co_spawn` compiles Asio's spawning chain once per value type; here
+// only a small coroutine (and a std::promise) are per value type, and the spawning is compiled once,
+// for void.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -48,6 +49,17 @@ std::future<T> futureOfAwaitable(const boost::asio::any_io_executor& executor, b
   auto future = result->get_future();
   spawnSettling(executor, settleFromAwaitable(std::move(operation), std::move(result)), cancellation);
   return future;
+}
+
+template <typename T>
+boost::asio::awaitable<void> dropValue(boost::asio::awaitable<T> operation) {
+  co_await std::move(operation);
+}
+
+// Starts `operation` on `executor` with nothing waiting for its end, as `boost::asio::detached` does.
+template <typename T>
+void startDetached(const boost::asio::any_io_executor& executor, boost::asio::awaitable<T> operation) {
+  spawnSettling(executor, dropValue(std::move(operation)), {});
 }
 
 }  // namespace wayfern::testing

@@ -494,14 +494,14 @@ TEST(DeliveryChannelDeathTest, StopsTheProcessWhenTheReceiveContractIsBroken) {
                                  AgentRuntimeDeliveryScope::runtime(), kBusCapacity);
   EXPECT_DEATH(
       {
-        boost::asio::co_spawn(io, channel->receive(0), boost::asio::detached);
+        testing::startDetached(io.get_executor(), channel->receive(0));
         io.poll();
       },
       "at least 1");
   EXPECT_DEATH(
       {
-        boost::asio::co_spawn(io, channel->next(), boost::asio::detached);
-        boost::asio::co_spawn(io, channel->next(), boost::asio::detached);
+        testing::startDetached(io.get_executor(), channel->next());
+        testing::startDetached(io.get_executor(), channel->next());
         io.poll();
       },
       "a second receive");

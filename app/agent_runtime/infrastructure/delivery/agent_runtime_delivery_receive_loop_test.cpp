@@ -124,7 +124,7 @@ TEST_F(DeliveryReceiveLoop, ItemsArrivingWhileTheHandlerRunsFollowOneAtATimeInOr
   startLoop();
   whileHandling_ = [this] {
     for (std::int64_t number = 2; number <= 4; ++number) {
-      boost::asio::co_spawn(io_, channel_->deliver(numberedSkillsChange(number)), boost::asio::detached);
+      testing::startDetached(io_.get_executor(), channel_->deliver(numberedSkillsChange(number)));
     }
     io_.poll();  // the deliveries land while the handler still runs
   };
