@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 
@@ -76,7 +75,7 @@ void AgentRuntimeBus::unsubscribeThreadIfUnusedNow(const ThreadID& threadID) {
     if (auto alive = bus.lock()) co_await alive->performThreadUnsubscribe(std::move(thread), origin);
   };
   // Owned through its origin: it ends with its request, at the latest when the runtime stops.
-  boost::asio::co_spawn(strand(), body(weak_from_this(), threadID, originID), boost::asio::detached);
+  boost::asio::co_spawn(strand(), body(weak_from_this(), threadID, originID), [](const std::exception_ptr&) {});
   threadUnsubscribeTasks_.emplace(threadID, originID);
 }
 
