@@ -2,13 +2,11 @@
 // For the client's tests: the stand-in app-server started as a real child process with a scenario,
 // the initialize exchange done over its pipes, and a client connected to them on an io_context that
 // the test thread runs. Every wait on the child is bounded by a deadline on the real clock.
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/file_wait.hpp"
@@ -127,21 +126,16 @@ class ClientHarness {
   // Runs `body` on the io_context, on this thread, until it ends.
   template <typename T>
   T run(boost::asio::awaitable<T> body) {
-    auto future = boost::asio::co_spawn(io_, std::move(body), boost::asio::use_future);
+    auto future = futureOfAwaitable(io_.get_executor(), std::move(body));
     while (future.wait_for(0s) != std::future_status::ready) io_.run_one();
     return future.get();
   }
 
-  // Starts `operation` now and lets the test carry on; `finish` runs the io_context until it ended.
+  // Starts `operation` now and lets the test carry on; `finish` runs the io_context until it ended. A
+  // signal whose slot is given cancels it.
   template <typename T>
-  std::future<T> start(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
-    io_.poll();
-    return future;
-  }
-  template <typename T, typename Token>
-  std::future<T> start(boost::asio::awaitable<T> operation, Token token) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), std::move(token));
+  std::future<T> start(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
+    auto future = futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
     io_.poll();
     return future;
   }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 
 #include <sys/ioctl.h>
@@ -153,8 +152,7 @@ TEST(AppServerClient, TheAnswerToACancelledRequestArrivesAsALateResponseWithItsO
                            c.release + "}]}]}");
     const VadedRequestOriginID origin{foundation::Uuid::random()};
     boost::asio::cancellation_signal cancel;
-    auto slow = harness.start(harness.client().request("slow", VadedJSONValue(), origin),
-                              boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+    auto slow = harness.start(harness.client().request("slow", VadedJSONValue(), origin), cancel.slot());
     // Answered in order, so "slow" has been written once "ping" is answered.
     EXPECT_TRUE(harness.run(harness.request("ping")));
     cancel.emit(boost::asio::cancellation_type::terminal);
@@ -182,8 +180,7 @@ TEST(AppServerClient, ARequestCancelledBeforeItsLineIsWrittenLeavesNothingBehind
     }
     co_return co_await harness.client().request("never/written", VadedJSONValue());
   };
-  auto cancelledCaller =
-      harness.start(caller(), boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+  auto cancelledCaller = harness.start(caller(), cancel.slot());
   cancel.emit(boost::asio::cancellation_type::terminal);
   EXPECT_EQ(harness.finish(cancelledCaller),
             RequestResult(std::unexpected(VadedClientFailure::requestCancelled(VadedRequestID::integer(2), false))));
@@ -199,8 +196,7 @@ TEST(AppServerClient, PendingRequestsAreBoundedWithAbandonedOnesCounted) {
                          ClientLimits{.maximumPendingRequestCount = 2});
   const auto refused = RequestResult(std::unexpected(VadedClientFailure::pendingRequestCapacityExceeded(2)));
   boost::asio::cancellation_signal cancel;
-  auto abandoned = harness.start(harness.client().request("slow", VadedJSONValue()),
-                                 boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+  auto abandoned = harness.start(harness.client().request("slow", VadedJSONValue()), cancel.slot());
   auto waiting = harness.start(harness.client().request("slow", VadedJSONValue()));
   EXPECT_EQ(harness.run(harness.request("refused")), refused);
   cancel.emit(boost::asio::cancellation_type::terminal);

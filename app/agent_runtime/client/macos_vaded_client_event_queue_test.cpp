@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
 namespace wayfern {
@@ -41,14 +39,13 @@ void awaitState(Condition condition) {
 class ClientEventQueue : public ::testing::Test {
  protected:
   std::future<NextResult> startNext(MacOSVadedClientEventQueue& queue) {
-    auto future = boost::asio::co_spawn(io_, queue.next(), boost::asio::use_future);
+    auto future = testing::futureOfAwaitable(io_.get_executor(), queue.next());
     io_.poll();
     return future;
   }
   std::future<NextResult> startCancellableNext(MacOSVadedClientEventQueue& queue,
                                                boost::asio::cancellation_signal& signal) {
-    auto future = boost::asio::co_spawn(io_, queue.next(),
-                                        boost::asio::bind_cancellation_slot(signal.slot(), boost::asio::use_future));
+    auto future = testing::futureOfAwaitable(io_.get_executor(), queue.next(), signal.slot());
     io_.poll();
     return future;
   }
@@ -100,7 +97,7 @@ TEST_F(ClientEventQueue, AFullQueueHoldsTheProducerUntilTheConsumerTakesAnEvent)
 TEST_F(ClientEventQueue, ABatchTakesWhatIsBufferedInOrderOrWaitsForTheFirstEvent) {
   MacOSVadedClientEventQueue queue(4);
   auto takeBatch = [&](std::int64_t maximum) {
-    auto future = boost::asio::co_spawn(io_, queue.nextBatch(maximum), boost::asio::use_future);
+    auto future = testing::futureOfAwaitable(io_.get_executor(), queue.nextBatch(maximum));
     io_.poll();
     return future;
   };

@@ -1,7 +1,6 @@
 // The configuration commands against the stand-in runtime over real pipes.
 #include <gtest/gtest.h>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/post.hpp>
 
@@ -52,8 +51,7 @@ TEST_F(AgentRuntimeBusConfigurationTest, AMissedDeadlineIsReportedAndACancelledW
     EXPECT_EQ(collect(late).error().diagnosticCode(), "deadlineExceededOutcomeUnknown") << c.method;
 
     boost::asio::cancellation_signal cancel;
-    auto abandoned = boost::asio::co_spawn(io_, (*bus_.*c.command)(channel->id(), deadlineIn(30s)),
-                                           boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+    auto abandoned = launch((*bus_.*c.command)(channel->id(), deadlineIn(30s)), cancel.slot());
     ASSERT_TRUE(standInReceived(c.method, 2)) << c.method;
     boost::asio::post(io_, [&cancel] { cancel.emit(boost::asio::cancellation_type::terminal); });
     EXPECT_EQ(collect(abandoned).error().kind(), AgentRuntimeBusFailure::Case::localWaitCancelled) << c.method;

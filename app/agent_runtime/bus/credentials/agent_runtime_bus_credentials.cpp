@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -119,8 +120,7 @@ void AgentRuntimeBus::refreshCorvaneAccountEvidence() {
   const auto* service = std::get_if<std::shared_ptr<CorvaneAccountServicing>>(&*corvaneAccounts_);
   if (!service) return;
   corvaneAccountEvidenceRefreshRunning_ = true;
-  boost::asio::co_spawn(strand(), runCorvaneAccountEvidenceRefresh(weak_from_this(), *service),
-                        [](const std::exception_ptr&) {});
+  boost::asio::co_spawn(strand(), runCorvaneAccountEvidenceRefresh(weak_from_this(), *service), boost::asio::detached);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::runCorvaneAccountEvidenceRefresh(
@@ -152,7 +152,7 @@ boost::asio::awaitable<AgentRuntimeBus::CredentialResult> AgentRuntimeBus::synch
         // Owned through its result: it ends with its request, at the latest when the runtime stops.
         boost::asio::co_spawn(self->strand(),
                               runCredentialSynchronizationFlight(self->weak_from_this(), token, deadline, result),
-                              [](const std::exception_ptr&) {});
+                              boost::asio::detached);
       }
       // Ours or another caller's: either way the runtime holds that flight's token once it succeeds.
       const auto flight = *self->credentialSynchronizationFlight_;

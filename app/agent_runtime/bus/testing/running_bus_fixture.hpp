@@ -8,17 +8,15 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
@@ -106,21 +104,14 @@ class RunningBusFixture : public ::testing::Test {
 
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {
-    if constexpr (std::is_void_v<T> || std::is_default_constructible_v<T>) {
-      return launch(std::move(operation)).get();
-    } else {
-      // Spawned work must give a default-constructible value.
-      auto pending = launch([](boost::asio::awaitable<T> inner) -> boost::asio::awaitable<std::optional<T>> {
-        co_return co_await std::move(inner);
-      }(std::move(operation)));
-      return std::move(*pending.get());
-    }
+    return launch(std::move(operation)).get();
   }
 
-  // Starts the operation; the test collects it later (after moving the clock, for instance).
+  // Starts the operation; the test collects it later (after moving the clock, for instance). A signal
+  // whose slot is given cancels it.
   template <typename T>
-  std::future<T> launch(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+  std::future<T> launch(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
+    return futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
   }
 
   template <typename T>

@@ -9,7 +9,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_future.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
@@ -56,21 +56,20 @@ class DeliveryChannel : public ::testing::Test {
 
   template <typename T>
   T runToEnd(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    auto future = testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
     io_.poll();
     EXPECT_TRUE(isReady(future)) << "the operation waits";
     return future.get();
   }
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    auto future = testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
     io_.poll();
     return future;
   }
   template <typename T>
   std::future<T> startCancellable(boost::asio::awaitable<T> operation, boost::asio::cancellation_signal& signal) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation),
-                                        boost::asio::bind_cancellation_slot(signal.slot(), boost::asio::use_future));
+    auto future = testing::futureOfAwaitable(io_.get_executor(), std::move(operation), signal.slot());
     io_.poll();
     return future;
   }
@@ -317,7 +316,7 @@ TEST_F(DeliveryChannel, AReceiverCancelledAfterItWasResumedKeepsWhatItGot) {
     std::future<DeliveryOutcome> outcome;
     boost::asio::post(io_, [&] {
       if (testCase.item) {
-        outcome = boost::asio::co_spawn(bus, channel->deliver(*testCase.item), boost::asio::use_future);
+        outcome = testing::futureOfAwaitable(bus.get_executor(), channel->deliver(*testCase.item));
       } else {
         boost::asio::co_spawn(bus, channel->finish(testCase.end), boost::asio::detached);
       }
@@ -443,10 +442,10 @@ class DeliveryChannelOnManyThreads : public ::testing::Test {
 
   void runOnFourThreads(const std::shared_ptr<Channel>& channel, Consumer& consumer, Producers& producers,
                         std::optional<std::int64_t> finishAfter) {
-    auto consumed = boost::asio::co_spawn(io_, consumer.run(channel, finishAfter), boost::asio::use_future);
+    auto consumed = testing::futureOfAwaitable(io_.get_executor(), consumer.run(channel, finishAfter));
     std::vector<std::future<void>> produced;
     for (std::int64_t producer = 0; producer < kProducers; ++producer) {
-      produced.push_back(boost::asio::co_spawn(io_, producers.run(channel, producer), boost::asio::use_future));
+      produced.push_back(testing::futureOfAwaitable(io_.get_executor(), producers.run(channel, producer)));
     }
     {
       std::vector<std::jthread> helpers;
@@ -495,14 +494,14 @@ TEST(DeliveryChannelDeathTest, StopsTheProcessWhenTheReceiveContractIsBroken) {
                                  AgentRuntimeDeliveryScope::runtime(), kBusCapacity);
   EXPECT_DEATH(
       {
-        boost::asio::co_spawn(io, channel->receive(0), boost::asio::detached);
+        testing::startDetached(io.get_executor(), channel->receive(0));
         io.poll();
       },
       "at least 1");
   EXPECT_DEATH(
       {
-        boost::asio::co_spawn(io, channel->next(), boost::asio::detached);
-        boost::asio::co_spawn(io, channel->next(), boost::asio::detached);
+        testing::startDetached(io.get_executor(), channel->next());
+        testing::startDetached(io.get_executor(), channel->next());
         io.poll();
       },
       "a second receive");

@@ -5,13 +5,13 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
 namespace wayfern {
@@ -69,7 +69,7 @@ class DeliveryReceiveLoop : public ::testing::Test {
   }
 
   AgentRuntimeDeliveryOutcome deliver(AgentRuntimeDelivery item) {
-    auto outcome = boost::asio::co_spawn(io_, channel_->deliver(std::move(item)), boost::asio::use_future);
+    auto outcome = testing::futureOfAwaitable(io_.get_executor(), channel_->deliver(std::move(item)));
     io_.poll();
     return outcome.get();
   }
@@ -124,7 +124,7 @@ TEST_F(DeliveryReceiveLoop, ItemsArrivingWhileTheHandlerRunsFollowOneAtATimeInOr
   startLoop();
   whileHandling_ = [this] {
     for (std::int64_t number = 2; number <= 4; ++number) {
-      boost::asio::co_spawn(io_, channel_->deliver(numberedSkillsChange(number)), boost::asio::detached);
+      testing::startDetached(io_.get_executor(), channel_->deliver(numberedSkillsChange(number)));
     }
     io_.poll();  // the deliveries land while the handler still runs
   };

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/model/testing/model_test_values.hpp"
 
 namespace wayfern {
@@ -63,7 +62,7 @@ AgentRuntimeDynamicToolResponse textResponse(std::string text) {
 template <typename T>
 T runDispatch(boost::asio::awaitable<T> operation) {
   boost::asio::io_context io;
-  auto result = boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+  auto result = testing::futureOfAwaitable(io.get_executor(), std::move(operation));
   io.run();
   return result.get();
 }

@@ -17,6 +17,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/handshake_line_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -91,7 +92,7 @@ std::expected<VadedInitializeResponse, AppServerFailure> exchange(platform::Chil
   boost::asio::io_context io;
   foundation::BlockingExecutor blocking(1);
   auto result =
-      boost::asio::co_spawn(io, performInitializeExchange(child, identity, settings, blocking), boost::asio::use_future);
+      testing::futureOfAwaitable(io.get_executor(), performInitializeExchange(child, identity, settings, blocking));
   io.run();
   return result.get();
 }
@@ -193,9 +194,9 @@ TEST(InitializeExchange, TimesOutWhenTheChildStaysSilentAndLeavesTheCallersThrea
   boost::asio::io_context io;
   foundation::BlockingExecutor blocking(1);
   const auto start = std::chrono::steady_clock::now();
-  auto exchanged = boost::asio::co_spawn(
-      io, performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings(200), blocking),
-      boost::asio::use_future);
+  auto exchanged = testing::futureOfAwaitable(
+      io.get_executor(),
+      performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings(200), blocking));
   // Queued behind the exchange on the same thread: it runs while the exchange still waits.
   auto other = boost::asio::co_spawn(
       io, [&]() -> boost::asio::awaitable<bool> { co_return exchanged.wait_for(0s) != std::future_status::ready; },

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -43,8 +42,8 @@ class VersionProbeTest : public ::testing::Test {
   }
   std::future<Result> start(const std::filesystem::path& executable, std::int32_t timeoutMilliseconds,
                             foundation::Clock& clock, std::stop_token cancellation = {}) {
-    return boost::asio::co_spawn(io_, probe_.probe(executable, timeoutMilliseconds, clock, std::move(cancellation)),
-                                 boost::asio::use_future);
+    return testing::futureOfAwaitable(io_.get_executor(),
+                                      probe_.probe(executable, timeoutMilliseconds, clock, std::move(cancellation)));
   }
 
   // The stand-in's record of its version launch, once it is there (the child ignores SIGTERM by then

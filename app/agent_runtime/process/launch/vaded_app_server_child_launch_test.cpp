@@ -7,11 +7,10 @@
 
 #include <chrono>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
@@ -84,7 +83,7 @@ TEST(SpawnVadedAppServer, TheVerifiedAppServerRunsWhateverThePackagePathNamesByT
   const MacOSVadedAppServerVersionProbe probe;
   boost::asio::io_context io;
   foundation::SystemClock clock;
-  auto version = boost::asio::co_spawn(io, probe.probe(bundle->appServer, 10'000, clock), boost::asio::use_future);
+  auto version = testing::futureOfAwaitable(io.get_executor(), probe.probe(bundle->appServer, 10'000, clock));
   io.run();
   EXPECT_EQ(version.get(), "0.156.0");
   auto child = spawnVadedAppServer(bundle->appServer, {"--listen"}, {{"VADED_HOME", home.path().string()}});

@@ -13,15 +13,14 @@
 #include <mutex>
 #include <thread>
 
-#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
@@ -151,9 +150,15 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
 
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {
-    auto result = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    auto result = launch(std::move(operation));
     if (result.wait_for(30s) != std::future_status::ready) throw std::runtime_error("the operation did not end");
     return result.get();
+  }
+
+  // Starts the operation; a signal whose slot is given cancels it.
+  template <typename T>
+  std::future<T> launch(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
+    return testing::futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
   }
 
   // Whether another application could claim the home now.
@@ -289,12 +294,11 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopOrACallerGivingUpDuringTheStartMakes
     create(std::move(configuration));
 
     boost::asio::cancellation_signal giveUp;
-    auto started = boost::asio::co_spawn(io_, process_->start({}),
-                                         boost::asio::bind_cancellation_slot(giveUp.slot(), boost::asio::use_future));
+    auto started = launch(process_->start({}), giveUp.slot());
     await(gate.entered->wait());
     std::future<std::expected<void, VadedAppServerFailure>> stopped;
     if (stopInstead) {
-      stopped = boost::asio::co_spawn(io_, process_->stop(), boost::asio::use_future);
+      stopped = launch(process_->stop());
     } else {
       boost::asio::post(io_, [&] { giveUp.emit(boost::asio::cancellation_type::terminal); });
     }
@@ -441,7 +445,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
   const ChildWatch child(identity->processIdentifier);
   const auto startedAt = clock.now();
 
-  auto stopped = boost::asio::co_spawn(io_, process_->stop(), boost::asio::use_future);
+  auto stopped = launch(process_->stop());
   log_->waitFor(StateCase::stopping);
   settle();  // SIGTERM is sent; the stop polls for the child's end on the virtual clock
   // One polling step before the time-out, the child that ignores SIGTERM still runs and holds the home.
@@ -558,9 +562,8 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsARuntimeThatStoppedReadingInTheM
   ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "stopped reading standard input", 20s));
 
   // A reply of 1 MiB: far more than the pipe and the stand-in's last read can take, so its write never ends.
-  auto responded = boost::asio::co_spawn(
-      io_, process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(std::string(1 << 20, 'x'))),
-      boost::asio::use_future);
+  auto responded =
+      launch(process_->respond(VadedRequestID::string("approval-1"), VadedJSONValue(std::string(1 << 20, 'x'))));
   ASSERT_TRUE(await(process_->stop()));
   log_->waitFor(StateCase::stopped);
   EXPECT_FALSE(isAlive(identity->processIdentifier));
@@ -642,7 +645,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsAHungVersionProbeOrHandshakeAtOn
     configuration.handshakeTimeoutMilliseconds = 60'000;
     create(std::move(configuration));
 
-    auto started = boost::asio::co_spawn(io_, process_->start({}), boost::asio::use_future);
+    auto started = launch(process_->start({}));
     ASSERT_TRUE(waitForFileContaining(standInFile(hang.record), hang.recorded, 20s));
     ASSERT_TRUE(await(process_->stop()));
     ASSERT_EQ(started.wait_for(20s), std::future_status::ready);
