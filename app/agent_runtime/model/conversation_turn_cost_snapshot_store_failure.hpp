@@ -99,12 +99,11 @@ struct ConversationTurnCostSnapshotStoreFailure {
   Case value;
 
   // The case name, except "validationFailed" for `validation`.
-  std::string_view code() const {
-    return std::visit([](const auto& failure) { return failure.kCode; }, value);
-  }
+  std::string_view code() const;
 
+  // Defined in the .cpp: comparing visits every case. Copies stay trivial and inline.
   friend bool operator==(const ConversationTurnCostSnapshotStoreFailure&,
-                         const ConversationTurnCostSnapshotStoreFailure&) = default;
+                         const ConversationTurnCostSnapshotStoreFailure&);
 };
 
 }  // namespace wayfern

@@ -2,7 +2,13 @@
 
 #include "foundation/contract/contract_violation.hpp"
 
+#include <utility>
+
 namespace wayfern {
+
+SettingsStoreFailure::SettingsStoreFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(SettingsStoreFailure, Payload);
 
 SettingsStoreFailure SettingsStoreFailure::directoryCreationFailed(std::string path, std::int32_t code) {
   return {Case::directoryCreationFailed, FileOperation{std::move(path), code}};

@@ -7,6 +7,7 @@
 
 #include "app/agent_runtime/model/settings_revision.hpp"
 #include "app/agent_runtime/model/settings_validation_failure.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -91,10 +92,10 @@ class SettingsStoreFailure {
   // "settingsSchemaVersionUnsupported" and "settingsValidationFailed". Payloads do not matter.
   std::string_view code() const;
 
-  friend bool operator==(const SettingsStoreFailure&, const SettingsStoreFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(SettingsStoreFailure, Payload);
 
  private:
-  SettingsStoreFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  SettingsStoreFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };

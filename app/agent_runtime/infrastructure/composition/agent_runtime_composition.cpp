@@ -85,6 +85,12 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentM
   co_return preparation.prepare(catalog);
 }
 
+AgentRuntimeService::AgentRuntimeService() = default;
+AgentRuntimeService::AgentRuntimeService(std::shared_ptr<AgentRuntimeBus> bus) : value(std::move(bus)) {}
+AgentRuntimeService::AgentRuntimeService(AgentRuntimeCompositionFailure failure) : value(std::move(failure)) {}
+
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeService, Value);
+
 std::shared_ptr<AgentRuntimeBus> AgentRuntimeService::bus() const {
   if (const auto* bus = std::get_if<std::shared_ptr<AgentRuntimeBus>>(&value)) return *bus;
   return nullptr;

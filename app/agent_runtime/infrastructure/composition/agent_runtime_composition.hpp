@@ -22,6 +22,7 @@
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace platform {
 class ApplicationLocations;
@@ -32,7 +33,14 @@ namespace wayfern {
 
 // The composed runtime: the bus, not started yet, or why there is none for this run.
 struct AgentRuntimeService {
-  std::variant<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> value;
+  using Value = std::variant<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure>;
+  Value value;
+
+  // Not explicit: `return {bus};` builds one, as it did when this was a plain aggregate.
+  AgentRuntimeService();  // no bus
+  AgentRuntimeService(std::shared_ptr<AgentRuntimeBus> bus);
+  AgentRuntimeService(AgentRuntimeCompositionFailure failure);
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeService, Value);
 
   // The bus, or nothing when the runtime is unavailable.
   std::shared_ptr<AgentRuntimeBus> bus() const;

@@ -11,6 +11,7 @@
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog_failure.hpp"
 #include "foundation/text/case_name.hpp"
+#include "foundation/values/out_of_line_members.hpp"
 
 namespace wayfern {
 
@@ -29,28 +30,14 @@ class AgentRuntimeCompositionFailure {
                                AgentApplicationDescriptionCatalogFailure, CorvaneAccountCompositionFailure,
                                MacOSVadedCorvaneConfigurationFailure, VadedAppServerFailure>;
 
-  static AgentRuntimeCompositionFailure vadedHomeLocation(MacOSVadedHomeLocationFailure failure) {
-    return {Case::vadedHomeLocation, std::move(failure)};
-  }
-  static AgentRuntimeCompositionFailure fixedInstructions(AgentRuntimeFixedInstructionsFailure failure) {
-    return {Case::fixedInstructions, std::move(failure)};
-  }
-  static AgentRuntimeCompositionFailure applicationDescriptions(AgentApplicationDescriptionCatalogFailure failure) {
-    return {Case::applicationDescriptions, std::move(failure)};
-  }
+  static AgentRuntimeCompositionFailure vadedHomeLocation(MacOSVadedHomeLocationFailure failure);
+  static AgentRuntimeCompositionFailure fixedInstructions(AgentRuntimeFixedInstructionsFailure failure);
+  static AgentRuntimeCompositionFailure applicationDescriptions(AgentApplicationDescriptionCatalogFailure failure);
   // Set by the application's start-up composition when the account services could not be composed.
-  static AgentRuntimeCompositionFailure corvaneAccount(CorvaneAccountCompositionFailure failure) {
-    return {Case::corvaneAccount, std::move(failure)};
-  }
-  static AgentRuntimeCompositionFailure corvane(MacOSVadedCorvaneConfigurationFailure failure) {
-    return {Case::corvane, std::move(failure)};
-  }
-  static AgentRuntimeCompositionFailure sidecar(VadedAppServerFailure failure) {
-    return {Case::sidecar, std::move(failure)};
-  }
-  static AgentRuntimeCompositionFailure corvaneAccountDependenciesUnavailable() {
-    return {Case::corvaneAccountDependenciesUnavailable, std::monostate{}};
-  }
+  static AgentRuntimeCompositionFailure corvaneAccount(CorvaneAccountCompositionFailure failure);
+  static AgentRuntimeCompositionFailure corvane(MacOSVadedCorvaneConfigurationFailure failure);
+  static AgentRuntimeCompositionFailure sidecar(VadedAppServerFailure failure);
+  static AgentRuntimeCompositionFailure corvaneAccountDependenciesUnavailable();
 
   Case kind() const { return kind_; }
   const Payload& payload() const { return payload_; }
@@ -58,10 +45,10 @@ class AgentRuntimeCompositionFailure {
   // "sidecar(failure: agentModelCatalogInvalid)": the case and its failure's plain form.
   std::string plainText() const;
 
-  friend bool operator==(const AgentRuntimeCompositionFailure&, const AgentRuntimeCompositionFailure&) = default;
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeCompositionFailure, Payload);
 
  private:
-  AgentRuntimeCompositionFailure(Case kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+  AgentRuntimeCompositionFailure(Case kind, Payload payload);
   Case kind_;
   Payload payload_;
 };
