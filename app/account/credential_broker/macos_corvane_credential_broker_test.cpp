@@ -13,7 +13,7 @@
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/api/macos_corvane_api_client.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
@@ -63,7 +63,7 @@ class MacOSCorvaneCredentialBrokerTest : public ::testing::Test {
 
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
   }
   // Runs the context until `done` holds; keychain calls and HTTP exchanges finish on threads of their own.
   void runUntil(const std::function<bool()>& done) {

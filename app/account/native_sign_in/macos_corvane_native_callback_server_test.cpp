@@ -9,7 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/account/native_sign_in/loopback_http_test_client.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
 // The server on a real loopback socket, served on a thread of its own; the test speaks to it as the
@@ -50,10 +50,10 @@ class MacOSCorvaneNativeCallbackServerTest : public ::testing::Test {
 
   template <typename T>
   T await(boost::asio::awaitable<T> operation) {
-    return testing::spawnWithFuture(io_.get_executor(), std::move(operation)).get();
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation)).get();
   }
   std::future<MacOSCorvaneNativeCallbackServer::TokenResult> startWaiting() {
-    return testing::spawnWithFuture(io_.get_executor(), server_->waitForCallback(kNonce, 300s));
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), server_->waitForCallback(kNonce, 300s));
   }
   std::string host() const { return "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n"; }
   std::string pageHeaders() const { return host() + "Origin: " + kOrigin + "\r\nContent-Type: application/json\r\n"; }
@@ -195,7 +195,7 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, AStopOrTheTimeOutEndsTheWait) {
 
   auto other = MacOSCorvaneNativeCallbackServer::create(io_.get_executor(), clock_, kOrigin);
   ASSERT_TRUE(other);
-  auto timing = testing::spawnWithFuture(io_.get_executor(), (*other)->waitForCallback(kNonce, 300s));
+  auto timing = foundation::testing::futureOfAwaitable(io_.get_executor(), (*other)->waitForCallback(kNonce, 300s));
   while (clock_.pendingSleeperCount() < 1) std::this_thread::sleep_for(1ms);
   clock_.advance(300s);
   EXPECT_EQ(timing.get(), std::unexpected(Failure::callbackTimedOut()));

@@ -21,7 +21,7 @@
 #include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
@@ -509,10 +509,10 @@ TEST_F(ResponsesRelayProcessTest, ARelayThatNeverAnswersTimesOutAndACommandWaiti
   const auto record = directory_.path() / "control";
   const auto relay = supervisor(relayProgram({"--no-ack", "--record-control", record.string()}), {}, std::nullopt, &clock);
   ASSERT_TRUE(run(relay->start(recordExits())).has_value());
-  auto first = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(1)));
+  auto first = foundation::testing::futureOfAwaitable(io_.get_executor(), relay->sendControlCommand(serviceSelection(1)));
   runUntil([&] { return !readControlRecord(record).empty(); });
   clock.advance(1s, [this] { settle(); });
-  auto second = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(2)));
+  auto second = foundation::testing::futureOfAwaitable(io_.get_executor(), relay->sendControlCommand(serviceSelection(2)));
   settle();
   clock.advance(4s + 50ms, [this] { settle(); });
   runUntil([&] { return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready; });
@@ -529,9 +529,9 @@ TEST_F(ResponsesRelayProcessTest, ACommandThatFindsTheChannelBusyIsSentWhenTheOn
   const auto relay =
       supervisor(relayProgram({"--ack-split-ms", "50", "--record-control", record.string()}), {}, std::nullopt, &clock);
   ASSERT_TRUE(run(relay->start(recordExits())).has_value());
-  auto first = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(1)));
-  auto second = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(vodidudCredential(1)));
-  auto third = testing::spawnWithFuture(io_.get_executor(), relay->sendControlCommand(serviceSelection(2)));
+  auto first = foundation::testing::futureOfAwaitable(io_.get_executor(), relay->sendControlCommand(serviceSelection(1)));
+  auto second = foundation::testing::futureOfAwaitable(io_.get_executor(), relay->sendControlCommand(vodidudCredential(1)));
+  auto third = foundation::testing::futureOfAwaitable(io_.get_executor(), relay->sendControlCommand(serviceSelection(2)));
   runUntil([&] {
     return first.wait_for(0s) == std::future_status::ready && second.wait_for(0s) == std::future_status::ready &&
            third.wait_for(0s) == std::future_status::ready;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
 namespace {
@@ -80,7 +80,7 @@ class ReadinessPipe {
 
   // Writes each piece once the reader has taken everything before it.
   Result read(const std::vector<std::string>& pieces, bool closeAfterwards) {
-    auto future = testing::spawnWithFuture(io_.get_executor(), readResponsesRelayReadiness(output_));
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), readResponsesRelayReadiness(output_));
     for (const std::string& piece : pieces) {
       if (::write(writeEnd_, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
         throw std::runtime_error("write failed");

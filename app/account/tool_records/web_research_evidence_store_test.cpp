@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 
 namespace wayfern {
 namespace {
@@ -24,7 +24,7 @@ class WebResearchEvidenceStoreTest : public ::testing::Test {
  protected:
   template <class Awaitable>
   auto run(Awaitable awaitable) {
-    return testing::runToEnd(context_, std::move(awaitable));
+    return foundation::testing::runToEnd(context_, std::move(awaitable));
   }
 
   boost::asio::io_context context_;

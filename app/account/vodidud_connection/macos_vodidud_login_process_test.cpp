@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 
@@ -46,7 +46,7 @@ class VodiDUDLoginProcessTest : public ::testing::Test {
 
   template <typename T>
   std::future<T> spawn(boost::asio::awaitable<T> operation) {
-    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
   }
 
   template <typename T>

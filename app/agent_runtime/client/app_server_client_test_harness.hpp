@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/file_wait.hpp"
@@ -126,7 +126,7 @@ class ClientHarness {
   // Runs `body` on the io_context, on this thread, until it ends.
   template <typename T>
   T run(boost::asio::awaitable<T> body) {
-    auto future = futureOfAwaitable(io_.get_executor(), std::move(body));
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(body));
     while (future.wait_for(0s) != std::future_status::ready) io_.run_one();
     return future.get();
   }
@@ -135,7 +135,7 @@ class ClientHarness {
   // signal whose slot is given cancels it.
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
-    auto future = futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
     io_.poll();
     return future;
   }

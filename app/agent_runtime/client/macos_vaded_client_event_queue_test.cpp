@@ -10,7 +10,7 @@
 #include <future>
 #include <thread>
 
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
 namespace wayfern {
@@ -39,13 +39,13 @@ void awaitState(Condition condition) {
 class ClientEventQueue : public ::testing::Test {
  protected:
   std::future<NextResult> startNext(MacOSVadedClientEventQueue& queue) {
-    auto future = testing::futureOfAwaitable(io_.get_executor(), queue.next());
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), queue.next());
     io_.poll();
     return future;
   }
   std::future<NextResult> startCancellableNext(MacOSVadedClientEventQueue& queue,
                                                boost::asio::cancellation_signal& signal) {
-    auto future = testing::futureOfAwaitable(io_.get_executor(), queue.next(), signal.slot());
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), queue.next(), signal.slot());
     io_.poll();
     return future;
   }
@@ -97,7 +97,7 @@ TEST_F(ClientEventQueue, AFullQueueHoldsTheProducerUntilTheConsumerTakesAnEvent)
 TEST_F(ClientEventQueue, ABatchTakesWhatIsBufferedInOrderOrWaitsForTheFirstEvent) {
   MacOSVadedClientEventQueue queue(4);
   auto takeBatch = [&](std::int64_t maximum) {
-    auto future = testing::futureOfAwaitable(io_.get_executor(), queue.nextBatch(maximum));
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), queue.nextBatch(maximum));
     io_.poll();
     return future;
   };

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -47,7 +47,7 @@ class MacOSCorvaneAPIClientTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    return testing::runToEnd(io_, std::move(operation));
+    return foundation::testing::runToEnd(io_, std::move(operation));
   }
 
   // The non-fatal reports recorded so far.

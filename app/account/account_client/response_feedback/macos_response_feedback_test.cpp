@@ -5,7 +5,7 @@
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
 #include "app/account/account_client/response_feedback/response_feedback_failure.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
@@ -29,7 +29,7 @@ class MacOSResponseFeedbackTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    return testing::runToEnd(io_, std::move(operation));
+    return foundation::testing::runToEnd(io_, std::move(operation));
   }
 
   // Begins a submission of the rated item and submits it with `images`.

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/account/account_client/api/development_account_network.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/environment.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
@@ -111,7 +111,7 @@ TEST_F(CorvaneAccountCompositionTest, AComposedAccountIsIdleAndSharesItsBrokerWi
   EXPECT_EQ(result.runtimeDependencies->credentialOwnership, CorvaneModelServiceCredentialOwnership::account);
   EXPECT_TRUE(std::dynamic_pointer_cast<MacOSCorvaneCredentialBroker>(result.runtimeDependencies->accessTokenProvider));
 
-  auto state = testing::spawnWithFuture(io_.get_executor(), service->state());
+  auto state = foundation::testing::futureOfAwaitable(io_.get_executor(), service->state());
   io_.run();
   EXPECT_EQ(state.get(), CorvaneAccountState(CorvaneAccountState::Idle{}));
 }
@@ -168,10 +168,10 @@ TEST_F(CorvaneAccountCompositionTest, TheDevelopmentNetworkSignsInAgainstTheStan
 
   auto running = boost::asio::make_work_guard(io_);
   std::thread runner([this] { io_.run(); });
-  auto profile = testing::spawnWithFuture(io_.get_executor(), service->signIn(CorvaneNativeLoginLocale::english));
+  auto profile = foundation::testing::futureOfAwaitable(io_.get_executor(), service->signIn(CorvaneNativeLoginLocale::english));
   const bool answered = profile.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   browser->finish();
-  const auto state = answered ? std::optional(testing::spawnWithFuture(io_.get_executor(), service->state()).get())
+  const auto state = answered ? std::optional(foundation::testing::futureOfAwaitable(io_.get_executor(), service->state()).get())
                               : std::nullopt;
   io_.stop();
   runner.join();

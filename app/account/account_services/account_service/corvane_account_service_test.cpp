@@ -25,7 +25,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/loopback_http_test_client.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json.hpp"
 #include "platform/keychain/private_secret_service.hpp"
@@ -135,7 +135,7 @@ class CorvaneAccountServiceTest : public ::testing::Test {
 
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
   }
   template <typename T>
   T await(std::future<T> result) {

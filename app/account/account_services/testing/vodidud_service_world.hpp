@@ -17,7 +17,7 @@
 
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
@@ -106,7 +106,7 @@ class VodiDUDServiceWorld {
 
   template <typename T>
   std::future<T> spawn(boost::asio::awaitable<T> operation) {
-    return testing::spawnWithFuture(io_.get_executor(), std::move(operation));
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
   }
 
   template <typename T>

@@ -6,7 +6,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -20,7 +20,7 @@ class CorvaneModelCatalogServiceTest : public ::testing::Test {
  protected:
   template <typename T>
   T run(boost::asio::awaitable<T> operation) {
-    auto result = testing::spawnWithFuture(io_.get_executor(), std::move(operation));
+    auto result = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
     io_.restart();
     while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) io_.run_one_for(std::chrono::milliseconds(10));
     return result.get();

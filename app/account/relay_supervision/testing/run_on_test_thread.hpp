@@ -7,14 +7,14 @@
 
 #include <chrono>
 
-#include "app/account/testing/spawned_future.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern::testing {
 
 template <typename T>
 T runOnTestThread(boost::asio::io_context& io, std::chrono::milliseconds limit, boost::asio::awaitable<T> operation) {
-  auto future = testing::spawnWithFuture(io.get_executor(), std::move(operation));
+  auto future = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation));
   io.restart();
   return foundation::testing::waitOnIoContext(io, std::move(future), limit, "a supervisor operation");
 }

@@ -16,7 +16,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
@@ -111,7 +111,7 @@ class RunningBusFixture : public ::testing::Test {
   // whose slot is given cancels it.
   template <typename T>
   std::future<T> launch(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
-    return futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
   }
 
   template <typename T>

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
@@ -56,20 +56,20 @@ class DeliveryChannel : public ::testing::Test {
 
   template <typename T>
   T runToEnd(boost::asio::awaitable<T> operation) {
-    auto future = testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
     io_.poll();
     EXPECT_TRUE(isReady(future)) << "the operation waits";
     return future.get();
   }
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    auto future = testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation));
     io_.poll();
     return future;
   }
   template <typename T>
   std::future<T> startCancellable(boost::asio::awaitable<T> operation, boost::asio::cancellation_signal& signal) {
-    auto future = testing::futureOfAwaitable(io_.get_executor(), std::move(operation), signal.slot());
+    auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation), signal.slot());
     io_.poll();
     return future;
   }
@@ -316,7 +316,7 @@ TEST_F(DeliveryChannel, AReceiverCancelledAfterItWasResumedKeepsWhatItGot) {
     std::future<DeliveryOutcome> outcome;
     boost::asio::post(io_, [&] {
       if (testCase.item) {
-        outcome = testing::futureOfAwaitable(bus.get_executor(), channel->deliver(*testCase.item));
+        outcome = foundation::testing::futureOfAwaitable(bus.get_executor(), channel->deliver(*testCase.item));
       } else {
         boost::asio::co_spawn(bus, channel->finish(testCase.end), boost::asio::detached);
       }
@@ -442,10 +442,10 @@ class DeliveryChannelOnManyThreads : public ::testing::Test {
 
   void runOnFourThreads(const std::shared_ptr<Channel>& channel, Consumer& consumer, Producers& producers,
                         std::optional<std::int64_t> finishAfter) {
-    auto consumed = testing::futureOfAwaitable(io_.get_executor(), consumer.run(channel, finishAfter));
+    auto consumed = foundation::testing::futureOfAwaitable(io_.get_executor(), consumer.run(channel, finishAfter));
     std::vector<std::future<void>> produced;
     for (std::int64_t producer = 0; producer < kProducers; ++producer) {
-      produced.push_back(testing::futureOfAwaitable(io_.get_executor(), producers.run(channel, producer)));
+      produced.push_back(foundation::testing::futureOfAwaitable(io_.get_executor(), producers.run(channel, producer)));
     }
     {
       std::vector<std::jthread> helpers;
@@ -494,14 +494,14 @@ TEST(DeliveryChannelDeathTest, StopsTheProcessWhenTheReceiveContractIsBroken) {
                                  AgentRuntimeDeliveryScope::runtime(), kBusCapacity);
   EXPECT_DEATH(
       {
-        testing::startDetached(io.get_executor(), channel->receive(0));
+        foundation::testing::startDetached(io.get_executor(), channel->receive(0));
         io.poll();
       },
       "at least 1");
   EXPECT_DEATH(
       {
-        testing::startDetached(io.get_executor(), channel->next());
-        testing::startDetached(io.get_executor(), channel->next());
+        foundation::testing::startDetached(io.get_executor(), channel->next());
+        foundation::testing::startDetached(io.get_executor(), channel->next());
         io.poll();
       },
       "a second receive");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/test_support.hpp"
 
 namespace wayfern {
@@ -69,7 +69,7 @@ class DeliveryReceiveLoop : public ::testing::Test {
   }
 
   AgentRuntimeDeliveryOutcome deliver(AgentRuntimeDelivery item) {
-    auto outcome = testing::futureOfAwaitable(io_.get_executor(), channel_->deliver(std::move(item)));
+    auto outcome = foundation::testing::futureOfAwaitable(io_.get_executor(), channel_->deliver(std::move(item)));
     io_.poll();
     return outcome.get();
   }
@@ -124,7 +124,7 @@ TEST_F(DeliveryReceiveLoop, ItemsArrivingWhileTheHandlerRunsFollowOneAtATimeInOr
   startLoop();
   whileHandling_ = [this] {
     for (std::int64_t number = 2; number <= 4; ++number) {
-      testing::startDetached(io_.get_executor(), channel_->deliver(numberedSkillsChange(number)));
+      foundation::testing::startDetached(io_.get_executor(), channel_->deliver(numberedSkillsChange(number)));
     }
     io_.poll();  // the deliveries land while the handler still runs
   };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/model/testing/model_test_values.hpp"
 
 namespace wayfern {
@@ -62,7 +62,7 @@ AgentRuntimeDynamicToolResponse textResponse(std::string text) {
 template <typename T>
 T runDispatch(boost::asio::awaitable<T> operation) {
   boost::asio::io_context io;
-  auto result = testing::futureOfAwaitable(io.get_executor(), std::move(operation));
+  auto result = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(operation));
   io.run();
   return result.get();
 }

@@ -17,7 +17,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/handshake_line_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -92,7 +92,7 @@ std::expected<VadedInitializeResponse, AppServerFailure> exchange(platform::Chil
   boost::asio::io_context io;
   foundation::BlockingExecutor blocking(1);
   auto result =
-      testing::futureOfAwaitable(io.get_executor(), performInitializeExchange(child, identity, settings, blocking));
+      foundation::testing::futureOfAwaitable(io.get_executor(), performInitializeExchange(child, identity, settings, blocking));
   io.run();
   return result.get();
 }
@@ -194,7 +194,7 @@ TEST(InitializeExchange, TimesOutWhenTheChildStaysSilentAndLeavesTheCallersThrea
   boost::asio::io_context io;
   foundation::BlockingExecutor blocking(1);
   const auto start = std::chrono::steady_clock::now();
-  auto exchanged = testing::futureOfAwaitable(
+  auto exchanged = foundation::testing::futureOfAwaitable(
       io.get_executor(),
       performInitializeExchange(&runtime.child(), runtime.identity(), runtime.settings(200), blocking));
   // Queued behind the exchange on the same thread: it runs while the exchange still waits.

@@ -10,7 +10,7 @@
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -42,7 +42,7 @@ class VersionProbeTest : public ::testing::Test {
   }
   std::future<Result> start(const std::filesystem::path& executable, std::int32_t timeoutMilliseconds,
                             foundation::Clock& clock, std::stop_token cancellation = {}) {
-    return testing::futureOfAwaitable(io_.get_executor(),
+    return foundation::testing::futureOfAwaitable(io_.get_executor(),
                                       probe_.probe(executable, timeoutMilliseconds, clock, std::move(cancellation)));
   }
 

@@ -10,7 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
@@ -83,7 +83,7 @@ TEST(SpawnVadedAppServer, TheVerifiedAppServerRunsWhateverThePackagePathNamesByT
   const MacOSVadedAppServerVersionProbe probe;
   boost::asio::io_context io;
   foundation::SystemClock clock;
-  auto version = testing::futureOfAwaitable(io.get_executor(), probe.probe(bundle->appServer, 10'000, clock));
+  auto version = foundation::testing::futureOfAwaitable(io.get_executor(), probe.probe(bundle->appServer, 10'000, clock));
   io.run();
   EXPECT_EQ(version.get(), "0.156.0");
   auto child = spawnVadedAppServer(bundle->appServer, {"--listen"}, {{"VADED_HOME", home.path().string()}});

@@ -20,7 +20,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
-#include "app/agent_runtime/client/testing/future_of_awaitable.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
@@ -158,7 +158,7 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
   // Starts the operation; a signal whose slot is given cancels it.
   template <typename T>
   std::future<T> launch(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
-    return testing::futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
+    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
   }
 
   // Whether another application could claim the home now.

@@ -9,6 +9,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <exception>
 #include <future>
@@ -16,7 +17,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace wayfern::testing {
+namespace foundation::testing {
 
 template <typename T>
 boost::asio::awaitable<void> settleFromAwaitable(boost::asio::awaitable<T> operation,
@@ -62,4 +63,13 @@ void startDetached(const boost::asio::any_io_executor& executor, boost::asio::aw
   spawnSettling(executor, dropValue(std::move(operation)), {});
 }
 
-}  // namespace wayfern::testing
+// Runs `operation` on a test's io_context until the context has no more work, and gives its result.
+template <typename T>
+T runToEnd(boost::asio::io_context& io, boost::asio::awaitable<T> operation) {
+  auto result = futureOfAwaitable(io.get_executor(), std::move(operation));
+  io.restart();
+  io.run();
+  return result.get();
+}
+
+}  // namespace foundation::testing
