@@ -53,7 +53,7 @@ boost::asio::awaitable<DeadlineResult<T>> withDeadline(Clock& clock, Clock::Time
     co_return DeadlineResult<T>();
   } else {
     std::optional<T> value;
-    auto race = detail::endsBeforeDeadline(clock, deadline, detail::keepValue(std::move(operation), &value));
+    auto race = detail::endsBeforeDeadline(clock, deadline, keepValue(std::move(operation), &value));
     if (!co_await std::move(race)) co_return std::unexpected(DeadlineExceeded{deadline});
     co_return DeadlineResult<T>(std::in_place, std::move(*value));
   }

@@ -12,14 +12,18 @@
 #include <optional>
 #include <utility>
 
-namespace foundation::detail {
+namespace foundation {
 
-// Awaits `body` and keeps its value in `*value`.
+// Awaits `body` and keeps its value in `*value`: a coroutine without a value that can be spawned where a
+// valued one could not (its value type has no default constructor, or it would compile Asio's spawning
+// code once more).
 template <typename T>
 boost::asio::awaitable<void> keepValue(boost::asio::awaitable<T> body, std::optional<T>* value) {
   auto ended = co_await std::move(body);
   value->emplace(std::move(ended));
 }
+
+namespace detail {
 
 // Runs `body` through `spawnVoid(keeping body, spawnArgs...)` and gives the value it ended with.
 template <typename T, typename... SpawnArgs>
@@ -32,4 +36,5 @@ boost::asio::awaitable<T> spawnKeepingValue(
   co_return std::move(*value);
 }
 
-}  // namespace foundation::detail
+}  // namespace detail
+}  // namespace foundation

@@ -74,7 +74,7 @@ class OwnedTask {
       detail::spawnOwned(*state_, std::move(body), std::move(onEnd));
     } else {
       // `onEnd` owns the state until the body has ended, so the value has a place to go.
-      auto keeping = detail::keepValue(std::move(body), &state_->value);
+      auto keeping = keepValue(std::move(body), &state_->value);
       detail::spawnOwned(*state_, std::move(keeping), std::move(onEnd));
     }
   }

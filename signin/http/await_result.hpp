@@ -8,20 +8,18 @@
 
 #include <optional>
 
-namespace vaded_http_client {
+#include "foundation/concurrency/kept_value.hpp"
 
-// Through an optional the caller owns: a spawned coroutine's value would have to be default-constructible,
-// and a spawned coroutine without a value shares Asio's spawning machinery across every result type.
-template <typename T>
-boost::asio::awaitable<void> store_result(boost::asio::awaitable<T> operation, std::optional<T>& result) {
-  result.emplace(co_await std::move(operation));
-}
+namespace vaded_http_client {
 
 template <typename T>
 T await_result(boost::asio::awaitable<T> operation) {
   boost::asio::io_context io;
+  // Spawned without a value: Asio's spawning code is shared by every result type, and T needs no default
+  // constructor.
   std::optional<T> result;
-  auto finished = boost::asio::co_spawn(io, store_result(std::move(operation), result), boost::asio::use_future);
+  auto finished =
+      boost::asio::co_spawn(io, foundation::keepValue(std::move(operation), &result), boost::asio::use_future);
   io.run();
   finished.get();
   return std::move(*result);
