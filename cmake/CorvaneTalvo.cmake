@@ -68,23 +68,51 @@ function(ct_library name)
   ct_precompiled_headers(${name} ct_pch_library)
 endfunction()
 
-# ct_tests(<library> <test sources...> [DEPS <extra targets...>] [OWN_PCH] [SERIAL]): one test program per
-# library. With OWN_PCH the caller gives the program precompiled headers of its own. SERIAL runs its tests
-# with no other test beside them (tests that scan every process of the user, for one).
+# ct_test_program(<program> [OWN_PCH] [SERIAL]): one test program for a whole area. Called in the area's
+# top CMakeLists.txt before its sub-folders are added; the tests of every library below it then join this
+# program instead of each forming a program of its own, so the templates, GoogleTest and Asio code all of
+# them use are compiled once per unity batch instead of once per library. The program's name stays in
+# CT_TEST_PROGRAM for the sub-folders that give it definitions or dependencies.
+function(ct_test_program program)
+  cmake_parse_arguments(ARG "OWN_PCH;SERIAL" "" "" ${ARGN})
+  add_executable(${program})
+  target_link_libraries(${program} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_OWN_PCH)
+    ct_precompiled_headers(${program} ct_pch_tests)
+  endif()
+  ct_discover_tests(${program} ${program} ${ARG_SERIAL})
+  set(CT_TEST_PROGRAM ${program} PARENT_SCOPE)
+endfunction()
+
+# ct_discover_tests(<program> <prefix> [TRUE]): each test of the program is a CTest test named
+# <prefix>.<suite>.<test>; TRUE runs them with no other test beside them.
+function(ct_discover_tests program prefix serial)
+  set(properties)
+  if(serial)
+    set(properties PROPERTIES RUN_SERIAL TRUE)
+  endif()
+  # Listing the tests starts the program; on a loaded machine that can take longer than the default 5 s.
+  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${prefix}." ${properties})
+endfunction()
+
+# ct_tests(<library> <test sources...> [DEPS <extra targets...>] [OWN_PCH] [SERIAL]): the tests of a library.
+# Inside an area with a test program (ct_test_program) they join it; otherwise, and always when SERIAL
+# (tests that scan every process of the user, for one) or OWN_PCH, they form program <library>_tests.
 function(ct_tests library)
   cmake_parse_arguments(ARG "OWN_PCH;SERIAL" "" "DEPS" ${ARGN})
+  list(TRANSFORM ARG_UNPARSED_ARGUMENTS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
+  if(CT_TEST_PROGRAM AND NOT ARG_SERIAL AND NOT ARG_OWN_PCH)
+    target_sources(${CT_TEST_PROGRAM} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${CT_TEST_PROGRAM} PRIVATE ${library} ${ARG_DEPS})
+    return()
+  endif()
   set(program ${library}_tests)
   add_executable(${program} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${program} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_OWN_PCH)
     ct_precompiled_headers(${program} ct_pch_tests)
   endif()
-  # Listing the tests starts the program; on a loaded machine that can take longer than the default 5 s.
-  set(serial)
-  if(ARG_SERIAL)
-    set(serial PROPERTIES RUN_SERIAL TRUE)
-  endif()
-  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${library}." ${serial})
+  ct_discover_tests(${program} ${library} "${ARG_SERIAL}")
 endfunction()
 
 # ct_directory(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>] [SERIAL_TESTS]):
@@ -117,27 +145,38 @@ function(ct_directory name)
   endif()
 endfunction()
 
-# ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>]
+# ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
 #                  [DEFINITIONS <definitions...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
-#                  [LABELS <labels...>]): a test program that needs a display. It runs as one CTest entry,
-# labelled gtk, under a virtual X server inside a private session bus, so it neither needs nor touches the
-# desktop of whoever runs the tests. DEPENDS are built first (stand-in programs, the page).
+#                  [LABELS <labels...>]): tests that need a display. They run as one CTest entry, labelled gtk,
+# under a virtual X server inside a private session bus, so they neither need nor touch the desktop of
+# whoever runs the tests. DEPENDS are built first (stand-in programs, the page). Several entries can share
+# one program (each names its sources; FILTER picks the entry's tests), so tests built on the same fixture
+# compile together while their entries still run side by side.
 function(ct_display_tests test_name)
-  cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;DEPENDS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;FILTER" "SOURCES;DEPS;DEFINITIONS;DEPENDS;ENVIRONMENT;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  add_executable(${ARG_PROGRAM} ${ARG_SOURCES})
-  target_link_libraries(${ARG_PROGRAM} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  ct_precompiled_headers(${ARG_PROGRAM} ct_pch_tests)
+  list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
+  if(NOT TARGET ${ARG_PROGRAM})
+    add_executable(${ARG_PROGRAM})
+    target_link_libraries(${ARG_PROGRAM} PRIVATE GTest::gtest GTest::gtest_main)
+    ct_precompiled_headers(${ARG_PROGRAM} ct_pch_tests)
+  endif()
+  target_sources(${ARG_PROGRAM} PRIVATE ${ARG_SOURCES})
+  target_link_libraries(${ARG_PROGRAM} PRIVATE ${ARG_DEPS})
   if(ARG_DEFINITIONS)
     target_compile_definitions(${ARG_PROGRAM} PRIVATE ${ARG_DEFINITIONS})
   endif()
   if(ARG_DEPENDS)
     add_dependencies(${ARG_PROGRAM} ${ARG_DEPENDS})
   endif()
+  set(filter)
+  if(ARG_FILTER)
+    set(filter "--gtest_filter=${ARG_FILTER}")
+  endif()
   add_test(NAME ${test_name}
-           COMMAND dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ARG_PROGRAM}>)
+           COMMAND dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ARG_PROGRAM}> ${filter})
   set(labels gtk ${ARG_LABELS})
   set_tests_properties(${test_name} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "${ARG_ENVIRONMENT}")
