@@ -110,5 +110,3 @@ BENCHMARK(ApprovalRoundTrip)
     ->Iterations(2);
 
 }  // namespace
-
-BENCHMARK_MAIN();

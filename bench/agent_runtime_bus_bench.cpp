@@ -172,5 +172,3 @@ void MemoryOf64OpenThreadsAndAfterTheyClose(benchmark::State& state) {
 BENCHMARK(MemoryOf64OpenThreadsAndAfterTheyClose)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -176,5 +176,3 @@ void BM_ChannelHandOff(benchmark::State& state) {
 BENCHMARK(BM_ChannelHandOff)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

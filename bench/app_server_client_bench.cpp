@@ -170,5 +170,3 @@ BENCHMARK(NotificationsFromTheStandInToOneConsumer)
     ->Iterations(5);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -108,5 +108,3 @@ BENCHMARK_CAPTURE(startUpToReady, cold, Verification::cold)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(startUpToReady, withRecord, Verification::withRecord)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -56,5 +56,3 @@ void CachedTokenHandOut(benchmark::State& state) {
 BENCHMARK(CachedTokenHandOut)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
-
-BENCHMARK_MAIN();

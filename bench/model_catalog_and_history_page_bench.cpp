@@ -97,4 +97,3 @@ BENCHMARK(BM_LoadValidate_PackagedCatalog);
 BENCHMARK(BM_LoadValidateProject_PackagedCatalog);
 BENCHMARK(BM_PlainParse_HistoryPage);
 BENCHMARK(BM_ProjectRows_HistoryPage);
-BENCHMARK_MAIN();

@@ -91,5 +91,3 @@ void FullNativeSignIn(benchmark::State& state) {
 BENCHMARK(FullNativeSignIn)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -86,5 +86,3 @@ BENCHMARK(BM_RoundTrip_Detail1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactFull_Detail1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTrip_Detail2MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactFull_Detail2MiB)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

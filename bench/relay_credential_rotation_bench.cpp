@@ -81,5 +81,3 @@ void BM_RelayCredentialRotation(benchmark::State& state) {
 BENCHMARK(BM_RelayCredentialRotation)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

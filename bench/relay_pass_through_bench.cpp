@@ -180,5 +180,3 @@ void relayMemoryAt32Streams(benchmark::State& state) {
 BENCHMARK(relayMemoryAt32Streams)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

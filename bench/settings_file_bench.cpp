@@ -128,5 +128,3 @@ BENCHMARK(BM_EncodeOfTheValues)->Unit(benchmark::kMillisecond)->Repetitions(9)->
 BENCHMARK(BM_AtomicWriteOfTheBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveOfTheFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveOfADefaultFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
-
-BENCHMARK_MAIN();

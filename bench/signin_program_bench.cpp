@@ -73,5 +73,3 @@ void BM_FullLoginToStoredCredential(benchmark::State& state) {
 BENCHMARK(BM_FullLoginToStoredCredential)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

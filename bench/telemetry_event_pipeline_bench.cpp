@@ -76,5 +76,3 @@ void logTelemetryEventToTheLocalStore(benchmark::State& state) {
 BENCHMARK(logTelemetryEventToTheLocalStore);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -134,5 +134,3 @@ BENCHMARK(BM_BoostJSONParse_1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrictScanOnly_1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeInboundLine_100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostJSONParse_100k)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
