@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <string>
+
+#include "platform/testing/captured_system_log.hpp"
 
 namespace platform {
 namespace {
 
-class CapturedSystemLog final : public SystemLog {
- public:
-  std::vector<std::string> lines;
-
- protected:
-  void writeEscapedLine(const std::string& line) override { lines.push_back(line); }
-};
+using platform::testing::CapturedSystemLog;
 
 TEST(SystemLog, EscapesControlCharactersSoOneCallWritesOneLine) {
   struct Case {
@@ -34,7 +30,7 @@ TEST(SystemLog, EscapesControlCharactersSoOneCallWritesOneLine) {
   CapturedSystemLog log;
   for (const auto& c : cases) {
     log.write(c.text);
-    EXPECT_EQ(log.lines.back(), c.escaped);
+    EXPECT_EQ(log.lines().back(), c.escaped);
   }
 }
 

@@ -22,12 +22,14 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/analytics/local_analytics_crash_client.hpp"
+#include "platform/testing/captured_system_log.hpp"
 
 namespace platform {
 namespace {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
+using platform::testing::CapturedSystemLog;
 namespace fs = std::filesystem;
 using asio::ip::tcp;
 using foundation::Json;
@@ -397,24 +399,6 @@ TEST(AnalyticsUploader, TheStoreStaysWholeWhileRecordsAreAppendedDuringRounds) {
   // Every record was accepted exactly once, in the order it was written.
   EXPECT_EQ(eventNumbers(acceptedRecords(collector)), upTo(kRecords));
 }
-
-class CapturedSystemLog final : public SystemLog {
- public:
-  std::vector<std::string> lines() const {
-    const std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- protected:
-  void writeEscapedLine(const std::string& line) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 TEST(AnalyticsUploader, DropsARecordNoRequestCanCarryAndLogsFailuresWithoutTheEndpoint) {
   const TemporaryDirectory temporary;

@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/captured_system_log.hpp"
+
 namespace wayfern {
 namespace {
 
-class CapturedSystemLog final : public platform::SystemLog {
- public:
-  std::vector<std::string> lines;
-
- protected:
-  void writeEscapedLine(const std::string& line) override { lines.push_back(line); }
-};
+using platform::testing::CapturedSystemLog;
 
 TEST(TelemetryFieldSchema, DeclaresNineNumericTwentyThreeFreeTextAndFiftyFourEnumeratedFields) {
   EXPECT_EQ(telemetryNumericFields().size(), 9u);
@@ -62,7 +58,7 @@ TEST(ValidateTelemetryParameters, KeepsDeclaredFieldsWithAcceptableValuesAndLogs
     if (c.kept) {
       EXPECT_EQ(accepted.at(c.name), c.value);
     }
-    EXPECT_EQ(log.lines, c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine})
+    EXPECT_EQ(log.lines(), c.logLine.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logLine})
         << c.name << "=" << c.value;
   }
 }

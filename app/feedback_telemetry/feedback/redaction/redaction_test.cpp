@@ -13,20 +13,20 @@
 namespace wayfern {
 namespace {
 
-struct Case {
+struct RedactionCase {
   const char* name;
   std::string input;
   std::string expected;
 };
 
-void expectRedactions(const std::vector<Case>& cases, bool secretsOnly) {
-  for (const Case& c : cases) {
+void expectRedactions(const std::vector<RedactionCase>& cases, bool secretsOnly) {
+  for (const RedactionCase& c : cases) {
     EXPECT_EQ(redactSensitiveText(c.input, secretsOnly), c.expected) << c.name;
   }
 }
 
 // Both modes mask these alike.
-const std::vector<Case> kSecretCases = {
+const std::vector<RedactionCase> kSecretCases = {
     {"authorization header with a bearer credential", "Authorization: Bearer abc.def",
      "Authorization: [已隐藏]"},
     {"proxy authorization with a basic credential", "Proxy-Authorization: Basic dXNlcjpwYXNz",
@@ -99,7 +99,7 @@ TEST(Redaction, FullModeMasksPersonalData) {
 
 // Texts that a second redaction used to garble: a masked value inside a JSON string lost its closing
 // quote and brace, or gained a second bracket.
-const std::vector<Case> kMaskedInsideJsonCases = {
+const std::vector<RedactionCase> kMaskedInsideJsonCases = {
     {"authorization inside a JSON string", R"({"failure_message":"Authorization: Bearer abc"})",
      R"({"failure_message":"Authorization: [已隐藏]"})"},
     {"cookie inside a JSON string", R"({"m":"Cookie: a=b"})", R"({"m":"Cookie: a=[已隐藏]"})"},
@@ -111,7 +111,7 @@ const std::vector<Case> kMaskedInsideJsonCases = {
 
 TEST(Redaction, MaskedValuesInsideJsonStringsKeepTheJsonValid) {
   for (const bool secretsOnly : {true, false}) {
-    for (const Case& c : kMaskedInsideJsonCases) {
+    for (const RedactionCase& c : kMaskedInsideJsonCases) {
       if (secretsOnly && std::string_view(c.name).starts_with("prompt")) continue;
       const std::string redacted = redactSensitiveText(c.input, secretsOnly);
       EXPECT_EQ(redacted, c.expected) << c.name;
@@ -132,11 +132,11 @@ TEST(Redaction, MasksWhatAMaskExposesUntilNothingChanges) {
 }
 
 TEST(Redaction, RedactingTwiceChangesNothing) {
-  std::vector<Case> all = kSecretCases;
+  std::vector<RedactionCase> all = kSecretCases;
   all.insert(all.end(), kMaskedInsideJsonCases.begin(), kMaskedInsideJsonCases.end());
   all.push_back({"personal data", kPersonalText, ""});
   for (const bool secretsOnly : {true, false}) {
-    for (const Case& c : all) {
+    for (const RedactionCase& c : all) {
       const std::string once = redactSensitiveText(c.input, secretsOnly);
       EXPECT_EQ(redactSensitiveText(once, secretsOnly), once) << c.name << (secretsOnly ? " (secrets only)" : "");
     }
@@ -192,8 +192,8 @@ const std::vector<std::string> kShortcutCorpus = {
 
 TEST(Redaction, ShortcutsChangeNoResult) {
   std::vector<std::string> corpus = kShortcutCorpus;
-  for (const Case& c : kSecretCases) corpus.push_back(c.input);
-  for (const Case& c : kMaskedInsideJsonCases) corpus.push_back(c.input);
+  for (const RedactionCase& c : kSecretCases) corpus.push_back(c.input);
+  for (const RedactionCase& c : kMaskedInsideJsonCases) corpus.push_back(c.input);
   corpus.push_back(kPersonalText);
   for (const bool secretsOnly : {true, false}) {
     for (const std::string& text : corpus) {
