@@ -42,8 +42,8 @@ struct DecodingCase {
 
 TEST(CorvaneResponseDecodingFailure, DescribesFailuresOfTheJSONLayerWithRedactedPaths) {
   const DecodingCase cases[] = {
-      {"missing key inside data", [] { return planName(parsedJson(R"({"data":{"id":"7"}})")).error(); }, Kind::missingKey,
-       "data.plan_name"},
+      {"missing key inside data", [] { return planName(parsedJson(R"({"data":{"id":"7"}})")).error(); },
+       Kind::missingKey, "data.plan_name"},
       {"null where a value is required", [] { return planName(parsedJson(R"({"data":{"plan_name":null}})")).error(); },
        Kind::nullValue, "data.plan_name"},
       {"type mismatch", [] { return planName(parsedJson(R"({"data":{"plan_name":5}})")).error(); }, Kind::typeMismatch,
@@ -51,7 +51,8 @@ TEST(CorvaneResponseDecodingFailure, DescribesFailuresOfTheJSONLayerWithRedacted
       {"type mismatch in a list under an unknown key",
        [] { return listUnder(parsedJson(R"({"secret_name":[1,2,"x"]})"), "secret_name").error(); }, Kind::typeMismatch,
        "<field>.[2]"},
-      {"corrupted number", [] { return listUnder(parsedJson(R"({"count":[1,18446744073709551615]})"), "count").error(); },
+      {"corrupted number",
+       [] { return listUnder(parsedJson(R"({"count":[1,18446744073709551615]})"), "count").error(); },
        Kind::dataCorrupted, "count.[1]"},
       {"top level is not an object", [] { return planName(parsedJson("[]")).error(); }, Kind::typeMismatch, ""},
   };

@@ -122,7 +122,8 @@ TEST(CorvaneModelInfoCatalog, FirstFailureWins) {
       {"description with a tab", [](auto& catalog) { catalog.data[0].description = "a\tb"; },
        ValidationFailure::descriptionInvalid("alpha")},
       {"description with a zero-width joiner",
-       [](auto& catalog) { catalog.data[0].description = "a\xE2\x80\x8D" "b"; }, ValidationFailure::descriptionInvalid("alpha")},
+       [](auto& catalog) { catalog.data[0].description = "a\xE2\x80\x8D" "b"; },
+       ValidationFailure::descriptionInvalid("alpha")},
       {"description of 513 bytes", [](auto& catalog) { catalog.data[0].description = std::string(513, 'd'); },
        ValidationFailure::descriptionInvalid("alpha")},
       {"context window 0 before the maximum output",
@@ -133,7 +134,8 @@ TEST(CorvaneModelInfoCatalog, FirstFailureWins) {
        ValidationFailure::contextWindowInvalid("alpha")},
       {"context window negative", [](auto& catalog) { catalog.data[0].contextWindow = -5; },
        ValidationFailure::contextWindowInvalid("alpha")},
-      {"maximum output 0", [](auto& catalog) { catalog.data[0].maxOutput = 0; }, ValidationFailure::maxOutputInvalid("alpha")},
+      {"maximum output 0", [](auto& catalog) { catalog.data[0].maxOutput = 0; },
+       ValidationFailure::maxOutputInvalid("alpha")},
       {"maximum output above the context window",
        [](auto& catalog) { catalog.data[0].maxOutput = catalog.data[0].contextWindow + 1; },
        ValidationFailure::maxOutputInvalid("alpha")},
@@ -191,8 +193,10 @@ TEST(CorvaneModelInfoCatalog, FirstFailureWins) {
 }
 
 TEST(CorvaneModelInfoCatalogValidationFailure, TextForms) {
-  EXPECT_EQ(ValidationFailure::maxOutputInvalid("nlm-6-sol").plainText(), R"(maxOutputInvalid(requestName: "nlm-6-sol"))");
-  EXPECT_EQ(ValidationFailure::autoReviewModelNotFound("a\"b").plainText(), R"(autoReviewModelNotFound(requestName: "a\"b"))");
+  EXPECT_EQ(ValidationFailure::maxOutputInvalid("nlm-6-sol").plainText(),
+            R"(maxOutputInvalid(requestName: "nlm-6-sol"))");
+  EXPECT_EQ(ValidationFailure::autoReviewModelNotFound("a\"b").plainText(),
+            R"(autoReviewModelNotFound(requestName: "a\"b"))");
   EXPECT_EQ(ValidationFailure::duplicateRequestName("nlm-6-sol").plainText(), R"(duplicateRequestName("nlm-6-sol"))");
   EXPECT_EQ(ValidationFailure::modelsEmpty().plainText(), "modelsEmpty");
   EXPECT_EQ(ValidationFailure::requestNameInvalid().qualifiedText(),

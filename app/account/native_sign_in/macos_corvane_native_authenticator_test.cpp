@@ -174,7 +174,8 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, ARefusedPageAndARepeatedAttemptAreDi
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), AuthFailure::diagnosed(AuthFailure::browserOpenFailed(), CorvaneSignInDiagnostics{}));
   EXPECT_EQ(await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english)),
-            std::unexpected(AuthFailure::diagnosed(AuthFailure::signInAlreadyInProgress(), CorvaneSignInDiagnostics{})));
+            std::unexpected(
+                AuthFailure::diagnosed(AuthFailure::signInAlreadyInProgress(), CorvaneSignInDiagnostics{})));
 }
 
 TEST_F(MacOSCorvaneNativeAuthenticatorTest, SignOutRemovesTheCredentialFirstThenTellsTheService) {

@@ -356,7 +356,8 @@ TEST_F(ResponsesRelayProcessTest, ASecondStartWhileRunningFailsAndLeavesTheChild
   ASSERT_TRUE(first.has_value());
   const auto processIdentifier = run(relay->childProcessIdentifier());
 
-  EXPECT_EQ(run(relay->start(recordExits())), StartResult(std::unexpected(ServerFailure::responsesRelayAlreadyRunning())));
+  EXPECT_EQ(run(relay->start(recordExits())),
+            StartResult(std::unexpected(ServerFailure::responsesRelayAlreadyRunning())));
   EXPECT_EQ(run(relay->childProcessIdentifier()), processIdentifier);
   EXPECT_EQ(askOverHTTP(*first), "HTTP/1.1 200 OK");
   EXPECT_TRUE(run(relay->terminateChild()));

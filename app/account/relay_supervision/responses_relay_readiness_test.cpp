@@ -18,7 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using ReadinessResult = std::expected<std::string, VadedAppServerFailure>;
 
-ReadinessResult invalid(const char* reason) { return std::unexpected(VadedAppServerFailure::responsesRelayReadinessInvalid(reason)); }
+ReadinessResult invalid(const char* reason) {
+  return std::unexpected(VadedAppServerFailure::responsesRelayReadinessInvalid(reason));
+}
 
 TEST(ResponsesRelayReadinessTest, AcceptsOnlyTheLoopbackContract) {
   struct Case {

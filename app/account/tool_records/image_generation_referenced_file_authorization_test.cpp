@@ -33,7 +33,8 @@ TEST(ImageGenerationReferencedFileAuthorization, ReadsOnlyTheAdmittedFile) {
 
 TEST(ImageGenerationReferencedFileAuthorization, AdmitsOnlyAbsolutePathsOfRegularFiles) {
   foundation::testing::TemporaryDirectory directory;
-  EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit("relative.png").error().kind(), AuthorizationCase::invalidPath);
+  EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit("relative.png").error().kind(),
+            AuthorizationCase::invalidPath);
   EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit(directory.path().string()).error().kind(),
             AuthorizationCase::unavailable);
   EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit((directory.path() / "missing").string()).error().kind(),

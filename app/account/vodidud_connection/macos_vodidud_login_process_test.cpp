@@ -162,12 +162,14 @@ TEST_F(VodiDUDLoginProcessTest, ABrowserThatRefusesThePageFailsTheLogin) {
 TEST_F(VodiDUDLoginProcessTest, AProgramThatCannotBeRunOrTrustedIsNeverStarted) {
   {
     const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH, "ai.corvane.talvo.responses-relay");
-    EXPECT_EQ(run(driver(package)->run("status")), Outcome(std::unexpected(Failure::of(ConnectionCase::signatureInvalid))));
+    EXPECT_EQ(run(driver(package)->run("status")),
+              Outcome(std::unexpected(Failure::of(ConnectionCase::signatureInvalid))));
   }
   {
     const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
     std::filesystem::remove(package.programPath());
-    EXPECT_EQ(run(driver(package)->run("status")), Outcome(std::unexpected(Failure::of(ConnectionCase::helperUnavailable))));
+    EXPECT_EQ(run(driver(package)->run("status")),
+              Outcome(std::unexpected(Failure::of(ConnectionCase::helperUnavailable))));
   }
   {
     const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);

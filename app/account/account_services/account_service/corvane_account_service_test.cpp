@@ -59,7 +59,8 @@ class SignInPage final : public DesktopURLOpening {
       const std::string headers = "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " +
                                   AccountServiceStandIn::webBaseURL() + "\r\nContent-Type: application/json\r\n";
       testing::exchangeWithCallbackServer(
-          port, testing::callbackRequest("POST", headers, R"({"token":")" + kSignInToken + R"(","nonce":")" + nonce + R"("})"));
+          port, testing::callbackRequest("POST", headers,
+                                         R"({"token":")" + kSignInToken + R"(","nonce":")" + nonce + R"("})"));
     });
     co_return true;
   }
@@ -224,10 +225,10 @@ TEST_F(CorvaneAccountServiceTest, OneOperationAtATimeAndAPendingBrowserStepCanBe
   runUntil([&] { return states_.size() == 2; });
   const auto attempt = *states_.back().signInAttemptID();
 
-  EXPECT_EQ(await(service_->refresh()).error(), ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn));
-  EXPECT_EQ(await(service_->signOut()).error(), ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn));
-  EXPECT_EQ(await(service_->signIn(CorvaneNativeLoginLocale::english)).error(),
-            ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn));
+  const auto busy = ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn);
+  EXPECT_EQ(await(service_->refresh()).error(), busy);
+  EXPECT_EQ(await(service_->signOut()).error(), busy);
+  EXPECT_EQ(await(service_->signIn(CorvaneNativeLoginLocale::english)).error(), busy);
   EXPECT_EQ(states_.size(), 2u) << "a refused operation publishes nothing";
 
   const CorvaneSignInAttemptID other{foundation::Uuid::random()};
@@ -242,7 +243,8 @@ TEST_F(CorvaneAccountServiceTest, OneOperationAtATimeAndAPendingBrowserStepCanBe
   EXPECT_EQ(states_.back(), State(State::SignedOut{})) << "the cancelled sign-in publishes nothing more";
   EXPECT_EQ(await(service_->cancelSignIn(attempt)),
             (CorvaneSignInCancellationResult{CorvaneSignInCancellationResult::Stale{attempt, std::nullopt}}));
-  EXPECT_TRUE(await(service_->refresh()).error() != ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn))
+  EXPECT_TRUE(await(service_->refresh()).error() !=
+              ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn))
       << "the slot is free again";
 }
 

@@ -124,7 +124,8 @@ TEST_F(CorvaneModelCatalogServiceTest, EveryFailedLoadIsPublishedAndLeavesNoCata
     const auto failure = CorvaneModelCatalogServiceFailure::bundledCatalog(c.failure);
     for (int attempt = 0; attempt < 2; ++attempt) {
       EXPECT_EQ(run(service->load()).error(), failure) << c.name;
-      EXPECT_EQ(*run(observer->next()), CatalogState{CatalogState::LoadFailed{failure}}) << c.name << " attempt " << attempt;
+      EXPECT_EQ(*run(observer->next()), CatalogState{CatalogState::LoadFailed{failure}})
+          << c.name << " attempt " << attempt;
     }
   }
 
