@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account/testing/parsed_json.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -15,12 +16,7 @@ using Kind = CorvaneResponseDecodingFailure::Kind;
 using foundation::Decoded;
 using foundation::Json;
 using foundation::JsonObjectReader;
-
-Json parsed(std::string_view text) {
-  auto json = foundation::readJson(text);
-  EXPECT_TRUE(json.has_value()) << text;
-  return json.value_or(Json());
-}
+using testing::parsedJson;
 
 // A membership-like envelope decoded the way the account client decodes answers.
 Decoded<std::string> planName(const Json& envelope) {
@@ -46,18 +42,19 @@ struct DecodingCase {
 
 TEST(CorvaneResponseDecodingFailure, DescribesFailuresOfTheJSONLayerWithRedactedPaths) {
   const DecodingCase cases[] = {
-      {"missing key inside data", [] { return planName(parsed(R"({"data":{"id":"7"}})")).error(); }, Kind::missingKey,
-       "data.plan_name"},
-      {"null where a value is required", [] { return planName(parsed(R"({"data":{"plan_name":null}})")).error(); },
+      {"missing key inside data", [] { return planName(parsedJson(R"({"data":{"id":"7"}})")).error(); },
+       Kind::missingKey, "data.plan_name"},
+      {"null where a value is required", [] { return planName(parsedJson(R"({"data":{"plan_name":null}})")).error(); },
        Kind::nullValue, "data.plan_name"},
-      {"type mismatch", [] { return planName(parsed(R"({"data":{"plan_name":5}})")).error(); }, Kind::typeMismatch,
+      {"type mismatch", [] { return planName(parsedJson(R"({"data":{"plan_name":5}})")).error(); }, Kind::typeMismatch,
        "data.plan_name"},
       {"type mismatch in a list under an unknown key",
-       [] { return listUnder(parsed(R"({"secret_name":[1,2,"x"]})"), "secret_name").error(); }, Kind::typeMismatch,
+       [] { return listUnder(parsedJson(R"({"secret_name":[1,2,"x"]})"), "secret_name").error(); }, Kind::typeMismatch,
        "<field>.[2]"},
-      {"corrupted number", [] { return listUnder(parsed(R"({"count":[1,18446744073709551615]})"), "count").error(); },
+      {"corrupted number",
+       [] { return listUnder(parsedJson(R"({"count":[1,18446744073709551615]})"), "count").error(); },
        Kind::dataCorrupted, "count.[1]"},
-      {"top level is not an object", [] { return planName(parsed("[]")).error(); }, Kind::typeMismatch, ""},
+      {"top level is not an object", [] { return planName(parsedJson("[]")).error(); }, Kind::typeMismatch, ""},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);

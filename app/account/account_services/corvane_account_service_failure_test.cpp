@@ -12,7 +12,7 @@ namespace {
 using AccountServiceFailure = CorvaneAccountServiceFailure;
 using ErrorCategory = CorvaneBusinessErrorCategory;
 
-CorvaneClientFailure apiRejected(std::int64_t code) {
+CorvaneClientFailure clientApiRejected(std::int64_t code) {
   return CorvaneClientFailure::apiRejected(CorvaneResource::user, {code, "the server's own words"});
 }
 
@@ -32,7 +32,7 @@ TEST(CorvaneAccountServiceFailure, FindsBusinessRejectionsOnlyInClientAndAuthent
   const CorvaneKnownBusinessError tooManyRequests{429, "Too many request. Please try later 请求过多，请稍后再试",
                                                   ErrorCategory::usageLimited};
   const RejectionCase cases[] = {
-      {"client api rejection", AccountServiceFailure::client(apiRejected(1002)), tokenExpired},
+      {"client api rejection", AccountServiceFailure::client(clientApiRejected(1002)), tokenExpired},
       {"client http rejection with evidence",
        AccountServiceFailure::client(
            CorvaneClientFailure::rejected(CorvaneResource::usage, 429, CorvaneAPIErrorEvidence{429, "x"})),
@@ -40,13 +40,13 @@ TEST(CorvaneAccountServiceFailure, FindsBusinessRejectionsOnlyInClientAndAuthent
       {"client rejected without evidence",
        AccountServiceFailure::client(CorvaneClientFailure::rejected(CorvaneResource::user, 401, std::nullopt)),
        std::nullopt},
-      {"client code missing from the table", AccountServiceFailure::client(apiRejected(31'337)), std::nullopt},
+      {"client code missing from the table", AccountServiceFailure::client(clientApiRejected(31'337)), std::nullopt},
       {"client response too large",
        AccountServiceFailure::client(CorvaneClientFailure::responseTooLarge(CorvaneResource::membership, 1'048'576)),
        std::nullopt},
       {"authentication diagnosed around a client api rejection",
        AccountServiceFailure::authentication(CorvaneAuthenticationFailure::diagnosed(
-           CorvaneAuthenticationFailure::client(apiRejected(1002)), CorvaneSignInDiagnostics{})),
+           CorvaneAuthenticationFailure::client(clientApiRejected(1002)), CorvaneSignInDiagnostics{})),
        tokenExpired},
       {"authentication without a client failure",
        AccountServiceFailure::authentication(CorvaneAuthenticationFailure::callbackTimedOut()), std::nullopt},
@@ -72,7 +72,7 @@ TEST(CorvaneAccountServiceFailure, FindsBusinessRejectionsOnlyInClientAndAuthent
   }
 }
 
-struct EqualityCase {
+struct ServiceEqualityCase {
   const char* name;
   AccountServiceFailure left;
   AccountServiceFailure right;
@@ -86,15 +86,16 @@ TEST(CorvaneAccountServiceFailure, ComparesCaseAndPayloadRecursively) {
     return AccountServiceFailure::authentication(
         CorvaneAuthenticationFailure::diagnosed(CorvaneAuthenticationFailure::callbackTimedOut(), diagnostics));
   };
-  const EqualityCase cases[] = {
+  const ServiceEqualityCase cases[] = {
       {"same running operation", AccountServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn),
        AccountServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn), true},
       {"other running operation", AccountServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn),
        AccountServiceFailure::operationInProgress(CorvaneAccountOperation::signingOut), false},
       {"separately built diagnosed failures", diagnosedTimeout(3), diagnosedTimeout(3), true},
       {"diagnostics differ deep inside", diagnosedTimeout(3), diagnosedTimeout(4), false},
-      {"client against the same client failure inside authentication", AccountServiceFailure::client(apiRejected(1001)),
-       AccountServiceFailure::authentication(CorvaneAuthenticationFailure::client(apiRejected(1001))), false},
+      {"client against the same client failure inside authentication",
+       AccountServiceFailure::client(clientApiRejected(1001)),
+       AccountServiceFailure::authentication(CorvaneAuthenticationFailure::client(clientApiRejected(1001))), false},
       {"credential against the same credential failure inside the access token",
        AccountServiceFailure::credential(CorvaneCredentialFailure::unavailable()),
        AccountServiceFailure::accessToken(

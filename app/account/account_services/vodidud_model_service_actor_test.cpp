@@ -14,12 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using Failure = VodiDUDConnectionFailure;
-using Case = VodiDUDConnectionFailure::Case;
+using ConnectionCase = VodiDUDConnectionFailure::Case;
 using Result = VodiDUDModelServiceActor::Result;
 using testing::secondsSince1970;
 using testing::VodiDUDServiceWorld;
 
-const std::string kPage = "https://auth.vodidud.test/oauth/authorize?state=s";
+const std::string kSignInPage = "https://auth.vodidud.test/oauth/authorize?state=s";
 
 // One "connected" line of the sign-in program for `account`, expiring `expiresIn` seconds from now.
 std::string connectedLine(const std::string& account, double expiresIn = 600, const std::string& extra = "") {
@@ -43,7 +43,7 @@ void connectAccount(VodiDUDServiceWorld& world, double expiresIn = 600) {
   world.startRelay();
   world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown && state.routeSynchronized; });
   world.storeCredential("aaa.bbb.ccc", "acc-1");
-  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\n" +
+  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kSignInPage + "\"}\n" +
                             connectedLine("acc-1", expiresIn));
   ASSERT_EQ(world.run(world.service().connect()), Result());
 }
@@ -53,7 +53,7 @@ std::future<Result> startConnectWaitingInTheBrowser(VodiDUDServiceWorld& world) 
   world.script("status", kNotConnected);
   world.startRelay();
   world.waitForState([](const VodiDUDServiceSnapshot& state) { return state.credentialStatusKnown; });
-  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
+  world.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kSignInPage + "\"}\nsleep 60000\n");
   auto connecting = world.spawn(world.service().connect());
   world.runUntil([&] { return !world.openedPages.empty(); });
   return connecting;
@@ -116,7 +116,7 @@ TEST(VodiDUDModelServiceTest, ACredentialAboutToExpireAtRelayStartIsRefreshedAtO
 TEST(VodiDUDModelServiceTest, AConnectAppliesTheAnswerAndARejectionOfItsCredentialAsksToConnectAgain) {
   VodiDUDServiceWorld world;
   connectAccount(world);
-  EXPECT_EQ(world.openedPages, std::vector<std::string>{kPage});
+  EXPECT_EQ(world.openedPages, std::vector<std::string>{kSignInPage});
   auto state = world.state();
   EXPECT_EQ(state.phase, "connected");
   EXPECT_TRUE(state.relaySynchronized);
@@ -136,7 +136,7 @@ TEST(VodiDUDModelServiceTest, AConnectAppliesTheAnswerAndARejectionOfItsCredenti
   EXPECT_EQ(sorted(world.relayCommands()),
             (std::vector<std::string>{"clearVodiDUD 1", "clearVodiDUD 3", "selectService 1", "setVodiDUD 2"}));
   EXPECT_EQ(world.run(world.service().selectService(ModelService::vodidud)),
-            Result(std::unexpected(Failure::of(Case::credentialUnavailable))));
+            Result(std::unexpected(Failure::of(ConnectionCase::credentialUnavailable))));
 }
 
 TEST(VodiDUDModelServiceTest, WithTheRelayDetachedARejectionStillAsksToConnectAgainAndSendsNothing) {
@@ -168,7 +168,7 @@ TEST(VodiDUDModelServiceTest, AFailedConnectShowsWhyAndSendsNoCredential) {
     const char* failureCode;
   };
   const Scenario scenarios[] = {
-      {"another account", connectedLine("acc-2"), std::unexpected(Failure::of(Case::credentialInvalid)),
+      {"another account", connectedLine("acc-2"), std::unexpected(Failure::of(ConnectionCase::credentialInvalid)),
        "credentialUnavailable"},
       {"the program gave up", "line {\"state\":\"failed\",\"code\":\"loginTimedOut\"}\nexit 1\n",
        std::unexpected(Failure::helperFailed("loginTimedOut")), "loginTimedOut"},
@@ -198,10 +198,10 @@ TEST(VodiDUDModelServiceTest, CancellingAConnectEndsTheSignInAndShowsWhatIsStore
   VodiDUDServiceWorld world;
   auto connecting = startConnectWaitingInTheBrowser(world);
   EXPECT_EQ(world.state().phase, "connecting");
-  EXPECT_EQ(world.run(world.service().connect()), Result(std::unexpected(Failure::of(Case::busy))));
+  EXPECT_EQ(world.run(world.service().connect()), Result(std::unexpected(Failure::of(ConnectionCase::busy))));
 
   EXPECT_EQ(world.run(world.service().cancelConnect()), Result());
-  EXPECT_EQ(world.wait(connecting), Result(std::unexpected(Failure::of(Case::cancelled))));
+  EXPECT_EQ(world.wait(connecting), Result(std::unexpected(Failure::of(ConnectionCase::cancelled))));
   const auto state = world.state();
   EXPECT_EQ(state.phase, "notConnected");
   EXPECT_TRUE(state.credentialStatusKnown);
@@ -236,7 +236,7 @@ TEST(VodiDUDModelServiceTest, ADisconnectDuringASignInEndsTheSignInFirstAndTheCo
   ASSERT_EQ(world.state().phase, "connecting");
 
   EXPECT_EQ(world.run(world.service().disconnect()), Result());
-  EXPECT_EQ(world.wait(connecting), Result(std::unexpected(Failure::of(Case::cancelled))));
+  EXPECT_EQ(world.wait(connecting), Result(std::unexpected(Failure::of(ConnectionCase::cancelled))));
   world.settle();
   const auto state = world.state();
   EXPECT_EQ(state.phase, "notConnected");
@@ -259,7 +259,7 @@ TEST(VodiDUDModelServiceTest, ADisconnectTheKeychainRefusesLeavesTheConnectionWo
             0);
   const Result disconnected = world.run(world.service().disconnect());
   ASSERT_FALSE(disconnected.has_value());
-  EXPECT_EQ(disconnected.error().kind, Case::keychain);
+  EXPECT_EQ(disconnected.error().kind, ConnectionCase::keychain);
   const auto state = world.state();
   EXPECT_EQ(state.phase, "connected");
   EXPECT_TRUE(state.relaySynchronized);

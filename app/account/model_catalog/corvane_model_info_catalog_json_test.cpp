@@ -3,12 +3,14 @@
 #include <string>
 
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/account/testing/parsed_json.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
 using foundation::DecodingFailure;
+using testing::parsedJson;
 
 constexpr std::string_view kModelJSON = R"({
   "name": "NLM 6 Sol", "request_name": "nlm-6-sol", "display_name": "Sol", "description": "Balanced",
@@ -16,16 +18,10 @@ constexpr std::string_view kModelJSON = R"({
   "model_attr": {"reasoning": true, "input": ["text", "image"]}, "vendor_note": "ignored"
 })";
 
-foundation::Json parsed(std::string_view text) {
-  auto json = foundation::readJson(text);
-  EXPECT_TRUE(json.has_value()) << text;
-  return json.value_or(foundation::Json{});
-}
-
-foundation::Json modelJSON() { return parsed(kModelJSON); }
+foundation::Json modelJSON() { return parsedJson(kModelJSON); }
 
 TEST(CorvaneModelInfoCatalogJSON, ReadsEveryFieldAndIgnoresUnknownMembers) {
-  const auto json = parsed(std::string(R"({"auto_review_model_request_name": "nlm-6-sol",
+  const auto json = parsedJson(std::string(R"({"auto_review_model_request_name": "nlm-6-sol",
     "memory_extraction_model_request_name": "x", "memory_consolidation_model_request_name": "y",
     "revision": 3, "data": [)") + std::string(kModelJSON) + "]}");
   const auto catalog = foundation::decodeJSON<CorvaneModelInfoCatalog>(json);
@@ -106,17 +102,17 @@ TEST(CorvaneModelInfoCatalogJSON, ShapeFailures) {
        {"context_window"}},
       {"context window a fraction", "context_window", foundation::Json(1.5), DecodingFailure::Kind::typeMismatch,
        {"context_window"}},
-      {"context window above Int64", "context_window", parsed("9223372036854775808"),
+      {"context window above Int64", "context_window", parsedJson("9223372036854775808"),
        DecodingFailure::Kind::dataCorrupted, {"context_window"}},
       {"maximum output a boolean", "max_output", foundation::Json(true), DecodingFailure::Kind::typeMismatch,
        {"max_output"}},
       {"attributes not an object", "model_attr", foundation::Json("text"), DecodingFailure::Kind::typeMismatch,
        {"model_attr"}},
-      {"reasoning missing", "model_attr", parsed(R"({"input": ["text"]})"), DecodingFailure::Kind::keyNotFound,
+      {"reasoning missing", "model_attr", parsedJson(R"({"input": ["text"]})"), DecodingFailure::Kind::keyNotFound,
        {"model_attr", "reasoning"}},
-      {"input element a number", "model_attr", parsed(R"({"reasoning": true, "input": ["text", 1]})"),
+      {"input element a number", "model_attr", parsedJson(R"({"reasoning": true, "input": ["text", 1]})"),
        DecodingFailure::Kind::typeMismatch, {"model_attr", "input", "1"}},
-      {"input a string", "model_attr", parsed(R"({"reasoning": true, "input": "text"})"),
+      {"input a string", "model_attr", parsedJson(R"({"reasoning": true, "input": "text"})"),
        DecodingFailure::Kind::typeMismatch, {"model_attr", "input"}},
   };
   for (const auto& testCase : cases) {
@@ -132,12 +128,12 @@ TEST(CorvaneModelInfoCatalogJSON, ShapeFailures) {
 
 TEST(CorvaneModelInfoCatalogJSON, CatalogShapeFailures) {
   const auto catalogJSON = [](std::string_view data) {
-    return parsed(std::string(R"({"auto_review_model_request_name": "a", "memory_extraction_model_request_name": "b",
+    return parsedJson(std::string(R"({"auto_review_model_request_name": "a", "memory_extraction_model_request_name": "b",
       "memory_consolidation_model_request_name": "c", "data": )") + std::string(data) + "}");
   };
   // Reading checks the shape only: an empty list and blank names read fine.
   EXPECT_TRUE(foundation::decodeJSON<CorvaneModelInfoCatalog>(catalogJSON("[]")).has_value());
-  EXPECT_TRUE(foundation::decodeJSON<CorvaneModelInfoCatalog>(parsed(
+  EXPECT_TRUE(foundation::decodeJSON<CorvaneModelInfoCatalog>(parsedJson(
                   R"({"auto_review_model_request_name": " ", "memory_extraction_model_request_name": "",
                       "memory_consolidation_model_request_name": "", "data": []})"))
                   .has_value());
@@ -151,17 +147,17 @@ TEST(CorvaneModelInfoCatalogJSON, CatalogShapeFailures) {
   EXPECT_EQ(badModel.error().codingPath, (std::vector<std::string>{"data", "1"}));
 
   const auto missingName = foundation::decodeJSON<CorvaneModelInfoCatalog>(
-      parsed(R"({"auto_review_model_request_name": "a", "memory_extraction_model_request_name": "b", "data": []})"));
+      parsedJson(R"({"auto_review_model_request_name": "a", "memory_extraction_model_request_name": "b", "data": []})"));
   ASSERT_FALSE(missingName.has_value());
   EXPECT_EQ(missingName.error().kind, DecodingFailure::Kind::keyNotFound);
   EXPECT_EQ(missingName.error().codingPath, std::vector<std::string>{"memory_consolidation_model_request_name"});
 
   const auto nullName = foundation::decodeJSON<CorvaneModelInfoCatalog>(
-      parsed(R"({"auto_review_model_request_name": null, "memory_extraction_model_request_name": "b",
+      parsedJson(R"({"auto_review_model_request_name": null, "memory_extraction_model_request_name": "b",
                  "memory_consolidation_model_request_name": "c", "data": []})"));
   EXPECT_FALSE(nullName.has_value());
 
-  EXPECT_FALSE(foundation::decodeJSON<CorvaneModelInfoCatalog>(parsed("[]")).has_value());
+  EXPECT_FALSE(foundation::decodeJSON<CorvaneModelInfoCatalog>(parsedJson("[]")).has_value());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = CorvaneModelInfoCatalogValidationFailure;
+using ValidationFailure = CorvaneModelInfoCatalogValidationFailure;
 
 CorvaneModelInfo model(std::string requestName) {
   return CorvaneModelInfo{"Model " + requestName,
@@ -83,102 +83,104 @@ TEST(CorvaneModelInfoCatalog, FirstFailureWins) {
   struct Case {
     const char* label;
     std::function<void(CorvaneModelInfoCatalog&)> change;
-    Failure expected;
+    ValidationFailure expected;
   };
   const Case cases[] = {
       {"empty list before blank names", [](auto& catalog) { catalog = CorvaneModelInfoCatalog{}; },
-       Failure::modelsEmpty()},
+       ValidationFailure::modelsEmpty()},
       {"auto review name blank", [](auto& catalog) { catalog.autoReviewModelRequestName = " \n "; },
-       Failure::autoReviewModelRequestNameInvalid()},
+       ValidationFailure::autoReviewModelRequestNameInvalid()},
       {"extraction name blank before a bad model",
        [](auto& catalog) {
          catalog.memoryExtractionModelRequestName = "\t";
          catalog.data[0].name = "";
        },
-       Failure::memoryExtractionModelRequestNameInvalid()},
+       ValidationFailure::memoryExtractionModelRequestNameInvalid()},
       {"consolidation name too long",
        [](auto& catalog) { catalog.memoryConsolidationModelRequestName = std::string(513, 'x'); },
-       Failure::memoryConsolidationModelRequestNameInvalid()},
+       ValidationFailure::memoryConsolidationModelRequestNameInvalid()},
       {"review name checked before extraction name",
        [](auto& catalog) {
          catalog.autoReviewModelRequestName = "";
          catalog.memoryExtractionModelRequestName = "";
        },
-       Failure::autoReviewModelRequestNameInvalid()},
+       ValidationFailure::autoReviewModelRequestNameInvalid()},
       {"name before request name",
        [](auto& catalog) {
          catalog.data[1].name = "  ";
          catalog.data[1].requestName = "";
        },
-       Failure::nameInvalid()},
+       ValidationFailure::nameInvalid()},
       {"request name with a control character",
-       [](auto& catalog) { catalog.data[1].requestName = "be\x01ta"; }, Failure::requestNameInvalid()},
+       [](auto& catalog) { catalog.data[1].requestName = "be\x01ta"; }, ValidationFailure::requestNameInvalid()},
       {"display name before description",
        [](auto& catalog) {
          catalog.data[1].displayName = "";
          catalog.data[1].description = "";
        },
-       Failure::displayNameInvalid("beta")},
+       ValidationFailure::displayNameInvalid("beta")},
       {"description with a tab", [](auto& catalog) { catalog.data[0].description = "a\tb"; },
-       Failure::descriptionInvalid("alpha")},
+       ValidationFailure::descriptionInvalid("alpha")},
       {"description with a zero-width joiner",
-       [](auto& catalog) { catalog.data[0].description = "a\xE2\x80\x8D" "b"; }, Failure::descriptionInvalid("alpha")},
+       [](auto& catalog) { catalog.data[0].description = "a\xE2\x80\x8D" "b"; },
+       ValidationFailure::descriptionInvalid("alpha")},
       {"description of 513 bytes", [](auto& catalog) { catalog.data[0].description = std::string(513, 'd'); },
-       Failure::descriptionInvalid("alpha")},
+       ValidationFailure::descriptionInvalid("alpha")},
       {"context window 0 before the maximum output",
        [](auto& catalog) {
          catalog.data[0].contextWindow = 0;
          catalog.data[0].maxOutput = 0;
        },
-       Failure::contextWindowInvalid("alpha")},
+       ValidationFailure::contextWindowInvalid("alpha")},
       {"context window negative", [](auto& catalog) { catalog.data[0].contextWindow = -5; },
-       Failure::contextWindowInvalid("alpha")},
-      {"maximum output 0", [](auto& catalog) { catalog.data[0].maxOutput = 0; }, Failure::maxOutputInvalid("alpha")},
+       ValidationFailure::contextWindowInvalid("alpha")},
+      {"maximum output 0", [](auto& catalog) { catalog.data[0].maxOutput = 0; },
+       ValidationFailure::maxOutputInvalid("alpha")},
       {"maximum output above the context window",
        [](auto& catalog) { catalog.data[0].maxOutput = catalog.data[0].contextWindow + 1; },
-       Failure::maxOutputInvalid("alpha")},
+       ValidationFailure::maxOutputInvalid("alpha")},
       {"no input kinds", [](auto& catalog) { catalog.data[0].modelAttributes.input.clear(); },
-       Failure::inputModalitiesInvalid("alpha")},
+       ValidationFailure::inputModalitiesInvalid("alpha")},
       {"input kind twice", [](auto& catalog) { catalog.data[0].modelAttributes.input = {"text", "text"}; },
-       Failure::inputModalitiesInvalid("alpha")},
+       ValidationFailure::inputModalitiesInvalid("alpha")},
       {"repeat checked before support",
        [](auto& catalog) { catalog.data[0].modelAttributes.input = {"audio", "audio"}; },
-       Failure::inputModalitiesInvalid("alpha")},
+       ValidationFailure::inputModalitiesInvalid("alpha")},
       {"capitalised input kind", [](auto& catalog) { catalog.data[0].modelAttributes.input = {"Text"}; },
-       Failure::inputModalityUnsupported("alpha")},
+       ValidationFailure::inputModalityUnsupported("alpha")},
       {"unknown input kind", [](auto& catalog) { catalog.data[0].modelAttributes.input = {"text", "audio"}; },
-       Failure::inputModalityUnsupported("alpha")},
+       ValidationFailure::inputModalityUnsupported("alpha")},
       {"duplicate on the second model",
-       [](auto& catalog) { catalog.data.push_back(model("alpha")); }, Failure::duplicateRequestName("alpha")},
+       [](auto& catalog) { catalog.data.push_back(model("alpha")); }, ValidationFailure::duplicateRequestName("alpha")},
       {"model check before duplicate check",
        [](auto& catalog) {
          auto repeat = model("alpha");
          repeat.displayName = " ";
          catalog.data.push_back(repeat);
        },
-       Failure::displayNameInvalid("alpha")},
+       ValidationFailure::displayNameInvalid("alpha")},
       {"models run in order",
        [](auto& catalog) {
          catalog.data[0].contextWindow = 0;
          catalog.data[1].name = "";
        },
-       Failure::contextWindowInvalid("alpha")},
+       ValidationFailure::contextWindowInvalid("alpha")},
       {"review model missing", [](auto& catalog) { catalog.autoReviewModelRequestName = "gamma"; },
-       Failure::autoReviewModelNotFound("gamma")},
+       ValidationFailure::autoReviewModelNotFound("gamma")},
       {"extraction model missing", [](auto& catalog) { catalog.memoryExtractionModelRequestName = "gamma"; },
-       Failure::memoryExtractionModelNotFound("gamma")},
+       ValidationFailure::memoryExtractionModelNotFound("gamma")},
       {"consolidation model missing", [](auto& catalog) { catalog.memoryConsolidationModelRequestName = "gamma"; },
-       Failure::memoryConsolidationModelNotFound("gamma")},
+       ValidationFailure::memoryConsolidationModelNotFound("gamma")},
       {"review looked up before extraction",
        [](auto& catalog) {
          catalog.autoReviewModelRequestName = "x";
          catalog.memoryExtractionModelRequestName = "y";
        },
-       Failure::autoReviewModelNotFound("x")},
+       ValidationFailure::autoReviewModelNotFound("x")},
       {"lookup compares exactly", [](auto& catalog) { catalog.autoReviewModelRequestName = "Alpha"; },
-       Failure::autoReviewModelNotFound("Alpha")},
+       ValidationFailure::autoReviewModelNotFound("Alpha")},
       {"lookup does not trim", [](auto& catalog) { catalog.autoReviewModelRequestName = " alpha"; },
-       Failure::autoReviewModelNotFound(" alpha")},
+       ValidationFailure::autoReviewModelNotFound(" alpha")},
   };
   for (const auto& testCase : cases) {
     auto catalog = validCatalog();
@@ -191,19 +193,21 @@ TEST(CorvaneModelInfoCatalog, FirstFailureWins) {
 }
 
 TEST(CorvaneModelInfoCatalogValidationFailure, TextForms) {
-  EXPECT_EQ(Failure::maxOutputInvalid("nlm-6-sol").plainText(), R"(maxOutputInvalid(requestName: "nlm-6-sol"))");
-  EXPECT_EQ(Failure::autoReviewModelNotFound("a\"b").plainText(), R"(autoReviewModelNotFound(requestName: "a\"b"))");
-  EXPECT_EQ(Failure::duplicateRequestName("nlm-6-sol").plainText(), R"(duplicateRequestName("nlm-6-sol"))");
-  EXPECT_EQ(Failure::modelsEmpty().plainText(), "modelsEmpty");
-  EXPECT_EQ(Failure::requestNameInvalid().qualifiedText(),
+  EXPECT_EQ(ValidationFailure::maxOutputInvalid("nlm-6-sol").plainText(),
+            R"(maxOutputInvalid(requestName: "nlm-6-sol"))");
+  EXPECT_EQ(ValidationFailure::autoReviewModelNotFound("a\"b").plainText(),
+            R"(autoReviewModelNotFound(requestName: "a\"b"))");
+  EXPECT_EQ(ValidationFailure::duplicateRequestName("nlm-6-sol").plainText(), R"(duplicateRequestName("nlm-6-sol"))");
+  EXPECT_EQ(ValidationFailure::modelsEmpty().plainText(), "modelsEmpty");
+  EXPECT_EQ(ValidationFailure::requestNameInvalid().qualifiedText(),
             "Wayfern.CorvaneModelInfoCatalogValidationFailure.requestNameInvalid");
-  EXPECT_EQ(Failure::inputModalityUnsupported("x").qualifiedText(),
+  EXPECT_EQ(ValidationFailure::inputModalityUnsupported("x").qualifiedText(),
             R"(Wayfern.CorvaneModelInfoCatalogValidationFailure.inputModalityUnsupported(requestName: "x"))");
-  EXPECT_EQ(Failure::inputModalityUnsupported("x").code(), "inputModalityUnsupported");
+  EXPECT_EQ(ValidationFailure::inputModalityUnsupported("x").code(), "inputModalityUnsupported");
   // Equality covers case and payload.
-  EXPECT_NE(Failure::displayNameInvalid("x"), Failure::descriptionInvalid("x"));
-  EXPECT_NE(Failure::displayNameInvalid("x"), Failure::displayNameInvalid("y"));
-  EXPECT_EQ(Failure::nameInvalid(), Failure::nameInvalid());
+  EXPECT_NE(ValidationFailure::displayNameInvalid("x"), ValidationFailure::descriptionInvalid("x"));
+  EXPECT_NE(ValidationFailure::displayNameInvalid("x"), ValidationFailure::displayNameInvalid("y"));
+  EXPECT_EQ(ValidationFailure::nameInvalid(), ValidationFailure::nameInvalid());
 }
 
 }  // namespace

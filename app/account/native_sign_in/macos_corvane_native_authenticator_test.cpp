@@ -28,7 +28,7 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Failure = CorvaneAuthenticationFailure;
+using AuthFailure = CorvaneAuthenticationFailure;
 using stand_ins::AccountServiceStandIn;
 
 const std::string kWebBase = AccountServiceStandIn::webBaseURL();
@@ -153,11 +153,11 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, CancellationEndsTheAttemptUndiagnose
   // Cancelled before it began: it fails at once, and the next sign-in with the same identifier runs.
   EXPECT_EQ(await(authenticator_->cancelSignIn(attempt_)), std::nullopt);
   EXPECT_EQ(await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english)),
-            std::unexpected(Failure::callbackCancelled()));
+            std::unexpected(AuthFailure::callbackCancelled()));
   auto waiting = start(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english));
   while (page_->opened.empty()) io_.run_one_for(10ms);
   EXPECT_EQ(await(authenticator_->cancelSignIn(attempt_)), std::nullopt);
-  EXPECT_EQ(await(std::move(waiting)), std::unexpected(Failure::callbackCancelled()));
+  EXPECT_EQ(await(std::move(waiting)), std::unexpected(AuthFailure::callbackCancelled()));
 
   // A cancellation after the sign-in returned still clears what it stored, while its epoch is current.
   makeAuthenticator(SignInPagePlayer::Answer::post);
@@ -172,9 +172,10 @@ TEST_F(MacOSCorvaneNativeAuthenticatorTest, ARefusedPageAndARepeatedAttemptAreDi
   makeAuthenticator(SignInPagePlayer::Answer::refuse);
   const auto refused = await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), Failure::diagnosed(Failure::browserOpenFailed(), CorvaneSignInDiagnostics{}));
+  EXPECT_EQ(refused.error(), AuthFailure::diagnosed(AuthFailure::browserOpenFailed(), CorvaneSignInDiagnostics{}));
   EXPECT_EQ(await(authenticator_->signIn(attempt_, CorvaneNativeLoginLocale::english)),
-            std::unexpected(Failure::diagnosed(Failure::signInAlreadyInProgress(), CorvaneSignInDiagnostics{})));
+            std::unexpected(
+                AuthFailure::diagnosed(AuthFailure::signInAlreadyInProgress(), CorvaneSignInDiagnostics{})));
 }
 
 TEST_F(MacOSCorvaneNativeAuthenticatorTest, SignOutRemovesTheCredentialFirstThenTellsTheService) {

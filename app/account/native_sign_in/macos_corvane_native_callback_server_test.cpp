@@ -18,11 +18,11 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Failure = CorvaneAuthenticationFailure;
+using AuthFailure = CorvaneAuthenticationFailure;
 
 const std::string kOrigin = "https://www.corvane-talvo.test";
 const std::string kNonce(64, 'a');
-const std::string kToken = "callback-token-0123456789";
+const std::string kServerToken = "callback-token-0123456789";
 
 std::string responseBytes(std::string_view status, std::string_view body) {
   return "HTTP/1.1 " + std::string(status) +
@@ -75,14 +75,14 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, ThePagesPreflightAndPostDeliverTheT
   EXPECT_EQ(exchange(testing::callbackRequest("OPTIONS", host() + "Origin: " + kOrigin + "\r\n")),
             responseBytes("204 No Content", ""));
   // Other members and a charset beside the token and nonce are fine.
-  const std::string body = R"({"nonce":")" + kNonce + R"(","token":"Bearer )" + kToken + R"(","extra":1})";
+  const std::string body = R"({"nonce":")" + kNonce + R"(","token":"Bearer )" + kServerToken + R"(","extra":1})";
   EXPECT_EQ(exchange(testing::callbackRequest(
                 "POST", host() + "Origin: " + kOrigin + "\r\nContent-Type: application/json; charset=utf-8\r\n", body)),
             responseBytes("200 OK", R"({"ok":true})"));
-  EXPECT_EQ(waiting.get(), "Bearer " + kToken);
+  EXPECT_EQ(waiting.get(), "Bearer " + kServerToken);
   const auto diagnostics = server_->diagnostics();
   EXPECT_EQ(diagnostics.callbackChannel, "jsonPost");
-  EXPECT_EQ(diagnostics.tokenShape, CorvaneCallbackTokenShape::of("Bearer " + kToken, std::nullopt));
+  EXPECT_EQ(diagnostics.tokenShape, CorvaneCallbackTokenShape::of("Bearer " + kServerToken, std::nullopt));
   EXPECT_TRUE(diagnostics.rejectedCallbacks.empty()) << "a preflight is no rejection";
   // Stopped with the wait: nobody listens any more.
   EXPECT_THROW(testing::LoopbackConnection{server_->port()}, std::runtime_error);
@@ -95,49 +95,51 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, BadRequestsAreTurnedAwayWithoutEndi
     const char* name;
     std::string request;
     std::string answer;  // empty: closed without an answer
-    Failure rejection;
+    AuthFailure rejection;
   } cases[] = {
       {"preflight from another origin", testing::callbackRequest("OPTIONS", host() + "Origin: https://evil.test\r\n"),
-       kForbidden, Failure::callbackOriginInvalid()},
+       kForbidden, AuthFailure::callbackOriginInvalid()},
       {"host by name", testing::callbackRequest("POST", localhostHost + "Origin: " + kOrigin +
                                                            "\r\nContent-Type: application/json\r\n", "{}"),
-       kForbidden, Failure::callbackOriginInvalid()},
+       kForbidden, AuthFailure::callbackOriginInvalid()},
       {"other path", "POST /other HTTP/1.1\r\n" + pageHeaders() + "Content-Length: 2\r\n\r\n{}", kForbidden,
-       Failure::callbackOriginInvalid()},
+       AuthFailure::callbackOriginInvalid()},
       {"plain text", testing::callbackRequest("POST", host() + "Origin: " + kOrigin + "\r\nContent-Type: text/plain\r\n",
                                               "{}"),
-       responseBytes("415 Unsupported Media Type", R"({"ok":false})"), Failure::callbackRequestInvalid()},
+       responseBytes("415 Unsupported Media Type", R"({"ok":false})"), AuthFailure::callbackRequestInvalid()},
       {"body not JSON", testing::callbackRequest("POST", pageHeaders(), "token=x"), kBadRequest,
-       Failure::callbackRequestInvalid()},
+       AuthFailure::callbackRequestInvalid()},
       {"token not a string", testing::callbackRequest("POST", pageHeaders(), R"({"token":1,"nonce":")" + kNonce + "\"}"),
-       kBadRequest, Failure::callbackRequestInvalid()},
-      {"wrong nonce", post(std::string(64, 'b'), kToken), kForbidden, Failure::callbackNonceMismatch()},
-      {"unacceptable token", post(kNonce, " padded-token-0123"), kBadRequest, Failure::callbackTokenInvalid()},
+       kBadRequest, AuthFailure::callbackRequestInvalid()},
+      {"wrong nonce", post(std::string(64, 'b'), kServerToken), kForbidden, AuthFailure::callbackNonceMismatch()},
+      {"unacceptable token", post(kNonce, " padded-token-0123"), kBadRequest, AuthFailure::callbackTokenInvalid()},
       {"other method", testing::callbackRequest("GET", pageHeaders()),
-       responseBytes("405 Method Not Allowed", R"({"ok":false})"), Failure::callbackRequestInvalid()},
-      {"no content length", "POST /callback HTTP/1.1\r\n" + pageHeaders() + "\r\n", "", Failure::callbackRequestInvalid()},
+       responseBytes("405 Method Not Allowed", R"({"ok":false})"), AuthFailure::callbackRequestInvalid()},
+      {"no content length", "POST /callback HTTP/1.1\r\n" + pageHeaders() + "\r\n", "",
+       AuthFailure::callbackRequestInvalid()},
       {"chunked", "POST /callback HTTP/1.1\r\n" + pageHeaders() + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
-       "", Failure::callbackRequestInvalid()},
+       "", AuthFailure::callbackRequestInvalid()},
       {"header twice", "POST /callback HTTP/1.1\r\n" + pageHeaders() + host() + "Content-Length: 2\r\n\r\n{}", "",
-       Failure::callbackRequestInvalid()},
-      {"junk", "\x16\x03\x01 hello there\r\n\r\n", "", Failure::callbackRequestInvalid()},
+       AuthFailure::callbackRequestInvalid()},
+      {"junk", "\x16\x03\x01 hello there\r\n\r\n", "", AuthFailure::callbackRequestInvalid()},
       {"HTTP/1.0", "OPTIONS /callback HTTP/1.0\r\n" + host() + "Origin: " + kOrigin + "\r\n\r\n", "",
-       Failure::callbackRequestInvalid()},
-      {"bytes after the request", post(kNonce, kToken) + "GET / HTTP/1.1\r\n\r\n", "", Failure::callbackRequestInvalid()},
+       AuthFailure::callbackRequestInvalid()},
+      {"bytes after the request", post(kNonce, kServerToken) + "GET / HTTP/1.1\r\n\r\n", "",
+       AuthFailure::callbackRequestInvalid()},
       {"declared body too large", "POST /callback HTTP/1.1\r\n" + pageHeaders() + "Content-Length: 65536\r\n\r\n{", "",
-       Failure::callbackRequestTooLarge(65'536)},
+       AuthFailure::callbackRequestTooLarge(65'536)},
       {"head too large", "POST /callback HTTP/1.1\r\nX-Filler: " + std::string(70'000, 'x') + "\r\n\r\n", "",
-       Failure::callbackRequestTooLarge(65'536)},
+       AuthFailure::callbackRequestTooLarge(65'536)},
   };
-  std::vector<Failure> expected;
+  std::vector<AuthFailure> expected;
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     EXPECT_EQ(exchange(testCase.request), testCase.answer);
     expected.push_back(testCase.rejection);
   }
   EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout) << "no bad request ends the sign-in";
-  EXPECT_EQ(exchange(post(kNonce, kToken)), responseBytes("200 OK", R"({"ok":true})"));
-  EXPECT_EQ(waiting.get(), kToken);
+  EXPECT_EQ(exchange(post(kNonce, kServerToken)), responseBytes("200 OK", R"({"ok":true})"));
+  EXPECT_EQ(waiting.get(), kServerToken);
   EXPECT_EQ(server_->diagnostics().rejectedCallbacks, expected);
 }
 
@@ -149,15 +151,15 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, ASlowClientIsDroppedAfterFifteenSec
   while (clock_.pendingSleeperCount() < 2) std::this_thread::sleep_for(1ms);
   clock_.advance(15s);
   EXPECT_EQ(slow.receiveAll(), "");
-  EXPECT_EQ(exchange(post(kNonce, kToken)), responseBytes("200 OK", R"({"ok":true})"));
-  EXPECT_EQ(waiting.get(), kToken);
-  EXPECT_EQ(server_->diagnostics().rejectedCallbacks, std::vector<Failure>{Failure::callbackRequestInvalid()});
+  EXPECT_EQ(exchange(post(kNonce, kServerToken)), responseBytes("200 OK", R"({"ok":true})"));
+  EXPECT_EQ(waiting.get(), kServerToken);
+  EXPECT_EQ(server_->diagnostics().rejectedCallbacks, std::vector<AuthFailure>{AuthFailure::callbackRequestInvalid()});
 }
 
 TEST_F(MacOSCorvaneNativeCallbackServerTest, TheThirtyThirdRejectionEndsTheWait) {
   auto waiting = startWaiting();
-  for (int request = 0; request < 33; ++request) exchange(post(std::string(64, 'c'), kToken));
-  EXPECT_EQ(waiting.get(), std::unexpected(Failure::callbackRequestRejectionLimitExceeded(32)));
+  for (int request = 0; request < 33; ++request) exchange(post(std::string(64, 'c'), kServerToken));
+  EXPECT_EQ(waiting.get(), std::unexpected(AuthFailure::callbackRequestRejectionLimitExceeded(32)));
   const auto diagnostics = server_->diagnostics();
   EXPECT_EQ(diagnostics.rejectedCallbacks.size(), 32u);
   EXPECT_EQ(diagnostics.omittedRejections, 1);
@@ -166,23 +168,23 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, TheThirtyThirdRejectionEndsTheWait)
 TEST_F(MacOSCorvaneNativeCallbackServerTest, ADeepLinkWithTheNonceWinsOnceWithinItsTime) {
   await(server_->armDeepLink(kNonce, 300s));
   auto waiting = startWaiting();
-  exchange(post(std::string(64, 'd'), kToken));
-  EXPECT_FALSE(await(server_->acceptDeepLink({kToken, std::string(64, 'e'), false})));
-  EXPECT_TRUE(await(server_->acceptDeepLink({kToken, kNonce, true})));
-  EXPECT_EQ(waiting.get(), kToken);
-  EXPECT_FALSE(await(server_->acceptDeepLink({kToken, kNonce, true}))) << "a second deep link is too late";
+  exchange(post(std::string(64, 'd'), kServerToken));
+  EXPECT_FALSE(await(server_->acceptDeepLink({kServerToken, std::string(64, 'e'), false})));
+  EXPECT_TRUE(await(server_->acceptDeepLink({kServerToken, kNonce, true})));
+  EXPECT_EQ(waiting.get(), kServerToken);
+  EXPECT_FALSE(await(server_->acceptDeepLink({kServerToken, kNonce, true}))) << "a second deep link is too late";
   const auto diagnostics = server_->diagnostics();
   EXPECT_EQ(diagnostics.callbackChannel, "deepLink");
-  EXPECT_EQ(diagnostics.tokenShape, CorvaneCallbackTokenShape::of(kToken, true));
+  EXPECT_EQ(diagnostics.tokenShape, CorvaneCallbackTokenShape::of(kServerToken, true));
   EXPECT_EQ(diagnostics.rejectedCallbacks,
-            (std::vector<Failure>{Failure::callbackNonceMismatch(), Failure::callbackNonceMismatch()}));
+            (std::vector<AuthFailure>{AuthFailure::callbackNonceMismatch(), AuthFailure::callbackNonceMismatch()}));
 }
 
 TEST_F(MacOSCorvaneNativeCallbackServerTest, ADeepLinkAfterItsTimeIsNeitherTakenNorRecorded) {
   await(server_->armDeepLink(kNonce, 300s));
   clock_.advance(300s);
   EXPECT_FALSE(await(server_->awaitsDeepLink()));
-  EXPECT_FALSE(await(server_->acceptDeepLink({kToken, kNonce, false})));
+  EXPECT_FALSE(await(server_->acceptDeepLink({kServerToken, kNonce, false})));
   EXPECT_TRUE(server_->diagnostics().rejectedCallbacks.empty());
 }
 
@@ -190,15 +192,15 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, AStopOrTheTimeOutEndsTheWait) {
   auto waiting = startWaiting();
   while (clock_.pendingSleeperCount() < 1) std::this_thread::sleep_for(1ms);
   await(server_->stop());
-  EXPECT_EQ(waiting.get(), std::unexpected(Failure::callbackCancelled()));
-  EXPECT_EQ(await(server_->waitForCallback(kNonce, 300s)), std::unexpected(Failure::callbackCancelled()));
+  EXPECT_EQ(waiting.get(), std::unexpected(AuthFailure::callbackCancelled()));
+  EXPECT_EQ(await(server_->waitForCallback(kNonce, 300s)), std::unexpected(AuthFailure::callbackCancelled()));
 
   auto other = MacOSCorvaneNativeCallbackServer::create(io_.get_executor(), clock_, kOrigin);
   ASSERT_TRUE(other);
   auto timing = foundation::testing::futureOfAwaitable(io_.get_executor(), (*other)->waitForCallback(kNonce, 300s));
   while (clock_.pendingSleeperCount() < 1) std::this_thread::sleep_for(1ms);
   clock_.advance(300s);
-  EXPECT_EQ(timing.get(), std::unexpected(Failure::callbackTimedOut()));
+  EXPECT_EQ(timing.get(), std::unexpected(AuthFailure::callbackTimedOut()));
 }
 
 }  // namespace

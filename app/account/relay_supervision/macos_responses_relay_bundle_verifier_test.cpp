@@ -13,7 +13,7 @@ namespace wayfern {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = VadedAppServerFailure;
+using ServerFailure = VadedAppServerFailure;
 using foundation::testing::writeTestFile;
 
 TEST(ResponsesRelayBundleVerifierTest, AcceptsOnlyOurRelayAsAPlainExecutable) {
@@ -41,9 +41,9 @@ TEST(ResponsesRelayBundleVerifierTest, AcceptsOnlyOurRelayAsAPlainExecutable) {
 
   EXPECT_TRUE(verifier.verify(relay).has_value());
   const auto invalid = [](const fs::path& path, std::string reason) {
-    return Failure::responsesRelayExecutableInvalid(path.string(), std::move(reason));
+    return ServerFailure::responsesRelayExecutableInvalid(path.string(), std::move(reason));
   };
-  const std::pair<fs::path, Failure> refused[] = {
+  const std::pair<fs::path, ServerFailure> refused[] = {
       {link, invalid(link, "not a regular executable")},
       {directory.path(), invalid(directory.path(), "not a regular executable")},
       {notExecutable, invalid(notExecutable, "not a regular executable")},
@@ -52,7 +52,7 @@ TEST(ResponsesRelayBundleVerifierTest, AcceptsOnlyOurRelayAsAPlainExecutable) {
   for (const auto& [path, expected] : refused) EXPECT_EQ(verifier.verify(path).error(), expected) << path;
   for (const auto& path : {login, unsignedFile}) {
     const auto failure = verifier.verify(path).error();
-    EXPECT_EQ(failure.kind(), Failure::Case::codeSignatureInvalid) << path;
+    EXPECT_EQ(failure.kind(), ServerFailure::Case::codeSignatureInvalid) << path;
     EXPECT_NE(failure.plainText().find("Contents/Helpers/corvane-talvo-responses-relay"), std::string::npos)
         << failure.plainText();
   }

@@ -37,7 +37,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using foundation::testing::TemporaryDirectory;
-using Failure = VadedAppServerFailure;
+using ServerFailure = VadedAppServerFailure;
 using StartResult = std::expected<std::string, VadedAppServerFailure>;
 
 // Generous: only a broken supervisor or stand-in runs into it.
@@ -209,7 +209,7 @@ TEST_F(ResponsesRelayProcessTest, StartRunsOnlyAProgramTheBundleVerifierProves) 
   const auto refused = verifiedSupervisor(verifierListing(std::string(64, '0')));
   const StartResult failed = run(refused->start(recordExits()));
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().kind(), Failure::Case::codeSignatureInvalid) << failed.error().plainText();
+  EXPECT_EQ(failed.error().kind(), ServerFailure::Case::codeSignatureInvalid) << failed.error().plainText();
   EXPECT_EQ(run(refused->childProcessIdentifier()), std::nullopt);
 }
 
@@ -296,20 +296,20 @@ TEST_F(ResponsesRelayProcessTest, AStartFailsWhenTheRelayIsNotReadyAndLeavesNoCh
   const Case cases[] = {
       {"exits before readiness",
        std::vector<std::string>{"--no-readiness", "--exit-after-ms", "0", "--exit-status", "3"}, 10'000,
-       std::unexpected(Failure::responsesRelayExited(3))},
+       std::unexpected(ServerFailure::responsesRelayExited(3))},
       {"never ready", std::vector<std::string>{"--no-readiness"}, 300,
-       std::unexpected(Failure::responsesRelayReadinessTimedOut())},
+       std::unexpected(ServerFailure::responsesRelayReadinessTimedOut())},
       {"invalid readiness", std::vector<std::string>{"--invalid-readiness"}, 10'000,
-       std::unexpected(Failure::responsesRelayReadinessInvalid("readiness contract mismatch"))},
+       std::unexpected(ServerFailure::responsesRelayReadinessInvalid("readiness contract mismatch"))},
       {"no program", std::nullopt, 10'000,
-       std::unexpected(Failure::responsesRelayVersionProbeFailed(
+       std::unexpected(ServerFailure::responsesRelayVersionProbeFailed(
            "cannot start a child process: No such file or directory (errno 2)"))},
       {"another version", std::vector<std::string>{"--version-text", "corvane-talvo-responses-relay 1.4.4\n"}, 10'000,
-       std::unexpected(Failure::responsesRelayVersionMismatch())},
+       std::unexpected(ServerFailure::responsesRelayVersionMismatch())},
       {"a version line without its line feed", std::vector<std::string>{"--version-text", "corvane-talvo-responses-relay 1.4.5"},
-       10'000, std::unexpected(Failure::responsesRelayVersionMismatch())},
+       10'000, std::unexpected(ServerFailure::responsesRelayVersionMismatch())},
       {"a version probe that fails", std::vector<std::string>{"--version-exit", "2"}, 10'000,
-       std::unexpected(Failure::responsesRelayVersionProbeExited(2))},
+       std::unexpected(ServerFailure::responsesRelayVersionProbeExited(2))},
   };
   for (const auto& [name, switches, readinessMilliseconds, expected] : cases) {
     const auto executable = switches ? relayProgram(*switches) : directory_.path() / "missing";
@@ -356,7 +356,8 @@ TEST_F(ResponsesRelayProcessTest, ASecondStartWhileRunningFailsAndLeavesTheChild
   ASSERT_TRUE(first.has_value());
   const auto processIdentifier = run(relay->childProcessIdentifier());
 
-  EXPECT_EQ(run(relay->start(recordExits())), StartResult(std::unexpected(Failure::responsesRelayAlreadyRunning())));
+  EXPECT_EQ(run(relay->start(recordExits())),
+            StartResult(std::unexpected(ServerFailure::responsesRelayAlreadyRunning())));
   EXPECT_EQ(run(relay->childProcessIdentifier()), processIdentifier);
   EXPECT_EQ(askOverHTTP(*first), "HTTP/1.1 200 OK");
   EXPECT_TRUE(run(relay->terminateChild()));
@@ -391,7 +392,7 @@ TEST_F(ResponsesRelayProcessTest, CancellingAStartStopsTheChildAndFailsWithOpera
 
   cancellation.emit(boost::asio::cancellation_type::terminal);
   runUntil([&] { return started.wait_for(0s) == std::future_status::ready; });
-  EXPECT_EQ(started.get(), StartResult(std::unexpected(Failure::operationCancelled())));
+  EXPECT_EQ(started.get(), StartResult(std::unexpected(ServerFailure::operationCancelled())));
   EXPECT_EQ(run(relay->childProcessIdentifier()), std::nullopt);
   EXPECT_FALSE(processExists(*processIdentifier));
 }

@@ -16,15 +16,17 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Result = std::expected<std::string, VadedAppServerFailure>;
+using ReadinessResult = std::expected<std::string, VadedAppServerFailure>;
 
-Result invalid(const char* reason) { return std::unexpected(VadedAppServerFailure::responsesRelayReadinessInvalid(reason)); }
+ReadinessResult invalid(const char* reason) {
+  return std::unexpected(VadedAppServerFailure::responsesRelayReadinessInvalid(reason));
+}
 
 TEST(ResponsesRelayReadinessTest, AcceptsOnlyTheLoopbackContract) {
   struct Case {
     const char* name;
     std::string line;
-    Result expected;
+    ReadinessResult expected;
   };
   const auto record = [](const std::string& version, const std::string& listen, const std::string& url) {
     return R"({"protocolVersion":)" + version + R"(,"listenAddress":")" + listen + R"(","providerBaseURL":")" + url +
@@ -79,7 +81,7 @@ class ReadinessPipe {
   }
 
   // Writes each piece once the reader has taken everything before it.
-  Result read(const std::vector<std::string>& pieces, bool closeAfterwards) {
+  ReadinessResult read(const std::vector<std::string>& pieces, bool closeAfterwards) {
     auto future = foundation::testing::futureOfAwaitable(io_.get_executor(), readResponsesRelayReadiness(output_));
     for (const std::string& piece : pieces) {
       if (::write(writeEnd_, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
@@ -108,7 +110,7 @@ TEST(ResponsesRelayReadinessTest, FramesTheLineOnAPipe) {
     const char* name;
     std::vector<std::string> pieces;
     bool closeAfterwards;
-    Result expected;
+    ReadinessResult expected;
   };
   const Case cases[] = {
       {"whole", {line + "\n"}, false, "http://127.0.0.1:9/llm/v1"},

@@ -9,7 +9,7 @@
 namespace wayfern {
 namespace {
 
-using Case = ImageGenerationReferenceAuthorizationFailure::Case;
+using AuthorizationCase = ImageGenerationReferenceAuthorizationFailure::Case;
 
 TEST(ImageGenerationReferencedFileAuthorization, ReadsOnlyTheAdmittedFile) {
   foundation::testing::TemporaryDirectory directory;
@@ -25,19 +25,20 @@ TEST(ImageGenerationReferencedFileAuthorization, ReadsOnlyTheAdmittedFile) {
   const auto replacement = directory.path() / "replacement.png";
   foundation::testing::writeTestFile(replacement, "other png");
   std::filesystem::rename(replacement, image);
-  EXPECT_EQ(admitted->openAdmitted().error().kind(), Case::identityChanged);
+  EXPECT_EQ(admitted->openAdmitted().error().kind(), AuthorizationCase::identityChanged);
 
   std::filesystem::remove(image);
-  EXPECT_EQ(admitted->openAdmitted().error().kind(), Case::unavailable);
+  EXPECT_EQ(admitted->openAdmitted().error().kind(), AuthorizationCase::unavailable);
 }
 
 TEST(ImageGenerationReferencedFileAuthorization, AdmitsOnlyAbsolutePathsOfRegularFiles) {
   foundation::testing::TemporaryDirectory directory;
-  EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit("relative.png").error().kind(), Case::invalidPath);
+  EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit("relative.png").error().kind(),
+            AuthorizationCase::invalidPath);
   EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit(directory.path().string()).error().kind(),
-            Case::unavailable);
+            AuthorizationCase::unavailable);
   EXPECT_EQ(ImageGenerationReferencedFileAuthorization::admit((directory.path() / "missing").string()).error().kind(),
-            Case::unavailable);
+            AuthorizationCase::unavailable);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace wayfern {
 namespace {
 
 using Failure = VodiDUDConnectionFailure;
-using Case = VodiDUDConnectionFailure::Case;
+using ConnectionCase = VodiDUDConnectionFailure::Case;
 using Loaded = std::expected<VodiDUDCredential, VodiDUDConnectionFailure>;
 
 // The item as the sign-in program writes it, in the test's own Secret Service.
@@ -28,8 +28,8 @@ class VodiDUDCredentialStoreTest : public ::testing::Test {
 };
 
 TEST_F(VodiDUDCredentialStoreTest, ReadsTheTokensOfTheStoredRecord) {
-  EXPECT_EQ(credentials_.loadCredential(), Loaded(std::unexpected(Failure::of(Case::credentialUnavailable))));
-  const Loaded invalid = std::unexpected(Failure::of(Case::credentialInvalid));
+  EXPECT_EQ(credentials_.loadCredential(), Loaded(std::unexpected(Failure::of(ConnectionCase::credentialUnavailable))));
+  const Loaded invalid = std::unexpected(Failure::of(ConnectionCase::credentialInvalid));
   const std::pair<std::string, Loaded> cases[] = {
       {R"({"tokens":{"access_token":"at","account_id":"acc","id_token":{"x":1}},"OPENAI_API_KEY":null,"last_refresh":3})",
        VodiDUDCredential{"at", "acc"}},
@@ -53,14 +53,14 @@ TEST_F(VodiDUDCredentialStoreTest, TakesAValueOfAtMost65536Bytes) {
   store(exact);
   EXPECT_EQ(credentials_.loadCredential(), Loaded(VodiDUDCredential{"at", "acc"}));
   store(head + std::string(65'537 - head.size() - 2, 'p') + "\"}");
-  EXPECT_EQ(credentials_.loadCredential(), Loaded(std::unexpected(Failure::of(Case::credentialInvalid))));
+  EXPECT_EQ(credentials_.loadCredential(), Loaded(std::unexpected(Failure::of(ConnectionCase::credentialInvalid))));
 }
 
 TEST_F(VodiDUDCredentialStoreTest, DeletingAMissingItemIsNotAnError) {
   store(R"({"tokens":{"access_token":"at","account_id":"acc"}})");
   EXPECT_EQ(credentials_.deleteCredential(), platform::kKeychainSuccess);
   EXPECT_EQ(credentials_.deleteCredential(), platform::kKeychainItemNotFound);
-  EXPECT_EQ(credentials_.loadCredential(), Loaded(std::unexpected(Failure::of(Case::credentialUnavailable))));
+  EXPECT_EQ(credentials_.loadCredential(), Loaded(std::unexpected(Failure::of(ConnectionCase::credentialUnavailable))));
 }
 
 }  // namespace

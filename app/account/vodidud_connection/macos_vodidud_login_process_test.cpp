@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Failure = VodiDUDConnectionFailure;
-using Case = VodiDUDConnectionFailure::Case;
+using ConnectionCase = VodiDUDConnectionFailure::Case;
 using Outcome = MacOSVodiDUDLoginProcess::Outcome;
 using testing::LoginProgramPackage;
 
@@ -115,7 +115,7 @@ TEST_F(VodiDUDLoginProcessTest, JudgesTheRunByItsLinesAndItsExitStatus) {
     Outcome expected;
     std::size_t pagesOpened;
   };
-  const Outcome invalid = std::unexpected(Failure::of(Case::protocolInvalid));
+  const Outcome invalid = std::unexpected(Failure::of(ConnectionCase::protocolInvalid));
   const Case_ cases[] = {
       {"a login", "login", authorizing + kPage + "\"}\n" + connected, snapshotOf("connected", "acc-1"), 1},
       {"authorizing outside a login", "status", authorizing + kPage + "\"}\n" + connected, invalid, 0},
@@ -155,19 +155,21 @@ TEST_F(VodiDUDLoginProcessTest, ABrowserThatRefusesThePageFailsTheLogin) {
   package.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
   browserAccepts_ = false;
   const auto login = driver(package);
-  EXPECT_EQ(run(login->run("login")), Outcome(std::unexpected(Failure::of(Case::browserOpenFailed))));
+  EXPECT_EQ(run(login->run("login")), Outcome(std::unexpected(Failure::of(ConnectionCase::browserOpenFailed))));
   EXPECT_EQ(opened_, std::vector<std::string>{kPage});
 }
 
 TEST_F(VodiDUDLoginProcessTest, AProgramThatCannotBeRunOrTrustedIsNeverStarted) {
   {
     const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH, "ai.corvane.talvo.responses-relay");
-    EXPECT_EQ(run(driver(package)->run("status")), Outcome(std::unexpected(Failure::of(Case::signatureInvalid))));
+    EXPECT_EQ(run(driver(package)->run("status")),
+              Outcome(std::unexpected(Failure::of(ConnectionCase::signatureInvalid))));
   }
   {
     const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
     std::filesystem::remove(package.programPath());
-    EXPECT_EQ(run(driver(package)->run("status")), Outcome(std::unexpected(Failure::of(Case::helperUnavailable))));
+    EXPECT_EQ(run(driver(package)->run("status")),
+              Outcome(std::unexpected(Failure::of(ConnectionCase::helperUnavailable))));
   }
   {
     const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
@@ -175,7 +177,7 @@ TEST_F(VodiDUDLoginProcessTest, AProgramThatCannotBeRunOrTrustedIsNeverStarted) 
     configuration.package.reset();
     const auto login = MacOSVodiDUDLoginProcess::create(io_.get_executor(), clock_, configuration,
                                                         [](std::string) -> boost::asio::awaitable<bool> { co_return true; });
-    EXPECT_EQ(run(login->run("status")), Outcome(std::unexpected(Failure::of(Case::helperUnavailable))));
+    EXPECT_EQ(run(login->run("status")), Outcome(std::unexpected(Failure::of(ConnectionCase::helperUnavailable))));
   }
 }
 
@@ -194,7 +196,7 @@ TEST_F(VodiDUDLoginProcessTest, ARunPastItsDeadlineTimesOutAndItsProgramIsEnded)
     runFor(100ms);
     EXPECT_EQ(outcome.wait_for(0s), std::future_status::timeout) << command;
     clock_.advance(1s, [this] { runFor(1ms); });
-    EXPECT_EQ(wait(outcome), Outcome(std::unexpected(Failure::of(Case::timedOut)))) << command;
+    EXPECT_EQ(wait(outcome), Outcome(std::unexpected(Failure::of(ConnectionCase::timedOut)))) << command;
   }
 }
 
@@ -211,14 +213,14 @@ TEST_F(VodiDUDLoginProcessTest, ATerminationCancelsTheRunAndASecondRunMeanwhileI
     const auto limit = std::chrono::steady_clock::now() + kRealTimeLimit;
     while (opened_.empty() && std::chrono::steady_clock::now() < limit) runFor(10ms);
     opened_.clear();
-    EXPECT_EQ(run(login->run("status")), Outcome(std::unexpected(Failure::of(Case::busy)))) << name;
+    EXPECT_EQ(run(login->run("status")), Outcome(std::unexpected(Failure::of(ConnectionCase::busy)))) << name;
 
     auto terminated = spawn(login->terminateProcess());
     runFor(300ms);
     // A program that ignores SIGTERM gets SIGKILL once 100 polls of 20 ms have passed.
     clock_.advance(2s, [this] { runFor(1ms); });
     EXPECT_TRUE(wait(terminated)) << name;
-    EXPECT_EQ(wait(outcome), Outcome(std::unexpected(Failure::of(Case::cancelled)))) << name;
+    EXPECT_EQ(wait(outcome), Outcome(std::unexpected(Failure::of(ConnectionCase::cancelled)))) << name;
     EXPECT_TRUE(run(login->terminateProcess())) << name << ": none was left";
   }
 }

@@ -8,7 +8,7 @@ namespace wayfern {
 namespace {
 
 using Failure = VodiDUDConnectionFailure;
-using Case = VodiDUDConnectionFailure::Case;
+using ConnectionCase = VodiDUDConnectionFailure::Case;
 
 TEST(VodiDUDConnectionFailureTest, CanonicalCodes) {
   const std::pair<Failure, const char*> cases[] = {
@@ -23,13 +23,13 @@ TEST(VodiDUDConnectionFailureTest, CanonicalCodes) {
       {Failure::keychain(-25308), "keychainUnavailable"},
       {Failure::relay("credentialSynchronizationFailed"), "relaySynchronizationFailed"},
       {Failure::settings("unavailable"), "settingsUnavailable"},
-      {Failure::of(Case::timedOut), "outcomeUnknown"},
-      {Failure::of(Case::pipeFailed), "outcomeUnknown"},
-      {Failure::of(Case::protocolInvalid), "outcomeUnknown"},
-      {Failure::of(Case::terminationUnknown), "outcomeUnknown"},
-      {Failure::of(Case::credentialInvalid), "credentialUnavailable"},
-      {Failure::of(Case::runtimeUnavailable), "runtimeUnavailable"},
-      {Failure::of(Case::browserOpenFailed), "browserOpenFailed"},
+      {Failure::of(ConnectionCase::timedOut), "outcomeUnknown"},
+      {Failure::of(ConnectionCase::pipeFailed), "outcomeUnknown"},
+      {Failure::of(ConnectionCase::protocolInvalid), "outcomeUnknown"},
+      {Failure::of(ConnectionCase::terminationUnknown), "outcomeUnknown"},
+      {Failure::of(ConnectionCase::credentialInvalid), "credentialUnavailable"},
+      {Failure::of(ConnectionCase::runtimeUnavailable), "runtimeUnavailable"},
+      {Failure::of(ConnectionCase::browserOpenFailed), "browserOpenFailed"},
   };
   for (const auto& [failure, code] : cases) EXPECT_EQ(failure.canonicalCode(), code) << failure.describe();
   EXPECT_EQ(Failure::keychain(-25293).describe(), "keychain(-25293)");

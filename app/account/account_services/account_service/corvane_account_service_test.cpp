@@ -40,9 +40,9 @@ using stand_ins::AccountServiceStandIn;
 using State = CorvaneAccountState;
 using StateCase = CorvaneAccountState::Case;
 using AccountCase = CorvaneAuthenticatedAccount::Case;
-using Failure = CorvaneAccountServiceFailure;
+using ServiceFailure = CorvaneAccountServiceFailure;
 
-const std::string kCallbackToken = "callback-token-0123456789";
+const std::string kSignInToken = "callback-token-0123456789";
 
 // The sign-in page as the browser shows it: it posts the token to the callback server, or never answers.
 class SignInPage final : public DesktopURLOpening {
@@ -59,7 +59,8 @@ class SignInPage final : public DesktopURLOpening {
       const std::string headers = "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " +
                                   AccountServiceStandIn::webBaseURL() + "\r\nContent-Type: application/json\r\n";
       testing::exchangeWithCallbackServer(
-          port, testing::callbackRequest("POST", headers, R"({"token":")" + kCallbackToken + R"(","nonce":")" + nonce + R"("})"));
+          port, testing::callbackRequest("POST", headers,
+                                         R"({"token":")" + kSignInToken + R"(","nonce":")" + nonce + R"("})"));
     });
     co_return true;
   }
@@ -224,10 +225,10 @@ TEST_F(CorvaneAccountServiceTest, OneOperationAtATimeAndAPendingBrowserStepCanBe
   runUntil([&] { return states_.size() == 2; });
   const auto attempt = *states_.back().signInAttemptID();
 
-  EXPECT_EQ(await(service_->refresh()).error(), Failure::operationInProgress(CorvaneAccountOperation::signingIn));
-  EXPECT_EQ(await(service_->signOut()).error(), Failure::operationInProgress(CorvaneAccountOperation::signingIn));
-  EXPECT_EQ(await(service_->signIn(CorvaneNativeLoginLocale::english)).error(),
-            Failure::operationInProgress(CorvaneAccountOperation::signingIn));
+  const auto busy = ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn);
+  EXPECT_EQ(await(service_->refresh()).error(), busy);
+  EXPECT_EQ(await(service_->signOut()).error(), busy);
+  EXPECT_EQ(await(service_->signIn(CorvaneNativeLoginLocale::english)).error(), busy);
   EXPECT_EQ(states_.size(), 2u) << "a refused operation publishes nothing";
 
   const CorvaneSignInAttemptID other{foundation::Uuid::random()};
@@ -238,11 +239,12 @@ TEST_F(CorvaneAccountServiceTest, OneOperationAtATimeAndAPendingBrowserStepCanBe
   EXPECT_EQ(states_.back(), State(State::SignedOut{}));
 
   const auto cancelled = await(std::move(signingIn));
-  EXPECT_EQ(cancelled.error(), Failure::authentication(CorvaneAuthenticationFailure::callbackCancelled()));
+  EXPECT_EQ(cancelled.error(), ServiceFailure::authentication(CorvaneAuthenticationFailure::callbackCancelled()));
   EXPECT_EQ(states_.back(), State(State::SignedOut{})) << "the cancelled sign-in publishes nothing more";
   EXPECT_EQ(await(service_->cancelSignIn(attempt)),
             (CorvaneSignInCancellationResult{CorvaneSignInCancellationResult::Stale{attempt, std::nullopt}}));
-  EXPECT_TRUE(await(service_->refresh()).error() != Failure::operationInProgress(CorvaneAccountOperation::signingIn))
+  EXPECT_TRUE(await(service_->refresh()).error() !=
+              ServiceFailure::operationInProgress(CorvaneAccountOperation::signingIn))
       << "the slot is free again";
 }
 
@@ -250,7 +252,7 @@ TEST_F(CorvaneAccountServiceTest, RefreshWithoutACredentialSignsOutWithoutAReaso
   makeService();
   states_.clear();
   EXPECT_EQ(await(service_->refresh()).error(),
-            Failure::accessToken(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable())));
+            ServiceFailure::accessToken(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable())));
   EXPECT_EQ(states_, (std::vector<State>{State::Refreshing{std::nullopt}, State::SignedOut{}}));
   EXPECT_TRUE(accountService_.requestsFor(AccountServiceStandIn::kUserInfoPath).empty());
 }
@@ -307,7 +309,7 @@ TEST_F(CorvaneAccountServiceTest, RefreshFailuresKeepTheAccountUnlessTheCredenti
     accountService_.script(c.path, c.answer);
     const auto refreshed = await(service_->refresh());
     ASSERT_FALSE(refreshed) << c.name;
-    EXPECT_EQ(refreshed.error().kind(), Failure::Case::client) << c.name;
+    EXPECT_EQ(refreshed.error().kind(), ServiceFailure::Case::client) << c.name;
     EXPECT_EQ(shapeOf(states_.back()), c.finalState) << c.name;
     EXPECT_EQ(credentialStore().loadCredential().has_value(), c.credentialKept) << c.name;
     if (!c.credentialKept) {
@@ -343,7 +345,7 @@ TEST_F(CorvaneAccountServiceTest, ACredentialClearedDuringARefreshEndsItAtTheNex
   runUntil([&] { return std::ranges::count(states_, State(State::Refreshing{std::nullopt})) == 1; });
 
   EXPECT_EQ(await(std::move(refreshing)).error(),
-            Failure::accessToken(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable())));
+            ServiceFailure::accessToken(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable())));
   EXPECT_EQ(states_.back(), State(State::SignedOut{CorvaneCredentialInvalidationReason::loggedOut}));
   EXPECT_EQ(await(service_->currentAccessToken()).value(), std::nullopt);
   await(service_->stopAccessTokenUpdates());
@@ -372,7 +374,7 @@ TEST_F(CorvaneAccountServiceTest, SignOutDropsTheAccountAndReportsTheRemoteOutco
 
 TEST_F(CorvaneAccountServiceTest, AnActiveAccountIsRequiredAndASignOutUnderWayEndsIt) {
   makeService();
-  const auto noAccount = Failure::credential(CorvaneCredentialFailure::unavailable());
+  const auto noAccount = ServiceFailure::credential(CorvaneCredentialFailure::unavailable());
   EXPECT_EQ(await(service_->requireActiveAccount()).error(), noAccount);
   signIn();
   EXPECT_TRUE(await(service_->requireActiveAccount()));
@@ -391,7 +393,7 @@ TEST_F(CorvaneAccountServiceTest, AnActiveAccountIsRequiredAndASignOutUnderWayEn
   runUntil([&] { return accountService_.waitUntilHeld(0ms); });
   EXPECT_EQ(states_.back().kind(), StateCase::signingOut);
   EXPECT_EQ(await(service_->requireActiveAccount()).error(),
-            Failure::operationInProgress(CorvaneAccountOperation::signingOut));
+            ServiceFailure::operationInProgress(CorvaneAccountOperation::signingOut));
   accountService_.releaseHeld();
   ASSERT_TRUE(await(std::move(signingOut)));
   EXPECT_EQ(await(service_->requireActiveAccount()).error(), noAccount);

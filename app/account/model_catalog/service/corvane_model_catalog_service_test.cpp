@@ -12,9 +12,9 @@
 namespace wayfern {
 namespace {
 
-using State = CorvaneModelCatalogState;
+using CatalogState = CorvaneModelCatalogState;
 using Ownership = CorvaneModelServiceCredentialOwnership;
-using CompositionFailure = CorvaneModelCatalogCompositionFailure;
+using CatalogCompositionFailure = CorvaneModelCatalogCompositionFailure;
 
 class CorvaneModelCatalogServiceTest : public ::testing::Test {
  protected:
@@ -47,13 +47,13 @@ TEST_F(CorvaneModelCatalogServiceTest, BootstrapNeedsAnEnvironmentFirstThenAReso
   struct Case {
     const char* name;
     CorvaneModelCatalogBootstrap bootstrap;
-    std::optional<CompositionFailure> failure;
+    std::optional<CatalogCompositionFailure> failure;
   };
   const Case cases[] = {
       {"no environment and no resources", CorvaneModelCatalogBootstrap::from(std::nullopt, std::nullopt, std::nullopt, std::nullopt),
-       CompositionFailure::environmentUnavailable},
+       CatalogCompositionFailure::environmentUnavailable},
       {"no resources", CorvaneModelCatalogBootstrap::from(production, std::nullopt, std::nullopt, std::nullopt),
-       CompositionFailure::resourceRootUnavailable},
+       CatalogCompositionFailure::resourceRootUnavailable},
       {"both", CorvaneModelCatalogBootstrap::from(production, std::nullopt, std::nullopt, resources), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(c.bootstrap.make(io_.get_executor()).failure(), c.failure) << c.name;
@@ -85,11 +85,11 @@ TEST_F(CorvaneModelCatalogServiceTest, LoadsThePackagedCatalogOnceAndObserversSe
   ASSERT_TRUE(service);
   EXPECT_EQ(service->modelServiceCredentialOwnership(), Ownership::account);
   auto before = run(service->stateUpdates());
-  EXPECT_EQ(*run(before->next()), State{State::Idle{}});
+  EXPECT_EQ(*run(before->next()), CatalogState{CatalogState::Idle{}});
 
   ASSERT_TRUE(run(service->load()));
   const auto ready = run(before->next());
-  const auto* catalog = std::get_if<State::Ready>(&ready->value);
+  const auto* catalog = std::get_if<CatalogState::Ready>(&ready->value);
   ASSERT_NE(catalog, nullptr);
   EXPECT_TRUE(catalog->catalog.revision.starts_with("corvane-"));
 
@@ -124,7 +124,8 @@ TEST_F(CorvaneModelCatalogServiceTest, EveryFailedLoadIsPublishedAndLeavesNoCata
     const auto failure = CorvaneModelCatalogServiceFailure::bundledCatalog(c.failure);
     for (int attempt = 0; attempt < 2; ++attempt) {
       EXPECT_EQ(run(service->load()).error(), failure) << c.name;
-      EXPECT_EQ(*run(observer->next()), State{State::LoadFailed{failure}}) << c.name << " attempt " << attempt;
+      EXPECT_EQ(*run(observer->next()), CatalogState{CatalogState::LoadFailed{failure}})
+          << c.name << " attempt " << attempt;
     }
   }
 
