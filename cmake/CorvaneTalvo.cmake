@@ -95,6 +95,21 @@ function(ct_discover_tests program prefix serial)
   gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${prefix}." ${properties})
 endfunction()
 
+# ct_test_lock(<program> <test name regex> <lock>): the program's tests whose names match run one at a
+# time with every other test holding <lock> (a fixed port, for one). The names are known only once the
+# program lists its tests, so the lock is set by a script ctest runs after that listing; call it in the
+# directory that declared the program.
+function(ct_test_lock program pattern lock)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_${lock}_lock.cmake")
+  file(WRITE "${script}" "foreach(test IN LISTS ${program}_TESTS)
+  if(test MATCHES [=[${pattern}]=])
+    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${lock})
+  endif()
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # ct_tests(<library> <test sources...> [DEPS <extra targets...>] [OWN_PCH] [SERIAL]): the tests of a library.
 # Inside an area with a test program (ct_test_program) they join it; otherwise, and always when SERIAL
 # (tests that scan every process of the user, for one) or OWN_PCH, they form program <library>_tests.
