@@ -36,7 +36,7 @@ std::string misbehaviourOnTrigger(const std::string& actions) {
          actions + R"(, {"op": "notify", "method": "test/after"}]}]})";
 }
 
-const VadedClientEvent before = VadedClientEvent::notification("test/before", std::nullopt);
+const VadedClientEvent kNotificationBeforeMisbehaviour = VadedClientEvent::notification("test/before", std::nullopt);
 
 // The limits of a line that was too long, when that ended the connection.
 std::optional<VadedProtocolFailure::LineByteLimit> lineLimitFailure(const RequestResult& result) {
@@ -92,7 +92,7 @@ TEST(AppServerClientConnectionEnd, AnyMisbehaviourEndsTheConnectionForEveryWaite
     StandInHarness harness(misbehaviourOnTrigger(c.actions));
     auto trigger = harness.start(harness.client().request("trigger", VadedJSONValue()));
     harness.run([&]() -> boost::asio::awaitable<void> {
-      EXPECT_EQ(co_await harness.nextEvent(), before);
+      EXPECT_EQ(co_await harness.nextEvent(), kNotificationBeforeMisbehaviour);
       // Nothing after the bad line is delivered, and the end is reported from then on.
       EXPECT_EQ(co_await harness.nextEvent(), NextResult(std::unexpected(c.failure)));
       EXPECT_EQ(co_await harness.nextEvent(), NextResult(std::unexpected(c.failure)));
@@ -127,7 +127,7 @@ TEST(AppServerClientConnectionEnd, ALineOverTheLimitFailsBeforeItsLineFeedArrive
     SCOPED_TRACE(c.name);
     StandInHarness harness(misbehaviourOnTrigger(c.actions), ClientLimits{.maximumLineByteCount = c.limit});
     auto trigger = harness.start(harness.client().request("trigger", VadedJSONValue()));
-    EXPECT_EQ(harness.run(harness.nextEvent()), before);
+    EXPECT_EQ(harness.run(harness.nextEvent()), kNotificationBeforeMisbehaviour);
     const RequestResult ended = harness.finish(trigger);
     const auto failure = lineLimitFailure(ended);
     ASSERT_TRUE(failure) << (ended ? "answered" : ended.error().plainText());

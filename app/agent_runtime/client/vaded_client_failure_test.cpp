@@ -8,57 +8,57 @@
 namespace wayfern {
 namespace {
 
-using Failure = VadedClientFailure;
+using ClientFailure = VadedClientFailure;
 using Reason = VadedClientDisconnectReason;
 
 struct TextCase {
-  Failure failure;
+  ClientFailure failure;
   std::string qualified;
 };
 
 TEST(VadedClientFailure, QualifiedTextForms) {
   const TextCase cases[] = {
-      {Failure::relayControlFailed("rotationAbortUnknown", false),
+      {ClientFailure::relayControlFailed("rotationAbortUnknown", false),
        R"(Wayfern.VadedClientFailure.relayControlFailed(code: "rotationAbortUnknown", accountRequestMayHaveExecuted: false))"},
-      {Failure::relayControlFailed("say \"no\"", true),
+      {ClientFailure::relayControlFailed("say \"no\"", true),
        R"(Wayfern.VadedClientFailure.relayControlFailed(code: "say \"no\"", accountRequestMayHaveExecuted: true))"},
-      {Failure::pendingRequestCapacityExceeded(4096),
+      {ClientFailure::pendingRequestCapacityExceeded(4096),
        "Wayfern.VadedClientFailure.pendingRequestCapacityExceeded(limit: 4096)"},
-      {Failure::requestCancelled(VadedRequestID::integer(7), true),
+      {ClientFailure::requestCancelled(VadedRequestID::integer(7), true),
        "Wayfern.VadedClientFailure.requestCancelled(id: Wayfern.VadedRequestID.integer(7), requestMayHaveExecuted: true)"},
-      {Failure::requestCancelled(VadedRequestID::string("abc"), false),
+      {ClientFailure::requestCancelled(VadedRequestID::string("abc"), false),
        R"(Wayfern.VadedClientFailure.requestCancelled(id: Wayfern.VadedRequestID.string("abc"), requestMayHaveExecuted: false))"},
-      {Failure::standardInputWriteFailed(32), "Wayfern.VadedClientFailure.standardInputWriteFailed(code: 32)"},
-      {Failure::serverError(VadedRequestID::integer(3), -32600, "bad request", std::nullopt),
+      {ClientFailure::standardInputWriteFailed(32), "Wayfern.VadedClientFailure.standardInputWriteFailed(code: 32)"},
+      {ClientFailure::serverError(VadedRequestID::integer(3), -32600, "bad request", std::nullopt),
        R"(Wayfern.VadedClientFailure.serverError(id: Wayfern.VadedRequestID.integer(3), code: -32600, message: "bad request", data: nil))"},
-      {Failure::serverError(VadedRequestID::integer(3), 1, "", VadedJSONValue(VadedJSONObject{{"path", "a/b"}})),
+      {ClientFailure::serverError(VadedRequestID::integer(3), 1, "", VadedJSONValue(VadedJSONObject{{"path", "a/b"}})),
        R"(Wayfern.VadedClientFailure.serverError(id: Wayfern.VadedRequestID.integer(3), code: 1, message: "", data: {"path":"a/b"}))"},
-      {Failure::serverError(VadedRequestID::integer(3), 1, "m", VadedJSONValue(nullptr)),
+      {ClientFailure::serverError(VadedRequestID::integer(3), 1, "m", VadedJSONValue(nullptr)),
        R"(Wayfern.VadedClientFailure.serverError(id: Wayfern.VadedRequestID.integer(3), code: 1, message: "m", data: null))"},
-      {Failure::responseDecodingFailed("thread/start", VadedProtocolFailure::resultDecodingFailed()),
+      {ClientFailure::responseDecodingFailed("thread/start", VadedProtocolFailure::resultDecodingFailed()),
        R"(Wayfern.VadedClientFailure.responseDecodingFailed(method: "thread/start", failure: Wayfern.VadedProtocolFailure.resultDecodingFailed))"},
-      {Failure::disconnected(Reason::processExited(9)),
+      {ClientFailure::disconnected(Reason::processExited(9)),
        "Wayfern.VadedClientFailure.disconnected(Wayfern.VadedClientDisconnectReason.processExited(status: 9))"},
-      {Failure::disconnected(Reason::standardInputWriteFailed(32)),
+      {ClientFailure::disconnected(Reason::standardInputWriteFailed(32)),
        "Wayfern.VadedClientFailure.disconnected(Wayfern.VadedClientDisconnectReason.standardInputWriteFailed(code: 32))"},
-      {Failure::disconnected(Reason::standardOutputReadFailed(5)),
+      {ClientFailure::disconnected(Reason::standardOutputReadFailed(5)),
        "Wayfern.VadedClientFailure.disconnected(Wayfern.VadedClientDisconnectReason.standardOutputReadFailed(code: 5))"},
-      {Failure::disconnected(Reason::protocolFailure(VadedProtocolFailure::emptyLine())),
+      {ClientFailure::disconnected(Reason::protocolFailure(VadedProtocolFailure::emptyLine())),
        "Wayfern.VadedClientFailure.disconnected(Wayfern.VadedClientDisconnectReason.protocolFailure("
        "Wayfern.VadedProtocolFailure.emptyLine))"},
-      {Failure::disconnected(Reason::standardOutputClosed()),
+      {ClientFailure::disconnected(Reason::standardOutputClosed()),
        "Wayfern.VadedClientFailure.disconnected(Wayfern.VadedClientDisconnectReason.standardOutputClosed)"},
-      {Failure::disconnected(Reason::shutdown()),
+      {ClientFailure::disconnected(Reason::shutdown()),
        "Wayfern.VadedClientFailure.disconnected(Wayfern.VadedClientDisconnectReason.shutdown)"},
-      {Failure::protocolFailure(VadedProtocolFailure::lineByteLimitExceeded(65536, 65537)),
+      {ClientFailure::protocolFailure(VadedProtocolFailure::lineByteLimitExceeded(65536, 65537)),
        "Wayfern.VadedClientFailure.protocolFailure("
        "Wayfern.VadedProtocolFailure.lineByteLimitExceeded(limit: 65536, actual: 65537))"},
-      {Failure::protocolFailure(VadedProtocolFailure::unexpectedResponseID(VadedRequestID::string("x"))),
+      {ClientFailure::protocolFailure(VadedProtocolFailure::unexpectedResponseID(VadedRequestID::string("x"))),
        R"(Wayfern.VadedClientFailure.protocolFailure(Wayfern.VadedProtocolFailure.unexpectedResponseID(Wayfern.VadedRequestID.string("x"))))"},
-      {Failure::notConnected(), "Wayfern.VadedClientFailure.notConnected"},
-      {Failure::requestIdentifierExhausted(), "Wayfern.VadedClientFailure.requestIdentifierExhausted"},
-      {Failure::eventConsumerAlreadyWaiting(), "Wayfern.VadedClientFailure.eventConsumerAlreadyWaiting"},
-      {Failure::eventReceiveCancelled(), "Wayfern.VadedClientFailure.eventReceiveCancelled"},
+      {ClientFailure::notConnected(), "Wayfern.VadedClientFailure.notConnected"},
+      {ClientFailure::requestIdentifierExhausted(), "Wayfern.VadedClientFailure.requestIdentifierExhausted"},
+      {ClientFailure::eventConsumerAlreadyWaiting(), "Wayfern.VadedClientFailure.eventConsumerAlreadyWaiting"},
+      {ClientFailure::eventReceiveCancelled(), "Wayfern.VadedClientFailure.eventReceiveCancelled"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.failure.qualifiedText(), c.qualified);
@@ -85,48 +85,48 @@ TEST(VadedClientDisconnectReason, PlainTextForms) {
 }
 
 TEST(VadedClientFailure, EqualityIsStructural) {
-  EXPECT_NE(Failure::requestCancelled(VadedRequestID::integer(4), false),
-            Failure::requestCancelled(VadedRequestID::integer(4), true));
-  EXPECT_NE(Failure::requestCancelled(VadedRequestID::integer(1), false),
-            Failure::requestCancelled(VadedRequestID::string("1"), false));
-  EXPECT_EQ(Failure::disconnected(Reason::shutdown()), Failure::disconnected(Reason::shutdown()));
-  EXPECT_NE(Failure::disconnected(Reason::shutdown()), Failure::disconnected(Reason::standardOutputClosed()));
-  EXPECT_NE(Failure::disconnected(Reason::processExited(9)), Failure::disconnected(Reason::processExited(15)));
+  EXPECT_NE(ClientFailure::requestCancelled(VadedRequestID::integer(4), false),
+            ClientFailure::requestCancelled(VadedRequestID::integer(4), true));
+  EXPECT_NE(ClientFailure::requestCancelled(VadedRequestID::integer(1), false),
+            ClientFailure::requestCancelled(VadedRequestID::string("1"), false));
+  EXPECT_EQ(ClientFailure::disconnected(Reason::shutdown()), ClientFailure::disconnected(Reason::shutdown()));
+  EXPECT_NE(ClientFailure::disconnected(Reason::shutdown()), ClientFailure::disconnected(Reason::standardOutputClosed()));
+  EXPECT_NE(ClientFailure::disconnected(Reason::processExited(9)), ClientFailure::disconnected(Reason::processExited(15)));
   // Same payload shape, different case.
-  EXPECT_NE(Failure::disconnected(Reason::standardInputWriteFailed(5)),
-            Failure::disconnected(Reason::standardOutputReadFailed(5)));
-  EXPECT_NE(Failure::protocolFailure(VadedProtocolFailure::emptyLine()),
-            Failure::disconnected(Reason::protocolFailure(VadedProtocolFailure::emptyLine())));
-  EXPECT_NE(Failure::serverError(VadedRequestID::integer(2), 1, "m", std::nullopt),
-            Failure::serverError(VadedRequestID::integer(2), 1, "m", VadedJSONValue(nullptr)));
-  EXPECT_NE(Failure::serverError(VadedRequestID::integer(2), 1, "m", VadedJSONValue(1)),
-            Failure::serverError(VadedRequestID::integer(2), 1, "m", VadedJSONValue(1.0)));
-  EXPECT_EQ(Failure::relayControlFailed("c", true), Failure::relayControlFailed("c", true));
-  EXPECT_NE(Failure::relayControlFailed("c", true), Failure::relayControlFailed("c", false));
+  EXPECT_NE(ClientFailure::disconnected(Reason::standardInputWriteFailed(5)),
+            ClientFailure::disconnected(Reason::standardOutputReadFailed(5)));
+  EXPECT_NE(ClientFailure::protocolFailure(VadedProtocolFailure::emptyLine()),
+            ClientFailure::disconnected(Reason::protocolFailure(VadedProtocolFailure::emptyLine())));
+  EXPECT_NE(ClientFailure::serverError(VadedRequestID::integer(2), 1, "m", std::nullopt),
+            ClientFailure::serverError(VadedRequestID::integer(2), 1, "m", VadedJSONValue(nullptr)));
+  EXPECT_NE(ClientFailure::serverError(VadedRequestID::integer(2), 1, "m", VadedJSONValue(1)),
+            ClientFailure::serverError(VadedRequestID::integer(2), 1, "m", VadedJSONValue(1.0)));
+  EXPECT_EQ(ClientFailure::relayControlFailed("c", true), ClientFailure::relayControlFailed("c", true));
+  EXPECT_NE(ClientFailure::relayControlFailed("c", true), ClientFailure::relayControlFailed("c", false));
 }
 
 TEST(VadedClientFailure, RequestExecutionFollowsTheTable) {
   using Execution = VadedRequestExecution;
-  const std::vector<std::pair<Failure, Execution>> cases = {
-      {Failure::relayControlFailed("x", true), Execution::mayHaveExecuted},
-      {Failure::relayControlFailed("rotationAbortUnknown", false), Execution::notExecuted},
-      {Failure::pendingRequestCapacityExceeded(4096), Execution::notExecuted},
-      {Failure::requestCancelled(VadedRequestID::integer(9), true), Execution::mayHaveExecuted},
-      {Failure::requestCancelled(VadedRequestID::integer(9), false), Execution::notExecuted},
-      {Failure::standardInputWriteFailed(5), Execution::mayHaveExecuted},
-      {Failure::serverError(VadedRequestID::integer(9), -1, "m", std::nullopt), Execution::answered},
-      {Failure::responseDecodingFailed("m", VadedProtocolFailure::resultDecodingFailed()), Execution::mayHaveExecuted},
-      {Failure::disconnected(Reason::standardInputWriteFailed(32)), Execution::mayHaveExecuted},
-      {Failure::disconnected(Reason::standardOutputReadFailed(5)), Execution::mayHaveExecuted},
-      {Failure::disconnected(Reason::protocolFailure(VadedProtocolFailure::emptyLine())), Execution::mayHaveExecuted},
-      {Failure::disconnected(Reason::processExited(9)), Execution::mayHaveExecuted},
-      {Failure::disconnected(Reason::standardOutputClosed()), Execution::mayHaveExecuted},
-      {Failure::disconnected(Reason::shutdown()), Execution::mayHaveExecuted},
-      {Failure::protocolFailure(VadedProtocolFailure::invalidMethod()), Execution::notExecuted},
-      {Failure::notConnected(), Execution::notExecuted},
-      {Failure::requestIdentifierExhausted(), Execution::notExecuted},
-      {Failure::eventConsumerAlreadyWaiting(), Execution::notExecuted},
-      {Failure::eventReceiveCancelled(), Execution::notExecuted},
+  const std::vector<std::pair<ClientFailure, Execution>> cases = {
+      {ClientFailure::relayControlFailed("x", true), Execution::mayHaveExecuted},
+      {ClientFailure::relayControlFailed("rotationAbortUnknown", false), Execution::notExecuted},
+      {ClientFailure::pendingRequestCapacityExceeded(4096), Execution::notExecuted},
+      {ClientFailure::requestCancelled(VadedRequestID::integer(9), true), Execution::mayHaveExecuted},
+      {ClientFailure::requestCancelled(VadedRequestID::integer(9), false), Execution::notExecuted},
+      {ClientFailure::standardInputWriteFailed(5), Execution::mayHaveExecuted},
+      {ClientFailure::serverError(VadedRequestID::integer(9), -1, "m", std::nullopt), Execution::answered},
+      {ClientFailure::responseDecodingFailed("m", VadedProtocolFailure::resultDecodingFailed()), Execution::mayHaveExecuted},
+      {ClientFailure::disconnected(Reason::standardInputWriteFailed(32)), Execution::mayHaveExecuted},
+      {ClientFailure::disconnected(Reason::standardOutputReadFailed(5)), Execution::mayHaveExecuted},
+      {ClientFailure::disconnected(Reason::protocolFailure(VadedProtocolFailure::emptyLine())), Execution::mayHaveExecuted},
+      {ClientFailure::disconnected(Reason::processExited(9)), Execution::mayHaveExecuted},
+      {ClientFailure::disconnected(Reason::standardOutputClosed()), Execution::mayHaveExecuted},
+      {ClientFailure::disconnected(Reason::shutdown()), Execution::mayHaveExecuted},
+      {ClientFailure::protocolFailure(VadedProtocolFailure::invalidMethod()), Execution::notExecuted},
+      {ClientFailure::notConnected(), Execution::notExecuted},
+      {ClientFailure::requestIdentifierExhausted(), Execution::notExecuted},
+      {ClientFailure::eventConsumerAlreadyWaiting(), Execution::notExecuted},
+      {ClientFailure::eventReceiveCancelled(), Execution::notExecuted},
   };
   for (const auto& [failure, execution] : cases) {
     EXPECT_EQ(classifyRequestExecution(failure), execution) << failure.plainText();
@@ -134,14 +134,14 @@ TEST(VadedClientFailure, RequestExecutionFollowsTheTable) {
 }
 
 TEST(VadedClientFailure, OnlyCancellationAndShutdownEndTheEventStreamQuietly) {
-  EXPECT_TRUE(isQuietEventStreamEnd(Failure::eventReceiveCancelled()));
-  EXPECT_TRUE(isQuietEventStreamEnd(Failure::disconnected(Reason::shutdown())));
-  const Failure reported[] = {
-      Failure::disconnected(Reason::standardOutputClosed()),
-      Failure::disconnected(Reason::processExited(0)),
-      Failure::eventConsumerAlreadyWaiting(),
-      Failure::notConnected(),
-      Failure::protocolFailure(VadedProtocolFailure::emptyLine()),
+  EXPECT_TRUE(isQuietEventStreamEnd(ClientFailure::eventReceiveCancelled()));
+  EXPECT_TRUE(isQuietEventStreamEnd(ClientFailure::disconnected(Reason::shutdown())));
+  const ClientFailure reported[] = {
+      ClientFailure::disconnected(Reason::standardOutputClosed()),
+      ClientFailure::disconnected(Reason::processExited(0)),
+      ClientFailure::eventConsumerAlreadyWaiting(),
+      ClientFailure::notConnected(),
+      ClientFailure::protocolFailure(VadedProtocolFailure::emptyLine()),
   };
   for (const auto& failure : reported) EXPECT_FALSE(isQuietEventStreamEnd(failure)) << failure.plainText();
 }

@@ -91,7 +91,7 @@ TEST(ThreadAndTurnIDs, AreWrittenAsPlainStrings) {
   EXPECT_EQ(*foundation::writeJson(toJSON(*AgentTurnID::initValidatingAppServerValue("turn-1"))), R"("turn-1")");
 }
 
-struct DecodeCase {
+struct ThreadIdDecodeCase {
   std::string_view json;
   std::optional<std::string> value;  // the decoded text, or nothing when decoding fails
   Kind kind = Kind::dataCorrupted;
@@ -99,7 +99,7 @@ struct DecodeCase {
 };
 
 template <class Identifier>
-void checkDecoding(std::span<const DecodeCase> cases) {
+void checkDecoding(std::span<const ThreadIdDecodeCase> cases) {
   for (const auto& [json, value, kind, description] : cases) {
     SCOPED_TRACE(json);
     const auto decoded = foundation::decodeJSON<Identifier>(*foundation::readJson(json));
@@ -117,7 +117,7 @@ void checkDecoding(std::span<const DecodeCase> cases) {
 }
 
 TEST(ThreadID, DecodesNonEmptyStrings) {
-  const DecodeCase cases[] = {
+  const ThreadIdDecodeCase cases[] = {
       {R"(" ")", " "},
       {R"("thread-1")", "thread-1"},
       {R"("a\nb")", "a\nb"},
@@ -129,7 +129,7 @@ TEST(ThreadID, DecodesNonEmptyStrings) {
 
 TEST(AgentTurnID, DecodesOnlyValidTurnIdentifiers) {
   const std::string tooLong = "\"" + std::string(257, 'a') + "\"";
-  const DecodeCase cases[] = {
+  const ThreadIdDecodeCase cases[] = {
       {R"("turn-1")", "turn-1"},
       {R"("")", std::nullopt, Kind::dataCorrupted, "Invalid app-server TurnID"},
       {tooLong, std::nullopt, Kind::dataCorrupted, "Invalid app-server TurnID"},

@@ -126,7 +126,7 @@ TEST(PackagedVadedRuntimeTest, ThePackageHoldsTheProgramsOfTheBuildMachine) {
   EXPECT_EQ(outputOf(root / "vaded-resources/zsh/bin/zsh", {}), "zsh\n");
 }
 
-struct Tampering {
+struct StagedCopyTampering {
   std::string name;
   // Whether the change is to a file of the runtime package, which the verification record covers.
   bool packageFile;
@@ -134,7 +134,7 @@ struct Tampering {
   std::function<VadedAppServerFailure(const fs::path& resourceRoot, const fs::path& packageRoot)> failure;
 };
 
-Tampering executableByte(const std::string& relativePath) {
+StagedCopyTampering executableByte(const std::string& relativePath) {
   return {relativePath, true,
           [relativePath](const fs::path&, const fs::path& root) {
             flipByte(root / relativePath, fs::file_size(root / relativePath) / 2);
@@ -147,7 +147,7 @@ Tampering executableByte(const std::string& relativePath) {
 TEST(PackagedVadedRuntimeTest, OneChangedByteInACopyOfThePackageFailsItsVerification) {
   const auto expected = packagedVadedRuntimeExpectations();
   const auto sha256Of = [](const fs::path& file) { return foundation::sha256Hex(readTestFile(file)); };
-  std::vector<Tampering> cases;
+  std::vector<StagedCopyTampering> cases;
   for (const auto& executable : kExecutables) cases.push_back(executableByte(executable));
   cases.push_back({"metadata, still the same JSON", true,
                    [](const fs::path&, const fs::path& root) {

@@ -34,15 +34,15 @@ VadedInboundEnvelope notification(std::optional<Json> params) {
   return VadedInboundEnvelope::Notification{"m", std::move(params)};
 }
 
-struct DecodeCase {
+struct LineDecodeCase {
   std::string name;
   const VadedJSONLCodec& codec;
   std::string line;
   std::expected<VadedInboundEnvelope, Failure> expected;
 };
 
-void expectDecodes(const std::vector<DecodeCase>& cases) {
-  for (const DecodeCase& example : cases) {
+void expectDecodes(const std::vector<LineDecodeCase>& cases) {
+  for (const LineDecodeCase& example : cases) {
     const auto decoded = example.codec.decodeInboundLine(example.line);
     if (example.expected) {
       ASSERT_TRUE(decoded) << example.name << ": " << decoded.error().plainText();

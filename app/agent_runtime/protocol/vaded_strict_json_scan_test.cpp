@@ -8,12 +8,12 @@
 namespace wayfern {
 namespace {
 
-using Failure = VadedProtocolFailure;
+using ScanFailure = VadedProtocolFailure;
 
 // The limits another subsystem scans response bodies with.
 constexpr VadedJSONScanLimits kBodyLimits{64, 100'000};
 
-std::expected<std::size_t, Failure> scan(std::string_view bytes, std::size_t position = 0,
+std::expected<std::size_t, ScanFailure> scan(std::string_view bytes, std::size_t position = 0,
                                          VadedJSONScanLimits limits = kBodyLimits) {
   return VadedJSONLCodec::scanStrictJSONValue(bytes, position, limits);
 }
@@ -44,19 +44,19 @@ TEST(VadedStrictJSONScan, ReportsWhereTheValueEnds) {
 TEST(VadedStrictJSONScan, RefusesWhatTheLineDecoderRefuses) {
   struct Case {
     std::string bytes;
-    Failure expected;
+    ScanFailure expected;
   };
   const Case cases[] = {
-      {" 1", Failure::invalidJSON()},  // no whitespace is skipped before the value
-      {"", Failure::invalidJSON()},
-      {"tru", Failure::invalidJSON()},
-      {"[1,]", Failure::invalidJSON()},
-      {R"({"a":1,"a":2})", Failure::duplicateObjectKey()},
-      {"\"\xff\"", Failure::invalidUTF8()},
-      {"{\"\xe0\x80\x80\":1}", Failure::invalidUTF8()},
-      {"\"\xf4\x90\x80\x80\"", Failure::invalidUTF8()},
-      {"-\xed\xa0\x80", Failure::invalidUTF8()},
-      {std::string(65, '[') + "1" + std::string(65, ']'), Failure::maximumDepthExceeded(64)},
+      {" 1", ScanFailure::invalidJSON()},  // no whitespace is skipped before the value
+      {"", ScanFailure::invalidJSON()},
+      {"tru", ScanFailure::invalidJSON()},
+      {"[1,]", ScanFailure::invalidJSON()},
+      {R"({"a":1,"a":2})", ScanFailure::duplicateObjectKey()},
+      {"\"\xff\"", ScanFailure::invalidUTF8()},
+      {"{\"\xe0\x80\x80\":1}", ScanFailure::invalidUTF8()},
+      {"\"\xf4\x90\x80\x80\"", ScanFailure::invalidUTF8()},
+      {"-\xed\xa0\x80", ScanFailure::invalidUTF8()},
+      {std::string(65, '[') + "1" + std::string(65, ']'), ScanFailure::maximumDepthExceeded(64)},
   };
   for (const Case& example : cases) {
     EXPECT_EQ(scan(example.bytes), std::unexpected(example.expected)) << example.bytes;
@@ -70,13 +70,13 @@ TEST(VadedStrictJSONScan, DepthAndCountCarryAcrossCalls) {
   EXPECT_EQ(VadedJSONLCodec::scanStrictJSONValue("[1]", 0, limits, 0, nodeCount), 3u);
   EXPECT_EQ(nodeCount, 2);
   EXPECT_EQ(VadedJSONLCodec::scanStrictJSONValue("[1]", 0, limits, 0, nodeCount),
-            std::unexpected(Failure::maximumNodeCountExceeded(3)));
+            std::unexpected(ScanFailure::maximumNodeCountExceeded(3)));
 
   nodeCount = 0;
   EXPECT_EQ(VadedJSONLCodec::scanStrictJSONValue("[[]]", 0, limits, 1, nodeCount), 4u);
   nodeCount = 0;
   EXPECT_EQ(VadedJSONLCodec::scanStrictJSONValue("[[1]]", 0, limits, 1, nodeCount),
-            std::unexpected(Failure::maximumDepthExceeded(2)));
+            std::unexpected(ScanFailure::maximumDepthExceeded(2)));
 }
 
 TEST(VadedStrictJSONScan, DeepNestingNeedsNoCallStack) {
@@ -84,7 +84,7 @@ TEST(VadedStrictJSONScan, DeepNestingNeedsNoCallStack) {
   const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
   EXPECT_EQ(VadedJSONLCodec::scanStrictJSONValue(deep, 0, generous), deep.size());
   EXPECT_EQ(VadedJSONLCodec::scanStrictJSONValue(std::string(1'000'000, '['), 0, generous),
-            std::unexpected(Failure::invalidJSON()));
+            std::unexpected(ScanFailure::invalidJSON()));
 }
 
 }  // namespace

@@ -59,14 +59,14 @@ TEST(VadedRuntimePackageVerifierTest, AcceptsTheBuiltPackageAndRecordsItPrivatel
   EXPECT_NE(readTestFile(package.recordPath()).find("0.156.0|aarch64-apple-darwin|"), std::string::npos);
 }
 
-struct Tampering {
+struct PackageTampering {
   std::string name;
   std::function<void(const RuntimePackage&)> change;
   std::function<VadedAppServerFailure(const RuntimePackage&)> failure;
 };
 
 TEST(VadedRuntimePackageVerifierTest, RefusesAPackageThatDiffersFromTheBuild) {
-  const std::vector<Tampering> cases = {
+  const std::vector<PackageTampering> cases = {
       {"lock missing", [](const RuntimePackage& p) { fs::remove(p.location().lockFileURL); },
        [](const RuntimePackage& p) {
          return VadedAppServerFailure::runtimeLockMissing(p.location().lockFileURL.string());
