@@ -68,19 +68,34 @@ function(ct_library name)
   ct_precompiled_headers(${name} ct_pch_library)
 endfunction()
 
-# ct_test_program(<program> [OWN_PCH] [SERIAL]): one test program for a whole area. Called in the area's
-# top CMakeLists.txt before its sub-folders are added; the tests of every library below it then join this
-# program instead of each forming a program of its own, so the templates, GoogleTest and Asio code all of
+# ct_test_program(<program> [OWN_PCH] [SERIAL] [SECRET_SERVICE]): one test program for a whole area. Called in
+# the area's top CMakeLists.txt before its sub-folders are added; the tests of every library below it then join
+# this program instead of each forming a program of its own, so the templates, GoogleTest and Asio code all of
 # them use are compiled once per unity batch instead of once per library. The program's name stays in
 # CT_TEST_PROGRAM for the sub-folders that give it definitions or dependencies.
+# A test file that includes platform/keychain/private_secret_service.hpp makes its program re-execute itself
+# under a private Secret Service for every test; with SECRET_SERVICE such files form a second program,
+# <program>_secret_service (same test names, the first program's definitions), so the area's other tests do
+# not each start one.
 function(ct_test_program program)
-  cmake_parse_arguments(ARG "OWN_PCH;SERIAL" "" "" ${ARGN})
-  add_executable(${program})
-  target_link_libraries(${program} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  if(NOT ARG_OWN_PCH)
-    ct_precompiled_headers(${program} ct_pch_tests)
+  cmake_parse_arguments(ARG "OWN_PCH;SERIAL;SECRET_SERVICE" "" "" ${ARGN})
+  set(programs ${program})
+  if(ARG_SECRET_SERVICE)
+    list(APPEND programs ${program}_secret_service)
   endif()
-  ct_discover_tests(${program} ${program} ${ARG_SERIAL})
+  foreach(each IN LISTS programs)
+    add_executable(${each})
+    target_link_libraries(${each} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    if(NOT ARG_OWN_PCH)
+      ct_precompiled_headers(${each} ct_pch_tests)
+    endif()
+    ct_discover_tests(${each} ${program} "${ARG_SERIAL}")
+  endforeach()
+  if(ARG_SECRET_SERVICE)
+    target_compile_definitions(${program}_secret_service PRIVATE $<TARGET_PROPERTY:${program},COMPILE_DEFINITIONS>)
+    # The stand-in programs the area's tests start are dependencies of the first program.
+    add_dependencies(${program}_secret_service ${program})
+  endif()
   set(CT_TEST_PROGRAM ${program} PARENT_SCOPE)
 endfunction()
 
@@ -101,7 +116,7 @@ endfunction()
 # directory that declared the program.
 function(ct_test_lock program pattern lock)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_${lock}_lock.cmake")
-  file(WRITE "${script}" "foreach(test IN LISTS ${program}_TESTS)
+  file(WRITE "${script}" "foreach(test IN LISTS ${program}_TESTS ${program}_secret_service_TESTS)
   if(test MATCHES [=[${pattern}]=])
     set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${lock})
   endif()
@@ -117,8 +132,30 @@ function(ct_tests library)
   cmake_parse_arguments(ARG "OWN_PCH;SERIAL" "" "DEPS" ${ARGN})
   list(TRANSFORM ARG_UNPARSED_ARGUMENTS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
   if(CT_TEST_PROGRAM AND NOT ARG_SERIAL AND NOT ARG_OWN_PCH)
-    target_sources(${CT_TEST_PROGRAM} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
-    target_link_libraries(${CT_TEST_PROGRAM} PRIVATE ${library} ${ARG_DEPS})
+    set(plain_sources)
+    set(secret_service_sources)
+    foreach(source IN LISTS ARG_UNPARSED_ARGUMENTS)
+      file(STRINGS "${source}" includes_it REGEX "#include \"platform/keychain/private_secret_service.hpp\"")
+      if(includes_it)
+        list(APPEND secret_service_sources "${source}")
+      else()
+        list(APPEND plain_sources "${source}")
+      endif()
+    endforeach()
+    if(secret_service_sources AND NOT TARGET ${CT_TEST_PROGRAM}_secret_service)
+      message(FATAL_ERROR "${secret_service_sources} run under a private Secret Service: declare "
+                          "ct_test_program(${CT_TEST_PROGRAM} SECRET_SERVICE)")
+    endif()
+    foreach(kind IN ITEMS plain secret_service)
+      if(${kind}_sources)
+        set(program ${CT_TEST_PROGRAM})
+        if(kind STREQUAL "secret_service")
+          set(program ${CT_TEST_PROGRAM}_secret_service)
+        endif()
+        target_sources(${program} PRIVATE ${${kind}_sources})
+        target_link_libraries(${program} PRIVATE ${library} ${ARG_DEPS})
+      endif()
+    endforeach()
     return()
   endif()
   set(program ${library}_tests)

@@ -13,6 +13,8 @@
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+// The real sign-in program reads its store from the Secret Service: never the user's own.
+#include "platform/keychain/private_secret_service.hpp"
 
 namespace wayfern {
 namespace {
