@@ -11,13 +11,13 @@
 namespace wayfern {
 namespace {
 
-using Failure = ConversationModelServiceFailure;
+using ModelServiceFailure = ConversationModelServiceFailure;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
 
 ConversationModelServiceStore::LoadResult recorded(std::optional<std::string> name) { return name; }
-ConversationModelServiceStore::LoadResult loadFailure(Failure failure) { return std::unexpected(failure); }
+ConversationModelServiceStore::LoadResult loadFailure(ModelServiceFailure failure) { return std::unexpected(failure); }
 
 ThreadID modelServiceStoreThread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
 
@@ -53,11 +53,11 @@ TEST_F(ConversationModelServiceStoreTest, SavesOnceAndRefusesAnotherServiceUnles
   };
   const std::vector<Step> steps = {
       {"unresolved", false, {}, "\"unresolved\""},
-      {"vodidud", false, std::unexpected(Failure::serviceConflict), "\"unresolved\""},
+      {"vodidud", false, std::unexpected(ModelServiceFailure::serviceConflict), "\"unresolved\""},
       {"vodidud", true, {}, "\"vodidud\""},
       {"vodidud", false, {}, "\"vodidud\""},
-      {"corvane", true, std::unexpected(Failure::serviceConflict), "\"vodidud\""},
-      {"other", false, std::unexpected(Failure::invalidRecord), "\"vodidud\""},
+      {"corvane", true, std::unexpected(ModelServiceFailure::serviceConflict), "\"vodidud\""},
+      {"other", false, std::unexpected(ModelServiceFailure::invalidRecord), "\"vodidud\""},
   };
   for (const auto& step : steps) {
     EXPECT_EQ(run(store->save(step.service, thread, step.replacingUnresolved)), step.expected) << step.service;
@@ -77,10 +77,10 @@ TEST_F(ConversationModelServiceStoreTest, RecordFilesThatAreNoRecordAndThreadsTh
   std::filesystem::create_symlink(directory / "unknown.json", directory / "linked.json");
   const auto store = storeAt(directory);
   for (const auto* name : {"unknown", "garbled", "linked", "..", "a/b"}) {
-    EXPECT_EQ(run(store->load(modelServiceStoreThread(name))), loadFailure(Failure::invalidRecord)) << name;
+    EXPECT_EQ(run(store->load(modelServiceStoreThread(name))), loadFailure(ModelServiceFailure::invalidRecord)) << name;
   }
   EXPECT_EQ(run(store->save("corvane", modelServiceStoreThread("../escape"), false)),
-            std::unexpected(Failure::invalidRecord));
+            std::unexpected(ModelServiceFailure::invalidRecord));
   EXPECT_FALSE(std::filesystem::exists(temporary_.path() / "escape.json"));
 }
 
@@ -90,9 +90,9 @@ TEST_F(ConversationModelServiceStoreTest, AFailedWriteStaysPendingAndIsWrittenBy
   writeTestFile(blocked, "");
   const auto store = storeAt(blocked / "conversation-model-services");
   const auto thread = modelServiceStoreThread("thread-1");
-  EXPECT_EQ(run(store->save("corvane", thread, false)), std::unexpected(Failure::persistenceUnavailable));
+  EXPECT_EQ(run(store->save("corvane", thread, false)), std::unexpected(ModelServiceFailure::persistenceUnavailable));
   EXPECT_EQ(run(store->load(thread)), recorded("corvane")) << "the pending record answers loads";
-  EXPECT_EQ(run(store->save("vodidud", thread, false)), std::unexpected(Failure::serviceConflict));
+  EXPECT_EQ(run(store->save("vodidud", thread, false)), std::unexpected(ModelServiceFailure::serviceConflict));
 
   std::filesystem::remove(blocked);
   EXPECT_TRUE(run(store->save("corvane", thread, false)));

@@ -16,7 +16,7 @@
 namespace wayfern {
 namespace {
 
-std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
+using testing::quotedJson;
 
 class ConversationGitChangesPageTest : public testing::NewConversationPageFixture {
  protected:
@@ -32,14 +32,14 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
   // created.txt (named relative to the workspace), then answers, and its history lists that turn.
   std::string scenario() const {
     const std::string changes =
-        R"([{"path":)" + quoted(root() + "/notes.txt") +
+        R"([{"path":)" + quotedJson(root() + "/notes.txt") +
         R"(,"kind":{"type":"update"},"diff":"@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n"},{"path":"created.txt","kind":{"type":"add"},"diff":)" +
-        quoted(createdText) + "}]";
+        quotedJson(createdText) + "}]";
     const std::string turn = R"({"id": "turn-1", "status": "inProgress"})";
     const std::string done = R"({"id": "turn-1", "status": "completed"})";
     return R"({"rules": [
       {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge":
-        {"thread": {"id": "thread-1", "cwd": )" + quoted(root()) + R"(}, "cwd": )" + quoted(root()) + R"(}}]},
+        {"thread": {"id": "thread-1", "cwd": )" + quotedJson(root()) + R"(}, "cwd": )" + quotedJson(root()) + R"(}}]},
       {"on": "request", "method": "turn/start", "do": [
         {"op": "respond", "result": {"turn": )" + turn + R"(}},
         {"op": "notify", "method": "turn/started", "params": {"threadId": "thread-1", "turn": )" + turn + R"(}},
@@ -65,7 +65,7 @@ class ConversationGitChangesPageTest : public testing::NewConversationPageFixtur
 
 
   void click(const std::string& selector) {
-    ASSERT_EQ(call("const button = document.querySelector(" + quoted(selector) + ");"
+    ASSERT_EQ(call("const button = document.querySelector(" + quotedJson(selector) + ");"
                    "if (!button || button.disabled) return 'missing'; button.click(); return 'clicked';").text,
               std::optional<std::string>("clicked")) << selector;
   }

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
+using testing::quotedJson;
 
 class NewConversationPageTest : public testing::NewConversationPageFixture {
  protected:
@@ -33,11 +33,11 @@ class NewConversationPageTest : public testing::NewConversationPageFixture {
   // the changes its first turn made to the repository's files.
   std::string scenario() const {
     const std::string changes =
-        R"([{"path":)" + quoted(root() + "/notes.txt") +
+        R"([{"path":)" + quotedJson(root() + "/notes.txt") +
         R"(,"kind":{"type":"update"},"diff":"@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n"},{"path":"created.txt","kind":{"type":"add"},"diff":"fresh\n"}])";
     return R"({"rules": [
       {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge":
-        {"thread": {"id": "thread-1", "cwd": )" + quoted(root()) + R"(}, "cwd": )" + quoted(root()) + R"(}}]},
+        {"thread": {"id": "thread-1", "cwd": )" + quotedJson(root()) + R"(}, "cwd": )" + quotedJson(root()) + R"(}}]},
       {"on": "request", "method": "turn/start", "do": [{"op": "streamReply",
         "deltas": ["Hello", " from the", " stand-in", " runtime."]}]},
       {"on": "request", "method": "thread/turns/list", "do": [{"op": "respond", "result":
@@ -104,16 +104,16 @@ TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndIts
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
 
   // The page, now in the thread's scope, lists the turn's changes, undoes them and applies them again.
-  const auto prepared = gitChanges(R"({turnId: 'stand-in-turn-1', operation: 'prepare', paths: [)" + quoted(root() + "/notes.txt") +
-                                   "," + quoted(root() + "/created.txt") + "]}");
+  const auto prepared = gitChanges(R"({turnId: 'stand-in-turn-1', operation: 'prepare', paths: [)" +
+                                   quotedJson(root() + "/notes.txt") + "," + quotedJson(root() + "/created.txt") + "]}");
   ASSERT_EQ(text(prepared, "status"), "groups");
   const auto& groups = *prepared.find("groups")->ifArray();
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(text(groups.front(), "repository"), root());
   const std::string groupID = text(groups.front(), "id");
   const auto apply = [&](const foundation::Json& value) {
-    return gitChanges("{turnId: 'stand-in-turn-1', operation: 'apply', groupId: " + quoted(groupID) +
-                      ", token: " + quoted(text(value, "token")) + "}");
+    return gitChanges("{turnId: 'stand-in-turn-1', operation: 'apply', groupId: " + quotedJson(groupID) +
+                      ", token: " + quotedJson(text(value, "token")) + "}");
   };
 
   const auto undone = apply(*groups.front().find("value"));
@@ -135,8 +135,8 @@ TEST_F(NewConversationPageTest, RetiringTheItemGivesBackTheLeaseOfAThreadNoRetry
   showNewConversation(repository_.root());
   // A thread made for the page whose move into its scope failed: it holds the start's adoption lease.
   const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
-  const auto started = await(bus_->startThread(testing::jsonValue(R"({"cwd": )" + quoted(root()) + "}"), responses->id(),
-                                               deadlineIn(30s)));
+  const auto started = await(
+      bus_->startThread(testing::jsonValue(R"({"cwd": )" + quotedJson(root()) + "}"), responses->id(), deadlineIn(30s)));
   ASSERT_TRUE(started) << started.error().diagnosticCode();
   ASSERT_EQ(await(bus_->threadRouteSnapshot(started->threadID)).adoptionLeaseCount, 1);
   assembly_->setUnadoptedFirstMessageReceipt(ConversationFirstMessageReceipt{started->threadID, repository_.root(), nullptr});

@@ -37,7 +37,7 @@ double wallMilliseconds() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string quoted(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
+using testing::quotedJson;
 
 // The wall-clock time at which each "turn/start" line reached the stand-in, noted by a thread of its own
 // woken by inotify as the stand-in appends to its record of received lines.
@@ -104,7 +104,7 @@ Summary summarise(std::vector<double> values) {
 class ConversationTurnFigures : public testing::NewConversationPageFixture {
  protected:
   std::string scenario() const {
-    const std::string workspace = quoted(workspace_.string());
+    const std::string workspace = quotedJson(workspace_.string());
     return R"({"rules": [
       {"on": "request", "method": "thread/start", "do": [{"op": "respond", "merge":
         {"thread": {"id": "thread-1", "cwd": )" + workspace + R"(}, "cwd": )" + workspace + R"(}}]},
@@ -125,8 +125,8 @@ class ConversationTurnFigures : public testing::NewConversationPageFixture {
   double send(const std::string& text) {
     EXPECT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
               "false");
-    const auto pressed = call("const input = document.querySelector('.composer-input'); input.value = " + quoted(text) +
-                              "; const at = performance.timeOrigin + performance.now();"
+    const auto pressed = call("const input = document.querySelector('.composer-input'); input.value = " +
+                              quotedJson(text) + "; const at = performance.timeOrigin + performance.now();"
                               "document.querySelector('form.composer').requestSubmit(); return String(at);");
     return std::atof(pressed.text.value_or("0").c_str());
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "foundation/json/json_text.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {
@@ -16,7 +16,7 @@ using Flag = ConversationHistoryActiveFlag;
 using EntryResult = std::variant<ConversationHistoryProjectionEntry, HistoryProjectionFailure>;
 using StatusResult = std::variant<Status, HistoryProjectionFailure>;
 
-VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
+using testing::json;
 
 ConversationHistoryProjectionEntry entry(std::string_view id, std::optional<std::string> name, std::string preview,
                                          std::int64_t seconds, Status status, std::string cwd = "/work/a") {

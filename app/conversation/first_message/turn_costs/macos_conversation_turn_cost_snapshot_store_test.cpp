@@ -23,7 +23,7 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Failure = ConversationTurnCostSnapshotStoreFailure;
+using StoreFailure = ConversationTurnCostSnapshotStoreFailure;
 using foundation::testing::permissionBits;
 using foundation::testing::readTestFile;
 using foundation::testing::writeTestFile;
@@ -129,7 +129,7 @@ TEST_F(TurnCostSnapshotStoreTest, AThreadKeepsAtMost4096Snapshots) {
   auto refused = run(store->commitSnapshot(costSnapshot("t1", "turn-99999")));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
-            (Failure{Failure::Validation{{ConversationTurnCostSnapshotValidationFailure::Case::threadSnapshotLimitExceeded,
+            (StoreFailure{StoreFailure::Validation{{ConversationTurnCostSnapshotValidationFailure::Case::threadSnapshotLimitExceeded,
                                           4'096, 4'097}}}));
   EXPECT_TRUE(run(store->commitSnapshot(costSnapshot("t2", "a")))) << "another thread still has room";
 }
@@ -139,7 +139,7 @@ TEST_F(TurnCostSnapshotStoreTest, ADirectoryOthersMayEnterIsRefusedButTheCacheDo
   ASSERT_TRUE(run(cached->commitSnapshot(costSnapshot("t1", "a"))));
   std::filesystem::permissions(directory(), static_cast<std::filesystem::perms>(0755));
 
-  const Failure insecure{Failure::InsecurePermissions{0755}};
+  const StoreFailure insecure{StoreFailure::InsecurePermissions{0755}};
   auto fresh = makeStore();
   EXPECT_EQ(run(fresh->snapshotsForThread(testing::thread("t1"))).error(), insecure);
   EXPECT_EQ(run(fresh->commitSnapshot(costSnapshot("t1", "b"))).error(), insecure);
@@ -177,7 +177,7 @@ TEST_F(TurnCostSnapshotStoreTest, FilesThatAreNotOursOrNotPlainAreRefused) {
     example.plant();
     auto refused = run(makeStore()->snapshotsForThread(testing::thread("t1")));
     ASSERT_FALSE(refused) << example.name;
-    EXPECT_EQ(refused.error(), (Failure{Failure::InsecurePermissions{example.mode}})) << example.name;
+    EXPECT_EQ(refused.error(), (StoreFailure{StoreFailure::InsecurePermissions{example.mode}})) << example.name;
     std::filesystem::remove(file());
   }
 }
@@ -185,21 +185,21 @@ TEST_F(TurnCostSnapshotStoreTest, FilesThatAreNotOursOrNotPlainAreRefused) {
 TEST_F(TurnCostSnapshotStoreTest, UnreadableFilesFailWithTheirReason) {
   plantFile(payloadText(2, {costSnapshot("t1", "a")}));
   EXPECT_EQ(run(makeStore()->snapshotsForThread(testing::thread("t1"))).error(),
-            (Failure{Failure::UnsupportedSchemaVersion{2}}));
+            (StoreFailure{StoreFailure::UnsupportedSchemaVersion{2}}));
 
   plantFile(R"({"schemaVersion":1,"snapshots":[{"threadId":"","turnId":"a","presentation":{}}]})");
-  EXPECT_EQ(run(makeStore()->snapshotsForThread(testing::thread("t1"))).error(), (Failure{Failure::PayloadDecodingFailed{}}));
+  EXPECT_EQ(run(makeStore()->snapshotsForThread(testing::thread("t1"))).error(), (StoreFailure{StoreFailure::PayloadDecodingFailed{}}));
 
   plantFile("");
   ASSERT_EQ(::truncate(file().c_str(), 67'108'865), 0);
   EXPECT_EQ(run(makeStore()->snapshotsForThread(testing::thread("t1"))).error(),
-            (Failure{Failure::FileTooLarge{67'108'864, 67'108'865}}));
+            (StoreFailure{StoreFailure::FileTooLarge{67'108'864, 67'108'865}}));
 }
 
 TEST_F(TurnCostSnapshotStoreTest, AFailedWriteLeavesTheFileAndReadsItAgainNextTime) {
   ASSERT_TRUE(run(makeStore()->commitSnapshot(costSnapshot("t1", "a"))));
   auto store = makeStore(foundation::testing::writeFailingWith(foundation::AtomicWriteFailure::Stage::atomicReplaceFailed, EXDEV));
-  EXPECT_EQ(run(store->commitSnapshot(costSnapshot("t1", "b"))).error(), (Failure{Failure::AtomicReplaceFailed{EXDEV}}));
+  EXPECT_EQ(run(store->commitSnapshot(costSnapshot("t1", "b"))).error(), (StoreFailure{StoreFailure::AtomicReplaceFailed{EXDEV}}));
 
   // Someone else's write since then is what the store answers next.
   plantFile(payloadText(1, {costSnapshot("t1", "a"), costSnapshot("t1", "c")}));

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -44,7 +45,7 @@ class PublishingEvidenceSource final : public ConversationListEvidenceSource {
   std::vector<std::weak_ptr<EvidenceStream>> streams;
 };
 
-ThreadID thread(std::string_view id) { return ThreadID::initValidatingAppServerValue(id).value(); }
+using testing::thread;
 
 class ConversationHistoryListChangesTest : public ::testing::Test {
  protected:

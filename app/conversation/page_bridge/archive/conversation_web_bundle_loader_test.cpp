@@ -9,7 +9,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = ConversationWebBundleFailure;
+using BundleFailure = ConversationWebBundleFailure;
 using foundation::testing::writeTestFile;
 using testing::ConversationWebChunks;
 
@@ -44,7 +44,7 @@ TEST(ConversationWebBundleRequest, OnlyTheSchemeAndHostWithoutQueryOrFragment) {
         "wayfern-conversation:/WayfernConversation.html", "https://bundle/WayfernConversation.html", "", "not a url"}) {
     const auto path = conversationWebBundleRequestPath(url);
     ASSERT_FALSE(path.has_value()) << url;
-    EXPECT_EQ(path.error().kind, Failure::Case::invalidRequest) << url;
+    EXPECT_EQ(path.error().kind, BundleFailure::Case::invalidRequest) << url;
   }
 }
 
@@ -79,9 +79,9 @@ TEST_F(ConversationWebBundleLoaderTest, ServesPageFilesWithTheirTypes) {
 
   // A table file that is missing, a path in no table and outside the chunks.
   EXPECT_EQ(loaderUnderTest.loadResource("/WayfernConversation.css").error(),
-            (Failure{Failure::Case::resourceUnavailable, "/WayfernConversation.css"}));
+            (BundleFailure{BundleFailure::Case::resourceUnavailable, "/WayfernConversation.css"}));
   EXPECT_EQ(loaderUnderTest.loadResource("/wayfernconversation.html").error(),
-            (Failure{Failure::Case::resourceUnavailable, "/wayfernconversation.html"}));
+            (BundleFailure{BundleFailure::Case::resourceUnavailable, "/wayfernconversation.html"}));
 }
 
 TEST_F(ConversationWebBundleLoaderTest, AnUnreadablePageFileIsUnreadableNotMissing) {
@@ -89,7 +89,7 @@ TEST_F(ConversationWebBundleLoaderTest, AnUnreadablePageFileIsUnreadableNotMissi
   // A file over the read limit fails the read as an unreadable file does.
   std::filesystem::resize_file(resources() / "WayfernConversation.js", 64 * 1024 * 1024 + 1);
   EXPECT_EQ(loader().loadResource("/WayfernConversation.js").error(),
-            (Failure{Failure::Case::resourceUnreadable, "/WayfernConversation.js"}));
+            (BundleFailure{BundleFailure::Case::resourceUnreadable, "/WayfernConversation.js"}));
 }
 
 TEST_F(ConversationWebBundleLoaderTest, ServesChunksFromTheArchive) {
@@ -99,7 +99,7 @@ TEST_F(ConversationWebBundleLoaderTest, ServesChunksFromTheArchive) {
             (ConversationWebBundleResource{"B(1);", "text/javascript", "utf-8"}));
   EXPECT_EQ(loaderUnderTest.loadResource("/ConversationWebChunks/a.js")->data, "A();");
   EXPECT_EQ(loaderUnderTest.loadResource("/ConversationWebChunks/c.js").error(),
-            (Failure{Failure::Case::resourceUnavailable, "/ConversationWebChunks/c.js"}));
+            (BundleFailure{BundleFailure::Case::resourceUnavailable, "/ConversationWebChunks/c.js"}));
 
   // Loaded once and kept: removing the files changes nothing for this loader.
   std::filesystem::remove(resources() / "WayfernConversationChunks.bin");
@@ -109,17 +109,19 @@ TEST_F(ConversationWebBundleLoaderTest, ServesChunksFromTheArchive) {
 TEST_F(ConversationWebBundleLoaderTest, AMalformedChunkPathFailsWithoutLoadingTheArchive) {
   // No inventory at all: a malformed path must not get as far as looking for it.
   for (const std::string_view path : {"/ConversationWebChunks/a/b.js", "/ConversationWebChunks/amjs"}) {
-    EXPECT_EQ(loader().loadResource(path).error(), (Failure{Failure::Case::resourceUnavailable, std::string(path)}));
+    EXPECT_EQ(loader().loadResource(path).error(),
+              (BundleFailure{BundleFailure::Case::resourceUnavailable, std::string(path)}));
   }
 }
 
 TEST_F(ConversationWebBundleLoaderTest, MissingResourcesOfTheArchive) {
-  EXPECT_EQ(loader().loadResource("/ConversationWebChunks/a.js").error().kind, Failure::Case::chunkInventoryUnavailable);
+  EXPECT_EQ(loader().loadResource("/ConversationWebChunks/a.js").error().kind,
+            BundleFailure::Case::chunkInventoryUnavailable);
   testing::writeConversationWebChunks(resources(), kChunks);
   std::filesystem::remove(resources() / "WayfernConversationChunks.bin");
   auto loaderUnderTest = loader();
   EXPECT_EQ(loaderUnderTest.loadResource("/ConversationWebChunks/a.js").error().kind,
-            Failure::Case::chunkArchiveUnavailable);
+            BundleFailure::Case::chunkArchiveUnavailable);
   // A failed load is tried again at the next chunk request.
   testing::writeConversationWebChunks(resources(), kChunks);
   EXPECT_EQ(loaderUnderTest.loadResource("/ConversationWebChunks/a.js")->data, "A();");
@@ -176,13 +178,14 @@ TEST_F(ConversationWebBundleLoaderTest, ADamagedInventoryFailsEveryChunkButNotTh
     for (const std::string_view path : {"/ConversationWebChunks/a.js", "/ConversationWebChunks/b-1.js"}) {
       const auto chunk = loaderUnderTest.loadResource(path);
       ASSERT_FALSE(chunk.has_value()) << testCase.what;
-      EXPECT_EQ(chunk.error().kind, Failure::Case::chunkInventoryInvalid) << testCase.what;
+      EXPECT_EQ(chunk.error().kind, BundleFailure::Case::chunkInventoryInvalid) << testCase.what;
     }
     EXPECT_TRUE(loaderUnderTest.loadResource("/WayfernConversation.html").has_value()) << testCase.what;
   }
 
   writeTestFile(resources() / "WayfernConversationChunkInventory.json", "{not json");
-  EXPECT_EQ(loader().loadResource("/ConversationWebChunks/a.js").error().kind, Failure::Case::chunkInventoryInvalid);
+  EXPECT_EQ(loader().loadResource("/ConversationWebChunks/a.js").error().kind,
+            BundleFailure::Case::chunkInventoryInvalid);
 }
 
 TEST_F(ConversationWebBundleLoaderTest, TheLimitsThemselvesAreAccepted) {
@@ -192,7 +195,7 @@ TEST_F(ConversationWebBundleLoaderTest, TheLimitsThemselvesAreAccepted) {
   EXPECT_EQ(loader().loadChunkArchive().value()->chunkCount(), 512u);
   many[numberedChunkPath(512)] = "x";
   testing::writeConversationWebChunks(resources(), many);
-  EXPECT_EQ(loader().loadChunkArchive().error().kind, Failure::Case::chunkInventoryInvalid);
+  EXPECT_EQ(loader().loadChunkArchive().error().kind, BundleFailure::Case::chunkInventoryInvalid);
 
   const ConversationWebChunks full{{"ConversationWebChunks/a.js", std::string(16 * 1024 * 1024, ' ')}};
   testing::writeConversationWebChunks(resources(), full);

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
-#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
-VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
-
-ThreadID thread(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }
+using testing::json;
+using testing::thread;
 
 AgentRuntimeServerRequestIdentity approvalIdentity(VadedRequestID id) {
   return AgentRuntimeServerRequestIdentity::init(std::move(id), "item/commandExecution/requestApproval",

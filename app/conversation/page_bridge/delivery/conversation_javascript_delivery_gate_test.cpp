@@ -16,12 +16,12 @@
 namespace wayfern {
 namespace {
 
-using Kind = ConversationJavaScriptDeliveryGate::RequestKind;
+using GateRequestKind = ConversationJavaScriptDeliveryGate::RequestKind;
 
 // Requests named by the test; `admitted` lists their names in admission order.
 class DeliveryGateScenario {
  public:
-  void request(std::string name, Kind kind) {
+  void request(std::string name, GateRequestKind kind) {
     boost::asio::co_spawn(
         io_,
         [this, name, kind]() -> boost::asio::awaitable<void> {
@@ -31,7 +31,7 @@ class DeliveryGateScenario {
         boost::asio::detached);
     io_.poll();
   }
-  void requestCancelled(std::string name, Kind kind) {
+  void requestCancelled(std::string name, GateRequestKind kind) {
     boost::asio::co_spawn(
         io_,
         [this, name, kind]() -> boost::asio::awaitable<void> {
@@ -66,7 +66,7 @@ using Names = std::vector<std::string>;
 
 TEST(ConversationJavaScriptDeliveryGate, AdmitsFourTransfersAndTheFifthWhenOneFinishes) {
   DeliveryGateScenario scenario;
-  for (const char* name : {"t1", "t2", "t3", "t4", "t5"}) scenario.request(name, Kind::transfer);
+  for (const char* name : {"t1", "t2", "t3", "t4", "t5"}) scenario.request(name, GateRequestKind::transfer);
   EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2", "t3", "t4"}));
   EXPECT_EQ(scenario.gate().activeTransfers(), 4);
   scenario.finishTransfer();
@@ -76,10 +76,10 @@ TEST(ConversationJavaScriptDeliveryGate, AdmitsFourTransfersAndTheFifthWhenOneFi
 
 TEST(ConversationJavaScriptDeliveryGate, WaitingExclusiveHoldsBackLaterTransfersThoughASlotIsFree) {
   DeliveryGateScenario scenario;
-  scenario.request("t1", Kind::transfer);
-  scenario.request("t2", Kind::transfer);
-  scenario.request("x", Kind::exclusive);
-  scenario.request("t3", Kind::transfer);
+  scenario.request("t1", GateRequestKind::transfer);
+  scenario.request("t2", GateRequestKind::transfer);
+  scenario.request("x", GateRequestKind::exclusive);
+  scenario.request("t3", GateRequestKind::transfer);
   EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2"}));
   scenario.finishTransfer();
   EXPECT_EQ(scenario.admitted(), (Names{"t1", "t2"}));
@@ -93,9 +93,9 @@ TEST(ConversationJavaScriptDeliveryGate, WaitingExclusiveHoldsBackLaterTransfers
 
 TEST(ConversationJavaScriptDeliveryGate, ExclusiveOnAnIdleGateRunsAloneAndConsecutiveExclusivesNeverOverlap) {
   DeliveryGateScenario scenario;
-  scenario.request("x1", Kind::exclusive);
-  scenario.request("t", Kind::transfer);
-  scenario.request("x2", Kind::exclusive);
+  scenario.request("x1", GateRequestKind::exclusive);
+  scenario.request("t", GateRequestKind::transfer);
+  scenario.request("x2", GateRequestKind::exclusive);
   EXPECT_EQ(scenario.admitted(), (Names{"x1"}));
   scenario.finishExclusive();
   EXPECT_EQ(scenario.admitted(), (Names{"x1", "t"}));
@@ -105,8 +105,8 @@ TEST(ConversationJavaScriptDeliveryGate, ExclusiveOnAnIdleGateRunsAloneAndConsec
 
 TEST(ConversationJavaScriptDeliveryGate, FinishingAnExclusiveAdmitsEveryQueuedTransferInOnePass) {
   DeliveryGateScenario scenario;
-  scenario.request("x", Kind::exclusive);
-  for (const char* name : {"t1", "t2", "t3"}) scenario.request(name, Kind::transfer);
+  scenario.request("x", GateRequestKind::exclusive);
+  for (const char* name : {"t1", "t2", "t3"}) scenario.request(name, GateRequestKind::transfer);
   scenario.finishExclusive();
   EXPECT_EQ(scenario.admitted(), (Names{"x", "t1", "t2", "t3"}));
   EXPECT_EQ(scenario.gate().activeTransfers(), 3);
@@ -115,8 +115,8 @@ TEST(ConversationJavaScriptDeliveryGate, FinishingAnExclusiveAdmitsEveryQueuedTr
 
 TEST(ConversationJavaScriptDeliveryGate, ACancelledWaiterKeepsItsPlaceAndIsAdmittedInItsTurn) {
   DeliveryGateScenario scenario;
-  scenario.request("x", Kind::exclusive);
-  scenario.requestCancelled("cancelled", Kind::transfer);
+  scenario.request("x", GateRequestKind::exclusive);
+  scenario.requestCancelled("cancelled", GateRequestKind::transfer);
   EXPECT_EQ(scenario.gate().waitingRequestCount(), 1U);
   scenario.finishExclusive();
   EXPECT_EQ(scenario.admitted(), (Names{"x", "cancelled"}));

@@ -107,7 +107,7 @@ class ConversationBridgeDispatchTest : public ::testing::Test {
       AgentRuntimeService{AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()}, nullptr);
 };
 
-using Case = ConversationWebItemFailure::Case;
+using FailureCase = ConversationWebItemFailure::Case;
 
 TEST_F(ConversationBridgeDispatchTest, AdmitsACommandOnlyForTheReadyCurrentDocumentAndANewRequestID) {
   post(command("threadTurnsList", "r-1"));
@@ -115,20 +115,20 @@ TEST_F(ConversationBridgeDispatchTest, AdmitsACommandOnlyForTheReadyCurrentDocum
   EXPECT_FALSE(lastFailure());
 
   post(command("threadItemsList", "r-1"));
-  EXPECT_EQ(lastFailure(), Case::duplicateBridgeRequestID) << "a running request id was accepted again";
+  EXPECT_EQ(lastFailure(), FailureCase::duplicateBridgeRequestID) << "a running request id was accepted again";
   finish("r-1");
   EXPECT_FALSE(item_->bridgeRequests().isRunning("r-1"));
   item_->running.clear();
   post(command("threadItemsList", "r-1"));
-  EXPECT_EQ(lastFailure(), Case::duplicateBridgeRequestID) << "an answered request id was accepted again";
+  EXPECT_EQ(lastFailure(), FailureCase::duplicateBridgeRequestID) << "an answered request id was accepted again";
   EXPECT_FALSE(item_->running.contains("r-1"));
 
   post(command("threadTurnsList", "r-2", ConversationDocumentGeneration::random()));
-  EXPECT_EQ(lastFailure(), Case::documentNotCurrent);
+  EXPECT_EQ(lastFailure(), FailureCase::documentNotCurrent);
 
   item_->setDeliveryChannel(nullptr);
   post(command("threadTurnStart", "r-3"));
-  EXPECT_EQ(lastFailure(), Case::documentNotReady);
+  EXPECT_EQ(lastFailure(), FailureCase::documentNotReady);
   post(command("responseFeedback", "r-4"));
   EXPECT_TRUE(item_->running.contains("r-4")) << "response feedback waits for the channel";
 
@@ -141,7 +141,7 @@ TEST_F(ConversationBridgeDispatchTest, AdmitsACommandOnlyForTheReadyCurrentDocum
 TEST_F(ConversationBridgeDispatchTest, OneConversationChangeRunsAtATime) {
   post(command("turnInterrupt", "interrupt"));
   post(command("threadTurnStart", "start"));
-  EXPECT_EQ(lastFailure(), Case::conversationMutationInFlight);
+  EXPECT_EQ(lastFailure(), FailureCase::conversationMutationInFlight);
   post(command("threadTurnsList", "list"));
   EXPECT_TRUE(item_->running.contains("list")) << "a reading command waited for the change";
   finish("interrupt");
@@ -152,7 +152,7 @@ TEST_F(ConversationBridgeDispatchTest, OneConversationChangeRunsAtATime) {
 
   item_->replacementInProgress = true;
   post(command("turnSteer", "steer"));
-  EXPECT_EQ(lastFailure(), Case::conversationMutationInFlight);
+  EXPECT_EQ(lastFailure(), FailureCase::conversationMutationInFlight);
 }
 
 TEST_F(ConversationBridgeDispatchTest, KeepsTheNewest4096AnsweredRequests) {
@@ -172,7 +172,7 @@ TEST_F(ConversationBridgeDispatchTest, MalformedMessagesAndCommandsAreRecordedAs
   struct Message {
     const char* name;
     VadedJSONValue body;
-    Case failure;
+    FailureCase failure;
   };
   auto withMember = [this](const char* name, VadedJSONValue value) {
     auto body = command("threadTurnsList", "r-9");
@@ -180,15 +180,15 @@ TEST_F(ConversationBridgeDispatchTest, MalformedMessagesAndCommandsAreRecordedAs
     return body;
   };
   const std::vector<Message> messages{
-      {"not an object", VadedJSONArray{}, Case::invalidBridgeMessage},
-      {"an empty object", VadedJSONObject{}, Case::invalidBridgeMessage},
-      {"a kind that is no text", VadedJSONObject{{"kind", 5}}, Case::invalidBridgeMessage},
-      {"an unknown kind", withMember("kind", "ThreadTurnStart"), Case::invalidBridgeMessage},
-      {"a request id of 129 characters", withMember("requestID", std::string(129, 'r')), Case::invalidBridgeRequestID},
-      {"a fractional deadline", withMember("deadlineMilliseconds", 2.5), Case::invalidBridgeDeadline},
+      {"not an object", VadedJSONArray{}, FailureCase::invalidBridgeMessage},
+      {"an empty object", VadedJSONObject{}, FailureCase::invalidBridgeMessage},
+      {"a kind that is no text", VadedJSONObject{{"kind", 5}}, FailureCase::invalidBridgeMessage},
+      {"an unknown kind", withMember("kind", "ThreadTurnStart"), FailureCase::invalidBridgeMessage},
+      {"a request id of 129 characters", withMember("requestID", std::string(129, 'r')), FailureCase::invalidBridgeRequestID},
+      {"a fractional deadline", withMember("deadlineMilliseconds", 2.5), FailureCase::invalidBridgeDeadline},
   };
   for (const auto& message : messages) {
-    item_->setLastFailure(ConversationWebItemFailure(Case::threadRequired));
+    item_->setLastFailure(ConversationWebItemFailure(FailureCase::threadRequired));
     post(message.body);
     EXPECT_EQ(lastFailure(), message.failure) << message.name;
   }
@@ -198,7 +198,7 @@ TEST_F(ConversationBridgeDispatchTest, MalformedMessagesAndCommandsAreRecordedAs
 TEST_F(ConversationBridgeDispatchTest, TheFirstDocumentReadyStartsTheDeliveryOnceForTheCurrentDocument) {
   item_->setDeliveryChannel(nullptr);
   post(VadedJSONObject{{"kind", "documentReady"}, {"generation", ConversationDocumentGeneration::random().text()}});
-  EXPECT_EQ(lastFailure(), Case::documentNotCurrent);
+  EXPECT_EQ(lastFailure(), FailureCase::documentNotCurrent);
   EXPECT_EQ(item_->documentLoadsFinished, 0);
 
   const VadedJSONValue ready = VadedJSONObject{{"kind", "documentReady"}, {"generation", item_->generation()->text()}};
@@ -214,7 +214,7 @@ TEST_F(ConversationBridgeDispatchTest, RoutesTheItemsOwnMessagesAndCancelsOnlyPa
     post(VadedJSONObject{{"kind", kind}, {"generation", item_->generation()->text()}});
     EXPECT_EQ(item_->otherMessages[kind], 1) << kind;
   }
-  EXPECT_EQ(lastFailure(), Case::invalidBridgeMessage) << "a report without event was accepted";
+  EXPECT_EQ(lastFailure(), FailureCase::invalidBridgeMessage) << "a report without event was accepted";
   const auto generation = item_->generation()->text();
   post(VadedJSONObject{{"kind", "informationBlockPreview"}, {"generation", generation}, {"title", "Plan"},
                        {"markdown", "Read"}, {"images", VadedJSONArray{}}});
@@ -226,7 +226,7 @@ TEST_F(ConversationBridgeDispatchTest, RoutesTheItemsOwnMessagesAndCancelsOnlyPa
   EXPECT_EQ(item_->replacementsReady, 1);
   item_->setThreadID(ThreadID::initValidatingAppServerValue("thread-1").value());
   post(VadedJSONObject{{"kind", "newTaskReplacementReady"}, {"generation", generation}});
-  EXPECT_EQ(lastFailure(), Case::documentNotReady);
+  EXPECT_EQ(lastFailure(), FailureCase::documentNotReady);
 
   post(command("attachmentPaste", "paste"));
   post(command("attachmentPick", "pick"));
@@ -236,7 +236,7 @@ TEST_F(ConversationBridgeDispatchTest, RoutesTheItemsOwnMessagesAndCancelsOnlyPa
   EXPECT_FALSE(item_->bridgeRequests().isRunning("paste")) << "the cancelled paste did not complete";
   EXPECT_TRUE(item_->bridgeRequests().hasCompleted({*item_->generation(), "paste"}));
   post(VadedJSONObject{{"kind", "attachmentPasteCancel"}, {"generation", generation}, {"requestID", ""}});
-  EXPECT_EQ(lastFailure(), Case::invalidBridgeMessage);
+  EXPECT_EQ(lastFailure(), FailureCase::invalidBridgeMessage);
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ class NoExternalBrowser final : public ConversationExternalURLOpening {
 
 inline boost::asio::awaitable<bool> acceptedAccount() { co_return true; }
 
+// `text` as a JSON string, for the scripts and messages the tests build.
+inline std::string quotedJson(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
+
 class ConversationPageFixture : public RunningBusFixture {
  protected:
   ConversationPageFixture() { startGtkOnce(); }
@@ -81,8 +84,7 @@ class ConversationPageFixture : public RunningBusFixture {
   void type(const std::string& text) {
     ASSERT_EQ(waitFor("document.querySelector('.send').disabled", [](const std::string& value) { return value == "false"; }),
               "false");
-    call("const input = document.querySelector('.composer-input'); input.value = " +
-         foundation::writeJson(foundation::Json(text)).value() +
+    call("const input = document.querySelector('.composer-input'); input.value = " + quotedJson(text) +
          "; document.querySelector('form.composer').requestSubmit(); return true;");
   }
 
