@@ -46,23 +46,23 @@ TEST(ConversationGitChangeRecords, AnswersHaveTheirThreeShapes) {
 }
 
 TEST(ConversationGitChangeFailureCode, PageSeesCaseNamesExceptForTheInternalFailures) {
-  using Kind = ConversationGitChangeFailureKind;
+  using FailureKind = ConversationGitChangeFailureKind;
   const std::vector<std::pair<ConversationGitChangeError, std::string>> cases{
-      {ConversationGitChangeFailure(Kind::patchConflict, "error: patch failed"), "patchConflict"},
-      {ConversationGitChangeFailure(Kind::gitFailed, "fatal"), "unavailable"},
-      {Kind::invalidRequest, "unavailable"},
-      {Kind::invalidHistory, "unavailable"},
-      {Kind::turnNotFound, "unavailable"},
-      {Kind::activeTurn, "activeTurn"},
-      {Kind::noChanges, "noChanges"},
-      {Kind::notGitRepository, "notGitRepository"},
-      {Kind::outsideRepository, "outsideRepository"},
-      {Kind::unsupportedFile, "unsupportedFile"},
-      {Kind::resourceLimit, "resourceLimit"},
-      {Kind::filesChanged, "filesChanged"},
-      {Kind::expiredPreparation, "expiredPreparation"},
-      {Kind::operationInProgress, "operationInProgress"},
-      {Kind::outcomeUnknown, "outcomeUnknown"},
+      {ConversationGitChangeFailure(FailureKind::patchConflict, "error: patch failed"), "patchConflict"},
+      {ConversationGitChangeFailure(FailureKind::gitFailed, "fatal"), "unavailable"},
+      {FailureKind::invalidRequest, "unavailable"},
+      {FailureKind::invalidHistory, "unavailable"},
+      {FailureKind::turnNotFound, "unavailable"},
+      {FailureKind::activeTurn, "activeTurn"},
+      {FailureKind::noChanges, "noChanges"},
+      {FailureKind::notGitRepository, "notGitRepository"},
+      {FailureKind::outsideRepository, "outsideRepository"},
+      {FailureKind::unsupportedFile, "unsupportedFile"},
+      {FailureKind::resourceLimit, "resourceLimit"},
+      {FailureKind::filesChanged, "filesChanged"},
+      {FailureKind::expiredPreparation, "expiredPreparation"},
+      {FailureKind::operationInProgress, "operationInProgress"},
+      {FailureKind::outcomeUnknown, "outcomeUnknown"},
       {ConversationGitChangeError::other("the runtime stopped"), "unavailable"},
   };
   for (const auto& [error, code] : cases) EXPECT_EQ(conversationGitChangeFailureCode(error), code) << error.describe();
