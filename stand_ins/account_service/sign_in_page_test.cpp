@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kNonce(64, 'a');
+const std::string kPageNonce(64, 'a');
 
 class SignInPageTest : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class SignInPageTest : public ::testing::Test {
 
 TEST_F(SignInPageTest, TheLocalAccountsPageLeadsToTheDeepLinkWithTheIssuedTokenAndTheNonce) {
   ASSERT_TRUE(std::regex_match(origin_, std::regex(R"(https://127\.0\.0\.1:\d+)"))) << origin_;
-  const auto page = fetch("/en/auth/native?native_port=50123&native_nonce=" + kNonce + "&app=corvane_talvo");
+  const auto page = fetch("/en/auth/native?native_port=50123&native_nonce=" + kPageNonce + "&app=corvane_talvo");
   ASSERT_EQ(page.status, 200) << page.failure;
   EXPECT_TRUE(page.content_type.starts_with("text/html")) << page.content_type;
   EXPECT_NE(page.body.find("Continue as Person"), std::string::npos) << page.body;
@@ -53,7 +53,7 @@ TEST_F(SignInPageTest, TheLocalAccountsPageLeadsToTheDeepLinkWithTheIssuedTokenA
   const auto completion = fetch(std::regex_replace(link[1].str(), std::regex("&amp;"), "&"));
   EXPECT_EQ(completion.status, 302);
   EXPECT_EQ(completion.location, "corvane-talvo://auth/native-callback?token=" +
-                                     std::string(AccountServiceStandIn::kIssuedAccessToken) + "&nonce=" + kNonce);
+                                     std::string(AccountServiceStandIn::kIssuedAccessToken) + "&nonce=" + kPageNonce);
 
   // The program ends on SIGTERM.
   ASSERT_TRUE(program_->sendSignal(SIGTERM));
@@ -67,14 +67,15 @@ TEST_F(SignInPageTest, ALinkWithoutAProperNonceOrPortIsRefused) {
   const std::string upper(64, 'A');
   for (const std::string& pathAndQuery : std::vector<std::string>{
            "/en/auth/native?native_port=50123", "/en/auth/native?native_port=50123&native_nonce=abc",
-        "/en/auth/native?native_port=50123&native_nonce=" + upper, "/en/auth/native?native_port=0&native_nonce=" + kNonce,
-        "/en/auth/native?native_port=70000&native_nonce=" + kNonce, "/en/auth/native?native_nonce=" + kNonce,
+           "/en/auth/native?native_port=50123&native_nonce=" + upper,
+           "/en/auth/native?native_port=0&native_nonce=" + kPageNonce,
+           "/en/auth/native?native_port=70000&native_nonce=" + kPageNonce, "/en/auth/native?native_nonce=" + kPageNonce,
         "/en/auth/native/complete?native_nonce=" + upper, "/en/auth/native/complete"}) {
     const auto answer = fetch(pathAndQuery);
     EXPECT_EQ(answer.status, 400) << pathAndQuery;
     EXPECT_TRUE(answer.location.empty()) << pathAndQuery;
   }
-  EXPECT_EQ(fetch("/en/extra/auth/native?native_port=50123&native_nonce=" + kNonce).status, 404);
+  EXPECT_EQ(fetch("/en/extra/auth/native?native_port=50123&native_nonce=" + kPageNonce).status, 404);
 }
 
 }  // namespace

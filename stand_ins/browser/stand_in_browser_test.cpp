@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kNonce(64, 'b');
+const std::string kBrowsedNonce(64, 'b');
 
 class StandInBrowserTest : public ::testing::Test {
  protected:
@@ -45,13 +45,13 @@ class StandInBrowserTest : public ::testing::Test {
 };
 
 TEST_F(StandInBrowserTest, ContinuesAsTheLocalAccountAndOpensTheDeepLink) {
-  ASSERT_EQ(browse("https://localhost/en/auth/native?native_port=50123&native_nonce=" + kNonce +
+  ASSERT_EQ(browse("https://localhost/en/auth/native?native_port=50123&native_nonce=" + kBrowsedNonce +
                        "&app=corvane_talvo",
                    accountService_.connectTo()),
             0);
   EXPECT_EQ(foundation::testing::readTestFile(opened()),
             "open\ncorvane-talvo://auth/native-callback?token=" + std::string(AccountServiceStandIn::kIssuedAccessToken) +
-                "&nonce=" + kNonce + "\n");
+                "&nonce=" + kBrowsedNonce + "\n");
 }
 
 TEST_F(StandInBrowserTest, APageWithoutTheLocalAccountOpensNothing) {
