@@ -75,8 +75,8 @@ endfunction()
 # CT_TEST_PROGRAM for the sub-folders that give it definitions or dependencies.
 # A test file that includes platform/keychain/private_secret_service.hpp makes its program re-execute itself
 # under a private Secret Service for every test; with SECRET_SERVICE such files form a second program,
-# <program>_secret_service (same test names, the first program's definitions), so the area's other tests do
-# not each start one.
+# <program>_secret_service (same test names, the first program's definitions and libraries), so the area's
+# other tests do not each start one.
 function(ct_test_program program)
   cmake_parse_arguments(ARG "OWN_PCH;SERIAL;SECRET_SERVICE" "" "" ${ARGN})
   set(programs ${program})
@@ -92,8 +92,10 @@ function(ct_test_program program)
     ct_discover_tests(${each} ${program} "${ARG_SERIAL}")
   endforeach()
   if(ARG_SECRET_SERVICE)
+    # What sub-folders give the area's program (definitions, libraries, the stand-in programs its tests
+    # start) serves the second too.
     target_compile_definitions(${program}_secret_service PRIVATE $<TARGET_PROPERTY:${program},COMPILE_DEFINITIONS>)
-    # The stand-in programs the area's tests start are dependencies of the first program.
+    target_link_libraries(${program}_secret_service PRIVATE $<TARGET_PROPERTY:${program},LINK_LIBRARIES>)
     add_dependencies(${program}_secret_service ${program})
   endif()
   set(CT_TEST_PROGRAM ${program} PARENT_SCOPE)
