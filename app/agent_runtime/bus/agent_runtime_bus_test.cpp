@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/agent_runtime/model/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -14,7 +15,7 @@ using namespace std::chrono_literals;
 using Availability = AgentRuntimeWorkAvailability::Case;
 using ChannelFailure = AgentRuntimeDeliveryChannelFailure::Case;
 
-VadedJSONValue json(std::string_view text) { return foundation::readJson(text).value(); }
+using testing::json;
 
 class AgentRuntimeBusTest : public testing::RunningBusFixture {
  protected:
