@@ -11,13 +11,13 @@ namespace {
 using ClientFailure = VadedClientFailure;
 using Reason = VadedClientDisconnectReason;
 
-struct TextCase {
+struct ClientFailureTextCase {
   ClientFailure failure;
   std::string qualified;
 };
 
 TEST(VadedClientFailure, QualifiedTextForms) {
-  const TextCase cases[] = {
+  const ClientFailureTextCase cases[] = {
       {ClientFailure::relayControlFailed("rotationAbortUnknown", false),
        R"(Wayfern.VadedClientFailure.relayControlFailed(code: "rotationAbortUnknown", accountRequestMayHaveExecuted: false))"},
       {ClientFailure::relayControlFailed("say \"no\"", true),

@@ -21,9 +21,9 @@ using Evidence = AgentRuntimeConversationListChangeEvidence;
 
 // The runtime's creation time of a thread made now, in seconds since 1970 to the millisecond.
 std::string createdNow() {
-  const auto milliseconds =
+  const auto millisecondsSinceEpoch =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return std::to_string(milliseconds / 1'000) + "." + std::to_string(1'000 + milliseconds % 1'000).substr(1);
+  return std::to_string(millisecondsSinceEpoch / 1'000) + "." + std::to_string(1'000 + millisecondsSinceEpoch % 1'000).substr(1);
 }
 
 // A "thread/start" answered once with `thread`, announced first by "thread/started".

@@ -65,7 +65,7 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
     {"on": "request", "method": "account/logout", "times": 1, "do": [{"op": "respond", "error": {"code": -32000, "message": "refused"}}]}
   ]})");
   start();
-  using Failure = VadedClientFailure;
+  using ClientFailure = VadedClientFailure;
   const auto apiKeySignIn = testing::json(R"({"type": "apiKey", "apiKey": "sk-1"})");
   struct Case {
     std::string name;
@@ -75,21 +75,21 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
     bool withRelay;
     std::vector<std::string> expectedLog;
     // Nothing: the request succeeds; else the failure's case and, for relay failures, code and flag.
-    std::optional<Failure::Case> failure;
+    std::optional<ClientFailure::Case> failure;
     std::string relayCode = {};
     bool accountRequestMayHaveExecuted = false;
   };
   const std::vector<Case> cases = {
       {"a refused sign-in aborts the prepared key", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {}, true,
-       {"prepare sk-1", "abortCorvane 7"}, Failure::Case::serverError},
+       {"prepare sk-1", "abortCorvane 7"}, ClientFailure::Case::serverError},
       {"a refused abort leaves the relay unknown", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {"abortCorvane"}, true,
-       {"prepare sk-1", "abortCorvane 7"}, Failure::Case::relayControlFailed, "rotationAbortUnknown", false},
+       {"prepare sk-1", "abortCorvane 7"}, ClientFailure::Case::relayControlFailed, "rotationAbortUnknown", false},
       {"an accepted sign-in commits the key", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {}, true,
        {"prepare sk-1", "commit 7"}, std::nullopt},
       {"a relay that refuses the key stops the sign-in", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {"prepare"}, true,
-       {"prepare sk-1"}, Failure::Case::relayControlFailed, "prepare refused", false},
+       {"prepare sk-1"}, ClientFailure::Case::relayControlFailed, "prepare refused", false},
       {"a refused commit follows a sign-in that happened", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {"commit"}, true,
-       {"prepare sk-1", "commit 7"}, Failure::Case::relayControlFailed, "commit refused", true},
+       {"prepare sk-1", "commit 7"}, ClientFailure::Case::relayControlFailed, "commit refused", true},
       {"another kind of sign-in is only forwarded", AgentRuntimeMethod::accountLoginStart,
        testing::json(R"({"type": "vodidud", "apiKey": "sk-1"})"), {}, true, {}, std::nullopt},
       {"a key that is no text is only forwarded", AgentRuntimeMethod::accountLoginStart,
@@ -97,10 +97,10 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
       {"without a relay a sign-in is only forwarded", AgentRuntimeMethod::accountLoginStart, apiKeySignIn, {}, false, {},
        std::nullopt},
       {"a refused sign-out clears nothing", AgentRuntimeMethod::accountLogout, testing::json("{}"), {}, true, {},
-       Failure::Case::serverError},
+       ClientFailure::Case::serverError},
       {"a sign-out clears the relay's key", AgentRuntimeMethod::accountLogout, testing::json("{}"), {}, true, {"clear"}, std::nullopt},
       {"a refused clear follows a sign-out that happened", AgentRuntimeMethod::accountLogout, testing::json("{}"), {"clear"}, true,
-       {"clear"}, Failure::Case::relayControlFailed, "clear refused", true},
+       {"clear"}, ClientFailure::Case::relayControlFailed, "clear refused", true},
   };
   for (const auto& c : cases) {
     auto control = std::make_shared<RecordingRelayControl>();
@@ -114,8 +114,8 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
     }
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error().kind(), *c.failure) << c.name << ": " << answer.error().plainText();
-    if (*c.failure == Failure::Case::relayControlFailed) {
-      EXPECT_EQ(answer.error(), Failure::relayControlFailed(c.relayCode, c.accountRequestMayHaveExecuted)) << c.name;
+    if (*c.failure == ClientFailure::Case::relayControlFailed) {
+      EXPECT_EQ(answer.error(), ClientFailure::relayControlFailed(c.relayCode, c.accountRequestMayHaveExecuted)) << c.name;
     }
   }
   // Six requests carried the key to the runtime; the one the relay refused to prepare never left.

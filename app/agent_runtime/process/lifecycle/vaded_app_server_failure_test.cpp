@@ -12,13 +12,13 @@ namespace {
 
 using AppServerFailure = VadedAppServerFailure;
 
-struct TextCase {
+struct AppServerFailureTextCase {
   AppServerFailure failure;
   std::string plain;
 };
 
 // One value of every case, in declaration order, with its plain text form.
-std::vector<TextCase> everyCase() {
+std::vector<AppServerFailureTextCase> everyCase() {
   return {
       {AppServerFailure::ownedBrowserRuntimeFailed("startupInvalidated"),
        R"(ownedBrowserRuntimeFailed(code: "startupInvalidated"))"},
@@ -132,7 +132,7 @@ TEST(VadedAppServerFailure, EveryCaseHasItsTextFormsAndStableCode) {
 }
 
 TEST(VadedAppServerFailure, NestedFailuresAndQuotedTexts) {
-  const TextCase cases[] = {
+  const AppServerFailureTextCase cases[] = {
       {AppServerFailure::clientFailure(VadedClientFailure::notConnected()),
        "clientFailure(Wayfern.VadedClientFailure.notConnected)"},
       {AppServerFailure::clientFailure(VadedClientFailure::requestCancelled(VadedRequestID::string("r-1"), true)),
