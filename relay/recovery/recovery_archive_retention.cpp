@@ -24,7 +24,8 @@ struct ArchivedFile {
 // The names of a directory's entries; the descriptor stays the caller's.
 std::vector<std::string> entryNames(int directory) {
   std::vector<std::string> names;
-  const int own = ::dup(directory);
+  // Close-on-exec from the start: a child started meanwhile by another thread must not inherit it.
+  const int own = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return names;
   DIR* stream = ::fdopendir(own);
   if (stream == nullptr) {

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
+#include "platform/child_process.hpp"
 #include "relay/recovery/recovery_archive_retention.hpp"
 #include "relay/recovery/recovery_image_archive.hpp"
 #include "relay/recovery/recovery_summary_input.hpp"
@@ -173,6 +176,26 @@ TEST_F(ArchiveFixture, RetentionRemovesOldFilesThenTheOldestUntilTheTotalFits) {
   EXPECT_FALSE(fs::exists(other / "a.png"));   // the oldest, removed for size
   EXPECT_TRUE(fs::exists(other / "b.png"));
   EXPECT_TRUE(fs::exists(fs::path(directory) / "not-a-thread" / "kept.png"));
+}
+
+TEST_F(ArchiveFixture, APruningLeavesNoDescriptorToAChildStartedMeanwhile) {
+  // Empty, so that pruning it is over soon and much of its time goes to opening it for listing: a child
+  // started now and again meanwhile then starts during that often enough.
+  fs::create_directories(directory);
+  // Stopped and joined when the test ends, however it ends.
+  std::jthread pruner([&](std::stop_token stop) {
+    while (!stop.stop_requested()) pruneRecoveryArchive(directory, RecoveryArchiveRetention{}, std::chrono::system_clock::now());
+  });
+  std::string inherited;
+  for (int started = 0; started < 60 && inherited.empty(); ++started) {
+    auto child = platform::ChildProcess::spawn("/bin/ls", {"-l", "/proc/self/fd/"}, {"PATH=/usr/bin:/bin"});
+    ASSERT_TRUE(child.has_value());
+    foundation::testing::PipeReader output(child->standardOutput());
+    const std::string listing = output.readToEnd().value_or("");
+    ASSERT_TRUE(child->waitForExit(std::chrono::seconds(10)).has_value());
+    if (listing.find(directory) != std::string::npos) inherited = listing;
+  }
+  EXPECT_EQ(inherited, "");
 }
 
 }  // namespace

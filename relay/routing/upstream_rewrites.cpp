@@ -7,6 +7,7 @@
 #include <boost/json/value.hpp>
 
 #include "relay/body/json_object.hpp"
+#include "relay/routing/hop_by_hop_headers.hpp"
 #include "relay/routing/inbound_request.hpp"
 
 namespace relay {
@@ -40,6 +41,15 @@ std::string turnIDOf(std::string_view metadata) {
   return turnID;
 }
 
+// What the client sent for the relay alone goes no further; what the relay adds is set after this.
+HeaderList forwardableHeaders(const HeaderList& incoming) {
+  HeaderList outgoing = incoming;
+  removeHopByHopHeaders(outgoing);
+  removeClientAuthenticationHeaders(outgoing);
+  outgoing.remove(kModelServiceHeader);
+  return outgoing;
+}
+
 }  // namespace
 
 void projectMeteringHeaders(const HeaderList& incoming, HeaderList& outgoing) {
@@ -55,9 +65,7 @@ void projectMeteringHeaders(const HeaderList& incoming, HeaderList& outgoing) {
 }
 
 HeaderList makerUpstreamHeaders(const HeaderList& incoming, std::string_view serviceName) {
-  HeaderList outgoing = incoming;
-  removeClientAuthenticationHeaders(outgoing);
-  outgoing.remove(kModelServiceHeader);
+  HeaderList outgoing = forwardableHeaders(incoming);
   outgoing.set("X-JWT-TOKEN", incoming.value("Authorization"));
   outgoing.set("X-Service-Name", std::string(serviceName));
   projectMeteringHeaders(incoming, outgoing);
@@ -68,9 +76,7 @@ HeaderList makerUpstreamHeaders(const HeaderList& incoming, std::string_view ser
 }
 
 HeaderList vodiDUDUpstreamHeaders(const HeaderList& incoming, const RelayRouteSnapshot& route) {
-  HeaderList outgoing = incoming;
-  removeClientAuthenticationHeaders(outgoing);
-  outgoing.remove(kModelServiceHeader);
+  HeaderList outgoing = forwardableHeaders(incoming);
   for (const auto name : {"Cookie", "X-Session-ID", "X-Turn-ID", "X-Client-Name", "Forwarded", "X-Forwarded-For",
                           "X-Forwarded-Host", "X-Forwarded-Proto", "Accept-Encoding", "DovuVE-Organization",
                           "DovuVE-Project"}) {

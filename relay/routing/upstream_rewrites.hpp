@@ -12,11 +12,12 @@ namespace relay {
 
 inline constexpr std::string_view kMakerClientName = "corvane_talvo_mac";
 
-// The outgoing headers for the maker's service, from the incoming ones.
+// The outgoing headers for the maker's service, from the incoming ones less their hop-by-hop fields.
 HeaderList makerUpstreamHeaders(const HeaderList& incoming, std::string_view serviceName);
 void projectMeteringHeaders(const HeaderList& incoming, HeaderList& outgoing);
 
-// The outgoing headers for the VodiDUD backend, from the incoming ones and the route snapshot.
+// The outgoing headers for the VodiDUD backend, from the incoming ones less their hop-by-hop fields and
+// the route snapshot.
 HeaderList vodiDUDUpstreamHeaders(const HeaderList& incoming, const RelayRouteSnapshot& route);
 
 // The body with a listed model alias replaced; the same bytes for any other model. Fails when the body

@@ -17,6 +17,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -34,6 +35,7 @@
 #include "relay/diagnostics/relay_diagnostic_sink.hpp"
 #include "relay/diagnostics/relay_request_observation.hpp"
 #include "relay/diagnostics/transport_error_redaction.hpp"
+#include "relay/routing/hop_by_hop_headers.hpp"
 #include "relay/routing/inbound_request.hpp"
 #include "relay/routing/search_adaptation.hpp"
 #include "relay/control/turn_metadata.hpp"
@@ -65,29 +67,14 @@ constexpr auto kRequestReadTimeout = 30s;
 constexpr auto kIdleTimeout = 90s;
 constexpr auto kResponseHeaderTimeout = 300s;
 constexpr auto kGracefulShutdownDeadline = 2s;
+// While the process has no descriptor left, accepting again at once would only fail again.
+constexpr auto kAcceptPauseFirst = 5ms;
+constexpr auto kAcceptPauseLimit = 1s;
 constexpr std::size_t kTransportCauseLimit = 4096;
 constexpr std::size_t kTransportCauseCut = 4084;
 constexpr std::size_t kVodiDUDAnnotationReadLimit = kVodiDUDAnnotationExcerpt + 1;
 constexpr std::size_t kBusinessCaptureLimit = 65536;
 constexpr std::size_t kCoalescedWriteLimit = 65536;
-
-constexpr std::string_view kHopByHopHeaders[] = {"Connection", "Keep-Alive", "Proxy-Connection", "TE", "Trailer",
-                                                 "Transfer-Encoding", "Upgrade", "Host", "Content-Length", "Expect"};
-
-void removeHopByHopHeaders(HeaderList& headers) {
-  for (const auto& connectionValue : headers.values("Connection")) {
-    std::string_view rest = connectionValue;
-    while (!rest.empty()) {
-      const auto comma = rest.find(',');
-      std::string_view token = rest.substr(0, comma);
-      while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
-      while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
-      if (!token.empty()) headers.remove(token);
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-  }
-  for (const auto name : kHopByHopHeaders) headers.remove(name);
-}
 
 std::string statusLine(int status) {
   const auto reason = http::obsolete_reason(static_cast<http::status>(status));
@@ -225,6 +212,7 @@ struct RelayServer::State {
   std::atomic<std::size_t> activeRequests{0};
   BodyBudget budget;
   std::list<Connection> connections;
+  asio::steady_timer acceptPause;
   bool stopping = false;
 
   State(asio::io_context& context, RelayConfiguration config, RelayUpstreams routes)
@@ -232,7 +220,8 @@ struct RelayServer::State {
         configuration(std::move(config)),
         upstreams(std::move(routes)),
         acceptor(context),
-        client(configuration.transport) {}
+        client(configuration.transport),
+        acceptPause(context) {}
 
   asio::awaitable<void> write(beast::tcp_stream& stream, std::string_view bytes, boost::system::error_code& error) {
     co_await asio::async_write(stream, asio::buffer(bytes.data(), bytes.size()),
@@ -674,6 +663,11 @@ struct RelayServer::State {
     if (!encodings.empty() && !(encodings.size() == 1 && (encodings.front().empty() || encodings.front() == "identity"))) {
       co_return co_await refuse(vodiDUD ? 400 : 415, "request content encoding unsupported");
     }
+    // Admitted: a client waiting to be invited sends its body now rather than after its own pause.
+    if (header.version() >= 11 && equalsIgnoringASCIICase(inbound.headers.value("Expect"), "100-continue")) {
+      co_await write(stream, "HTTP/1.1 100 Continue\r\n\r\n", error);
+      if (error) co_return false;
+    }
     parser.body_limit(kRequestBodyLimit);
     stream.expires_at(started + kRequestReadTimeout);
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
@@ -714,7 +708,6 @@ struct RelayServer::State {
                                                                            inbound.headers.value(kTurnMetadataHeader));
       }
     }
-    removeHopByHopHeaders(prepared.upstream.headers);
     if (observation) observation->observeModel(prepared.upstream.body);
     co_return co_await forward(stream, std::move(prepared), inbound.headers);
   }
@@ -785,14 +778,23 @@ bool RelayServer::listensOnLoopback() const {
 }
 
 asio::awaitable<std::string> RelayServer::serve() {
+  std::chrono::steady_clock::duration pause = kAcceptPauseFirst;
   for (;;) {
     boost::system::error_code error;
     tcp::socket socket = co_await state_->acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
     if (error == asio::error::operation_aborted || state_->stopping) co_return std::string();
+    if (error == asio::error::no_descriptors) {
+      // Connections already open go on being served meanwhile; the pause grows while none frees up.
+      state_->acceptPause.expires_after(pause);
+      co_await state_->acceptPause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+      pause = std::min<std::chrono::steady_clock::duration>(pause * 2, kAcceptPauseLimit);
+      continue;
+    }
     if (error) {
-      if (error == asio::error::no_descriptors || error == asio::error::connection_aborted) continue;
+      if (error == asio::error::connection_aborted) continue;
       co_return error.message();
     }
+    pause = kAcceptPauseFirst;
     asio::co_spawn(state_->io, state_->serveConnection(std::move(socket)), asio::detached);
   }
 }
@@ -802,6 +804,7 @@ asio::awaitable<std::expected<void, std::string>> RelayServer::shutdown() {
   state.stopping = true;
   boost::system::error_code ignored;
   state.acceptor.close(ignored);
+  state.acceptPause.cancel();
   const auto deadline = std::chrono::steady_clock::now() + kGracefulShutdownDeadline;
   asio::steady_timer poll(state.io);
   for (;;) {

@@ -6,17 +6,12 @@
 #include <future>
 #include <thread>
 
-#include "relay/tests/relay_process.hpp"
-#include "relay/tests/relay_test_client.hpp"
-#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
+#include "relay/tests/relay_fixture.hpp"
 
 namespace relay::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kModelBody = R"({"model":"nlm-6-astra","input":"hi","reasoning":{"effort":"low"}})";
-
 
 int runToExit(const std::vector<std::string>& arguments, std::string* output = nullptr, std::string* errors = nullptr) {
   auto child = platform::ChildProcess::spawn(std::string(CT_RELAY_PROGRAM), arguments, {"PATH=/usr/bin:/bin"});
@@ -28,30 +23,6 @@ int runToExit(const std::vector<std::string>& arguments, std::string* output = n
   const auto end = child->waitForExit(10s);
   return end && *end ? (*end)->status : -1;
 }
-
-struct RelayFixture : ::testing::Test {
-  stand_ins::MakerModelServiceStandIn maker;
-  stand_ins::LoopbackHttpsServer vodiDUD{stand_ins::testServerIdentity(), [this](const stand_ins::StandInRequest&) {
-                                           const std::lock_guard lock(vodiDUDMutex);
-                                           return vodiDUDAnswer;
-                                         }};
-  std::mutex vodiDUDMutex;
-  stand_ins::StandInResponse vodiDUDAnswer = stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_v"));
-  RelayProcess relay{{maker.port(), vodiDUD.port()}};
-  std::uint16_t port = 0;
-
-  void SetUp() override {
-    const auto ready = relay.readyWithMakerCredential();
-    ASSERT_TRUE(ready.has_value());
-    port = *ready;
-  }
-  void connectVodiDUD() {
-    ASSERT_EQ(relay.command(controlCommandLine(3, "setVodiDUD", 2,
-                                    R"(,"accessToken":")" + kVodiDUDToken + R"(","accountID":"acc-1","credentialRevision":")" +
-                                        kRevision + "\"")),
-              appliedAcknowledgement(3, 2));
-  }
-};
 
 TEST(RelayProgram, VersionAndStartUpFailures) {
   std::string output;
