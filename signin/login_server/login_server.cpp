@@ -4,10 +4,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -32,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -39,6 +38,7 @@
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "signin/login_server/browser_opening.hpp"
 #include "signin/login_server/callback_handling.hpp"
 #include "signin/login_server/callback_request.hpp"
 #include "signin/oauth/authorization_request.hpp"
@@ -117,6 +117,7 @@ struct LoginServerState {
   RequestChannel channel;
   std::shared_ptr<ShutdownNotifier> notifier;
   std::vector<std::weak_ptr<beast::tcp_stream>> connections;
+  std::optional<platform::ChildProcess> browser_opener;
   foundation::OneShot<LoginResult> done;
   bool finished = false;
 
@@ -219,15 +220,6 @@ asio::awaitable<std::expected<tcp::acceptor, IoError>> bind_server(const ServerO
     port = kFallbackCallbackPort;
     attempt = 0;
     fallbackUsed = true;
-  }
-}
-
-void openInBrowser(const std::string& url) {
-  const char* arguments[] = {"xdg-open", url.c_str(), nullptr};
-  pid_t child = 0;
-  if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char* const*>(arguments), environ) == 0) {
-    int ignored = 0;
-    ::waitpid(child, &ignored, WNOHANG);
   }
 }
 
@@ -410,7 +402,9 @@ asio::awaitable<std::expected<LoginServer, IoError>> run_login_server(ServerOpti
 
   // A newer sign-in of this home directory reads the state to cancel this one.
   (void)foundation::writeFileAtomically(login_state_file(shared->options.vaded_home), shared->state);
-  if (shared->options.open_browser) openInBrowser(shared->auth_url);
+  if (shared->options.open_browser) {
+    if (auto opener = open_in_browser(shared->auth_url)) shared->browser_opener.emplace(std::move(*opener));
+  }
 
   const auto executor = co_await asio::this_coro::executor;
   asio::co_spawn(executor, acceptConnections(shared), asio::detached);

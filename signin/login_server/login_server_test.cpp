@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
+
+#include "foundation/testing/file_wait.hpp"
+#include "platform/child_reaper.hpp"
 #include "signin/login_server/testing/login_server_harness.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
 #include "stand_ins/oauth_issuer/test_browser.hpp"
@@ -194,6 +202,46 @@ TEST(LoginServerTest, OnboardingSuffixIsCarriedToTheResult) {
   const auto steps = browser_open(server->auth_url());
   EXPECT_EQ(steps.back().status, 200);
   EXPECT_EQ(harness.result(*server), std::optional<LoginResult>(LoginSuccess{true}));
+}
+
+TEST(LoginServerTest, TheBrowserOpenerIsReapedOnceItEnds) {
+  foundation::testing::TemporaryDirectory opener;
+  const auto opened = opener.path() / "opened";
+  const auto script = opener.path() / "xdg-open";
+  foundation::testing::writeTestFile(script, "#!/bin/sh\nprintf '%s %s\\n' \"$$\" \"$1\" > '" + opened.string() +
+                                                 ".partial' && mv '" + opened.string() + ".partial' '" + opened.string() +
+                                                 "'\n");
+  std::filesystem::permissions(script, std::filesystem::perms(0700));
+  const std::string searchPath = std::getenv("PATH") == nullptr ? "/usr/bin:/bin" : std::getenv("PATH");
+  ::setenv("PATH", (opener.path().string() + ":" + searchPath).c_str(), 1);
+
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  LoginServerHarness harness;
+  ServerOptions options = harness.options(issuer.base_url());
+  options.open_browser = true;
+  auto server = harness.start(std::move(options));
+  ::setenv("PATH", searchPath.c_str(), 1);
+  ASSERT_TRUE(server.has_value());
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(opened, "\n", std::chrono::seconds(30)));
+  std::istringstream record(foundation::testing::readTestFile(opened));
+  pid_t openerID = 0;
+  std::string openedURL;
+  record >> openerID >> openedURL;
+  EXPECT_EQ(openedURL, server->auth_url());
+
+  // Once the opener has ended, nothing of it may stay behind as a zombie.
+  const int openerDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, openerID, 0));
+  if (openerDescriptor >= 0) {
+    pollfd ended{openerDescriptor, POLLIN, 0};
+    ASSERT_EQ(::poll(&ended, 1, 30'000), 1);
+    EXPECT_TRUE(platform::ChildReaper::shared().waitUntilIdle(std::chrono::seconds(10)));
+    siginfo_t info{};
+    const int waited = ::waitid(P_PIDFD, static_cast<id_t>(openerDescriptor), &info, WEXITED | WNOHANG | WNOWAIT);
+    EXPECT_TRUE(waited != 0 || info.si_pid == 0) << "the ended opener was never reaped";
+    ::close(openerDescriptor);
+  }
+  server->cancel_handle().cancel();
+  EXPECT_TRUE(harness.result(*server).has_value());
 }
 
 }  // namespace
