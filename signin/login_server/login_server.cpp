@@ -61,6 +61,8 @@ constexpr int kBindAttemptsPerAddress = 10;
 constexpr auto kBindPause = std::chrono::milliseconds(200);
 constexpr auto kCancelRequestTimeout = std::chrono::seconds(2);
 constexpr auto kRequestReadTimeout = std::chrono::seconds(30);
+// A peer that does not read its answer must not hold up the request loop.
+constexpr auto kResponseWriteTimeout = std::chrono::seconds(30);
 constexpr std::size_t kStateFileLimit = 1024;
 constexpr std::string_view kPlainTextType = "text/plain; charset=UTF-8";
 constexpr std::string_view kScope = "openid profile email offline_access api.connectors.read api.connectors.invoke";
@@ -117,6 +119,8 @@ struct LoginServerState {
   RequestChannel channel;
   std::shared_ptr<ShutdownNotifier> notifier;
   std::vector<std::weak_ptr<beast::tcp_stream>> connections;
+  // Requests handed to the loop and not answered yet; finishing answers them.
+  std::vector<std::weak_ptr<PendingRequest>> unanswered;
   std::optional<platform::ChildProcess> browser_opener;
   foundation::OneShot<LoginResult> done;
   bool finished = false;
@@ -238,6 +242,7 @@ asio::awaitable<void> send_response_with_disconnect(beast::tcp_stream& stream, u
   head += "\r\n";
   boost::system::error_code ignored;
   const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head), asio::buffer(body)};
+  stream.expires_after(kResponseWriteTimeout);
   co_await asio::async_write(stream, buffers, asio::redirect_error(asio::use_awaitable, ignored));
   closeQuietly(stream);
 }
@@ -251,6 +256,7 @@ asio::awaitable<void> sendOrdinaryResponse(PendingRequest& request, http::status
   response.keep_alive(request.keep_alive);
   response.prepare_payload();
   boost::system::error_code ignored;
+  request.stream->expires_after(kResponseWriteTimeout);
   co_await http::async_write(*request.stream, response, asio::redirect_error(asio::use_awaitable, ignored));
 }
 
@@ -260,6 +266,11 @@ void finish(LoginServerState& state) {
   state.acceptor.close(ignored);
   state.channel.cancel();
   state.channel.close();
+  // Requests still queued, or taken by a loop that stopped before answering them, get no answer: their
+  // waits end here and their connections close.
+  for (const auto& queued : std::exchange(state.unanswered, {})) {
+    if (const auto request = queued.lock()) request->answered.resume(false);
+  }
   for (const auto& connection : state.connections) {
     if (const auto stream = connection.lock()) closeQuietly(*stream);
   }
@@ -284,6 +295,8 @@ asio::awaitable<void> serveConnection(std::shared_ptr<LoginServerState> state, t
     pending->keep_alive = parser.get().keep_alive();
     pending->version = parser.get().version();
     pending->stream = stream;
+    std::erase_if(state->unanswered, [](const auto& request) { return request.expired(); });
+    state->unanswered.push_back(pending);
     co_await state->channel.async_send(boost::system::error_code(), pending,
                                        asio::redirect_error(asio::use_awaitable, error));
     if (error) break;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,22 +30,53 @@ std::string localURL(const LoginServer& server, const std::string& pathAndQuery)
   return "http://127.0.0.1:" + std::to_string(server.actual_port()) + pathAndQuery;
 }
 
+// A loopback connection to the server that has sent its bytes.
+class RawConnection {
+ public:
+  RawConnection(std::uint16_t port, const std::string& bytes) : descriptor_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      (void)::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+  }
+  ~RawConnection() { ::close(descriptor_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  void stop_sending() { ::shutdown(descriptor_, SHUT_WR); }
+
+  struct Answer {
+    std::string bytes;
+    bool closed = false;  // false: `limit` passed with the connection still open
+  };
+  Answer read_until_closed(std::chrono::seconds limit) {
+    timeval timeout{.tv_sec = limit.count(), .tv_usec = 0};
+    ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    Answer answer;
+    char chunk[4096];
+    for (;;) {
+      const ssize_t got = ::recv(descriptor_, chunk, sizeof chunk, 0);
+      if (got > 0) {
+        answer.bytes.append(chunk, static_cast<std::size_t>(got));
+        continue;
+      }
+      answer.closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      return answer;
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
 // Raw bytes to the server; what comes back until it closes.
 std::string rawExchange(std::uint16_t port, const std::string& bytes) {
-  const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    (void)::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    ::shutdown(descriptor, SHUT_WR);
-    char chunk[4096];
-    for (ssize_t got; (got = ::recv(descriptor, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(descriptor);
-  return answer;
+  RawConnection connection(port, bytes);
+  connection.stop_sending();
+  return connection.read_until_closed(std::chrono::seconds(30)).bytes;
 }
 
 TEST(LoginServerTest, BrowserSignInStoresTokensAndEndsOnTheSuccessPage) {
@@ -202,6 +234,56 @@ TEST(LoginServerTest, OnboardingSuffixIsCarriedToTheResult) {
   const auto steps = browser_open(server->auth_url());
   EXPECT_EQ(steps.back().status, 200);
   EXPECT_EQ(harness.result(*server), std::optional<LoginResult>(LoginSuccess{true}));
+}
+
+TEST(LoginServerTest, RequestsStillQueuedWhenTheSignInEndsAreClosedAndLetGo) {
+  foundation::testing::TemporaryDirectory records;
+  const auto issuerRequests = records.path() / "issuer-requests";
+  // The token request takes long enough for the other requests to queue behind the callback.
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--token-delay-ms", "1500", "--record", issuerRequests.string()});
+  LoginServerHarness harness;
+  ServerOptions options = harness.options(issuer.base_url());
+  options.forced_state = "the-state";
+  // No work guard: the context runs out of work once every task of the server has ended.
+  boost::asio::io_context io;
+  foundation::SystemClock clock;
+  foundation::BlockingExecutor blocking;
+  auto starting = boost::asio::co_spawn(io, run_login_server(std::move(options), {clock, blocking}), boost::asio::use_future);
+  std::promise<void> ranOutOfWork;
+  auto drained = ranOutOfWork.get_future();
+  std::thread runner([&] {
+    io.run();
+    ranOutOfWork.set_value();
+  });
+  ASSERT_EQ(starting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  std::optional<std::expected<LoginServer, IoError>> server(starting.get());
+  ASSERT_TRUE(server->has_value());
+  const std::uint16_t port = (*server)->actual_port();
+
+  RawConnection callback(port, "GET /auth/callback?code=unknown&state=the-state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(issuerRequests, "POST /oauth/token", std::chrono::seconds(30)));
+  std::vector<std::unique_ptr<RawConnection>> queued;
+  for (int index = 0; index < 3; ++index) {
+    queued.push_back(std::make_unique<RawConnection>(port, "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  }
+
+  auto ending = boost::asio::co_spawn(io, (*server)->block_until_done(), boost::asio::use_future);
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const LoginResult result = ending.get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("Token exchange failed")) << result.error().message;
+  EXPECT_TRUE(callback.read_until_closed(std::chrono::seconds(10)).bytes.starts_with("HTTP/1.1 200 OK"));
+  for (const auto& connection : queued) {
+    const auto answer = connection->read_until_closed(std::chrono::seconds(10));
+    EXPECT_TRUE(answer.closed);
+    EXPECT_EQ(answer.bytes, "");
+  }
+
+  server.reset();
+  const bool serverTasksEnded = drained.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(serverTasksEnded) << "a connection of the finished sign-in still waits";
+  if (!serverTasksEnded) io.stop();
+  runner.join();
 }
 
 TEST(LoginServerTest, TheBrowserOpenerIsReapedOnceItEnds) {
