@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/child_reaper.hpp"
