@@ -31,9 +31,9 @@ std::string localURL(const LoginServer& server, const std::string& pathAndQuery)
 }
 
 // A loopback connection to the server that has sent its bytes.
-class RawConnection {
+class LoginServerConnection {
  public:
-  RawConnection(std::uint16_t port, const std::string& bytes) : descriptor_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  LoginServerConnection(std::uint16_t port, const std::string& bytes) : descriptor_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -42,9 +42,9 @@ class RawConnection {
       (void)::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
   }
-  ~RawConnection() { ::close(descriptor_); }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
+  ~LoginServerConnection() { ::close(descriptor_); }
+  LoginServerConnection(const LoginServerConnection&) = delete;
+  LoginServerConnection& operator=(const LoginServerConnection&) = delete;
 
   void stop_sending() { ::shutdown(descriptor_, SHUT_WR); }
 
@@ -74,7 +74,7 @@ class RawConnection {
 
 // Raw bytes to the server; what comes back until it closes.
 std::string rawExchange(std::uint16_t port, const std::string& bytes) {
-  RawConnection connection(port, bytes);
+  LoginServerConnection connection(port, bytes);
   connection.stop_sending();
   return connection.read_until_closed(std::chrono::seconds(30)).bytes;
 }
@@ -255,16 +255,25 @@ TEST(LoginServerTest, RequestsStillQueuedWhenTheSignInEndsAreClosedAndLetGo) {
     io.run();
     ranOutOfWork.set_value();
   });
+  // However the test ends, the context stops and its thread ends before what it uses goes.
+  struct StopAtExit {
+    boost::asio::io_context& io;
+    std::thread& runner;
+    ~StopAtExit() {
+      io.stop();
+      runner.join();
+    }
+  } stopAtExit{io, runner};
   ASSERT_EQ(starting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   std::optional<std::expected<LoginServer, IoError>> server(starting.get());
   ASSERT_TRUE(server->has_value());
   const std::uint16_t port = (*server)->actual_port();
 
-  RawConnection callback(port, "GET /auth/callback?code=unknown&state=the-state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  LoginServerConnection callback(port, "GET /auth/callback?code=unknown&state=the-state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   ASSERT_TRUE(foundation::testing::waitForFileContaining(issuerRequests, "POST /oauth/token", std::chrono::seconds(30)));
-  std::vector<std::unique_ptr<RawConnection>> queued;
+  std::vector<std::unique_ptr<LoginServerConnection>> queued;
   for (int index = 0; index < 3; ++index) {
-    queued.push_back(std::make_unique<RawConnection>(port, "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    queued.push_back(std::make_unique<LoginServerConnection>(port, "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   }
 
   auto ending = boost::asio::co_spawn(io, (*server)->block_until_done(), boost::asio::use_future);
@@ -280,10 +289,8 @@ TEST(LoginServerTest, RequestsStillQueuedWhenTheSignInEndsAreClosedAndLetGo) {
   }
 
   server.reset();
-  const bool serverTasksEnded = drained.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  EXPECT_TRUE(serverTasksEnded) << "a connection of the finished sign-in still waits";
-  if (!serverTasksEnded) io.stop();
-  runner.join();
+  EXPECT_EQ(drained.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "a connection of the finished sign-in still waits";
 }
 
 TEST(LoginServerTest, TheBrowserOpenerIsReapedOnceItEnds) {
