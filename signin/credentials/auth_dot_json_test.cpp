@@ -134,5 +134,35 @@ TEST(Rfc3339TimeTest, WritesTheShortestFractionOfThree) {
   }
 }
 
+TEST(Rfc3339TimeTest, TimesANanosecondCountCannotHoldAreRefused) {
+  struct Case {
+    std::string_view text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"2262-04-11T23:47:16.854775807Z", true},
+      {"2262-04-11T23:47:16.854775808Z", false},
+      {"2262-04-11T23:48:16.854775807+00:01", true},
+      {"2262-04-11T23:47:16.854775807-00:01", false},
+      {"1677-09-21T00:12:43.145224192Z", true},
+      {"1677-09-21T00:12:43.145224191Z", false},
+      {"1677-09-21T00:11:43.145224192-00:01", true},
+      {"1677-09-21T00:12:43.145224192+00:01", false},
+      {"1677-09-21T00:00:00Z", false},
+      {"9999-12-31T23:59:59.999999999Z", false},
+      {"0000-01-01T00:00:00Z", false},
+  };
+  for (const auto& test : cases) {
+    const auto time = parse_rfc3339(test.text);
+    EXPECT_EQ(time.has_value(), test.accepted) << test.text;
+    if (time && test.text.ends_with('Z')) {
+      EXPECT_EQ(rfc3339_text(*time), test.text);
+    }
+  }
+  const auto stored = read_auth_dot_json(R"({"last_refresh":"9999-12-31T23:59:59Z"})");
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().message, "invalid RFC 3339 date-time: \"9999-12-31T23:59:59Z\"");
+}
+
 }  // namespace
 }  // namespace vaded_login::auth::storage

@@ -1,6 +1,6 @@
 #pragma once
-// Where a home directory's auth record lives: auth.json, the keyring (directly), keyring first with the
-// file as fallback, or process memory. Every load, save and delete of a credential goes through one of
+// Where a home directory's auth record lives: auth.json, the keyring (directly), the keyring with an older
+// auth.json still read, or process memory. Every load, save and delete of a credential goes through one of
 // these backends; they are blocking and keep no state beyond their fields.
 #include <cstdint>
 #include <expected>

@@ -138,7 +138,7 @@ TEST(AuthStorageTest, TheProgramsKeychainHoldsTheCompactRecord) {
   keyring::set_default_credential_builder(nullptr);
 }
 
-TEST(AuthStorageTest, AutoFallsBackToTheFile) {
+TEST(AuthStorageTest, AutoReadsAnOlderFileButNeverWritesOneAndDeletesEveryCopy) {
   TemporaryDirectory directory;
   const auto storage = create_auth_storage(directory.path(), AuthStoreMode::Auto, false);
   writeTestFile(directory.path() / "auth.json", write_auth_dot_json_indented(recordFor("from-file")));
@@ -153,16 +153,21 @@ TEST(AuthStorageTest, AutoFallsBackToTheFile) {
   writeTestFile(directory.path() / "auth.json", write_auth_dot_json_indented(recordFor("from-file")));
   lockDefaultCollection();
   EXPECT_EQ(storage->load().value()->tokens->account_id, "from-file");
-  ASSERT_TRUE(storage->save(recordFor("saved-to-file")));
-  EXPECT_EQ(FileAuthStorage(directory.path()).load().value()->tokens->account_id, "saved-to-file");
+  const auto saved = storage->save(recordFor("never-in-clear-text"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message,
+            "failed to write OAuth tokens to keyring: Platform secure storage failure: keychain_status_-25308");
+  EXPECT_EQ(FileAuthStorage(directory.path()).load().value()->tokens->account_id, "from-file");
   EXPECT_EQ(warnings.messages,
             (std::vector<std::string>{"failed to load CLI auth from keyring, falling back to file storage: failed to load "
                                       "CLI auth from keyring: Platform secure storage failure: keychain_status_-25308",
                                       "failed to write OAuth tokens to keyring: Platform secure storage failure: "
-                                      "keychain_status_-25308",
-                                      "failed to save auth to keyring, falling back to file storage: failed to write OAuth "
-                                      "tokens to keyring: Platform secure storage failure: keychain_status_-25308"}));
+                                      "keychain_status_-25308"}));
+
+  // The keyring's failure is reported, but the file is gone, so the sign-out does not bring its tokens back.
   EXPECT_FALSE(storage->delete_record());
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "auth.json"));
+  EXPECT_EQ(storage->load().value(), std::nullopt);
 }
 
 TEST(AuthStorageTest, EphemeralRecordsAreSharedPerHome) {

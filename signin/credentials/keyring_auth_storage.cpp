@@ -78,14 +78,19 @@ std::expected<std::optional<AuthDotJson>, IoError> AutoAuthStorage::load() const
   return file_storage_->load();
 }
 
+// Tokens are never written in clear text: a keyring failure is the caller's to report.
 std::expected<void, IoError> AutoAuthStorage::save(const AuthDotJson& record) const {
-  auto saved = keyring_storage_->save(record);
-  if (saved) return saved;
-  log_storage_warning("failed to save auth to keyring, falling back to file storage: " + saved.error().message);
-  return file_storage_->save(record);
+  return keyring_storage_->save(record);
 }
 
-std::expected<bool, IoError> AutoAuthStorage::delete_record() const { return keyring_storage_->delete_record(); }
+// The file goes even when the keyring fails, or a sign-out would leave tokens that load still finds.
+std::expected<bool, IoError> AutoAuthStorage::delete_record() const {
+  auto keyringDeleted = keyring_storage_->delete_record();
+  auto fileDeleted = file_storage_->delete_record();
+  if (!keyringDeleted) return keyringDeleted;
+  if (!fileDeleted) return fileDeleted;
+  return *keyringDeleted || *fileDeleted;
+}
 
 std::string EphemeralAuthStorage::debug_text() const {
   return fmt::format("EphemeralAuthStorage {{ vaded_home: \"{}\" }}", vaded_home_.string());

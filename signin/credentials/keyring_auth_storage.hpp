@@ -22,7 +22,8 @@ class DirectKeyringAuthStorage final : public AuthStorageBackend {
   std::shared_ptr<const vaded_keyring_store::KeyringStore> keyring_store_;
 };
 
-// Keyring first, auth.json when the keyring has nothing or fails.
+// Keyring first; auth.json (left by an older version) is read when the keyring has nothing or fails.
+// Saves go to the keyring only; a delete removes both.
 class AutoAuthStorage final : public AuthStorageBackend {
  public:
   AutoAuthStorage(std::shared_ptr<AuthStorageBackend> keyring_storage, std::shared_ptr<AuthStorageBackend> file_storage)

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 namespace vaded_login {
 namespace {
 
@@ -25,13 +27,20 @@ bool rfc3339Separator(std::string_view text, std::size_t position, char expected
 
 std::string rfc3339_text(UtcTime time) {
   using namespace std::chrono;
-  const auto day = floor<days>(time);
+  // In whole seconds and a fraction: the start of the earliest day UtcTime reaches lies before what it holds.
+  std::int64_t wholeSeconds = time.time_since_epoch().count() / 1'000'000'000;
+  std::int64_t fraction = time.time_since_epoch().count() % 1'000'000'000;
+  if (fraction < 0) {
+    fraction += 1'000'000'000;
+    --wholeSeconds;
+  }
+  const sys_seconds second{seconds(wholeSeconds)};
+  const auto day = floor<days>(second);
   const year_month_day date(day);
-  const hh_mm_ss clock(duration_cast<nanoseconds>(time - day));
+  const hh_mm_ss clock(second - day);
   std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(date.year()),
                                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                                  clock.hours().count(), clock.minutes().count(), clock.seconds().count());
-  const auto fraction = clock.subseconds().count();
   if (fraction % 1'000'000 == 0 && fraction != 0) {
     text += fmt::format(".{:03}", fraction / 1'000'000);
   } else if (fraction % 1'000 == 0 && fraction != 0) {
@@ -92,8 +101,20 @@ std::optional<UtcTime> parse_rfc3339(std::string_view text) {
     return std::nullopt;
   }
   if (position != text.size()) return std::nullopt;
-  return UtcTime(sys_days(date)) + hours(*hourValue) + minutes(*minuteValue) + seconds(*secondValue) + fraction -
-         offset;
+  // Summed in seconds: the nanoseconds since 1970 overflow 64 bits outside about 1677 to 2262.
+  seconds wholeSeconds = sys_days(date).time_since_epoch() + hours(*hourValue) + minutes(*minuteValue) +
+                         seconds(*secondValue) - offset;
+  // Before 1970 the fraction counts back from the next second, so the earliest time does not overflow.
+  if (wholeSeconds.count() < 0 && fraction.count() > 0) {
+    wholeSeconds += seconds(1);
+    fraction -= seconds(1);
+  }
+  std::int64_t count = 0;
+  if (__builtin_mul_overflow(wholeSeconds.count(), std::int64_t{1'000'000'000}, &count) ||
+      __builtin_add_overflow(count, fraction.count(), &count)) {
+    return std::nullopt;
+  }
+  return UtcTime(nanoseconds(count));
 }
 
 UtcTime utc_now() {

@@ -11,6 +11,7 @@ namespace vaded_login {
 using UtcTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 
 std::string rfc3339_text(UtcTime time);
+// Nothing for malformed text, and for a time outside what UtcTime holds (about 1677-09-21 to 2262-04-11).
 std::optional<UtcTime> parse_rfc3339(std::string_view text);
 // Now, to the nanosecond the system clock gives.
 UtcTime utc_now();

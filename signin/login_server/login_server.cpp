@@ -4,10 +4,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -32,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -39,6 +38,7 @@
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "signin/login_server/browser_opening.hpp"
 #include "signin/login_server/callback_handling.hpp"
 #include "signin/login_server/callback_request.hpp"
 #include "signin/oauth/authorization_request.hpp"
@@ -61,6 +61,8 @@ constexpr int kBindAttemptsPerAddress = 10;
 constexpr auto kBindPause = std::chrono::milliseconds(200);
 constexpr auto kCancelRequestTimeout = std::chrono::seconds(2);
 constexpr auto kRequestReadTimeout = std::chrono::seconds(30);
+// A peer that does not read its answer must not hold up the request loop.
+constexpr auto kResponseWriteTimeout = std::chrono::seconds(30);
 constexpr std::size_t kStateFileLimit = 1024;
 constexpr std::string_view kPlainTextType = "text/plain; charset=UTF-8";
 constexpr std::string_view kScope = "openid profile email offline_access api.connectors.read api.connectors.invoke";
@@ -117,6 +119,9 @@ struct LoginServerState {
   RequestChannel channel;
   std::shared_ptr<ShutdownNotifier> notifier;
   std::vector<std::weak_ptr<beast::tcp_stream>> connections;
+  // Requests handed to the loop and not answered yet; finishing answers them.
+  std::vector<std::weak_ptr<PendingRequest>> unanswered;
+  std::optional<platform::ChildProcess> browser_opener;
   foundation::OneShot<LoginResult> done;
   bool finished = false;
 
@@ -222,15 +227,6 @@ asio::awaitable<std::expected<tcp::acceptor, IoError>> bind_server(const ServerO
   }
 }
 
-void openInBrowser(const std::string& url) {
-  const char* arguments[] = {"xdg-open", url.c_str(), nullptr};
-  pid_t child = 0;
-  if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char* const*>(arguments), environ) == 0) {
-    int ignored = 0;
-    ::waitpid(child, &ignored, WNOHANG);
-  }
-}
-
 // The raw form: status line, the headers with "Connection: close" and the length, the body, then close.
 asio::awaitable<void> send_response_with_disconnect(beast::tcp_stream& stream, unsigned status, HeaderList headers,
                                                     const std::string& body) {
@@ -246,6 +242,7 @@ asio::awaitable<void> send_response_with_disconnect(beast::tcp_stream& stream, u
   head += "\r\n";
   boost::system::error_code ignored;
   const std::array<asio::const_buffer, 2> buffers = {asio::buffer(head), asio::buffer(body)};
+  stream.expires_after(kResponseWriteTimeout);
   co_await asio::async_write(stream, buffers, asio::redirect_error(asio::use_awaitable, ignored));
   closeQuietly(stream);
 }
@@ -259,6 +256,7 @@ asio::awaitable<void> sendOrdinaryResponse(PendingRequest& request, http::status
   response.keep_alive(request.keep_alive);
   response.prepare_payload();
   boost::system::error_code ignored;
+  request.stream->expires_after(kResponseWriteTimeout);
   co_await http::async_write(*request.stream, response, asio::redirect_error(asio::use_awaitable, ignored));
 }
 
@@ -268,6 +266,11 @@ void finish(LoginServerState& state) {
   state.acceptor.close(ignored);
   state.channel.cancel();
   state.channel.close();
+  // Requests still queued, or taken by a loop that stopped before answering them, get no answer: their
+  // waits end here and their connections close.
+  for (const auto& queued : std::exchange(state.unanswered, {})) {
+    if (const auto request = queued.lock()) request->answered.resume(false);
+  }
   for (const auto& connection : state.connections) {
     if (const auto stream = connection.lock()) closeQuietly(*stream);
   }
@@ -292,6 +295,8 @@ asio::awaitable<void> serveConnection(std::shared_ptr<LoginServerState> state, t
     pending->keep_alive = parser.get().keep_alive();
     pending->version = parser.get().version();
     pending->stream = stream;
+    std::erase_if(state->unanswered, [](const auto& request) { return request.expired(); });
+    state->unanswered.push_back(pending);
     co_await state->channel.async_send(boost::system::error_code(), pending,
                                        asio::redirect_error(asio::use_awaitable, error));
     if (error) break;
@@ -410,7 +415,9 @@ asio::awaitable<std::expected<LoginServer, IoError>> run_login_server(ServerOpti
 
   // A newer sign-in of this home directory reads the state to cancel this one.
   (void)foundation::writeFileAtomically(login_state_file(shared->options.vaded_home), shared->state);
-  if (shared->options.open_browser) openInBrowser(shared->auth_url);
+  if (shared->options.open_browser) {
+    if (auto opener = open_in_browser(shared->auth_url)) shared->browser_opener.emplace(std::move(*opener));
+  }
 
   const auto executor = co_await asio::this_coro::executor;
   asio::co_spawn(executor, acceptConnections(shared), asio::detached);

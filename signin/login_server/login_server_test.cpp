@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
+
+#include "foundation/testing/file_wait.hpp"
+#include "platform/child_reaper.hpp"
 #include "signin/login_server/testing/login_server_harness.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
 #include "stand_ins/oauth_issuer/test_browser.hpp"
@@ -21,22 +30,53 @@ std::string localURL(const LoginServer& server, const std::string& pathAndQuery)
   return "http://127.0.0.1:" + std::to_string(server.actual_port()) + pathAndQuery;
 }
 
+// A loopback connection to the server that has sent its bytes.
+class LoginServerConnection {
+ public:
+  LoginServerConnection(std::uint16_t port, const std::string& bytes) : descriptor_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      (void)::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+  }
+  ~LoginServerConnection() { ::close(descriptor_); }
+  LoginServerConnection(const LoginServerConnection&) = delete;
+  LoginServerConnection& operator=(const LoginServerConnection&) = delete;
+
+  void stop_sending() { ::shutdown(descriptor_, SHUT_WR); }
+
+  struct Answer {
+    std::string bytes;
+    bool closed = false;  // false: `limit` passed with the connection still open
+  };
+  Answer read_until_closed(std::chrono::seconds limit) {
+    timeval timeout{.tv_sec = limit.count(), .tv_usec = 0};
+    ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    Answer answer;
+    char chunk[4096];
+    for (;;) {
+      const ssize_t got = ::recv(descriptor_, chunk, sizeof chunk, 0);
+      if (got > 0) {
+        answer.bytes.append(chunk, static_cast<std::size_t>(got));
+        continue;
+      }
+      answer.closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      return answer;
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
 // Raw bytes to the server; what comes back until it closes.
 std::string rawExchange(std::uint16_t port, const std::string& bytes) {
-  const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    (void)::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    ::shutdown(descriptor, SHUT_WR);
-    char chunk[4096];
-    for (ssize_t got; (got = ::recv(descriptor, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(descriptor);
-  return answer;
+  LoginServerConnection connection(port, bytes);
+  connection.stop_sending();
+  return connection.read_until_closed(std::chrono::seconds(30)).bytes;
 }
 
 TEST(LoginServerTest, BrowserSignInStoresTokensAndEndsOnTheSuccessPage) {
@@ -194,6 +234,103 @@ TEST(LoginServerTest, OnboardingSuffixIsCarriedToTheResult) {
   const auto steps = browser_open(server->auth_url());
   EXPECT_EQ(steps.back().status, 200);
   EXPECT_EQ(harness.result(*server), std::optional<LoginResult>(LoginSuccess{true}));
+}
+
+TEST(LoginServerTest, RequestsStillQueuedWhenTheSignInEndsAreClosedAndLetGo) {
+  foundation::testing::TemporaryDirectory records;
+  const auto issuerRequests = records.path() / "issuer-requests";
+  // The token request takes long enough for the other requests to queue behind the callback.
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--token-delay-ms", "1500", "--record", issuerRequests.string()});
+  LoginServerHarness harness;
+  ServerOptions options = harness.options(issuer.base_url());
+  options.forced_state = "the-state";
+  // No work guard: the context runs out of work once every task of the server has ended.
+  boost::asio::io_context io;
+  foundation::SystemClock clock;
+  foundation::BlockingExecutor blocking;
+  auto starting = boost::asio::co_spawn(io, run_login_server(std::move(options), {clock, blocking}), boost::asio::use_future);
+  std::promise<void> ranOutOfWork;
+  auto drained = ranOutOfWork.get_future();
+  std::thread runner([&] {
+    io.run();
+    ranOutOfWork.set_value();
+  });
+  // However the test ends, the context stops and its thread ends before what it uses goes.
+  struct StopAtExit {
+    boost::asio::io_context& io;
+    std::thread& runner;
+    ~StopAtExit() {
+      io.stop();
+      runner.join();
+    }
+  } stopAtExit{io, runner};
+  ASSERT_EQ(starting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  std::optional<std::expected<LoginServer, IoError>> server(starting.get());
+  ASSERT_TRUE(server->has_value());
+  const std::uint16_t port = (*server)->actual_port();
+
+  LoginServerConnection callback(port, "GET /auth/callback?code=unknown&state=the-state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(issuerRequests, "POST /oauth/token", std::chrono::seconds(30)));
+  std::vector<std::unique_ptr<LoginServerConnection>> queued;
+  for (int index = 0; index < 3; ++index) {
+    queued.push_back(std::make_unique<LoginServerConnection>(port, "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  }
+
+  auto ending = boost::asio::co_spawn(io, (*server)->block_until_done(), boost::asio::use_future);
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const LoginResult result = ending.get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("Token exchange failed")) << result.error().message;
+  EXPECT_TRUE(callback.read_until_closed(std::chrono::seconds(10)).bytes.starts_with("HTTP/1.1 200 OK"));
+  for (const auto& connection : queued) {
+    const auto answer = connection->read_until_closed(std::chrono::seconds(10));
+    EXPECT_TRUE(answer.closed);
+    EXPECT_EQ(answer.bytes, "");
+  }
+
+  server.reset();
+  EXPECT_EQ(drained.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "a connection of the finished sign-in still waits";
+}
+
+TEST(LoginServerTest, TheBrowserOpenerIsReapedOnceItEnds) {
+  foundation::testing::TemporaryDirectory opener;
+  const auto opened = opener.path() / "opened";
+  const auto script = opener.path() / "xdg-open";
+  foundation::testing::writeTestFile(script, "#!/bin/sh\nprintf '%s %s\\n' \"$$\" \"$1\" > '" + opened.string() +
+                                                 ".partial' && mv '" + opened.string() + ".partial' '" + opened.string() +
+                                                 "'\n");
+  std::filesystem::permissions(script, std::filesystem::perms(0700));
+  const std::string searchPath = std::getenv("PATH") == nullptr ? "/usr/bin:/bin" : std::getenv("PATH");
+  ::setenv("PATH", (opener.path().string() + ":" + searchPath).c_str(), 1);
+
+  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  LoginServerHarness harness;
+  ServerOptions options = harness.options(issuer.base_url());
+  options.open_browser = true;
+  auto server = harness.start(std::move(options));
+  ::setenv("PATH", searchPath.c_str(), 1);
+  ASSERT_TRUE(server.has_value());
+  ASSERT_TRUE(foundation::testing::waitForFileContaining(opened, "\n", std::chrono::seconds(30)));
+  std::istringstream record(foundation::testing::readTestFile(opened));
+  pid_t openerID = 0;
+  std::string openedURL;
+  record >> openerID >> openedURL;
+  EXPECT_EQ(openedURL, server->auth_url());
+
+  // Once the opener has ended, nothing of it may stay behind as a zombie.
+  const int openerDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, openerID, 0));
+  if (openerDescriptor >= 0) {
+    pollfd ended{openerDescriptor, POLLIN, 0};
+    ASSERT_EQ(::poll(&ended, 1, 30'000), 1);
+    EXPECT_TRUE(platform::ChildReaper::shared().waitUntilIdle(std::chrono::seconds(10)));
+    siginfo_t info{};
+    const int waited = ::waitid(P_PIDFD, static_cast<id_t>(openerDescriptor), &info, WEXITED | WNOHANG | WNOWAIT);
+    EXPECT_TRUE(waited != 0 || info.si_pid == 0) << "the ended opener was never reaped";
+    ::close(openerDescriptor);
+  }
+  server->cancel_handle().cancel();
+  EXPECT_TRUE(harness.result(*server).has_value());
 }
 
 }  // namespace

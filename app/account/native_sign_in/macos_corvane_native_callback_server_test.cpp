@@ -180,6 +180,25 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, ADeepLinkWithTheNonceWinsOnceWithin
             (std::vector<AuthFailure>{AuthFailure::callbackNonceMismatch(), AuthFailure::callbackNonceMismatch()}));
 }
 
+TEST_F(MacOSCorvaneNativeCallbackServerTest, ConnectionsStillWaitingWhenADeepLinkWinsAreClosedAtOnce) {
+  await(server_->armDeepLink(kNonce, 300s));
+  auto waiting = startWaiting();
+  testing::LoopbackConnection inFlight(server_->port());
+  inFlight.send("POST /callback HTTP/1.1\r\n");
+  // The server is reading it, so the next ones wait in the listening socket's queue.
+  while (clock_.pendingSleeperCount() < 2) std::this_thread::sleep_for(1ms);
+  testing::LoopbackConnection queuedFirst(server_->port());
+  testing::LoopbackConnection queuedSecond(server_->port());
+  queuedFirst.send(post(kNonce, kServerToken));
+  queuedSecond.send(post(kNonce, kServerToken));
+  EXPECT_TRUE(await(server_->acceptDeepLink({kServerToken, kNonce, true})));
+  EXPECT_EQ(waiting.get(), kServerToken);
+  // No time passes: only the end of the wait can close them.
+  for (testing::LoopbackConnection* connection : {&inFlight, &queuedFirst, &queuedSecond}) {
+    EXPECT_EQ(connection->receiveAll(), "");
+  }
+}
+
 TEST_F(MacOSCorvaneNativeCallbackServerTest, ADeepLinkAfterItsTimeIsNeitherTakenNorRecorded) {
   await(server_->armDeepLink(kNonce, 300s));
   clock_.advance(300s);
