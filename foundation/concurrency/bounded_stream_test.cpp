@@ -5,10 +5,13 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -131,6 +134,32 @@ TEST(BoundedStream, ProducersOnOtherThreadsKeepTheirOwnOrder) {
     const int producer = value / valuesEach;
     EXPECT_GT(value, lastSeen[producer]);
     lastSeen[producer] = value;
+  }
+}
+
+// The consumer owns the stream it waits on, as an observation loop does: once its context is gone, the
+// two must not keep each other alive.
+awaitable<void> consumeOwnedStream(std::shared_ptr<BoundedStream<int>> stream) {
+  while (const auto value = co_await stream->next()) {
+  }
+}
+
+TEST(BoundedStream, AConsumerParkedOnItsOwnStreamGoesWithItsContext) {
+  enum class Executor { context, strand };
+  for (const Executor executor : {Executor::context, Executor::strand}) {
+    std::weak_ptr<BoundedStream<int>> watched;
+    {
+      boost::asio::io_context io;
+      auto stream = std::make_shared<BoundedStream<int>>(StreamBuffering::all());
+      watched = stream;
+      const boost::asio::any_io_executor where =
+          executor == Executor::strand ? boost::asio::any_io_executor(boost::asio::make_strand(io)) : io.get_executor();
+      boost::asio::co_spawn(where, consumeOwnedStream(std::move(stream)), boost::asio::detached);
+      io.poll();
+      ASSERT_FALSE(watched.expired()) << "the consumer is parked";
+      io.stop();
+    }
+    EXPECT_TRUE(watched.expired()) << "stream and consumer leak, executor " << static_cast<int>(executor);
   }
 }
 

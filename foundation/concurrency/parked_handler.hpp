@@ -11,6 +11,11 @@
 // Each structure guards its parked handlers with its own mutex and installs a cancellation hook that
 // finds the handler by `id()` and completes it with `operation_aborted`; a hook that finds nothing
 // (the handler was completed first) does nothing. A structure must outlive the coroutines waiting on it.
+//
+// The suspended coroutine itself is held by its execution context, not by the structure: a coroutine
+// often owns the structure it waits on (a loop over its own stream), and the two would otherwise keep
+// each other alive once the context stops. When the context shuts down it destroys every coroutine still
+// parked, as it does with its queued handlers; the structure's handle then completes nothing.
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -19,20 +24,31 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace foundation::detail {
 
+class ParkedHandlerRegistry;
+
+// The suspended coroutine, owned by the registry of its execution context.
+struct ParkedCoroutine {
+  using Handler = boost::asio::any_completion_handler<void(boost::system::error_code)>;
+  boost::asio::any_io_executor executor;
+  Handler handler;
+  boost::asio::cancellation_slot slot;
+};
+
 class ParkedHandler {
  public:
-  using Handler = boost::asio::any_completion_handler<void(boost::system::error_code)>;
+  using Handler = ParkedCoroutine::Handler;
 
   ParkedHandler(const boost::asio::any_io_executor& executor, Handler handler);
   ParkedHandler(ParkedHandler&& other) noexcept = default;
   ParkedHandler& operator=(ParkedHandler&&) = delete;
   // Dropped without completion (its structure is being destroyed): the cancellation hook is removed
-  // first, so a later cancellation cannot reach the dead structure.
+  // first, so a later cancellation cannot reach the dead structure, and the coroutine is destroyed.
   ~ParkedHandler();
 
   // Unique across the process and increasing in creation order (FIFO tie-breaks use it).
@@ -41,17 +57,20 @@ class ParkedHandler {
   // Installs `hook(boost::asio::cancellation_type)` in the waiting coroutine's cancellation slot.
   template <typename Hook>
   void onCancel(Hook hook) {
-    if (slot_.is_connected()) slot_.template emplace<Hook>(std::move(hook));
+    const auto coroutine = coroutine_.lock();
+    if (coroutine && coroutine->slot.is_connected()) coroutine->slot.template emplace<Hook>(std::move(hook));
   }
 
   // Resumes the coroutine: an empty `error` for success, `operation_aborted` for cancellation
-  // (the coroutine then throws `boost::system::system_error`).
+  // (the coroutine then throws `boost::system::system_error`). Nothing once its context has shut down.
   void complete(boost::system::error_code error) &&;
 
  private:
-  boost::asio::any_io_executor executor_;
-  Handler handler_;
-  boost::asio::cancellation_slot slot_;
+  // Takes the coroutine back from its context's registry; nothing once the context has destroyed it.
+  std::shared_ptr<ParkedCoroutine> release();
+
+  std::weak_ptr<ParkedCoroutine> coroutine_;
+  ParkedHandlerRegistry* registry_;
   std::uint64_t id_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "app/home_settings/settings_handle/settings_store_failure_message.hpp"
+
 namespace wayfern {
 
 namespace asio = boost::asio;
@@ -11,19 +13,22 @@ using Field = WayfernSettingsPresentationField;
 
 std::shared_ptr<WayfernSettingsPresentationModel> WayfernSettingsPresentationModel::create(
     asio::any_io_executor mainExecutor, WayfernSettingsAccess access, std::shared_ptr<WayfernAppearanceApplying> appearance,
-    std::shared_ptr<SystemLocale> locale) {
+    std::shared_ptr<SystemLocale> locale, std::filesystem::path homeDirectory) {
   return std::make_shared<WayfernSettingsPresentationModel>(ConstructionToken{}, std::move(mainExecutor),
-                                                            std::move(access), std::move(appearance), std::move(locale));
+                                                            std::move(access), std::move(appearance), std::move(locale),
+                                                            std::move(homeDirectory));
 }
 
 WayfernSettingsPresentationModel::WayfernSettingsPresentationModel(ConstructionToken, asio::any_io_executor mainExecutor,
                                                                    WayfernSettingsAccess access,
                                                                    std::shared_ptr<WayfernAppearanceApplying> appearance,
-                                                                   std::shared_ptr<SystemLocale> locale)
+                                                                   std::shared_ptr<SystemLocale> locale,
+                                                                   std::filesystem::path homeDirectory)
     : mainExecutor_(std::move(mainExecutor)),
       access_(std::move(access)),
       appearance_(std::move(appearance)),
       locale_(std::move(locale)),
+      homeDirectory_(std::move(homeDirectory)),
       effectiveLanguage_(
           effectiveInterfaceLanguage(WayfernLanguagePreference::followSystem, locale_->preferredLanguageIdentifiers())) {}
 
@@ -32,7 +37,7 @@ void WayfernSettingsPresentationModel::start() {
   started_ = true;
   const auto& handle = access_.handle();
   if (!handle) {
-    assign(Field::failureCode, failureCode_, std::optional<std::string>(kCompositionUnavailableCode));
+    showCompositionUnavailable();
     return;
   }
   observationTask_.emplace(mainExecutor_, observeSettings(weak_from_this(), handle));
@@ -94,15 +99,15 @@ asio::awaitable<void> WayfernSettingsPresentationModel::select(bool isShown,
   if (isShown || this->*saving) co_return;
   const auto& handle = access_.handle();
   if (!handle) {
-    assign(Field::failureCode, failureCode_, std::optional<std::string>(kCompositionUnavailableCode));
+    showCompositionUnavailable();
     co_return;
   }
   const auto self = shared_from_this();  // the model outlives its own saves
   assign(savingField, this->*saving, true);
-  assign(Field::failureCode, failureCode_, std::optional<std::string>());
+  clearFailure();
   // The handle publishes the outcome; the fields change only through that state.
   const auto saved = co_await update(*handle);
-  if (!saved) assign(Field::failureCode, failureCode_, std::optional<std::string>(saved.error().code()));
+  if (!saved) showFailure(saved.error());
   assign(savingField, this->*saving, false);
 }
 
@@ -110,11 +115,11 @@ void WayfernSettingsPresentationModel::apply(const WayfernSettingsState& state) 
   switch (state.kind()) {
     case WayfernSettingsState::Case::ready:
       showValues(state.baseSnapshot()->values);
-      assign(Field::failureCode, failureCode_, std::optional<std::string>());
+      clearFailure();
       return;
     case WayfernSettingsState::Case::failed:
       if (const WayfernSettingsSnapshot* active = state.baseSnapshot()) showValues(active->values);
-      assign(Field::failureCode, failureCode_, std::optional<std::string>(state.failure()->code()));
+      showFailure(*state.failure());
       return;
     case WayfernSettingsState::Case::idle:
       return;
@@ -140,6 +145,21 @@ void WayfernSettingsPresentationModel::refreshEffectiveLanguage() {
   if (candidate == effectiveLanguage_) return;
   assign(Field::effectiveLanguage, effectiveLanguage_, candidate);
   for (const auto& [observerID, sink] : languageObservers_) sink->yield(candidate);
+}
+
+void WayfernSettingsPresentationModel::showFailure(const SettingsStoreFailure& failure) {
+  assign(Field::failureCode, failureCode_, std::optional<std::string>(failure.code()));
+  assign(Field::failureMessage, failureMessage_, std::optional(settingsFailureMessage(failure, homeDirectory_)));
+}
+
+void WayfernSettingsPresentationModel::showCompositionUnavailable() {
+  assign(Field::failureCode, failureCode_, std::optional<std::string>(kCompositionUnavailableCode));
+  assign(Field::failureMessage, failureMessage_, std::optional<std::string>(kCompositionUnavailableMessage));
+}
+
+void WayfernSettingsPresentationModel::clearFailure() {
+  assign(Field::failureCode, failureCode_, std::optional<std::string>());
+  assign(Field::failureMessage, failureMessage_, std::optional<std::string>());
 }
 
 template <typename T>

@@ -7,6 +7,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,7 +30,7 @@ namespace wayfern {
 
 // The observable fields; observers hear of a field only when its value really changed.
 FOUNDATION_NAMED_ENUM(WayfernSettingsPresentationField, theme, languagePreference, globalShortcut, effectiveLanguage,
-                      isSavingTheme, isSavingLanguage, isSavingGlobalShortcut, failureCode);
+                      isSavingTheme, isSavingLanguage, isSavingGlobalShortcut, failureCode, failureMessage);
 
 // The effective language first, then every change of it.
 using WayfernLanguageStream = ObserverStream<WayfernLanguage>;
@@ -42,14 +43,18 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
 
   // The failure code shown while the settings service is not composed.
   static constexpr std::string_view kCompositionUnavailableCode = "settingsCompositionUnavailable";
+  static constexpr std::string_view kCompositionUnavailableMessage =
+      "The settings folder cannot be located: neither XDG_DATA_HOME nor HOME names an absolute folder. Set one of "
+      "them and start again.";
 
   static std::shared_ptr<WayfernSettingsPresentationModel> create(boost::asio::any_io_executor mainExecutor,
                                                                   WayfernSettingsAccess access,
                                                                   std::shared_ptr<WayfernAppearanceApplying> appearance,
-                                                                  std::shared_ptr<SystemLocale> locale);
+                                                                  std::shared_ptr<SystemLocale> locale,
+                                                                  std::filesystem::path homeDirectory = {});
   WayfernSettingsPresentationModel(ConstructionToken, boost::asio::any_io_executor mainExecutor,
                                    WayfernSettingsAccess access, std::shared_ptr<WayfernAppearanceApplying> appearance,
-                                   std::shared_ptr<SystemLocale> locale);
+                                   std::shared_ptr<SystemLocale> locale, std::filesystem::path homeDirectory);
 
   // Starts following the handle's states and the system's locale; later calls do nothing. Without a
   // settings service it only shows "settingsCompositionUnavailable".
@@ -75,6 +80,9 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
   bool isSavingLanguage() const { return isSavingLanguage_; }
   bool isSavingGlobalShortcut() const { return isSavingGlobalShortcut_; }
   const std::optional<std::string>& failureCode() const { return failureCode_; }
+  // What the person is told with the failure code: what is wrong, where (paths below the home directory
+  // given at creation shown from "~") and what to do.
+  const std::optional<std::string>& failureMessage() const { return failureMessage_; }
 
  private:
   using HandleUpdate = std::function<boost::asio::awaitable<SettingsStoreResult>(WayfernSettingsHandle&)>;
@@ -86,6 +94,9 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
   void apply(const WayfernSettingsState& state);
   void showValues(const WayfernSettingsValues& values);
   void refreshEffectiveLanguage();
+  void showFailure(const SettingsStoreFailure& failure);
+  void showCompositionUnavailable();
+  void clearFailure();
   template <typename T>
   void assign(WayfernSettingsPresentationField field, T& member, T value);
 
@@ -93,6 +104,7 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
   const WayfernSettingsAccess access_;
   const std::shared_ptr<WayfernAppearanceApplying> appearance_;
   const std::shared_ptr<SystemLocale> locale_;
+  const std::filesystem::path homeDirectory_;
 
   WayfernTheme theme_ = WayfernTheme::followSystem;
   WayfernLanguagePreference languagePreference_ = WayfernLanguagePreference::followSystem;
@@ -102,6 +114,7 @@ class WayfernSettingsPresentationModel final : public std::enable_shared_from_th
   bool isSavingLanguage_ = false;
   bool isSavingGlobalShortcut_ = false;
   std::optional<std::string> failureCode_;
+  std::optional<std::string> failureMessage_;
 
   bool started_ = false;
   std::optional<foundation::OwnedTask<void>> observationTask_;

@@ -108,7 +108,7 @@ TEST_F(SettingsPresentationTest, WithoutASettingsServiceOnlyTheFailureCodeShows)
 
   EXPECT_EQ(model->theme(), WayfernTheme::followSystem);
   EXPECT_FALSE(model->globalShortcut());
-  EXPECT_EQ(changes_, std::vector{Field::failureCode});
+  EXPECT_EQ(changes_, (std::vector{Field::failureCode, Field::failureMessage}));
   EXPECT_TRUE(locale_->onChanges.empty());
   EXPECT_TRUE(appearance_->applied.empty());
 }
@@ -164,7 +164,7 @@ TEST_F(SettingsPresentationTest, AFailedSaveKeepsTheStoredValueAndShowsTheFailur
   EXPECT_FALSE(recovered->failureCode());
 }
 
-TEST_F(SettingsPresentationTest, AFailedStateWithoutSnapshotChangesOnlyTheFailureCode) {
+TEST_F(SettingsPresentationTest, AFailedStateWithoutSnapshotChangesOnlyTheFailure) {
   placeSettings(testing::settingsFixtureText(13), 0640);
   const auto model = makeModel();
 
@@ -172,9 +172,49 @@ TEST_F(SettingsPresentationTest, AFailedStateWithoutSnapshotChangesOnlyTheFailur
   settle();
 
   EXPECT_EQ(model->failureCode(), "settingsInsecurePermissions");
-  EXPECT_EQ(changes_, std::vector{Field::failureCode});
+  EXPECT_EQ(changes_, (std::vector{Field::failureCode, Field::failureMessage}));
   EXPECT_TRUE(appearance_->applied.empty());
   EXPECT_FALSE(model->globalShortcut());
+}
+
+TEST_F(SettingsPresentationTest, AnUnusableSettingsFileIsKeptAndThePersonIsToldWhatIsWrongWhereAndWhatToDo) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ::mode_t fileMode;
+    ::mode_t folderMode;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"open file", testing::settingsFixtureText(13), 0644, 0700,
+       {"~/Corvane Talvo/Settings/settings-v1.json is not private to you (permissions 0644)", "chmod 600"}},
+      {"open folder", testing::settingsFixtureText(13), 0600, 0755,
+       {"~/Corvane Talvo/Settings is not private to you (permissions 0755)", "chmod 700"}},
+      {"damaged file", "{\"schemaVersion\":", 0600, 0700,
+       {"~/Corvane Talvo/Settings/settings-v1.json is damaged", "Move it aside"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    placeSettings(c.bytes, c.fileMode);
+    ::chmod(settingsDirectory().c_str(), c.folderMode);
+    auto store = std::make_shared<MacOSWayfernSettingsStore>(storeIo_.get_executor(), SettingsFile(settingsPath()),
+                                                             std::make_shared<ConversationHistoryDeletedThreads>());
+    const auto model = WayfernSettingsPresentationModel::create(
+        io_.get_executor(), WayfernSettingsAccess::available(WayfernSettingsHandle::create(
+                                io_.get_executor(), store, [](const SettingsStoreFailure&) {})),
+        appearance_, locale_, dataHome());
+
+    model->start();
+    settle();
+
+    ASSERT_TRUE(model->failureMessage());
+    for (const auto& part : c.says) EXPECT_THAT(*model->failureMessage(), ::testing::HasSubstr(part));
+    EXPECT_THAT(*model->failureMessage(), ::testing::HasSubstr("The settings file was left as it is."));
+    EXPECT_THAT(*model->failureMessage(), ::testing::Not(::testing::HasSubstr(dataHome().string())));
+    ::chmod(settingsDirectory().c_str(), 0700);
+    EXPECT_EQ(storedBytes(), c.bytes);
+    EXPECT_EQ(foundation::testing::permissionBits(settingsPath()), c.fileMode);
+  }
 }
 
 TEST_F(SettingsPresentationTest, TheEffectiveLanguageFollowsThePreferenceThenTheFirstSystemLanguageThatMaps) {

@@ -8,6 +8,7 @@
 
 #include "app/home_settings/settings_store/legacy_settings_envelope.hpp"
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
+#include "platform/private_directory.hpp"
 
 namespace wayfern {
 namespace {
@@ -42,6 +43,28 @@ std::int64_t oversizedByteCount(const fs::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || status.st_size < kJustOverLimit) return kJustOverLimit;
   return static_cast<std::int64_t>(status.st_size);
+}
+
+// Why the settings folder cannot be trusted, in the store's own terms: a folder that is a symbolic link,
+// belongs to someone else or is open to others is reported with the permission bits found on it.
+Failure settingsDirectoryFailure(const platform::LocationFailure& failure) {
+  using Kind = platform::LocationFailure::Kind;
+  std::string path = failure.path.string();
+  switch (failure.kind) {
+    case Kind::inspectionFailed: return Failure::metadataReadFailed(std::move(path), failure.errorNumber);
+    case Kind::notADirectory: return Failure::directoryCreationFailed(std::move(path), ENOTDIR);
+    case Kind::symbolicLink:
+    case Kind::wrongOwner:
+    case Kind::wrongMode: {
+      struct stat status {};
+      const bool inspected = ::lstat(failure.path.c_str(), &status) == 0;
+      return Failure::insecurePermissions(std::move(path), inspected ? static_cast<std::uint16_t>(status.st_mode & 07777)
+                                                                     : static_cast<std::uint16_t>(failure.foundMode));
+    }
+    case Kind::homeUnavailable:
+    case Kind::creationFailed: break;
+  }
+  return Failure::directoryCreationFailed(std::move(path), failure.errorNumber);
 }
 
 // Only "no such file" means missing; any other failure to look goes on to the permission check,
@@ -136,7 +159,7 @@ std::expected<void, Failure> SettingsFile::ensureSettingsDirectory() const {
     return std::unexpected(Failure::directoryCreationFailed(directory.string(), code));
   };
   fs::path prefix;
-  for (const fs::path& component : directory) {
+  for (const fs::path& component : directory.parent_path()) {
     prefix /= component;
     if (prefix == prefix.root_path()) continue;
     if (::mkdir(prefix.c_str(), kSettingsDirectoryMode) == 0) {
@@ -149,6 +172,9 @@ std::expected<void, Failure> SettingsFile::ensureSettingsDirectory() const {
     if (::stat(prefix.c_str(), &status) != 0) return failed(errno);
     if (!S_ISDIR(status.st_mode)) return failed(ENOTDIR);
   }
+  // The settings folder itself is trusted only as a real folder of this user that nobody else may use.
+  auto own = platform::ensurePrivateDirectory(directory);
+  if (!own) return std::unexpected(settingsDirectoryFailure(own.error()));
   return {};
 }
 

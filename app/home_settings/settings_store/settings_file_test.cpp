@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
@@ -52,10 +54,58 @@ TEST_F(SettingsFileTest, MissingFileIsCreatedWithDefaultsAtRevisionOne) {
 
 TEST_F(SettingsFileTest, ExistingDirectoriesKeepTheirModes) {
   std::filesystem::create_directories(settingsDirectory());
-  ::chmod(settingsDirectory().c_str(), 0750);
+  ::chmod(settingsDirectory().parent_path().c_str(), 0750);
+  ::chmod(settingsDirectory().c_str(), 0700);
 
   ASSERT_TRUE(file().loadFromDisk());
-  EXPECT_EQ(permissionBits(settingsDirectory()), 0750u);
+  EXPECT_EQ(permissionBits(settingsDirectory().parent_path()), 0750u);
+}
+
+TEST_F(SettingsFileTest, TheSettingsFolderIsTrustedOnlyAsAPrivateFolderOfThisUser) {
+  const std::string folder = settingsDirectory().string();
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    std::optional<Failure> failure;
+  };
+  const auto folderWithMode = [this](::mode_t mode) {
+    return [this, mode] {
+      placeSettings(currentFile(""));
+      ::chmod(settingsDirectory().c_str(), mode);
+    };
+  };
+  const auto linkedFolder = [this] {
+    const auto elsewhere = dataHome() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    foundation::testing::writeTestFile(elsewhere / settingsPath().filename(), currentFile(""));
+    ::chmod((elsewhere / settingsPath().filename()).c_str(), 0600);
+    std::filesystem::create_directories(settingsDirectory().parent_path());
+    std::filesystem::create_directory_symlink(elsewhere, settingsDirectory());
+  };
+  const Case cases[] = {
+      {"private", folderWithMode(0700), std::nullopt},
+      {"group readable", folderWithMode(0750), Failure::insecurePermissions(folder, 0750)},
+      {"open to all", folderWithMode(0777), Failure::insecurePermissions(folder, 0777)},
+      {"owner without search", folderWithMode(0600), Failure::insecurePermissions(folder, 0600)},
+      {"symbolic link to a private folder", linkedFolder, Failure::insecurePermissions(folder, 0777)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dataHome() / "Corvane Talvo");
+    std::filesystem::remove_all(dataHome() / "elsewhere");
+    c.place();
+    const auto kept = foundation::testing::readTestFile(settingsPath());
+
+    const auto loaded = file().loadFromDisk();
+    if (c.failure) {
+      EXPECT_EQ(loaded, std::unexpected(*c.failure));
+    } else {
+      EXPECT_TRUE(loaded) << loaded.error().code();
+    }
+    ::chmod(settingsDirectory().c_str(), 0700);
+    EXPECT_EQ(foundation::testing::readTestFile(settingsPath()), kept);
+  }
 }
 
 TEST_F(SettingsFileTest, DirectoryThatCannotBeCreatedFailsWithItsPath) {

@@ -7,6 +7,7 @@
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
 #include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
@@ -54,8 +55,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
     : locations_(inputs.environment), runner_([this] { io_.run(); }) {
   const auto main = boost::asio::make_strand(io_.get_executor());
 
-  auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main,
-                                     std::make_shared<ConversationHistoryDeletedThreads>());
+  // The settings drop the recovery entries of threads the history saw deleted or archived.
+  const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
+  auto settings = makeSettingsAccess(locations_, settingsStore_.get_executor(), main, goneThreads);
   record("settings", settings.compositionFailure() ? std::optional<std::string>("the settings location is unavailable")
                                                    : std::nullopt);
   openUserDefaults();
@@ -93,14 +95,16 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   auto runtime = composeRuntime(inputs, account);
   record("agentRuntime", runtime.failure() ? std::optional<std::string>(runtime.failure()->plainText()) : std::nullopt);
   for (const char* name : kServicesNotBuiltBeforeTheHistory) record(name, kNotBuiltYet);
-  auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_);
+  auto history = composeConversationHistory(locations_, runtime, io_.get_executor(), clock_, goneThreads);
+  spawn(history.listChanges->followForGoneThreads());
   record("conversationHistory", std::nullopt);
   record("conversationHistoryListChanges", std::nullopt);
   for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 
   auto presentation = WayfernSettingsPresentationModel::create(main, settings, inputs.appearance,
-                                                               std::make_shared<EnvironmentSystemLocale>(inputs.environment));
+                                                               std::make_shared<EnvironmentSystemLocale>(inputs.environment),
+                                                               inputs.environment.value("HOME").value_or(""));
   record("settingsPresentation", std::nullopt);
 
   // The conversation web items of the windows, over the runtime and the account composed above.

@@ -32,7 +32,8 @@ std::expected<std::filesystem::path, platform::LocationFailure> agentWorkspacesR
 ConversationHistoryServices composeConversationHistory(const platform::ApplicationLocations& locations,
                                                        const AgentRuntimeService& runtime,
                                                        const boost::asio::any_io_executor& executor,
-                                                       foundation::Clock& clock) {
+                                                       foundation::Clock& clock,
+                                                       std::shared_ptr<ConversationHistoryDeletedThreads> goneThreads) {
   auto resolver = workspaceResolverOf(locations);
   const auto bus = runtime.bus();
   ConversationHistoryCatalogLoader::Runtime loaderRuntime(bus);
@@ -42,7 +43,8 @@ ConversationHistoryServices composeConversationHistory(const platform::Applicati
   std::shared_ptr<ConversationListEvidenceSource> source;
   if (bus) source = std::make_shared<AgentRuntimeBusConversationListEvidenceSource>(bus);
   auto listChanges =
-      std::make_shared<ConversationHistoryListChanges>(boost::asio::make_strand(executor), std::move(source), resolver);
+      std::make_shared<ConversationHistoryListChanges>(boost::asio::make_strand(executor), std::move(source), resolver,
+                                                       std::move(goneThreads));
   return {std::move(resolver), std::move(catalog), std::move(listChanges)};
 }
 

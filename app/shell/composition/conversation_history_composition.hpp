@@ -9,6 +9,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/location_failure.hpp"
@@ -33,10 +34,13 @@ std::expected<std::filesystem::path, platform::LocationFailure> agentWorkspacesR
     const platform::ApplicationLocations& locations);
 
 // The resolver's root is the agent workspaces root.
-// Each service runs on a strand of its own made from `executor`; `clock` outlives them.
+// Each service runs on a strand of its own made from `executor`; `clock` outlives them. The list changes
+// note in `goneThreads` every thread deleted or archived once they follow the runtime
+// (`ConversationHistoryListChanges::followForGoneThreads`).
 ConversationHistoryServices composeConversationHistory(const platform::ApplicationLocations& locations,
                                                        const AgentRuntimeService& runtime,
                                                        const boost::asio::any_io_executor& executor,
-                                                       foundation::Clock& clock);
+                                                       foundation::Clock& clock,
+                                                       std::shared_ptr<ConversationHistoryDeletedThreads> goneThreads);
 
 }  // namespace wayfern

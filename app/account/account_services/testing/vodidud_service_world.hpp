@@ -53,6 +53,9 @@ class VodiDUDServiceWorld {
                                                   co_return true;
                                                 })) {
     (void)keychain_.remove(platform::vodidudSessionItem());
+    // The settings folder as the store makes it (private), so tests can put a file in it.
+    std::filesystem::create_directories(package_.directory() / "settings");
+    std::filesystem::permissions(package_.directory() / "settings", std::filesystem::perms::owner_all);
   }
 
   ~VodiDUDServiceWorld() {

@@ -14,15 +14,25 @@ boost::asio::awaitable<std::shared_ptr<ConversationHistoryListChanges::ChangeStr
 ConversationHistoryListChanges::changes() {
   return onStrand([this, self = shared_from_this()]() -> boost::asio::awaitable<std::shared_ptr<ChangeStream>> {
     // Forget observers that have gone; with none left, the old observation (ended, or still waiting for
-    // evidence) is cancelled and a fresh one starts.
+    // evidence) is cancelled and a fresh one starts. One kept for the gone threads goes on unless ended.
     std::erase_if(observers_, [](const auto& observer) { return observer.second.expired(); });
-    if (observers_.empty()) observationTask_.reset();
+    if ((observers_.empty() && !goneThreads_) || (observationTask_ && observationTask_->finished())) {
+      observationTask_.reset();
+    }
     // Registered before the observation starts: the task may run at once on this strand, and the
     // generation it reports first must reach this observer.
     auto stream = std::make_shared<ChangeStream>(foundation::StreamBuffering::newest(kObserverBuffer));
     observers_.emplace(foundation::Uuid::random(), stream);
     startObserving();
     co_return stream;
+  });
+}
+
+boost::asio::awaitable<void> ConversationHistoryListChanges::followForGoneThreads() {
+  return onStrand([this, self = shared_from_this()]() -> boost::asio::awaitable<void> {
+    if (!goneThreads_) co_return;
+    if (observationTask_ && observationTask_->finished()) observationTask_.reset();
+    startObserving();
   });
 }
 
@@ -48,8 +58,29 @@ boost::asio::awaitable<void> ConversationHistoryListChanges::observe(
 
 bool ConversationHistoryListChanges::handle(const AgentRuntimeConversationListChangeEvidence& evidence) {
   requireOwnStrand();
-  if (auto change = changeFor(evidence)) broadcast(*change);
-  return !observers_.empty();
+  if (auto change = changeFor(evidence)) {
+    recordPresence(*change);
+    broadcast(*change);
+  }
+  return !observers_.empty() || goneThreads_;
+}
+
+void ConversationHistoryListChanges::recordPresence(const ConversationHistoryListChange& change) {
+  if (!goneThreads_ || !change.threadChange()) return;
+  const ThreadID& thread = change.threadChange()->threadID;
+  switch (change.kind()) {
+    case ChangeCase::deleted:
+      goneThreads_->recordDeleted(thread);
+      break;
+    case ChangeCase::archived:
+      goneThreads_->recordArchived(thread);
+      break;
+    case ChangeCase::unarchived:
+      goneThreads_->recordUnarchived(thread);
+      break;
+    default:
+      break;
+  }
 }
 
 std::optional<ConversationHistoryListChange> ConversationHistoryListChanges::changeFor(
@@ -124,7 +155,7 @@ void ConversationHistoryListChanges::broadcast(const ConversationHistoryListChan
   for (const auto& id : gone) observers_.erase(id);
   // The last observer has gone: stop following the evidence until a new one arrives.
   // The task is the caller of this broadcast: it is cancelled here and forgotten by the next `changes`.
-  if (!gone.empty() && observers_.empty() && observationTask_) observationTask_->cancel();
+  if (!gone.empty() && observers_.empty() && observationTask_ && !goneThreads_) observationTask_->cancel();
 }
 
 }  // namespace wayfern

@@ -160,6 +160,41 @@ TEST_F(ConversationHistoryListChangesTest, ObservationEndsWithTheLastObserverAnd
   EXPECT_EQ(source_->streams.size(), 2u);
 }
 
+TEST_F(ConversationHistoryListChangesTest, FollowedForGoneThreadsItRecordsDeletionsAndArchivesWithoutObservers) {
+  const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
+  const auto service = std::make_shared<ConversationHistoryListChanges>(
+      context_.get_executor(), source_,
+      ConversationHistoryWorkspaceResolver::available(std::make_shared<FileSystemConversationHistoryWorkspaceResolver>(root())),
+      goneThreads);
+  run(service->followForGoneThreads());
+  settle();
+  source_->publish(started("new", root() / "com.example.Editor" / "ws"));
+  source_->publish(Evidence::deleted(thread("deleted")));
+  source_->publish(Evidence::archived(thread("archived")));
+  source_->publish(Evidence::archived(thread("restored")));
+  source_->publish(Evidence::unarchived(thread("restored")));
+  source_->publish(Evidence::statusChanged(thread("running"), ConversationHistoryThreadStatus::idle()));
+  settle();
+
+  // An observer that comes and goes leaves the following in place.
+  auto observer = run(service->changes());
+  observer.reset();
+  source_->publish(Evidence::deleted(thread("late")));
+  settle();
+
+  struct Case {
+    const char* thread;
+    bool gone;
+  };
+  for (const Case& c : {Case{"new", false}, Case{"deleted", true}, Case{"archived", true}, Case{"restored", false},
+                        Case{"running", false}, Case{"unknown", false}, Case{"late", true}}) {
+    const ThreadID id = thread(c.thread);
+    EXPECT_EQ(goneThreads->goneThreads(std::span(&id, 1)).contains(id), c.gone) << c.thread;
+  }
+  EXPECT_EQ(source_->liveRegistrations(), 1u);
+  context_.stop();
+}
+
 TEST(ConversationHistoryListChangesWithoutRuntime, StreamsNeverYield) {
   boost::asio::io_context context;
   const auto service = std::make_shared<ConversationHistoryListChanges>(

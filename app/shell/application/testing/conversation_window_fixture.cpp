@@ -88,16 +88,17 @@ CorvaneAccountAccess ConversationWindowFixture::composeAccount(bool signedIn) {
 void ConversationWindowFixture::showWindow(bool signedIn) {
   compose(scenario());
   const auto identity = start();
+  const auto goneThreads = std::make_shared<ConversationHistoryDeletedThreads>();
   items_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = AgentRuntimeService{bus_},
-      .settings = makeSettingsAccess(locations_, io_.get_executor(), io_.get_executor(),
-                                     std::make_shared<ConversationHistoryDeletedThreads>()),
+      .settings = makeSettingsAccess(locations_, io_.get_executor(), io_.get_executor(), goneThreads),
       .accounts = composeAccount(signedIn),
       .locations = &locations_,
       .clock = &systemClock_,
       .blocking = &encoding_,
       .newWorkspaceID = [this] { return workspaceID_; }});
-  auto history = composeConversationHistory(locations_, AgentRuntimeService{bus_}, io_.get_executor(), systemClock_);
+  auto history = composeConversationHistory(locations_, AgentRuntimeService{bus_}, io_.get_executor(), systemClock_,
+                                            goneThreads);
   history_ = std::make_shared<ConversationHistoryListModel>(boost::asio::make_strand(io_.get_executor()), history.catalog);
   conversationView_ = std::make_unique<ConversationWindowView>(ConversationWindowView::Dependencies{
       .model = history_,
