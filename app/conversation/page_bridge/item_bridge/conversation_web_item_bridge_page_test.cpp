@@ -90,12 +90,16 @@ class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
   ConversationWebItemBridgeTest() { testing::startGtkOnce(); }
 
   ~ConversationWebItemBridgeTest() override {
-    if (view_ != nullptr) {
-      item_->dismantleWebView(view_);
-      window_.reset();
-      g_object_unref(view_);
-    }
+    if (view_ != nullptr) dismantleView();
     testing::runMainLoopFor(100ms);
+  }
+
+  // Ends the shown document as a surface does when it replaces its view.
+  void dismantleView() {
+    item_->dismantleWebView(view_);
+    window_.reset();
+    g_object_unref(view_);
+    view_ = nullptr;
   }
 
   // The item for `thread` over `runtime`, joined to the bridge, showing a new document.
@@ -264,10 +268,7 @@ TEST_F(ConversationWebItemBridgeTest, EachDocumentHasItsOwnChannelClosedWithTheB
   EXPECT_TRUE(await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs.contains(first));
 
   // The surface replaces the view: the first document ends, the second gets a channel of its own.
-  item_->dismantleWebView(view_);
-  window_.reset();
-  g_object_unref(view_);
-  view_ = nullptr;
+  dismantleView();
   EXPECT_EQ(bridge_->deliveryChannel(), nullptr);
   EXPECT_FALSE(bridge_->deliveryTask().has_value());
   ASSERT_TRUE(testing::runMainLoopUntil(
@@ -300,10 +301,7 @@ TEST_F(ConversationWebItemBridgeTest, AnEndedDocumentLeavesNoReferenceToTheBusWa
     return condition();
   };
 
-  item_->dismantleWebView(view_);
-  window_.reset();
-  g_object_unref(view_);
-  view_ = nullptr;
+  dismantleView();
   EXPECT_TRUE(withoutMainContext([&] { return !await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs.contains(channel); }))
       << "the ended document's channel was not closed with the bus";
   EXPECT_TRUE(withoutMainContext([&] { return bus_.use_count() <= referencesWhileServed; }))
