@@ -40,3 +40,19 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     await server.close();
   }
 });
+
+// A conversation read back with more agent messages than one slice draws: the oldest are shown as plain text
+// first, and every one of them is Markdown once the later slices ran.
+test('the built page draws every agent message of a long history as Markdown', {skip}, async () => {
+  const server = await startPreviewServer(resources);
+  try {
+    for (const count of [30, 75]) {
+      const dom = await dumpDom(chromium, `${server.url}?history=1&agentMessages=${count}`);
+      const drawn = [...dom.matchAll(/<strong>(\d+)<\/strong> is done\./g)].map((match) => Number(match[1]));
+      assert.deepEqual(drawn, Array.from({length: count}, (_, index) => index + 1), `${count} messages, oldest first`);
+      assert.doesNotMatch(dom, /class="markdown is-plain"/, `${count} messages: none is left as plain text`);
+    }
+  } finally {
+    await server.close();
+  }
+});

@@ -97,7 +97,9 @@ TEST_F(NewConversationPageTest, TheFirstMessageMakesTheThreadStartsItsTurnAndIts
   // The next message is a turn of the thread the page now belongs to.
   type("And once more");
   EXPECT_EQ(waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
-                    [](const std::string& value) { return value.find("runtime.|") != std::string::npos; }),
+                    [](const std::string& value) {
+                      return value.find("runtime.|") != std::string::npos && value.ends_with("runtime.");
+                    }),
             "Hello from the stand-in runtime.|Hello from the stand-in runtime.");
   EXPECT_EQ(standInReceivedCount(R"("text":"And once more")"), 1);
   EXPECT_EQ(standInReceivedCount("\"turn/start\""), 2);

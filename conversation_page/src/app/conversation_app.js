@@ -406,9 +406,7 @@ export class ConversationApp {
         redrawEntry(this.#elements.get(key), this.#model.entry(key), context);
       }
       if (atEnd) this.scroller.scrollTop = this.scroller.scrollHeight;
-      if (changes.insertedBefore) this.timeline.replaceChildren(...model.order.map((key) => this.#elements.get(key)));
-    this.earlierButton.hidden = this.#earlierCursor === null;
-    if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
+      if (this.#plainMessages.size > 0) this.#scheduleMarkdownSlice();
     }, 0);
   }
 

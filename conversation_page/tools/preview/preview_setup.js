@@ -34,6 +34,16 @@
     'page-2': {data: [historyTurn('h1', 'Why does the CI build fail?', 'The rounding mode changed with the new decimal library.')],
                nextCursor: null},
   };
+  // With "&agentMessages=N" the history is instead one turn answered by N agent messages, for a conversation
+  // read back with more messages than are drawn in one go.
+  const agentMessages = Number(query.get('agentMessages') ?? 0);
+  if (agentMessages > 0) {
+    historyPages[''] = {data: [{id: 'h-long', status: 'completed', items: [
+      {id: 'h-long-u', type: 'userMessage', content: [{type: 'text', text: 'Walk me through every step.'}]},
+      ...Array.from({length: agentMessages}, (_, index) => ({id: `h-long-a${index}`, type: 'agentMessage',
+                                                             text: `Step **${index + 1}** is done.`}))]}],
+                        nextCursor: null};
+  }
   // The turn's changes in one repository; each apply swaps the direction.
   let gitDirection = 'undo';
   const gitPresentation = () => ({token: crypto.randomUUID(), direction: gitDirection, diff: '', files: [

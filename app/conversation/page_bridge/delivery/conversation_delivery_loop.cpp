@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/conversation/page_bridge/bridge/conversation_delivery_loop_outcome.hpp"
+#include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_delivery_encoding.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_operation_failure_report.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
@@ -19,7 +20,7 @@ namespace {
 using Outcome = ConversationDeliveryLoopOutcome;
 using HostPointer = std::shared_ptr<ConversationDeliveryLoopHost>;
 using Channel = std::shared_ptr<AgentRuntimeDeliveryChannel>;
-using Bus = std::shared_ptr<AgentRuntimeBus>;
+using Bus = ConversationBusReference;
 
 constexpr std::string_view kOpenAndConsumeOperation =
     "openAndConsumeDelivery(generation:replacingDelivery:afterRuntimeReplacement:)";
@@ -61,7 +62,7 @@ boost::asio::awaitable<Outcome> consumeDelivery(ConversationDeliveryLoopHostRefe
     if (!*received) co_return Outcome::ended();
     auto host = currentHost(reference, generation);
     if (!host) {
-      co_await bus->closeDeliveryChannel(channel->id(), std::nullopt);
+      co_await closeDeliveryChannelOnBus(bus, channel, std::nullopt);
       co_return Outcome::documentChanged();
     }
     const auto& batch = **received;
@@ -69,7 +70,7 @@ boost::asio::awaitable<Outcome> consumeDelivery(ConversationDeliveryLoopHostRefe
     auto message = encodeDeliveryBatch(batch, host->threadID());
     const bool accepted = co_await deliverJSON(std::move(host), std::move(message), generation);
     if (!accepted) {
-      co_await bus->closeDeliveryChannel(channel->id(), std::nullopt);
+      co_await closeDeliveryChannelOnBus(bus, channel, std::nullopt);
       co_return Outcome::overflow();
     }
   }
@@ -87,24 +88,24 @@ boost::asio::awaitable<Outcome> establishDelivery(ConversationDeliveryLoopHostRe
   host.reset();
 
   auto scope = threadID ? AgentRuntimeDeliveryScope::thread(*threadID) : AgentRuntimeDeliveryScope::runtime();
-  auto opened = co_await bus->openScopedDeliveryChannel(std::move(scope));
+  auto opened = co_await openDeliveryChannelOnBus(bus, std::move(scope));
   if (!opened) co_return Outcome::openFailed(std::move(opened.error()));
   Channel channel = std::move(*opened);
   host = currentHost(reference, generation);
   if (!host) {
-    co_await bus->closeDeliveryChannel(channel->id(), std::nullopt);
+    co_await closeDeliveryChannelOnBus(bus, channel, std::nullopt);
     co_return Outcome::documentChanged();
   }
   host->setDeliveryChannel(channel);
 
   if (!co_await deliverNativeReset(host, generation, replacingDelivery, afterRuntimeReplacement)) {
-    co_await bus->closeDeliveryChannel(channel->id(), std::nullopt);
+    co_await closeDeliveryChannelOnBus(bus, channel, std::nullopt);
     clearChannelIfStillHeld(reference, channel);
     co_return Outcome::javaScriptUnavailable();
   }
   if (!co_await host->deliverModelCatalogState(generation)) {
     std::optional<AgentRuntimeDeliveryChannelFailure> overflow = AgentRuntimeDeliveryChannelFailure::overflow();
-    co_await bus->closeDeliveryChannel(channel->id(), std::move(overflow));
+    co_await closeDeliveryChannelOnBus(bus, channel, std::move(overflow));
     clearChannelIfStillHeld(reference, channel);
     co_return Outcome::overflow();
   }
@@ -119,7 +120,8 @@ boost::asio::awaitable<Outcome> establishDelivery(ConversationDeliveryLoopHostRe
 boost::asio::awaitable<Outcome> awaitAvailableRuntime(ConversationDeliveryLoopHostReference reference,
                                                       ConversationDocumentGeneration generation, Bus bus,
                                                       bool replacingDelivery, bool afterRuntimeReplacement) {
-  auto availability = co_await bus->workAvailabilityUpdates();
+  auto availability = co_await workAvailabilityUpdatesOnBus(bus);
+  if (!availability) co_return Outcome::documentChanged();
   for (;;) {
     auto value = co_await availability->next();
     if (!value) co_return Outcome::documentChanged();
@@ -220,7 +222,7 @@ boost::asio::awaitable<void> openAndConsumeDelivery(ConversationDeliveryLoopHost
 
 boost::asio::awaitable<void> beginDelivery(ConversationDeliveryLoopHostReference reference,
                                            std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
-                                           std::shared_ptr<AgentRuntimeBus> bus,
+                                           ConversationBusReference bus,
                                            ConversationDocumentGeneration generation) {
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   const auto outcome = co_await consumeDelivery(reference, channel, bus, generation);

@@ -8,7 +8,8 @@
 // 1.0 and 1.5 s, then the loop stops with `deliveryNeedsRetry` set.
 //
 // Every function holds the item weakly between its steps and stops once the item is gone, its
-// generation is no longer the one served, or its task was cancelled.
+// generation is no longer the one served, or its task was cancelled. It holds the bus weakly and
+// calls it on the bus's own executor (conversation_bus_calls.hpp).
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_delivery_loop_host.hpp"
 
 namespace wayfern {
@@ -33,7 +35,7 @@ boost::asio::awaitable<void> openAndConsumeDelivery(ConversationDeliveryLoopHost
 // channel's end asks.
 boost::asio::awaitable<void> beginDelivery(ConversationDeliveryLoopHostReference host,
                                            std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
-                                           std::shared_ptr<AgentRuntimeBus> bus,
+                                           ConversationBusReference bus,
                                            ConversationDocumentGeneration generation);
 // Starts the item's delivery task for `generation`: the loop, after which the task field is cleared
 // when the generation is still current and the task was not cancelled.

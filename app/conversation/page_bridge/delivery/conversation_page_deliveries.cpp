@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_operation_failure_report.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_payload.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
@@ -269,10 +270,10 @@ boost::asio::awaitable<void> closeDeliveryChannel(ConversationPageDeliveryHostPo
                                                   ConversationDocumentGeneration generation) {
   if (host->generation() != generation) co_return;
   auto channel = host->deliveryChannel();
-  const auto bus = host->runtime().bus();
-  if (!channel || !bus) co_return;
+  ConversationBusReference bus = host->runtime().bus();
+  if (!channel || bus.expired()) co_return;
   host->setDeliveryChannel(nullptr);
-  co_await bus->closeDeliveryChannel(channel->id(), std::nullopt);
+  co_await closeDeliveryChannelOnBus(std::move(bus), std::move(channel), std::nullopt);
 }
 
 }  // namespace wayfern

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/conversation/page_bridge/bridge/conversation_bridge_message_decoder.hpp"
+#include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_delivery_loop.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
 #include "foundation/text/utf8.hpp"
@@ -53,12 +54,13 @@ void handleDocumentReady(const HostPointer& host, const VadedJSONValue& body) {
   const auto generation = *host->generation();
   const auto* recover = body.find("recoverDelivery");
   if (recover && recover->ifBool() && *recover->ifBool()) {
-    const auto channel = host->deliveryChannel();
-    const auto bus = host->runtime().bus();
-    if (channel && bus) {
+    auto channel = host->deliveryChannel();
+    ConversationBusReference bus = host->runtime().bus();
+    if (channel && !bus.expired()) {
       // The loop re-opens with a full reset once its channel ends with overflow.
       boost::asio::co_spawn(host->mainExecutor(),
-                            bus->closeDeliveryChannel(channel->id(), AgentRuntimeDeliveryChannelFailure::overflow()),
+                            closeDeliveryChannelOnBus(std::move(bus), std::move(channel),
+                                                      AgentRuntimeDeliveryChannelFailure::overflow()),
                             boost::asio::detached);
     }
     return;

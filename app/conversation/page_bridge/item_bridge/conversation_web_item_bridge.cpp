@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
+#include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_delivery_loop.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
 #include "app/conversation/page_bridge/delivery/webkit/webkit_conversation_page_scripting.hpp"
@@ -30,16 +31,6 @@ boost::asio::awaitable<void> deliverThenComplete(std::shared_ptr<ConversationPag
                                                  std::function<void(bool)> completion) {
   const bool delivered = co_await deliverJSON(std::move(host), std::move(message), generation);
   completion(delivered);
-}
-
-// Closes a channel of an ended document: with the bus when there is one, on the channel otherwise.
-boost::asio::awaitable<void> closeEndedDocumentChannel(std::shared_ptr<AgentRuntimeBus> bus,
-                                                       std::shared_ptr<AgentRuntimeDeliveryChannel> channel) {
-  if (bus) {
-    co_await bus->closeDeliveryChannel(channel->id(), std::nullopt);
-  } else {
-    co_await channel->finish(std::nullopt);
-  }
 }
 
 }  // namespace
@@ -90,8 +81,7 @@ void ConversationWebItemBridge::endDocument() {
   requests_.clear();
   newTaskPresentationPreparedHandler_ = nullptr;
   if (auto channel = std::exchange(deliveryChannel_, nullptr)) {
-    boost::asio::co_spawn(mainExecutor(), closeEndedDocumentChannel(dependencies_.runtime.bus(), std::move(channel)),
-                          boost::asio::detached);
+    spawnDeliveryChannelClose(dependencies_.runtime.bus(), std::move(channel), mainExecutor());
   }
 }
 
@@ -147,7 +137,7 @@ void ConversationWebItemBridge::setTransferEpoch(ConversationTransferEpoch epoch
 std::shared_ptr<ConversationPageScripting> ConversationWebItemBridge::pageScripting() const {
   WebKitWebView* view = dependencies_.item->webView();
   if (view == nullptr) return nullptr;
-  return std::make_shared<WebKitConversationPageScripting>(view);
+  return std::make_shared<WebKitConversationPageScripting>(view, *dependencies_.clock);
 }
 
 std::optional<ThreadID> ConversationWebItemBridge::threadID() const {

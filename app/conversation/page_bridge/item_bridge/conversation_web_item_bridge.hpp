@@ -4,7 +4,8 @@
 // the agent runtime bus, installs the item's JSON deliverer and clears its per-document state (the
 // running commands, the delivery task, the delivery channel, which it closes with the bus) when the
 // item reports a document's end. Its tasks run on the GLib main context, the item's thread; every
-// member is called there.
+// member is called there. The main context outlives the bus's io_context: the bridge's tasks hold the
+// bus only weakly and call it on its own executor, so that the bus's owner drops the last reference.
 //
 // Bridge commands are carried out by the executor the owner installs; it answers the page through
 // `deliverCommandResult` or `sendFailure`, at most once per command. Without one, every admitted
@@ -31,7 +32,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   struct Dependencies {
     std::shared_ptr<ConversationWebItem> item;
     AgentRuntimeService runtime;
-    foundation::Clock* clock = nullptr;                        // the delivery loop's retry delays; required
+    foundation::Clock* clock = nullptr;                        // retry delays and page call time-outs; required
     foundation::BlockingExecutor* encodingExecutor = nullptr;  // encodes payloads; required
     platform::UserDefaults* defaults = nullptr;                // product telemetry's records; required
     TelemetryTextParameters submissionSourceProperties;        // what product telemetry adds about the source

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -88,12 +90,16 @@ class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
   ConversationWebItemBridgeTest() { testing::startGtkOnce(); }
 
   ~ConversationWebItemBridgeTest() override {
-    if (view_ != nullptr) {
-      item_->dismantleWebView(view_);
-      window_.reset();
-      g_object_unref(view_);
-    }
+    if (view_ != nullptr) dismantleView();
     testing::runMainLoopFor(100ms);
+  }
+
+  // Ends the shown document as a surface does when it replaces its view.
+  void dismantleView() {
+    item_->dismantleWebView(view_);
+    window_.reset();
+    g_object_unref(view_);
+    view_ = nullptr;
   }
 
   // The item for `thread` over `runtime`, joined to the bridge, showing a new document.
@@ -262,10 +268,7 @@ TEST_F(ConversationWebItemBridgeTest, EachDocumentHasItsOwnChannelClosedWithTheB
   EXPECT_TRUE(await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs.contains(first));
 
   // The surface replaces the view: the first document ends, the second gets a channel of its own.
-  item_->dismantleWebView(view_);
-  window_.reset();
-  g_object_unref(view_);
-  view_ = nullptr;
+  dismantleView();
   EXPECT_EQ(bridge_->deliveryChannel(), nullptr);
   EXPECT_FALSE(bridge_->deliveryTask().has_value());
   ASSERT_TRUE(testing::runMainLoopUntil(
@@ -280,6 +283,30 @@ TEST_F(ConversationWebItemBridgeTest, EachDocumentHasItsOwnChannelClosedWithTheB
             (std::unordered_set<AgentRuntimeDeliveryChannelID>{second}));
 }
 
+
+// The main context can outlive the bus's io_context, so what the bridge leaves queued there must not hold
+// the bus: ending the document closes its channel with the bus and leaves no new reference to the bus
+// behind, though the main context has not run since.
+TEST_F(ConversationWebItemBridgeTest, AnEndedDocumentLeavesNoReferenceToTheBusWaitingOnTheMainContext) {
+  compose();
+  start();
+  showItem("thread-1", AgentRuntimeService{bus_}, [this](ConversationWebItemBridge& bridge) { answerWithEmptyLists(bridge); });
+  ASSERT_TRUE(waitForConnectedPage());
+  const auto channel = bridge_->deliveryChannel()->id();
+  const auto referencesWhileServed = bus_.use_count();
+  // Polls without running the main context: what the check waits for must happen on the bus's io thread.
+  const auto withoutMainContext = [](const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    return condition();
+  };
+
+  dismantleView();
+  EXPECT_TRUE(withoutMainContext([&] { return !await(bus_->threadRouteSnapshot(thread_)).deliveryChannelIDs.contains(channel); }))
+      << "the ended document's channel was not closed with the bus";
+  EXPECT_TRUE(withoutMainContext([&] { return bus_.use_count() <= referencesWhileServed; }))
+      << bus_.use_count() << " references to the bus, " << referencesWhileServed << " while the document was served";
+}
 
 TEST_F(ConversationWebItemBridgeTest, ThePageShowsTheGeneratedImagesAndOnlyTheAttachmentsItsViewWasGiven) {
   compose();

@@ -122,6 +122,31 @@ TEST_F(ConversationDeliveryLoopTest, APageThatRefusesNativeReadyIsRetriedThreeTi
   stopLoop(item);
 }
 
+TEST_F(ConversationDeliveryLoopTest, APageThatNeverSettlesIsGivenUpAtEachTimeOutThenLeftForTheUser) {
+  compose();
+  start();
+  const auto item = makeItem(availableRuntime());
+  // The first pass announces, every later one rotates the epoch first: no call of the page ever settles.
+  setPageAnswers("['hold', 'hold', 'hold', 'hold']");
+  schedule(item);
+  const auto timeout = WebKitConversationPageScripting::kDefaultCallTimeout;
+  int held = 1;
+  for (const auto delay : {500ms, 1000ms, 1500ms}) {
+    ASSERT_TRUE(view_.waitForPage("page.held.length === " + std::to_string(held))) << "pass " << held;
+    advanceOnceSleeping(1, timeout);
+    advanceOnceSleeping(1, delay);
+    ++held;
+  }
+  ASSERT_TRUE(view_.waitForPage("page.held.length === 4"));
+  advanceOnceSleeping(1, timeout);
+  ASSERT_TRUE(eventually(item, [](auto& current) { return current.deliveryNeedsRetry(); }));
+  EXPECT_TRUE(eventually(item, [](auto& current) { return !current.deliveryTask(); }));
+  const auto failure = withItem([item] { return item->lastFailure(); });
+  EXPECT_EQ(failure ? failure->plainText() : "none",
+            ConversationWebItemFailure::javaScriptDeliveryFailed(G_IO_ERROR_TIMED_OUT).plainText());
+  EXPECT_FALSE(withItem([item] { return item->deliveryChannel() != nullptr; }));
+}
+
 TEST_F(ConversationDeliveryLoopTest, BufferedDeliveriesGoToThePageInBatchesOf64InChannelOrder) {
   compose(testing::cueScenario({{"config/read",
                                  {R"({"op": "flood", "count": 100, "bytes": 120, "method": "item/delta",

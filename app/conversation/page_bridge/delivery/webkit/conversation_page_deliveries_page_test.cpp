@@ -90,6 +90,39 @@ TEST_F(ConversationPageDeliveriesTest, OnlyATrueAnswerAcceptsAndOnlyAThrowingPag
   }
 }
 
+TEST_F(ConversationPageDeliveriesTest, ACallThePageNeverSettlesFailsAtItsTimeOutAndFreesItsSlot) {
+  struct Case {
+    const char* name;
+    const char* answers;
+    std::size_t messageBytes;
+  };
+  const std::vector<Case> cases{
+      {"receiveJSON", "['hold']", 10},
+      {"the second frame", "[true, 'hold']", 300'000},
+  };
+  const auto timeout = WebKitConversationPageScripting::kDefaultCallTimeout;
+  for (const auto& testCase : cases) {
+    const auto item = makeItem(unavailableRuntime());
+    const auto generation = *withItem([item] { return item->generation(); });
+    view_.evaluate("page.held = []; true");
+    setPageAnswers(testCase.answers);
+    auto pending = view_.launch(io_.get_executor(), deliverJSON(item, messageOfAbout(testCase.messageBytes), generation));
+    ASSERT_TRUE(view_.waitForPage("page.held.length === 1")) << testCase.name;
+    advanceOnceSleeping(1, timeout - 1ms);
+    view_.runFor(50ms);
+    EXPECT_NE(pending.wait_for(0s), std::future_status::ready) << testCase.name << ": gave up before the time-out";
+    clock_.advance(1ms);
+    ASSERT_TRUE(view_.runUntil([&] { return pending.wait_for(0s) == std::future_status::ready; }, 20s)) << testCase.name;
+    EXPECT_FALSE(*pending.get()) << testCase.name;
+    const auto failure = withItem([item] { return item->lastFailure(); });
+    EXPECT_EQ(failure ? failure->plainText() : "none",
+              ConversationWebItemFailure::javaScriptDeliveryFailed(G_IO_ERROR_TIMED_OUT).plainText())
+        << testCase.name;
+    // The page answers again: the next delivery is not held behind the one given up.
+    EXPECT_TRUE(deliver(item, VadedJSONObject{{"type", "next"}})) << testCase.name;
+  }
+}
+
 TEST_F(ConversationPageDeliveriesTest, ADeliveryForAnotherDocumentNeverReachesThePageOrEndsFalseWhenItChanges) {
   const auto item = makeItem(unavailableRuntime());
   const auto generation = *withItem([item] { return item->generation(); });

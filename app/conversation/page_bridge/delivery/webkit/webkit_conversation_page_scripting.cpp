@@ -2,10 +2,12 @@
 
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "platform/main_loop/main_context.hpp"
 
@@ -64,26 +66,36 @@ struct WebKitConversationPageScripting::WeakView {
   ~WeakView() { g_weak_ref_clear(&reference); }
 };
 
-WebKitConversationPageScripting::WebKitConversationPageScripting(WebKitWebView* view)
-    : view_(std::make_shared<WeakView>(view)) {}
+WebKitConversationPageScripting::WebKitConversationPageScripting(WebKitWebView* view, foundation::Clock& clock,
+                                                                 foundation::Clock::Duration timeout)
+    : view_(std::make_shared<WeakView>(view)), clock_(clock), timeout_(timeout) {}
 
 WebKitConversationPageScripting::~WebKitConversationPageScripting() = default;
 
 boost::asio::awaitable<std::expected<bool, ConversationPageScriptFailure>> WebKitConversationPageScripting::callAsyncFunction(
     std::string body, VadedJSONObject arguments) {
   auto answer = std::make_shared<foundation::OneShot<PageAnswer>>();
-  platform::runOnMainContext([view = view_, body = std::move(body), arguments = std::move(arguments), answer] {
+  const std::shared_ptr<GCancellable> cancellable(g_cancellable_new(), g_object_unref);
+  platform::runOnMainContext([view = view_, body = std::move(body), arguments = std::move(arguments), answer, cancellable] {
     auto* webView = static_cast<WebKitWebView*>(g_weak_ref_get(&view->reference));
     if (!webView) {
       answer->resume(std::unexpected(ConversationPageScriptFailure{kWebViewGoneCode, "the web view is gone"}));
       return;
     }
     webkit_web_view_call_async_javascript_function(webView, body.data(), static_cast<gssize>(body.size()),
-                                                   pageArgumentsVariant(arguments), nullptr, nullptr, nullptr,
+                                                   pageArgumentsVariant(arguments), nullptr, nullptr, cancellable.get(),
                                                    pageCallFinished, new PageAnswerSlot(answer));
     g_object_unref(webView);
   });
-  co_return co_await answer->wait();
+  auto settled = co_await foundation::withTimeout(clock_, timeout_, answer->wait());
+  if (settled) co_return std::move(*settled);
+  // A page that never settles must not hold the caller: the call is given up and counts as failed.
+  platform::runOnMainContext([cancellable] { g_cancellable_cancel(cancellable.get()); });
+  co_return std::unexpected(ConversationPageScriptFailure{
+      G_IO_ERROR_TIMED_OUT,
+      "the page did not settle the call within " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()) +
+          " ms; reload the conversation if it stays unresponsive"});
 }
 
 }  // namespace wayfern

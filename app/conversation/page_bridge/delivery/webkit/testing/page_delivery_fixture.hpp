@@ -22,7 +22,7 @@ class PageDeliveryFixture : public RunningBusFixture {
 
   std::shared_ptr<TestConversationItem> makeItem(AgentRuntimeService runtime) {
     return std::make_shared<TestConversationItem>(io_.get_executor(), clock_, encoding_, std::move(runtime),
-                                                  std::make_shared<WebKitConversationPageScripting>(view_.view()));
+                                                  std::make_shared<WebKitConversationPageScripting>(view_.view(), clock_));
   }
   static AgentRuntimeService unavailableRuntime() {
     return {AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable()};
