@@ -305,17 +305,22 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure);
 
   // Commands (commands/agent_runtime_bus_commands.cpp).
-  std::expected<void, AgentRuntimeBusFailure> encodeCommandParams(const VadedJSONValue& params,
-                                                                  AgentRuntimeMethod method) const;
+  // The params' one encoding, which is also what is sent.
+  std::expected<VadedEncodedParams, AgentRuntimeBusFailure> encodeCommandParams(const VadedJSONValue& params,
+                                                                                AgentRuntimeMethod method) const;
   void recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
                             const AgentRuntimeGeneration& generation, AgentRuntimeDeliveryChannelID responseChannelID,
                             const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
                             const std::optional<AgentSubmissionProvenanceIntent>& intent);
   std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
+  // The request against its deadline, its params encoded here (refused as the command path refuses them).
   boost::asio::awaitable<CommandResult> raceRequest(AgentRuntimeMethod method, VadedJSONValue params,
                                                     VadedRequestOriginID originID, Deadline deadline);
+  boost::asio::awaitable<CommandResult> raceEncodedRequest(AgentRuntimeMethod method, VadedJSONValue params,
+                                                           VadedEncodedParams encoded, VadedRequestOriginID originID,
+                                                           Deadline deadline);
   boost::asio::awaitable<RequestOutcome> requestChild(AgentRuntimeMethod method, VadedJSONValue params,
-                                                      VadedRequestOriginID originID);
+                                                      VadedEncodedParams encoded, VadedRequestOriginID originID);
   boost::asio::awaitable<DeadlineSignal> deadlineChild(Deadline deadline);
 
   // Events (events/agent_runtime_bus_events.cpp).

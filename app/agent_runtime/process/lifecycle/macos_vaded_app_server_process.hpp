@@ -91,7 +91,7 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   // Sends a request through the client and waits for its answer; `notConnected` unless the state is
   // `ready`. Cancelling the caller cancels the request at the client.
   boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> sendRequest(
-      std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID);
+      std::string method, VadedEncodedParams params, std::optional<VadedRequestOriginID> originID);
 
   // Answers a server request; `notConnected` unless the state is `ready`.
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> respond(VadedRequestID id, VadedJSONValue result);
