@@ -90,6 +90,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   static constexpr std::int64_t maximumQueuedRequests = 128;
   static constexpr std::int64_t maximumCommandParamsByteCount = 16'777'216;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
+  // How long a media recovery waits for the thread's turn requests to end: each ends by its own
+  // deadline (120 s for a conversation command), so one still counted well after that lost its end.
+  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit{150};
 
   // The account service, or why the application has none.
   using CorvaneAccounts = std::variant<std::shared_ptr<CorvaneAccountServicing>, CorvaneAccountCompositionFailure>;
@@ -781,7 +784,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // with `expectedLast` as its last completion.
   boost::asio::awaitable<bool> isMediaRecoveryCurrent(AgentRuntimeTurnCompletion failed,
                                                       AgentRuntimeTurnCompletion expectedLast);
-  // Waits while user turn requests are on their way, then checks the recovery is current.
+  // Waits while user turn requests are on their way, then checks the recovery is current. Gives up with
+  // false, reported as "media_recovery" "quiescenceTimedOut", when they are still counted after
+  // `mediaRecoveryQuiescenceLimit`.
   boost::asio::awaitable<bool> awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
                                                             AgentRuntimeTurnCompletion expectedLast);
   // The runtime confirms the thread idle with no queued follow-up.
