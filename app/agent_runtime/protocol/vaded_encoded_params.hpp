@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
