@@ -49,7 +49,7 @@ Reencoded reencode(const VadedInboundEnvelope& envelope) {
         } else if constexpr (std::is_same_v<Message, VadedInboundEnvelope::ServerRequest>) {
           const VadedJSONValue params = message.params.value_or(VadedJSONValue());
           auto line = encodeCanonicalJSONLine(wayfern::VadedWireRequest{message.id, message.method, params}, limit);
-          if (line != encodeCanonicalJSONRequest(message.id, message.method, params, limit)) {
+          if (line != encodeCanonicalJSONRequest(message.id, message.method, params, kClient)) {
             violated("a request line differs from the same request with normalised parameters", *line);
           }
           return {std::move(line), VadedInboundEnvelope::ServerRequest{message.id, message.method, params}};

@@ -90,6 +90,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   static constexpr std::int64_t maximumQueuedRequests = 128;
   static constexpr std::int64_t maximumCommandParamsByteCount = 16'777'216;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
+  // How long a media recovery waits for the thread's turn requests to end: each ends by its own
+  // deadline (120 s for a conversation command), so one still counted well after that lost its end.
+  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit{150};
 
   // The account service, or why the application has none.
   using CorvaneAccounts = std::variant<std::shared_ptr<CorvaneAccountServicing>, CorvaneAccountCompositionFailure>;
@@ -305,17 +308,22 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<void> finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure);
 
   // Commands (commands/agent_runtime_bus_commands.cpp).
-  std::expected<void, AgentRuntimeBusFailure> encodeCommandParams(const VadedJSONValue& params,
-                                                                  AgentRuntimeMethod method) const;
+  // The params' one encoding, which is also what is sent.
+  std::expected<VadedEncodedParams, AgentRuntimeBusFailure> encodeCommandParams(const VadedJSONValue& params,
+                                                                                AgentRuntimeMethod method) const;
   void recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
                             const AgentRuntimeGeneration& generation, AgentRuntimeDeliveryChannelID responseChannelID,
                             const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
                             const std::optional<AgentSubmissionProvenanceIntent>& intent);
   std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
+  // The request against its deadline, its params encoded here (refused as the command path refuses them).
   boost::asio::awaitable<CommandResult> raceRequest(AgentRuntimeMethod method, VadedJSONValue params,
                                                     VadedRequestOriginID originID, Deadline deadline);
+  boost::asio::awaitable<CommandResult> raceEncodedRequest(AgentRuntimeMethod method, VadedJSONValue params,
+                                                           VadedEncodedParams encoded, VadedRequestOriginID originID,
+                                                           Deadline deadline);
   boost::asio::awaitable<RequestOutcome> requestChild(AgentRuntimeMethod method, VadedJSONValue params,
-                                                      VadedRequestOriginID originID);
+                                                      VadedEncodedParams encoded, VadedRequestOriginID originID);
   boost::asio::awaitable<DeadlineSignal> deadlineChild(Deadline deadline);
 
   // Events (events/agent_runtime_bus_events.cpp).
@@ -776,7 +784,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // with `expectedLast` as its last completion.
   boost::asio::awaitable<bool> isMediaRecoveryCurrent(AgentRuntimeTurnCompletion failed,
                                                       AgentRuntimeTurnCompletion expectedLast);
-  // Waits while user turn requests are on their way, then checks the recovery is current.
+  // Waits while user turn requests are on their way, then checks the recovery is current. Gives up with
+  // false, reported as "media_recovery" "quiescenceTimedOut", when they are still counted after
+  // `mediaRecoveryQuiescenceLimit`.
   boost::asio::awaitable<bool> awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
                                                             AgentRuntimeTurnCompletion expectedLast);
   // The runtime confirms the thread idle with no queued follow-up.

@@ -91,6 +91,10 @@ TEST_F(AgentRuntimeBusTest, CommandsRefusedBeforeAnythingIsSent) {
   // Exactly at the limit once written: {"p":"…"} is 8 bytes around the text.
   const std::string atLimit(AgentRuntimeBus::maximumCommandParamsByteCount - 8, 'x');
   const auto tooLarge = VadedJSONValue(foundation::JsonObject{{"p", VadedJSONValue(atLimit + "/")}});
+  // One container more around a number than the runtime's reader takes.
+  const auto readerDepth = MacOSVadedAppServerProcessConfiguration::Fields{}.maximumClientJSONDepth;
+  VadedJSONValue tooDeep(1);
+  for (std::int64_t level = 0; level <= readerDepth; ++level) tooDeep = VadedJSONValue(foundation::JsonArray{tooDeep});
   struct Case {
     std::string name;
     AgentRuntimeDeliveryChannelID channel;
@@ -105,6 +109,10 @@ TEST_F(AgentRuntimeBusTest, CommandsRefusedBeforeAnythingIsSent) {
            AgentRuntimeMethod::configRead,
            AgentRuntimePayloadFailure::byteLimitExceeded(AgentRuntimeBus::maximumCommandParamsByteCount,
                                                          AgentRuntimeBus::maximumCommandParamsByteCount + 2))},
+      {"params deeper than the reader's limit", channel->id(), VadedJSONValue(foundation::JsonObject{{"p", tooDeep}}),
+       AgentRuntimeBusFailure::fromClientFailure(
+           AgentRuntimeMethod::configRead,
+           VadedClientFailure::protocolFailure(VadedProtocolFailure::maximumDepthExceeded(readerDepth)))},
   };
   for (const auto& c : cases) {
     const auto answer = await(bus_->executeCommand(AgentRuntimeMethod::configRead, c.params, c.channel, std::nullopt,

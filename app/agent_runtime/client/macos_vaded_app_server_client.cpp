@@ -94,6 +94,18 @@ boost::asio::awaitable<std::expected<void, VadedClientFailure>> MacOSVadedAppSer
 
 boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSVadedAppServerClient::request(
     std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID) {
+  // Written here, on the caller's side, rather than on the strand every other request waits for.
+  return requestOnStrand(std::move(method), VadedEncodedParams::encode(params, codec_.maximumJSONDepth()),
+                         std::move(originID));
+}
+
+boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSVadedAppServerClient::request(
+    std::string method, VadedEncodedParams params, std::optional<VadedRequestOriginID> originID) {
+  return requestOnStrand(std::move(method), std::move(params), std::move(originID));
+}
+
+boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSVadedAppServerClient::requestOnStrand(
+    std::string method, RequestParams params, std::optional<VadedRequestOriginID> originID) {
   // A caller that no longer throws on cancellation may call while already cancelled.
   const bool callerCancelled = foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state);
   // A named body: g++ 12 destroys a lambda temporary inside a co_await expression twice.
@@ -146,7 +158,7 @@ boost::asio::awaitable<void> MacOSVadedAppServerClient::waitForReaderEnd() {
 }
 
 boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSVadedAppServerClient::sendRequest(
-    std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID, bool callerCancelled) {
+    std::string method, RequestParams params, std::optional<VadedRequestOriginID> originID, bool callerCancelled) {
   // A cancellation ends the wait below as a value, never as an exception past this body.
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   // Nothing suspends before the registration, so this is the state the registration sees.
@@ -193,7 +205,7 @@ boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSV
 }
 
 std::expected<MacOSVadedAppServerClient::SentRequest, VadedClientFailure> MacOSVadedAppServerClient::registerRequest(
-    std::string_view method, const VadedJSONValue& params, const std::optional<VadedRequestOriginID>& originID,
+    std::string_view method, const RequestParams& params, const std::optional<VadedRequestOriginID>& originID,
     bool cancelled) {
   requireOwnStrand();
   if (!isConnected_) return std::unexpected(Failure::notConnected());
@@ -204,7 +216,8 @@ std::expected<MacOSVadedAppServerClient::SentRequest, VadedClientFailure> MacOSV
     return std::unexpected(Failure::requestIdentifierExhausted());
   }
   VadedRequestID id = VadedRequestID::integer(nextRequestID_++);
-  auto line = encodeCanonicalJSONRequest(id, method, params, codec_.maximumLineByteCount());
+  if (!params) return std::unexpected(Failure::protocolFailure(params.error()));
+  auto line = encodeCanonicalJSONRequest(id, method, *params, codec_.maximumLineByteCount());
   if (!line) return std::unexpected(Failure::protocolFailure(std::move(line.error())));
 
   auto waiter = std::make_shared<Waiter>();

@@ -70,8 +70,12 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
   // Sends a request with the next integer id (2 first) and waits for its answer. Cancelling the caller
   // ends the wait with requestCancelled: requestMayHaveExecuted tells whether the whole line had been
   // written, and the answer that comes later is queued as a late response carrying `originID`.
+  // Parameters deeper than the codec's depth limit fail with protocolFailure(maximumDepthExceeded).
   boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> request(
       std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID = std::nullopt);
+  // The same with parameters the caller encoded already, so they are not written again here.
+  boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> request(
+      std::string method, VadedEncodedParams params, std::optional<VadedRequestOriginID> originID = std::nullopt);
 
   // Answers a server request with the id exactly as it was received.
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> respond(VadedRequestID id, VadedJSONValue result);
@@ -133,8 +137,12 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
     std::thread thread;
   };
 
+  // Parameters, or why they could not be encoded: the failure is the request's once it has its id.
+  using RequestParams = std::expected<VadedEncodedParams, VadedProtocolFailure>;
+  boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> requestOnStrand(
+      std::string method, RequestParams params, std::optional<VadedRequestOriginID> originID);
   boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> sendRequest(
-      std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID, bool callerCancelled);
+      std::string method, RequestParams params, std::optional<VadedRequestOriginID> originID, bool callerCancelled);
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> respondOnStrand(VadedRequestID id,
                                                                                VadedJSONValue result);
   // Waits for the line's turn, then writes it whole or until the caller is cancelled.
@@ -147,7 +155,7 @@ class MacOSVadedAppServerClient final : public foundation::Actor,
 
   // Strand-only steps; none of them suspends.
   // A request's checks, id, encoding and registration, in that order.
-  std::expected<SentRequest, VadedClientFailure> registerRequest(std::string_view method, const VadedJSONValue& params,
+  std::expected<SentRequest, VadedClientFailure> registerRequest(std::string_view method, const RequestParams& params,
                                                                  const std::optional<VadedRequestOriginID>& originID,
                                                                  bool cancelled);
   std::expected<void, VadedClientFailure> connectNow(int standardInputDescriptor, int standardOutputDescriptor);

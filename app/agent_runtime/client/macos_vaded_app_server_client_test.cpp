@@ -73,9 +73,15 @@ TEST(AppServerClient, ARequestThatDoesNotEncodeFailsAndStillConsumesItsId) {
     EXPECT_EQ(
         co_await harness.request("", VadedJSONValue()),
         RequestResult(std::unexpected(VadedClientFailure::protocolFailure(VadedProtocolFailure::invalidMethod()))));
+    // A number inside 129 arrays: one container more than the harness codec's depth limit of 128.
+    VadedJSONValue tooDeep(1);
+    for (int level = 0; level < 129; ++level) tooDeep = VadedJSONValue(VadedJSONArray{tooDeep});
+    EXPECT_EQ(co_await harness.request("deep/params", tooDeep),
+              RequestResult(std::unexpected(
+                  VadedClientFailure::protocolFailure(VadedProtocolFailure::maximumDepthExceeded(128)))));
     EXPECT_TRUE(co_await harness.request("after"));
   }());
-  EXPECT_EQ(harness.receivedAfterHandshake(), "{\"id\":4,\"method\":\"after\",\"params\":{}}\n");
+  EXPECT_EQ(harness.receivedAfterHandshake(), "{\"id\":5,\"method\":\"after\",\"params\":{}}\n");
 }
 
 TEST(AppServerClient, WritesConcurrentRequestsWholeOneAfterAnother) {

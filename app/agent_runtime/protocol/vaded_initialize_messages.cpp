@@ -88,9 +88,9 @@ VadedInitializeParams applicationInitializeParams() {
   };
 }
 
-std::expected<std::string, VadedProtocolFailure> encodeInitializeRequestLine(std::int64_t maximumLineByteCount) {
+std::expected<std::string, VadedProtocolFailure> encodeInitializeRequestLine(const VadedJSONLCodec& codec) {
   return encodeCanonicalJSONRequest(VadedRequestID::integer(kInitializeRequestID), kInitializeMethod,
-                                    applicationInitializeParams(), maximumLineByteCount);
+                                    applicationInitializeParams(), codec);
 }
 
 std::expected<std::string, VadedProtocolFailure> encodeInitializedNotificationLine(std::int64_t maximumLineByteCount) {

@@ -16,6 +16,8 @@
 
 namespace wayfern {
 
+class VadedJSONLCodec;
+
 // {"name", "title"?, "version"}
 struct VadedClientInfo {
   std::string name;
@@ -72,8 +74,8 @@ foundation::Decoded<VadedInitializeResponse> fromJSON(const foundation::Json& js
 // experimental API on, form elicitation and attestation off, no opted-out notifications.
 VadedInitializeParams applicationInitializeParams();
 
-// The request line: id 1, method "initialize", the application's parameters.
-std::expected<std::string, VadedProtocolFailure> encodeInitializeRequestLine(std::int64_t maximumLineByteCount);
+// The request line: id 1, method "initialize", the application's parameters, within the codec's limits.
+std::expected<std::string, VadedProtocolFailure> encodeInitializeRequestLine(const VadedJSONLCodec& codec);
 // The notification line {"method":"initialized"}.
 std::expected<std::string, VadedProtocolFailure> encodeInitializedNotificationLine(std::int64_t maximumLineByteCount);
 

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
 
 constexpr std::int64_t kHandshakeLineLimit = 65536;
+
+VadedJSONLCodec initializeMessagesCodec(std::int64_t lineLimit) { return VadedJSONLCodec(lineLimit, 64, 4096); }
 
 VadedJSONValue parsed(std::string_view text) {
   auto value = foundation::readJson(text);
@@ -22,7 +25,7 @@ VadedJSONValue parsed(std::string_view text) {
 std::string written(const VadedJSONValue& value) { return foundation::writeJson(value).value(); }
 
 TEST(VadedInitializeMessages, RequestLineIsExactlyWhatTheAppServerExpects) {
-  EXPECT_EQ(encodeInitializeRequestLine(kHandshakeLineLimit).value(),
+  EXPECT_EQ(encodeInitializeRequestLine(initializeMessagesCodec(kHandshakeLineLimit)).value(),
             R"({"id":1,"method":"initialize","params":{"capabilities":{"experimentalApi":true,)"
             R"("mcpServerDovuveFormElicitation":false,"requestAttestation":false},)"
             R"("clientInfo":{"name":"corvane-talvo","title":"Corvane Talvo","version":"1.0"}}})"
@@ -34,10 +37,10 @@ TEST(VadedInitializeMessages, NotificationLineHasOnlyTheMethod) {
 }
 
 TEST(VadedInitializeMessages, LinesRespectTheLineLimit) {
-  const std::string line = encodeInitializeRequestLine(kHandshakeLineLimit).value();
+  const std::string line = encodeInitializeRequestLine(initializeMessagesCodec(kHandshakeLineLimit)).value();
   const auto size = static_cast<std::int64_t>(line.size());
-  EXPECT_EQ(encodeInitializeRequestLine(size).value(), line);
-  EXPECT_EQ(encodeInitializeRequestLine(size - 1).error(), VadedProtocolFailure::lineByteLimitExceeded(size - 1, size));
+  EXPECT_EQ(encodeInitializeRequestLine(initializeMessagesCodec(size)).value(), line);
+  EXPECT_EQ(encodeInitializeRequestLine(initializeMessagesCodec(size - 1)).error(), VadedProtocolFailure::lineByteLimitExceeded(size - 1, size));
 }
 
 TEST(VadedInitializeMessages, OptionalMembersAreWrittenOnlyWhenPresent) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/agent_runtime/protocol/vaded_encoded_params.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_protocol_failure.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
@@ -61,6 +62,10 @@ class VadedJSONLCodec {
   std::int64_t maximumJSONNodeCount_;
 };
 
+// The value as compact text, members sorted by name, "/" unescaped, without a line feed. A number that
+// is not finite, or text that is not UTF-8, fails with invalidJSON.
+std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONText(const VadedJSONValue& value);
+
 // The message as one line ending in a line feed. A number that is not finite fails with
 // invalidJSON; a line longer than `maximumLineByteCount` bytes (line feed included) fails with
 // lineByteLimitExceeded.
@@ -73,21 +78,29 @@ std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONLine(const V
 std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONLine(const VadedWireError& message,
                                                                         std::int64_t maximumLineByteCount);
 
-// One request line. An empty method fails with invalidMethod. The parameters are written as JSON
-// text and read back (no depth or node limit), so typed records and values give the same line.
+// One request line around parameters already encoded. An empty method fails with invalidMethod; a line
+// longer than `maximumLineByteCount` bytes (line feed included) with lineByteLimitExceeded.
+std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONRequest(const VadedRequestID& id,
+                                                                           std::string_view method,
+                                                                           const VadedEncodedParams& params,
+                                                                           std::int64_t maximumLineByteCount);
+
+// The same for parameters given as a value, encoded under the codec's depth limit (parameters deeper
+// than it fail with maximumDepthExceeded) and written under its line limit; typed records and values
+// give the same line.
 std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONRequest(const VadedRequestID& id,
                                                                            std::string_view method,
                                                                            const VadedJSONValue& params,
-                                                                           std::int64_t maximumLineByteCount);
+                                                                           const VadedJSONLCodec& codec);
 
 // Parameters given as a record with a `toJSON` found by argument-dependent lookup.
 template <class Params>
 std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONRequest(const VadedRequestID& id,
                                                                            std::string_view method,
                                                                            const Params& params,
-                                                                           std::int64_t maximumLineByteCount) {
+                                                                           const VadedJSONLCodec& codec) {
   using foundation::toJSON;
-  return encodeCanonicalJSONRequest(id, method, VadedJSONValue(toJSON(params)), maximumLineByteCount);
+  return encodeCanonicalJSONRequest(id, method, VadedJSONValue(toJSON(params)), codec);
 }
 
 }  // namespace wayfern

@@ -1,4 +1,4 @@
-#include <limits>
+#include <string_view>
 
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 #include "foundation/json/json_text.hpp"
@@ -6,18 +6,18 @@
 
 namespace wayfern {
 
-namespace {
-
 // A non-finite number, or a text that is not UTF-8, has no JSON form the peer could read.
-std::expected<std::string, VadedProtocolFailure> canonicalText(const VadedJSONValue& value) {
+std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONText(const VadedJSONValue& value) {
   auto text = foundation::writeJson(value, foundation::JsonWriteOptions{.escapeSlash = false});
   if (!text || !foundation::text::isValidUTF8(*text)) return std::unexpected(VadedProtocolFailure::invalidJSON());
   return std::move(*text);
 }
 
+namespace {
+
 std::expected<std::string, VadedProtocolFailure> canonicalLine(const VadedJSONValue& message,
                                                                std::int64_t maximumLineByteCount) {
-  auto text = canonicalText(message);
+  auto text = encodeCanonicalJSONText(message);
   if (!text) return text;
   const auto lineByteCount = static_cast<std::int64_t>(text->size()) + 1;
   if (lineByteCount > maximumLineByteCount) {
@@ -51,20 +51,33 @@ std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONLine(const V
 
 std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONRequest(const VadedRequestID& id,
                                                                            std::string_view method,
-                                                                           const VadedJSONValue& params,
+                                                                           const VadedEncodedParams& params,
                                                                            std::int64_t maximumLineByteCount) {
   if (method.empty()) return std::unexpected(VadedProtocolFailure::invalidMethod());
-  auto paramsText = canonicalText(params);
-  if (!paramsText) return std::unexpected(std::move(paramsText).error());
-  // Reading the text back gives typed records and values one normal form; no limit applies here.
-  foundation::JsonReadOptions options;
-  options.maximumDepth = std::numeric_limits<std::size_t>::max() / 2;
-  options.duplicateMembers = foundation::DuplicateMemberPolicy::keepLast;
-  options.allowScalarTopLevel = true;
-  auto normalised = foundation::readJson(*paramsText, options);
-  if (!normalised) return std::unexpected(VadedProtocolFailure::invalidJSON());
-  return encodeCanonicalJSONLine(VadedWireRequest{id, std::string(method), std::move(*normalised)},
-                                 maximumLineByteCount);
+  // The envelope is written around null parameters whose text the encoded one then takes the place of:
+  // "params" sorts after "id" and "method", so it ends the envelope.
+  constexpr std::string_view kPlaceholderEnd = "null}";
+  auto line = encodeCanonicalJSONText(toJSON(VadedWireRequest{id, std::string(method), VadedJSONValue()}));
+  if (!line) return line;
+  line->resize(line->size() - kPlaceholderEnd.size());
+  const auto lineByteCount = static_cast<std::int64_t>(line->size() + params.text().size() + 2);
+  if (lineByteCount > maximumLineByteCount) {
+    return std::unexpected(VadedProtocolFailure::lineByteLimitExceeded(maximumLineByteCount, lineByteCount));
+  }
+  line->reserve(static_cast<std::size_t>(lineByteCount));
+  line->append(params.text());
+  line->append("}\n");
+  return line;
+}
+
+std::expected<std::string, VadedProtocolFailure> encodeCanonicalJSONRequest(const VadedRequestID& id,
+                                                                           std::string_view method,
+                                                                           const VadedJSONValue& params,
+                                                                           const VadedJSONLCodec& codec) {
+  if (method.empty()) return std::unexpected(VadedProtocolFailure::invalidMethod());
+  auto encoded = VadedEncodedParams::encode(params, codec.maximumJSONDepth());
+  if (!encoded) return std::unexpected(std::move(encoded).error());
+  return encodeCanonicalJSONRequest(id, method, *encoded, codec.maximumLineByteCount());
 }
 
 }  // namespace wayfern

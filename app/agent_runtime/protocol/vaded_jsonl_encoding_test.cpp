@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 
@@ -82,7 +83,7 @@ TEST(VadedJSONLEncoding, NonFiniteNumbersAreNotJSON) {
   EXPECT_EQ(encodeCanonicalJSONLine(VadedWireNotification{"m", infinite}, kLimit), invalid);
   EXPECT_EQ(encodeCanonicalJSONLine(VadedWireResponse{VadedRequestID::integer(1), Json(std::nan(""))}, kLimit), invalid);
   EXPECT_EQ(encodeCanonicalJSONLine(VadedWireError{VadedRequestID::integer(1), {1, "m", infinite}}, kLimit), invalid);
-  EXPECT_EQ(encodeCanonicalJSONRequest(VadedRequestID::integer(1), "m", infinite, kLimit), invalid);
+  EXPECT_EQ(encodeCanonicalJSONRequest(VadedRequestID::integer(1), "m", infinite, kEncodingCodec), invalid);
 }
 
 TEST(VadedJSONLEncoding, LineLimitCountsTheLineFeed) {
@@ -92,26 +93,73 @@ TEST(VadedJSONLEncoding, LineLimitCountsTheLineFeed) {
   EXPECT_EQ(encodeCanonicalJSONLine(message, textBytes + 1), text + "\n");
   EXPECT_EQ(encodeCanonicalJSONLine(message, textBytes),
             std::unexpected(Failure::lineByteLimitExceeded(textBytes, textBytes + 1)));
-  EXPECT_EQ(encodeCanonicalJSONRequest(VadedRequestID::integer(1), "m", Json(), 10),
+  EXPECT_EQ(encodeCanonicalJSONRequest(VadedRequestID::integer(1), "m", Json(), VadedJSONLCodec(10, 128, 1'048'576)),
             std::unexpected(Failure::lineByteLimitExceeded(10, 36)));
 }
 
 TEST(VadedJSONLEncoding, RequestsNormaliseTheirParameters) {
   const auto id = VadedRequestID::integer(4);
-  EXPECT_EQ(encodeCanonicalJSONRequest(id, "", Json(std::numeric_limits<double>::infinity()), kLimit),
+  EXPECT_EQ(encodeCanonicalJSONRequest(id, "", Json(std::numeric_limits<double>::infinity()), kEncodingCodec),
             std::unexpected(Failure::invalidMethod()));
 
   const ThreadStartParams record{"/tmp/w", 0.5, std::nullopt};
-  const auto fromRecord = encodeCanonicalJSONRequest(id, "thread/start", record, kLimit);
+  const auto fromRecord = encodeCanonicalJSONRequest(id, "thread/start", record, kEncodingCodec);
   ASSERT_TRUE(fromRecord);
   EXPECT_EQ(*fromRecord, "{\"id\":4,\"method\":\"thread/start\",\"params\":{\"cwd\":\"/tmp/w\",\"temperature\":0.5}}\n");
   const Json sameValue(JsonObject{{"temperature", Json(0.5)}, {"cwd", Json("/tmp/w")}});
-  EXPECT_EQ(encodeCanonicalJSONRequest(id, "thread/start", sameValue, kLimit), fromRecord);
+  EXPECT_EQ(encodeCanonicalJSONRequest(id, "thread/start", sameValue, kEncodingCodec), fromRecord);
+}
 
-  // Parameters are not bound by the decoder's depth or node limits.
-  Json deep(JsonArray{});
-  for (int level = 0; level < 500; ++level) deep = Json(JsonArray{std::move(deep)});
-  EXPECT_TRUE(encodeCanonicalJSONRequest(id, "m", deep, kLimit));
+// `containers` arrays around one number: the number is enclosed by that many containers.
+Json jsonlEncodingNestedNumber(int containers) {
+  Json value(1);
+  for (int level = 0; level < containers; ++level) value = Json(JsonArray{std::move(value)});
+  return value;
+}
+
+TEST(VadedJSONLEncoding, RequestParametersAreBoundByTheCodecDepth) {
+  const VadedJSONLCodec codec(kLimit, 32, 1'048'576);
+  const auto id = VadedRequestID::integer(5);
+  struct Case {
+    std::string name;
+    Json params;
+    std::optional<Failure> failure;
+  };
+  const Case cases[] = {
+      {"a value enclosed by the limit", jsonlEncodingNestedNumber(32), std::nullopt},
+      {"a value enclosed by one more", jsonlEncodingNestedNumber(33), Failure::maximumDepthExceeded(32)},
+      {"far deeper than the limit", jsonlEncodingNestedNumber(5'000), Failure::maximumDepthExceeded(32)},
+      {"deep inside an object member", Json(JsonObject{{"a", Json(1)}, {"b", jsonlEncodingNestedNumber(32)}}),
+       Failure::maximumDepthExceeded(32)},
+  };
+  for (const Case& example : cases) {
+    const auto line = encodeCanonicalJSONRequest(id, "m", example.params, codec);
+    if (example.failure) {
+      EXPECT_EQ(line, std::unexpected(*example.failure)) << example.name;
+    } else {
+      EXPECT_TRUE(line) << example.name;
+    }
+  }
+}
+
+TEST(VadedJSONLEncoding, EncodedParametersGiveTheSameLineAsTheWholeRequest) {
+  const Json cases[] = {
+      Json(),
+      Json(JsonArray{}),
+      Json(JsonObject{}),
+      Json("a/b \"q\" \x01 \xe2\x82\xac"),
+      Json(JsonObject{{"z", Json(1.0)}, {"a", Json(JsonArray{Json(-0.0), Json(1e300), Json(18446744073709551615ULL)})},
+                      {"m/n", Json(JsonObject{{"path", Json("/tmp/x")}})}}),
+  };
+  for (const Json& params : cases) {
+    const auto id = VadedRequestID::string("r/1");
+    const auto encoded = VadedEncodedParams::encode(params, kEncodingCodec.maximumJSONDepth());
+    ASSERT_TRUE(encoded);
+    const auto whole = encodeCanonicalJSONLine(VadedWireRequest{id, "thread/start", params}, kLimit);
+    EXPECT_EQ(encodeCanonicalJSONRequest(id, "thread/start", *encoded, kLimit), whole);
+    EXPECT_EQ(encoded->byteCountWithEscapedSlashes(),
+              std::ssize(foundation::writeJson(params, {.escapeSlash = true}).value()));
+  }
 }
 
 TEST(VadedJSONLEncoding, EncodedLinesDecodeToTheSameMessage) {

@@ -8,7 +8,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {
@@ -55,26 +54,34 @@ std::map<std::string, std::string> requestReportContext(AgentRuntimeMethod metho
 
 }  // namespace
 
-std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::encodeCommandParams(const VadedJSONValue& params,
-                                                                                  AgentRuntimeMethod method) const {
-  // The byte count is the one the runtime's peers would see: "/" written as "\/".
-  const auto encoded = foundation::writeJson(params, {.escapeSlash = true});
+std::expected<VadedEncodedParams, AgentRuntimeBusFailure> AgentRuntimeBus::encodeCommandParams(
+    const VadedJSONValue& params, AgentRuntimeMethod method) const {
+  const auto maximumDepth = supervisor_->sidecar().configuration().fields().maximumClientJSONDepth;
+  auto encoded = VadedEncodedParams::encode(params, maximumDepth);
+  if (!encoded && encoded.error().kind() == VadedProtocolFailure::Case::maximumDepthExceeded) {
+    // What the client gives for parameters its codec would not read back.
+    return std::unexpected(
+        AgentRuntimeBusFailure::fromClientFailure(method, VadedClientFailure::protocolFailure(encoded.error())));
+  }
   if (!encoded) {
     return std::unexpected(AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::encodingFailed()));
   }
-  const auto size = static_cast<std::int64_t>(encoded->size());
+  // The byte count is the one the runtime's peers would see: "/" written as "\/".
+  const auto size = encoded->byteCountWithEscapedSlashes();
   if (size > maximumCommandParamsByteCount) {
     return std::unexpected(AgentRuntimeBusFailure::invalidPayload(
         method, AgentRuntimePayloadFailure::byteLimitExceeded(maximumCommandParamsByteCount, size)));
   }
-  return {};
+  return std::move(*encoded);
 }
 
 boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeCommand(
     AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID responseChannelID,
     std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> provenanceIntent) {
-  return onStrand([self = shared_from_this(), method, params = std::move(params), responseChannelID,
-                   threadID = std::move(threadID), deadline,
+  // Encoded once, before the strand is entered; a failure is reported after the admission checks.
+  auto encoded = encodeCommandParams(params, method);
+  return onStrand([self = shared_from_this(), method, params = std::move(params), encoded = std::move(encoded),
+                   responseChannelID, threadID = std::move(threadID), deadline,
                    provenanceIntent = std::move(provenanceIntent)]() mutable -> boost::asio::awaitable<CommandResult> {
     if (!self->acceptsWork_ || !self->runtimeGeneration_) {
       co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
@@ -83,9 +90,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
     if (!self->channels_.contains(responseChannelID)) {
       co_return std::unexpected(AgentRuntimeBusFailure::deliveryChannelUnknown(responseChannelID));
     }
-    if (auto bounded = self->encodeCommandParams(params, method); !bounded) {
-      co_return std::unexpected(std::move(bounded.error()));
-    }
+    if (!encoded) co_return std::unexpected(std::move(encoded.error()));
     const auto recoveryCommand = self->mediaRecoveryCommandOf(method, params, threadID);
     if (recoveryCommand != MediaRecoveryCommand::none) {
       if (auto held = co_await self->holdMediaRecoveryCommand(*threadID, method, deadline); !held) {
@@ -108,7 +113,8 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
     const auto failedBeforeSending = threadID ? self->mediaRecoveryFailedTurnNow(*threadID) : std::nullopt;
     const VadedRequestOriginID originID{foundation::Uuid::random()};
     self->recordPendingCommand(originID, method, generation, responseChannelID, threadID, params, provenanceIntent);
-    auto result = co_await self->raceRequest(method, std::move(params), originID, deadline);
+    auto result =
+        co_await self->raceEncodedRequest(method, std::move(params), std::move(*encoded), originID, deadline);
     if (result || result.error().requestMayHaveExecuted()) {
       self->noteUserWorkDuringMediaRecovery(method, recoveryCommand == MediaRecoveryCommand::continuation, threadID,
                                             failedBeforeSending);
@@ -199,11 +205,19 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::raceRequ
                                                                                     VadedJSONValue params,
                                                                                     VadedRequestOriginID originID,
                                                                                     Deadline deadline) {
+  auto encoded = encodeCommandParams(params, method);
+  if (!encoded) co_return std::unexpected(std::move(encoded.error()));
+  co_return co_await raceEncodedRequest(method, std::move(params), std::move(*encoded), originID, deadline);
+}
+
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::raceEncodedRequest(
+    AgentRuntimeMethod method, VadedJSONValue params, VadedEncodedParams encoded, VadedRequestOriginID originID,
+    Deadline deadline) {
   // The first to end decides; the other is cancelled and awaited, so the request's own end is known
   // even when the deadline came first.
   auto [order, requestError, outcome, deadlineError, signal] =
       co_await boost::asio::experimental::make_parallel_group(
-          boost::asio::co_spawn(strand(), requestChild(method, std::move(params), originID), boost::asio::deferred),
+          boost::asio::co_spawn(strand(), requestChild(method, std::move(params), std::move(encoded), originID), boost::asio::deferred),
           boost::asio::co_spawn(strand(), deadlineChild(deadline), boost::asio::deferred))
           .async_wait(boost::asio::experimental::wait_for_one(), boost::asio::use_awaitable);
   if (requestError) outcome = std::unexpected(std::nullopt);
@@ -220,10 +234,9 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::raceRequ
   co_return std::unexpected(AgentRuntimeBusFailure::fromClientFailure(method, failure));
 }
 
-boost::asio::awaitable<AgentRuntimeBus::RequestOutcome> AgentRuntimeBus::requestChild(AgentRuntimeMethod method,
-                                                                                      VadedJSONValue params,
-                                                                                      VadedRequestOriginID originID) {
-  auto answer = co_await supervisor_->request(method, std::move(params), originID);
+boost::asio::awaitable<AgentRuntimeBus::RequestOutcome> AgentRuntimeBus::requestChild(
+    AgentRuntimeMethod method, VadedJSONValue params, VadedEncodedParams encoded, VadedRequestOriginID originID) {
+  auto answer = co_await supervisor_->request(method, std::move(params), std::move(encoded), originID);
   if (!answer) co_return std::unexpected(std::optional<VadedClientFailure>(std::move(answer.error())));
   co_return std::move(*answer);
 }

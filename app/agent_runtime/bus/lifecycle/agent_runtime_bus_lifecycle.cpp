@@ -161,6 +161,8 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   prewarmResponseChannels_.clear();
   telemetryThreadSettings_.clear();
   telemetryPendingTurns_.clear();
+  // A turn of the ended launch never completes: its attributes must not be lent to the next one's turns.
+  telemetryActiveTurns_.clear();
   auto ended = std::exchange(runtimeGeneration_, std::move(generation));
   // The end first, then the new generation; each to the turn-lifecycle observers, then the
   // conversation-list observers.

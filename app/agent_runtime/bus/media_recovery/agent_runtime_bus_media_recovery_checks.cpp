@@ -1,7 +1,9 @@
 // The checks a media recovery makes before each of its decisions: whether it is still the thread's
 // current recovery, whether the user's turn requests have been handled, and whether the runtime
 // confirms the thread idle with nothing queued. And its release at the end.
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -31,14 +33,24 @@ boost::asio::awaitable<bool> AgentRuntimeBus::isMediaRecoveryCurrent(AgentRuntim
 
 boost::asio::awaitable<bool> AgentRuntimeBus::awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
                                                                            AgentRuntimeTurnCompletion expectedLast) {
+  const auto deadline = clock_.continuousNow() + mediaRecoveryQuiescenceLimit;
   for (;;) {
     const auto found = threadRoutes_.find(failed.threadID);
     if (found == threadRoutes_.end() || !found->second.mediaRecovery || found->second.mediaRecovery->failed != failed ||
         found->second.incomingTurnRequests < 1 || found->second.mediaRecovery->userWorkArrived) {
       break;
     }
+    const auto now = clock_.continuousNow();
+    if (now >= deadline) {
+      reportError_({"media_recovery", "quiescenceTimedOut",
+                    "turn requests of the thread were still being handled after " +
+                        std::to_string(mediaRecoveryQuiescenceLimit.count()) +
+                        " s; the recovery gave up and the refused turn stands",
+                    {{"threadId", failed.threadID.rawValue()}, {"turnId", failed.turnID.rawValue()}}});
+      co_return false;
+    }
     // The user's requests are still on their way: their effect is seen once they are handled.
-    co_await clock_.sleepUntilContinuous(clock_.continuousNow() + kQuiescencePoll);
+    co_await clock_.sleepUntilContinuous(std::min(now + kQuiescencePoll, deadline));
   }
   co_return co_await isMediaRecoveryCurrent(std::move(failed), std::move(expectedLast));
 }

@@ -110,6 +110,38 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserMessageDuringTheRecoveryMakesItGiv
   EXPECT_EQ(standInReceivedCount("thread/compact/start"), 0);
 }
 
+TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserTurnRequestThatNeverEndsMakesTheRecoveryGiveUpAtItsLimit) {
+  // The user's message comes while the runtime holds the recovery's queue check, and is never answered.
+  composeRecovering(testing::mediaRefusedTurnRule("turn-f") + R"(,
+    {"on": "request", "method": "thread/queue/list", "times": 1, "do": [{"op": "hold", "label": "queue"}]},
+    {"on": "request", "method": "turn/start", "do": [{"op": "release", "label": "queue", "result": {"data": []}},
+                                                      {"op": "hold", "label": "user"}]},)" +
+                    std::string(testing::kThreadOneIdleRules));
+  sendRefusedTurn();
+  ASSERT_TRUE(standInReceived("thread/queue/list"));
+  auto unanswered = launch(bus_->startTurn(thread_, jsonValue(R"({"input": [{"type": "text", "text": "again"}], "clientUserMessageId": "c-2"})"),
+                                           AgentRuntimeSourceWindowArgument::notGiven(), std::nullopt, channel_,
+                                           deadlineIn(1h)));
+  // The recovery's idle check is answered; its quiescence wait then sleeps beside the user's request.
+  ASSERT_TRUE(standInReceived("thread/read"));
+  for (int attempt = 0; attempt < 2'000; ++attempt) {
+    const auto pending = await(bus_->pendingCommandsSnapshot());
+    if (pending.size() == 1 && pending.front().method == AgentRuntimeMethod::turnStart) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(route().incomingTurnRequests, 1);
+  advanceOnceSleeping(2, AgentRuntimeBus::mediaRecoveryQuiescenceLimit);
+
+  EXPECT_FALSE(routeOnce([](const auto& route) { return !route.mediaRecovery; }).mediaRecovery);
+  const auto reports = reports_->reports();
+  const auto gaveUp = std::ranges::find_if(reports, [](const auto& report) { return report.operation == "media_recovery"; });
+  ASSERT_NE(gaveUp, reports.end());
+  EXPECT_EQ(gaveUp->code, "quiescenceTimedOut");
+  EXPECT_EQ(gaveUp->context, (std::map<std::string, std::string>{{"threadId", "thread-1"}, {"turnId", "turn-f"}}));
+  EXPECT_TRUE(relay_->log().empty());
+  EXPECT_EQ(standInReceivedCount("thread/compact/start"), 0);
+}
+
 TEST_F(AgentRuntimeBusMediaRecoveryTest, ACompactionOutlivingItsWaitClosesTheRelayScopeWhenItCompletes) {
   composeRecovering(testing::mediaRefusedTurnRule("turn-f") + "," + std::string(testing::kThreadOneIdleRules) + R"(,
     {"on": "request", "method": "thread/compact/start", "do": [{"op": "respond", "result": {}},)" +

@@ -13,6 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+VadedEncodedParams supervisorRelayEncoded(const VadedJSONValue& params) {
+  return VadedEncodedParams::encode(params, MacOSVadedAppServerProcessConfiguration::Fields{}.maximumClientJSONDepth).value();
+}
+
 // Records each control command; the commands named in `refused` fail.
 class RecordingRelayControl final : public ResponsesRelayCredentialControl {
  public:
@@ -106,7 +110,8 @@ TEST_F(AgentRuntimeSupervisorRelayTest, TheRelayCredentialFollowsTheRuntimesSign
     auto control = std::make_shared<RecordingRelayControl>();
     control->refused = c.refused;
     const AgentRuntimeSupervisor supervisor(process_, c.withRelay ? control : nullptr);
-    const auto answer = await(supervisor.request(c.method, c.params, VadedRequestOriginID{foundation::Uuid::random()}));
+    const auto answer = await(supervisor.request(c.method, c.params, supervisorRelayEncoded(c.params),
+                                                 VadedRequestOriginID{foundation::Uuid::random()}));
     EXPECT_EQ(control->log(), c.expectedLog) << c.name;
     if (!c.failure) {
       EXPECT_TRUE(answer) << c.name << ": " << answer.error().plainText();
@@ -127,8 +132,9 @@ TEST_F(AgentRuntimeSupervisorRelayTest, AStoppedRuntimeRefusesAfterTheKeyWasPrep
   compose();
   auto control = std::make_shared<RecordingRelayControl>();
   const AgentRuntimeSupervisor supervisor(process_, control);
-  const auto answer = await(supervisor.request(AgentRuntimeMethod::accountLoginStart,
-                                               testing::json(R"({"type": "apiKey", "apiKey": "sk-2"})"),
+  const auto signIn = testing::json(R"({"type": "apiKey", "apiKey": "sk-2"})");
+  const auto answer = await(supervisor.request(AgentRuntimeMethod::accountLoginStart, signIn,
+                                               supervisorRelayEncoded(signIn),
                                                VadedRequestOriginID{foundation::Uuid::random()}));
   EXPECT_EQ(answer.error(), VadedClientFailure::notConnected());
   EXPECT_EQ(control->log(), std::vector<std::string>{"prepare sk-2"}) << "the prepared key stays for the next rotation";

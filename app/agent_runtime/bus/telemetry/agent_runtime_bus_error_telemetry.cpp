@@ -72,8 +72,24 @@ std::map<std::string, std::string> AgentRuntimeBus::errorTelemetryAttribution(
   std::map<std::string, std::string> attributes;
   if (threadID) attributes.emplace("threadId", *threadID);
   if (turnID) attributes.emplace("turnId", *turnID);
-  if (!threadID || !turnID || threadID->empty()) return attributes;
-  // No frozen turn attributes are kept yet: the thread's route is the one source.
+  if (!threadID || !turnID) return attributes;
+  // What the turn was started with outranks the route, whose settings may have changed since.
+  const auto active = telemetryActiveTurns_.find(*turnID);
+  const auto frozen = active != telemetryActiveTurns_.end() ? active->second : recordedTurnTelemetry(*turnID);
+  const auto frozenValue = [&frozen](const char* key) {
+    const auto found = frozen.find(key);
+    return found != frozen.end() ? &found->second : nullptr;
+  };
+  const auto* frozenThread = frozenValue("thread_id");
+  const auto* frozenTurn = frozenValue("turn_id");
+  if (frozenThread && *frozenThread == *threadID && frozenTurn && *frozenTurn == *turnID) {
+    for (const char* key : {"model_id", "model_service", "reasoning_effort"}) {
+      if (const auto* value = frozenValue(key)) attributes.emplace(key, *value);
+    }
+    attributes.emplace("attribution_source", "frozen_turn");
+    return attributes;
+  }
+  if (threadID->empty()) return attributes;
   const auto thread = ThreadID::initValidatingAppServerValue(*threadID);
   if (!thread) return attributes;
   const auto route = threadRoutes_.find(*thread);

@@ -27,14 +27,14 @@ AgentRuntimeSupervisor::AgentRuntimeSupervisor(std::shared_ptr<MacOSVadedAppServ
 }
 
 boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> AgentRuntimeSupervisor::request(
-    AgentRuntimeMethod method, VadedJSONValue params, VadedRequestOriginID originID) const {
+    AgentRuntimeMethod method, VadedJSONValue params, VadedEncodedParams encoded, VadedRequestOriginID originID) const {
   std::optional<CorvaneCredentialEpoch> rotation;
   if (const auto apiKey = relay_ ? signInAPIKey(method, params) : std::nullopt) {
     auto prepared = co_await relay_->prepareCorvaneCredential(*apiKey);
     if (!prepared) co_return std::unexpected(VadedClientFailure::relayControlFailed(prepared.error().description, false));
     rotation = *prepared;
   }
-  auto response = co_await sidecar_->sendRequest(std::string(wireName(method)), std::move(params), originID);
+  auto response = co_await sidecar_->sendRequest(std::string(wireName(method)), std::move(encoded), originID);
   if (!response) {
     // Only a refusal by the runtime says the sign-in did not happen; any other end leaves the prepared
     // credential for the next rotation to replace.

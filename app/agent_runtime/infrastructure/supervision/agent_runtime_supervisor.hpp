@@ -15,6 +15,7 @@
 #include "app/agent_runtime/infrastructure/supervision/responses_relay_credential_control.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_method.hpp"
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
+#include "app/agent_runtime/protocol/vaded_encoded_params.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 
@@ -31,12 +32,13 @@ class AgentRuntimeSupervisor {
 
   MacOSVadedAppServerProcess& sidecar() const { return *sidecar_; }
 
-  // Sends the request under the method's wire name; the origin lets a response that comes after the
-  // caller stopped waiting be reported with it. Cancelling the caller cancels the request. Around an
+  // Sends the request under the method's wire name with `encoded`, the caller's one encoding of
+  // `params`; the origin lets a response that comes after the caller stopped waiting be reported with it. Cancelling the caller cancels the request. Around an
   // API-key sign-in or a sign-out the relay's credential follows, and a relay step that fails gives
   // `relayControlFailed` telling whether the runtime already carried out the account request.
   boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> request(AgentRuntimeMethod method,
                                                                                    VadedJSONValue params,
+                                                                                   VadedEncodedParams encoded,
                                                                                    VadedRequestOriginID originID) const;
 
  private:

@@ -60,7 +60,7 @@ std::expected<VadedInitializeResponse, Failure> exchangeLines(int standardInput,
                                                               const std::stop_token& stop) {
   const VadedJSONLCodec codec(settings.maximumHandshakeLineByteCount, settings.maximumHandshakeJSONDepth,
                               settings.maximumHandshakeJSONNodeCount);
-  if (auto sent = writeEncodedLine(standardInput, encodeInitializeRequestLine(codec.maximumLineByteCount())); !sent) {
+  if (auto sent = writeEncodedLine(standardInput, encodeInitializeRequestLine(codec)); !sent) {
     return std::unexpected(std::move(sent.error()));
   }
   auto line =

@@ -105,7 +105,7 @@ boost::asio::awaitable<std::shared_ptr<MacOSVadedClientEventQueue>> MacOSVadedAp
 }
 
 boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> MacOSVadedAppServerProcess::sendRequest(
-    std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID) {
+    std::string method, VadedEncodedParams params, std::optional<VadedRequestOriginID> originID) {
   return onStrand([self = shared_from_this(), method = std::move(method), params = std::move(params),
                    originID]() mutable -> boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> {
     const auto client = self->client_;

@@ -74,9 +74,16 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
                                                             Environment environment);
   ~MacOSVadedAppServerProcess();
 
+  // How long a start waits for the end of the run before it: longer than that end's clean-up takes with
+  // the default termination time-out (SIGTERM, then SIGKILL, 5 s each) and the relay's own stop.
+  static constexpr std::chrono::seconds kPreviousCleanupWaitLimit{15};
+
   // From `stopped` or `failed` to `ready`; the launched child's identity, or the failure that ended the
-  // start (the state is then `failed` with it). Fails with `alreadyRunning`, changing nothing, while a
-  // child, a start, a clean-up or a stop is under way.
+  // start (the state is then `failed` with it). While the end of the run before is under way (a stop,
+  // an exit's handling or its clean-up, or a child that has ended unnoticed so far) it first waits for
+  // that end, up to `kPreviousCleanupWaitLimit` on the clock, and fails with `previousCleanupTimedOut`,
+  // changing nothing, when it does not come. Fails with `alreadyRunning`, changing nothing, while a
+  // child runs or another start is under way.
   boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>> start(
       BrowserRegistrationAction browserRegistration);
 
@@ -91,7 +98,7 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   // Sends a request through the client and waits for its answer; `notConnected` unless the state is
   // `ready`. Cancelling the caller cancels the request at the client.
   boost::asio::awaitable<std::expected<VadedJSONValue, VadedClientFailure>> sendRequest(
-      std::string method, VadedJSONValue params, std::optional<VadedRequestOriginID> originID);
+      std::string method, VadedEncodedParams params, std::optional<VadedRequestOriginID> originID);
 
   // Answers a server request; `notConnected` unless the state is `ready`.
   boost::asio::awaitable<std::expected<void, VadedClientFailure>> respond(VadedRequestID id, VadedJSONValue result);
@@ -129,6 +136,9 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
 
   // Start-up (on the strand).
   boost::asio::awaitable<StartResult> startOnStrand(BrowserRegistrationAction browserRegistration);
+  // False when the end under way did not finish by `deadline`.
+  boost::asio::awaitable<bool> awaitPreviousEnd(foundation::Clock::TimePoint deadline);
+  bool previousEndIsUnderWay();
   boost::asio::awaitable<StartResult> runStartupSteps(foundation::Uuid attempt,
                                                       BrowserRegistrationAction browserRegistration);
   boost::asio::awaitable<StartResult> failStartup(Failure failure);
@@ -153,6 +163,8 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   boost::asio::awaitable<void> handleProcessExit(std::int32_t processIdentifier, std::int32_t status);
   boost::asio::awaitable<void> handleRelayExit(std::int32_t status, foundation::Uuid epoch);
   boost::asio::awaitable<void> handleClientDisconnect(std::int32_t processIdentifier, VadedClientFailure failure);
+  // Every stop and end handler leaves through here; the last one out wakes the starts waiting for it.
+  void finishLifecycleEnd();
   bool isCurrentChild(std::int32_t processIdentifier) const;
   boost::asio::awaitable<std::optional<Failure>> runCleanup();
   boost::asio::awaitable<std::optional<Failure>> performCleanup();
@@ -180,6 +192,8 @@ class MacOSVadedAppServerProcess final : public foundation::Actor,
   // Requested when the current start is to fail: a stop or an exit came, or its caller gave up.
   std::stop_source startupStop_{std::nostopstate};
   std::vector<std::shared_ptr<foundation::OneShot<bool>>> startupWaiters_;
+  // Starts waiting for the end of the run before them.
+  std::vector<std::shared_ptr<foundation::OneShot<bool>>> endWaiters_;
   std::shared_ptr<CleanupOutcome> cleanupTask_;
   std::optional<platform::ChildProcess> process_;
   // Watch the child's end and drain its standard error; each owns a duplicate of its descriptor.

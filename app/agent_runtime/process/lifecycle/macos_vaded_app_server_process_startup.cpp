@@ -15,6 +15,7 @@
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_child_launch.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
+#include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 
@@ -53,6 +54,10 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
     return boost::asio::cancellation_type::none;
   };
   co_await boost::asio::this_coro::reset_cancellation_state(noteCancellation);
+  if (startupAttempt_) co_return std::unexpected(Failure::alreadyRunning());
+  // The run before may have just been killed: its clean-up finishes first (awaits stay out of conditions).
+  const bool previousEnded = co_await awaitPreviousEnd(clock_.now() + kPreviousCleanupWaitLimit);
+  if (!previousEnded) co_return std::unexpected(Failure::previousCleanupTimedOut());
   if (process_ || startupAttempt_ || cleanupTask_ || lifecycleFinishers_ != 0) {
     co_return std::unexpected(Failure::alreadyRunning());
   }
@@ -76,6 +81,25 @@ boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppSer
   if (!outcome) co_return co_await failStartup(std::move(outcome.error()));
   finishStartupAttempt();
   co_return outcome;
+}
+
+boost::asio::awaitable<bool> MacOSVadedAppServerProcess::awaitPreviousEnd(foundation::Clock::TimePoint deadline) {
+  while (previousEndIsUnderWay()) {
+    const auto waiter = std::make_shared<foundation::OneShot<bool>>();
+    endWaiters_.push_back(waiter);
+    auto waiting = foundation::withDeadline(clock_, deadline, waiter->wait());
+    const auto woken = co_await std::move(waiting);
+    if (!woken) {
+      std::erase(endWaiters_, waiter);
+      co_return false;
+    }
+  }
+  co_return true;
+}
+
+bool MacOSVadedAppServerProcess::previousEndIsUnderWay() {
+  // A child that has ended but whose exit is not handled yet is an end under way too: its handler comes.
+  return cleanupTask_ || lifecycleFinishers_ != 0 || (process_ && !childIsRunning());
 }
 
 boost::asio::awaitable<MacOSVadedAppServerProcess::StartResult> MacOSVadedAppServerProcess::runStartupSteps(

@@ -39,7 +39,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedApp
   auto failure = co_await runCleanup();
   publishLifecycleState(failure ? VadedAppServerLifecycleState::failed(*failure)
                                 : VadedAppServerLifecycleState::stopped());
-  --lifecycleFinishers_;
+  finishLifecycleEnd();
   if (failure) co_return std::unexpected(std::move(*failure));
   co_return std::expected<void, Failure>();
 }
@@ -53,7 +53,7 @@ boost::asio::awaitable<void> MacOSVadedAppServerProcess::handleProcessExit(std::
     auto failure = co_await runCleanup();
     publishLifecycleState(VadedAppServerLifecycleState::failed(failure ? *failure : Failure::processExited(status)));
   }
-  --lifecycleFinishers_;
+  finishLifecycleEnd();
 }
 
 boost::asio::awaitable<void> MacOSVadedAppServerProcess::handleClientDisconnect(std::int32_t processIdentifier,
@@ -69,7 +69,7 @@ boost::asio::awaitable<void> MacOSVadedAppServerProcess::handleClientDisconnect(
           failure ? *failure : Failure::clientFailure(std::move(clientFailure))));
     }
   }
-  --lifecycleFinishers_;
+  finishLifecycleEnd();
 }
 
 boost::asio::awaitable<void> MacOSVadedAppServerProcess::handleRelayExit(std::int32_t status, foundation::Uuid epoch) {
@@ -85,7 +85,13 @@ boost::asio::awaitable<void> MacOSVadedAppServerProcess::handleRelayExit(std::in
     publishLifecycleState(
         VadedAppServerLifecycleState::failed(failure ? *failure : Failure::responsesRelayExited(status)));
   }
+  finishLifecycleEnd();
+}
+
+void MacOSVadedAppServerProcess::finishLifecycleEnd() {
   --lifecycleFinishers_;
+  if (lifecycleFinishers_ != 0) return;
+  for (const auto& waiter : std::exchange(endWaiters_, {})) waiter->resume(true);
 }
 
 bool MacOSVadedAppServerProcess::isCurrentChild(std::int32_t processIdentifier) const {

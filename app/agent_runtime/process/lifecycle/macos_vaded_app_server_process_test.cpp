@@ -379,6 +379,73 @@ TEST_F(MacOSVadedAppServerProcessTest, AnEndOfTheRunningRuntimeFailsItFreesTheHo
   }
 }
 
+TEST_F(MacOSVadedAppServerProcessTest, AStartRightAfterTheRuntimeWasKilledWaitsForItsCleanUp) {
+  writeScenario("{}");
+  create(fields());
+  const auto identity = await(process_->start({}));
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  log_->waitFor(StateCase::ready);
+  const ChildWatch child(identity->processIdentifier);
+
+  // Killed, and started again from the io thread before it can take in the child's end: the start
+  // comes while the end is still to be handled.
+  std::promise<std::future<std::expected<VadedAppServerProcessIdentity, VadedAppServerFailure>>> issued;
+  boost::asio::post(io_, [&] {
+    ::kill(identity->processIdentifier, SIGKILL);
+    (void)child.endedWithin(20s);
+    issued.set_value(launch(process_->start({})));
+  });
+  auto restarting = issued.get_future().get();
+  ASSERT_EQ(restarting.wait_for(30s), std::future_status::ready);
+  const auto restarted = restarting.get();
+  ASSERT_TRUE(restarted) << restarted.error().plainText();
+  EXPECT_NE(restarted->instanceID, identity->instanceID);
+  EXPECT_FALSE(isAlive(identity->processIdentifier));
+  ASSERT_TRUE(await(process_->stop()));
+  log_->waitFor(StateCase::stopped);
+  // The end was published as a failure before the new run began.
+  const auto kinds = log_->kinds();
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(std::vector(kinds.begin() + 4, kinds.end()),
+            (std::vector{StateCase::ready, StateCase::failed, StateCase::validatingBundle, StateCase::launching,
+                         StateCase::initializing, StateCase::ready, StateCase::stopping, StateCase::stopped}));
+}
+
+TEST_F(MacOSVadedAppServerProcessTest, AStartGivesUpWhenTheCleanUpBeforeItOutlastsItsWait) {
+  writeScenario(R"({"rules": [{"on": "notification", "method": "initialized", "do": [{"op": "ignoreSigterm"}]}]})");
+  foundation::VirtualClock clock;
+  auto configuration = fields();
+  // The clean-up of a child that ignores SIGTERM then takes longer than a start waits for it.
+  const auto terminationTimeout = 2 * MacOSVadedAppServerProcess::kPreviousCleanupWaitLimit;
+  configuration.terminationTimeoutMilliseconds =
+      static_cast<std::int32_t>(std::chrono::milliseconds(terminationTimeout).count());
+  create(std::move(configuration), clock);
+  const auto identity = await(process_->start({}));
+  ASSERT_TRUE(identity) << identity.error().plainText();
+  ASSERT_TRUE(waitForFileContaining(standInFile("stand-in.log"), "ignoring SIGTERM", 20s));
+
+  auto stopped = launch(process_->stop());
+  log_->waitFor(StateCase::stopping);
+  auto restarting = launch(process_->start({}));
+  settle();  // the start waits for the stop's clean-up
+  const auto published = log_->states().size();
+  const auto step = [this] { settle(); };
+  clock.advance(MacOSVadedAppServerProcess::kPreviousCleanupWaitLimit, step);
+  ASSERT_EQ(restarting.wait_for(20s), std::future_status::ready);
+  const auto restarted = restarting.get();
+  ASSERT_FALSE(restarted);
+  EXPECT_EQ(restarted.error(), VadedAppServerFailure::previousCleanupTimedOut());
+  EXPECT_EQ(log_->states().size(), published) << "the start that gave up published nothing";
+
+  // The stop goes on: the child is killed at its own time-out, and the polling step after its end ends it.
+  const ChildWatch child(identity->processIdentifier);
+  clock.advance(terminationTimeout - MacOSVadedAppServerProcess::kPreviousCleanupWaitLimit, step);
+  ASSERT_TRUE(child.endedWithin(20s));
+  clock.advance(25ms, step);
+  ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
+  ASSERT_TRUE(stopped.get());
+}
+
 TEST_F(MacOSVadedAppServerProcessTest, ARuntimeThatNeverAnswersTheHandshakeIsStoppedAfterTheTimeOut) {
   writeScenario(R"({"rules": [{"on": "request", "method": "initialize", "do": [{"op": "drop"}]}]})");
   auto configuration = fields();

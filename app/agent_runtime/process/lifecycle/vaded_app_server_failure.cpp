@@ -223,6 +223,9 @@ VadedAppServerFailure VadedAppServerFailure::terminationTimedOut() {
 VadedAppServerFailure VadedAppServerFailure::operationCancelled() {
   return {Case::operationCancelled, std::monostate{}};
 }
+VadedAppServerFailure VadedAppServerFailure::previousCleanupTimedOut() {
+  return {Case::previousCleanupTimedOut, std::monostate{}};
+}
 
 static_assert(VadedAppServerFailure::kCaseCount == foundation::caseCount<VadedAppServerFailure::Case>);
 

@@ -79,9 +79,10 @@ class VadedAppServerFailure {
     standardOutputClosed,
     handshakeTimedOut,
     terminationTimedOut,
-    operationCancelled
+    operationCancelled,
+    previousCleanupTimedOut
   );
-  static constexpr std::size_t kCaseCount = 58;
+  static constexpr std::size_t kCaseCount = 59;
 
   // Evidence shapes; the field names are the labels of the text forms.
   struct FailureCode {  // a failure code of another component
@@ -233,6 +234,8 @@ class VadedAppServerFailure {
   static VadedAppServerFailure handshakeTimedOut();
   static VadedAppServerFailure terminationTimedOut();
   static VadedAppServerFailure operationCancelled();
+  // A start waited for the clean-up of the run before it, which did not finish in time.
+  static VadedAppServerFailure previousCleanupTimedOut();
 
   Case kind() const { return kind_; }
   const Payload& payload() const { return payload_; }

@@ -105,6 +105,7 @@ std::vector<AppServerFailureTextCase> everyCase() {
       {AppServerFailure::handshakeTimedOut(), "handshakeTimedOut"},
       {AppServerFailure::terminationTimedOut(), "terminationTimedOut"},
       {AppServerFailure::operationCancelled(), "operationCancelled"},
+      {AppServerFailure::previousCleanupTimedOut(), "previousCleanupTimedOut"},
   };
 }
 
