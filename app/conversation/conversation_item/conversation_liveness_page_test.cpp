@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
@@ -21,6 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 
 using testing::quotedJson;
+
+constexpr std::string_view kLivenessReply = "Hello from the stand-in runtime.";
 
 class ConversationLivenessPageTest : public testing::NewConversationPageFixture {
  protected:
@@ -46,12 +49,13 @@ class ConversationLivenessPageTest : public testing::NewConversationPageFixture 
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return standInReceivedCount("thread/turns/list") >= 1; }, 60s));
   }
 
+  // The agents' messages of the timeline, once they hold `count` replies. (A restarted stand-in counts its
+  // items from the start again, so its reply may continue the entry of an earlier one.)
   std::string agentAnswers(std::size_t count) {
-    return waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('|')",
-                   [count](const std::string& text) {
-                     return static_cast<std::size_t>(std::ranges::count(text, '|')) + 1 == count &&
-                            text.ends_with("runtime.");
-                   });
+    std::string expected;
+    for (std::size_t reply = 0; reply < count; ++reply) expected += kLivenessReply;
+    return waitFor("[...document.querySelectorAll('.entry-agent .markdown')].map((e) => e.textContent.trim()).join('')",
+                   [&](const std::string& text) { return text == expected; });
   }
 
   // What the page says of the person's messages, once `holds` is true of it.
@@ -67,8 +71,8 @@ class ConversationLivenessPageTest : public testing::NewConversationPageFixture 
   // The methods the runtime of the current launch received, in order.
   std::vector<std::string> methodsSinceLastLaunch() const {
     auto methods = standInRequestMethods();
-    const auto launch = std::ranges::find(methods.rbegin(), methods.rend(), "initialize");
-    return {launch.base(), methods.end()};
+    const auto lastLaunch = std::ranges::find(methods.rbegin(), methods.rend(), "initialize");
+    return {lastLaunch.base(), methods.end()};
   }
 
   // What the application does when the runtime's process died: the bus stops what was left of the
@@ -76,10 +80,12 @@ class ConversationLivenessPageTest : public testing::NewConversationPageFixture 
   // `restartedScenario` when one is given.
   void restartAfterCrash(const VadedAppServerProcessIdentity& crashed, const std::string& restartedScenario = "") {
     ASSERT_EQ(::kill(crashed.processIdentifier, SIGKILL), 0);
-    if (!restartedScenario.empty()) writeTestFile(standInFile("scenario.json"), restartedScenario);
+    if (!restartedScenario.empty()) foundation::testing::writeTestFile(standInFile("scenario.json"), restartedScenario);
     auto restart = launch([](std::shared_ptr<AgentRuntimeBus> bus) -> boost::asio::awaitable<bool> {
-      co_await bus->stop(AgentRuntimeWorkAvailability::starting());
-      co_return (co_await bus->start([]() -> boost::asio::awaitable<void> { co_return; })).has_value();
+      const auto stopped = co_await bus->stop(AgentRuntimeWorkAvailability::starting());
+      if (!stopped) co_return false;
+      const auto started = co_await bus->start([]() -> boost::asio::awaitable<void> { co_return; });
+      co_return started.has_value();
     }(bus_));
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return restart.wait_for(0s) == std::future_status::ready; }, 60s));
     ASSERT_TRUE(restart.get()) << "the runtime did not start again";
@@ -93,8 +99,9 @@ TEST_F(ConversationLivenessPageTest, ATurnStartNeverAnsweredSaysItMayHaveRunAndT
 
   type("Tidy the notes");
   ASSERT_TRUE(standInReceivedWhileShown("\"turn/start\"", 1));
-  // Past the page's deadline for the send (the bus's clock starts at the system clock's present).
-  clock_.advance(systemClock_.continuousNow() - clock_.continuousNow() + 61s);
+  // Past the deadline the page gave the send, which the item reckons on the system clock: the bus's clock
+  // goes to where the system clock will be in 60 s, so that later sends still have their time.
+  clock_.advance(systemClock_.continuousNow() + 60s - clock_.continuousNow());
   const auto unanswered = messageStates([](const std::string& text) { return text.find("in time") != std::string::npos; });
   EXPECT_EQ(unanswered, "Sent, but the agent did not answer in time; it may have run.");
 
@@ -114,7 +121,7 @@ TEST_F(ConversationLivenessPageTest, AConversationOpenWhenTheRuntimeCrashedGoesO
 
   restartAfterCrash(crashed);
   type("And once more");
-  EXPECT_EQ(agentAnswers(2), "Hello from the stand-in runtime.|Hello from the stand-in runtime.");
+  EXPECT_EQ(agentAnswers(2), std::string(kLivenessReply) + std::string(kLivenessReply));
   const auto methods = methodsSinceLastLaunch();
   const auto resumed = std::ranges::find(methods, "thread/resume");
   ASSERT_NE(resumed, methods.end()) << "the restarted runtime was never asked to resume the thread";

@@ -4,6 +4,7 @@
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
+#include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_vocabulary.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/text/white_space.hpp"
