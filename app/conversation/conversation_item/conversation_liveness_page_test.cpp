@@ -75,6 +75,16 @@ class ConversationLivenessPageTest : public testing::NewConversationPageFixture 
     return {lastLaunch.base(), methods.end()};
   }
 
+  // A conversation on thread-1 with one answered turn; the launch of the runtime that answered it.
+  VadedAppServerProcessIdentity holdOneTurnOfTheThread() {
+    compose(scenario(""));
+    const auto launched = start();
+    showThread();
+    type("Tidy the notes");
+    EXPECT_EQ(agentAnswers(1), kLivenessReply);
+    return launched;
+  }
+
   // What the application does when the runtime's process died: the bus stops what was left of the
   // launch and starts the runtime again, while the page stays open. The restarted runtime follows
   // `restartedScenario` when one is given.
@@ -113,11 +123,7 @@ TEST_F(ConversationLivenessPageTest, ATurnStartNeverAnsweredSaysItMayHaveRunAndT
 }
 
 TEST_F(ConversationLivenessPageTest, AConversationOpenWhenTheRuntimeCrashedGoesOnInItsThreadOnTheRestartedRuntime) {
-  compose(scenario(""));
-  const auto crashed = start();
-  showThread();
-  type("Tidy the notes");
-  EXPECT_EQ(agentAnswers(1), "Hello from the stand-in runtime.");
+  const auto crashed = holdOneTurnOfTheThread();
 
   restartAfterCrash(crashed);
   type("And once more");
@@ -130,11 +136,7 @@ TEST_F(ConversationLivenessPageTest, AConversationOpenWhenTheRuntimeCrashedGoesO
 }
 
 TEST_F(ConversationLivenessPageTest, ARestartedRuntimeThatRefusesTheThreadIsShownWithTheWayOn) {
-  compose(scenario(""));
-  const auto crashed = start();
-  showThread();
-  type("Tidy the notes");
-  EXPECT_EQ(agentAnswers(1), "Hello from the stand-in runtime.");
+  const auto crashed = holdOneTurnOfTheThread();
 
   restartAfterCrash(crashed, scenario("", R"({"op": "respond", "error": {"code": -32600, "message": "thread not found: thread-1"}})"));
   EXPECT_EQ(waitFor("document.querySelector('.banner').hidden ? '' : document.querySelector('.banner span').textContent",
