@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
 import {
-  firstMessagePrepareParams, historyPage, historyPageParams, historyPageSize, modelChoices, permissionConfiguration, resumesThread, permissionModes, serverRequestReplyParams, settingsUpdateParams,
+  firstMessagePrepareParams, historyPage, historyPageParams, historyPageSize, modelChoices, permissionConfiguration, resumeFailureCode, resumesThread, permissionModes, serverRequestReplyParams, settingsUpdateParams,
   submissionKind, submissionParams, userInputResult,
 } from '../src/app/composer_commands.js';
 import {failureText} from '../src/app/failure_texts.js';
@@ -94,6 +94,19 @@ test('a thread is resumed when its page opens on it and after the runtime was re
   assert.equal(resumesThread({scope: 'thread', firstReady: false, runtimeConnectionReplaced: true}), true);
   assert.equal(resumesThread({scope: 'thread', firstReady: false, runtimeConnectionReplaced: false}), false);
   assert.equal(resumesThread({scope: 'unbound', firstReady: true, runtimeConnectionReplaced: true}), false);
+});
+
+test('a restarted runtime that refuses to resume the thread is told apart from other resume failures', () => {
+  const cases = [
+    ['serverError.-32600', true, 'threadResumeRefusedAfterRestart'],
+    ['serverError.-32600', false, 'serverError.-32600'],
+    ['deadlineExceededOutcomeUnknown', true, 'deadlineExceededOutcomeUnknown'],
+    [undefined, true, 'unknown'],
+  ];
+  for (const [code, afterRuntimeReplacement, shown] of cases) {
+    assert.equal(resumeFailureCode(code, {afterRuntimeReplacement}), shown, `${code} ${afterRuntimeReplacement}`);
+  }
+  assert.match(failureText('threadResumeRefusedAfterRestart'), /Start a new task/);
 });
 
 test('a new conversation prepares exactly the thread its first message starts', () => {

@@ -88,6 +88,27 @@ test('the runtime copy of a sent message replaces the local one instead of repea
   assert.equal(queued.entry(followUp).state, 'sent');
 });
 
+test('a failed send is not sent when it cannot have run, and unconfirmed until a late copy when it may have', () => {
+  const copy = (text) => batch(notification('item/completed', {turnId: 't1', item: {id: 'u1', type: 'userMessage',
+                                                                                     content: [{type: 'text', text}]}}));
+  const cases = [
+    {code: 'deadlineExceededOutcomeUnknown', failed: 'unconfirmed', afterCopy: 'sent'},
+    {code: 'transportOutcomeUnknown', failed: 'unconfirmed', afterCopy: 'sent'},
+    {code: 'pageCommandDeadlineExceeded', failed: 'unconfirmed', afterCopy: 'sent'},
+    {code: 'deadlineExceeded', failed: 'failed', afterCopy: 'failed'},
+    {code: 'turnStartAlreadyPending', failed: 'failed', afterCopy: 'failed'},
+  ];
+  for (const {code, failed, afterCopy} of cases) {
+    const model = new ConversationModel();
+    const key = model.addLocalUserMessage('m-1', 'Tidy the notes');
+    model.failLocalUserMessage(key, code);
+    assert.equal(model.entry(key).state, failed, code);
+    assert.equal(model.entry(key).failureCode, code);
+    model.receive(copy('Tidy the notes'));
+    assert.equal(model.entry(key).state, afterCopy, `${code}: after the runtime's copy`);
+  }
+});
+
 test('the submission time the application appends to a sent message is not shown as the person\'s text', () => {
   const model = new ConversationModel();
   const key = model.addLocalUserMessage('m-1', 'Tidy the notes');

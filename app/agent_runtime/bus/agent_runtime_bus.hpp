@@ -522,6 +522,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
                                                                                  foundation::Clock::Duration interval);
   // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
   void withdrawTurnStart(const ThreadID& threadID);
+  // Frees the thread for its next turn start: clears the pending turn context.
+  void releasePendingTurnStart(const ThreadID& threadID);
   // The pending turn's telemetry attributes: the thread's settings, the params' model choices, the
   // model service and where the message came from.
   std::map<std::string, std::string> pendingTurnTelemetry(const ThreadID& threadID, const VadedJSONValue& params,

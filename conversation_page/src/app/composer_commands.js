@@ -194,3 +194,10 @@ export function historyPage(result) {
 export function resumesThread({scope, firstReady, runtimeConnectionReplaced}) {
   return scope === 'thread' && (firstReady || runtimeConnectionReplaced === true);
 }
+
+// What a failed resume tells the person: a restarted runtime that refuses the thread cannot go on with
+// it, so every later message would be refused as well.
+export function resumeFailureCode(code, {afterRuntimeReplacement}) {
+  const refused = typeof code === 'string' && code.startsWith('serverError');
+  return afterRuntimeReplacement && refused ? 'threadResumeRefusedAfterRestart' : code ?? 'unknown';
+}

@@ -1,7 +1,7 @@
 import {localFailureCodes} from '../bridge/command_client.js';
 import {
   approvalResult, elicitationResult, firstMessagePrepareParams, historyPage, historyPageParams, interruptParams, modelChoices,
-  newClientUserMessageId, queuedMessages, resumesThread, serverRequestReplyParams, settingsUpdateParams,
+  newClientUserMessageId, queuedMessages, resumeFailureCode, resumesThread, serverRequestReplyParams, settingsUpdateParams,
   submissionKind, submissionParams, userInputResult,
 } from './composer_commands.js';
 import {ConversationModel} from './conversation_model.js';
@@ -115,7 +115,7 @@ export class ConversationApp {
     }
     if (first) this.#loadModels();
     if (resumesThread({scope: message.scope, firstReady: first, runtimeConnectionReplaced: message.runtimeConnectionReplaced})) {
-      this.#resumeThread();
+      this.#resumeThread({afterRuntimeReplacement: !first && message.runtimeConnectionReplaced === true});
     } else if (message.scope === 'thread' && !this.#historyLoaded && this.#model.order.length === 0) {
       this.#loadHistory();
     }
@@ -123,11 +123,11 @@ export class ConversationApp {
   }
 
   // The runtime loads the thread with the permissions remembered for it before its history is read.
-  async #resumeThread() {
+  async #resumeThread({afterRuntimeReplacement}) {
     try {
       this.#model.adoptWorkspace(await this.#host.send('threadResume', {}, {deadlineMilliseconds: listDeadlineMilliseconds}));
     } catch (failure) {
-      this.#model.showBanner(failure.code ?? 'unknown');
+      this.#model.showBanner(resumeFailureCode(failure.code, {afterRuntimeReplacement}));
       this.#scheduleRender();
     }
     // What arrived while the thread resumed (a notice, a streamed item) is newer than its history.
@@ -225,7 +225,7 @@ export class ConversationApp {
       if (model.entry(key)?.state === 'sending') model.setEntryState(key, 'sent');
       if (kind === 'threadQueueAdd') this.#refreshQueue();
     }, (failure) => {
-      model.setEntryState(key, 'failed', failure.code ?? 'unknown');
+      model.failLocalUserMessage(key, failure.code ?? 'unknown');
     }).finally(() => this.#scheduleRender());
     return true;
   }

@@ -2,6 +2,7 @@
 // errors, requests for the user) built from the runtime's notifications and server requests as they stream
 // in. It holds no DOM; `takeChanges` tells the view which entries to redraw.
 
+import {isOutcomeUnknown} from './failure_texts.js';
 import {fileChangesOf} from './git_changes.js';
 
 const maximumCommandOutputLength = 262144;
@@ -146,6 +147,12 @@ export class ConversationModel {
     const key = `local:${clientUserMessageId}`;
     this.#put(key, {kind: 'user', text, state: queued ? 'queued' : 'sending', clientUserMessageId});
     return key;
+  }
+
+  // The send of a local message failed: `failed` when it cannot have run, `unconfirmed` when it was sent
+  // and its answer never came, so that the runtime's late copy can still confirm it.
+  failLocalUserMessage(key, failureCode) {
+    this.setEntryState(key, isOutcomeUnknown(failureCode) ? 'unconfirmed' : 'failed', failureCode);
   }
 
   setEntryState(key, state, failureCode = null) {
@@ -416,14 +423,15 @@ export class ConversationModel {
   }
 
   // The local message a runtime copy stands for: the one with its client id, else the oldest unmatched one
-  // with its text that was sent or is being sent (the answer to the send may come before or after the copy).
+  // with its text that was sent, is being sent or went unanswered (the answer to the send may come before or
+  // after the copy).
   #matchLocalUserMessage(item, text) {
     const byClientId = typeof item.clientId === 'string' ? `local:${item.clientId}` : null;
     if (byClientId && this.#entries.has(byClientId) && !this.#matchedLocals.has(byClientId)) return byClientId;
     for (const key of this.#order) {
       const entry = this.#entries.get(key);
       if (!key.startsWith('local:') || this.#matchedLocals.has(key) || entry.text !== text) continue;
-      if (entry.state === 'sending' || entry.state === 'sent') return key;
+      if (entry.state === 'sending' || entry.state === 'sent' || entry.state === 'unconfirmed') return key;
     }
     return null;
   }

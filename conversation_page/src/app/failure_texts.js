@@ -60,6 +60,7 @@ const texts = new Map(Object.entries({
   invalidLinkContextMenuRequest: 'The link menu could not be shown.',
   threadResumeObservationEnded: 'The conversation could not be reopened.',
   threadResumeResultDeliveryFailed: 'The conversation could not be reopened.',
+  threadResumeRefusedAfterRestart: 'The restarted agent could not reopen this conversation. Start a new task to go on.',
   unboundThreadRequired: 'This conversation has already started.',
   firstMessageCoordinatorMissing: 'A new conversation cannot be started here.',
   firstMessagePayloadInvalid: 'The first message could not be sent.',
@@ -80,7 +81,7 @@ const texts = new Map(Object.entries({
   invalidFollowUpQueueRequest: 'The follow-up could not be changed.',
   invalidPayload: 'The agent cannot take this request.',
   deadlineExceeded: 'The agent did not answer in time.',
-  deadlineExceededOutcomeUnknown: 'The agent did not answer in time; the request may have run.',
+  deadlineExceededOutcomeUnknown: 'Sent, but the agent did not answer in time; it may have run.',
   turnStartAlreadyPending: 'A message is already being sent.',
   serverRequestNotPending: 'This request was already answered.',
   serverRequestIdentityMismatch: 'This request has changed; check it again.',
@@ -89,6 +90,11 @@ const texts = new Map(Object.entries({
   pageCommandsReset: 'The connection was reset; try again.',
   pageDocumentEnded: 'This view was closed.',
 }));
+
+// A request that left and whose answer never came: it may have run, so it is not "not sent".
+export function isOutcomeUnknown(code) {
+  return typeof code === 'string' && (code.endsWith('OutcomeUnknown') || code === 'pageCommandDeadlineExceeded');
+}
 
 export function failureText(code) {
   if (typeof code === 'string' && texts.has(code)) return texts.get(code);

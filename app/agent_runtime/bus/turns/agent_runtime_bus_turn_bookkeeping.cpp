@@ -70,13 +70,16 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
 
 void AgentRuntimeBus::withdrawTurnStart(const ThreadID& threadID) {
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->discardPendingReferences(threadID);
-  if (threadRoutes_.contains(threadID)) {
-    auto route = threadRoute(threadID);
-    route.pendingTurnContext.reset();
-    commitThreadRoute(std::move(route));
-    unsubscribeThreadIfUnusedNow(threadID);
-  }
+  releasePendingTurnStart(threadID);
   telemetryPendingTurns_.erase(threadID.rawValue());
+}
+
+void AgentRuntimeBus::releasePendingTurnStart(const ThreadID& threadID) {
+  if (!threadRoutes_.contains(threadID)) return;
+  auto route = threadRoute(threadID);
+  route.pendingTurnContext.reset();
+  commitThreadRoute(std::move(route));
+  unsubscribeThreadIfUnusedNow(threadID);
 }
 
 std::map<std::string, std::string> AgentRuntimeBus::pendingTurnTelemetry(

@@ -62,8 +62,13 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
 
     auto result = co_await self->sendCommand(method, std::move(*prepared), responseChannelID, threadID, deadline,
                                              std::move(provenanceIntent));
-    // A turn that may have started keeps what was set up for it.
-    if (!result && !result.error().requestMayHaveExecuted()) self->withdrawTurnStart(threadID);
+    // A turn that may have started keeps what was set up for it, except the thread's one pending turn
+    // start: a start whose answer did not come by its deadline must not keep every later message out.
+    if (!result && !result.error().requestMayHaveExecuted()) {
+      self->withdrawTurnStart(threadID);
+    } else if (!result && result.error().kind() == AgentRuntimeBusFailure::Case::deadlineExceeded) {
+      self->releasePendingTurnStart(threadID);
+    }
     self->endIncomingTurnRequest(threadID, counted);
     co_return result;
   });

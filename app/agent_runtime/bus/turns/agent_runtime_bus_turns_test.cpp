@@ -96,8 +96,8 @@ TEST_F(AgentRuntimeBusTurnsTest, TurnStartsRefusedBeforeTheyAreSent) {
   EXPECT_FALSE(standInReceived("turn/start", 1));
 }
 
-TEST_F(AgentRuntimeBusTurnsTest, OnlyOneTurnStartIsPendingPerThread) {
-  compose(R"({"rules": [{"on": "request", "method": "turn/start", "do": [{"op": "hold"}]}]})");
+TEST_F(AgentRuntimeBusTurnsTest, OnlyOneTurnStartIsPendingPerThreadUntilItsDeadline) {
+  compose(R"({"rules": [{"on": "request", "method": "turn/start", "times": 1, "do": [{"op": "hold"}]}]})");
   start();
   const auto channel = openThreadChannel();
   auto first = launch(bus_->startTurn(thread_, turnJson(R"({"input": [], "clientUserMessageId": "c-1"})"),
@@ -107,11 +107,14 @@ TEST_F(AgentRuntimeBusTurnsTest, OnlyOneTurnStartIsPendingPerThread) {
   EXPECT_EQ(startTurn(turnJson(R"({"input": []})"), channel).error(), AgentRuntimeBusFailure::turnStartAlreadyPending(thread_));
   EXPECT_TRUE(route().pendingTurnContext) << "the refused start took the first one's pending start away";
 
-  // The first one's answer never comes: past its deadline it may have started a turn, which keeps
-  // what was set up for it.
+  // The first one's answer never comes: past its deadline it may have started a turn, but the thread
+  // takes the next message.
   advanceOnceSleeping(1, 30s);
   EXPECT_EQ(collect(first).error(), AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::turnStart, true));
-  EXPECT_TRUE(route().pendingTurnContext);
+  EXPECT_FALSE(route().pendingTurnContext);
+  const auto next = startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-2"})"), channel);
+  ASSERT_TRUE(next) << next.error().diagnosticCode();
+  EXPECT_TRUE(standInReceived("\"c-2\""));
 }
 
 TEST_F(AgentRuntimeBusTurnsTest, ATurnStartTheRuntimeRefusedIsUndone) {

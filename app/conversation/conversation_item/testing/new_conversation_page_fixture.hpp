@@ -1,8 +1,10 @@
 #pragma once
-// For tests: our page in a real web view opened on a new conversation, put together through the item's
-// assembly over the fixture's bus, whose workspaces are prepared in a given folder.
+// For tests: our page in a real web view opened on a new conversation or on a thread, put together
+// through the item's assembly over the fixture's bus, whose workspaces are prepared in a given folder.
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
@@ -11,8 +13,10 @@ namespace wayfern::testing {
 
 class NewConversationPageFixture : public ConversationPageFixture {
  protected:
-  void showNewConversation(const std::filesystem::path& workspace) {
-    makeItem(std::nullopt);
+  void showNewConversation(const std::filesystem::path& workspace) { showConversation(std::nullopt, workspace); }
+
+  void showConversation(std::optional<std::string> threadID, const std::filesystem::path& workspace) {
+    makeItem(std::move(threadID));
     auto settings = makeSettingsAccess(
         platform::ApplicationLocations(platform::Environment::of({{"XDG_DATA_HOME", (directory_.path() / "data").string()}})),
         io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());

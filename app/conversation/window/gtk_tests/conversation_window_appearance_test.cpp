@@ -1,6 +1,7 @@
 // The window in the appearance the system chose: its colours follow a dark theme however it was chosen
 // (the settings' dark preference here; GTK_THEME in the environment in the run of this program that sets
 // it), and its text stays readable against its backgrounds. Renders the real widgets and reads pixels.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -12,6 +13,7 @@
 namespace wayfern {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ConversationWindowViewTest;
 using testing::containsLabel;
 using testing::runMainLoopFor;

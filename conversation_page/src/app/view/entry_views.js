@@ -29,7 +29,8 @@ function disclosure(className, summary, body, open = false) {
 
 function userMessage(entry) {
   const state = entry.state === 'sending' ? strings.sending : entry.state === 'queued' ? strings.queued :
-      entry.state === 'failed' ? `${strings.notSent}: ${failureText(entry.failureCode)}` : null;
+      entry.state === 'failed' ? `${strings.notSent}: ${failureText(entry.failureCode)}` :
+      entry.state === 'unconfirmed' ? failureText(entry.failureCode) : null;
   return [
     h('div', {class: 'bubble', dir: 'auto'}, entry.text),
     state ? h('div', {class: `message-state ${entry.state === 'failed' ? 'is-error' : ''}`}, state) : null,
