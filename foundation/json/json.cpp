@@ -28,7 +28,9 @@ Json& Json::operator=(const Json& other) = default;
 Json& Json::operator=(Json&& other) noexcept = default;
 Json::~Json() = default;
 
-bool operator==(const Json&, const Json&) = default;
+// Written out: clang 16 crashes working out the exception specification of a defaulted comparison
+// whose variant holds containers of the class itself.
+bool operator==(const Json& left, const Json& right) { return left.value_ == right.value_; }
 
 Json::Json(unsigned long value) : Json(static_cast<unsigned long long>(value)) {}
 
