@@ -115,8 +115,9 @@ TEST(CorvaneTalvoErrorReportingQueue, AReportThatThrowsDoesNotStopTheOnesAfterIt
 TEST(CorvaneTalvoErrorReportingQueue, RunsWhatIsQueuedBeforeItGoesAway) {
   bool ran = false;
   {
-    CorvaneTalvoErrorReportingQueue queue;
+    // The gate outlives the queue: the worker may still be leaving pass() when the queue is destroyed.
     Gate gate;
+    CorvaneTalvoErrorReportingQueue queue;
     queue.submit([&](RedactedCrashReporter&) { gate.pass(); });
     queue.submit([&](RedactedCrashReporter&) { ran = true; });
     ASSERT_TRUE(gate.reached());
