@@ -1,0 +1,125 @@
+#include "app/shell/settings_notice/settings_notice_banner.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <cerrno>
+#include <vector>
+
+#include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
+#include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+class SettingsNoticeIgnoredAppearance final : public WayfernAppearanceApplying {
+ public:
+  void applyTheme(WayfernTheme) override {}
+};
+
+class SettingsNoticeFixedLocale final : public SystemLocale {
+ public:
+  std::vector<std::string> preferredLanguageIdentifiers() const override { return {"en-US"}; }
+  void observeChanges(std::function<void()>) override {}
+};
+
+// A real presentation over the real handle, store and settings file in a temporary data home; the
+// banners it hands out are recorded in order.
+class SettingsNoticeBannerTest : public ::testing::Test, protected testing::SettingsFileFixture {
+ protected:
+  std::shared_ptr<WayfernSettingsPresentationModel> presentationOver(WayfernSettingsAccess access) {
+    auto presentation = WayfernSettingsPresentationModel::create(
+        io_.get_executor(), std::move(access), std::make_shared<SettingsNoticeIgnoredAppearance>(),
+        std::make_shared<SettingsNoticeFixedLocale>(), dataHome());
+    followSettingsNotice(presentation, [this](std::optional<SettingsNoticeBanner> banner) { shown_.push_back(banner); });
+    presentation->start();
+    settle();
+    return presentation;
+  }
+  std::shared_ptr<WayfernSettingsPresentationModel> presentationOverFile(foundation::AtomicFileWriter writer = {}) {
+    auto store = std::make_shared<MacOSWayfernSettingsStore>(storeIo_.get_executor(), SettingsFile(settingsPath(), writer),
+                                                             std::make_shared<ConversationHistoryDeletedThreads>());
+    return presentationOver(WayfernSettingsAccess::available(
+        WayfernSettingsHandle::create(io_.get_executor(), store, [](const SettingsStoreFailure&) {})));
+  }
+
+  void settle() {
+    io_.restart();
+    storeIo_.restart();
+    while (io_.poll() + storeIo_.poll() > 0) {
+    }
+  }
+
+  void select(boost::asio::awaitable<void> selection) {
+    auto done = boost::asio::co_spawn(io_, std::move(selection), boost::asio::use_future);
+    settle();
+    done.get();
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::io_context storeIo_;
+  std::vector<std::optional<SettingsNoticeBanner>> shown_;
+};
+
+TEST_F(SettingsNoticeBannerTest, AnUnusableSettingsFileOrServiceShowsItsMessage) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> settingsBytes;  // none: no settings file
+    bool serviceComposed;
+    std::optional<std::string> says;  // none: no banner
+  };
+  const Case cases[] = {
+      {"no settings file yet", std::nullopt, true, std::nullopt},
+      {"damaged file", "{\"schemaVersion\":", true, "~/Corvane Talvo/Settings/settings-v1.json is damaged"},
+      {"no settings service", std::nullopt, false, "The settings folder cannot be located"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown_.clear();
+    std::filesystem::remove_all(settingsDirectory());
+    if (c.settingsBytes) placeSettings(*c.settingsBytes);
+    const auto presentation =
+        c.serviceComposed ? presentationOverFile() : presentationOver(WayfernSettingsAccess::unavailable({}));
+
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_EQ(shown_.front(), std::nullopt) << "nothing is known before the first state";
+    EXPECT_EQ(shown_.back(), settingsNoticeBanner(*presentation));
+    if (!c.says) {
+      EXPECT_EQ(shown_.size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(shown_.back());
+    EXPECT_EQ(shown_.back()->message, presentation->failureMessage());
+    EXPECT_THAT(shown_.back()->message, ::testing::HasSubstr(*c.says));
+  }
+}
+
+TEST_F(SettingsNoticeBannerTest, TheBannerGoesOnceTheSettingsCanBeUsedAgain) {
+  // The first save fails as a full disk would make it; later ones reach the file system.
+  int writes = 0;
+  const auto presentation = presentationOverFile(
+      [&writes](const std::filesystem::path& path, std::string_view bytes,
+                const foundation::AtomicWriteOptions& options) -> std::expected<void, foundation::AtomicWriteFailure> {
+        if (writes++ == 0) {
+          return std::unexpected(foundation::AtomicWriteFailure{foundation::AtomicWriteFailure::Stage::atomicReplaceFailed, ENOSPC, path});
+        }
+        return foundation::writeFileAtomically(path, bytes, options);
+      });
+
+  select(presentation->selectTheme(WayfernTheme::dark));
+  ASSERT_EQ(shown_.size(), 2u);
+  ASSERT_TRUE(shown_.back());
+  EXPECT_EQ(shown_.back()->message, presentation->failureMessage());
+
+  select(presentation->selectTheme(WayfernTheme::dark));
+  EXPECT_EQ(presentation->theme(), WayfernTheme::dark);
+  EXPECT_EQ(shown_.size(), 3u);
+  EXPECT_EQ(shown_.back(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace wayfern
