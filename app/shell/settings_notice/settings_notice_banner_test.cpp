@@ -99,25 +99,27 @@ TEST_F(SettingsNoticeBannerTest, AnUnusableSettingsFileOrServiceShowsItsMessage)
 }
 
 TEST_F(SettingsNoticeBannerTest, TheBannerGoesOnceTheSettingsCanBeUsedAgain) {
-  // The first save fails as a full disk would make it; later ones reach the file system.
-  int writes = 0;
+  // Saves fail as a full disk would make them until the test frees the disk.
+  placeSettings(testing::settingsFixtureText(13));
+  bool diskFull = true;
   const auto presentation = presentationOverFile(
-      [&writes](const std::filesystem::path& path, std::string_view bytes,
+      [&diskFull](const std::filesystem::path& path, std::string_view bytes,
                 const foundation::AtomicWriteOptions& options) -> std::expected<void, foundation::AtomicWriteFailure> {
-        if (writes++ == 0) {
+        if (diskFull) {
           return std::unexpected(foundation::AtomicWriteFailure{foundation::AtomicWriteFailure::Stage::atomicReplaceFailed, ENOSPC, path});
         }
         return foundation::writeFileAtomically(path, bytes, options);
       });
 
-  select(presentation->selectTheme(WayfernTheme::dark));
-  ASSERT_EQ(shown_.size(), 2u);
+  select(presentation->selectTheme(WayfernTheme::light));
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(presentation->failureCode(), "settingsAtomicReplaceFailed");
+  EXPECT_EQ(shown_.back(), settingsNoticeBanner(*presentation));
   ASSERT_TRUE(shown_.back());
-  EXPECT_EQ(shown_.back()->message, presentation->failureMessage());
 
-  select(presentation->selectTheme(WayfernTheme::dark));
-  EXPECT_EQ(presentation->theme(), WayfernTheme::dark);
-  EXPECT_EQ(shown_.size(), 3u);
+  diskFull = false;
+  select(presentation->selectTheme(WayfernTheme::light));
+  EXPECT_EQ(presentation->theme(), WayfernTheme::light);
   EXPECT_EQ(shown_.back(), std::nullopt);
 }
 

@@ -97,7 +97,7 @@ class SettingsNoticeViewTest : public ::testing::Test, protected testing::Settin
 };
 
 TEST_F(SettingsNoticeViewTest, AnOpenSettingsFolderIsShownWithACopyableWrappedMessage) {
-  placeSettings("{}");
+  placeSettings(testing::settingsFixtureText(13));
   ::chmod(settingsDirectory().c_str(), 0755);
   showFile();
   ASSERT_TRUE(turnUntil([&] { return showsMessage(); }));
