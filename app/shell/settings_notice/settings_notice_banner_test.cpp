@@ -4,64 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <cerrno>
 #include <vector>
 
-#include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
-#include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+#include "app/shell/settings_notice/settings_notice_test_presentation.hpp"
 
 namespace wayfern {
 namespace {
 
-class SettingsNoticeIgnoredAppearance final : public WayfernAppearanceApplying {
- public:
-  void applyTheme(WayfernTheme) override {}
-};
-
-class SettingsNoticeFixedLocale final : public SystemLocale {
- public:
-  std::vector<std::string> preferredLanguageIdentifiers() const override { return {"en-US"}; }
-  void observeChanges(std::function<void()>) override {}
-};
-
-// A real presentation over the real handle, store and settings file in a temporary data home; the
-// banners it hands out are recorded in order.
-class SettingsNoticeBannerTest : public ::testing::Test, protected testing::SettingsFileFixture {
+// The banners a real presentation hands out, recorded in order.
+class SettingsNoticeBannerTest : public ::testing::Test, protected testing::SettingsNoticeTestPresentation {
  protected:
-  std::shared_ptr<WayfernSettingsPresentationModel> presentationOver(WayfernSettingsAccess access) {
-    auto presentation = WayfernSettingsPresentationModel::create(
-        io_.get_executor(), std::move(access), std::make_shared<SettingsNoticeIgnoredAppearance>(),
-        std::make_shared<SettingsNoticeFixedLocale>(), dataHome());
+  std::shared_ptr<WayfernSettingsPresentationModel> followed(std::shared_ptr<WayfernSettingsPresentationModel> presentation) {
     followSettingsNotice(presentation, [this](std::optional<SettingsNoticeBanner> banner) { shown_.push_back(banner); });
     presentation->start();
-    settle();
-    return presentation;
-  }
-  std::shared_ptr<WayfernSettingsPresentationModel> presentationOverFile(foundation::AtomicFileWriter writer = {}) {
-    auto store = std::make_shared<MacOSWayfernSettingsStore>(storeIo_.get_executor(), SettingsFile(settingsPath(), writer),
-                                                             std::make_shared<ConversationHistoryDeletedThreads>());
-    return presentationOver(WayfernSettingsAccess::available(
-        WayfernSettingsHandle::create(io_.get_executor(), store, [](const SettingsStoreFailure&) {})));
-  }
-
-  void settle() {
-    io_.restart();
-    storeIo_.restart();
-    while (io_.poll() + storeIo_.poll() > 0) {
+    while (pollPresentation() > 0) {
     }
+    return presentation;
   }
 
   void select(boost::asio::awaitable<void> selection) {
     auto done = boost::asio::co_spawn(io_, std::move(selection), boost::asio::use_future);
-    settle();
+    while (pollPresentation() > 0) {
+    }
     done.get();
   }
 
-  boost::asio::io_context io_;
-  boost::asio::io_context storeIo_;
   std::vector<std::optional<SettingsNoticeBanner>> shown_;
 };
 
@@ -83,7 +53,7 @@ TEST_F(SettingsNoticeBannerTest, AnUnusableSettingsFileOrServiceShowsItsMessage)
     std::filesystem::remove_all(settingsDirectory());
     if (c.settingsBytes) placeSettings(*c.settingsBytes);
     const auto presentation =
-        c.serviceComposed ? presentationOverFile() : presentationOver(WayfernSettingsAccess::unavailable({}));
+        followed(c.serviceComposed ? presentationOverFile() : presentationOver(WayfernSettingsAccess::unavailable({})));
 
     ASSERT_FALSE(shown_.empty());
     EXPECT_EQ(shown_.front(), std::nullopt) << "nothing is known before the first state";
@@ -102,14 +72,14 @@ TEST_F(SettingsNoticeBannerTest, TheBannerGoesOnceTheSettingsCanBeUsedAgain) {
   // Saves fail as a full disk would make them until the test frees the disk.
   placeSettings(testing::settingsFixtureText(13));
   bool diskFull = true;
-  const auto presentation = presentationOverFile(
+  const auto presentation = followed(presentationOverFile(
       [&diskFull](const std::filesystem::path& path, std::string_view bytes,
                 const foundation::AtomicWriteOptions& options) -> std::expected<void, foundation::AtomicWriteFailure> {
         if (diskFull) {
           return std::unexpected(foundation::AtomicWriteFailure{foundation::AtomicWriteFailure::Stage::atomicReplaceFailed, ENOSPC, path});
         }
         return foundation::writeFileAtomically(path, bytes, options);
-      });
+      }));
 
   select(presentation->selectTheme(WayfernTheme::light));
   ASSERT_FALSE(shown_.empty());

@@ -6,30 +6,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <thread>
 
-#include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
-#include "app/home_settings/settings_store/testing/settings_file_fixture.hpp"
+#include "app/shell/settings_notice/settings_notice_test_presentation.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-class SettingsNoticeViewIgnoredAppearance final : public WayfernAppearanceApplying {
- public:
-  void applyTheme(WayfernTheme) override {}
-};
-
-class SettingsNoticeViewFixedLocale final : public SystemLocale {
- public:
-  std::vector<std::string> preferredLanguageIdentifiers() const override { return {"en-US"}; }
-  void observeChanges(std::function<void()>) override {}
-};
 
 double settingsNoticeLuminance(const std::uint8_t* bgra) {
   const auto linear = [](std::uint8_t byte) {
@@ -39,7 +28,7 @@ double settingsNoticeLuminance(const std::uint8_t* bgra) {
   return 0.2126 * linear(bgra[2]) + 0.7152 * linear(bgra[1]) + 0.0722 * linear(bgra[0]);
 }
 
-class SettingsNoticeViewTest : public ::testing::Test, protected testing::SettingsFileFixture {
+class SettingsNoticeViewTest : public ::testing::Test, protected testing::SettingsNoticeTestPresentation {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display: run under xvfb-run"; }
 
@@ -49,10 +38,8 @@ class SettingsNoticeViewTest : public ::testing::Test, protected testing::Settin
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
   }
 
-  void show(WayfernSettingsAccess access) {
-    presentation_ = WayfernSettingsPresentationModel::create(
-        io_.get_executor(), std::move(access), std::make_shared<SettingsNoticeViewIgnoredAppearance>(),
-        std::make_shared<SettingsNoticeViewFixedLocale>(), dataHome());
+  void show(std::shared_ptr<WayfernSettingsPresentationModel> presentation) {
+    presentation_ = std::move(presentation);
     view_ = std::make_unique<SettingsNoticeView>(presentation_, io_.get_executor());
     window_ = GTK_WINDOW(gtk_window_new());
     gtk_window_set_default_size(window_, 420, -1);
@@ -60,21 +47,12 @@ class SettingsNoticeViewTest : public ::testing::Test, protected testing::Settin
     gtk_window_present(window_);
     presentation_->start();
   }
-  void showFile() {
-    auto store = std::make_shared<MacOSWayfernSettingsStore>(storeIo_.get_executor(), SettingsFile(settingsPath()),
-                                                             std::make_shared<ConversationHistoryDeletedThreads>());
-    show(WayfernSettingsAccess::available(
-        WayfernSettingsHandle::create(io_.get_executor(), store, [](const SettingsStoreFailure&) {})));
-  }
-
   // Turns GTK's loop, the presentation's and the store's until `condition` holds, for at most 10 s.
   bool turnUntil(const std::function<bool()>& condition) {
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= end) return false;
-      io_.restart();
-      storeIo_.restart();
-      const auto ran = io_.poll() + storeIo_.poll() + (g_main_context_iteration(nullptr, FALSE) ? 1 : 0);
+      const auto ran = pollPresentation() + (g_main_context_iteration(nullptr, FALSE) ? 1 : 0);
       if (ran == 0) std::this_thread::sleep_for(2ms);
     }
     return true;
@@ -89,8 +67,6 @@ class SettingsNoticeViewTest : public ::testing::Test, protected testing::Settin
            view_->banner()->message == gtk_label_get_text(GTK_LABEL(view_->messageLabel()));
   }
 
-  boost::asio::io_context io_;
-  boost::asio::io_context storeIo_;
   std::shared_ptr<WayfernSettingsPresentationModel> presentation_;
   std::unique_ptr<SettingsNoticeView> view_;
   GtkWindow* window_ = nullptr;
@@ -99,7 +75,7 @@ class SettingsNoticeViewTest : public ::testing::Test, protected testing::Settin
 TEST_F(SettingsNoticeViewTest, AnOpenSettingsFolderIsShownWithACopyableWrappedMessage) {
   placeSettings(testing::settingsFixtureText(13));
   ::chmod(settingsDirectory().c_str(), 0755);
-  showFile();
+  show(presentationOverFile());
   ASSERT_TRUE(turnUntil([&] { return showsMessage(); }));
   ::chmod(settingsDirectory().c_str(), 0700);
   EXPECT_THAT(view_->banner()->message, ::testing::HasSubstr("~/Corvane Talvo/Settings is not private to you"));
@@ -116,7 +92,7 @@ TEST_F(SettingsNoticeViewTest, AnOpenSettingsFolderIsShownWithACopyableWrappedMe
 }
 
 TEST_F(SettingsNoticeViewTest, UsableSettingsShowNothing) {
-  showFile();
+  show(presentationOverFile());
   ASSERT_TRUE(turnUntil([&] { return presentation_->globalShortcut().has_value(); }));
   turnFor(50ms);
   EXPECT_FALSE(view_->banner());
@@ -125,7 +101,7 @@ TEST_F(SettingsNoticeViewTest, UsableSettingsShowNothing) {
 
 // The banner's text against its background, rendered as on screen, in the light and the dark appearance.
 TEST_F(SettingsNoticeViewTest, TheMessageIsReadableInEitherAppearance) {
-  show(WayfernSettingsAccess::unavailable({}));
+  show(presentationOver(WayfernSettingsAccess::unavailable({})));
   ASSERT_TRUE(turnUntil([&] { return showsMessage(); }));
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
