@@ -49,7 +49,7 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
 .conversation-header-button {{ min-width: 28px; min-height: 28px; padding: 0; border-radius: 7px;
   background: none; border: none; box-shadow: none; color: {secondary}; }}
 .conversation-header-button:active {{ background-color: {control}; }}
-.agent-runtime-recovery-banner {{ background-color: rgba(255,149,0,0.12); border-radius: 10px; padding: 12px; }}
+.agent-runtime-recovery-banner, .settings-notice-banner {{ background-color: rgba(255,149,0,0.12); border-radius: 10px; padding: 12px; }}
 .conversation-window-placeholder-title {{ color: {primary}; font-size: 17px; font-weight: 600; }}
 .conversation-window-placeholder-detail {{ color: {secondary}; }}
 )",

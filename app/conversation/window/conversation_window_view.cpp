@@ -74,6 +74,11 @@ ConversationWindowView::ConversationWindowView(Dependencies dependencies) : depe
   GtkWidget* detail = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(detail), header_->widget());
   gtk_box_append(GTK_BOX(detail), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
+  // Above the conversation or the placeholder, so it stays in view whichever is shown.
+  if (dependencies_.settingsPresentation) {
+    settingsNotice_ = std::make_unique<SettingsNoticeView>(dependencies_.settingsPresentation, dependencies_.settingsExecutor);
+    gtk_box_append(GTK_BOX(detail), settingsNotice_->widget());
+  }
   content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_vexpand(content_, TRUE);
   placeholder_ = makeConversationPlaceholder(placeholderRecovery_->widget());

@@ -1,6 +1,6 @@
 #pragma once
 // The standalone conversation window's content: the history column beside the detail column, which
-// holds the header bar, a divider and either the selected conversation's page or, without one, the
+// holds the header bar, a divider, the settings notice and either the selected conversation's page or, without one, the
 // recovery banner above a placeholder. The view turns the search term and the runtime's launch state
 // into history loads 250 ms after the last change, and follows the selection with the window's title.
 // Archiving asks for confirmation first, and a failed archive is shown in an alert until dismissed.
@@ -16,6 +16,7 @@
 #include "app/conversation/window/history/conversation_history_load_request.hpp"
 #include "app/conversation/window/surface/conversation_web_surface.hpp"
 #include "app/shell/recovery_view/agent_runtime_recovery_view.hpp"
+#include "app/shell/settings_notice/settings_notice_view.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -32,6 +33,9 @@ class ConversationWindowView {
     AgentRuntimeService runtime;
     boost::asio::any_io_executor runtimeExecutor;  // where the recovery banners follow the bus
     AgentRuntimeRecoveryView::RecoveryRequestHandlerSource recoveryHandler;
+    // What says when the settings cannot be used (none: no notice), and the executor it runs on.
+    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
+    boost::asio::any_io_executor settingsExecutor;
     // Makes the conversation the window shows: the chosen thread's, resumed in its page, or with no thread
     // a new conversation whose first message makes its thread (`threadStarted` is then called). The window
     // calls `retire` once it lets the conversation go.
@@ -62,6 +66,7 @@ class ConversationWindowView {
   ConversationWindowHeaderBar& headerBar() { return *header_; }
   ConversationWebSurface* surface() const { return surface_.get(); }
   AgentRuntimeRecoveryView& placeholderRecoveryView() { return *placeholderRecovery_; }
+  SettingsNoticeView* settingsNotice() const { return settingsNotice_.get(); }
   // The archive confirmation and the failure alert while shown (GtkMessageDialog), else null.
   GtkWidget* archiveDialog() const { return archiveDialog_; }
   GtkWidget* failureAlert() const { return failureAlert_; }
@@ -101,6 +106,7 @@ class ConversationWindowView {
   std::unique_ptr<ConversationWindowHeaderBar> header_;
   std::unique_ptr<AgentRuntimeRecoveryView> placeholderRecovery_;
   std::unique_ptr<AgentRuntimeRecoveryView> surfaceRecovery_;
+  std::unique_ptr<SettingsNoticeView> settingsNotice_;
   std::unique_ptr<ConversationWebSurface> surface_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   GtkWidget* root_ = nullptr;

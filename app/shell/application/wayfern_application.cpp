@@ -211,6 +211,8 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
       .recoveryHandler = [model]() -> boost::asio::awaitable<AgentRuntimeRecoveryView::RecoveryRequestHandler> {
         co_return co_await model->recoveryRequestHandler();
       },
+      .settingsPresentation = model->settingsPresentation(),
+      .settingsExecutor = model->strand(),
       .makeConversation =
           [source = ConversationWindowItemSource{&composition_->conversationItems(), resources, [this] { return language_; }}](
               const ConversationHistorySummary* thread, std::function<void()> threadStarted) {
