@@ -102,6 +102,8 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
         .runtime = AgentRuntimeService{bus_},
         .runtimeExecutor = io_.get_executor(),
         .recoveryHandler = {},
+        .settingsPresentation = {},
+        .settingsExecutor = {},
         .makeConversation = [this](const ConversationHistorySummary* summary,
                                    std::function<void()>) -> ConversationWindowView::Dependencies::Conversation {
           if (!makesConversations_ || !summary) return {};

@@ -105,6 +105,8 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .runtime = AgentRuntimeService{bus_},
       .runtimeExecutor = io_.get_executor(),
       .recoveryHandler = {},
+      .settingsPresentation = {},
+      .settingsExecutor = {},
       .makeConversation =
           [source = ConversationWindowItemSource{items_.get(), CT_CONVERSATION_PAGE_RESOURCES,
                                                  [] { return WayfernLanguage::english; }}](
