@@ -4,6 +4,8 @@
 
 #include <boost/asio/error.hpp>
 
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace foundation {
@@ -74,6 +76,13 @@ void VirtualClock::simulateMachineSleep(Duration length) {
 std::size_t VirtualClock::pendingSleeperCount() const {
   std::lock_guard lock(mutex_);
   return sleepers_.size();
+}
+
+std::size_t VirtualClock::pendingSleeperCountDueBy(TimePoint deadline) const {
+  std::lock_guard lock(mutex_);
+  // Keys order by deadline first, so every sleeper due by `deadline` comes before this bound.
+  const auto end = sleepers_.upper_bound(SleeperKey{deadline, std::numeric_limits<std::uint64_t>::max()});
+  return static_cast<std::size_t>(std::distance(sleepers_.begin(), end));
 }
 
 }  // namespace foundation

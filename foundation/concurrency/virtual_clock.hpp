@@ -48,6 +48,8 @@ class VirtualClock final : public Clock {
   void simulateMachineSleep(Duration length);
 
   std::size_t pendingSleeperCount() const;
+  // Only the sleepers that wake by `deadline`: tests tell a wait they drive from one due much later.
+  std::size_t pendingSleeperCountDueBy(TimePoint deadline) const;
 
  private:
   // Deadline, then the parked handler's id: map order is resumption order.

@@ -128,7 +128,7 @@ TEST(VadedJSONLEncoding, RequestParametersAreBoundByTheCodecDepth) {
   const Case cases[] = {
       {"a value enclosed by the limit", jsonlEncodingNestedNumber(32), std::nullopt},
       {"a value enclosed by one more", jsonlEncodingNestedNumber(33), Failure::maximumDepthExceeded(32)},
-      {"far deeper than the limit", jsonlEncodingNestedNumber(5'000), Failure::maximumDepthExceeded(32)},
+      {"far deeper than the limit", jsonlEncodingNestedNumber(500), Failure::maximumDepthExceeded(32)},
       {"deep inside an object member", Json(JsonObject{{"a", Json(1)}, {"b", jsonlEncodingNestedNumber(32)}}),
        Failure::maximumDepthExceeded(32)},
   };

@@ -129,6 +129,16 @@ class RunningBusFixture : public ::testing::Test {
     clock_.advance(by);
   }
 
+  // Waits until `sleepers` waits due within `within` sleep on the bus's clock; waits due later (a page
+  // call's time-out) neither count nor end the wait early.
+  void awaitSleepersDueWithin(std::size_t sleepers, foundation::Clock::Duration within) {
+    const auto dueBy = [&] { return clock_.pendingSleeperCountDueBy(clock_.now() + within); };
+    for (int attempt = 0; attempt < 2'000 && dueBy() < sleepers; ++attempt) {
+      std::this_thread::sleep_for(1ms);  // the waits are reached on the io thread
+    }
+    ASSERT_GE(dueBy(), sleepers);
+  }
+
   AgentRuntimeBus::Channel openChannel(AgentRuntimeDeliveryScope scope) {
     auto channel = await(bus_->openScopedDeliveryChannel(std::move(scope)));
     if (!channel) throw std::runtime_error("the channel did not open: " + channel.error().diagnosticCode());

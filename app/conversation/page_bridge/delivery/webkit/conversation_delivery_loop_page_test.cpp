@@ -103,7 +103,9 @@ TEST_F(ConversationDeliveryLoopTest, APageThatRefusesNativeReadyIsRetriedThreeTi
   int announced = 1;
   for (const auto delay : {500ms, 1000ms, 1500ms}) {
     ASSERT_TRUE(view_.waitForPage("page.types().length === " + std::to_string(announced)));
-    advanceOnceSleeping(1, delay - 1ms);
+    // The retry's sleep, not the time-out of the page call still settling.
+    awaitSleepersDueWithin(1, delay);
+    clock_.advance(delay - 1ms);
     view_.runFor(50ms);
     EXPECT_EQ(pageValue("page.types().length"), VadedJSONValue(announced)) << "retried before " << delay.count() << " ms";
     clock_.advance(1ms);
