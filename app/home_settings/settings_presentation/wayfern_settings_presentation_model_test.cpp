@@ -70,8 +70,9 @@ class SettingsPresentationTest : public ::testing::Test, protected testing::Sett
     done.get();
   }
 
-  boost::asio::io_context io_;       // the main thread
+  // The store's context goes last: the main context's shutdown destroys coroutines that still hold the store.
   boost::asio::io_context storeIo_;  // the store's own thread, run only when the test lets it
+  boost::asio::io_context io_;       // the main thread
   std::shared_ptr<RecordingAppearance> appearance_ = std::make_shared<RecordingAppearance>();
   std::shared_ptr<ScriptedLocale> locale_ = std::make_shared<ScriptedLocale>();
   std::shared_ptr<WayfernSettingsHandle> handle_;

@@ -152,6 +152,8 @@ ApplicationComposition::~ApplicationComposition() {
   settingsStoreGuard_.reset();
   settingsStore_.stop();
   settingsStoreRunner_.join();
+  settingsStore_.shutDownServices();
+  io_.shutDownServices();
 }
 
 void ApplicationComposition::record(std::string name, std::optional<std::string> unavailableReason) {

@@ -86,12 +86,19 @@ class ApplicationComposition {
   void openUserDefaults();
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> makeTurnTelemetryStore();
 
+  // An io_context whose services can be shut down before it is destroyed: work left on one context can
+  // hold executors and strands of the other, so both are shut down before either goes.
+  class ServiceContext : public boost::asio::io_context {
+   public:
+    void shutDownServices() { shutdown(); }
+  };
+
   // The settings store blocks its executor for each read or write: a thread of its own.
-  boost::asio::io_context settingsStore_;
+  ServiceContext settingsStore_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> settingsStoreGuard_ =
       boost::asio::make_work_guard(settingsStore_);
   std::thread settingsStoreRunner_{[this] { settingsStore_.run(); }};
-  boost::asio::io_context io_;
+  ServiceContext io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;
   foundation::BlockingExecutor blocking_;
