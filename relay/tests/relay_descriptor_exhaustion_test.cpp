@@ -60,6 +60,11 @@ unsigned exhaustionExchange(asio::ip::tcp::socket& socket, const std::string& to
 }
 
 TEST_F(RelayFixture, WithoutDescriptorsTheAcceptLoopPausesAndServesAgainOnceTheyFreeUp) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime probes memory through a pipe of its own: without descriptors it takes a sound
+  // object for a broken one and stops the relay.
+  GTEST_SKIP() << "a sanitized relay cannot run out of descriptors";
+#endif
   const pid_t relayProcess = relay.child().processID();
   asio::io_context io;
   // A connection accepted before the descriptors run out, left open between its requests.
