@@ -34,8 +34,9 @@ class SettingsNoticeTestPresentation : protected SettingsFileFixture {
     return io_.poll() + storeIo_.poll();
   }
 
-  boost::asio::io_context io_;
+  // The store's context goes last: the main context's shutdown destroys coroutines that still hold the store.
   boost::asio::io_context storeIo_;
+  boost::asio::io_context io_;
 
  private:
   class IgnoredAppearance final : public WayfernAppearanceApplying {
