@@ -28,8 +28,8 @@ Json& Json::operator=(const Json& other) = default;
 Json& Json::operator=(Json&& other) noexcept = default;
 Json::~Json() = default;
 
-// Written out: clang 16 crashes working out the exception specification of a defaulted comparison
-// whose variant holds containers of the class itself.
+// Written out: clang 16 crashes deciding whether a defaulted comparison may throw when its variant
+// holds containers of the class itself.
 bool operator==(const Json& left, const Json& right) { return left.value_ == right.value_; }
 
 Json::Json(unsigned long value) : Json(static_cast<unsigned long long>(value)) {}

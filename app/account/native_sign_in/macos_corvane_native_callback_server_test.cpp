@@ -52,6 +52,15 @@ class MacOSCorvaneNativeCallbackServerTest : public ::testing::Test {
   T await(boost::asio::awaitable<T> operation) {
     return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation)).get();
   }
+  // Waits, bounded, until `sleepers` waits sleep on the clock (they are reached on the io thread).
+  void awaitSleepers(std::size_t sleepers) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (clock_.pendingSleeperCount() < sleepers && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GE(clock_.pendingSleeperCount(), sleepers);
+  }
+
   std::future<MacOSCorvaneNativeCallbackServer::TokenResult> startWaiting() {
     return foundation::testing::futureOfAwaitable(io_.get_executor(), server_->waitForCallback(kNonce, 300s));
   }
@@ -148,7 +157,7 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, ASlowClientIsDroppedAfterFifteenSec
   testing::LoopbackConnection slow(server_->port());
   slow.send("POST /callback HTTP/1.1\r\n");
   // The server is reading it (the read's timer is armed) before the time moves.
-  while (clock_.pendingSleeperCount() < 2) std::this_thread::sleep_for(1ms);
+  awaitSleepers(2);
   clock_.advance(15s);
   EXPECT_EQ(slow.receiveAll(), "");
   EXPECT_EQ(exchange(post(kNonce, kServerToken)), responseBytes("200 OK", R"({"ok":true})"));
@@ -186,7 +195,7 @@ TEST_F(MacOSCorvaneNativeCallbackServerTest, ConnectionsStillWaitingWhenADeepLin
   testing::LoopbackConnection inFlight(server_->port());
   inFlight.send("POST /callback HTTP/1.1\r\n");
   // The server is reading it, so the next ones wait in the listening socket's queue.
-  while (clock_.pendingSleeperCount() < 2) std::this_thread::sleep_for(1ms);
+  awaitSleepers(2);
   testing::LoopbackConnection queuedFirst(server_->port());
   testing::LoopbackConnection queuedSecond(server_->port());
   queuedFirst.send(post(kNonce, kServerToken));
