@@ -104,7 +104,9 @@ TEST_F(ConversationGitChangesPageTest, ATurnsChangesAreListedThenUndoneAndApplie
             "I tidied the notes.");
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
   // The page prepared its first message before sending it, and nothing failed on the way.
-  EXPECT_EQ(call("return String(document.querySelector('.banner').hidden);").text, std::optional<std::string>("true"));
+  EXPECT_EQ(call("const banner = document.querySelector('.banner'); return banner.hidden ? '' : banner.textContent;").text,
+            std::optional<std::string>(""))
+      << "a failure banner shows";
 
   // The finished turn offers its changes; reviewing them lists the repository's files with their counts.
   EXPECT_EQ(waitFor("document.querySelector('.git-changes .git-review')?.textContent ?? ''",

@@ -178,7 +178,7 @@ std::shared_ptr<AgentRuntimeDeliveryChannel> ConversationWebItemAssembly::delive
 }
 
 std::expected<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure> ConversationWebItemAssembly::runtime() const {
-  const auto& runtime = dependencies_.bridge->runtime();
+  const auto runtime = dependencies_.bridge->runtime();
   if (auto bus = runtime.bus()) return bus;
   if (const auto* failure = runtime.failure()) return std::unexpected(*failure);
   return std::unexpected(AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());

@@ -7,26 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <map>
+#include <functional>
 #include <thread>
 
+#include "app/conversation/shared_styles/testing/rendered_colours.hpp"
 #include "app/shell/settings_notice/settings_notice_test_presentation.hpp"
 
 namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-
-double settingsNoticeLuminance(const std::uint8_t* bgra) {
-  const auto linear = [](std::uint8_t byte) {
-    const double c = byte / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(bgra[2]) + 0.7152 * linear(bgra[1]) + 0.0722 * linear(bgra[0]);
-}
 
 class SettingsNoticeViewTest : public ::testing::Test, protected testing::SettingsNoticeTestPresentation {
  protected:
@@ -106,39 +96,11 @@ TEST_F(SettingsNoticeViewTest, TheMessageIsReadableInEitherAppearance) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
-    turnFor(100ms);
-    GtkWidget* window = GTK_WIDGET(window_);
-    GdkPaintable* paintable = gtk_widget_paintable_new(window);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
-    const int textureWidth = gdk_texture_get_width(texture), textureHeight = gdk_texture_get_height(texture);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(textureWidth) * textureHeight * 4);
-    gdk_texture_download(texture, bytes.data(), static_cast<gsize>(textureWidth) * 4);
-    g_object_unref(texture);
-    gsk_render_node_unref(node);
-    g_object_unref(paintable);
-
-    // The most common colour is the background; the farthest from it, the text.
-    std::map<std::uint32_t, int> counts;
-    for (std::size_t index = 0; index + 3 < bytes.size(); index += 4) {
-      std::uint32_t key;
-      std::memcpy(&key, &bytes[index], 4);
-      ++counts[key];
-    }
-    const auto luminanceOf = [](std::uint32_t key) { return settingsNoticeLuminance(reinterpret_cast<const std::uint8_t*>(&key)); };
-    const auto background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-    const double backgroundLuminance = luminanceOf(background);
-    double contrast = 0;
-    for (const auto& entry : counts) {
-      const double a = luminanceOf(entry.first);
-      contrast = std::max(contrast, (std::max(a, backgroundLuminance) + 0.05) / (std::min(a, backgroundLuminance) + 0.05));
-    }
-    EXPECT_EQ(backgroundLuminance < 0.2, dark) << "background luminance " << backgroundLuminance;
-    EXPECT_GE(contrast, 4.5) << "the message is hard to read";
+    const auto colours = testing::renderColours(GTK_WIDGET(window_), GTK_WIDGET(window_),
+                                                [&](const std::function<bool()>& condition) { return turnUntil(condition); });
+    ASSERT_TRUE(colours) << "the window painted no frame";
+    EXPECT_EQ(colours->backgroundLuminance < 0.2, dark) << "background luminance " << colours->backgroundLuminance;
+    EXPECT_GE(colours->textContrast, 4.5) << "the message is hard to read";
   }
 }
 

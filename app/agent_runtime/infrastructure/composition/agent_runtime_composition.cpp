@@ -96,6 +96,16 @@ std::shared_ptr<AgentRuntimeBus> AgentRuntimeService::bus() const {
   return nullptr;
 }
 
+AgentRuntimeServiceReference::AgentRuntimeServiceReference(const AgentRuntimeService& service)
+    : bus_(service.bus()) {
+  if (const auto* failure = service.failure()) failure_ = *failure;
+}
+
+AgentRuntimeService AgentRuntimeServiceReference::lock() const {
+  if (failure_) return *failure_;
+  return AgentRuntimeService(bus_.lock());
+}
+
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs) {
   if (!inputs.bundle || !inputs.fileManager || !inputs.clock || !inputs.reportError) {
     foundation::contractViolation("the runtime composition misses its bundle, locations, clock or reporter");

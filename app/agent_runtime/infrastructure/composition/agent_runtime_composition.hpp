@@ -47,6 +47,21 @@ struct AgentRuntimeService {
   const AgentRuntimeCompositionFailure* failure() const { return std::get_if<AgentRuntimeCompositionFailure>(&value); }
 };
 
+// A hold on the composed runtime that does not keep its bus alive. The composition owns the bus and
+// ends it on its own io_context; what can outlive the composition (a web item on the GLib main
+// context) holds this instead, and sees a bus that has gone as no bus at all.
+class AgentRuntimeServiceReference {
+ public:
+  AgentRuntimeServiceReference() = default;
+  explicit AgentRuntimeServiceReference(const AgentRuntimeService& service);
+  // The service while its bus lives, the composition's failure when there was none, else no bus.
+  AgentRuntimeService lock() const;
+
+ private:
+  std::weak_ptr<AgentRuntimeBus> bus_;
+  std::optional<AgentRuntimeCompositionFailure> failure_;
+};
+
 struct AgentRuntimeCompositionResult {
   AgentRuntimeService service;
   std::optional<std::filesystem::path> vadedHomeURL;  // none when unavailable

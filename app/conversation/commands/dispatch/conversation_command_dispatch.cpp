@@ -120,7 +120,8 @@ boost::asio::awaitable<std::optional<ConversationWebItemFailure>> gateFailure(Co
     if (!accepted) co_return Failure(Failure::Case::authenticationNotAccepted);
     if (route != DispatchRoute::accountThenRuntime) co_return std::nullopt;
   }
-  if (const auto* unavailable = item.runtime().failure()) co_return Failure::runtimeUnavailable(*unavailable);
+  const auto runtime = item.runtime();
+  if (const auto* unavailable = runtime.failure()) co_return Failure::runtimeUnavailable(*unavailable);
   if (!item.deliveryChannel()) co_return Failure(Failure::Case::documentNotReady);
   co_return std::nullopt;
 }

@@ -34,7 +34,8 @@ class ConversationCommandItem {
   // The current document; absent until one is loaded and after it was torn down.
   virtual std::optional<ConversationDocumentGeneration> generation() const = 0;
   virtual std::optional<ThreadID> threadID() const = 0;
-  virtual const AgentRuntimeService& runtime() const = 0;
+  // A copy taken now; without a bus, neither bus nor failure once the bus has gone.
+  virtual AgentRuntimeService runtime() const = 0;
   // The current document's channel; its id is the response channel of every runtime request.
   virtual std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const = 0;
   virtual const WayfernSettingsAccess& settings() const = 0;

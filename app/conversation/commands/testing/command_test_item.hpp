@@ -28,7 +28,7 @@ class CommandTestItem final : public ConversationCommandItem {
 
   std::optional<ConversationDocumentGeneration> generation() const override { return document; }
   std::optional<ThreadID> threadID() const override { return thread; }
-  const AgentRuntimeService& runtime() const override { return runtime_; }
+  AgentRuntimeService runtime() const override { return runtime_; }
   std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override { return channel; }
   const WayfernSettingsAccess& settings() const override { return settings_; }
   AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return AgentSubmissionSourceSnapshot::none(); }

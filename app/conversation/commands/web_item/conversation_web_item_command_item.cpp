@@ -22,9 +22,12 @@ std::optional<ThreadID> ConversationWebItemCommandItem::threadID() const {
   return bridge ? bridge->threadID() : std::nullopt;
 }
 
-const AgentRuntimeService& ConversationWebItemCommandItem::runtime() const {
+AgentRuntimeService ConversationWebItemCommandItem::runtime() const {
   const auto bridge = dependencies_.bridge.lock();
-  return bridge ? bridge->runtime() : noRuntime_;
+  auto runtime = bridge ? bridge->runtime() : noRuntime_;
+  // A bus that has gone (its owner is ending) is no runtime for a command either.
+  if (!runtime.bus() && !runtime.failure()) return noRuntime_;
+  return runtime;
 }
 
 std::shared_ptr<AgentRuntimeDeliveryChannel> ConversationWebItemCommandItem::deliveryChannel() const {

@@ -26,7 +26,7 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
 
   std::optional<ConversationDocumentGeneration> generation() const override;
   std::optional<ThreadID> threadID() const override;
-  const AgentRuntimeService& runtime() const override;
+  AgentRuntimeService runtime() const override;
   std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override;
   const WayfernSettingsAccess& settings() const override { return dependencies_.settings; }
   AgentSubmissionSourceSnapshot submissionSourceSnapshot() const override { return AgentSubmissionSourceSnapshot::none(); }

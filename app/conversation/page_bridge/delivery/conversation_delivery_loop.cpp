@@ -178,13 +178,19 @@ boost::asio::awaitable<void> openAndConsumeDelivery(ConversationDeliveryLoopHost
   auto host = currentHost(reference, generation);
   if (!host) co_return;
   host->setDeliveryNeedsRetry(false);
-  const auto* compositionFailure = host->runtime().failure();
+  // The loop keeps only a weak hold on the bus; the copy of the service ends here.
+  Bus bus;
+  std::optional<AgentRuntimeCompositionFailure> compositionFailure;
+  {
+    const auto runtime = host->runtime();
+    bus = runtime.bus();
+    if (const auto* failure = runtime.failure()) compositionFailure = *failure;
+  }
   if (compositionFailure) {
-    auto failure = ConversationWebItemFailure::runtimeUnavailable(*compositionFailure);
+    auto failure = ConversationWebItemFailure::runtimeUnavailable(std::move(*compositionFailure));
     co_await sendFailure(host, std::move(failure), std::nullopt, generation);
     co_return;
   }
-  const Bus bus = host->runtime().bus();
   host.reset();
 
   int attempts = 0;

@@ -32,7 +32,8 @@ class ConversationPageDeliveryHost {
   // Where payloads are encoded, away from the main thread.
   virtual foundation::BlockingExecutor& encodingExecutor() = 0;
 
-  virtual const AgentRuntimeService& runtime() const = 0;
+  // A copy taken now: the host holds the bus only weakly, so hold the copy no longer than needed.
+  virtual AgentRuntimeService runtime() const = 0;
   virtual std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const = 0;
   virtual void setDeliveryChannel(std::shared_ptr<AgentRuntimeDeliveryChannel> channel) = 0;
 };

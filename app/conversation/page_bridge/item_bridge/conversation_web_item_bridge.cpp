@@ -45,7 +45,10 @@ std::shared_ptr<ConversationWebItemBridge> ConversationWebItemBridge::attach(Dep
 }
 
 ConversationWebItemBridge::ConversationWebItemBridge(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)) {}
+    : runtime_(dependencies.runtime), dependencies_(std::move(dependencies)) {
+  // Only the weak hold stays: the composition owns the bus.
+  dependencies_.runtime = AgentRuntimeService();
+}
 
 void ConversationWebItemBridge::install() {
   auto& item = *dependencies_.item;
@@ -81,7 +84,7 @@ void ConversationWebItemBridge::endDocument() {
   requests_.clear();
   newTaskPresentationPreparedHandler_ = nullptr;
   if (auto channel = std::exchange(deliveryChannel_, nullptr)) {
-    spawnDeliveryChannelClose(dependencies_.runtime.bus(), std::move(channel), mainExecutor());
+    spawnDeliveryChannelClose(runtime().bus(), std::move(channel), mainExecutor());
   }
 }
 
@@ -119,7 +122,7 @@ void ConversationWebItemBridge::beginScopeDelivery(std::shared_ptr<AgentRuntimeD
                                                    ConversationDocumentGeneration generation) {
   deliveryChannel_ = channel;
   std::weak_ptr<ConversationDeliveryLoopHost> self = shared_from_this();
-  deliveryTask_.emplace(mainExecutor(), beginDelivery(std::move(self), std::move(channel), dependencies_.runtime.bus(), generation));
+  deliveryTask_.emplace(mainExecutor(), beginDelivery(std::move(self), std::move(channel), runtime().bus(), generation));
 }
 
 std::optional<ConversationDocumentGeneration> ConversationWebItemBridge::generation() const {
@@ -206,9 +209,13 @@ boost::asio::awaitable<void> ConversationWebItemBridge::executeBridgeCommand(Con
   }
   if (generation() != command.generation) co_return;
   // No command executor was composed for this item: the commands' services are missing.
-  const auto* compositionFailure = dependencies_.runtime.failure();
-  auto failure = BridgeFailure::runtimeUnavailable(
-      compositionFailure ? *compositionFailure : AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  // The copy of the service ends before the wait: the bridge holds the bus only weakly.
+  auto failure = [&] {
+    const auto service = runtime();
+    const auto* compositionFailure = service.failure();
+    return BridgeFailure::runtimeUnavailable(
+        compositionFailure ? *compositionFailure : AgentRuntimeCompositionFailure::corvaneAccountDependenciesUnavailable());
+  }();
   co_await sendFailure(std::move(failure), command.requestID, command.generation);
 }
 

@@ -4,8 +4,9 @@
 // the agent runtime bus, installs the item's JSON deliverer and clears its per-document state (the
 // running commands, the delivery task, the delivery channel, which it closes with the bus) when the
 // item reports a document's end. Its tasks run on the GLib main context, the item's thread; every
-// member is called there. The main context outlives the bus's io_context: the bridge's tasks hold the
-// bus only weakly and call it on its own executor, so that the bus's owner drops the last reference.
+// member is called there. The main context outlives the bus's io_context: the bridge and its tasks hold
+// the bus only weakly and call it on its own executor, so that the composition, the bus's owner, drops
+// the last reference.
 //
 // Bridge commands are carried out by the executor the owner installs; it answers the page through
 // `deliverCommandResult` or `sendFailure`, at most once per command. Without one, every admitted
@@ -31,7 +32,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
  public:
   struct Dependencies {
     std::shared_ptr<ConversationWebItem> item;
-    AgentRuntimeService runtime;
+    AgentRuntimeService runtime;  // held weakly: the composition owns the bus
     foundation::Clock* clock = nullptr;                        // retry delays and page call time-outs; required
     foundation::BlockingExecutor* encodingExecutor = nullptr;  // encodes payloads; required
     platform::UserDefaults* defaults = nullptr;                // product telemetry's records; required
@@ -89,7 +90,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   void setLastFailure(ConversationWebItemFailure failure) override;
   ConversationJavaScriptDeliveryGate& javaScriptDeliveryGate() override { return gate_; }
   foundation::BlockingExecutor& encodingExecutor() override { return *dependencies_.encodingExecutor; }
-  const AgentRuntimeService& runtime() const override { return dependencies_.runtime; }
+  AgentRuntimeService runtime() const override { return runtime_.lock(); }
   std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override { return deliveryChannel_; }
   void setDeliveryChannel(std::shared_ptr<AgentRuntimeDeliveryChannel> channel) override;
 
@@ -124,6 +125,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   void deliverForItem(VadedJSONValue message, ConversationDocumentGeneration generation,
                       std::function<void(bool)> completion);
 
+  AgentRuntimeServiceReference runtime_;
   Dependencies dependencies_;
   ConversationJavaScriptDeliveryGate gate_;
   ConversationBridgeRequestBook requests_;

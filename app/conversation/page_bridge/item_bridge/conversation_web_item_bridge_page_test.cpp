@@ -308,6 +308,22 @@ TEST_F(ConversationWebItemBridgeTest, AnEndedDocumentLeavesNoReferenceToTheBusWa
       << bus_.use_count() << " references to the bus, " << referencesWhileServed << " while the document was served";
 }
 
+// The composition owns the bus: a served page must not keep it alive after its owner let it go, or
+// it would end later on the main context, after its io_context.
+TEST_F(ConversationWebItemBridgeTest, TheOwnerOfTheBusEndsItWhileAPageIsStillServed) {
+  compose();
+  start();
+  showItem("thread-1", AgentRuntimeService{bus_}, [this](ConversationWebItemBridge& bridge) { answerWithEmptyLists(bridge); });
+  ASSERT_TRUE(waitForConnectedPage());
+  const std::weak_ptr<AgentRuntimeBus> bus = bus_;
+
+  await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+  bus_.reset();
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return bus.expired(); }, 10s)) << "the bridge kept the bus alive";
+  EXPECT_EQ(bridge_->runtime().bus(), nullptr);
+  EXPECT_EQ(bridge_->runtime().failure(), nullptr);
+}
+
 TEST_F(ConversationWebItemBridgeTest, ThePageShowsTheGeneratedImagesAndOnlyTheAttachmentsItsViewWasGiven) {
   compose();
   start();

@@ -36,7 +36,7 @@ class TestConversationItemOf : public Host, public std::enable_shared_from_this<
   void setLastFailure(ConversationWebItemFailure failure) override { lastFailure_ = std::move(failure); }
   ConversationJavaScriptDeliveryGate& javaScriptDeliveryGate() override { return gate_; }
   foundation::BlockingExecutor& encodingExecutor() override { return encoding_; }
-  const AgentRuntimeService& runtime() const override { return runtime_; }
+  AgentRuntimeService runtime() const override { return runtime_; }
   std::shared_ptr<AgentRuntimeDeliveryChannel> deliveryChannel() const override { return channel_; }
   void setDeliveryChannel(std::shared_ptr<AgentRuntimeDeliveryChannel> channel) override { channel_ = std::move(channel); }
 
