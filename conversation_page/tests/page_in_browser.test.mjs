@@ -19,6 +19,7 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(dom, /Found it\. The decimal library/);
     assert.match(dom, /<strong>half away from zero<\/strong>/, 'Markdown is rendered');
     assert.match(dom, /<a href="https:\/\/example\.com\/decimal\/releases" rel="noreferrer noopener">/);
+    assert.match(dom, /\(<a>old notes<\/a>, <a>mail<\/a>\)/, 'a link the browser would not be handed keeps only its text');
     const markdown = [...dom.matchAll(/<div class="markdown"[^>]*>([\s\S]*?)<\/div>/g)].map((match) => match[1]).join('');
     assert.doesNotMatch(markdown, /<img|<script|onerror/, 'markup in a message never reaches the document');
     assert.match(dom, /Run this command\?/, 'the approval request waits in place');
