@@ -170,16 +170,16 @@ test('a thread is titled by its name, else the first line of its preview, as the
   for (const [thread, expected] of cases) assert.equal(threadTitle(thread), expected, JSON.stringify(thread));
 });
 
-test('the header takes the first message of a new conversation, then the thread\'s own title', () => {
+test('the header takes the first message that started the thread, then the thread\'s own title', () => {
   const model = new ConversationModel();
   model.receive({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
-  assert.equal(model.title, '');
-  model.addLocalUserMessage('m1', '\n Find the docs\nplease');
+  model.addLocalUserMessage('m1', 'Not sent');
+  assert.equal(model.title, '', 'a message alone titles nothing');
+  model.adoptFirstMessage('\n Find the docs\nplease');
   assert.equal(model.title, 'Find the docs');
   model.takeChanges();
-  // A thread record that says nothing yet keeps it; a second message does not replace it.
+  // A thread record that says nothing yet keeps it.
   model.adoptThread({id: 'th', name: null, preview: ''});
-  model.addLocalUserMessage('m2', 'Another');
   assert.equal(model.title, 'Find the docs');
   model.receive(batch(notification('thread/started', {thread: {id: 'th', name: 'Docs hunt', preview: 'Find the docs'}})));
   assert.equal(model.title, 'Docs hunt');
@@ -187,13 +187,9 @@ test('the header takes the first message of a new conversation, then the thread\
   model.receive(batch(notification('thread/name/updated', {threadId: 'th', threadName: 'Renamed'})));
   assert.equal(model.title, 'Renamed');
 
-  // A thread read back is titled by its record alone.
-  const resumed = new ConversationModel();
-  resumed.receive({type: 'nativeReady', scope: 'thread', resetPendingCommands: false, runtimeConnectionReplaced: false});
-  resumed.addLocalUserMessage('m3', 'Not a title');
-  assert.equal(resumed.title, '');
-  resumed.adoptThread({id: 'th2', preview: 'Earlier question'});
-  assert.equal(resumed.title, 'Earlier question');
+  // The thread's title is not given back to a message.
+  model.adoptFirstMessage('Another');
+  assert.equal(model.title, 'Renamed');
 });
 
 test('history read back from the runtime fills an empty page, turn by turn', () => {

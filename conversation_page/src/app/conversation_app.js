@@ -238,6 +238,7 @@ export class ConversationApp {
     prepared.then(() => this.#host.send(kind, params, {deadlineMilliseconds: turnDeadlineMilliseconds})).then((result) => {
       if (kind === 'firstMessageStart') {
         model.adoptWorkspace(result?.thread);
+        model.adoptFirstMessage(text);
         model.adoptThread(result?.thread);
       }
       if (model.entry(key)?.state === 'sending') model.setEntryState(key, 'sent');

@@ -69,7 +69,7 @@ export class ConversationModel {
   scope = 'unbound';
   threadId = null;
   // The title the header shows: the thread's name or preview once known; until then, in a new conversation,
-  // the first line of its first message (which becomes the thread's preview). Empty while nothing says it.
+  // the first line of the first message that started its thread. Empty while nothing says it.
   title = '';
   #titleFromThread = false;
   runtime = 'connecting';
@@ -161,7 +161,6 @@ export class ConversationModel {
   // The user's message as sent, shown at once and matched with the runtime's copy when that arrives.
   addLocalUserMessage(clientUserMessageId, text, {queued = false} = {}) {
     const key = `local:${clientUserMessageId}`;
-    if (this.title === '' && this.scope === 'unbound') this.#setTitle(firstTextLine(text), false);
     this.#put(key, {kind: 'user', text, state: queued ? 'queued' : 'sending', clientUserMessageId});
     return key;
   }
@@ -216,6 +215,12 @@ export class ConversationModel {
   }
 
   // The thread's working directory, from a runtime answer that names it; the first one stays.
+  // The first message of a new conversation started its thread: its first line, which becomes the thread's
+  // preview, titles the conversation until the thread says more.
+  adoptFirstMessage(text) {
+    this.#setTitle(firstTextLine(text), false);
+  }
+
   // The thread's record as an answer or a notification gave it: its title, once it says one.
   adoptThread(thread) {
     const title = threadTitle(thread);

@@ -324,6 +324,9 @@ void ConversationHistoryListView::refreshOverlay() {
   const auto state = model_->state();
   gtk_widget_set_visible(loadingState_, shown && (state == State::idle || state == State::loading));
   gtk_widget_set_visible(emptyState_, shown && state == State::ready);
+  // An empty answer to a search says that nothing matched, not that there is no history.
+  const char* emptyKey = model_->activeSearchTerm() ? "home.history.noMatches" : "home.history.empty";
+  gtk_label_set_text(GTK_LABEL(emptyState_), conversationWindowText(emptyKey).c_str());
   gtk_widget_set_visible(failedState_, shown && state == State::failed);
 }
 
