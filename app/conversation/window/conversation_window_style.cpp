@@ -41,7 +41,7 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
   background-color: {side}; }}
 .conversation-history-column listview > row {{ border-radius: 8px; padding: 0; margin: 1px 0; }}
 .conversation-history-column listview > row:selected {{ background-color: {control}; color: {primary}; }}
-.conversation-history-column scrolledwindow:focus-visible {{ outline: 2px solid {focus}; outline-offset: -4px;
+.conversation-history-column scrolledwindow.without-rows:focus-visible {{ outline: 2px solid {focus}; outline-offset: -4px;
   border-radius: 10px; }}
 .conversation-history-title {{ color: {primary}; font-weight: 500; }}
 .conversation-history-preview {{ color: {secondary}; font-size: 11px; }}

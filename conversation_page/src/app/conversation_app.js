@@ -70,7 +70,9 @@ export class ConversationApp {
     this.empty = h('div', {class: 'empty-state'}, h('h2', {}, strings.emptyTitle), h('p', {}, strings.emptyHint));
     this.scroller = h('main', {class: 'timeline'}, h('div', {class: 'timeline-inner'}, this.empty, this.earlierButton, this.timeline));
     // The address a link opens, shown while the pointer or the keyboard focus is on it, above the composer.
-    this.linkAddress = h('div', {class: 'link-address', dir: 'ltr', hidden: true});
+    // It sits at the page's inline start; the address itself always reads left to right.
+    this.linkAddressText = h('bdi', {dir: 'ltr'});
+    this.linkAddress = h('div', {class: 'link-address', hidden: true}, this.linkAddressText);
     this.composer = new ComposerView({
       onSubmit: (text, options) => this.#submit(text, options),
       onInterrupt: () => this.#interrupt(),
@@ -86,6 +88,8 @@ export class ConversationApp {
     document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
     for (const type of ['mouseover', 'focusin']) document.addEventListener(type, (event) => this.#showLinkAddress(event.target));
     for (const type of ['mouseout', 'focusout']) document.addEventListener(type, () => this.#showLinkAddress(null));
+    // A link keeps the page's focus while the window's focus is elsewhere: its address goes with the window's.
+    window.addEventListener('blur', () => this.#showLinkAddress(null));
     // A timeline read to its end stays at its end when the composer or the window takes away height.
     let height = this.scroller.clientHeight;
     new ResizeObserver(() => {
@@ -319,7 +323,7 @@ export class ConversationApp {
   // A "mouseout" or "focusout" hides it; the "mouseover" or "focusin" that follows shows the next link's.
   #showLinkAddress(target) {
     const address = linkAddressAt(target);
-    this.linkAddress.textContent = address ?? '';
+    this.linkAddressText.textContent = address ?? '';
     this.linkAddress.hidden = address === null;
   }
 

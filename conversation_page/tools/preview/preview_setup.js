@@ -17,7 +17,7 @@
   const answers = {
     modelList: {data: [{id: 'm1', model: 'atlas-large', displayName: 'Atlas Large', isDefault: true},
                        {id: 'm2', model: 'atlas-small', displayName: 'Atlas Small'}]},
-    threadResume: {thread: {id: 'thread-preview', cwd: '/home/sam/projects/ledger', turns: []},
+    threadResume: {thread: {id: 'thread-preview', cwd: '/home/sam/projects/ledger', name: null, preview: 'Run the suite again.\nThen the changelog.', turns: []},
                    wayfernPermissionRecovery: {status: 'missing'}},
     threadTurnsList: {data: [], nextCursor: null},
     firstMessagePrepare: {},
@@ -113,6 +113,10 @@
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
       deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});
+    }
+    // With "&point=1" the pointer rests on the first link of the answer.
+    if (query.has('point')) {
+      setTimeout(() => document.querySelector('.markdown a[href]')?.dispatchEvent(new MouseEvent('mouseover', {bubbles: true})), 500);
     }
   }
 })();
