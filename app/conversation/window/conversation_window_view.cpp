@@ -176,9 +176,13 @@ void ConversationWindowView::hidden() {
 void ConversationWindowView::openNewConversation() {
   openConversation(nullptr);
   if (!conversation_ || conversationIsHistoryThread_) return;
+  // No listed thread is the one shown now.
+  dependencies_.model->deselectHistoryThread();
   // Typing goes to the new conversation, not to whatever had the focus (the search field, on a window just
   // opened), from now on: nothing has it until the page is ready and its composer takes it.
-  if (GtkRoot* window = gtk_widget_get_root(root_); GTK_IS_WINDOW(window)) gtk_window_set_focus(GTK_WINDOW(window), nullptr);
+  if (GtkRoot* window = gtk_widget_get_root(root_); GTK_IS_WINDOW(window)) {
+    gtk_window_set_focus(GTK_WINDOW(window), nullptr);
+  }
   composerFocusUntil_ = std::chrono::system_clock::now() + kComposerFocusWindow;
   focusComposerWhenReady();
 }
@@ -194,7 +198,9 @@ void ConversationWindowView::focusComposerWhenReady() {
 
 void ConversationWindowView::newConversationStartedThread(const ThreadID& id) {
   // Only the conversation on screen counts, not one let go since.
-  if (!isShown_ || conversationIsHistoryThread_ || !conversation_ || conversation_->threadID() != id.rawValue()) return;
+  if (!isShown_ || conversationIsHistoryThread_ || !conversation_ || conversation_->threadID() != id.rawValue()) {
+    return;
+  }
   // The conversation on screen is now that thread's: selected in the list, shown there once listed.
   conversationIsHistoryThread_ = true;
   dependencies_.model->selectStartedThread(id);
@@ -204,15 +210,18 @@ void ConversationWindowView::newConversationStartedThread(const ThreadID& id) {
 
 void ConversationWindowView::openConversation(const ConversationHistorySummary* summary) {
   if (!dependencies_.makeConversation) return;
-  auto conversation = dependencies_.makeConversation(summary, [alive = std::weak_ptr<bool>(alive_), this](const ThreadID& id) {
-    if (alive.lock()) newConversationStartedThread(id);
-  });
+  auto conversation =
+      dependencies_.makeConversation(summary, [alive = std::weak_ptr<bool>(alive_), this](const ThreadID& id) {
+        if (alive.lock()) newConversationStartedThread(id);
+      });
   if (!conversation.item) return;
   releaseConversation();
   composerFocusUntil_.reset();
   conversation_ = std::move(conversation.item);
+  // A new conversation's composer takes the focus once its page is ready.
   conversation_->addPropertyObserver([alive = std::weak_ptr<bool>(alive_), this,
-                                      item = std::weak_ptr<ConversationWebItem>(conversation_)](ConversationWebItem::Property property) {
+                                      item = std::weak_ptr<ConversationWebItem>(conversation_)](
+                                         ConversationWebItem::Property property) {
     if (property != ConversationWebItem::Property::isDocumentLoading || !alive.lock()) return;
     if (item.lock() == conversation_) focusComposerWhenReady();
   });

@@ -52,6 +52,9 @@ TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThread
   EXPECT_EQ(openItemCount(), 1u);
   startNewTask();
   EXPECT_EQ(openItemCount(), 1u);
+  // The new conversation is no listed thread's: nothing is selected, and the bar says so.
+  EXPECT_FALSE(history_->selectedThreadID());
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(conversationView_->headerBar().titleLabel())), "History");
   ASSERT_TRUE(retireAll());
   EXPECT_EQ(openItemCount(), 0u);
 }

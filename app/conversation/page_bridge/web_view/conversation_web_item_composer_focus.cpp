@@ -12,8 +12,6 @@ namespace wayfern {
 
 namespace {
 
-using ComposerFocusFailure = ConversationWebItemFailure;
-
 constexpr const char* kComposerFocusBody = R"(
 const attempt = () => {
   if (window.WayfernDocumentGeneration !== generation) return 'stale';
@@ -45,6 +43,10 @@ return await new Promise((resolve) => {
 });
 )";
 
+ConversationComposerFocusResult composerFocusFailed(ConversationWebItemFailure::Case failure) {
+  return ConversationComposerFocusResult::failed(ConversationWebItemFailure(failure));
+}
+
 bool composerFocusRequestEnded(const MacOSConversationComposerFocusRequest& request) {
   return request.isCancelled || std::chrono::system_clock::now() >= request.expiresAt;
 }
@@ -54,18 +56,19 @@ bool composerFocusRequestEnded(const MacOSConversationComposerFocusRequest& requ
 void ConversationWebItem::focusComposerForNewTask(std::shared_ptr<const MacOSConversationComposerFocusRequest> request,
                                                   std::function<void(ConversationComposerFocusResult)> completion) {
   using Result = ConversationComposerFocusResult;
-  if (request->monitoringFailed) return completion(Result::failed(ComposerFocusFailure(ComposerFocusFailure::Case::presentationFocusDeliveryFailed)));
+  using Failure = ConversationWebItemFailure::Case;
+  if (request->monitoringFailed) return completion(composerFocusFailed(Failure::presentationFocusDeliveryFailed));
   if (composerFocusRequestEnded(*request)) return completion(Result::cancelled());
   const auto generation = generation_;
   WebKitWebView* view = webView_;
   GtkRoot* root = view != nullptr ? gtk_widget_get_root(GTK_WIDGET(view)) : nullptr;
   if (!generation || !GTK_IS_WINDOW(root) || !gtk_widget_get_visible(GTK_WIDGET(root))) {
-    return completion(Result::failed(ComposerFocusFailure(ComposerFocusFailure::Case::documentNotReady)));
+    return completion(composerFocusFailed(Failure::documentNotReady));
   }
   gtk_window_present(GTK_WINDOW(root));
   const bool tookFocus = gtk_widget_grab_focus(GTK_WIDGET(view));
   if (!tookFocus || !gtk_window_is_active(GTK_WINDOW(root))) {
-    return completion(Result::failed(ComposerFocusFailure(ComposerFocusFailure::Case::presentationFocusDeliveryFailed)));
+    return completion(composerFocusFailed(Failure::presentationFocusDeliveryFailed));
   }
   const double expiresAt =
       std::chrono::duration<double, std::milli>(request->expiresAt.time_since_epoch()).count();
@@ -79,15 +82,15 @@ void ConversationWebItem::focusComposerForNewTask(std::shared_ptr<const MacOSCon
                                                            "Wayfern.ConversationWebItem.composerFocusScriptFailed",
                                                            outcome.errorCode),
                               "new_task_composer_focus");
-          return completion(Result::failed(ComposerFocusFailure(ComposerFocusFailure::Case::presentationFocusDeliveryFailed)));
+          return completion(composerFocusFailed(Failure::presentationFocusDeliveryFailed));
         }
         const auto item = weak.lock();
         if (!item || item->generation_ != generation || item->webView_ != view) {
-          return completion(Result::failed(ComposerFocusFailure(ComposerFocusFailure::Case::documentNotCurrent)));
+          return completion(composerFocusFailed(Failure::documentNotCurrent));
         }
         if (outcome.text == "superseded") return completion(Result::cancelled());
         if (outcome.text == "focused") return completion(Result::focused());
-        completion(Result::failed(ComposerFocusFailure(ComposerFocusFailure::Case::presentationFocusDeliveryFailed)));
+        completion(composerFocusFailed(Failure::presentationFocusDeliveryFailed));
       });
 }
 

@@ -124,6 +124,13 @@ void ConversationHistoryListModel::selectStartedThread(const ThreadID& id) {
   notify();
 }
 
+void ConversationHistoryListModel::deselectHistoryThread() {
+  if (!selectedThreadID_) return;
+  selectedThreadID_.reset();
+  lastSeenSelection_.reset();
+  notify();
+}
+
 void ConversationHistoryListModel::closeHistory() {
   ++generation_;
   threads_.clear();

@@ -66,6 +66,8 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   void openHistoryThread(const ConversationHistorySummary& summary);
   // The open new conversation made its thread: selected, and left to the conversation already showing it.
   void selectStartedThread(const ThreadID& id);
+  // A new conversation is shown in place of the selected thread's: nothing is selected.
+  void deselectHistoryThread();
   // Drops pending loads and clears the list, the selection and the loading state.
   void closeHistory();
   // Checks the row against the list shown, then archives it: on success the row goes, a selected
