@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
-import {ConversationModel} from '../src/app/conversation_model.js';
+import {ConversationModel, threadTitle} from '../src/app/conversation_model.js';
 
 const notification = (method, params) => ({type: 'notification', method, params});
 const batch = (...deliveries) => ({type: 'deliveryBatch', deliveries});
@@ -156,6 +156,40 @@ test('runtime state, routing failures, reconnection and bare failures reach the 
   const changes = model.takeChanges();
   assert.equal(changes.header, true);
   assert.deepEqual(model.takeChanges(), {entries: [], header: false, order: false, insertedBefore: false});
+});
+
+test('a thread is titled by its name, else the first line of its preview, as the history lists it', () => {
+  const cases = [
+    [{name: 'Tidy the notes', preview: 'Other'}, 'Tidy the notes'],
+    [{name: '', preview: '\n  \r\n  Fix the build  \nand then'}, 'Fix the build'],
+    [{name: null, preview: '\u2028Paragraph\u2029two'}, 'Paragraph'],
+    [{preview: '   \n '}, ''],
+    [{}, ''],
+    [null, ''],
+  ];
+  for (const [thread, expected] of cases) assert.equal(threadTitle(thread), expected, JSON.stringify(thread));
+});
+
+test('the header takes the first message that started the thread, then the thread\'s own title', () => {
+  const model = new ConversationModel();
+  model.receive({type: 'nativeReady', scope: 'unbound', resetPendingCommands: false, runtimeConnectionReplaced: false});
+  model.addLocalUserMessage('m1', 'Not sent');
+  assert.equal(model.title, '', 'a message alone titles nothing');
+  model.adoptFirstMessage('\n Find the docs\nplease');
+  assert.equal(model.title, 'Find the docs');
+  model.takeChanges();
+  // A thread record that says nothing yet keeps it.
+  model.adoptThread({id: 'th', name: null, preview: ''});
+  assert.equal(model.title, 'Find the docs');
+  model.receive(batch(notification('thread/started', {thread: {id: 'th', name: 'Docs hunt', preview: 'Find the docs'}})));
+  assert.equal(model.title, 'Docs hunt');
+  assert.equal(model.takeChanges().header, true);
+  model.receive(batch(notification('thread/name/updated', {threadId: 'th', threadName: 'Renamed'})));
+  assert.equal(model.title, 'Renamed');
+
+  // The thread's title is not given back to a message.
+  model.adoptFirstMessage('Another');
+  assert.equal(model.title, 'Renamed');
 });
 
 test('history read back from the runtime fills an empty page, turn by turn', () => {

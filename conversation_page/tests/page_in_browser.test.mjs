@@ -19,6 +19,7 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(dom, /Found it\. The decimal library/);
     assert.match(dom, /<strong>half away from zero<\/strong>/, 'Markdown is rendered');
     assert.match(dom, /<a href="https:\/\/example\.com\/decimal\/releases" rel="noreferrer noopener">/);
+    assert.match(dom, /\(<a>old notes<\/a>, <a>mail<\/a>\)/, 'a link the browser would not be handed keeps only its text');
     const markdown = [...dom.matchAll(/<div class="markdown"[^>]*>([\s\S]*?)<\/div>/g)].map((match) => match[1]).join('');
     assert.doesNotMatch(markdown, /<img|<script|onerror/, 'markup in a message never reaches the document');
     assert.match(dom, /Run this command\?/, 'the approval request waits in place');
@@ -27,7 +28,12 @@ test('the built page renders a streamed conversation, sanitised, with its comman
     assert.match(dom, /Atlas Large \(default\)/, 'the model list command was answered');
     assert.match(dom, /Then update the changelog/, 'the follow-up queue command was answered');
     assert.match(dom, /<html lang="en" dir="ltr"/);
+    const pointed = await dumpDom(chromium, `${server.url}?point=1`);
+    assert.match(pointed, /<div class="link-address"><bdi dir="ltr">https:\/\/example\.com\/decimal\/releases<\/bdi><\/div>/,
+                 'the address of the link under the pointer is shown');
     const history = await dumpDom(chromium, `${server.url}?history=1`);
+    assert.match(history, /<h1 class="title" dir="auto">Run the suite again\.<\/h1>/,
+                 'a thread read back is titled by the first line of its preview');
     assert.match(history, /Run the suite again\.[\s\S]*And the changelog\?/, 'the newest page is shown oldest first');
     assert.match(history, /<button type="button" class="button quiet small earlier-history">/,
                  'a page before it is offered');

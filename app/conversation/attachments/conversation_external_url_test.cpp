@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "foundation/json/json_text.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
 namespace {
@@ -17,31 +22,26 @@ ConversationExternalURLRequest fromMarkdown(std::string url) {
   return {{ConversationExternalURLSource::Markdown{}}, std::move(url)};
 }
 
+// The cases live in a file the conversation page's tests read too, so that the page keeps as links exactly
+// the addresses this rule opens. An address that passes is handed on as written (scheme and host compare
+// lowercased, nothing is rewritten).
 TEST(ConversationExternalURLTest, OnlyAbsoluteHttpsAddressesWithAHostAndNoCredentialsPass) {
-  struct Case {
-    ConversationExternalURLRequest request;
-    std::expected<std::string, ConversationExternalURLOpenFailure> outcome;
-  };
-  const std::vector<Case> cases{
-      {fromMarkdown("https://example.com/a?b=c#d"), "https://example.com/a?b=c#d"},
-      // Scheme and host compare lowercased; the address passed on is the parsed one, not a lowercased copy.
-      {fromMarkdown("HTTPS://Example.COM/Path"), "HTTPS://Example.COM/Path"},
-      {fromMarkdown("http://example.com"), std::unexpected(unsupportedScheme)},
-      {fromMarkdown("example.com/page"), std::unexpected(unsupportedScheme)},
-      {fromMarkdown("mailto:someone@example.com"), std::unexpected(unsupportedScheme)},
-      {fromMarkdown("file:///etc/passwd"), std::unexpected(unsupportedScheme)},
-      {fromMarkdown("javascript:alert(1)"), std::unexpected(unsupportedScheme)},
-      {fromMarkdown("https:/only/a/path"), std::unexpected(missingHost)},
-      {fromMarkdown("https:///path"), std::unexpected(missingHost)},
-      {fromMarkdown("https://user@example.com/"), std::unexpected(embeddedCredentials)},
-      {fromMarkdown("https://user:secret@example.com/"), std::unexpected(embeddedCredentials)},
-      // The scheme is checked first.
-      {fromMarkdown("http://user@example.com/"), std::unexpected(unsupportedScheme)},
-      {fromMarkdown("https://exa mple.com"), std::unexpected(invalidURL)},
-      {fromMarkdown("https://[::1"), std::unexpected(invalidURL)},
-  };
-  for (const auto& testCase : cases) {
-    EXPECT_EQ(validateConversationExternalURL(testCase.request), testCase.outcome) << testCase.request.url;
+  std::ifstream file(CT_EXTERNAL_URL_CASES);
+  ASSERT_TRUE(file) << CT_EXTERNAL_URL_CASES;
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const auto cases = foundation::readJson(text);
+  ASSERT_TRUE(cases && cases->ifArray()) << CT_EXTERNAL_URL_CASES;
+  ASSERT_FALSE(cases->ifArray()->empty());
+  for (const auto& testCase : *cases->ifArray()) {
+    const std::string* url = testCase.findString("url");
+    ASSERT_NE(url, nullptr);
+    const auto outcome = validateConversationExternalURL(fromMarkdown(*url));
+    if (const std::string* refused = testCase.findString("refused")) {
+      ASSERT_FALSE(outcome) << *url;
+      EXPECT_EQ(foundation::caseName(outcome.error()), *refused) << *url;
+    } else {
+      EXPECT_EQ(outcome, *url);
+    }
   }
 }
 

@@ -41,6 +41,8 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
   background-color: {side}; }}
 .conversation-history-column listview > row {{ border-radius: 8px; padding: 0; margin: 1px 0; }}
 .conversation-history-column listview > row:selected {{ background-color: {control}; color: {primary}; }}
+.conversation-history-column scrolledwindow.without-rows:focus-visible {{ outline: 2px solid {focus}; outline-offset: -4px;
+  border-radius: 10px; }}
 .conversation-history-title {{ color: {primary}; font-weight: 500; }}
 .conversation-history-preview {{ color: {secondary}; font-size: 11px; }}
 .conversation-history-state {{ color: {secondary}; }}
@@ -55,7 +57,9 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
 )",
       fmt::arg("surface", cssColor(conversationSurface(scheme))), fmt::arg("side", cssColor(sideBackground)),
       fmt::arg("control", cssColor(palette.controlFill)), fmt::arg("primary", cssColor(palette.primaryText)),
-      fmt::arg("secondary", cssColor(palette.secondaryText))) +
+      fmt::arg("secondary", cssColor(palette.secondaryText)),
+      // The theme's own focus ring, which the other controls show.
+      fmt::arg("focus", scheme == ColorScheme::light ? "rgba(53,132,228,0.5)" : "rgba(255,255,255,0.3)")) +
          conversationTooltipStyleSheet(scheme == ColorScheme::dark);
 }
 

@@ -19,6 +19,7 @@ const ConversationWindowCatalog& englishConversationWindowTexts() {
       {"home.history.search", "Search"},
       {"home.history.loading", "Loading conversations…"},
       {"home.history.empty", "No conversations yet"},
+      {"home.history.noMatches", "No matching conversations"},
       {"home.history.failed.title", "Conversations could not be loaded"},
       {"home.history.failed.detail", "Check that the agent is running, then try again."},
       {"home.history.loadMore", "Load More"},

@@ -173,19 +173,58 @@ void ConversationWindowView::hidden() {
   dependencies_.model->closeHistory();
 }
 
-void ConversationWindowView::openNewConversation() { openConversation(nullptr); }
+void ConversationWindowView::openNewConversation() {
+  openConversation(nullptr);
+  if (!conversation_ || conversationIsHistoryThread_) return;
+  // No listed thread is the one shown now.
+  dependencies_.model->deselectHistoryThread();
+  // Typing goes to the new conversation, not to whatever had the focus (the search field, on a window just
+  // opened), from now on: nothing has it until the page is ready and its composer takes it.
+  if (GtkRoot* window = gtk_widget_get_root(root_); GTK_IS_WINDOW(window)) {
+    gtk_window_set_focus(GTK_WINDOW(window), nullptr);
+  }
+  composerFocusUntil_ = std::chrono::system_clock::now() + kComposerFocusWindow;
+  focusComposerWhenReady();
+}
+
+void ConversationWindowView::focusComposerWhenReady() {
+  if (!composerFocusUntil_ || !conversation_ || conversation_->isDocumentLoading()) return;
+  auto request = std::make_shared<MacOSConversationComposerFocusRequest>();
+  request->expiresAt = *std::exchange(composerFocusUntil_, std::nullopt);
+  conversation_->focusComposerForNewTask(request, [](const ConversationComposerFocusResult&) {
+    // Not focused (the person acted first, or it came too late): the focus stays where it is.
+  });
+}
+
+void ConversationWindowView::newConversationStartedThread(const ThreadID& id) {
+  // Only the conversation on screen counts, not one let go since.
+  if (!isShown_ || conversationIsHistoryThread_ || !conversation_ || conversation_->threadID() != id.rawValue()) {
+    return;
+  }
+  // The conversation on screen is now that thread's: selected in the list, shown there once listed.
+  conversationIsHistoryThread_ = true;
+  dependencies_.model->selectStartedThread(id);
+  scheduledRequest_.reset();
+  scheduleLoad();
+}
 
 void ConversationWindowView::openConversation(const ConversationHistorySummary* summary) {
   if (!dependencies_.makeConversation) return;
-  // A new conversation's thread shows in the history once it exists.
-  auto conversation = dependencies_.makeConversation(summary, [alive = std::weak_ptr<bool>(alive_), this] {
-    if (!alive.lock() || !isShown_) return;
-    scheduledRequest_.reset();
-    scheduleLoad();
-  });
+  auto conversation =
+      dependencies_.makeConversation(summary, [alive = std::weak_ptr<bool>(alive_), this](const ThreadID& id) {
+        if (alive.lock()) newConversationStartedThread(id);
+      });
   if (!conversation.item) return;
   releaseConversation();
+  composerFocusUntil_.reset();
   conversation_ = std::move(conversation.item);
+  // A new conversation's composer takes the focus once its page is ready.
+  conversation_->addPropertyObserver([alive = std::weak_ptr<bool>(alive_), this,
+                                      item = std::weak_ptr<ConversationWebItem>(conversation_)](
+                                         ConversationWebItem::Property property) {
+    if (property != ConversationWebItem::Property::isDocumentLoading || !alive.lock()) return;
+    if (item.lock() == conversation_) focusComposerWhenReady();
+  });
   retireConversation_ = std::move(conversation.retire);
   conversationIsHistoryThread_ = summary != nullptr;
   surfaceRecovery_ = std::make_unique<AgentRuntimeRecoveryView>(dependencies_.runtime, dependencies_.runtimeExecutor,

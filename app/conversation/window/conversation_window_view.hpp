@@ -5,6 +5,7 @@
 // into history loads 250 ms after the last change, and follows the selection with the window's title.
 // Archiving asks for confirmation first, and a failed archive is shown in an alert until dismissed.
 // Closing the window closes the history. Main context only.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,13 +38,14 @@ class ConversationWindowView {
     std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation;
     boost::asio::any_io_executor settingsExecutor;
     // Makes the conversation the window shows: the chosen thread's, resumed in its page, or with no thread
-    // a new conversation whose first message makes its thread (`threadStarted` is then called). The window
-    // calls `retire` once it lets the conversation go.
+    // a new conversation whose first message makes its thread (`threadStarted` is then called with it). The
+    // window calls `retire` once it lets the conversation go.
     struct Conversation {
       std::shared_ptr<ConversationWebItem> item;
       std::function<void()> retire;
     };
-    std::function<Conversation(const ConversationHistorySummary* thread, std::function<void()> threadStarted)>
+    std::function<Conversation(const ConversationHistorySummary* thread,
+                               std::function<void(const ThreadID&)> threadStarted)>
         makeConversation;
     std::function<void()> openHome;
     std::function<void(const std::string&)> titleChanged;
@@ -57,8 +59,11 @@ class ConversationWindowView {
   GtkWidget* widget() const { return root_; }
   std::string title() const;
   void setLaunchState(const AgentRuntimeLaunchState& state);
-  // Shows a new conversation in place of the open one (New Task).
+  // Shows a new conversation in place of the open one (New Task); its composer takes the keyboard focus
+  // once its page is ready.
   void openNewConversation();
+  // How long a new conversation's page may take to be ready before its composer is no longer focused.
+  static constexpr std::chrono::seconds kComposerFocusWindow{3};
 
   // The open conversation, and the parts tests look at.
   const std::shared_ptr<ConversationWebItem>& historyConversation() const { return conversation_; }
@@ -76,6 +81,8 @@ class ConversationWindowView {
   void scheduleLoad();
   void cancelLoad();
   void openConversation(const ConversationHistorySummary* summary);
+  void newConversationStartedThread(const ThreadID& id);
+  void focusComposerWhenReady();
   void releaseConversation();
   void modelChanged();
   void presentArchiveConfirmation(const ConversationHistorySummary& summary);
@@ -102,6 +109,8 @@ class ConversationWindowView {
   // Whether the conversation shown is a listed thread's (not a new conversation's): only such a one
   // goes with its thread when the model deselects it.
   bool conversationIsHistoryThread_ = false;
+  // The new conversation's composer is to take the focus once its page is ready, until then.
+  std::optional<std::chrono::system_clock::time_point> composerFocusUntil_;
   std::unique_ptr<ConversationHistoryListView> list_;
   std::unique_ptr<ConversationWindowHeaderBar> header_;
   std::unique_ptr<AgentRuntimeRecoveryView> placeholderRecovery_;

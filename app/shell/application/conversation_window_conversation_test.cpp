@@ -3,6 +3,7 @@
 // stand-in runtime), the real account service signed in against the account service stand-in over HTTPS,
 // real settings and workspace folders in a temporary home. A person starts a new task, types in the page's
 // composer and reads the streamed answer; the new thread then shows in the history.
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,10 @@ TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThread
   EXPECT_TRUE(history_->threads().empty());
 
   startNewTask();
+  // The composer takes the keyboard focus, so what a person types goes to the message, not to the search.
+  EXPECT_EQ(waitFor("document.activeElement.className", [](const std::string& value) { return value == "composer-input"; }),
+            "composer-input");
+  EXPECT_EQ(gtk_window_get_focus(window_), GTK_WIDGET(view_));
   type("Tidy the notes");
   EXPECT_EQ(agentAnswers(), "Hello from the stand-in runtime.");
   EXPECT_EQ(standInReceivedCount("\"thread/start\""), 1);
@@ -30,14 +35,26 @@ TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThread
   EXPECT_EQ(conversationView_->historyConversation()->threadID(), std::optional<std::string>("thread-1"));
   EXPECT_TRUE(std::filesystem::is_directory(workspace())) << "the new conversation's workspace was made";
 
-  // The thread made by the first message is listed once it exists.
+  // The thread made by the first message is listed once it exists, selected, and titles the window.
   EXPECT_TRUE(testing::runMainLoopUntil([&] { return historyLists("thread-1"); }, 60s));
+  ASSERT_TRUE(history_->selectedThreadID());
+  EXPECT_EQ(history_->selectedThreadID()->rawValue(), "thread-1");
+  GtkSelectionModel* rows = gtk_list_view_get_model(GTK_LIST_VIEW(conversationView_->historyList().listView()));
+  EXPECT_TRUE(testing::runMainLoopUntil([&] { return gtk_selection_model_is_selected(rows, 0); }));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(conversationView_->headerBar().titleLabel())), "Tidy the notes");
+  EXPECT_EQ(conversationView_->title(), "Tidy the notes");
+  EXPECT_EQ(waitFor("document.querySelector('h1.title').textContent",
+                    [](const std::string& value) { return value == "Tidy the notes"; }),
+            "Tidy the notes");
   holdForScreenshot();
 
   // Another new task lets the first conversation go; quitting retires the one still open.
   EXPECT_EQ(openItemCount(), 1u);
   startNewTask();
   EXPECT_EQ(openItemCount(), 1u);
+  // The new conversation is no listed thread's: nothing is selected, and the bar says so.
+  EXPECT_FALSE(history_->selectedThreadID());
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(conversationView_->headerBar().titleLabel())), "History");
   ASSERT_TRUE(retireAll());
   EXPECT_EQ(openItemCount(), 0u);
 }

@@ -6,15 +6,13 @@ namespace wayfern {
 
 ConversationWindowView::Dependencies::Conversation makeWindowConversation(const ConversationWindowItemSource& source,
                                                                           const ConversationHistorySummary* thread,
-                                                                          std::function<void()> threadStarted) {
+                                                                          std::function<void(const ThreadID&)> threadStarted) {
   auto composed = source.items->make(
       {.resourcesDirectory = source.resourcesDirectory,
        .threadID = thread ? std::optional(thread->id.rawValue()) : std::nullopt,
        .effectiveLanguage = source.effectiveLanguage,
        .externalURLOpener = std::make_shared<MacOSConversationExternalURLOpener>(),
-       .threadAdopted = [threadStarted = std::move(threadStarted)](const ThreadID&) {
-         if (threadStarted) threadStarted();
-       }});
+       .threadAdopted = std::move(threadStarted)});
   return {composed->item, [items = source.items, composed] { items->retire(composed); }};
 }
 

@@ -18,6 +18,6 @@ struct ConversationWindowItemSource {
 
 ConversationWindowView::Dependencies::Conversation makeWindowConversation(const ConversationWindowItemSource& source,
                                                                           const ConversationHistorySummary* thread,
-                                                                          std::function<void()> threadStarted);
+                                                                          std::function<void(const ThreadID&)> threadStarted);
 
 }  // namespace wayfern

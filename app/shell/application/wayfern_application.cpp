@@ -165,6 +165,9 @@ void WayfernApplication::launch() {
               self(data)->applicationShouldTerminate();
             }),
             this, "<Control>q");
+  // Every window closes with Control-W (the windows' own "window.close").
+  const char* closeAccelerators[] = {"<Control>w", nullptr};
+  gtk_application_set_accels_for_action(application_, "window.close", closeAccelerators);
   for (int signalNumber : {SIGTERM, SIGINT}) {
     g_unix_signal_add(signalNumber, +[](gpointer data) -> gboolean {
       self(data)->applicationShouldTerminate();
@@ -215,7 +218,7 @@ std::unique_ptr<ConversationWindowView> WayfernApplication::makeConversationView
       .settingsExecutor = model->strand(),
       .makeConversation =
           [source = ConversationWindowItemSource{&composition_->conversationItems(), resources, [this] { return language_; }}](
-              const ConversationHistorySummary* thread, std::function<void()> threadStarted) {
+              const ConversationHistorySummary* thread, std::function<void(const ThreadID&)> threadStarted) {
             return makeWindowConversation(source, thread, std::move(threadStarted));
           },
       .openHome = [this] { windows_->open(kHomeScene.identifier); },

@@ -5,6 +5,7 @@ import {
   submissionKind, submissionParams, userInputResult,
 } from './composer_commands.js';
 import {ConversationModel} from './conversation_model.js';
+import {externalLinkAddress} from '../markdown/external_link.js';
 import {failureText} from './failure_texts.js';
 import {applyParams, gitChangesAnswer, gitChangesDeadlineMilliseconds, maximumSelectedPaths, prepareParams,
         turnChangePaths} from './git_changes.js';
@@ -20,6 +21,12 @@ const listDeadlineMilliseconds = 30000;
 const markdownPerSlice = 24;
 // How close to its end the timeline counts as read to the end, in pixels.
 const endSlack = 48;
+
+// The address of the link at an element, when the link is one the browser opens.
+function linkAddressAt(target) {
+  const link = target instanceof Element ? target.closest('a[href]') : null;
+  return link ? externalLinkAddress(link.href) : null;
+}
 
 // The conversation page's app: receives the native side's messages, keeps the model, draws the timeline on
 // the next animation frame, and turns what the person does into bridge commands.
@@ -62,6 +69,10 @@ export class ConversationApp {
     this.timeline = h('div', {class: 'timeline-entries'});
     this.empty = h('div', {class: 'empty-state'}, h('h2', {}, strings.emptyTitle), h('p', {}, strings.emptyHint));
     this.scroller = h('main', {class: 'timeline'}, h('div', {class: 'timeline-inner'}, this.empty, this.earlierButton, this.timeline));
+    // The address a link opens, shown while the pointer or the keyboard focus is on it, above the composer.
+    // It sits at the page's inline start; the address itself always reads left to right.
+    this.linkAddressText = h('bdi', {dir: 'ltr'});
+    this.linkAddress = h('div', {class: 'link-address', hidden: true}, this.linkAddressText);
     this.composer = new ComposerView({
       onSubmit: (text, options) => this.#submit(text, options),
       onInterrupt: () => this.#interrupt(),
@@ -72,8 +83,13 @@ export class ConversationApp {
     });
     document.body.replaceChildren(h('div', {class: 'page'},
                                     h('header', {class: 'header'}, this.titleText, this.status), this.banner,
-                                    this.scroller, this.composer.element));
+                                    this.scroller, h('div', {class: 'link-address-anchor'}, this.linkAddress),
+                                    this.composer.element));
     document.addEventListener('contextmenu', (event) => this.#linkMenu(event));
+    for (const type of ['mouseover', 'focusin']) document.addEventListener(type, (event) => this.#showLinkAddress(event.target));
+    for (const type of ['mouseout', 'focusout']) document.addEventListener(type, () => this.#showLinkAddress(null));
+    // A link keeps the page's focus while the window's focus is elsewhere: its address goes with the window's.
+    window.addEventListener('blur', () => this.#showLinkAddress(null));
     // A timeline read to its end stays at its end when the composer or the window takes away height.
     let height = this.scroller.clientHeight;
     new ResizeObserver(() => {
@@ -125,7 +141,10 @@ export class ConversationApp {
   // The runtime loads the thread with the permissions remembered for it before its history is read.
   async #resumeThread({afterRuntimeReplacement}) {
     try {
-      this.#model.adoptWorkspace(await this.#host.send('threadResume', {}, {deadlineMilliseconds: listDeadlineMilliseconds}));
+      const answer = await this.#host.send('threadResume', {}, {deadlineMilliseconds: listDeadlineMilliseconds});
+      this.#model.adoptWorkspace(answer);
+      this.#model.adoptThread(answer?.thread);
+      this.#scheduleRender();
     } catch (failure) {
       this.#model.showBanner(resumeFailureCode(failure.code, {afterRuntimeReplacement}));
       this.#scheduleRender();
@@ -221,7 +240,11 @@ export class ConversationApp {
     this.#scheduleRender(true);
     const prepared = kind === 'firstMessageStart' ? this.#firstMessagePrepared : Promise.resolve();
     prepared.then(() => this.#host.send(kind, params, {deadlineMilliseconds: turnDeadlineMilliseconds})).then((result) => {
-      if (kind === 'firstMessageStart') model.adoptWorkspace(result?.thread);
+      if (kind === 'firstMessageStart') {
+        model.adoptWorkspace(result?.thread);
+        model.adoptFirstMessage(text);
+        model.adoptThread(result?.thread);
+      }
       if (model.entry(key)?.state === 'sending') model.setEntryState(key, 'sent');
       if (kind === 'threadQueueAdd') this.#refreshQueue();
     }, (failure) => {
@@ -290,11 +313,18 @@ export class ConversationApp {
 
   // Links get the application's own menu (open, copy, download) instead of the web view's.
   #linkMenu(event) {
-    const link = event.target instanceof Element ? event.target.closest('a[href^="https:"]') : null;
-    if (!link) return;
+    const address = linkAddressAt(event.target);
+    if (address === null) return;
     event.preventDefault();
-    this.#host.signal('linkContextMenu', {url: link.href, clientX: Math.max(0, event.clientX),
+    this.#host.signal('linkContextMenu', {url: address, clientX: Math.max(0, event.clientX),
                                           clientY: Math.max(0, event.clientY)});
+  }
+
+  // A "mouseout" or "focusout" hides it; the "mouseover" or "focusin" that follows shows the next link's.
+  #showLinkAddress(target) {
+    const address = linkAddressAt(target);
+    this.linkAddressText.textContent = address ?? '';
+    this.linkAddress.hidden = address === null;
   }
 
   // Reads the turn's changes as they stand in the working tree, grouped by repository.

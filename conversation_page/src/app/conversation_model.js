@@ -52,10 +52,26 @@ function appendBounded(existing, addition) {
   return joined.length <= maximumCommandOutputLength ? joined : joined.slice(joined.length - maximumCommandOutputLength);
 }
 
+// The first line of a text that holds more than white space, trimmed; lines end at any line or paragraph
+// separator. Empty when there is none.
+function firstTextLine(text) {
+  if (typeof text !== 'string') return '';
+  return text.split(/\r\n|[\n\r\u0085\u2028\u2029]/).map((line) => line.trim()).find((line) => line !== '') ?? '';
+}
+
+// A thread's title as the history lists it: its name when not empty, else the first line of its preview.
+export function threadTitle(thread) {
+  if (!thread || typeof thread !== 'object') return '';
+  return textOf(thread.name) || firstTextLine(thread.preview);
+}
+
 export class ConversationModel {
   scope = 'unbound';
   threadId = null;
+  // The title the header shows: the thread's name or preview once known; until then, in a new conversation,
+  // the first line of the first message that started its thread. Empty while nothing says it.
   title = '';
+  #titleFromThread = false;
   runtime = 'connecting';
   activeTurnId = null;
   // The thread's working directory, against which the runtime's relative file paths are read.
@@ -199,6 +215,25 @@ export class ConversationModel {
   }
 
   // The thread's working directory, from a runtime answer that names it; the first one stays.
+  // The first message of a new conversation started its thread: its first line, which becomes the thread's
+  // preview, titles the conversation until the thread says more.
+  adoptFirstMessage(text) {
+    this.#setTitle(firstTextLine(text), false);
+  }
+
+  // The thread's record as an answer or a notification gave it: its title, once it says one.
+  adoptThread(thread) {
+    const title = threadTitle(thread);
+    if (title !== '') this.#setTitle(title, true);
+  }
+
+  #setTitle(title, fromThread) {
+    if (title === '' || (this.#titleFromThread && !fromThread) || title === this.title) return;
+    this.title = title;
+    this.#titleFromThread = fromThread;
+    this.#headerChanged = true;
+  }
+
   adoptWorkspace(answer) {
     const cwd = typeof answer?.cwd === 'string' ? answer.cwd : answer?.thread?.cwd;
     if (this.workspace === null && typeof cwd === 'string' && cwd.startsWith('/')) this.workspace = cwd;
@@ -257,15 +292,12 @@ export class ConversationModel {
         if (typeof params.thread?.id === 'string') {
           this.threadId = params.thread.id;
           this.adoptWorkspace(params.thread);
+          this.adoptThread(params.thread);
           this.#headerChanged = true;
         }
         break;
       case 'thread/name/updated': {
-        const name = textOf(params.threadName) || textOf(params.name);
-        if (name) {
-          this.title = name;
-          this.#headerChanged = true;
-        }
+        this.#setTitle(textOf(params.threadName) || textOf(params.name), true);
         break;
       }
       case 'turn/started':

@@ -1,21 +1,22 @@
 import DOMPurify from 'dompurify';
 import {Marked} from 'marked';
 
+import {externalLinkAddress} from './external_link.js';
+
 // Markdown of the agent's messages, rendered with marked and sanitised with DOMPurify before it reaches the
-// document. Links stay links (the native side opens them in the browser); images, forms, frames, scripts and
-// inline styles never survive.
+// document. Links the native side opens in the browser stay links, with the address it will be handed; any other
+// link keeps only its text. Images, forms, frames, scripts and inline styles never survive.
 
 const marked = new Marked({gfm: true, breaks: false, async: false});
 
 const purifier = DOMPurify(window);
-const linkSchemes = /^(?:https?:|mailto:)/i;
-
 purifier.addHook('afterSanitizeAttributes', (node) => {
   if (node.tagName === 'A') {
-    const href = node.getAttribute('href') ?? '';
-    if (!linkSchemes.test(href)) {
+    const address = externalLinkAddress(node.getAttribute('href'));
+    if (address === null) {
       node.removeAttribute('href');
     } else {
+      node.setAttribute('href', address);
       node.setAttribute('rel', 'noreferrer noopener');
     }
     node.removeAttribute('target');

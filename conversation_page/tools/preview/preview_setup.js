@@ -17,7 +17,7 @@
   const answers = {
     modelList: {data: [{id: 'm1', model: 'atlas-large', displayName: 'Atlas Large', isDefault: true},
                        {id: 'm2', model: 'atlas-small', displayName: 'Atlas Small'}]},
-    threadResume: {thread: {id: 'thread-preview', cwd: '/home/sam/projects/ledger', turns: []},
+    threadResume: {thread: {id: 'thread-preview', cwd: '/home/sam/projects/ledger', name: null, preview: 'Run the suite again.\nThen the changelog.', turns: []},
                    wayfernPermissionRecovery: {status: 'missing'}},
     threadTurnsList: {data: [], nextCursor: null},
     firstMessagePrepare: {},
@@ -85,7 +85,7 @@
     n('item/completed', {turnId: 'turn-0', item: {id: 'a0', type: 'agentMessage', text:
       'Found it. The decimal library now rounds **half away from zero** by default, so `round(2.675, 2)` gives `2.68` instead of the banker\'s `2.67` your tests expect.\n\n' +
       'I pinned the rounding mode where the library is configured:\n\n```js\nDecimal.set({rounding: Decimal.ROUND_HALF_EVEN});\n```\n\n' +
-      '- `src/money.js`: sets the mode once at start-up\n- `test/money.test.js`: covers both halves\n\nSee the [release notes](https://example.com/decimal/releases) for the change. <img src=x onerror="alert(1)"><script>alert(2)</script>'}}),
+      '- `src/money.js`: sets the mode once at start-up\n- `test/money.test.js`: covers both halves\n\nSee the [release notes](https://example.com/decimal/releases) for the change ([old notes](http://example.com/old), [mail](mailto:team@example.com)). <img src=x onerror="alert(1)"><script>alert(2)</script>'}}),
     n('turn/completed', {turn: {id: 'turn-0', status: 'completed'}}),
     n('item/completed', {turnId: T, item: {id: 'u1', type: 'userMessage', content: [{type: 'text', text: 'Great, please also run the release build.'}]}}),
     n('turn/started', {turn: {id: T, status: 'inProgress'}}),
@@ -113,6 +113,10 @@
     if (query.has('error')) {
       deliver({type: 'deliveryBatch', deliveries: [n('error', {turnId: T, error: {message: 'The model service is overloaded.'}, willRetry: true})]});
       deliver({type: 'failure', code: 'authenticationNotAccepted', evidence: 'preview'});
+    }
+    // With "&point=1" the pointer rests on the first link of the answer.
+    if (query.has('point')) {
+      setTimeout(() => document.querySelector('.markdown a[href]')?.dispatchEvent(new MouseEvent('mouseover', {bubbles: true})), 500);
     }
   }
 })();

@@ -18,6 +18,7 @@
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_composer_focus.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_link_context_menu.hpp"
 #include "app/conversation/attachments/conversation_external_url_opening.hpp"
 #include "foundation/json/json.hpp"
@@ -65,6 +66,11 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
                            ConversationTransferEpoch transferEpoch);
   void startNewTaskPresentation(std::function<void(ConversationNewTaskPresentationStartResult)> completion);
   void restoreNewTaskPresentation(std::function<void(ConversationNewTaskPresentationRestoreResult)> completion);
+
+  // Makes the view's window key, gives the view the keyboard focus and has the page focus its composer, until
+  // the request expires or is cancelled; `completion` runs once on the main thread.
+  void focusComposerForNewTask(std::shared_ptr<const MacOSConversationComposerFocusRequest> request,
+                               std::function<void(ConversationComposerFocusResult)> completion);
 
   // The page's "linkContextMenu" message: checked, then the link's menu shown over the view. Problems
   // are recorded in `lastFailure` only; the page is told nothing.

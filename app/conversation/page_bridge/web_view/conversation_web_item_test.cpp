@@ -18,6 +18,7 @@ namespace wayfern {
 namespace {
 
 using Failure = ConversationWebItemFailure;
+using namespace std::chrono_literals;
 using foundation::testing::writeTestFile;
 using testing::runMainLoopFor;
 using testing::runMainLoopUntil;
@@ -30,6 +31,7 @@ constexpr const char* kPageHTML = R"(<!doctype html>
 <script src="WayfernConversation.js"></script>
 </head><body>
 <a id="link" href="https://example.test/doc">a link</a>
+<textarea class="composer-input"></textarea>
 <iframe id="self" src="WayfernConversation.html"></iframe>
 <iframe id="inline" srcdoc="<script>window.webkit.messageHandlers.wayfernConversation.postMessage({kind: 'fromSubFrame'})</script>"></iframe>
 </body></html>)";
@@ -241,6 +243,36 @@ TEST_F(ConversationWebItemTest, TheLinkMenuShowsOnlyForACheckedLinkOfTheCurrentD
 
   item->dismantleWebView(view);
   EXPECT_FALSE(isConversationLinkContextMenuPresented(view));
+}
+
+TEST_F(ConversationWebItemTest, ANewTasksComposerTakesTheFocusOnlyWhileTheRequestHolds) {
+  using Result = ConversationComposerFocusResult;
+  const auto item = makeItem();
+  const auto focus = [&](std::chrono::system_clock::duration left, bool cancelled = false, bool monitoringFailed = false) {
+    auto request = std::make_shared<MacOSConversationComposerFocusRequest>(
+        MacOSConversationComposerFocusRequest{std::chrono::system_clock::now() + left, cancelled, monitoringFailed});
+    std::optional<Result> result;
+    item->focusComposerForNewTask(request, [&](Result answer) { result = std::move(answer); });
+    EXPECT_TRUE(runMainLoopUntil([&] { return result.has_value(); }));
+    return result.value_or(Result::cancelled());
+  };
+  const auto failed = [](Failure::Case failure) { return Result::failed(Failure(failure)); };
+  // A request that failed, expired or was cancelled touches nothing; without a document nothing is ready.
+  EXPECT_EQ(focus(3s, false, true), failed(Failure::Case::presentationFocusDeliveryFailed));
+  EXPECT_EQ(focus(-1ms), Result::cancelled());
+  EXPECT_EQ(focus(3s, true), Result::cancelled());
+  EXPECT_EQ(focus(3s), failed(Failure::Case::documentNotReady));
+
+  WebKitWebView* view = item->makeWebView();
+  show(view);
+  ASSERT_NE(waitForMessage("documentReady"), nullptr);
+  item->revealDocument();
+  EXPECT_EQ(focus(3s), Result::focused());
+  EXPECT_EQ(gtk_root_get_focus(gtk_widget_get_root(GTK_WIDGET(view))), GTK_WIDGET(view));
+  EXPECT_EQ(runInPage(view, "return document.activeElement.className;").text, "composer-input");
+  // A page without a composer to focus.
+  runInPage(view, "document.querySelector('.composer-input').remove(); return true;");
+  EXPECT_EQ(focus(3s), failed(Failure::Case::presentationFocusDeliveryFailed));
 }
 
 TEST_F(ConversationWebItemTest, ANewViewEndsThePreviousDocumentAndALostWebProcessBringsANewDocument) {

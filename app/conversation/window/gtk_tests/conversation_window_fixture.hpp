@@ -105,7 +105,7 @@ class ConversationWindowViewTest : public testing::RunningBusFixture {
         .settingsPresentation = {},
         .settingsExecutor = {},
         .makeConversation = [this](const ConversationHistorySummary* summary,
-                                   std::function<void()>) -> ConversationWindowView::Dependencies::Conversation {
+                                   std::function<void(const ThreadID&)>) -> ConversationWindowView::Dependencies::Conversation {
           if (!makesConversations_ || !summary) return {};
           auto item = ConversationWebItem::make({pageResources_, summary->id.rawValue(), std::nullopt,
                                                  [] { return WayfernLanguage::english; },

@@ -66,9 +66,32 @@ TEST_F(ConversationWindowViewTest, TypingLoadsOnceForTheLastTermAQuarterSecondAf
   const auto requests = listRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(*requests[1].findString("searchTerm"), "abc");
-  // The empty result with the runtime ready says so.
+  // The empty result of a search says that nothing matched.
   EXPECT_TRUE(gtk_widget_get_visible(view_->historyList().stateOverlay()));
+  EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No matching conversations"); }));
+}
+
+TEST_F(ConversationWindowViewTest, ASearchThatHidesTheOpenThreadKeepsItSelectedAndTitledAndSaysNothingMatched) {
+  openWindow({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
+  ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 3; }));
+  view_->historyList().activate(1);
+  ASSERT_EQ(titles_.back(), "Thread 1");
+  const auto item = view_->historyConversation();
+
+  gtk_editable_set_text(GTK_EDITABLE(view_->historyList().searchEntry()), "nothing like it");
+  ASSERT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No matching conversations"); }));
+  EXPECT_TRUE(model_->threads().empty());
+  // The conversation stays open and named where the window names it: the header bar and the window title.
+  EXPECT_EQ(view_->historyConversation(), item);
+  EXPECT_EQ(model_->selectedThreadID()->rawValue(), "thread-1");
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->headerBar().titleLabel())), "Thread 1");
+  EXPECT_TRUE(gtk_widget_get_visible(view_->headerBar().archiveButton()));
+  EXPECT_EQ(titles_.back(), "Thread 1");
+
+  // Without a search, an empty history is only empty.
+  gtk_editable_set_text(GTK_EDITABLE(view_->historyList().searchEntry()), "  ");
   EXPECT_TRUE(runMainLoopUntil([&] { return containsLabel(view_->historyList().stateOverlay(), "No conversations yet"); }));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(view_->headerBar().titleLabel())), "Thread 1");
 }
 
 TEST_F(ConversationWindowViewTest, WithTheRuntimeNotReadyNothingLoadsUntilItBecomesReady) {

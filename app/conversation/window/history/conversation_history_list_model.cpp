@@ -34,7 +34,13 @@ const ConversationHistorySummary* ConversationHistoryListModel::selectedSummary(
   for (const auto& summary : threads_) {
     if (summary.id == *selectedThreadID_) return &summary;
   }
-  return nullptr;
+  return lastSeenSelection_ ? &*lastSeenSelection_ : nullptr;
+}
+
+void ConversationHistoryListModel::select(const ThreadID& id) {
+  selectedThreadID_ = id;
+  lastSeenSelection_.reset();
+  if (const auto* listed = selectedSummary()) lastSeenSelection_ = *listed;
 }
 
 void ConversationHistoryListModel::refreshHistory(std::string_view searchTerm,
@@ -78,6 +84,11 @@ void ConversationHistoryListModel::receive(std::uint64_t generation, bool more, 
   if (more) isLoadingMore_ = false;
   if (answer) {
     threads_ = answer->threads;
+    if (selectedThreadID_) {
+      for (const auto& summary : threads_) {
+        if (summary.id == *selectedThreadID_) lastSeenSelection_ = summary;
+      }
+    }
     hasMore_ = answer->hasMore;
     state_ = State::ready;
     failure_.reset();
@@ -91,7 +102,7 @@ void ConversationHistoryListModel::receive(std::uint64_t generation, bool more, 
 
 void ConversationHistoryListModel::selectHistoryThread(const ThreadID& id) {
   if (selectedThreadID_ == id) return;
-  selectedThreadID_ = id;
+  select(id);
   notify();
   if (!opener_) return;
   for (const auto& summary : threads_) {
@@ -101,9 +112,23 @@ void ConversationHistoryListModel::selectHistoryThread(const ThreadID& id) {
 
 void ConversationHistoryListModel::openHistoryThread(const ConversationHistorySummary& summary) {
   if (selectedThreadID_ == summary.id) return;
-  selectedThreadID_ = summary.id;
+  select(summary.id);
+  if (!lastSeenSelection_) lastSeenSelection_ = summary;
   notify();
   if (opener_) opener_(summary);
+}
+
+void ConversationHistoryListModel::selectStartedThread(const ThreadID& id) {
+  if (selectedThreadID_ == id) return;
+  select(id);
+  notify();
+}
+
+void ConversationHistoryListModel::deselectHistoryThread() {
+  if (!selectedThreadID_) return;
+  selectedThreadID_.reset();
+  lastSeenSelection_.reset();
+  notify();
 }
 
 void ConversationHistoryListModel::closeHistory() {
@@ -114,6 +139,7 @@ void ConversationHistoryListModel::closeHistory() {
   hasMore_ = false;
   isLoadingMore_ = false;
   selectedThreadID_.reset();
+  lastSeenSelection_.reset();
   activeTerm_.reset();
   notify();
 }
@@ -160,7 +186,10 @@ void ConversationHistoryListModel::archived(const std::string& threadID, const s
   const std::string operation(rawValue(CorvaneTalvoTelemetryOperation::threadArchive));
   if (outcome) {
     logTelemetryEvent(operation + "_succeeded", {{"surface", "conversation"}});
-    if (selectedThreadID_ && selectedThreadID_->rawValue() == threadID) selectedThreadID_.reset();
+    if (selectedThreadID_ && selectedThreadID_->rawValue() == threadID) {
+      selectedThreadID_.reset();
+      lastSeenSelection_.reset();
+    }
     std::erase_if(threads_, [&](const auto& row) { return row.id.rawValue() == threadID; });
     // The row is gone, so a second archive of it is refused as stale while the list loads again.
     pendingArchives_.erase(threadID);

@@ -46,8 +46,11 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   bool hasMore() const { return hasMore_; }
   bool isLoadingMore() const { return isLoadingMore_; }
   const std::optional<ThreadID>& selectedThreadID() const { return selectedThreadID_; }
-  // The selected thread's row, when it is listed.
+  // The selected thread's row: as listed, else as it was when last seen (listed before a search hid it, or
+  // chosen from the status menu's recent list); none while the thread was never seen.
   const ConversationHistorySummary* selectedSummary() const;
+  // The trimmed term of the query the list shows; none for the unfiltered history.
+  const std::optional<std::string>& activeSearchTerm() const { return activeTerm_; }
   bool isThreadOperationPending(const ThreadID& id) const { return pendingArchives_.contains(id.rawValue()); }
   const std::optional<HomeThreadManagementFailure>& threadOperationFailure() const { return threadOperationFailure_; }
 
@@ -61,6 +64,10 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   void selectHistoryThread(const ThreadID& id);
   // Selects a thread chosen elsewhere (the status menu's recent list) and opens it, listed or not.
   void openHistoryThread(const ConversationHistorySummary& summary);
+  // The open new conversation made its thread: selected, and left to the conversation already showing it.
+  void selectStartedThread(const ThreadID& id);
+  // A new conversation is shown in place of the selected thread's: nothing is selected.
+  void deselectHistoryThread();
   // Drops pending loads and clears the list, the selection and the loading state.
   void closeHistory();
   // Checks the row against the list shown, then archives it: on success the row goes, a selected
@@ -80,6 +87,7 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   void start(bool more);
   void receive(std::uint64_t generation, bool more, const Answer& answer);
   void notify();
+  void select(const ThreadID& id);
   void archived(const std::string& threadID, const std::string& searchTerm,
                 const std::expected<void, HomeThreadManagementFailure>& outcome, const std::function<void(bool)>& done);
 
@@ -91,6 +99,7 @@ class ConversationHistoryListModel : public std::enable_shared_from_this<Convers
   bool hasMore_ = false;
   bool isLoadingMore_ = false;
   std::optional<ThreadID> selectedThreadID_;
+  std::optional<ConversationHistorySummary> lastSeenSelection_;  // the selected thread's row when last seen
   std::optional<std::string> activeTerm_;  // trimmed; none for the unfiltered history
   std::uint64_t generation_ = 0;
   std::vector<std::function<void()>> observers_;

@@ -139,10 +139,10 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
                    }),
                    this);
 
-  GtkWidget* scrolled = gtk_scrolled_window_new();
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), listView_);
-  gtk_widget_set_vexpand(scrolled, TRUE);
+  scroller_ = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller_), listView_);
+  gtk_widget_set_vexpand(scroller_, TRUE);
 
   stateBox_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_widget_set_halign(stateBox_, GTK_ALIGN_CENTER);
@@ -153,7 +153,7 @@ ConversationHistoryListView::ConversationHistoryListView(std::shared_ptr<Convers
   makeStates();
 
   GtkWidget* overlay = gtk_overlay_new();
-  gtk_overlay_set_child(GTK_OVERLAY(overlay), scrolled);
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), scroller_);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), stateBox_);
   gtk_box_append(GTK_BOX(root_), overlay);
 
@@ -285,6 +285,12 @@ void ConversationHistoryListView::activate(unsigned position) {
 
 void ConversationHistoryListView::refresh() {
   refreshItems();
+  // Without rows the scroller itself is the Tab stop, and then shows the focus ring (the rows show their own).
+  if (shownIDs_.empty()) {
+    gtk_widget_add_css_class(scroller_, "without-rows");
+  } else {
+    gtk_widget_remove_css_class(scroller_, "without-rows");
+  }
   refreshOverlay();
   refreshSelection();
 }
@@ -324,6 +330,9 @@ void ConversationHistoryListView::refreshOverlay() {
   const auto state = model_->state();
   gtk_widget_set_visible(loadingState_, shown && (state == State::idle || state == State::loading));
   gtk_widget_set_visible(emptyState_, shown && state == State::ready);
+  // An empty answer to a search says that nothing matched, not that there is no history.
+  const char* emptyKey = model_->activeSearchTerm() ? "home.history.noMatches" : "home.history.empty";
+  gtk_label_set_text(GTK_LABEL(emptyState_), conversationWindowText(emptyKey).c_str());
   gtk_widget_set_visible(failedState_, shown && state == State::failed);
 }
 

@@ -61,6 +61,7 @@ class ConversationHistoryListView {
   GtkWidget* root_ = nullptr;
   GtkWidget* searchEntry_ = nullptr;
   GtkWidget* listView_ = nullptr;
+  GtkWidget* scroller_ = nullptr;  // takes the Tab focus itself while the list has no rows
   GtkWidget* stateBox_ = nullptr;
   GtkWidget* loadingState_ = nullptr;
   GtkWidget* emptyState_ = nullptr;

@@ -110,7 +110,7 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .makeConversation =
           [source = ConversationWindowItemSource{items_.get(), CT_CONVERSATION_PAGE_RESOURCES,
                                                  [] { return WayfernLanguage::english; }}](
-              const ConversationHistorySummary* thread, std::function<void()> threadStarted) {
+              const ConversationHistorySummary* thread, std::function<void(const ThreadID&)> threadStarted) {
             return makeWindowConversation(source, thread, std::move(threadStarted));
           },
       .openHome = {},
