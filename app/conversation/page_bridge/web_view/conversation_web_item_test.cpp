@@ -339,7 +339,10 @@ TEST_F(ConversationWebItemTest, AFailedLoadIsReportedAndLeavesTheDocumentLoading
   EXPECT_EQ(count("documentReady"), 0U);
 }
 
-TEST_F(ConversationWebItemTest, ALostWebProcessIsReportedOnlyForTheCurrentView) {
+// Conversation views share one web process, so opening or switching a conversation starts none: ending
+// it through an older view ends the current one's too, which alone is reported; the next view loads in
+// the process started again.
+TEST_F(ConversationWebItemTest, ViewsShareOneWebProcessWhoseLossIsReportedOnlyForTheCurrentView) {
   const testing::ScopedRecordingClient client;
   const auto item = makeItem();
   WebKitWebView* first = item->makeWebView();
@@ -349,16 +352,18 @@ TEST_F(ConversationWebItemTest, ALostWebProcessIsReportedOnlyForTheCurrentView) 
   show(second);
   ASSERT_NE(waitForMessage("documentReady", 1), nullptr);
 
-  webkit_web_view_terminate_web_process(first);
-  runMainLoopFor(std::chrono::milliseconds(500));
-  EXPECT_TRUE(reportsOf(client, "conversation_web").empty());
   const foundation::Uuid revision = item->documentRevision();
-  webkit_web_view_terminate_web_process(second);
+  webkit_web_view_terminate_web_process(first);
   ASSERT_TRUE(runMainLoopUntil([&] { return item->documentRevision() != revision; }));
+  runMainLoopFor(std::chrono::milliseconds(300));
   const auto reports = reportsOf(client, "conversation_web");
   ASSERT_EQ(reports.size(), 1U);
   EXPECT_NE(reports[0].reason.find("webContentProcessTerminated"), std::string::npos) << reports[0].reason;
   EXPECT_FALSE(reports[0].returnAddresses.empty());
+
+  WebKitWebView* third = item->makeWebView();
+  show(third);
+  ASSERT_NE(waitForMessage("documentReady", 2), nullptr);
 }
 
 TEST_F(ConversationWebItemTest, TheFirstViewTakesTheWarmedViewOnlyOnceItFinishedLoading) {

@@ -65,6 +65,10 @@ void serveFileAccessRequest(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(bytes);
 }
 
+void loadAnchorDocument(WebKitWebView* anchor) {
+  webkit_web_view_load_html(anchor, "<!doctype html><meta charset=utf-8><title></title>", kConversationBlankDocumentBase);
+}
+
 }  // namespace
 
 WebKitWebContext* conversationWebContext() {
@@ -78,6 +82,24 @@ WebKitWebContext* conversationWebContext() {
     return made;
   }();
   return context;
+}
+
+WebKitWebView* makeConversationWebViewInSharedProcess(WebKitSettings* settings, WebKitUserContentManager* contentManager) {
+  // Never destroyed, as the context: its process ends with the application's.
+  static WebKitWebView* const anchor = [] {
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    auto* made = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", conversationWebContext(), "network-session", session, nullptr)));
+    g_object_unref(session);
+    // A lost process is started again, so the views made after it share one process again.
+    g_signal_connect(made, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* lost, WebKitWebProcessTerminationReason, gpointer) { loadAnchorDocument(lost); }),
+                     nullptr);
+    loadAnchorDocument(made);
+    return made;
+  }();
+  return WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "settings", settings,
+                                                        "user-content-manager", contentManager, nullptr)));
 }
 
 void attachConversationWebBundleHandler(WebKitWebView* view,
