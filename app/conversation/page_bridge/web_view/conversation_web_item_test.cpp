@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
 #include "app/conversation/page_bridge/archive/conversation_web_bundle_loader.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
@@ -13,6 +14,7 @@
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
+#include "foundation/text/base64.hpp"
 
 namespace wayfern {
 namespace {
@@ -364,6 +366,38 @@ TEST_F(ConversationWebItemTest, ViewsShareOneWebProcessWhoseLossIsReportedOnlyFo
   WebKitWebView* third = item->makeWebView();
   show(third);
   ASSERT_NE(waitForMessage("documentReady", 2), nullptr);
+}
+
+// Views share a process (and its memory cache), not their handlers: a picture authorised for one view's
+// page loads there only, not in another item's page nor in the same item's next view.
+TEST_F(ConversationWebItemTest, APictureAuthorisedForOneViewLoadsInThatViewOnly) {
+  static constexpr char kPixelPNG[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00"
+      "\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff"
+      "\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  const auto picture = resources() / "picture.png";
+  writeTestFile(picture, std::string(kPixelPNG, sizeof kPixelPNG - 1));
+  const auto first = makeItem();
+  const auto second = makeItem();
+  WebKitWebView* firstView = first->makeWebView();
+  show(firstView);
+  ASSERT_NE(waitForMessage("documentReady"), nullptr);
+  WebKitWebView* secondView = second->makeWebView();
+  show(secondView);
+  ASSERT_NE(waitForMessage("documentReady", 1), nullptr);
+
+  first->fileAccess()->attachmentImageAccess.authorize({picture.string()});
+  const std::string load =
+      "return await new Promise((resolve) => { const image = new Image(); image.onload = () => resolve('loaded'); "
+      "image.onerror = () => resolve('refused'); image.src = 'corvane-talvo-attachment-image://media/" +
+      foundation::base64URLEncode(picture.string()) + "'; });";
+  EXPECT_EQ(runInPage(secondView, load).text, "refused");
+  EXPECT_EQ(runInPage(firstView, load).text, "loaded");
+  EXPECT_EQ(runInPage(secondView, load).text, "refused");
+  WebKitWebView* replacement = first->makeWebView();
+  show(replacement);
+  ASSERT_NE(waitForMessage("documentReady", 2), nullptr);
+  EXPECT_EQ(runInPage(replacement, load).text, "refused");
 }
 
 TEST_F(ConversationWebItemTest, TheFirstViewTakesTheWarmedViewOnlyOnceItFinishedLoading) {
