@@ -99,6 +99,14 @@ class ConversationWebItemTest : public ::testing::Test {
     views_.push_back(view);
   }
 
+  // A new view of the item, shown, once its document is ready (the `readyBefore` + 1st "documentReady").
+  WebKitWebView* showReadyView(ConversationWebItem& item, std::size_t readyBefore) {
+    WebKitWebView* view = item.makeWebView();
+    show(view);
+    EXPECT_NE(waitForMessage("documentReady", readyBefore), nullptr);
+    return view;
+  }
+
   const foundation::Json* waitForMessage(std::string_view kind, std::size_t skip = 0) {
     const foundation::Json* found = nullptr;
     runMainLoopUntil([&] {
@@ -347,12 +355,8 @@ TEST_F(ConversationWebItemTest, AFailedLoadIsReportedAndLeavesTheDocumentLoading
 TEST_F(ConversationWebItemTest, ViewsShareOneWebProcessWhoseLossIsReportedOnlyForTheCurrentView) {
   const testing::ScopedRecordingClient client;
   const auto item = makeItem();
-  WebKitWebView* first = item->makeWebView();
-  show(first);
-  ASSERT_NE(waitForMessage("documentReady"), nullptr);
-  WebKitWebView* second = item->makeWebView();
-  show(second);
-  ASSERT_NE(waitForMessage("documentReady", 1), nullptr);
+  WebKitWebView* first = showReadyView(*item, 0);
+  showReadyView(*item, 1);
 
   const foundation::Uuid revision = item->documentRevision();
   webkit_web_view_terminate_web_process(first);
@@ -363,9 +367,7 @@ TEST_F(ConversationWebItemTest, ViewsShareOneWebProcessWhoseLossIsReportedOnlyFo
   EXPECT_NE(reports[0].reason.find("webContentProcessTerminated"), std::string::npos) << reports[0].reason;
   EXPECT_FALSE(reports[0].returnAddresses.empty());
 
-  WebKitWebView* third = item->makeWebView();
-  show(third);
-  ASSERT_NE(waitForMessage("documentReady", 2), nullptr);
+  showReadyView(*item, 2);
 }
 
 // Views share a process (and its memory cache), not their handlers: a picture authorised for one view's
@@ -379,12 +381,8 @@ TEST_F(ConversationWebItemTest, APictureAuthorisedForOneViewLoadsInThatViewOnly)
   writeTestFile(picture, std::string(kPixelPNG, sizeof kPixelPNG - 1));
   const auto first = makeItem();
   const auto second = makeItem();
-  WebKitWebView* firstView = first->makeWebView();
-  show(firstView);
-  ASSERT_NE(waitForMessage("documentReady"), nullptr);
-  WebKitWebView* secondView = second->makeWebView();
-  show(secondView);
-  ASSERT_NE(waitForMessage("documentReady", 1), nullptr);
+  WebKitWebView* firstView = showReadyView(*first, 0);
+  WebKitWebView* secondView = showReadyView(*second, 1);
 
   first->fileAccess()->attachmentImageAccess.authorize({picture.string()});
   const std::string load =
@@ -394,10 +392,7 @@ TEST_F(ConversationWebItemTest, APictureAuthorisedForOneViewLoadsInThatViewOnly)
   EXPECT_EQ(runInPage(secondView, load).text, "refused");
   EXPECT_EQ(runInPage(firstView, load).text, "loaded");
   EXPECT_EQ(runInPage(secondView, load).text, "refused");
-  WebKitWebView* replacement = first->makeWebView();
-  show(replacement);
-  ASSERT_NE(waitForMessage("documentReady", 2), nullptr);
-  EXPECT_EQ(runInPage(replacement, load).text, "refused");
+  EXPECT_EQ(runInPage(showReadyView(*first, 2), load).text, "refused");
 }
 
 TEST_F(ConversationWebItemTest, TheFirstViewTakesTheWarmedViewOnlyOnceItFinishedLoading) {
