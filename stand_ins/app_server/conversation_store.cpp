@@ -80,10 +80,23 @@ bool inFolders(const std::string& cwd, const Json& params) {
 
 ConversationStore::ConversationStore(std::vector<std::string> reply) : reply_(std::move(reply)) {}
 
+ConversationStore::ConversationStore(std::vector<std::string> reply, std::filesystem::path file,
+                                     std::function<void(std::string_view)> note)
+    : reply_(std::move(reply)), note_(std::move(note)) {
+  auto stored = readStoredConversations(file);
+  if (!stored) {
+    note_(stored.error() + "; it is left as it is, and this run's threads are not kept");
+    return;
+  }
+  if (*stored) state_ = std::move(**stored);
+  file_ = std::move(file);
+}
+
 bool ConversationStore::answers(std::string_view method) {
   return method == "thread/start" || method == "thread/resume" || method == "thread/read" ||
          method == "thread/list" || method == "thread/turns/list" || method == "turn/start" ||
-         method == "thread/unsubscribe";
+         method == "thread/unsubscribe" || method == "thread/archive" || method == "thread/unarchive" ||
+         method == "thread/delete";
 }
 
 std::vector<Json> ConversationStore::answer(const Json& id, std::string_view method, const Json& params) {
@@ -97,6 +110,9 @@ std::vector<Json> ConversationStore::answer(const Json& id, std::string_view met
   if (method == "thread/unsubscribe") return {response(id, JsonObject{{"status", Json(thread ? "unsubscribed" : "notLoaded")}})};
   if (thread == nullptr) return {errorResponse(id, kInvalidRequestCode, "thread not found: " + stringMember(params, "threadId"))};
   if (method == "turn/start") return startTurn(id, params);
+  if (method == "thread/archive" || method == "thread/unarchive" || method == "thread/delete") {
+    return manage(id, method, *thread);
+  }
   if (method == "thread/turns/list") return {answerPage(listTurns(*thread, params))};
   // "thread/resume" and "thread/read" give the thread with its turns.
   return {response(id, JsonObject{{"cwd", Json(thread->cwd)}, {"thread", record(*thread, true)}})};
@@ -104,12 +120,13 @@ std::vector<Json> ConversationStore::answer(const Json& id, std::string_view met
 
 std::vector<Json> ConversationStore::startThread(const Json& id, const Json& params) {
   Thread thread;
-  thread.id = "thread-" + std::to_string(threads_.size() + 1);
+  thread.id = "thread-" + std::to_string(++state_.threadCount);
   thread.cwd = stringMember(params, "cwd");
   thread.createdAt = now();
   touch(thread);
-  threads_.push_back(std::move(thread));
-  const Thread& made = threads_.back();
+  state_.threads.push_back(std::move(thread));
+  keep();
+  const Thread& made = state_.threads.back();
   return {response(id, JsonObject{{"cwd", Json(made.cwd)}, {"thread", record(made, true)}}),
           notification("thread/started", {{"thread", record(made, false)}})};
 }
@@ -119,7 +136,7 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   const JsonArray input = inputItems(params);
   if (thread.preview.empty()) thread.preview = typedText(input);
   touch(thread);
-  const std::string turnID = "turn-" + std::to_string(++turnCount_);
+  const std::string turnID = "turn-" + std::to_string(++state_.turnCount);
   const Json threadID(thread.id);
   JsonObject userFields{{"content", Json(input)}, {"id", Json(turnID + "-user")}, {"type", Json("userMessage")}};
   // The page tells its own copy of the message by the id it gave it.
@@ -150,18 +167,33 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   messages.push_back(itemEvent("item/completed", agentMessage(replyText)));
   const Json completed = turn("completed", {userMessage, agentMessage(replyText)});
   thread.turns.push_back(completed);
+  keep();
   messages.push_back(notification("turn/completed", {{"threadId", threadID}, {"turn", completed}}));
   return messages;
 }
 
+std::vector<Json> ConversationStore::manage(const Json& id, std::string_view method, Thread& thread) {
+  const Json threadID(thread.id);
+  if (method == "thread/delete") {
+    std::erase_if(state_.threads, [&](const Thread& kept) { return Json(kept.id) == threadID; });
+  } else {
+    thread.archived = method == "thread/archive";
+  }
+  keep();
+  const std::string_view done = method == "thread/delete" ? "thread/deleted"
+                                : method == "thread/archive" ? "thread/archived"
+                                                             : "thread/unarchived";
+  return {response(id, JsonObject{}), notification(done, {{"threadId", threadID}})};
+}
+
 std::expected<Json, std::string> ConversationStore::listThreads(const Json& params) const {
   std::vector<const Thread*> listed;
-  const Json* archived = params.find("archived");
+  const Json* archivedValue = params.find("archived");
+  const bool archived = archivedValue && archivedValue->ifBool() && *archivedValue->ifBool();
   const std::string searchTerm = stringMember(params, "searchTerm");
-  // Nothing is ever archived here.
-  if (!(archived && archived->ifBool() && *archived->ifBool())) {
-    for (const Thread& thread : threads_) {
-      if (inFolders(thread.cwd, params) && thread.preview.find(searchTerm) != std::string::npos) listed.push_back(&thread);
+  for (const Thread& thread : state_.threads) {
+    if (thread.archived == archived && inFolders(thread.cwd, params) && thread.preview.find(searchTerm) != std::string::npos) {
+      listed.push_back(&thread);
     }
   }
   std::ranges::sort(listed, [](const Thread* left, const Thread* right) { return left->lastActivity > right->lastActivity; });
@@ -178,13 +210,18 @@ std::expected<Json, std::string> ConversationStore::listTurns(const Thread& thre
 
 ConversationStore::Thread* ConversationStore::find(const Json& params) {
   const std::string threadID = stringMember(params, "threadId");
-  const auto found = std::ranges::find(threads_, threadID, &Thread::id);
-  return found == threads_.end() ? nullptr : &*found;
+  const auto found = std::ranges::find(state_.threads, threadID, &Thread::id);
+  return found == state_.threads.end() ? nullptr : &*found;
 }
 
 void ConversationStore::touch(Thread& thread) {
   thread.recencyAt = now();
-  thread.lastActivity = ++activity_;
+  thread.lastActivity = ++state_.activity;
+}
+
+void ConversationStore::keep() {
+  if (!file_) return;
+  if (auto written = writeStoredConversations(*file_, state_); !written) note_(written.error());
 }
 
 Json ConversationStore::record(const Thread& thread, bool withTurns) {

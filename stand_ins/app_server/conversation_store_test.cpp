@@ -122,9 +122,37 @@ TEST_F(ConversationStoreTest, AThreadGivenBackCanBeResumedAgain) {
   EXPECT_EQ(*result("thread/resume", R"({"threadId":")" + thread + R"("})").find("thread")->findString("id"), thread);
 }
 
+TEST_F(ConversationStoreTest, ArchivingMovesAThreadBetweenTheListsAndDeletingForgetsIt) {
+  const auto first = startThread("/work/a");
+  const auto second = startThread("/work/a");
+  const struct {
+    std::string method;
+    std::string thread;
+    std::string notified;
+    std::vector<std::string> listed;
+    std::vector<std::string> archived;
+  } steps[] = {
+      {"thread/archive", first, "thread/archived", {second, "null"}, {first, "null"}},
+      {"thread/archive", first, "thread/archived", {second, "null"}, {first, "null"}},
+      {"thread/unarchive", first, "thread/unarchived", {second, first, "null"}, {"null"}},
+      {"thread/delete", second, "thread/deleted", {first, "null"}, {"null"}},
+  };
+  for (const auto& step : steps) {
+    const auto answer = ask(step.method, R"({"threadId":")" + step.thread + R"("})");
+    ASSERT_EQ(answer.size(), 2u) << step.method;
+    EXPECT_EQ(written(answer.at(0)), R"({"id":7,"result":{}})") << step.method;
+    EXPECT_EQ(written(answer.at(1)), R"({"method":")" + step.notified + R"(","params":{"threadId":")" + step.thread + R"("}})");
+    EXPECT_EQ(listed("thread/list", "{}"), step.listed) << step.method;
+    EXPECT_EQ(listed("thread/list", R"({"archived":true})"), step.archived) << step.method;
+  }
+  // An archived thread can still be read.
+  ask("thread/archive", R"({"threadId":")" + first + R"("})");
+  EXPECT_EQ(*result("thread/read", R"({"threadId":")" + first + R"("})").find("thread")->findString("id"), first);
+}
+
 TEST_F(ConversationStoreTest, AThreadItNeverMadeIsRefused) {
   startThread("/work/a");
-  for (const char* method : {"turn/start", "thread/resume", "thread/read", "thread/turns/list"}) {
+  for (const char* method : {"turn/start", "thread/resume", "thread/read", "thread/turns/list", "thread/archive", "thread/unarchive", "thread/delete"}) {
     const auto answer = ask(method, R"({"threadId":"thread-9"})");
     ASSERT_EQ(answer.size(), 1u) << method;
     EXPECT_EQ(written(answer.front()), R"({"error":{"code":-32600,"message":"thread not found: thread-9"},"id":7})") << method;

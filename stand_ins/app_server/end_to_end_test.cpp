@@ -186,6 +186,95 @@ TEST_F(StandInProcessTest, TheShippedScenarioHoldsAConversationAcrossItsRequests
   EXPECT_EQ(child->exitStatus(), 0);
 }
 
+// The answer to request `id`, read past the notifications before it (their methods go to `notified`).
+Json answerTo(StandInChild& child, int id, std::vector<std::string>* notified = nullptr) {
+  for (int read = 0; read < 40; ++read) {
+    const Json message = parsed(child.readLine());
+    if (message.isNull()) break;
+    if (const Json* answered = message.find("id"); answered && *answered == Json(id)) return message;
+    if (const std::string* method = message.findString("method"); method && notified) notified->push_back(*method);
+  }
+  ADD_FAILURE() << "no answer to request " << id;
+  return Json();
+}
+
+// The identifiers a "thread/list" answer holds, in order.
+std::vector<std::string> listedThreads(const Json& answer) {
+  std::vector<std::string> ids;
+  const Json* data = answer.find("result") ? answer.find("result")->find("data") : nullptr;
+  if (data && data->ifArray()) {
+    for (const Json& entry : *data->ifArray()) ids.push_back(*entry.findString("id"));
+  }
+  return ids;
+}
+
+TEST_F(StandInProcessTest, TheShippedScenarioKeepsThreadsTurnsAndArchivedFlagsAcrossRestarts) {
+  const std::string scenario = readTestFile(STAND_IN_SCENARIOS_DIRECTORY "/conversations.json");
+  int id = 10;
+  // A notification follows the answer of its request, so it is read with the next answer.
+  std::vector<std::string> notified;
+  const auto ask = [&](StandInChild& child, std::string_view method, const std::string& params) {
+    child.write(R"({"id":)" + std::to_string(++id) + R"(,"method":")" + std::string(method) + R"(","params":)" + params + "}\n");
+    return answerTo(child, id, &notified);
+  };
+  const auto restarted = [&](std::unique_ptr<StandInChild>& child) {
+    child->closeInput();
+    EXPECT_EQ(child->exitStatus(), 0);
+    child = launch(scenario);
+    handshake(*child);
+  };
+
+  auto child = launch(scenario);
+  handshake(*child);
+  for (const char* text : {"Tidy the notes", "Plan the trip"}) {
+    const Json started = ask(*child, "thread/start", R"({"cwd":"/work/notes"})");
+    const std::string thread = *started.find("result")->find("thread")->findString("id");
+    ask(*child, "turn/start", R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":")" + text + R"("}]})");
+  }
+  EXPECT_NE(ask(*child, "thread/archive", R"({"threadId":"thread-1"})").find("result"), nullptr);
+  EXPECT_EQ(listedThreads(ask(*child, "thread/list", "{}")), (std::vector<std::string>{"thread-2"}));
+
+  restarted(child);
+  const auto file = standInDirectory / "conversations.json";
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(listedThreads(ask(*child, "thread/list", "{}")), (std::vector<std::string>{"thread-2"}));
+  EXPECT_EQ(listedThreads(ask(*child, "thread/list", R"({"archived":true})")), (std::vector<std::string>{"thread-1"}));
+  const Json resumed = ask(*child, "thread/resume", R"({"threadId":"thread-1"})");
+  const Json& turns = *resumed.find("result")->find("thread")->find("turns");
+  ASSERT_EQ(turns.ifArray()->size(), 1u);
+  EXPECT_EQ(*turns.ifArray()->front().find("items")->ifArray()->back().findString("text"), "Hello from the stand-in runtime.");
+  EXPECT_NE(ask(*child, "thread/unarchive", R"({"threadId":"thread-1"})").find("result"), nullptr);
+  EXPECT_NE(ask(*child, "thread/delete", R"({"threadId":"thread-2"})").find("result"), nullptr);
+  EXPECT_EQ(listedThreads(ask(*child, "thread/list", "{}")), (std::vector<std::string>{"thread-1"}));
+  std::erase_if(notified, [](const std::string& method) { return !method.ends_with("archived") && method != "thread/deleted"; });
+  EXPECT_EQ(notified, (std::vector<std::string>{"thread/archived", "thread/unarchived", "thread/deleted"}));
+
+  restarted(child);
+  EXPECT_EQ(listedThreads(ask(*child, "thread/list", "{}")), (std::vector<std::string>{"thread-1"}));
+  EXPECT_TRUE(listedThreads(ask(*child, "thread/list", R"({"archived":true})")).empty());
+  EXPECT_NE(ask(*child, "thread/read", R"({"threadId":"thread-2"})").find("error"), nullptr);
+  // A deleted thread's identifier is not given again.
+  EXPECT_EQ(*ask(*child, "thread/start", R"({"cwd":"/work/notes"})").find("result")->find("thread")->findString("id"), "thread-3");
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+}
+
+TEST_F(StandInProcessTest, ADamagedConversationFileIsReportedAndKeptAsItIs) {
+  const std::string damaged = R"({"format":1,"threads":[{"id":"thread-1")";
+  writeTestFile(standInDirectory / "conversations.json", damaged);
+  auto child = launch(readTestFile(STAND_IN_SCENARIOS_DIRECTORY "/conversations.json"));
+  handshake(*child);
+  // The runtime still answers; what it makes this run is not written over the file.
+  child->write(R"({"id":2,"method":"thread/start","params":{"cwd":"/work/notes"}})" "\n");
+  EXPECT_EQ(*answerTo(*child, 2).find("result")->find("thread")->findString("id"), "thread-1");
+  child->closeInput();
+  EXPECT_EQ(child->exitStatus(), 0);
+  const auto reported = child->readErrorToEnd().value_or("");
+  EXPECT_NE(reported.find("are damaged"), std::string::npos) << reported;
+  EXPECT_NE(readTestFile(standInDirectory / "stand-in.log").find("are damaged"), std::string::npos);
+  EXPECT_EQ(readTestFile(standInDirectory / "conversations.json"), damaged);
+}
+
 TEST_F(StandInProcessTest, ItsKernelShortNameIsTheOneTheRuntimeHomeChecksLookFor) {
   auto child = launch();
   child->write(initializeRequest);

@@ -31,12 +31,23 @@ std::string describeID(const Json& id) {
 
 }  // namespace
 
-RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output)
+RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output,
+                       std::optional<std::filesystem::path> directory)
     : scenario_(std::move(scenario)),
       firings_(scenario_.rules.size(), 0),
       vadedHome_(std::move(vadedHome)),
       output_(output) {
-  if (scenario_.conversations) conversations_ = std::make_unique<ConversationStore>(scenario_.conversations->reply);
+  if (!scenario_.conversations) return;
+  if (!directory) {
+    conversations_ = std::make_unique<ConversationStore>(scenario_.conversations->reply);
+    return;
+  }
+  // A person's history is at stake: what goes wrong with its file is told on standard error too.
+  conversations_ = std::make_unique<ConversationStore>(
+      scenario_.conversations->reply, *directory / kStoredConversationsFileName, [this](std::string_view problem) {
+        output_.note(problem);
+        output_.writeStandardError("vaded-app-server (stand-in): " + std::string(problem) + "\n");
+      });
 }
 
 Continuation RuleEngine::start() {

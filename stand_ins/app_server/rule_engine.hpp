@@ -2,6 +2,7 @@
 // The app-server side of the protocol: the handshake, default answers, and the scenario's rules run on
 // each event. The program feeds it events one at a time; only paced floods write from threads of their own.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,9 @@ struct Continuation {
 
 class RuleEngine {
  public:
-  RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output);
+  // `directory`: where the conversations are kept between runs (none: in memory only).
+  RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& output,
+             std::optional<std::filesystem::path> directory = std::nullopt);
 
   Continuation start();
   // One received line without its line feed.

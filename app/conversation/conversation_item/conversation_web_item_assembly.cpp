@@ -147,11 +147,18 @@ ConversationGitChangesItemState ConversationWebItemAssembly::gitChangesState(con
 
 boost::asio::awaitable<void> ConversationWebItemAssembly::retire() {
   auto self = shared_from_this();
+  // No thread was made for the page: the workspace folder made for it goes with the prepared thread.
+  bool goesWithoutThread = false;
   if (coordinator_) {
+    const std::optional<ThreadID> pending = co_await coordinator_->pendingThread();
+    goesWithoutThread = !threadID() && !unadopted_ && !pending;
     auto bus = dependencies_.bridge->runtime().bus();
     co_await coordinator_->abandon(std::move(bus));
   }
   co_await releaseUnadoptedFirstMessageThread(*self, *adoptionLeases_);
+  if (goesWithoutThread && dependencies_.workspacePreparation) {
+    (void)co_await dependencies_.workspacePreparation->removeUnusedWorkspace();
+  }
 }
 
 std::optional<ThreadID> ConversationWebItemAssembly::threadID() const { return dependencies_.bridge->threadID(); }

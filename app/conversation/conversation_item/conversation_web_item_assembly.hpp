@@ -48,8 +48,9 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   static std::shared_ptr<ConversationWebItemAssembly> assemble(Dependencies dependencies);
   ConversationWebItemAssembly(ConstructionToken, Dependencies dependencies);
 
-  // For the item's retirement: the coordinator gives back what it holds on the bus, and a thread made
-  // for the page that no retry adopted gives back its lease.
+  // For the item's retirement: the coordinator gives back what it holds on the bus (its prepared thread is
+  // deleted), a thread made for the page that no retry adopted gives back its lease, and without any thread
+  // the workspace folder made for the page is removed when empty.
   boost::asio::awaitable<void> retire();
 
   const std::shared_ptr<ConversationWebItemBridge>& bridge() const { return dependencies_.bridge; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -53,6 +54,25 @@ std::expected<std::filesystem::path, ProvisionerFailure> AgentWorkspaceProvision
   auto workspaceFolder = makePrivateFolderAt(applicationFolder->get(), workspaceName.c_str());
   if (!workspaceFolder) return std::unexpected(std::move(workspaceFolder).error());
   return root_ / application / workspaceName;
+}
+
+AgentWorkspaceRemoval AgentWorkspaceProvisioner::removeEmptyWorkspace(std::string_view bundleIdentifier,
+                                                                     const AgentWorkspaceID& workspace) const {
+  using Outcome = AgentWorkspaceRemoval::Outcome;
+  if (!ConversationHistoryApplicationIdentifier::init(bundleIdentifier)) return {Outcome::failed, EINVAL};
+  const auto absentOrFailed = [](int error) -> AgentWorkspaceRemoval {
+    return error == ENOENT ? AgentWorkspaceRemoval{Outcome::absent} : AgentWorkspaceRemoval{Outcome::failed, error};
+  };
+  foundation::UniqueDescriptor root(::open(root_.c_str(), kFolderOpenFlags));
+  if (!root.isOpen()) return absentOrFailed(errno);
+  const std::string application(bundleIdentifier);
+  foundation::UniqueDescriptor applicationFolder(::openat(root.get(), application.c_str(), kFolderOpenFlags));
+  if (!applicationFolder.isOpen()) return absentOrFailed(errno);
+  // Removing a directory never follows a link in its place: a link there is refused with ENOTDIR.
+  if (::unlinkat(applicationFolder.get(), workspace.directoryName().c_str(), AT_REMOVEDIR) == 0) return {Outcome::removed};
+  const int error = errno;
+  if (error == ENOTEMPTY || error == EEXIST) return {Outcome::keptNotEmpty};
+  return absentOrFailed(error);
 }
 
 }  // namespace wayfern

@@ -1,7 +1,8 @@
 #pragma once
 // Creates the workspace folder of a new conversation for an application: root / bundle identifier /
 // workspace identifier. Every folder it makes is private to the user (0700), and no component may be
-// a symbolic link, so a planted link cannot move a workspace outside the root.
+// a symbolic link, so a planted link cannot move a workspace outside the root. It also removes the
+// folder of a conversation that went without a thread, when nothing was put in it.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -36,6 +37,14 @@ class AgentWorkspaceProvisionerFailure {
   std::int64_t code_;
 };
 
+// What became of a workspace folder asked to go: `failed` carries the system's error number.
+struct AgentWorkspaceRemoval {
+  FOUNDATION_NAMED_NESTED_ENUM(Outcome, removed, absent, keptNotEmpty, failed);
+  Outcome outcome;
+  int errorNumber = 0;
+  friend bool operator==(const AgentWorkspaceRemoval&, const AgentWorkspaceRemoval&) = default;
+};
+
 class AgentWorkspaceProvisioner {
  public:
   explicit AgentWorkspaceProvisioner(std::filesystem::path root) : root_(std::move(root)) {}
@@ -44,6 +53,10 @@ class AgentWorkspaceProvisioner {
   // identifier obeys the application identifier rule; nothing is touched when it does not.
   std::expected<std::filesystem::path, AgentWorkspaceProvisionerFailure> provisionWorkspace(
       std::string_view bundleIdentifier, const AgentWorkspaceID& workspace) const;
+
+  // Removes the workspace folder when it is empty; one holding anything (work the agent did) stays, and no
+  // symbolic link is followed on the way. The application folder stays too.
+  AgentWorkspaceRemoval removeEmptyWorkspace(std::string_view bundleIdentifier, const AgentWorkspaceID& workspace) const;
 
   const std::filesystem::path& root() const { return root_; }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -56,6 +57,32 @@ TEST_F(WorkspaceFoldersTest, ProvisioningRefusesBadIdentifiersAndLinks) {
   ASSERT_FALSE(linked.has_value());
   EXPECT_EQ(linked.error().kind(), AgentWorkspaceProvisionerFailure::Case::directoryCreationFailed);
   EXPECT_TRUE(fs::is_empty(directory_.path() / "elsewhere"));
+}
+
+TEST_F(WorkspaceFoldersTest, RemovesOnlyAnEmptyWorkspaceFolderWithoutFollowingLinks) {
+  using Outcome = AgentWorkspaceRemoval::Outcome;
+  const auto id = workspaceID("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  const auto other = workspaceID("0E984725-C51C-4BF4-9960-E1C80E27ABA0");
+  EXPECT_EQ(provisioner_.removeEmptyWorkspace("com.example.Editor", id).outcome, Outcome::absent) << "no root yet";
+
+  const auto empty = provisioner_.provisionWorkspace("com.example.Editor", id).value();
+  const auto used = provisioner_.provisionWorkspace("com.example.Editor", other).value();
+  std::ofstream(used / "notes.md") << "the agent's work";
+  EXPECT_EQ(provisioner_.removeEmptyWorkspace("com.example.Editor", id).outcome, Outcome::removed);
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_EQ(provisioner_.removeEmptyWorkspace("com.example.Editor", id).outcome, Outcome::absent);
+  EXPECT_EQ(provisioner_.removeEmptyWorkspace("com.example.Editor", other).outcome, Outcome::keptNotEmpty);
+  EXPECT_TRUE(fs::exists(used / "notes.md"));
+  EXPECT_TRUE(fs::is_directory(root() / "com.example.Editor"));
+
+  // A link in place of the application folder or of the workspace is not followed.
+  fs::create_directories(directory_.path() / "elsewhere" / id.directoryName());
+  fs::create_directory_symlink(directory_.path() / "elsewhere", root() / "com.example.Linked");
+  EXPECT_EQ(provisioner_.removeEmptyWorkspace("com.example.Linked", id).outcome, Outcome::failed);
+  fs::create_directory_symlink(directory_.path() / "elsewhere" / id.directoryName(), root() / "com.example.Editor" / id.directoryName());
+  EXPECT_EQ(provisioner_.removeEmptyWorkspace("com.example.Editor", id).outcome, Outcome::failed);
+  EXPECT_TRUE(fs::is_directory(directory_.path() / "elsewhere" / id.directoryName()));
+  EXPECT_EQ(provisioner_.removeEmptyWorkspace("..", id).outcome, Outcome::failed);
 }
 
 TEST_F(WorkspaceFoldersTest, ListsAnApplicationsWorkspacesInPathOrder) {

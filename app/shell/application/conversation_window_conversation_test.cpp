@@ -59,6 +59,17 @@ TEST_F(ConversationWindowConversationTest, ANewTaskHoldsAConversationWhoseThread
   EXPECT_EQ(openItemCount(), 0u);
 }
 
+TEST_F(ConversationWindowConversationTest, ANewTaskLeftWithoutAMessageTakesItsWorkspaceFolderAlong) {
+  showWindow(true);
+  startNewTask();
+  // The page prepares its first message at once, which makes the workspace.
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return std::filesystem::is_directory(workspace()); }, 60s));
+  ASSERT_TRUE(retireAll());
+  EXPECT_FALSE(std::filesystem::exists(workspace()));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(workspace()).parent_path()));
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 0);
+}
+
 TEST_F(ConversationWindowConversationTest, WithoutASignedInAccountTheFirstMessageStartsNoThread) {
   showWindow(false);
   startNewTask();

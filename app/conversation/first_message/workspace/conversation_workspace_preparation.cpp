@@ -25,8 +25,18 @@ boost::asio::awaitable<ConversationWorkspacePreparation::Result> ConversationWor
     };
     auto provisioned = co_await blocking_->run(std::move(provision));
     if (!provisioned) co_return std::unexpected(ConversationWorkspacePreparationFailure{provisioned.error()});
+    if (std::holds_alternative<Pending>(state_)) made_ = std::get<Pending>(state_);
     state_ = *provisioned;
     co_return *provisioned;
+  });
+}
+
+boost::asio::awaitable<AgentWorkspaceRemoval> ConversationWorkspacePreparation::removeUnusedWorkspace() {
+  return onStrand([this]() -> boost::asio::awaitable<AgentWorkspaceRemoval> {
+    if (!made_) co_return AgentWorkspaceRemoval{AgentWorkspaceRemoval::Outcome::absent};
+    // Named, as in prepare(): g++ 12 destroys a lambda temporary of a co_await expression twice.
+    auto remove = [made = *made_] { return made.provisioner->removeEmptyWorkspace(made.bundleIdentifier, made.workspaceID); };
+    co_return co_await blocking_->run(std::move(remove));
   });
 }
 

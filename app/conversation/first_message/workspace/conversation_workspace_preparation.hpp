@@ -1,10 +1,12 @@
 #pragma once
 // The workspace directory of a new conversation: known from the start (the home window's
 // conversations), or made on first use under the target application's folder of the agent
-// workspaces root (companion conversations). A failed making is tried again by the next call.
+// workspaces root (companion conversations). A failed making is tried again by the next call. A
+// conversation that goes without a thread takes the folder made for it along, when nothing was put in it.
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -43,6 +45,9 @@ class ConversationWorkspacePreparation final : public foundation::Actor {
 
   // The workspace directory; the same on every call once made.
   boost::asio::awaitable<Result> prepare();
+  // For a conversation that goes without a thread: removes the folder made here when it is empty. A
+  // workspace given from the start, or not made, is left alone (`absent`).
+  boost::asio::awaitable<AgentWorkspaceRemoval> removeUnusedWorkspace();
 
  private:
   using State = std::variant<Pending, std::filesystem::path>;
@@ -51,6 +56,7 @@ class ConversationWorkspacePreparation final : public foundation::Actor {
       : Actor(executor), state_(std::move(state)), blocking_(blocking) {}
 
   State state_;
+  std::optional<Pending> made_;  // what made the directory here, once made
   foundation::BlockingExecutor* const blocking_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -19,6 +20,12 @@ using namespace std::chrono_literals;
 
 class WorkspacePreparationTest : public ::testing::Test {
  protected:
+  AgentWorkspaceRemoval removeUnused(ConversationWorkspacePreparation& preparation) {
+    return foundation::testing::waitOnIoContext(
+        io_, boost::asio::co_spawn(io_, preparation.removeUnusedWorkspace(), boost::asio::use_future), 20s,
+        "the workspace removal");
+  }
+
   ConversationWorkspacePreparation::Result prepare(ConversationWorkspacePreparation& preparation) {
     return foundation::testing::waitOnIoContext(
         io_, boost::asio::co_spawn(io_, preparation.prepare(), boost::asio::use_future), 20s, "the workspace preparation");
@@ -82,6 +89,24 @@ TEST_F(WorkspacePreparationTest, AFailedCreationIsTriedAgainForTheSameDirectory)
   auto made = prepare(*preparation);
   ASSERT_TRUE(made) << made.error().provisioning.code();
   EXPECT_EQ(*made, temporary_.path() / "Workspaces" / "org.example.Editor" / workspaceID_.rawValue.lowercaseText());
+}
+
+TEST_F(WorkspacePreparationTest, AConversationWithoutAThreadTakesOnlyTheEmptyFolderMadeForItAlong) {
+  using Outcome = AgentWorkspaceRemoval::Outcome;
+  auto given = ConversationWorkspacePreparation::ready(io_.get_executor(), temporary_.path());
+  EXPECT_EQ(removeUnused(*given).outcome, Outcome::absent);
+  EXPECT_TRUE(std::filesystem::is_directory(temporary_.path()));
+  auto notMade = pendingFor("org.example.Editor");
+  EXPECT_EQ(removeUnused(*notMade).outcome, Outcome::absent);
+
+  auto made = pendingFor("org.example.Editor");
+  const auto workspace = prepare(*made).value();
+  std::ofstream(workspace / "draft.md") << "kept";
+  EXPECT_EQ(removeUnused(*made).outcome, Outcome::keptNotEmpty);
+  std::filesystem::remove(workspace / "draft.md");
+  EXPECT_EQ(removeUnused(*made).outcome, Outcome::removed);
+  EXPECT_FALSE(std::filesystem::exists(workspace));
+  EXPECT_TRUE(std::filesystem::is_directory(workspace.parent_path()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
 #include "app/conversation/page_bridge/archive/conversation_web_bundle_loader.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_page_call.hpp"
@@ -13,6 +14,7 @@
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
+#include "foundation/text/base64.hpp"
 
 namespace wayfern {
 namespace {
@@ -97,6 +99,14 @@ class ConversationWebItemTest : public ::testing::Test {
   void show(WebKitWebView* view) {
     windows_.push_back(std::make_unique<testing::TestWindow>(view));
     views_.push_back(view);
+  }
+
+  // A new view of the item, shown, once its document is ready (the `readyBefore` + 1st "documentReady").
+  WebKitWebView* showReadyView(ConversationWebItem& item, std::size_t readyBefore) {
+    WebKitWebView* view = item.makeWebView();
+    show(view);
+    EXPECT_NE(waitForMessage("documentReady", readyBefore), nullptr);
+    return view;
   }
 
   const foundation::Json* waitForMessage(std::string_view kind, std::size_t skip = 0) {
@@ -371,26 +381,50 @@ TEST_F(ConversationWebItemTest, AFailedLoadIsReportedAndLeavesTheDocumentLoading
   EXPECT_EQ(count("documentReady"), 0U);
 }
 
-TEST_F(ConversationWebItemTest, ALostWebProcessIsReportedOnlyForTheCurrentView) {
+// Conversation views share one web process, so opening or switching a conversation starts none: ending
+// it through an older view ends the current one's too, which alone is reported; the next view loads in
+// the process started again.
+TEST_F(ConversationWebItemTest, ViewsShareOneWebProcessWhoseLossIsReportedOnlyForTheCurrentView) {
   const testing::ScopedRecordingClient client;
   const auto item = makeItem();
-  WebKitWebView* first = item->makeWebView();
-  show(first);
-  ASSERT_NE(waitForMessage("documentReady"), nullptr);
-  WebKitWebView* second = item->makeWebView();
-  show(second);
-  ASSERT_NE(waitForMessage("documentReady", 1), nullptr);
+  WebKitWebView* first = showReadyView(*item, 0);
+  showReadyView(*item, 1);
 
-  webkit_web_view_terminate_web_process(first);
-  runMainLoopFor(std::chrono::milliseconds(500));
-  EXPECT_TRUE(reportsOf(client, "conversation_web").empty());
   const foundation::Uuid revision = item->documentRevision();
-  webkit_web_view_terminate_web_process(second);
+  webkit_web_view_terminate_web_process(first);
   ASSERT_TRUE(runMainLoopUntil([&] { return item->documentRevision() != revision; }));
+  runMainLoopFor(std::chrono::milliseconds(300));
   const auto reports = reportsOf(client, "conversation_web");
   ASSERT_EQ(reports.size(), 1U);
   EXPECT_NE(reports[0].reason.find("webContentProcessTerminated"), std::string::npos) << reports[0].reason;
   EXPECT_FALSE(reports[0].returnAddresses.empty());
+
+  showReadyView(*item, 2);
+}
+
+// Views share a process (and its memory cache), not their handlers: a picture authorised for one view's
+// page loads there only, not in another item's page nor in the same item's next view.
+TEST_F(ConversationWebItemTest, APictureAuthorisedForOneViewLoadsInThatViewOnly) {
+  static constexpr char kPixelPNG[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00"
+      "\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x00\x05\x00\x01\xff"
+      "\x89\x99\x3d\x1d\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  const auto picture = resources() / "picture.png";
+  writeTestFile(picture, std::string(kPixelPNG, sizeof kPixelPNG - 1));
+  const auto first = makeItem();
+  const auto second = makeItem();
+  WebKitWebView* firstView = showReadyView(*first, 0);
+  WebKitWebView* secondView = showReadyView(*second, 1);
+
+  first->fileAccess()->attachmentImageAccess.authorize({picture.string()});
+  const std::string load =
+      "return await new Promise((resolve) => { const image = new Image(); image.onload = () => resolve('loaded'); "
+      "image.onerror = () => resolve('refused'); image.src = 'corvane-talvo-attachment-image://media/" +
+      foundation::base64URLEncode(picture.string()) + "'; });";
+  EXPECT_EQ(runInPage(secondView, load).text, "refused");
+  EXPECT_EQ(runInPage(firstView, load).text, "loaded");
+  EXPECT_EQ(runInPage(secondView, load).text, "refused");
+  EXPECT_EQ(runInPage(showReadyView(*first, 2), load).text, "refused");
 }
 
 TEST_F(ConversationWebItemTest, TheFirstViewTakesTheWarmedViewOnlyOnceItFinishedLoading) {

@@ -14,16 +14,12 @@ ConversationWebKitWarmup::PreparedView::PreparedView(const std::filesystem::path
                                                      std::optional<std::filesystem::path> runtimeHome)
     : bundleHandler_(ConversationWebBundleSchemeHandler::make(resourcesDirectory)),
       fileAccess_(std::make_shared<ConversationFileAccessHandlers>(std::move(runtimeHome))) {
-  WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", conversationWebContext(),
-                                                         "network-session", session, "settings", settings,
-                                                         "user-content-manager", contentManager, nullptr)));
+  view_ = makeConversationWebViewInSharedProcess(settings, contentManager);
   g_object_unref(contentManager);
   g_object_unref(settings);
-  g_object_unref(session);
   attachConversationWebBundleHandler(view_, bundleHandler_);
   attachConversationFileAccess(view_, fileAccess_);
 }
@@ -108,7 +104,8 @@ void ConversationWebKitWarmup::prepare() {
                      static_cast<ConversationWebKitWarmup*>(data)->finish();
                    }),
                    this);
-  webkit_web_view_load_html(view, kWarmupDocument, nullptr);
+  // At the page's site: a document of no site would move the view into a process of its own.
+  webkit_web_view_load_html(view, kWarmupDocument, kConversationBlankDocumentBase);
 }
 
 void ConversationWebKitWarmup::detachFromPreparedView() {

@@ -59,10 +59,19 @@ void serveFileAccessRequest(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(response, answer->mimeType.c_str());
+  // The views share one process and so its memory cache: without this, a file authorised for one view
+  // would show in another's page, or in the same item's next view after its authorisations were emptied.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+void loadAnchorDocument(WebKitWebView* anchor) {
+  webkit_web_view_load_html(anchor, "<!doctype html><meta charset=utf-8><title></title>", kConversationBlankDocumentBase);
 }
 
 }  // namespace
@@ -78,6 +87,24 @@ WebKitWebContext* conversationWebContext() {
     return made;
   }();
   return context;
+}
+
+WebKitWebView* makeConversationWebViewInSharedProcess(WebKitSettings* settings, WebKitUserContentManager* contentManager) {
+  // Never destroyed, as the context: its process ends with the application's.
+  static WebKitWebView* const anchor = [] {
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    auto* made = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", conversationWebContext(), "network-session", session, nullptr)));
+    g_object_unref(session);
+    // A lost process is started again, so the views made after it share one process again.
+    g_signal_connect(made, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* lost, WebKitWebProcessTerminationReason, gpointer) { loadAnchorDocument(lost); }),
+                     nullptr);
+    loadAnchorDocument(made);
+    return made;
+  }();
+  return WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "settings", settings,
+                                                        "user-content-manager", contentManager, nullptr)));
 }
 
 void attachConversationWebBundleHandler(WebKitWebView* view,
