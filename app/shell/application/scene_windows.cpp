@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/shell/application/shell_text.hpp"
+#include "app/shell/application/work_area_placement.hpp"
 
 namespace wayfern {
 
@@ -52,6 +53,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
   gtk_widget_set_name(window, std::string(scene.identifier).c_str());
   gtk_window_set_title(GTK_WINDOW(window), titleOf(scene, language_).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), scene.defaultWidth, scene.defaultHeight);
+  placeNewWindowInsideWorkArea(GTK_WINDOW(window));
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   // Closing hides nothing else: the window is made again when next opened.
   gtk_window_set_hide_on_close(GTK_WINDOW(window), FALSE);
