@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/agent_runtime/model/wayfern_language.hpp"
 #include "app/conversation/window/header/conversation_window_header_bar.hpp"
 #include "app/conversation/window/history/conversation_history_list_model.hpp"
 #include "app/conversation/window/history/conversation_history_list_view.hpp"
@@ -56,6 +57,8 @@ class ConversationWindowView {
 
   GtkWidget* widget() const { return root_; }
   std::string title() const;
+  // The language of the window's title while no thread is selected.
+  void setLanguage(WayfernLanguage language);
   void setLaunchState(const AgentRuntimeLaunchState& state);
   // Shows a new conversation in place of the open one (New Task).
   void openNewConversation();
@@ -78,6 +81,7 @@ class ConversationWindowView {
   void openConversation(const ConversationHistorySummary* summary);
   void releaseConversation();
   void modelChanged();
+  void refreshTitle();
   void presentArchiveConfirmation(const ConversationHistorySummary& summary);
   void archiveConfirmationAnswered(int response);
   void showFailureAlert();
@@ -93,6 +97,7 @@ class ConversationWindowView {
   unsigned loadTimer_ = 0;
   bool isShown_ = false;
   std::string title_;
+  WayfernLanguage language_ = WayfernLanguage::english;
   std::optional<ConversationHistorySummary> archiveCandidate_;
   GtkWidget* archiveDialog_ = nullptr;
   GtkWidget* failureAlert_ = nullptr;

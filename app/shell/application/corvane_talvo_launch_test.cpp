@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,14 +54,21 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
 
   // Starts the packaged program with `arguments`; its standard error goes to `log`. With `ownGroup` it
   // leads a process group of its own, as a shell's foreground job does.
-  pid_t launch(const std::filesystem::path& log, std::vector<std::string> arguments = {}, bool ownGroup = false) {
+  pid_t launch(const std::filesystem::path& log, std::vector<std::string> arguments = {}, bool ownGroup = false,
+               const std::string& locale = "C.UTF-8") {
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string_view variable(*entry);
+      if (!variable.starts_with("LANG=") && !variable.starts_with("LC_ALL=") && !variable.starts_with("LANGUAGE=") &&
+          !variable.starts_with("LC_MESSAGES=")) {
+        environment.emplace_back(variable);
+      }
+    }
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
       environment.push_back(std::string(name) + "=" + (directory_.path() / name).string());
     }
     environment.push_back("GDK_BACKEND=x11");
-    environment.push_back("LANG=C.UTF-8");
+    environment.push_back("LANG=" + locale);
     environment.push_back("CORVANE_TALVO_SERVICE_BASE_URL=http://127.0.0.1:9");
     arguments.insert(arguments.begin(), CT_PACKAGED_PROGRAM);
     std::vector<char*> argv;
@@ -402,6 +411,42 @@ TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
       ::waitpid(*windowManager, nullptr, 0);
     }
   }
+}
+
+// The titles (_NET_WM_NAME) of the display's top-level windows.
+std::vector<std::string> topLevelWindowTitles() {
+  std::vector<std::string> titles;
+  std::istringstream tree(commandOutput("xwininfo -root -children 2>/dev/null"));
+  const std::regex window(R"(^\s+(0x[0-9a-f]+) )");
+  for (std::string line; std::getline(tree, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, window)) continue;
+    const std::string name = commandOutput("LC_ALL=C.UTF-8 xprop -id " + match[1].str() + " _NET_WM_NAME 2>/dev/null");
+    const auto open = name.find("= \""), close = name.rfind('"');
+    if (open != std::string::npos && close > open + 3) titles.push_back(name.substr(open + 3, close - open - 3));
+  }
+  return titles;
+}
+
+// With a Hebrew locale the application speaks Hebrew: the conversation window's title too.
+TEST_F(CorvaneTalvoLaunchTest, WithAHebrewLocaleTheConversationWindowIsTitledInHebrew) {
+  const auto log = directory_.path() / "hebrew.log";
+  const pid_t application = launch(log, {}, false, "he_IL.UTF-8");
+  ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
+  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
+                        "--method org.gtk.Actions.Activate new-task '[]' '{}' >/dev/null"),
+            0);
+  ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
+  std::vector<std::string> titles;
+  for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    titles = topLevelWindowTitles();
+    if (std::ranges::find(titles, "שיחה") != titles.end()) break;
+  }
+  EXPECT_NE(std::ranges::find(titles, "שיחה"), titles.end()) << ::testing::PrintToString(titles);
+  EXPECT_EQ(std::ranges::find(titles, "Conversation"), titles.end());
+  ASSERT_EQ(::kill(application, SIGTERM), 0);
+  const auto status = awaitExit(application, 10s);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
 // The README's list of services composed unavailable, in its order: the backticked names of each item.
