@@ -106,8 +106,10 @@ TEST_F(SettingsNoticeViewTest, TheMessageIsReadableInEitherAppearance) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
-    turnFor(100ms);
     GtkWidget* window = GTK_WIDGET(window_);
+    // The first layout can take longer than a fixed wait (fonts are loaded for it): it is awaited.
+    ASSERT_TRUE(turnUntil([&] { return gtk_widget_get_width(window) > 0 && gtk_widget_get_height(window) > 0; }));
+    turnFor(100ms);
     GdkPaintable* paintable = gtk_widget_paintable_new(window);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     const int width = gtk_widget_get_width(window), height = gtk_widget_get_height(window);
