@@ -107,6 +107,13 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Activates one of the running application's actions, as another program on the session bus does; the
+  // command's status.
+  static int activateAction(const std::string& name) {
+    return std::system(("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
+                        "--method org.gtk.Actions.Activate " + name + " '[]' '{}' >/dev/null").c_str());
+  }
+
   // Starts openbox on the test's display and waits until it manages the screen (it publishes the work
   // area once it does).
   pid_t launchWindowManager() {
@@ -226,16 +233,12 @@ TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) 
   const pid_t application = launch(log);
   ASSERT_TRUE(awaitLine(log, R"(agent runtime ready\(process: (\d+)\))")) << readTestFile(log);
   // The menu's New Task, as another program on the session bus activates it.
-  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
-                        "--method org.gtk.Actions.Activate new-task '[]' '{}' >/dev/null"),
-            0);
+  ASSERT_EQ(activateAction("new-task"), 0);
   const auto shown = awaitLine(log, R"(conversation window mapped)");
   ASSERT_TRUE(shown) << readTestFile(log);
   EXPECT_TRUE(windowViewable("Conversation"));
   EXPECT_TRUE(awaitLine(log, R"(conversation history: 2 threads)")) << readTestFile(log);
-  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
-                        "--method org.gtk.Actions.Activate show-home '[]' '{}' >/dev/null"),
-            0);
+  ASSERT_EQ(activateAction("show-home"), 0);
   // Both commands reached the analytics store the launch configured, with the command surface.
   const auto events = directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "Analytics" / "events.jsonl";
   for (const char* name : {"task_new_clicked", "home_open_clicked"}) {
@@ -386,9 +389,7 @@ TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
     const auto log = directory_.path() / "placement.log";
     const pid_t application = launch(log);
     ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
-    ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
-                          "--method org.gtk.Actions.Activate new-task '[]' '{}' >/dev/null"),
-              0);
+    ASSERT_EQ(activateAction("new-task"), 0);
     ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
     for (const char* title : {"Corvane Talvo", "Conversation"}) {
       SCOPED_TRACE(title);
@@ -433,9 +434,7 @@ TEST_F(CorvaneTalvoLaunchTest, WithAHebrewLocaleTheConversationWindowIsTitledInH
   const auto log = directory_.path() / "hebrew.log";
   const pid_t application = launch(log, {}, false, "he_IL.UTF-8");
   ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
-  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
-                        "--method org.gtk.Actions.Activate new-task '[]' '{}' >/dev/null"),
-            0);
+  ASSERT_EQ(activateAction("new-task"), 0);
   ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
   std::vector<std::string> titles;
   for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
