@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -47,9 +49,9 @@ class NoOpener final : public ConversationExternalURLOpening {
 
 class ConversationPageWebViewTest : public ::testing::Test {
  protected:
-  ConversationPageWebViewTest() {
+  explicit ConversationPageWebViewTest(std::filesystem::path resources = CT_CONVERSATION_PAGE_RESOURCES) {
     testing::startGtkOnce();
-    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, std::string("thread-1"), std::nullopt,
+    item_ = ConversationWebItem::make({std::move(resources), std::string("thread-1"), std::nullopt,
                                        [] { return WayfernLanguage::english; }, std::make_shared<NoOpener>(), nullptr});
     item_->setBridgeMessageHandler([this](const foundation::Json& body) { messages_.push_back(body); });
     view_ = item_->makeWebView();
@@ -186,6 +188,69 @@ TEST_F(ConversationPageWebViewTest, ThePagesOwnPolicyRefusesFrames) {
   EXPECT_EQ(*violation->findString("directive"), "frame-src");
   runMainLoopFor(std::chrono::milliseconds(500));
   EXPECT_EQ(count("documentReady"), 1u);
+}
+
+// The page as the package carries it, beside the package's fonts, on a desktop without an emoji font of
+// its own (the test runs with a fontconfig configuration that rejects the system's copy).
+class ConversationPagePackagedFontsTest : public ConversationPageWebViewTest {
+ protected:
+  ConversationPagePackagedFontsTest() : ConversationPageWebViewTest(CT_PACKAGE_RESOURCES) {}
+
+  // The share of the pixels of the element's text in the view whose colour is far from grey.
+  double colouredShare(const std::string& selector) {
+    const auto rect = call("const range = document.createRange();"
+                           "range.selectNodeContents(document.querySelector(" + jsonText(foundation::Json(selector)) + "));"
+                           "const r = range.getBoundingClientRect();"
+                           "return [r.x, r.y, r.width, r.height].map(Math.round).join(' ');");
+    int x = 0, y = 0, width = 0, height = 0;
+    if (std::sscanf(rect.text.value_or("").c_str(), "%d %d %d %d", &x, &y, &width, &height) != 4) return 0;
+    GdkTexture* texture = nullptr;
+    webkit_web_view_get_snapshot(
+        view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          *static_cast<GdkTexture**>(data) = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        },
+        &texture);
+    if (!runMainLoopUntil([&] { return texture != nullptr; })) return 0;
+    if (const char* directory = std::getenv("CT_SCREENSHOT_DIR")) {
+      gdk_texture_save_to_png(texture, (std::string(directory) + "/page-emoji.png").c_str());
+    }
+    const int stride = gdk_texture_get_width(texture) * 4;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stride) * gdk_texture_get_height(texture));
+    gdk_texture_download(texture, bytes.data(), static_cast<gsize>(stride));
+    const int right = std::min(x + width, gdk_texture_get_width(texture));
+    const int bottom = std::min(y + height, gdk_texture_get_height(texture));
+    g_object_unref(texture);
+    int coloured = 0, all = 0;
+    for (int row = std::max(y, 0); row < bottom; ++row) {
+      for (int column = std::max(x, 0); column < right; ++column, ++all) {
+        const std::uint8_t* pixel = &bytes[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 4];
+        if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 96) ++coloured;
+      }
+    }
+    return all == 0 ? 0 : static_cast<double>(coloured) / all;
+  }
+};
+
+TEST_F(ConversationPagePackagedFontsTest, ThePageDrawsWithThePackagedFontsAndEmojiInColour) {
+  ASSERT_TRUE(waitForReadyDocument());
+  // Each face the style sheet declares loads from the page's scheme.
+  EXPECT_EQ(call("const loads = [['400 16px \"DM Sans\"', 'Aa'], ['600 16px \"Cormorant Garamond\"', 'Aa'],"
+                 "               ['16px \"Noto Color Emoji\"', '\\u{1F600}']].map(async ([font, text]) => {"
+                 "  try { return (await document.fonts.load(font, text)).map((face) => face.status).join(); }"
+                 "  catch (error) { return String(error); } });"
+                 "return (await Promise.all(loads)).join(' ');").text,
+            "loaded loaded loaded");
+
+  ASSERT_EQ(deliver(batch({notification("item/completed",
+                                        {{"turnId", "t"},
+                                         {"item", foundation::JsonObject{{"id", "emoji"}, {"type", "agentMessage"},
+                                                                         {"text", "\U0001F389\U0001F332\U0001F600"}}}})}))
+                .kind,
+            ConversationPageCallOutcome::Kind::accepted);
+  ASSERT_FALSE(waitForText("[data-key='item:emoji'] .markdown", "\U0001F600").empty());
+  // Drawn once the emoji face has loaded; boxes and black-and-white symbols have no colour.
+  EXPECT_TRUE(runMainLoopUntil([&] { return colouredShare("[data-key='item:emoji'] .markdown p") > 0.2; }));
 }
 
 }  // namespace

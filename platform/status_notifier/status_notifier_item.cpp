@@ -146,6 +146,14 @@ struct StatusNotifierItem::State {
     if (entry.enabled && entry.action) std::function<void()>(entry.action)();
   }
 
+  // The host is about to show the menu of entry `id` (0: the whole menu): the owner may replace it first.
+  // True when it did, so that the host fetches the layout again.
+  bool aboutToShow(gint32 id) {
+    const auto before = revision;
+    if (id == 0 && configuration.aboutToShow) configuration.aboutToShow();
+    return revision != before;
+  }
+
   void closed() const {
     if (configuration.menuClosed) std::function<void()>(configuration.menuClosed)();
   }
@@ -250,14 +258,21 @@ void callMenuMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   } else if (g_strcmp0(method, "AboutToShow") == 0) {
     gint32 id = 0;
     g_variant_get(parameters, "(i)", &id);
-    const auto before = state->revision;
-    if (id == 0 && state->configuration.aboutToShow) state->configuration.aboutToShow();
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", state->revision != before));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", state->aboutToShow(id)));
   } else if (g_strcmp0(method, "AboutToShowGroup") == 0) {
+    // Some hosts open every menu through the group form only: each id is answered as AboutToShow answers it.
+    GVariantIter* ids = nullptr;
+    g_variant_get(parameters, "(ai)", &ids);
     GVariantBuilder updates;
     GVariantBuilder errors;
     g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    gint32 id = 0;
+    while (g_variant_iter_loop(ids, "i", &id)) {
+      if (id != 0 && !state->isEntry(id)) g_variant_builder_add(&errors, "i", id);
+      else if (state->aboutToShow(id)) g_variant_builder_add(&updates, "i", id);
+    }
+    g_variant_iter_free(ids);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
   } else {
     g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);

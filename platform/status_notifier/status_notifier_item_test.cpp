@@ -70,36 +70,51 @@ TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndServesItsPropertiesMenu
   EXPECT_FALSE(host_.hasOwner(name)) << "the item kept its bus name";
 }
 
-TEST_F(StatusNotifierItemTest, TheMenuIsReplacedBeforeItOpensWithDisabledEntriesAndSubmenus) {
-  TestWatcher watcher(bus_);
-  auto settings = configuration();
-  StatusNotifierItem* item = nullptr;
-  settings.aboutToShow = [this, &item] {
-    item->setMenu({{"Recent", {}, true, {{"First", [this] { chosen_.push_back("first"); }}, {"Loading", [this] { chosen_.push_back("loading"); }, false}}},
-                   {"Quit", [this] { chosen_.push_back("quit"); }}});
+// Hosts ask in either form before they show the menu; some (a panel's status plugin) only in the group form.
+TEST_F(StatusNotifierItemTest, TheMenuIsReplacedBeforeItOpensWithDisabledEntriesAndSubmenusInEitherForm) {
+  struct Form {
+    const char* method;
+    const char* parameters;
+    const char* answer;  // the ids to fetch again, and the ids that are no entries
   };
-  StatusNotifierItem built(settings);
-  item = &built;
-  ASSERT_TRUE(built.install(application_));
-  const std::string name = watcher.registered().at(0);
-  GVariant* answer = host_.call(name, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0));
-  gboolean needUpdate = FALSE;
-  g_variant_get(answer, "(b)", &needUpdate);
-  g_variant_unref(answer);
-  EXPECT_TRUE(needUpdate);
+  for (const Form& form : {Form{"AboutToShow", "(0,)", "(true,)"},
+                           Form{"AboutToShowGroup", "([0, 4, 99],)", "([0], [99])"}}) {
+    SCOPED_TRACE(form.method);
+    chosen_.clear();
+    TestWatcher watcher(bus_);
+    auto settings = configuration();
+    StatusNotifierItem* item = nullptr;
+    int opened = 0;
+    settings.aboutToShow = [this, &item, &opened] {
+      ++opened;
+      item->setMenu({{"Recent", {}, true, {{"First", [this] { chosen_.push_back("first"); }}, {"Loading", [this] { chosen_.push_back("loading"); }, false}}},
+                     {"Quit", [this] { chosen_.push_back("quit"); }}});
+    };
+    StatusNotifierItem built(settings);
+    item = &built;
+    ASSERT_TRUE(built.install(application_));
+    const std::string name = watcher.registered().at(0);
+    GVariant* answer = host_.call(name, "/MenuBar", "com.canonical.dbusmenu", form.method,
+                                  g_variant_new_parsed(form.parameters));
+    gchar* printed = g_variant_print(answer, FALSE);
+    EXPECT_STREQ(printed, form.answer);
+    g_free(printed);
+    g_variant_unref(answer);
+    EXPECT_EQ(opened, 1);
 
-  EXPECT_EQ(host_.menuLayout(name),
-               "(2, (0, {'children-display': <'submenu'>}, "
-               "[<(1, {'label': <'Recent'>, 'enabled': <true>, 'visible': <true>, 'children-display': <'submenu'>}, "
-               "[<(2, {'label': <'First'>, 'enabled': <true>, 'visible': <true>}, @av [])>, "
-               "<(3, {'label': <'Loading'>, 'enabled': <false>, 'visible': <true>}, @av [])>])>, "
-               "<(4, {'label': <'Quit'>, 'enabled': <true>, 'visible': <true>}, @av [])>]))");
+    EXPECT_EQ(host_.menuLayout(name),
+                 "(2, (0, {'children-display': <'submenu'>}, "
+                 "[<(1, {'label': <'Recent'>, 'enabled': <true>, 'visible': <true>, 'children-display': <'submenu'>}, "
+                 "[<(2, {'label': <'First'>, 'enabled': <true>, 'visible': <true>}, @av [])>, "
+                 "<(3, {'label': <'Loading'>, 'enabled': <false>, 'visible': <true>}, @av [])>])>, "
+                 "<(4, {'label': <'Quit'>, 'enabled': <true>, 'visible': <true>}, @av [])>]))");
 
-  // A submenu's entry runs its action; a disabled one runs nothing.
-  for (int id : {2, 3, 4}) {
-    host_.click(name, id);
+    // A submenu's entry runs its action; a disabled one runs nothing.
+    for (int id : {2, 3, 4}) {
+      host_.click(name, id);
+    }
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"first", "quit"}));
   }
-  EXPECT_EQ(chosen_, (std::vector<std::string>{"first", "quit"}));
 }
 
 TEST_F(StatusNotifierItemTest, TheHostsClicksOpeningAndClosingOfTheMenuReachTheOwner) {

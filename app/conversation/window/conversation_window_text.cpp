@@ -47,6 +47,12 @@ const ConversationWindowCatalog& englishConversationWindowTexts() {
       {"menuBar.mcp", "MCP Servers"},
       {"menuBar.settings", "Settings…"},
       {"menuBar.quit", "Quit Corvane Talvo"},
+      {"menuBar.signingIn", "Signing In…"},
+      {"menuBar.cancelSignIn", "Cancel Sign In"},
+      {"menuBar.signIn", "Sign In…"},
+      {"menuBar.account.checking", "Checking Account…"},
+      {"menuBar.signIn.unavailable", "Sign In Unavailable"},
+      {"menuBar.signIn.failed", "Sign In Failed"},
       {"conversation.link.openInDefaultBrowser", "Open in Default Browser"},
       {"conversation.link.copy", "Copy Link"},
       {"conversation.link.download", "Download Linked File"},
@@ -54,9 +60,69 @@ const ConversationWindowCatalog& englishConversationWindowTexts() {
   return texts;
 }
 
+// The languages with texts of their own; a key they lack is English.
+const ConversationWindowCatalog* conversationWindowTextsOf(WayfernLanguage language) {
+  static const ConversationWindowCatalog hebrew{
+      {"Conversation", "שיחה"},
+      {"home.thread.untitled", "שיחה ללא שם"},
+      {"menu.window.showHome", "הצג את דף הבית"},
+      {"app.runtimeConnecting", "מתחבר לסוכן…"},
+      {"menuBar.newTask", "משימה חדשה"},
+      {"menuBar.openWayfern", "פתח את Corvane Talvo"},
+      {"menuBar.recent", "אחרונות"},
+      {"menuBar.recent.empty", "אין שיחות אחרונות"},
+      {"menuBar.recent.loading", "טוען…"},
+      {"menuBar.recent.retry", "נסה שוב"},
+      {"home.recent.failed.title", "השיחות האחרונות אינן זמינות"},
+      {"menuBar.plugins", "תוספים"},
+      {"menuBar.skills", "מיומנויות"},
+      {"menuBar.mcp", "שרתי MCP"},
+      {"menuBar.settings", "הגדרות…"},
+      {"menuBar.quit", "צא מ-Corvane Talvo"},
+      {"menuBar.signingIn", "מתחבר…"},
+      {"menuBar.cancelSignIn", "בטל את ההתחברות"},
+      {"menuBar.signIn", "התחברות…"},
+      {"menuBar.account.checking", "בודק את החשבון…"},
+      {"menuBar.signIn.unavailable", "ההתחברות אינה זמינה"},
+      {"menuBar.signIn.failed", "ההתחברות נכשלה"},
+  };
+  static const ConversationWindowCatalog arabic{
+      {"Conversation", "محادثة"},
+      {"home.thread.untitled", "محادثة بلا عنوان"},
+      {"menu.window.showHome", "إظهار الصفحة الرئيسية"},
+      {"app.runtimeConnecting", "جارٍ الاتصال بالوكيل…"},
+      {"menuBar.newTask", "مهمة جديدة"},
+      {"menuBar.openWayfern", "فتح Corvane Talvo"},
+      {"menuBar.recent", "الأخيرة"},
+      {"menuBar.recent.empty", "لا توجد محادثات حديثة"},
+      {"menuBar.recent.loading", "جارٍ التحميل…"},
+      {"menuBar.recent.retry", "حاول مرة أخرى"},
+      {"home.recent.failed.title", "المحادثات الأخيرة غير متاحة"},
+      {"menuBar.plugins", "الإضافات"},
+      {"menuBar.skills", "المهارات"},
+      {"menuBar.mcp", "خوادم MCP"},
+      {"menuBar.settings", "الإعدادات…"},
+      {"menuBar.quit", "إنهاء Corvane Talvo"},
+      {"menuBar.signingIn", "جارٍ تسجيل الدخول…"},
+      {"menuBar.cancelSignIn", "إلغاء تسجيل الدخول"},
+      {"menuBar.signIn", "تسجيل الدخول…"},
+      {"menuBar.account.checking", "جارٍ التحقق من الحساب…"},
+      {"menuBar.signIn.unavailable", "تسجيل الدخول غير متاح"},
+      {"menuBar.signIn.failed", "فشل تسجيل الدخول"},
+  };
+  switch (language) {
+    case WayfernLanguage::hebrew: return &hebrew;
+    case WayfernLanguage::arabic: return &arabic;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
-std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage) {
+std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage language) {
+  if (const auto* texts = conversationWindowTextsOf(language)) {
+    if (const auto found = texts->find(key); found != texts->end()) return std::string(found->second);
+  }
   const auto& texts = englishConversationWindowTexts();
   if (const auto found = texts.find(key); found != texts.end()) return std::string(found->second);
   return std::nullopt;

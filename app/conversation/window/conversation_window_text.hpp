@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the conversation window, the recovery banner and the status menu, by localized key, in
-// the interface language. Only English texts exist yet, and every language shows them. A key without a
-// text shows the key itself.
+// the interface language: Hebrew and Arabic have texts of their own for the window's title and the
+// status menu; any other text is English in every language. A key without a text shows the key itself.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +11,8 @@
 namespace wayfern {
 
 std::string conversationWindowText(std::string_view key, WayfernLanguage language = WayfernLanguage::english);
-// The key's text in the language, or none when the table has none for it (no fallback).
+// The key's text in the language (English where the language has none), or none when the catalogue has
+// no text for the key.
 std::optional<std::string> conversationWindowTextIfPresent(std::string_view key, WayfernLanguage language);
 
 }  // namespace wayfern

@@ -123,6 +123,23 @@ ConversationWindowView::~ConversationWindowView() {
 
 std::string ConversationWindowView::title() const { return title_; }
 
+void ConversationWindowView::setLanguage(WayfernLanguage language) {
+  if (language == language_) return;
+  language_ = language;
+  refreshTitle();
+}
+
+void ConversationWindowView::refreshTitle() {
+  const auto& model = *dependencies_.model;
+  const ConversationHistorySummary* selected = model.selectedSummary();
+  std::string title = !model.selectedThreadID() || !selected ? conversationWindowText("Conversation", language_)
+                                                             : displayTitle(*selected, language_);
+  if (title != title_) {
+    title_ = std::move(title);
+    if (dependencies_.titleChanged) dependencies_.titleChanged(title_);
+  }
+}
+
 void ConversationWindowView::setLaunchState(const AgentRuntimeLaunchState& state) {
   launchState_ = state;
   list_->setLaunchState(state);
@@ -254,11 +271,7 @@ void ConversationWindowView::modelChanged() {
   if (!model.selectedThreadID() && conversation_ && conversationIsHistoryThread_) releaseConversation();
   const ConversationHistorySummary* selected = model.selectedSummary();
   header_->show(selected, conversation_ != nullptr, selected && model.isThreadOperationPending(selected->id));
-  std::string title = !model.selectedThreadID() || !selected ? conversationWindowText("Conversation") : displayTitle(*selected);
-  if (title != title_) {
-    title_ = std::move(title);
-    if (dependencies_.titleChanged) dependencies_.titleChanged(title_);
-  }
+  refreshTitle();
   if (model.threadOperationFailure() && isShown_) {
     showFailureAlert();
   } else {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/agent_runtime/model/wayfern_language.hpp"
 #include "app/conversation/window/header/conversation_window_header_bar.hpp"
 #include "app/conversation/window/history/conversation_history_list_model.hpp"
 #include "app/conversation/window/history/conversation_history_list_view.hpp"
@@ -58,6 +59,8 @@ class ConversationWindowView {
 
   GtkWidget* widget() const { return root_; }
   std::string title() const;
+  // The language of the window's title while no thread is selected.
+  void setLanguage(WayfernLanguage language);
   void setLaunchState(const AgentRuntimeLaunchState& state);
   // Shows a new conversation in place of the open one (New Task); its composer takes the keyboard focus
   // once its page is ready.
@@ -85,6 +88,7 @@ class ConversationWindowView {
   void focusComposerWhenReady();
   void releaseConversation();
   void modelChanged();
+  void refreshTitle();
   void presentArchiveConfirmation(const ConversationHistorySummary& summary);
   void archiveConfirmationAnswered(int response);
   void showFailureAlert();
@@ -100,6 +104,7 @@ class ConversationWindowView {
   unsigned loadTimer_ = 0;
   bool isShown_ = false;
   std::string title_;
+  WayfernLanguage language_ = WayfernLanguage::english;
   std::optional<ConversationHistorySummary> archiveCandidate_;
   GtkWidget* archiveDialog_ = nullptr;
   GtkWidget* failureAlert_ = nullptr;

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 using foundation::testing::readTestFile;
 using foundation::testing::TemporaryDirectory;
 
+std::string commandOutput(const std::string& command);
+
 class CorvaneTalvoLaunchTest : public ::testing::Test {
  protected:
   ~CorvaneTalvoLaunchTest() override {
@@ -48,14 +54,21 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
 
   // Starts the packaged program with `arguments`; its standard error goes to `log`. With `ownGroup` it
   // leads a process group of its own, as a shell's foreground job does.
-  pid_t launch(const std::filesystem::path& log, std::vector<std::string> arguments = {}, bool ownGroup = false) {
+  pid_t launch(const std::filesystem::path& log, std::vector<std::string> arguments = {}, bool ownGroup = false,
+               const std::string& locale = "C.UTF-8") {
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string_view variable(*entry);
+      if (!variable.starts_with("LANG=") && !variable.starts_with("LC_ALL=") && !variable.starts_with("LANGUAGE=") &&
+          !variable.starts_with("LC_MESSAGES=")) {
+        environment.emplace_back(variable);
+      }
+    }
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
       environment.push_back(std::string(name) + "=" + (directory_.path() / name).string());
     }
     environment.push_back("GDK_BACKEND=x11");
-    environment.push_back("LANG=C.UTF-8");
+    environment.push_back("LANG=" + locale);
     environment.push_back("CORVANE_TALVO_SERVICE_BASE_URL=http://127.0.0.1:9");
     arguments.insert(arguments.begin(), CT_PACKAGED_PROGRAM);
     std::vector<char*> argv;
@@ -92,6 +105,30 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
       if (std::regex_search(text, match, expression)) return match[match.size() > 1 ? 1 : 0].str();
     }
     return std::nullopt;
+  }
+
+  // Activates one of the running application's actions, as another program on the session bus does; the
+  // command's status.
+  static int activateAction(const std::string& name) {
+    return std::system(("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
+                        "--method org.gtk.Actions.Activate " + name + " '[]' '{}' >/dev/null").c_str());
+  }
+
+  // Starts openbox on the test's display and waits until it manages the screen (it publishes the work
+  // area once it does).
+  pid_t launchWindowManager() {
+    char* arguments[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
+    pid_t process = 0;
+    if (posix_spawnp(&process, "openbox", nullptr, nullptr, arguments, environ) != 0) {
+      throw std::runtime_error("cannot start openbox");
+    }
+    started_.push_back(process);
+    for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+      if (commandOutput("xprop -root _NET_WORKAREA 2>/dev/null").find('=') != std::string::npos) {
+        return process;
+      }
+    }
+    throw std::runtime_error("openbox never came up");
   }
 
   static std::optional<int> awaitExit(pid_t process, Clock::duration limit) {
@@ -196,16 +233,12 @@ TEST_F(CorvaneTalvoLaunchTest, NewTaskOpensTheConversationWindowWithItsHistory) 
   const pid_t application = launch(log);
   ASSERT_TRUE(awaitLine(log, R"(agent runtime ready\(process: (\d+)\))")) << readTestFile(log);
   // The menu's New Task, as another program on the session bus activates it.
-  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
-                        "--method org.gtk.Actions.Activate new-task '[]' '{}' >/dev/null"),
-            0);
+  ASSERT_EQ(activateAction("new-task"), 0);
   const auto shown = awaitLine(log, R"(conversation window mapped)");
   ASSERT_TRUE(shown) << readTestFile(log);
   EXPECT_TRUE(windowViewable("Conversation"));
   EXPECT_TRUE(awaitLine(log, R"(conversation history: 2 threads)")) << readTestFile(log);
-  ASSERT_EQ(std::system("gdbus call --session --dest ai.corvane.talvo --object-path /ai/corvane/talvo "
-                        "--method org.gtk.Actions.Activate show-home '[]' '{}' >/dev/null"),
-            0);
+  ASSERT_EQ(activateAction("show-home"), 0);
   // Both commands reached the analytics store the launch configured, with the command surface.
   const auto events = directory_.path() / "XDG_DATA_HOME" / "Corvane Talvo" / "Analytics" / "events.jsonl";
   for (const char* name : {"task_new_clicked", "home_open_clicked"}) {
@@ -245,6 +278,174 @@ TEST_F(CorvaneTalvoLaunchTest, AnInterruptToTheApplicationsGroupStopsTheRuntimeI
   EXPECT_EQ(text.find("agent runtime failed", text.find("agent runtime ready")), std::string::npos)
       << "the runtime ended before its stop:\n" << text;
   EXPECT_NE(::kill(runtime, 0), 0) << "the runtime process outlived the application";
+}
+
+// The text a command prints; empty when it cannot run.
+std::string commandOutput(const std::string& command) {
+  FILE* output = ::popen(command.c_str(), "r");
+  if (!output) return {};
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, output)) text += buffer;
+  ::pclose(output);
+  return text;
+}
+
+// Numbers of a property as xprop prints them ("NAME(CARDINAL) = 0, 100, 1280, 774").
+std::vector<int> printedNumbers(const std::string& text) {
+  std::vector<int> numbers;
+  const auto equals = text.find('=');
+  if (equals == std::string::npos) return numbers;
+  std::istringstream values(text.substr(equals + 1));
+  for (std::string value; std::getline(values, value, ',');) numbers.push_back(std::stoi(value));
+  return numbers;
+}
+
+// A window's frame on the screen, from its position, size and the frame extents its window manager gives.
+struct ScreenFrame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Without a window manager a window has no frame.
+std::optional<ScreenFrame> windowFrame(const std::string& title, bool framed) {
+  const std::string info = commandOutput("xwininfo -name '" + title + "' 2>/dev/null");
+  const auto number = [&](const char* label) -> std::optional<int> {
+    const auto at = info.find(label);
+    if (at == std::string::npos) return std::nullopt;
+    return std::stoi(info.substr(at + std::string_view(label).size()));
+  };
+  const auto x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
+  const auto width = number("Width:"), height = number("Height:");
+  const auto extents = framed ? printedNumbers(commandOutput("xprop -name '" + title + "' _NET_FRAME_EXTENTS 2>/dev/null"))
+                              : std::vector<int>{0, 0, 0, 0};
+  if (!x || !y || !width || !height || extents.size() != 4) return std::nullopt;
+  return ScreenFrame{*x - extents[0], *y - extents[2], *x + *width + extents[1], *y + *height + extents[3]};
+}
+
+// A panel the window manager keeps free: a dock window holding the top and bottom edges of the screen.
+class ScreenEdgePanels {
+ public:
+  ScreenEdgePanels(int top, int bottom) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) throw std::runtime_error("no display");
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(top), 0, 0, 0);
+    const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    const long strut[4] = {0, 0, top, bottom};
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display_, window_);
+    XFlush(display_);
+  }
+  ~ScreenEdgePanels() {
+    XDeleteProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_WORKAREA", False));
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  ScreenEdgePanels(const ScreenEdgePanels&) = delete;
+  ScreenEdgePanels& operator=(const ScreenEdgePanels&) = delete;
+
+  // The work area as a window manager publishes it, for a desktop without one.
+  void publishWorkArea(int top, int bottom) {
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int height = DisplayHeight(display_, DefaultScreen(display_));
+    const long area[4] = {0, top, width, height - top - bottom};
+    XChangeProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_WORKAREA", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+  Window window_ = None;
+};
+
+// A desktop with panels at its top and bottom edges: the home window, taller than the room the panels
+// leave, is shrunk into it, and the conversation window opens inside it as well. Under a window manager
+// that honours the positions programs give, and with none at all (its windows would start at the top
+// left corner, under the panel).
+TEST_F(CorvaneTalvoLaunchTest, NewWindowsOpenInsideTheWorkAreaThePanelsLeave) {
+  for (const bool withWindowManager : {false, true}) {
+    SCOPED_TRACE(withWindowManager ? "under openbox" : "without a window manager");
+    // The panels are up before the window manager, which takes them over as it starts.
+    ScreenEdgePanels panels(100, 150);
+    std::optional<pid_t> windowManager;
+    if (withWindowManager) {
+      windowManager = launchWindowManager();
+    } else {
+      panels.publishWorkArea(100, 150);
+    }
+    std::vector<int> workArea;
+    for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+      workArea = printedNumbers(commandOutput("xprop -root _NET_WORKAREA 2>/dev/null"));
+      if (workArea.size() >= 4 && workArea[1] == 100) break;
+    }
+    ASSERT_GE(workArea.size(), 4u);
+    ASSERT_EQ(workArea[1], 100) << "no room was left for the panels";
+    const ScreenFrame area{workArea[0], workArea[1], workArea[0] + workArea[2], workArea[1] + workArea[3]};
+
+    const auto log = directory_.path() / "placement.log";
+    const pid_t application = launch(log);
+    ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
+    ASSERT_EQ(activateAction("new-task"), 0);
+    ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
+    for (const char* title : {"Corvane Talvo", "Conversation"}) {
+      SCOPED_TRACE(title);
+      std::optional<ScreenFrame> frame;
+      for (const auto giveUp = Clock::now() + 10s; !frame && Clock::now() < giveUp;
+           std::this_thread::sleep_for(20ms)) {
+        frame = windowFrame(title, withWindowManager);
+      }
+      ASSERT_TRUE(frame) << "no frame for the window";
+      EXPECT_GE(frame->left, area.left);
+      EXPECT_GE(frame->top, area.top);
+      EXPECT_LE(frame->right, area.right);
+      EXPECT_LE(frame->bottom, area.bottom);
+    }
+    ASSERT_EQ(::kill(application, SIGTERM), 0);
+    const auto status = awaitExit(application, 10s);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
+    if (windowManager) {
+      ::kill(*windowManager, SIGTERM);
+      ::waitpid(*windowManager, nullptr, 0);
+    }
+  }
+}
+
+// The titles (_NET_WM_NAME) of the display's top-level windows.
+std::vector<std::string> topLevelWindowTitles() {
+  std::vector<std::string> titles;
+  std::istringstream tree(commandOutput("xwininfo -root -children 2>/dev/null"));
+  const std::regex window(R"(^\s+(0x[0-9a-f]+) )");
+  for (std::string line; std::getline(tree, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, window)) continue;
+    const std::string name = commandOutput("LC_ALL=C.UTF-8 xprop -id " + match[1].str() + " _NET_WM_NAME 2>/dev/null");
+    const auto open = name.find("= \""), close = name.rfind('"');
+    if (open != std::string::npos && close > open + 3) titles.push_back(name.substr(open + 3, close - open - 3));
+  }
+  return titles;
+}
+
+// With a Hebrew locale the application speaks Hebrew: the conversation window's title too.
+TEST_F(CorvaneTalvoLaunchTest, WithAHebrewLocaleTheConversationWindowIsTitledInHebrew) {
+  const auto log = directory_.path() / "hebrew.log";
+  const pid_t application = launch(log, {}, false, "he_IL.UTF-8");
+  ASSERT_TRUE(awaitLine(log, R"(agent runtime ready)")) << readTestFile(log);
+  ASSERT_EQ(activateAction("new-task"), 0);
+  ASSERT_TRUE(awaitLine(log, R"(conversation window mapped)")) << readTestFile(log);
+  std::vector<std::string> titles;
+  for (const auto giveUp = Clock::now() + 10s; Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    titles = topLevelWindowTitles();
+    if (std::ranges::find(titles, "שיחה") != titles.end()) break;
+  }
+  EXPECT_NE(std::ranges::find(titles, "שיחה"), titles.end()) << ::testing::PrintToString(titles);
+  EXPECT_EQ(std::ranges::find(titles, "Conversation"), titles.end());
+  ASSERT_EQ(::kill(application, SIGTERM), 0);
+  const auto status = awaitExit(application, 10s);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readTestFile(log);
 }
 
 // The README's list of services composed unavailable, in its order: the backticked names of each item.

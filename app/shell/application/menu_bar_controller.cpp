@@ -49,6 +49,7 @@ std::vector<platform::StatusNotifierMenuEntry> WayfernMenuBarController::menu() 
                                 .recentLoad = WayfernMenuBarMenuState::RecentLoad::idle,
                                 .account = std::nullopt};
   if (sources_.account) state.account = sources_.account();
+  if (sources_.interfaceLanguage) state.language = sources_.interfaceLanguage();
   if (sources_.recent) {
     state.recentThreads = sources_.recent->threads();
     using Model = ConversationHistoryListModel::State;

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/shell/application/shell_text.hpp"
+#include "app/shell/application/work_area_placement.hpp"
 
 namespace wayfern {
 
@@ -52,6 +53,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
   gtk_widget_set_name(window, std::string(scene.identifier).c_str());
   gtk_window_set_title(GTK_WINDOW(window), titleOf(scene, language_).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), scene.defaultWidth, scene.defaultHeight);
+  placeNewWindowInsideWorkArea(GTK_WINDOW(window));
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   // Closing hides nothing else: the window is made again when next opened.
   gtk_window_set_hide_on_close(GTK_WINDOW(window), FALSE);
@@ -61,6 +63,7 @@ GtkWindow* SceneWindows::make(const SceneDescription& scene) {
       gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     });
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    conversationView_->setLanguage(language_);
     gtk_window_set_title(GTK_WINDOW(window), conversationView_->title().c_str());
     conversationView_->setLaunchState(runtimeState_);
     gtk_window_set_child(GTK_WINDOW(window), conversationView_->widget());
@@ -142,12 +145,7 @@ void SceneWindows::setLanguage(WayfernLanguage language) {
 }
 
 void SceneWindows::retitle() {
-  // Windows made before the menu bar changed pick up the new one when it is shown again.
-  for (const auto& [identifier, window] : windows_) {
-    if (identifier == kConversationScene.identifier && conversationView_) continue;  // no menu bar of its own
-    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
-    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
-  }
+  if (conversationView_) conversationView_->setLanguage(language_);
   for (const auto& scene : kScenes) {
     if (scene.identifier == kConversationScene.identifier && conversationView_) continue;  // titled by its view
     if (const auto found = windows_.find(scene.identifier); found != windows_.end()) {

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "app/conversation/window/conversation_window_text.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -10,14 +12,11 @@ using Catalog = std::map<std::string_view, std::string_view, std::less<>>;
 
 const Catalog& englishTexts() {
   static const Catalog texts{
-      {"Conversation", "Conversation"},
       {"Settings", "Settings"},
       {"app.launching", "Starting…"},
-      {"app.runtimeConnecting", "Connecting to the agent…"},
       {"menu.file", "File"},
       {"menu.window", "Window"},
       {"menu.file.newTask", "New Task"},
-      {"menu.window.showHome", "Show Home"},
       {"menu.openConversation", "Open Conversation"},
       {"menu.settings", "Settings…"},
       {"menu.quit", "Quit Corvane Talvo"},
@@ -33,13 +32,13 @@ const Catalog& englishTexts() {
 
 const Catalog* textsOf(WayfernLanguage language) {
   static const Catalog arabic{
-      {"Conversation", "محادثة"}, {"Settings", "الإعدادات"}, {"menu.file.newTask", "مهمة جديدة"},
-      {"menu.window.showHome", "إظهار الصفحة الرئيسية"}, {"app.launching", "جارٍ البدء…"},
-      {"menu.file", "ملف"}, {"menu.window", "نافذة"}, {"runtime.ready", "الوكيل جاهز."}};
+      {"Settings", "الإعدادات"}, {"menu.file.newTask", "مهمة جديدة"}, {"menu.quit", "إنهاء Corvane Talvo"},
+      {"app.launching", "جارٍ البدء…"}, {"menu.file", "ملف"}, {"menu.window", "نافذة"},
+      {"runtime.ready", "الوكيل جاهز."}};
   static const Catalog hebrew{
-      {"Conversation", "שיחה"}, {"Settings", "הגדרות"}, {"menu.file.newTask", "משימה חדשה"},
-      {"menu.window.showHome", "הצג את דף הבית"}, {"app.launching", "מתחיל…"},
-      {"menu.file", "קובץ"}, {"menu.window", "חלון"}, {"runtime.ready", "הסוכן מוכן."}};
+      {"Settings", "הגדרות"}, {"menu.file.newTask", "משימה חדשה"}, {"menu.quit", "צא מ-Corvane Talvo"},
+      {"app.launching", "מתחיל…"}, {"menu.file", "קובץ"}, {"menu.window", "חלון"},
+      {"runtime.ready", "הסוכן מוכן."}};
   switch (language) {
     case WayfernLanguage::arabic: return &arabic;
     case WayfernLanguage::hebrew: return &hebrew;
@@ -55,7 +54,8 @@ std::string shellText(std::string_view key, WayfernLanguage language) {
   }
   const auto& english = englishTexts();
   if (const auto found = english.find(key); found != english.end()) return std::string(found->second);
-  return std::string(key);
+  // The texts the shell shares with the conversation window (its title, Show Home) are the window's.
+  return conversationWindowText(key, language);
 }
 
 }  // namespace wayfern

@@ -1,6 +1,6 @@
 #pragma once
 // The shell's own interface texts, by key, in the effective interface language; English where a
-// language has no text of its own for a key.
+// language has no text of its own for a key. Keys it does not hold are the conversation window's texts.
 #include <string>
 #include <string_view>
 

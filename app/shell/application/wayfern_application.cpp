@@ -9,11 +9,11 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
+#include "app/shell/application/application_menu_bar.hpp"
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/gtk_appearance.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "platform/main_loop/main_context.hpp"
-#include "app/shell/application/shell_text.hpp"
 
 namespace wayfern {
 
@@ -47,21 +47,6 @@ void addAction(GtkApplication* application, const char* name, GCallback activate
   }
 }
 
-// File, New Task and Window, Show Home, titled in the effective language.
-GMenuModel* makeMenuBar(WayfernLanguage language) {
-  GMenu* bar = g_menu_new();
-  GMenu* file = g_menu_new();
-  g_menu_append(file, shellText("menu.file.newTask", language).c_str(), "app.new-task");
-  g_menu_append(file, shellText("menu.quit", language).c_str(), "app.quit");
-  GMenu* window = g_menu_new();
-  g_menu_append(window, shellText("menu.window.showHome", language).c_str(), "app.show-home");
-  g_menu_append_submenu(bar, shellText("menu.file", language).c_str(), G_MENU_MODEL(file));
-  g_menu_append_submenu(bar, shellText("menu.window", language).c_str(), G_MENU_MODEL(window));
-  g_object_unref(file);
-  g_object_unref(window);
-  return G_MENU_MODEL(bar);
-}
-
 }  // namespace
 
 WayfernApplication::WayfernApplication() {
@@ -82,7 +67,10 @@ WayfernApplication::WayfernApplication() {
                    this);
 }
 
-WayfernApplication::~WayfernApplication() { g_object_unref(application_); }
+WayfernApplication::~WayfernApplication() {
+  g_object_unref(application_);
+  if (menuBar_) g_object_unref(menuBar_);
+}
 
 int WayfernApplication::run(int argc, char** argv) { return g_application_run(G_APPLICATION(application_), argc, argv); }
 
@@ -251,9 +239,13 @@ void WayfernApplication::observeModel() {
 }
 
 void WayfernApplication::setMenuBar(WayfernLanguage language) {
-  GMenuModel* bar = makeMenuBar(language);
-  gtk_application_set_menubar(application_, bar);
-  g_object_unref(bar);
+  if (!menuBar_) {
+    menuBar_ = g_menu_new();
+    fillApplicationMenuBar(menuBar_, language);
+    gtk_application_set_menubar(application_, G_MENU_MODEL(menuBar_));
+    return;
+  }
+  fillApplicationMenuBar(menuBar_, language);
 }
 
 void WayfernApplication::finishLaunching() {

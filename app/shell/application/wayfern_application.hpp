@@ -15,6 +15,7 @@
 #include "app/shell/composition/application_composition.hpp"
 
 typedef struct _GtkApplication GtkApplication;
+typedef struct _GMenu GMenu;
 
 namespace wayfern {
 
@@ -40,6 +41,7 @@ class WayfernApplication {
   void replyToTermination();
   void willTerminate();
   void observeModel();
+  // Titles the menu bar in the language (the one menu, filled again in place).
   void setMenuBar(WayfernLanguage language);
   // New Task: the conversation window with a new conversation in it.
   void startNewTask();
@@ -49,6 +51,7 @@ class WayfernApplication {
                                                                std::function<void(const std::string&)> titleChanged);
 
   GtkApplication* application_ = nullptr;
+  GMenu* menuBar_ = nullptr;  // the application's menu bar, once set
   std::unique_ptr<ApplicationComposition> composition_;
   std::unique_ptr<SceneWindows> windows_;
   std::unique_ptr<MenuBarAccountSource> menuBarAccount_;

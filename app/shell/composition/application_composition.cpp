@@ -9,6 +9,7 @@
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
 #include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
+#include "app/conversation/shared_styles/packaged_emoji_font.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/composition/analytics_configuration.hpp"
@@ -36,13 +37,16 @@ constexpr const char* kServicesNotBuiltAfterTheHistory[] = {
     "mascotVisibility", "companionGlobalShortcutController", "homeModel"};
 
 // The resource fonts are registered for the process here, before any window draws; a role that fell
-// back to the system font is named.
-std::optional<std::string> fontsUnavailableReason(const FigmaConversationFontPreparationReport& fonts) {
+// back to the system font is named, and so is an emoji font that could not be registered.
+std::optional<std::string> fontsUnavailableReason(const FigmaConversationFontPreparationReport& fonts,
+                                                  const std::optional<std::string>& emojiFailure) {
   std::string fallbacks;
   if (!fonts.hero.bundled()) fallbacks = "hero";
   if (!fonts.interface.bundled()) fallbacks += fallbacks.empty() ? "interface" : " and interface";
-  if (fallbacks.empty()) return std::nullopt;
-  return "system font in place of the " + fallbacks + " font";
+  std::string reason = fallbacks.empty() ? "" : "system font in place of the " + fallbacks + " font";
+  if (emojiFailure) reason += (reason.empty() ? "" : "; ") + *emojiFailure;
+  if (reason.empty()) return std::nullopt;
+  return reason;
 }
 
 std::string runtimeFailureLine(const VadedAppServerFailure& failure) {
@@ -63,7 +67,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   openUserDefaults();
   record("analyticsAndCrashReporting", configureAnalyticsAndCrashReporting(locations_));
   for (const char* name : kServicesNotBuiltBeforeTheFonts) record(name, kNotBuiltYet);
-  record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared()));
+  record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared(),
+                                                  PackagedEmojiFont::sharedFailure()));
   for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
 
   auto bundle = platform::InformationDictionary::ofPackage(inputs.package);

@@ -87,13 +87,23 @@ void MenuBarStatusItemController::setIcon(const MenuBarStatusItemIconContent& co
   item_->setIconName(iconNameInPackage(content));
 }
 
-std::string MenuBarStatusItemController::iconNameInPackage(const MenuBarStatusItemIconContent& content) const {
-  const std::string name = MenuBarStatusItemIconPolicy::iconName(content);
+bool MenuBarStatusItemController::packageHasIcon(const std::string& name) const {
   std::error_code error;
   for (const char* extension : {".svg", ".png"}) {
-    if (std::filesystem::is_regular_file(configuration_.iconDirectory / (name + extension), error)) return name;
+    if (std::filesystem::is_regular_file(configuration_.iconDirectory / (name + extension), error)) return true;
   }
-  return MenuBarStatusItemIconPolicy::kApplicationIconName;
+  return false;
+}
+
+std::string MenuBarStatusItemController::iconNameInPackage(const MenuBarStatusItemIconContent& content) const {
+  // The application's icon is a template: its symbolic form, which panels draw in their own foreground
+  // colour, wherever the package has one. A mascot is drawn in its own colours.
+  const std::string application = MenuBarStatusItemIconPolicy::kApplicationIconName;
+  const std::string symbolic = application + "-symbolic";
+  const std::string fallback = packageHasIcon(symbolic) ? symbolic : application;
+  if (std::holds_alternative<MenuBarStatusItemIconContent::Application>(content.content)) return fallback;
+  const std::string name = MenuBarStatusItemIconPolicy::iconName(content);
+  return packageHasIcon(name) ? name : fallback;
 }
 
 }  // namespace wayfern

@@ -39,12 +39,14 @@ class MenuBarStatusItemController {
   void setMenu(std::vector<platform::StatusNotifierMenuEntry> menu);
   void setRightToLeft(bool rightToLeft);
   // The icon of this content, or the application's when the package has no icon of that name (a
-  // packaging fault); nothing changes when the content is the one shown.
+  // packaging fault); nothing changes when the content is the one shown. The application's icon is
+  // its symbolic form when the package has one.
   void setIcon(const MenuBarStatusItemIconContent& content);
 
  private:
   void pointerDown(MenuBarStatusItemPointerEvent::Kind kind);
   void finishInteraction();
+  bool packageHasIcon(const std::string& name) const;
   std::string iconNameInPackage(const MenuBarStatusItemIconContent& content) const;
 
   Configuration configuration_;

@@ -126,39 +126,55 @@ TEST_F(MenuBarStatusItemControllerTest, WithoutACompanionThePrimaryClickOpensThe
   EXPECT_TRUE(events_.empty());
   openMenu(name);
   closeMenu(name);
-  EXPECT_EQ(events_, (std::vector<std::string>{"prepare", "menu needs update", "finish"}));
+  // A host that asks only in the group form before it shows the menu: the menu is brought up to date too.
+  host_.callMenu(name, "AboutToShowGroup", g_variant_new_parsed("([0],)"));
+  closeMenu(name);
+  EXPECT_EQ(events_, (std::vector<std::string>{"prepare", "menu needs update", "finish", "prepare", "menu needs update",
+                                               "finish"}));
 }
 
+// The application's icon is a template: its symbolic form when the package has one, which panels draw in
+// their own foreground colour.
 TEST_F(MenuBarStatusItemControllerTest, TheIconFollowsItsContentAndChangesOnlyWhenTheContentDoes) {
-  MenuBarStatusItemController controller(configuration(true));
-  const auto name = install(controller);
-  const auto iconName = [&] { return host_.property(name, "org.kde.StatusNotifierItem", "IconName"); };
-  const auto newIcons = [&] { return std::ranges::count(host_.signalsReceived(name), std::string("NewIcon")); };
-  EXPECT_EQ(iconName(), "WayfernMenuBarIcon");
-  EXPECT_EQ(host_.property(name, "org.kde.StatusNotifierItem", "IconThemePath"), icons_.path().string());
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "a package with the symbolic icon" : "a package without it");
+    auto settings = configuration(true);
+    if (symbolic) foundation::testing::writeTestFile(icons_.path() / "WayfernMenuBarIcon-symbolic.svg", "<svg/>");
+    const std::string application = symbolic ? "WayfernMenuBarIcon-symbolic" : "WayfernMenuBarIcon";
+    MenuBarStatusItemController controller(std::move(settings));
+    ASSERT_TRUE(controller.install(application_));
+    const auto name = watcher_.registered().back();
+    const auto iconName = [&] { return host_.property(name, "org.kde.StatusNotifierItem", "IconName"); };
+    // The host counts the signals of every item it has seen.
+    const auto allNewIcons = [&] { return std::ranges::count(host_.signalsReceived(name), std::string("NewIcon")); };
+    const auto earlier = allNewIcons();
+    const auto newIcons = [&] { return allNewIcons() - earlier; };
+    EXPECT_EQ(iconName(), application);
+    EXPECT_EQ(host_.property(name, "org.kde.StatusNotifierItem", "IconThemePath"), icons_.path().string());
 
-  struct Step {
-    const char* name;
-    MenuBarStatusItemIconContent content;
-    const char* expectedIcon;
-    long expectedNewIcons;
-  };
-  const auto mascot = [](const char* appearance) {
-    return MenuBarStatusItemIconContent{
-        MenuBarStatusItemIconContent::Mascot{MascotAppearanceID::make(appearance).value()}};
-  };
-  const std::vector<Step> steps = {
-      {"the application icon shown already", {MenuBarStatusItemIconContent::Application{}}, "WayfernMenuBarIcon", 0},
-      {"the mascot", mascot("corvy"), "corvy", 1},
-      {"the same mascot again", mascot("corvy"), "corvy", 1},
-      {"a mascot the package has no icon for", mascot("missing"), "WayfernMenuBarIcon", 2},
-      {"the application again", {MenuBarStatusItemIconContent::Application{}}, "WayfernMenuBarIcon", 2},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.name);
-    controller.setIcon(step.content);
-    EXPECT_EQ(iconName(), step.expectedIcon);
-    EXPECT_EQ(newIcons(), step.expectedNewIcons);
+    struct Step {
+      const char* name;
+      MenuBarStatusItemIconContent content;
+      std::string expectedIcon;
+      long expectedNewIcons;
+    };
+    const auto mascot = [](const char* appearance) {
+      return MenuBarStatusItemIconContent{
+          MenuBarStatusItemIconContent::Mascot{MascotAppearanceID::make(appearance).value()}};
+    };
+    const std::vector<Step> steps = {
+        {"the application icon shown already", {MenuBarStatusItemIconContent::Application{}}, application, 0},
+        {"the mascot", mascot("corvy"), "corvy", 1},
+        {"the same mascot again", mascot("corvy"), "corvy", 1},
+        {"a mascot the package has no icon for", mascot("missing"), application, 2},
+        {"the application again", {MenuBarStatusItemIconContent::Application{}}, application, 2},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.name);
+      controller.setIcon(step.content);
+      EXPECT_EQ(iconName(), step.expectedIcon);
+      EXPECT_EQ(newIcons(), step.expectedNewIcons);
+    }
   }
 }
 

@@ -1,8 +1,6 @@
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 
 #include <algorithm>
-#include <string_view>
-#include <unordered_map>
 
 #include "app/conversation/window/conversation_window_text.hpp"
 #include "app/conversation/window/history/conversation_history_display_title.hpp"
@@ -16,30 +14,21 @@ namespace {
 using MenuEntry = platform::StatusNotifierMenuEntry;
 using MenuItem = CorvaneTalvoTelemetryMenuItem;
 
-// The menu's own texts; the rest are the conversation window's.
-std::string menuBarText(const char* key) {
-  static const std::unordered_map<std::string_view, std::string_view> texts = {
-      {"menuBar.signingIn", "Signing In…"},
-      {"menuBar.cancelSignIn", "Cancel Sign In"},
-      {"menuBar.signIn", "Sign In…"},
-      {"menuBar.account.checking", "Checking Account…"},
-      {"menuBar.signIn.unavailable", "Sign In Unavailable"},
-      {"menuBar.signIn.failed", "Sign In Failed"},
-  };
-  if (const auto found = texts.find(key); found != texts.end()) return std::string(found->second);
-  return conversationWindowText(key);
+// The menu's texts are the conversation window's, in the interface language.
+std::string menuBarText(const WayfernMenuBarMenuState& state, const char* key) {
+  return conversationWindowText(key, state.language);
 }
 
 // An entry whose choice is reported before its action runs.
-MenuEntry reportedMenuEntry(const char* key, MenuItem item, std::function<void()> action, bool enabled) {
-  return MenuEntry{menuBarText(key), [item, action = std::move(action)] {
+MenuEntry reportedMenuEntry(const std::string& title, MenuItem item, std::function<void()> action, bool enabled) {
+  return MenuEntry{title, [item, action = std::move(action)] {
                      logTelemetryMenuItemClicked(item);
                      if (action) action();
                    },
                    enabled};
 }
 
-MenuEntry informationalMenuEntry(const char* key) { return MenuEntry{menuBarText(key), {}, false}; }
+MenuEntry informationalMenuEntry(const std::string& title) { return MenuEntry{title, {}, false}; }
 
 // The user's name of an account whose profile is known.
 std::optional<std::string> accountMenuDisplayName(const CorvaneAccountState& state) {
@@ -64,9 +53,9 @@ void appendAccountMenuEntries(std::vector<MenuEntry>& menu, const WayfernMenuBar
                              },
                              state.presentationActionsSet});
   } else if (kind == Case::signingIn) {
-    menu.push_back(informationalMenuEntry("menuBar.signingIn"));
+    menu.push_back(informationalMenuEntry(menuBarText(state, "menuBar.signingIn")));
     const auto attempt = std::get<CorvaneAccountState::SigningIn>(account.state.value()).attemptID;
-    menu.push_back(reportedMenuEntry("menuBar.cancelSignIn", MenuItem::cancelSignIn,
+    menu.push_back(reportedMenuEntry(menuBarText(state, "menuBar.cancelSignIn"), MenuItem::cancelSignIn,
                                      [attempt, cancel = actions.cancelSignIn] {
                                        if (cancel) cancel(attempt);
                                      },
@@ -77,42 +66,50 @@ void appendAccountMenuEntries(std::vector<MenuEntry>& menu, const WayfernMenuBar
                            (kind == Case::signedOut || kind == Case::signInFailed || kind == Case::refreshFailed);
     const bool establishing = kind == Case::idle || (withoutAccount && kind == Case::refreshing);
     if (canSignIn) {
-      menu.push_back(reportedMenuEntry("menuBar.signIn", MenuItem::signIn, actions.signIn, true));
+      menu.push_back(
+          reportedMenuEntry(menuBarText(state, "menuBar.signIn"), MenuItem::signIn, actions.signIn, true));
     } else if (establishing) {
-      menu.push_back(informationalMenuEntry("menuBar.account.checking"));
+      menu.push_back(informationalMenuEntry(menuBarText(state, "menuBar.account.checking")));
     } else {
-      menu.push_back(informationalMenuEntry("menuBar.signIn.unavailable"));
+      menu.push_back(informationalMenuEntry(menuBarText(state, "menuBar.signIn.unavailable")));
     }
   }
-  if (account.signInFailed) menu.push_back(informationalMenuEntry("menuBar.signIn.failed"));
+  if (account.signInFailed) menu.push_back(informationalMenuEntry(menuBarText(state, "menuBar.signIn.failed")));
 }
 
 std::vector<MenuEntry> recentMenuEntries(const WayfernMenuBarMenuState& state, const WayfernMenuBarMenuActions& actions) {
   using Launch = AgentRuntimeLaunchState::Case;
   using Load = WayfernMenuBarMenuState::RecentLoad;
-  const auto retry = [&] { return reportedMenuEntry("menuBar.recent.retry", MenuItem::retryRecentThreads, actions.retryRecentThreads, true); };
+  const auto retry = [&] {
+    return reportedMenuEntry(menuBarText(state, "menuBar.recent.retry"), MenuItem::retryRecentThreads,
+                             actions.retryRecentThreads, true);
+  };
   const bool listed = state.launchState == Launch::ready || state.launchState == Launch::stopping ||
                       state.launchState == Launch::notStarted || state.launchState == Launch::starting ||
                       !state.recentThreads.empty();
   std::vector<MenuEntry> entries;
   if (!listed) {
-    entries.push_back(informationalMenuEntry("home.recent.failed.title"));
+    entries.push_back(informationalMenuEntry(menuBarText(state, "home.recent.failed.title")));
     if (state.launchState == Launch::failed) entries.push_back(retry());
     return entries;
   }
   if (state.recentThreads.empty()) {
     switch (state.recentLoad) {
       case Load::failed: entries.push_back(retry()); break;
-      case Load::ready: entries.push_back(informationalMenuEntry("menuBar.recent.empty")); break;
+      case Load::ready:
+        entries.push_back(informationalMenuEntry(menuBarText(state, "menuBar.recent.empty")));
+        break;
       case Load::idle:
-      case Load::loading: entries.push_back(informationalMenuEntry("menuBar.recent.loading")); break;
+      case Load::loading:
+        entries.push_back(informationalMenuEntry(menuBarText(state, "menuBar.recent.loading")));
+        break;
     }
     return entries;
   }
   const auto shown = std::min<std::size_t>(state.recentThreads.size(), 5);
   for (std::size_t index = 0; index < shown; ++index) {
     const auto summary = state.recentThreads[index];
-    entries.push_back(MenuEntry{wayfernMenuBarRecentTitle(summary),
+    entries.push_back(MenuEntry{wayfernMenuBarRecentTitle(summary, state.language),
                                 [summary, select = actions.selectRecentThread, open = actions.openConversation] {
                                   logTelemetryMenuItemClicked(MenuItem::openRecentThread);
                                   if (select) select(summary);
@@ -129,8 +126,8 @@ std::vector<MenuEntry> recentMenuEntries(const WayfernMenuBarMenuState& state, c
 
 }  // namespace
 
-std::string wayfernMenuBarRecentTitle(const ConversationHistorySummary& summary) {
-  return wayfernMenuBarShortTitle(displayTitle(summary));
+std::string wayfernMenuBarRecentTitle(const ConversationHistorySummary& summary, WayfernLanguage language) {
+  return wayfernMenuBarShortTitle(displayTitle(summary, language));
 }
 
 std::string wayfernMenuBarShortTitle(const std::string& title) {
@@ -142,17 +139,22 @@ std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const Way
                                                                        const WayfernMenuBarMenuActions& actions) {
   const bool windows = state.presentationActionsSet;
   std::vector<MenuEntry> menu;
-  menu.push_back(reportedMenuEntry("menuBar.newTask", MenuItem::newTask, actions.newTask, true));
-  menu.push_back(reportedMenuEntry("menuBar.openWayfern", MenuItem::openHome, actions.openHome, windows));
-  menu.push_back(MenuEntry{menuBarText("menuBar.recent"), {}, true, recentMenuEntries(state, actions)});
+  menu.push_back(reportedMenuEntry(menuBarText(state, "menuBar.newTask"), MenuItem::newTask, actions.newTask, true));
+  menu.push_back(
+      reportedMenuEntry(menuBarText(state, "menuBar.openWayfern"), MenuItem::openHome, actions.openHome, windows));
+  menu.push_back(MenuEntry{menuBarText(state, "menuBar.recent"), {}, true, recentMenuEntries(state, actions)});
   menu.push_back(MenuEntry{});
-  menu.push_back(reportedMenuEntry("menuBar.plugins", MenuItem::openPlugins, actions.openExtensions, windows));
-  menu.push_back(reportedMenuEntry("menuBar.skills", MenuItem::openSkills, actions.openExtensions, windows));
-  menu.push_back(reportedMenuEntry("menuBar.mcp", MenuItem::openMCP, actions.openExtensions, windows));
+  menu.push_back(
+      reportedMenuEntry(menuBarText(state, "menuBar.plugins"), MenuItem::openPlugins, actions.openExtensions, windows));
+  menu.push_back(
+      reportedMenuEntry(menuBarText(state, "menuBar.skills"), MenuItem::openSkills, actions.openExtensions, windows));
+  menu.push_back(
+      reportedMenuEntry(menuBarText(state, "menuBar.mcp"), MenuItem::openMCP, actions.openExtensions, windows));
   if (state.account) appendAccountMenuEntries(menu, state, actions);
   menu.push_back(MenuEntry{});
-  menu.push_back(reportedMenuEntry("menuBar.settings", MenuItem::openSettings, actions.openSettings, windows));
-  menu.push_back(reportedMenuEntry("menuBar.quit", MenuItem::quitApp, actions.quit, true));
+  menu.push_back(
+      reportedMenuEntry(menuBarText(state, "menuBar.settings"), MenuItem::openSettings, actions.openSettings, windows));
+  menu.push_back(reportedMenuEntry(menuBarText(state, "menuBar.quit"), MenuItem::quitApp, actions.quit, true));
   return menu;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/account/account_services/corvane_account_state.hpp"
+#include "app/agent_runtime/model/wayfern_language.hpp"
 #include "app/conversation/history_catalog/conversation_history_summary.hpp"
 #include "app/shell/model/agent_runtime_launch_state.hpp"
 #include "platform/status_notifier/status_notifier_item.hpp"
@@ -31,6 +32,7 @@ struct WayfernMenuBarMenuState {
     bool signInFailed = false;  // the last sign-in failed
   };
   std::optional<Account> account;  // absent: no account section
+  WayfernLanguage language = WayfernLanguage::english;  // of the texts
 };
 
 struct WayfernMenuBarMenuActions {
@@ -52,7 +54,8 @@ std::vector<platform::StatusNotifierMenuEntry> buildWayfernMenuBarMenu(const Way
 
 // A recent thread's title or the account's name in the menu: longer than 30 characters, its first 27
 // and "…".
-std::string wayfernMenuBarRecentTitle(const ConversationHistorySummary& summary);
+std::string wayfernMenuBarRecentTitle(const ConversationHistorySummary& summary,
+                                      WayfernLanguage language = WayfernLanguage::english);
 std::string wayfernMenuBarShortTitle(const std::string& title);
 
 }  // namespace wayfern

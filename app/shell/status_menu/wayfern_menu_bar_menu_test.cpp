@@ -59,6 +59,43 @@ TEST_F(WayfernMenuBarMenuTest, WithoutTheWindowActionsOnlyNewTaskRecentAndQuitAr
   EXPECT_EQ(chosen, (std::vector<std::string>{"newTask", "quit"}));
 }
 
+// Hebrew and Arabic have texts of their own; every other language shows the English ones.
+TEST_F(WayfernMenuBarMenuTest, TheMenuSpeaksTheInterfaceLanguage) {
+  struct Row {
+    WayfernLanguage language;
+    std::vector<std::string> menu;
+    std::vector<std::string> recent;
+  };
+  const Row rows[] = {
+      {WayfernLanguage::hebrew,
+       {"משימה חדשה", "פתח את Corvane Talvo", "אחרונות", "-", "תוספים", "מיומנויות", "שרתי MCP", "-", "הגדרות…",
+        "צא מ-Corvane Talvo"},
+       {"שיחה ללא שם", "טוען…"}},
+      {WayfernLanguage::arabic,
+       {"مهمة جديدة", "فتح Corvane Talvo", "الأخيرة", "-", "الإضافات", "المهارات", "خوادم MCP", "-", "الإعدادات…",
+        "إنهاء Corvane Talvo"},
+       {"محادثة بلا عنوان", "جارٍ التحميل…"}},
+      {WayfernLanguage::german,
+       {"New Task", "Open Corvane Talvo", "Recent", "-", "Plugins", "Skills", "MCP Servers", "-", "Settings…",
+        "Quit Corvane Talvo"},
+       {"Untitled conversation", "Loading…"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(localeIdentifier(row.language));
+    const auto withThread = buildWayfernMenuBarMenu({.presentationActionsSet = true, .launchState = Launch::ready,
+                                                     .recentThreads = {menuThread(1, "")}, .recentLoad = Load::ready,
+                                                     .account = std::nullopt, .language = row.language},
+                                                    recordingActions());
+    EXPECT_EQ(menuLabels(withThread), row.menu);
+    const auto loading = buildWayfernMenuBarMenu({.presentationActionsSet = true, .launchState = Launch::ready,
+                                                  .recentThreads = {}, .recentLoad = Load::loading,
+                                                  .account = std::nullopt, .language = row.language},
+                                                 recordingActions());
+    EXPECT_EQ((std::vector<std::string>{withThread[2].children.at(0).label, loading[2].children.at(0).label}),
+              row.recent);
+  }
+}
+
 TEST_F(WayfernMenuBarMenuTest, FiveRecentThreadsAtMostTitlesCutAfterThirtyCharactersAndChoosingOneOpensIt) {
   WayfernMenuBarMenuState state{.presentationActionsSet = true, .launchState = Launch::ready, .recentThreads = {},
                                 .recentLoad = Load::ready, .account = std::nullopt};

@@ -26,6 +26,8 @@ constexpr std::array kBundleFiles{
     BundleFileEntry{"/WayfernConversation.js", "WayfernConversation", "js", "text/javascript", true},
     BundleFileEntry{"/CormorantGaramond-SemiBold.otf", "CormorantGaramond-SemiBold", "otf", "font/otf", false},
     BundleFileEntry{"/DMSans-Variable.ttf", "DMSans-Variable", "ttf", "font/ttf", false},
+    // The colour emoji font, which the page's style sheet names for the emoji code points.
+    BundleFileEntry{"/NotoColorEmoji.ttf", "NotoColorEmoji", "ttf", "font/ttf", false},
 };
 constexpr std::string_view kTextEncoding = "utf-8";
 constexpr std::string_view kChunkMimeType = "text/javascript";

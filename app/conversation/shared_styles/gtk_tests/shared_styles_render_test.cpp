@@ -9,22 +9,13 @@
 
 #include "app/conversation/shared_styles/corvane_talvo_guidance_up_arrow.hpp"
 #include "app/conversation/shared_styles/corvane_talvo_primary_capsule_button_style.hpp"
+#include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
 #include "app/conversation/shared_styles/wayfern_palette.hpp"
 
 namespace wayfern {
 namespace {
 
-struct RenderedPixels {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> bytes;  // premultiplied BGRA rows as GDK downloads them
-
-  // Red, green, blue of a pixel, as 0xRRGGBB.
-  std::uint32_t rgb(int x, int y) const {
-    const std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * width + x) * 4];
-    return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-  }
-};
+using testing::RenderedPixels;
 
 class SharedStylesRenderTest : public ::testing::Test {
  protected:
@@ -46,31 +37,11 @@ class SharedStylesRenderTest : public ::testing::Test {
     gtk_box_append(GTK_BOX(box), arrow);
     gtk_box_append(GTK_BOX(box), button);
     gtk_window_set_child(GTK_WINDOW(window), box);
-    gtk_window_present(GTK_WINDOW(window));
-    for (int i = 0; i < 200 && !gtk_widget_get_mapped(box); ++i) g_main_context_iteration(nullptr, TRUE);
-    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
-
-    GdkPaintable* paintable = gtk_widget_paintable_new(box);
-    int width = gtk_widget_get_width(box), height = gtk_widget_get_height(box);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
     // The surface these styles are drawn on.
     SrgbColor surface = std::get<SrgbColor>(conversationSurface(dark ? ColorScheme::dark : ColorScheme::light));
-    GdkRGBA background{static_cast<float>(surface.red), static_cast<float>(surface.green),
-                       static_cast<float>(surface.blue), 1};
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    gtk_snapshot_append_color(snapshot, &background, &area);
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(window)), node, &area);
-    if (const char* directory = std::getenv("CT_SCREENSHOT_DIR")) {
-      gdk_texture_save_to_png(texture, (std::string(directory) + "/" + pngName).c_str());
-    }
-    RenderedPixels pixels{gdk_texture_get_width(texture), gdk_texture_get_height(texture), {}};
-    pixels.bytes.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
-    gdk_texture_download(texture, pixels.bytes.data(), static_cast<gsize>(pixels.width) * 4);
-    g_object_unref(texture);
-    gsk_render_node_unref(node);
-    g_object_unref(paintable);
+    const GdkRGBA background{static_cast<float>(surface.red), static_cast<float>(surface.green),
+                             static_cast<float>(surface.blue), 1};
+    RenderedPixels pixels = testing::renderShownWidget(window, box, background, pngName);
     gtk_window_destroy(GTK_WINDOW(window));
     return pixels;
   }
