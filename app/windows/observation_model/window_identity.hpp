@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/json/json_coding.hpp"
+
 namespace wayfern {
 
 struct WindowIdentity {
@@ -11,6 +13,10 @@ struct WindowIdentity {
   std::int32_t processID = 0;   // process that owns the window
   friend bool operator==(const WindowIdentity&, const WindowIdentity&) = default;
 };
+
+// {"windowID": unsigned 32-bit, "processID": signed 32-bit}: kept in the thread-window binding file.
+foundation::Json toJSON(const WindowIdentity& identity);
+foundation::Decoded<WindowIdentity> fromJSON(const foundation::Json& json, foundation::JsonTag<WindowIdentity>);
 
 }  // namespace wayfern
 
