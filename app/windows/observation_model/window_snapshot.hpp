@@ -34,6 +34,7 @@ struct WindowSnapshot {
 
   // Revision 0 and every fact unavailable as not observed, with no evidence.
   static WindowSnapshot initial(WindowObservationID observationID, WindowIdentity identity);
+  friend bool operator==(const WindowSnapshot&, const WindowSnapshot&) = default;
 };
 
 // Lets work planned on one state of a window be recognised later as belonging to another run, another
