@@ -1,6 +1,7 @@
 #pragma once
 // Reads a controller's event stream in a task of its own and keeps every event, so a test polls its
 // io_context and looks at what arrived; `ended` once the stream says so.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,31 +16,37 @@ namespace wayfern::testing {
 class ControllerEventReader {
  public:
   ControllerEventReader(const boost::asio::any_io_executor& executor, WindowObservationEventStream stream)
-      : stream_(std::move(stream)), task_(executor, read()) {}
+      : state_(std::make_shared<State>(std::move(stream))), task_(executor, read(state_)) {}
 
-  const std::vector<WindowObservationControllerEvent>& events() const { return events_; }
-  bool ended() const { return ended_; }
+  const std::vector<WindowObservationControllerEvent>& events() const { return state_->events; }
+  bool ended() const { return state_->ended; }
   // Cancels the reading, as a consumer that stops iterating does.
   void cancel() { task_.cancel(); }
 
   template <class Case>
   std::vector<Case> eventsOf() const {
     std::vector<Case> found;
-    for (const auto& event : events_) {
+    for (const auto& event : state_->events) {
       if (const auto* match = std::get_if<Case>(&event.value)) found.push_back(*match);
     }
     return found;
   }
 
  private:
-  boost::asio::awaitable<void> read() {
-    while (auto event = co_await stream_.next()) events_.push_back(std::move(*event));
-    ended_ = true;
+  // Shared with the reading coroutine, which may unwind after the reader has gone.
+  struct State {
+    explicit State(WindowObservationEventStream read) : stream(std::move(read)) {}
+    WindowObservationEventStream stream;
+    std::vector<WindowObservationControllerEvent> events;
+    bool ended = false;
+  };
+
+  static boost::asio::awaitable<void> read(std::shared_ptr<State> state) {
+    while (auto event = co_await state->stream.next()) state->events.push_back(std::move(*event));
+    state->ended = true;
   }
 
-  WindowObservationEventStream stream_;
-  std::vector<WindowObservationControllerEvent> events_;
-  bool ended_ = false;
+  std::shared_ptr<State> state_;
   foundation::OwnedTask<void> task_;
 };
 

@@ -43,7 +43,11 @@ class ScriptedWindowObservationSource final : public WindowObservationSource {
   // The next `observe` fails with `error`.
   void failNextObserve(WindowObservationSourceError error) { script_.emplace_back(std::move(error)); }
   // The next `observe` waits until `releaseHeldObserve`, then succeeds.
-  void holdNextObserve() { script_.emplace_back(std::make_shared<foundation::OneShot<bool>>()); heldGates_.push_back(std::get<1>(script_.back())); }
+  void holdNextObserve() {
+    auto gate = std::make_shared<foundation::OneShot<bool>>();
+    script_.emplace_back(gate);
+    heldGates_.push_back(std::move(gate));
+  }
   void releaseHeldObserve() {
     if (heldGates_.empty()) return;
     heldGates_.front()->resume(true);
