@@ -23,9 +23,9 @@ bool isAbort(const boost::system::system_error& error) { return error.code() == 
 
 }  // namespace
 
-WindowObservationEventStream::WindowObservationEventStream(std::shared_ptr<WindowObservationControllerEventMailbox> mailbox,
-                                                           std::weak_ptr<WindowObservationController> controller,
-                                                           boost::asio::any_io_executor executor)
+WindowObservationEventStream::WindowObservationEventStream(
+    std::shared_ptr<WindowObservationControllerEventMailbox> mailbox,
+    std::weak_ptr<WindowObservationController> controller, boost::asio::any_io_executor executor)
     : mailbox_(std::move(mailbox)), controller_(std::move(controller)), executor_(std::move(executor)) {}
 
 WindowObservationEventStream::WindowObservationEventStream(WindowObservationEventStream&& other) noexcept
@@ -61,14 +61,15 @@ std::shared_ptr<WindowObservationController> WindowObservationController::make(
     boost::asio::any_io_executor mainExecutor, foundation::Clock& clock, WindowObservationID observationID,
     WindowIdentity identity, std::vector<WindowObservationSourceConfiguration> observationSources,
     std::shared_ptr<ApplicationActivationSource> activationSource) {
-  return std::shared_ptr<WindowObservationController>(new WindowObservationController(
-      std::move(mainExecutor), clock, observationID, identity, std::move(observationSources), std::move(activationSource)));
+  return std::shared_ptr<WindowObservationController>(
+      new WindowObservationController(std::move(mainExecutor), clock, observationID, identity,
+                                      std::move(observationSources), std::move(activationSource)));
 }
 
-WindowObservationController::WindowObservationController(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
-                                                         WindowObservationID observationID, WindowIdentity identity,
-                                                         std::vector<WindowObservationSourceConfiguration> observationSources,
-                                                         std::shared_ptr<ApplicationActivationSource> activationSource)
+WindowObservationController::WindowObservationController(
+    boost::asio::any_io_executor mainExecutor, foundation::Clock& clock, WindowObservationID observationID,
+    WindowIdentity identity, std::vector<WindowObservationSourceConfiguration> observationSources,
+    std::shared_ptr<ApplicationActivationSource> activationSource)
     : executor_(std::move(mainExecutor)),
       clock_(clock),
       observationID_(observationID),
@@ -93,7 +94,8 @@ std::expected<void, ControllerFailure> WindowObservationController::checkConfigu
   return {};
 }
 
-boost::asio::awaitable<std::expected<WindowObservationEventStream, ControllerFailure>> WindowObservationController::start() {
+boost::asio::awaitable<std::expected<WindowObservationEventStream, ControllerFailure>>
+WindowObservationController::start() {
   auto self = shared_from_this();  // the controller outlives its own start
   if (auto checked = checkConfigurations(); !checked) co_return std::unexpected(std::move(checked).error());
   eventMailbox_ = std::make_shared<WindowObservationControllerEventMailbox>();
@@ -133,8 +135,8 @@ boost::asio::awaitable<std::expected<void, ControllerFailure>> WindowObservation
       case SourceStartOutcome::controllerNotRunning:
         co_return std::expected<void, ControllerFailure>();
       case SourceStartOutcome::supplementaryFailureReported:
-        co_return std::unexpected(ControllerFailure::requiredSourceReportedSupplementaryUnavailable{
-            configuration.source->evidenceSource()});
+        co_return std::unexpected(
+            ControllerFailure::requiredSourceReportedSupplementaryUnavailable{configuration.source->evidenceSource()});
     }
   }
   co_return startSupplementarySources(CONTROLLER_STEP_CANCELLED());
@@ -204,10 +206,9 @@ foundation::OwnedTask<void> WindowObservationController::spawn(boost::asio::awai
   return foundation::OwnedTask<void>(executor_, std::move(body));
 }
 
-boost::asio::awaitable<void> WindowObservationController::runSourceEvents(WeakController weak,
-                                                                          ObservationStream<WindowObservationEvent> stream,
-                                                                          WindowEvidenceSource source,
-                                                                          WindowObservationSourceRequirement requirement) {
+boost::asio::awaitable<void> WindowObservationController::runSourceEvents(
+    WeakController weak, ObservationStream<WindowObservationEvent> stream, WindowEvidenceSource source,
+    WindowObservationSourceRequirement requirement) {
   for (;;) {
     std::optional<WindowObservationEvent> event = co_await stream->next();
     auto controller = weak.lock();
@@ -223,7 +224,8 @@ boost::asio::awaitable<void> WindowObservationController::runSourceEvents(WeakCo
     }
     if (auto* failed = std::get_if<WindowObservationEvent::sourceFailed>(&event->value)) {
       if (requirement == Requirement::required) {
-        controller->terminateWithFinalEvent(ControllerEvent::failed{ControllerFailure::observation{source, failed->error}});
+        controller->terminateWithFinalEvent(
+            ControllerEvent::failed{ControllerFailure::observation{source, failed->error}});
       } else {
         controller->reportSupplementarySourceFailure(source, SupplementaryFailure::observationRuntime{failed->error});
       }
@@ -240,8 +242,8 @@ boost::asio::awaitable<void> WindowObservationController::runActivationEvents(
     auto controller = weak.lock();
     if (CONTROLLER_STEP_CANCELLED() || !controller || controller->state_ != State::running) co_return;
     if (!event) {
-      controller->terminateWithFinalEvent(
-          ControllerEvent::failed{ControllerFailure::streamEndedUnexpectedly{WindowObservationStream::applicationActivation{}}});
+      controller->terminateWithFinalEvent(ControllerEvent::failed{
+          ControllerFailure::streamEndedUnexpectedly{WindowObservationStream::applicationActivation{}}});
       co_return;
     }
     if (auto* activated = std::get_if<ApplicationActivationEvent::activated>(&event->value)) {
@@ -254,7 +256,8 @@ boost::asio::awaitable<void> WindowObservationController::runActivationEvents(
       }
     } else {
       const auto& failed = std::get<ApplicationActivationEvent::sourceFailed>(event->value);
-      controller->terminateWithFinalEvent(ControllerEvent::failed{ControllerFailure::applicationActivation{failed.failure}});
+      controller->terminateWithFinalEvent(
+          ControllerEvent::failed{ControllerFailure::applicationActivation{failed.failure}});
       co_return;
     }
   }
@@ -278,8 +281,9 @@ void WindowObservationController::reportSupplementarySourceFailure(WindowEvidenc
                                                                    SupplementaryFailure failure) {
   if (state_ != State::running) return;
   const bool transient = isTransientSupplementaryFailure(failure);
-  deliver(ControllerEvent::supplementarySourceFailed{WindowObservationSupplementarySourceIncident{
-      WindowObservationSupplementaryConnection::observation{source}, std::move(failure), std::chrono::system_clock::now()}});
+  deliver(ControllerEvent::supplementarySourceFailed{
+      WindowObservationSupplementarySourceIncident{WindowObservationSupplementaryConnection::observation{source},
+                                                   std::move(failure), std::chrono::system_clock::now()}});
   markSupplementaryFactsUnavailable(source);
   if (transient) {
     recoverableSupplementarySources_.insert(source);

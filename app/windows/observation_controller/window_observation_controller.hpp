@@ -41,7 +41,8 @@ class WindowObservationController;
 class WindowObservationEventStream {
  public:
   WindowObservationEventStream(std::shared_ptr<WindowObservationControllerEventMailbox> mailbox,
-                               std::weak_ptr<WindowObservationController> controller, boost::asio::any_io_executor executor);
+                               std::weak_ptr<WindowObservationController> controller,
+                               boost::asio::any_io_executor executor);
   WindowObservationEventStream(WindowObservationEventStream&& other) noexcept;
   WindowObservationEventStream& operator=(WindowObservationEventStream&&) = delete;
   WindowObservationEventStream(const WindowObservationEventStream&) = delete;
@@ -65,14 +66,14 @@ class WindowObservationController : public std::enable_shared_from_this<WindowOb
 
   // Restarts of a failed accessibility source wait these delays on the continuous clock; a run gives up
   // after the last.
-  static constexpr std::chrono::milliseconds kRecoveryDelays[] = {std::chrono::milliseconds(250), std::chrono::seconds(1),
-                                                                  std::chrono::seconds(2)};
+  static constexpr std::chrono::milliseconds kRecoveryDelays[] = {std::chrono::milliseconds(250),
+                                                                  std::chrono::seconds(1), std::chrono::seconds(2)};
 
   // Nothing is validated here; `start` checks the configurations, whose order is the start order.
-  static std::shared_ptr<WindowObservationController> make(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
-                                                           WindowObservationID observationID, WindowIdentity identity,
-                                                           std::vector<WindowObservationSourceConfiguration> observationSources,
-                                                           std::shared_ptr<ApplicationActivationSource> activationSource);
+  static std::shared_ptr<WindowObservationController> make(
+      boost::asio::any_io_executor mainExecutor, foundation::Clock& clock, WindowObservationID observationID,
+      WindowIdentity identity, std::vector<WindowObservationSourceConfiguration> observationSources,
+      std::shared_ptr<ApplicationActivationSource> activationSource);
   WindowObservationController(const WindowObservationController&) = delete;
   WindowObservationController& operator=(const WindowObservationController&) = delete;
 
@@ -109,7 +110,8 @@ class WindowObservationController : public std::enable_shared_from_this<WindowOb
 
   // Tasks: each holds the controller weakly and owns what it reads.
   using WeakController = std::weak_ptr<WindowObservationController>;
-  static boost::asio::awaitable<void> runSourceEvents(WeakController weak, ObservationStream<WindowObservationEvent> stream,
+  static boost::asio::awaitable<void> runSourceEvents(WeakController weak,
+                                                      ObservationStream<WindowObservationEvent> stream,
                                                       WindowEvidenceSource source,
                                                       WindowObservationSourceRequirement requirement);
   static boost::asio::awaitable<void> runActivationEvents(WeakController weak,
@@ -121,7 +123,8 @@ class WindowObservationController : public std::enable_shared_from_this<WindowOb
                                                                WindowObservationSourceConfiguration configuration);
   foundation::OwnedTask<void> spawn(boost::asio::awaitable<void> body);
 
-  void reportSupplementarySourceFailure(WindowEvidenceSource source, WindowObservationSupplementarySourceFailure failure);
+  void reportSupplementarySourceFailure(WindowEvidenceSource source,
+                                        WindowObservationSupplementarySourceFailure failure);
   void terminate();
   void cancelAllTasks();
   // Delivers to the mailbox, if any, counting a replaced snapshot.
@@ -129,8 +132,8 @@ class WindowObservationController : public std::enable_shared_from_this<WindowOb
 
   // Observation event handling.
   void handleObservationEvent(WindowObservationEvent event, WindowEvidenceSource source);
-  std::expected<void, WindowObservationBatchValidationFailure> validateObservationBatch(const WindowObservationBatch& batch,
-                                                                                       WindowEvidenceSource source) const;
+  std::expected<void, WindowObservationBatchValidationFailure> validateObservationBatch(
+      const WindowObservationBatch& batch, WindowEvidenceSource source) const;
   void applyObservationBatch(const WindowObservationBatch& batch);
   void finishLifecycle(WindowLifecycle lifecycle, WindowEvidence evidence);
   void terminateWithFinalEvent(WindowObservationControllerEvent event);

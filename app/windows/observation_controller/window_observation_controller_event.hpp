@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_fact_values.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
@@ -103,7 +103,8 @@ struct WindowObservationControllerEvent {
 };
 
 struct WindowObservationControllerCreationFailure {
-  OBSERVATION_CASE(sourceConfiguration, WindowEvidenceSource source; WindowObservationSourceConfigurationFailure failure;);
+  OBSERVATION_CASE(sourceConfiguration, WindowEvidenceSource source;
+                   WindowObservationSourceConfigurationFailure failure;);
   OBSERVATION_CASES(WindowObservationControllerCreationFailure, sourceConfiguration);
 };
 

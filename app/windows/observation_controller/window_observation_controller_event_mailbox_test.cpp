@@ -98,10 +98,18 @@ TEST_F(MailboxTest, DeliveriesBeforeAReadCoalesceAndKeepTheirOrder) {
   using InteractionKind = WindowGeometryInteractionKind;
   const DeliveryCase cases[] = {
       {"three snapshots", {snapshotAt(1), snapshotAt(2), snapshotAt(3)}, {false, true, true}, {"S3"}},
-      {"an activation between snapshots", {snapshotAt(1), activation(7), snapshotAt(2)}, {false, false, false}, {"S1", "A7", "S2"}},
-      {"interactions around a snapshot", {interaction(InteractionKind::moved), snapshotAt(1), interaction(InteractionKind::resized)},
-       {false, false, false}, {"G:resized", "S1"}},
-      {"a snapshot then an interaction", {snapshotAt(1), interaction(InteractionKind::moved)}, {false, false}, {"G:moved", "S1"}},
+      {"an activation between snapshots",
+       {snapshotAt(1), activation(7), snapshotAt(2)},
+       {false, false, false},
+       {"S1", "A7", "S2"}},
+      {"interactions around a snapshot",
+       {interaction(InteractionKind::moved), snapshotAt(1), interaction(InteractionKind::resized)},
+       {false, false, false},
+       {"G:resized", "S1"}},
+      {"a snapshot then an interaction",
+       {snapshotAt(1), interaction(InteractionKind::moved)},
+       {false, false},
+       {"G:moved", "S1"}},
   };
   for (const auto& [name, delivered, answers, read] : cases) {
     SCOPED_TRACE(name);

@@ -41,17 +41,20 @@ TEST_F(WindowObservationControllerTest, SnapshotsAdvanceWithEachBatchAndTheStrea
   const WindowSnapshot closed = std::get<ControllerEvent::targetClosed>(lastEvent().value).value;
   EXPECT_EQ(closed.revision, 3u);
   ASSERT_TRUE(std::holds_alternative<WindowFact<WindowLifecycle>::known>(closed.lifecycle.value));
-  EXPECT_EQ(std::get<WindowFact<WindowLifecycle>::known>(closed.lifecycle.value).candidate.value, WindowLifecycle::closed);
+  EXPECT_EQ(std::get<WindowFact<WindowLifecycle>::known>(closed.lifecycle.value).candidate.value,
+            WindowLifecycle::closed);
   EXPECT_TRUE(reader->ended());
   EXPECT_EQ(controller->state(), State::finished);
 
   // Nothing of any source counts any more.
-  windowServer->send(observed(WindowObservedFact::visibility{WindowVisibility::notOrderedOnScreen}, Source::windowServer));
+  windowServer->send(
+      observed(WindowObservedFact::visibility{WindowVisibility::notOrderedOnScreen}, Source::windowServer));
   io.poll();
   EXPECT_EQ(controller->snapshot().revision, 3u);
 }
 
-TEST_F(WindowObservationControllerTest, StartsTheActivationSourceThenTheRequiredSourcesInOrderAndTheSupplementaryOnesLater) {
+TEST_F(WindowObservationControllerTest,
+       StartsTheActivationSourceThenTheRequiredSourcesInOrderAndTheSupplementaryOnesLater) {
   makeController();
   windowServer->holdNextObserve();
   auto started = foundation::testing::futureOfAwaitable(io.get_executor(), controller->start());
@@ -82,10 +85,12 @@ TEST_F(WindowObservationControllerTest, ConfigurationsAreCheckedBeforeAnythingSt
   const ConfigurationCase cases[] = {
       {"none", {}, ControllerFailure::observationSourcesMissing{}},
       {"one source twice, neither required",
-       {{accessibility, Requirement::supplementary}, {windowServer, Requirement::supplementary},
+       {{accessibility, Requirement::supplementary},
+        {windowServer, Requirement::supplementary},
         {accessibility, Requirement::supplementary}},
        ControllerFailure::duplicateObservationSource{Source::accessibility}},
-      {"only supplementary", {{accessibility, Requirement::supplementary}, {windowServer, Requirement::supplementary}},
+      {"only supplementary",
+       {{accessibility, Requirement::supplementary}, {windowServer, Requirement::supplementary}},
        ControllerFailure::requiredObservationSourceMissing{}},
   };
   for (const auto& [name, configurations, expected] : cases) {
@@ -123,7 +128,7 @@ TEST_F(WindowObservationControllerTest, StartFailuresEndTheController) {
   const auto refused = startController();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), ControllerFailure(ControllerFailure::applicationActivationStart{
-                                ApplicationActivationFailure::frontmostApplicationUnavailable{}}));
+                                 ApplicationActivationFailure::frontmostApplicationUnavailable{}}));
 }
 
 TEST_F(WindowObservationControllerTest, StopDuringAPendingStartEndsTheStreamAtOnce) {
@@ -172,25 +177,29 @@ TEST_F(WindowObservationControllerTest, ActivationsOfEveryProcessAreDeliveredAnd
   io.poll();
   EXPECT_EQ(eventNames().back(), "processTerminated");
   const WindowSnapshot last = std::get<ControllerEvent::processTerminated>(lastEvent().value).value;
-  EXPECT_EQ(std::get<WindowFact<WindowLifecycle>::known>(last.lifecycle.value).candidate.value, WindowLifecycle::processTerminated);
+  EXPECT_EQ(std::get<WindowFact<WindowLifecycle>::known>(last.lifecycle.value).candidate.value,
+            WindowLifecycle::processTerminated);
   EXPECT_TRUE(reader->ended());
 }
 
 TEST_F(WindowObservationControllerTest, RequiredSourceAndActivationFailuresEndTheController) {
-  const WindowObservationSourceError streamFailure = WindowObservationSourceError::streamFailed{Source::windowServer, -7};
+  const WindowObservationSourceError streamFailure =
+      WindowObservationSourceError::streamFailed{Source::windowServer, -7};
   struct EndingCase {
     const char* name;
     std::function<void()> end;
     ControllerFailure expected;
   };
   const EndingCase cases[] = {
-      {"window server fails",
-       [&] { windowServer->send(WindowObservationEvent::sourceFailed{streamFailure}); },
+      {"window server fails", [&] { windowServer->send(WindowObservationEvent::sourceFailed{streamFailure}); },
        ControllerFailure::observation{Source::windowServer, streamFailure}},
       {"window server's stream ends", [this] { windowServer->latestStream()->finish(); },
        ControllerFailure::streamEndedUnexpectedly{WindowObservationStream::observation{Source::windowServer}}},
       {"activation fails",
-       [this] { activation->fail(ApplicationActivationFailure::notificationApplicationMissing{ApplicationNotificationKind::activated}); },
+       [this] {
+         activation->fail(
+             ApplicationActivationFailure::notificationApplicationMissing{ApplicationNotificationKind::activated});
+       },
        ControllerFailure::applicationActivation{
            ApplicationActivationFailure::notificationApplicationMissing{ApplicationNotificationKind::activated}}},
       {"activation stream ends", [this] { activation->latestStream()->finish(); },

@@ -39,12 +39,12 @@ void WindowObservationController::handleObservationEvent(HandledEvent event, Win
 }
 
 void WindowObservationController::terminateWithInvalidPayload(WindowEvidenceSource source) {
-  terminateWithFinalEvent(FinalEvent::failed{
-      HandlingFailure::observation{source, WindowObservationSourceError::invalidPayload{source}}});
+  terminateWithFinalEvent(
+      FinalEvent::failed{HandlingFailure::observation{source, WindowObservationSourceError::invalidPayload{source}}});
 }
 
-std::expected<void, BatchFailure> WindowObservationController::validateObservationBatch(const WindowObservationBatch& batch,
-                                                                                       WindowEvidenceSource source) const {
+std::expected<void, BatchFailure> WindowObservationController::validateObservationBatch(
+    const WindowObservationBatch& batch, WindowEvidenceSource source) const {
   std::map<WindowObservedFactKind, int> firstIndexOf;
   int index = 0;
   for (const WindowObservation& observation : batch.observations()) {
@@ -83,7 +83,8 @@ void WindowObservationController::finishLifecycle(WindowLifecycle lifecycle, Win
     return;
   }
   std::vector<WindowObservation> observations;
-  observations.push_back({identity_, WindowObservedFact::lifecycle{lifecycle}, WindowEvidenceBundle(std::move(evidence))});
+  observations.push_back(
+      {identity_, WindowObservedFact::lifecycle{lifecycle}, WindowEvidenceBundle(std::move(evidence))});
   auto next = reducer_.reduce(snapshot_, *WindowObservationBatch::make(std::move(observations)));
   if (!next) {
     terminateWithFinalEvent(FinalEvent::failed{HandlingFailure::reduction{std::move(next).error()}});

@@ -44,16 +44,20 @@ TEST_F(WindowObservationEventHandlingTest, RefusedEventsEndTheControllerWithThei
       {"the second observation names another window",
        [&] {
          windowServer->send(batchOf({observationFrom(HandlingSource::windowServer, geometry),
-                                     observationFrom(HandlingSource::windowServer, Fact::visibility{WindowVisibility::orderedOnScreen}, other)}));
+                                     observationFrom(HandlingSource::windowServer,
+                                                     Fact::visibility{WindowVisibility::orderedOnScreen}, other)}));
        },
-       HandlingFailure::observationBatch{HandlingSource::windowServer, BatchFailure::identityMismatch{1, kTarget, other}}},
+       HandlingFailure::observationBatch{HandlingSource::windowServer,
+                                         BatchFailure::identityMismatch{1, kTarget, other}}},
       {"a fact and its unavailability in one batch",
        [&] {
-         windowServer->send(batchOf({observationFrom(HandlingSource::windowServer, geometry),
-                                     observationFrom(HandlingSource::windowServer,
-                                                     unavailableFrom(HandlingSource::windowServer, FactKind::geometry, ended))}));
+         windowServer->send(
+             batchOf({observationFrom(HandlingSource::windowServer, geometry),
+                      observationFrom(HandlingSource::windowServer,
+                                      unavailableFrom(HandlingSource::windowServer, FactKind::geometry, ended))}));
        },
-       HandlingFailure::observationBatch{HandlingSource::windowServer, BatchFailure::duplicateFact{FactKind::geometry, 0, 1}}},
+       HandlingFailure::observationBatch{HandlingSource::windowServer,
+                                         BatchFailure::duplicateFact{FactKind::geometry, 0, 1}}},
       {"supporting evidence of another source",
        [&] {
          windowServer->send(batchOf({observationFrom(HandlingSource::windowServer, geometry, kTarget,
@@ -61,41 +65,52 @@ TEST_F(WindowObservationEventHandlingTest, RefusedEventsEndTheControllerWithThei
        },
        HandlingFailure::observationBatch{
            HandlingSource::windowServer,
-           BatchFailure::evidenceSourceMismatch{0, FactKind::geometry, HandlingSource::windowServer,
+           BatchFailure::evidenceSourceMismatch{0,
+                                                FactKind::geometry,
+                                                HandlingSource::windowServer,
                                                 {HandlingSource::windowServer, HandlingSource::accessibility}}}},
       {"an unavailable fact naming another source",
        [&] {
-         accessibility->send(batchOf({observationFrom(HandlingSource::accessibility,
-                                                      unavailableFrom(HandlingSource::windowServer, FactKind::lifecycle, ended))}));
+         accessibility->send(
+             batchOf({observationFrom(HandlingSource::accessibility,
+                                      unavailableFrom(HandlingSource::windowServer, FactKind::lifecycle, ended))}));
        },
        HandlingFailure::observationBatch{
            HandlingSource::accessibility,
-           BatchFailure::unavailableSourceMismatch{0, FactKind::lifecycle, HandlingSource::accessibility, HandlingSource::windowServer}}},
+           BatchFailure::unavailableSourceMismatch{0, FactKind::lifecycle, HandlingSource::accessibility,
+                                                   HandlingSource::windowServer}}},
       {"the reducer refuses the batch",
        [&] {
-         accessibility->send(batchOf({observationFrom(
-             HandlingSource::accessibility, unavailableFrom(HandlingSource::accessibility, FactKind::geometry,
-                                                            WindowSourceUnavailabilityReason::windowServerRecordMissing{}))}));
+         accessibility->send(batchOf(
+             {observationFrom(HandlingSource::accessibility,
+                              unavailableFrom(HandlingSource::accessibility, FactKind::geometry,
+                                              WindowSourceUnavailabilityReason::windowServerRecordMissing{}))}));
        },
        HandlingFailure::reduction{WindowSnapshotReductionError::sourceUnavailabilityReasonMismatch{
            HandlingSource::accessibility, HandlingSource::windowServer}}},
       {"a geometry interaction from the window server",
        [&] {
-         windowServer->send(WindowObservationEvent::geometryInteraction{kTarget, WindowGeometryInteractionKind::moved,
-                                                                        testing::evidenceOf(HandlingSource::windowServer)});
+         windowServer->send(WindowObservationEvent::geometryInteraction{
+             kTarget, WindowGeometryInteractionKind::moved, testing::evidenceOf(HandlingSource::windowServer)});
        },
        invalidPayload(HandlingSource::windowServer)},
       {"an interaction whose evidence is of another source",
        [&] {
-         accessibility->send(WindowObservationEvent::geometryInteraction{kTarget, WindowGeometryInteractionKind::moved,
-                                                                         testing::evidenceOf(HandlingSource::windowServer)});
+         accessibility->send(WindowObservationEvent::geometryInteraction{
+             kTarget, WindowGeometryInteractionKind::moved, testing::evidenceOf(HandlingSource::windowServer)});
        },
        invalidPayload(HandlingSource::accessibility)},
       {"another window closed",
-       [&] { windowServer->send(WindowObservationEvent::targetClosed{other, testing::evidenceOf(HandlingSource::windowServer)}); },
+       [&] {
+         windowServer->send(
+             WindowObservationEvent::targetClosed{other, testing::evidenceOf(HandlingSource::windowServer)});
+       },
        invalidPayload(HandlingSource::windowServer)},
       {"another process ended",
-       [&] { accessibility->send(WindowObservationEvent::processTerminated{77, testing::evidenceOf(HandlingSource::accessibility)}); },
+       [&] {
+         accessibility->send(
+             WindowObservationEvent::processTerminated{77, testing::evidenceOf(HandlingSource::accessibility)});
+       },
        invalidPayload(HandlingSource::accessibility)},
   };
   for (const auto& [name, send, expected] : cases) {
@@ -118,13 +133,15 @@ TEST_F(WindowObservationEventHandlingTest, InteractionsOfTheAccessibilitySourceC
   const WindowEvidence resized = testing::evidenceOf(HandlingSource::accessibility);
   accessibility->send(WindowObservationEvent::geometryInteraction{kTarget, WindowGeometryInteractionKind::moved,
                                                                   testing::evidenceOf(HandlingSource::accessibility)});
-  accessibility->send(WindowObservationEvent::geometryInteraction{kTarget, WindowGeometryInteractionKind::resized, resized});
+  accessibility->send(
+      WindowObservationEvent::geometryInteraction{kTarget, WindowGeometryInteractionKind::resized, resized});
   io.poll();
   reader.emplace(io.get_executor(), std::move(*stream));
   io.poll();
   const auto interactions = reader->eventsOf<HandlingEvent::targetGeometryInteraction>();
   ASSERT_EQ(interactions.size(), 1u);
-  EXPECT_EQ(interactions.front(), (HandlingEvent::targetGeometryInteraction{WindowGeometryInteractionKind::resized, resized}));
+  EXPECT_EQ(interactions.front(),
+            (HandlingEvent::targetGeometryInteraction{WindowGeometryInteractionKind::resized, resized}));
   EXPECT_EQ(controller->snapshot().revision, 0u);
   EXPECT_EQ(controller->state(), WindowObservationController::State::running);
 }
@@ -136,10 +153,12 @@ TEST_F(WindowObservationEventHandlingTest, ASupplementaryStreamEndIsAnIncidentAn
   const auto incidents = reader->eventsOf<HandlingEvent::supplementarySourceFailed>();
   ASSERT_EQ(incidents.size(), 1u);
   EXPECT_EQ(incidents.front().incident.connection,
-            WindowObservationSupplementaryConnection(WindowObservationSupplementaryConnection::observation{HandlingSource::accessibility}));
-  EXPECT_EQ(incidents.front().incident.failure,
-            WindowObservationSupplementarySourceFailure(WindowObservationSupplementarySourceFailure::streamEndedUnexpectedly{
-                WindowObservationStream::observation{HandlingSource::accessibility}}));
+            WindowObservationSupplementaryConnection(
+                WindowObservationSupplementaryConnection::observation{HandlingSource::accessibility}));
+  EXPECT_EQ(
+      incidents.front().incident.failure,
+      WindowObservationSupplementarySourceFailure(WindowObservationSupplementarySourceFailure::streamEndedUnexpectedly{
+          WindowObservationStream::observation{HandlingSource::accessibility}}));
   EXPECT_EQ(controller->state(), WindowObservationController::State::running);
   windowServer->send(observed(Fact::visibility{WindowVisibility::orderedOnScreen}, HandlingSource::windowServer));
   io.poll();

@@ -20,10 +20,10 @@ void WindowObservationController::markSupplementaryFactsUnavailable(WindowEviden
       WindowEvidence::fresh(source, WindowEvidenceReliability::authoritative, std::chrono::system_clock::now());
   std::vector<WindowObservation> observations;
   for (const WindowObservedFactKind kind : {WindowObservedFactKind::geometry, WindowObservedFactKind::lifecycle}) {
-    observations.push_back(
-        {identity_,
-         WindowObservedFact::unavailable{kind, source, WindowSourceUnavailabilityReason::observationStreamEnded{source}},
-         WindowEvidenceBundle(evidence)});
+    observations.push_back({identity_,
+                            WindowObservedFact::unavailable{
+                                kind, source, WindowSourceUnavailabilityReason::observationStreamEnded{source}},
+                            WindowEvidenceBundle(evidence)});
   }
   applyObservationBatch(*WindowObservationBatch::make(std::move(observations)));
 }

@@ -15,7 +15,9 @@ using AXCode = AccessibilityFailureCode::Case;
 using RecoverySource = WindowEvidenceSource;
 using RecoveryNames = std::vector<std::string>;
 
-WindowObservationSourceError axError(AXFailure failure) { return WindowObservationSourceError::accessibility{std::move(failure)}; }
+WindowObservationSourceError axError(AXFailure failure) {
+  return WindowObservationSourceError::accessibility{std::move(failure)};
+}
 
 class WindowSupplementaryRecoveryTest : public testing::ControllerTestFixture {
  protected:
@@ -39,9 +41,11 @@ TEST_F(WindowSupplementaryRecoveryTest, AFailedAccessibilitySourceIsWithdrawnAnd
   const WindowSnapshot withdrawn = std::get<RecoveryTestEvent::snapshot>(lastEvent().value).value;
   EXPECT_EQ(withdrawn.revision, 1u);
   EXPECT_EQ(withdrawn.geometryRevision, WindowGeometryRevision{0});
-  const WindowSourceUnavailabilityReason ended = WindowSourceUnavailabilityReason::observationStreamEnded{RecoverySource::accessibility};
+  const WindowSourceUnavailabilityReason ended =
+      WindowSourceUnavailabilityReason::observationStreamEnded{RecoverySource::accessibility};
   const auto& lifecycle = std::get<WindowFact<WindowLifecycle>::unavailable>(withdrawn.lifecycle.value);
-  EXPECT_EQ(lifecycle.reason, WindowFactUnavailableReason(WindowFactUnavailableReason::sourceUnavailable{RecoverySource::accessibility, ended}));
+  EXPECT_EQ(lifecycle.reason, WindowFactUnavailableReason(WindowFactUnavailableReason::sourceUnavailable{
+                                  RecoverySource::accessibility, ended}));
 
   // Nothing is retried until an application is activated.
   advance(seconds(10));
@@ -89,8 +93,9 @@ TEST_F(WindowSupplementaryRecoveryTest, ThreeFailedAttemptsExhaustARunAndTheNext
   activation->activate(77);
   io.poll();
   // Attempts at 0.25 s, 1.25 s and 3.25 s after the activation.
-  const std::pair<milliseconds, int> schedule[] = {{milliseconds(249), 1}, {milliseconds(1), 2},   {milliseconds(999), 2},
-                                                   {milliseconds(1), 3},   {milliseconds(1999), 3}, {milliseconds(1), 4}};
+  const std::pair<milliseconds, int> schedule[] = {{milliseconds(249), 1},  {milliseconds(1), 2},
+                                                   {milliseconds(999), 2},  {milliseconds(1), 3},
+                                                   {milliseconds(1999), 3}, {milliseconds(1), 4}};
   for (const auto& [step, calls] : schedule) {
     advance(step);
     EXPECT_EQ(accessibility->observeCallCount(), calls);
@@ -176,7 +181,8 @@ TEST_F(WindowSupplementaryRecoveryTest, OtherSupplementarySourcesKeepTheirFactsA
       {displaySystem, WindowObservationSourceRequirement::supplementary},
       {windowServer, WindowObservationSourceRequirement::required}});
   startReading();
-  displaySystem->send(observed(WindowObservedFact::fullscreen{WindowFullscreen::windowed}, RecoverySource::displaySystem));
+  displaySystem->send(
+      observed(WindowObservedFact::fullscreen{WindowFullscreen::windowed}, RecoverySource::displaySystem));
   io.poll();
   displaySystem->send(WindowObservationEvent::sourceFailed{
       WindowObservationSourceError::displaySystem{DisplaySystemObservationFailure::clockFailure}});
@@ -197,19 +203,27 @@ TEST_F(WindowSupplementaryRecoveryTest, OnlyTransientAccessibilityFailuresAreRet
   };
   const TransienceCase cases[] = {
       {"target element missing", missing, true},
-      {"attribute read, cannot complete", axError(AXFailure::attributeRead{kWindow, AccessibilityAttribute::size, AXCode::cannotComplete}), true},
+      {"attribute read, cannot complete",
+       axError(AXFailure::attributeRead{kWindow, AccessibilityAttribute::size, AXCode::cannotComplete}), true},
       {"attribute read, unknown status of the same number",
-       axError(AXFailure::attributeRead{kWindow, AccessibilityAttribute::size, AccessibilityFailureCode::unknown(-25204)}), false},
+       axError(
+           AXFailure::attributeRead{kWindow, AccessibilityAttribute::size, AccessibilityFailureCode::unknown(-25204)}),
+       false},
       {"element identity read, illegal argument",
-       axError(AXFailure::elementIdentityRead{kWindow, AccessibilityElementIdentityField::processID, AXCode::illegalArgument}), true},
-      {"attribute read, no value", axError(AXFailure::attributeRead{kWindow, AccessibilityAttribute::size, AXCode::noValue}), false},
+       axError(AXFailure::elementIdentityRead{kWindow, AccessibilityElementIdentityField::processID,
+                                              AXCode::illegalArgument}),
+       true},
+      {"attribute read, no value",
+       axError(AXFailure::attributeRead{kWindow, AccessibilityAttribute::size, AXCode::noValue}), false},
       {"enumeration incomplete, no codes", axError(AXFailure::windowEnumerationIncomplete{kWindow, {}}), false},
       {"enumeration incomplete, transient codes",
-       axError(AXFailure::windowEnumerationIncomplete{kWindow, {AXCode::invalidUIElement, AXCode::cannotComplete}}), true},
+       axError(AXFailure::windowEnumerationIncomplete{kWindow, {AXCode::invalidUIElement, AXCode::cannotComplete}}),
+       true},
       {"enumeration incomplete, one lasting code",
        axError(AXFailure::windowEnumerationIncomplete{kWindow, {AXCode::invalidUIElement, AXCode::noValue}}), false},
       {"permission denied", denied, false},
-      {"not an accessibility failure", WindowObservationSourceError::invalidPayload{RecoverySource::accessibility}, false},
+      {"not an accessibility failure", WindowObservationSourceError::invalidPayload{RecoverySource::accessibility},
+       false},
   };
   for (const auto& [name, error, retried] : cases) {
     SCOPED_TRACE(name);

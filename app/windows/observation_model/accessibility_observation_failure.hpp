@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/windows/observation_model/accessibility_failure_code.hpp"
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/desktop_topology.hpp"
 #include "app/windows/observation_model/window_geometry.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
@@ -16,10 +16,8 @@
 
 namespace wayfern {
 
-FOUNDATION_NAMED_ENUM(AccessibilityAttribute,
-  windows, position, size, minimized, title, role, subrole, standardWindowControls, closeButton, minimizeButton,
-  zoomButton
-);
+FOUNDATION_NAMED_ENUM(AccessibilityAttribute, windows, position, size, minimized, title, role, subrole,
+                      standardWindowControls, closeButton, minimizeButton, zoomButton);
 
 // Raw values are the case names, in this order; `accessibilityNotificationKind` reads one back.
 FOUNDATION_NAMED_ENUM(AccessibilityNotificationKind, moved, resized, miniaturized, deminiaturized, destroyed);
@@ -35,14 +33,16 @@ struct AccessibilityElementIdentityInvalidReason {
 
 struct AccessibilityObservationFailure {
   OBSERVATION_CASE(sandboxStatusUnavailable, std::int64_t code = 0;);
-  OBSERVATION_CASE(attributeRead, WindowIdentity identity; AccessibilityAttribute attribute; AccessibilityFailureCode code;);
+  OBSERVATION_CASE(attributeRead, WindowIdentity identity; AccessibilityAttribute attribute;
+                   AccessibilityFailureCode code;);
   OBSERVATION_CASE(attributeValueInvalid, WindowIdentity identity; AccessibilityAttribute attribute;);
   OBSERVATION_CASE(elementIdentityRead, WindowIdentity expected; AccessibilityElementIdentityField field;
                    AccessibilityFailureCode code;);
   OBSERVATION_CASE(elementIdentityInvalid, WindowIdentity expected; AccessibilityElementIdentityInvalidReason reason;);
   OBSERVATION_CASE(elementIdentityChanged, WindowIdentity expected; WindowIdentity actual;);
   OBSERVATION_CASE(windowIdentifierRead, AccessibilityFailureCode code;);
-  OBSERVATION_CASE(windowEnumerationIncomplete, WindowIdentity identity; std::vector<AccessibilityFailureCode> failures;);
+  OBSERVATION_CASE(windowEnumerationIncomplete, WindowIdentity identity;
+                   std::vector<AccessibilityFailureCode> failures;);
   OBSERVATION_CASE(targetElementMissing, WindowIdentity identity;);
   OBSERVATION_CASE(multipleTargetElements, WindowIdentity identity; int count = 0;);
   OBSERVATION_CASE(observerCreationFailed, std::int32_t processID = 0; AccessibilityFailureCode code;);

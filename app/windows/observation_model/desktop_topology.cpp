@@ -7,7 +7,9 @@ namespace wayfern {
 
 namespace {
 
-bool screenFrameHasPositiveSize(const AppKitGlobalRect& rect) { return rect.rawValue.width > 0 && rect.rawValue.height > 0; }
+bool screenFrameHasPositiveSize(const AppKitGlobalRect& rect) {
+  return rect.rawValue.width > 0 && rect.rawValue.height > 0;
+}
 
 std::vector<std::uint32_t> sortedDisplayIDs(const std::vector<const DisplayGeometry*>& displays) {
   std::vector<std::uint32_t> identifiers;
@@ -27,7 +29,8 @@ std::expected<DesktopTopology, DisplayTopologyError> buildDesktopTopology(std::s
     if (!screen.displayID) {
       return std::unexpected(DisplayTopologyError::displayIdentifierUnavailable{static_cast<int>(index)});
     }
-    if (!screenFrameHasPositiveSize(screen.frame)) return std::unexpected(DisplayTopologyError::invalidDisplayFrame{*screen.displayID});
+    if (!screenFrameHasPositiveSize(screen.frame))
+      return std::unexpected(DisplayTopologyError::invalidDisplayFrame{*screen.displayID});
     if (!screen.frame.rawValue.containsRect(screen.visibleFrame.rawValue)) {
       return std::unexpected(DisplayTopologyError::visibleFrameOutsideDisplay{*screen.displayID});
     }

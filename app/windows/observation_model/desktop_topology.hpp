@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
 
 namespace wayfern {
@@ -33,75 +34,29 @@ struct DesktopTopology {
 };
 
 struct DisplayTopologyError {
-  struct displayIdentifierUnavailable {
-    int screenIndex = 0;
-    friend bool operator==(const displayIdentifierUnavailable&, const displayIdentifierUnavailable&) = default;
-  };
-  struct duplicateDisplayIdentifier {
-    std::uint32_t displayID = 0;
-    friend bool operator==(const duplicateDisplayIdentifier&, const duplicateDisplayIdentifier&) = default;
-  };
-  struct primaryDisplayMissing {
-    std::uint32_t displayID = 0;
-    friend bool operator==(const primaryDisplayMissing&, const primaryDisplayMissing&) = default;
-  };
-  struct invalidPrimaryDisplayOrigin {
-    std::uint32_t displayID = 0;
-    friend bool operator==(const invalidPrimaryDisplayOrigin&, const invalidPrimaryDisplayOrigin&) = default;
-  };
-  struct invalidDisplayFrame {
-    std::uint32_t displayID = 0;
-    friend bool operator==(const invalidDisplayFrame&, const invalidDisplayFrame&) = default;
-  };
-  struct visibleFrameOutsideDisplay {
-    std::uint32_t displayID = 0;
-    friend bool operator==(const visibleFrameOutsideDisplay&, const visibleFrameOutsideDisplay&) = default;
-  };
-  struct noDisplays {
-    friend bool operator==(const noDisplays&, const noDisplays&) = default;
-  };
-  using Case = std::variant<displayIdentifierUnavailable, duplicateDisplayIdentifier, primaryDisplayMissing,
-                            invalidPrimaryDisplayOrigin, invalidDisplayFrame, visibleFrameOutsideDisplay, noDisplays>;
-
-  template <class C>
-    requires std::is_constructible_v<Case, C>
-  DisplayTopologyError(C chosen) : value(std::move(chosen)) {}
-  Case value;
-  friend bool operator==(const DisplayTopologyError&, const DisplayTopologyError&) = default;
+  OBSERVATION_CASE(displayIdentifierUnavailable, int screenIndex = 0;);
+  OBSERVATION_CASE(duplicateDisplayIdentifier, std::uint32_t displayID = 0;);
+  OBSERVATION_CASE(primaryDisplayMissing, std::uint32_t displayID = 0;);
+  OBSERVATION_CASE(invalidPrimaryDisplayOrigin, std::uint32_t displayID = 0;);
+  OBSERVATION_CASE(invalidDisplayFrame, std::uint32_t displayID = 0;);
+  OBSERVATION_CASE(visibleFrameOutsideDisplay, std::uint32_t displayID = 0;);
+  OBSERVATION_CASE(noDisplays, );
+  OBSERVATION_CASES(DisplayTopologyError, displayIdentifierUnavailable, duplicateDisplayIdentifier,
+                    primaryDisplayMissing, invalidPrimaryDisplayOrigin, invalidDisplayFrame, visibleFrameOutsideDisplay,
+                    noDisplays);
 };
 
 struct DisplaySelectionError {
-  struct frameOutsideDisplays {
-    AppKitGlobalRect frame;
-    friend bool operator==(const frameOutsideDisplays&, const frameOutsideDisplays&) = default;
-  };
-  struct ambiguousIntersection {
-    AppKitGlobalRect frame;
-    std::vector<std::uint32_t> displayIDs;  // ascending
-    friend bool operator==(const ambiguousIntersection&, const ambiguousIntersection&) = default;
-  };
-  struct topRightAnchorOutsideDisplays {
-    AppKitGlobalRect frame;
-    GeometryPoint anchor;
-    friend bool operator==(const topRightAnchorOutsideDisplays&, const topRightAnchorOutsideDisplays&) = default;
-  };
-  struct ambiguousTopRightAnchor {
-    AppKitGlobalRect frame;
-    GeometryPoint anchor;
-    std::vector<std::uint32_t> displayIDs;  // ascending
-    friend bool operator==(const ambiguousTopRightAnchor&, const ambiguousTopRightAnchor&) = default;
-  };
-  struct noDisplays {
-    friend bool operator==(const noDisplays&, const noDisplays&) = default;
-  };
-  using Case = std::variant<frameOutsideDisplays, ambiguousIntersection, topRightAnchorOutsideDisplays,
-                            ambiguousTopRightAnchor, noDisplays>;
-
-  template <class C>
-    requires std::is_constructible_v<Case, C>
-  DisplaySelectionError(C chosen) : value(std::move(chosen)) {}
-  Case value;
-  friend bool operator==(const DisplaySelectionError&, const DisplaySelectionError&) = default;
+  OBSERVATION_CASE(frameOutsideDisplays, AppKitGlobalRect frame;);
+  // `displayIDs` in ascending order
+  OBSERVATION_CASE(ambiguousIntersection, AppKitGlobalRect frame; std::vector<std::uint32_t> displayIDs;);
+  OBSERVATION_CASE(topRightAnchorOutsideDisplays, AppKitGlobalRect frame; GeometryPoint anchor;);
+  // `displayIDs` in ascending order
+  OBSERVATION_CASE(ambiguousTopRightAnchor, AppKitGlobalRect frame; GeometryPoint anchor;
+                   std::vector<std::uint32_t> displayIDs;);
+  OBSERVATION_CASE(noDisplays, );
+  OBSERVATION_CASES(DisplaySelectionError, frameOutsideDisplays, ambiguousIntersection, topRightAnchorOutsideDisplays,
+                    ambiguousTopRightAnchor, noDisplays);
 };
 
 // One screen as the system lists it; the topology provider reads these.

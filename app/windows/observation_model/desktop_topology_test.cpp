@@ -17,7 +17,8 @@ using testing::globalRect;
 using Selection = DisplaySelectionError;
 using Normalization = WindowGeometryNormalizationError;
 
-ScreenDescription screen(std::optional<std::uint32_t> id, GeometryRect frame, std::optional<GeometryRect> visible = {}) {
+ScreenDescription screen(std::optional<std::uint32_t> id, GeometryRect frame,
+                         std::optional<GeometryRect> visible = {}) {
   return {id, {frame}, {visible.value_or(frame)}};
 }
 
@@ -33,15 +34,26 @@ TEST(DesktopTopology, BuildingChecksTheScreensInTheirOrder) {
   const GeometryRect right{1920, 0, 1280, 1024};
   const TopologyCase cases[] = {
       {"no screens", {}, 1, DisplayTopologyError::noDisplays{}},
-      {"missing number", {screen(1, primary), screen(std::nullopt, right)}, 1,
+      {"missing number",
+       {screen(1, primary), screen(std::nullopt, right)},
+       1,
        DisplayTopologyError::displayIdentifierUnavailable{1}},
-      {"zero width", {screen(1, primary), screen(2, {1920, 0, 0, 100})}, 1, DisplayTopologyError::invalidDisplayFrame{2}},
-      {"visible frame outside", {screen(1, primary, GeometryRect{0, 0, 1920, 1081})}, 1,
+      {"zero width",
+       {screen(1, primary), screen(2, {1920, 0, 0, 100})},
+       1,
+       DisplayTopologyError::invalidDisplayFrame{2}},
+      {"visible frame outside",
+       {screen(1, primary, GeometryRect{0, 0, 1920, 1081})},
+       1,
        DisplayTopologyError::visibleFrameOutsideDisplay{1}},
-      {"duplicate even when all frames are valid", {screen(3, primary), screen(3, right)}, 3,
+      {"duplicate even when all frames are valid",
+       {screen(3, primary), screen(3, right)},
+       3,
        DisplayTopologyError::duplicateDisplayIdentifier{3}},
       {"main display absent", {screen(1, primary)}, 7, DisplayTopologyError::primaryDisplayMissing{7}},
-      {"main display not at the origin", {screen(1, {0, 1, 1920, 1080})}, 1,
+      {"main display not at the origin",
+       {screen(1, {0, 1, 1920, 1080})},
+       1,
        DisplayTopologyError::invalidPrimaryDisplayOrigin{1}},
       {"a valid pair", {screen(2, right), screen(1, primary, GeometryRect{0, 0, 1920, 1050})}, 1, std::nullopt},
   };
@@ -76,7 +88,9 @@ TEST(DesktopTopology, TheLargestIntersectionChoosesTheDisplayAndTheAnchorBreaksT
   const SelectionCase cases[] = {
       {"mostly on the left", sideBySide(), globalRect(1000, 100, 1000, 500), 1},
       {"half on each: the anchor lies on the right", sideBySide(), globalRect(1420, 100, 1000, 500), 2},
-      {"touching an edge from outside", {{1, 1080}, {display(1, {0, 0, 1920, 1080})}}, globalRect(1920, 0, 100, 100),
+      {"touching an edge from outside",
+       {{1, 1080}, {display(1, {0, 0, 1920, 1080})}},
+       globalRect(1920, 0, 100, 100),
        std::unexpected(Selection::frameOutsideDisplays{globalRect(1920, 0, 100, 100)})},
       {"identical displays: ascending identifiers", listedFiveThenTwo, globalRect(10, 10, 100, 100),
        std::unexpected(Selection::ambiguousIntersection{globalRect(10, 10, 100, 100), {2, 5}})},
@@ -108,7 +122,8 @@ TEST(DesktopTopology, TheTopRightAnchorSitsAtMostOneUnitInsideTheCorner) {
   const DesktopTopology overlapping{{5, 1080}, {display(5, {0, 0, 1000, 1000}), display(2, {0, 0, 1000, 1000})}};
   EXPECT_EQ(selectDisplayByTopRightAnchor(overlapping, globalRect(0, 0, 10, 10)).error(),
             DisplaySelectionError(Selection::ambiguousTopRightAnchor{globalRect(0, 0, 10, 10), {9, 9}, {2, 5}}));
-  EXPECT_EQ(selectDisplayByTopRightAnchor(DesktopTopology{}, frame).error(), DisplaySelectionError(Selection::noDisplays{}));
+  EXPECT_EQ(selectDisplayByTopRightAnchor(DesktopTopology{}, frame).error(),
+            DisplaySelectionError(Selection::noDisplays{}));
 }
 
 TEST(WindowGeometry, TopLeftFramesFlipAboutThePrimaryDisplaysMaximumY) {
@@ -127,8 +142,10 @@ TEST(WindowGeometry, TopLeftFramesFlipAboutThePrimaryDisplaysMaximumY) {
   EXPECT_EQ(toAppKitGlobalRect(inverted, 1080).error(), Normalization(Normalization::nonPositiveFrameSize{inverted}));
   // Not-a-number is tested before the size; the frame is compared by its bits' meaning, so check the case only.
   const RawWindowFrame notANumber{{nan, 0, 0, 10}, WindowCoordinateSpace::windowServerGlobalTopLeft};
-  EXPECT_TRUE(std::holds_alternative<Normalization::nonFiniteFrame>(toAppKitGlobalRect(notANumber, 1080).error().value));
-  EXPECT_EQ(toAppKitGlobalRect(bottomLeft, infinity).error(), Normalization(Normalization::invalidCoordinateReference{infinity}));
+  EXPECT_TRUE(
+      std::holds_alternative<Normalization::nonFiniteFrame>(toAppKitGlobalRect(notANumber, 1080).error().value));
+  EXPECT_EQ(toAppKitGlobalRect(bottomLeft, infinity).error(),
+            Normalization(Normalization::invalidCoordinateReference{infinity}));
 }
 
 TEST(WindowGeometry, NormalizationRecordsTheDisplayAndTheTopRightDisplay) {
@@ -140,9 +157,8 @@ TEST(WindowGeometry, NormalizationRecordsTheDisplayAndTheTopRightDisplay) {
   EXPECT_EQ(geometry->frame, globalRect(1000, 480, 1000, 500));
   EXPECT_EQ(geometry->displayID, 1u);
   EXPECT_EQ(geometry->screenFrame, globalRect(0, 0, 1920, 1080));
-  EXPECT_EQ(geometry->topRightDisplay,
-            WindowTopRightDisplayGeometry(WindowTopRightDisplayGeometry::known{
-                2, globalRect(1920, 0, 1920, 1080), globalRect(1920, 0, 1920, 1080)}));
+  EXPECT_EQ(geometry->topRightDisplay, WindowTopRightDisplayGeometry(WindowTopRightDisplayGeometry::known{
+                                           2, globalRect(1920, 0, 1920, 1080), globalRect(1920, 0, 1920, 1080)}));
 
   // Mostly on display 1, top-right corner beyond every display: recorded, not a failure.
   const RawWindowFrame overTheTop{{100, -100, 800, 600}, WindowCoordinateSpace::windowServerGlobalTopLeft};
@@ -155,11 +171,13 @@ TEST(WindowGeometry, NormalizationRecordsTheDisplayAndTheTopRightDisplay) {
 
   const RawWindowFrame offScreen{{5000, 5000, 10, 10}, WindowCoordinateSpace::appKitGlobalBottomLeft};
   EXPECT_EQ(normalizeWindowFrame(offScreen, topology).error(),
-            Normalization(Normalization::displaySelectionFailed{Selection::frameOutsideDisplays{globalRect(5000, 5000, 10, 10)}}));
+            Normalization(Normalization::displaySelectionFailed{
+                Selection::frameOutsideDisplays{globalRect(5000, 5000, 10, 10)}}));
 
   DesktopTopology broken = topology;
   broken.displays[0].visibleFrame = globalRect(0, 0, 1921, 1080);
-  EXPECT_EQ(normalizeWindowFrame(spanning, broken).error(), Normalization(Normalization::visibleFrameOutsideDisplay{1}));
+  EXPECT_EQ(normalizeWindowFrame(spanning, broken).error(),
+            Normalization(Normalization::visibleFrameOutsideDisplay{1}));
 }
 
 TEST(WindowGeometry, EqualityIsExact) {

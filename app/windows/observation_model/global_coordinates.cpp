@@ -42,7 +42,8 @@ foundation::Json coordinatePairJSON(double first, double second) {
 foundation::Decoded<std::pair<double, double>> decodeCoordinatePair(const foundation::Json& json) {
   FOUNDATION_TRY(values, foundation::decodeJSON<std::vector<double>>(json));
   if (values.size() != 2) {
-    return std::unexpected(foundation::dataCorrupted("Expected two numbers but found " + std::to_string(values.size()) + "."));
+    return std::unexpected(
+        foundation::dataCorrupted("Expected two numbers but found " + std::to_string(values.size()) + "."));
   }
   return std::pair(values[0], values[1]);
 }
@@ -59,14 +60,16 @@ foundation::Decoded<AppKitGlobalRect> fromJSON(const foundation::Json& json, fou
   FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
   FOUNDATION_TRY(pairs, reader.required<std::vector<foundation::Json>>("rawValue"));
   if (pairs.size() != 2) {
-    return std::unexpected(foundation::insideKey(
-        foundation::dataCorrupted("Expected an origin and a size but found " + std::to_string(pairs.size()) + " values."),
-        "rawValue"));
+    return std::unexpected(foundation::insideKey(foundation::dataCorrupted("Expected an origin and a size but found " +
+                                                                           std::to_string(pairs.size()) + " values."),
+                                                 "rawValue"));
   }
   auto origin = decodeCoordinatePair(pairs[0]);
-  if (!origin) return std::unexpected(foundation::insideKey(foundation::insideKey(std::move(origin).error(), "0"), "rawValue"));
+  if (!origin)
+    return std::unexpected(foundation::insideKey(foundation::insideKey(std::move(origin).error(), "0"), "rawValue"));
   auto size = decodeCoordinatePair(pairs[1]);
-  if (!size) return std::unexpected(foundation::insideKey(foundation::insideKey(std::move(size).error(), "1"), "rawValue"));
+  if (!size)
+    return std::unexpected(foundation::insideKey(foundation::insideKey(std::move(size).error(), "1"), "rawValue"));
   return AppKitGlobalRect{{origin->first, origin->second, size->first, size->second}};
 }
 

@@ -42,11 +42,8 @@ struct GeometryRect {
   friend bool operator==(const GeometryRect&, const GeometryRect&) = default;
 };
 
-FOUNDATION_NAMED_ENUM(WindowCoordinateSpace,
-  appKitGlobalBottomLeft,
-  accessibilityGlobalTopLeft,
-  windowServerGlobalTopLeft
-);
+FOUNDATION_NAMED_ENUM(WindowCoordinateSpace, appKitGlobalBottomLeft, accessibilityGlobalTopLeft,
+                      windowServerGlobalTopLeft);
 
 struct AppKitGlobalRect {
   GeometryRect rawValue;

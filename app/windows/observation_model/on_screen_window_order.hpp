@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
@@ -17,11 +17,11 @@ namespace wayfern {
 
 struct OnScreenWindowCandidate {
   WindowIdentity identity;
-  int orderIndex = 0;   // 0 for the frontmost
+  int orderIndex = 0;    // 0 for the frontmost
   RawWindowFrame frame;  // in `windowServerGlobalTopLeft`
   int layer = 0;
   bool isOnScreen = false;
-  double alpha = 1;     // opacity, 0 to 1
+  double alpha = 1;  // opacity, 0 to 1
   friend bool operator==(const OnScreenWindowCandidate&, const OnScreenWindowCandidate&) = default;
 };
 

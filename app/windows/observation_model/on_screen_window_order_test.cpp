@@ -40,7 +40,9 @@ TEST(OnScreenWindowOrder, ValidRecordsBecomeCandidatesFrontToBack) {
   const auto snapshot = readList({record(), record(R"(,"windowID":4294967295,"alpha":0,"layer":-20)")});
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(snapshot->candidates.size(), 2u);
-  EXPECT_EQ(snapshot->candidates[0], (OnScreenWindowCandidate{{5, 77}, 0, {{10, 20, 300, 200}, WindowCoordinateSpace::windowServerGlobalTopLeft}, 0, true, 1}));
+  EXPECT_EQ(snapshot->candidates[0],
+            (OnScreenWindowCandidate{
+                {5, 77}, 0, {{10, 20, 300, 200}, WindowCoordinateSpace::windowServerGlobalTopLeft}, 0, true, 1}));
   EXPECT_EQ(snapshot->candidates[1].identity, (WindowIdentity{4294967295u, 77}));
   EXPECT_EQ(snapshot->candidates[1].orderIndex, 1);
   EXPECT_EQ(snapshot->candidates[1].alpha, 0);
@@ -56,23 +58,31 @@ TEST(OnScreenWindowOrder, TheFirstBadFieldEndsTheQuery) {
   const OrderingCase cases[] = {
       {"no answer", foundation::Json(), OrderingFailure::queryUnavailable{}},
       {"not a list", record(), OrderingFailure::resultPayloadInvalid{}},
-      {"not a record", foundation::Json(foundation::JsonArray{record(), foundation::Json(3)}), OrderingFailure::recordPayloadInvalid{1}},
-      {"bounds read before opacity", foundation::Json(foundation::JsonArray{without(record(), {Field::bounds, Field::alpha})}),
+      {"not a record", foundation::Json(foundation::JsonArray{record(), foundation::Json(3)}),
+       OrderingFailure::recordPayloadInvalid{1}},
+      {"bounds read before opacity",
+       foundation::Json(foundation::JsonArray{without(record(), {Field::bounds, Field::alpha})}),
        OrderingFailure::fieldMissing{0, Field::bounds}},
-      {"boolean window number", foundation::Json(foundation::JsonArray{record(R"(,"windowID":true)")}), OrderingFailure::fieldInvalid{0, Field::windowID}},
+      {"boolean window number", foundation::Json(foundation::JsonArray{record(R"(,"windowID":true)")}),
+       OrderingFailure::fieldInvalid{0, Field::windowID}},
       {"fractional process", foundation::Json(foundation::JsonArray{record(R"(,"ownerProcessID":7.5)")}),
        OrderingFailure::fieldInvalid{0, Field::ownerProcessID}},
-      {"window number 0", foundation::Json(foundation::JsonArray{record(R"(,"windowID":0)")}), OrderingFailure::invalidWindowID{0, 0}},
+      {"window number 0", foundation::Json(foundation::JsonArray{record(R"(,"windowID":0)")}),
+       OrderingFailure::invalidWindowID{0, 0}},
       {"window number too large", foundation::Json(foundation::JsonArray{record(R"(,"windowID":4294967296)")}),
        OrderingFailure::invalidWindowID{0, 4294967296}},
-      {"process 0", foundation::Json(foundation::JsonArray{record(R"(,"ownerProcessID":0)")}), OrderingFailure::invalidProcessID{0, 0}},
+      {"process 0", foundation::Json(foundation::JsonArray{record(R"(,"ownerProcessID":0)")}),
+       OrderingFailure::invalidProcessID{0, 0}},
       {"bounds not a rectangle", foundation::Json(foundation::JsonArray{record(R"(,"bounds":[1,2,3,4])")}),
        OrderingFailure::fieldInvalid{0, Field::bounds}},
-      {"opacity 1.5", foundation::Json(foundation::JsonArray{record(R"(,"alpha":1.5)")}), OrderingFailure::alphaOutOfRange{0, 1.5}},
-      {"opacity a text", foundation::Json(foundation::JsonArray{record(R"(,"alpha":"1")")}), OrderingFailure::fieldInvalid{0, Field::alpha}},
+      {"opacity 1.5", foundation::Json(foundation::JsonArray{record(R"(,"alpha":1.5)")}),
+       OrderingFailure::alphaOutOfRange{0, 1.5}},
+      {"opacity a text", foundation::Json(foundation::JsonArray{record(R"(,"alpha":"1")")}),
+       OrderingFailure::fieldInvalid{0, Field::alpha}},
       {"on-screen flag a number", foundation::Json(foundation::JsonArray{record(R"(,"isOnScreen":1)")}),
        OrderingFailure::fieldInvalid{0, Field::isOnScreen}},
-      {"layer missing", foundation::Json(foundation::JsonArray{without(record(), {Field::layer})}), OrderingFailure::fieldMissing{0, Field::layer}},
+      {"layer missing", foundation::Json(foundation::JsonArray{without(record(), {Field::layer})}),
+       OrderingFailure::fieldMissing{0, Field::layer}},
       {"duplicate", foundation::Json(foundation::JsonArray{record(), record(R"(,"windowID":6)"), record()}),
        OrderingFailure::duplicateIdentity{{5, 77}, 0, 2}},
   };
@@ -86,7 +96,8 @@ TEST(OnScreenWindowOrder, TheFirstBadFieldEndsTheQuery) {
 
 TEST(OnScreenWindowOrder, NonFiniteNumbersAreRefused) {
   foundation::Json bounds = record();
-  (*bounds.ifObject())["bounds"].ifObject()->insert_or_assign("x", foundation::Json(std::numeric_limits<double>::infinity()));
+  (*bounds.ifObject())["bounds"].ifObject()->insert_or_assign(
+      "x", foundation::Json(std::numeric_limits<double>::infinity()));
   EXPECT_EQ(readList({bounds}).error(), OrderingFailure(OrderingFailure::nonFiniteBounds{0}));
   foundation::Json alpha = record();
   alpha.ifObject()->insert_or_assign("alpha", foundation::Json(std::numeric_limits<double>::quiet_NaN()));

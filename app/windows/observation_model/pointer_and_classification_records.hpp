@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "app/windows/observation_model/accessibility_observation_failure.hpp"
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
@@ -27,7 +27,8 @@ struct PrimaryPointerInteractionEvent {
   WindowEvidence evidence;  // systemNotification, authoritative
 };
 
-FOUNDATION_NAMED_ENUM(PrimaryPointerInteractionFailure, localMonitorRegistrationFailed, globalMonitorRegistrationFailed);
+FOUNDATION_NAMED_ENUM(PrimaryPointerInteractionFailure, localMonitorRegistrationFailed,
+                      globalMonitorRegistrationFailed);
 
 struct WindowOcclusionClassification {
   OBSERVATION_CASE(unavailable, AccessibilityObservationFailure failure;);

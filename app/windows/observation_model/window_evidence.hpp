@@ -13,21 +13,10 @@ namespace wayfern {
 
 // Raw values are the case names (`foundation::caseName`); `foundation::caseFromName` builds one only
 // from an exact, case-sensitive match.
-FOUNDATION_NAMED_ENUM(WindowEvidenceSource,
-  accessibility,
-  workspace,
-  windowServer,
-  pointerHitTest,
-  pointerLocation,
-  displaySystem,
-  systemNotification
-);
+FOUNDATION_NAMED_ENUM(WindowEvidenceSource, accessibility, workspace, windowServer, pointerHitTest, pointerLocation,
+                      displaySystem, systemNotification);
 
-FOUNDATION_NAMED_ENUM(WindowEvidenceReliability,
-  authoritative,
-  corroborated,
-  provisional
-);
+FOUNDATION_NAMED_ENUM(WindowEvidenceReliability, authoritative, corroborated, provisional);
 
 struct WindowEvidence {
   foundation::Uuid id;  // fresh for every piece of evidence

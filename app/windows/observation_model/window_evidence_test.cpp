@@ -14,7 +14,8 @@ TEST(WindowEvidence, RawValuesMatchExactly) {
   EXPECT_EQ(foundation::caseFromName<WindowEvidenceSource>("Accessibility"), std::nullopt);
   EXPECT_EQ(foundation::caseFromName<WindowEvidenceSource>("accessibility "), std::nullopt);
   EXPECT_EQ(foundation::caseName(WindowEvidenceSource::systemNotification), "systemNotification");
-  EXPECT_EQ(foundation::caseFromName<WindowEvidenceReliability>("corroborated"), WindowEvidenceReliability::corroborated);
+  EXPECT_EQ(foundation::caseFromName<WindowEvidenceReliability>("corroborated"),
+            WindowEvidenceReliability::corroborated);
   EXPECT_EQ(foundation::caseFromName<WindowEvidenceReliability>("Provisional"), std::nullopt);
 }
 

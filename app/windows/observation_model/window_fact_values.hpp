@@ -8,15 +8,12 @@ namespace wayfern {
 FOUNDATION_NAMED_ENUM(WindowObservedFactKind, geometry, lifecycle, visibility, fullscreen, spacePhase);
 
 FOUNDATION_NAMED_ENUM(WindowVisibility,
-  orderedOnScreen,     // in the window server's on-screen order
-  notOrderedOnScreen
-);
+                      orderedOnScreen,  // in the window server's on-screen order
+                      notOrderedOnScreen);
 
-FOUNDATION_NAMED_ENUM(WindowLifecycle,
-  live,
-  minimized,
-  closed,            // the window no longer exists
-  processTerminated  // its process has ended
+FOUNDATION_NAMED_ENUM(WindowLifecycle, live, minimized,
+                      closed,            // the window no longer exists
+                      processTerminated  // its process has ended
 );
 
 FOUNDATION_NAMED_ENUM(WindowFullscreen, windowed, fullscreen);

@@ -50,13 +50,15 @@ std::expected<WindowGeometry, WindowGeometryNormalizationError> normalizeWindowF
   auto frame = toAppKitGlobalRect(raw, topology.coordinateSystem.topLeftReferenceMaxY);
   if (!frame) return std::unexpected(std::move(frame).error());
   auto display = selectDisplayByIntersection(topology, *frame);
-  if (!display) return std::unexpected(WindowGeometryNormalizationError::displaySelectionFailed{std::move(display).error()});
+  if (!display)
+    return std::unexpected(WindowGeometryNormalizationError::displaySelectionFailed{std::move(display).error()});
   if (auto valid = validateDisplayGeometry(*display); !valid) return std::unexpected(std::move(valid).error());
   auto anchorDisplay = selectDisplayByTopRightAnchor(topology, *frame);
   WindowTopRightDisplayGeometry topRight =
-      anchorDisplay ? WindowTopRightDisplayGeometry(WindowTopRightDisplayGeometry::known{
-                          anchorDisplay->displayID, anchorDisplay->frame, anchorDisplay->visibleFrame})
-                    : WindowTopRightDisplayGeometry(WindowTopRightDisplayGeometry::unavailable{std::move(anchorDisplay).error()});
+      anchorDisplay
+          ? WindowTopRightDisplayGeometry(WindowTopRightDisplayGeometry::known{
+                anchorDisplay->displayID, anchorDisplay->frame, anchorDisplay->visibleFrame})
+          : WindowTopRightDisplayGeometry(WindowTopRightDisplayGeometry::unavailable{std::move(anchorDisplay).error()});
   return WindowGeometry{*frame, display->frame, display->visibleFrame, display->displayID, std::move(topRight)};
 }
 

@@ -5,65 +5,29 @@
 #include <expected>
 #include <variant>
 
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/desktop_topology.hpp"
 #include "app/windows/observation_model/global_coordinates.hpp"
 
 namespace wayfern {
 
 struct WindowGeometryNormalizationError {
-  struct nonFiniteFrame {
-    RawWindowFrame frame;
-    friend bool operator==(const nonFiniteFrame&, const nonFiniteFrame&) = default;
-  };
-  struct nonPositiveFrameSize {
-    RawWindowFrame frame;
-    friend bool operator==(const nonPositiveFrameSize&, const nonPositiveFrameSize&) = default;
-  };
-  struct invalidCoordinateReference {
-    double reference = 0;
-    friend bool operator==(const invalidCoordinateReference&, const invalidCoordinateReference&) = default;
-  };
-  struct invalidDisplayFrame {
-    std::uint32_t displayID = 0;
-    friend bool operator==(const invalidDisplayFrame&, const invalidDisplayFrame&) = default;
-  };
-  struct visibleFrameOutsideDisplay {
-    std::uint32_t displayID = 0;
-    friend bool operator==(const visibleFrameOutsideDisplay&, const visibleFrameOutsideDisplay&) = default;
-  };
-  struct displaySelectionFailed {
-    DisplaySelectionError error;
-    friend bool operator==(const displaySelectionFailed&, const displaySelectionFailed&) = default;
-  };
-  using Case = std::variant<nonFiniteFrame, nonPositiveFrameSize, invalidCoordinateReference, invalidDisplayFrame,
-                            visibleFrameOutsideDisplay, displaySelectionFailed>;
-
-  template <class C>
-    requires std::is_constructible_v<Case, C>
-  WindowGeometryNormalizationError(C chosen) : value(std::move(chosen)) {}
-  Case value;
-  friend bool operator==(const WindowGeometryNormalizationError&, const WindowGeometryNormalizationError&) = default;
+  OBSERVATION_CASE(nonFiniteFrame, RawWindowFrame frame;);
+  OBSERVATION_CASE(nonPositiveFrameSize, RawWindowFrame frame;);
+  OBSERVATION_CASE(invalidCoordinateReference, double reference = 0;);
+  OBSERVATION_CASE(invalidDisplayFrame, std::uint32_t displayID = 0;);
+  OBSERVATION_CASE(visibleFrameOutsideDisplay, std::uint32_t displayID = 0;);
+  OBSERVATION_CASE(displaySelectionFailed, DisplaySelectionError error;);
+  OBSERVATION_CASES(WindowGeometryNormalizationError, nonFiniteFrame, nonPositiveFrameSize, invalidCoordinateReference,
+                    invalidDisplayFrame, visibleFrameOutsideDisplay, displaySelectionFailed);
 };
 
 // The display holding the top-right anchor of a window's frame, or why there is not exactly one.
 struct WindowTopRightDisplayGeometry {
-  struct known {
-    std::uint32_t displayID = 0;
-    AppKitGlobalRect screenFrame;
-    AppKitGlobalRect visibleScreenFrame;
-    friend bool operator==(const known&, const known&) = default;
-  };
-  struct unavailable {
-    DisplaySelectionError error;
-    friend bool operator==(const unavailable&, const unavailable&) = default;
-  };
-  using Case = std::variant<known, unavailable>;
-
-  template <class C>
-    requires std::is_constructible_v<Case, C>
-  WindowTopRightDisplayGeometry(C chosen) : value(std::move(chosen)) {}
-  Case value;
-  friend bool operator==(const WindowTopRightDisplayGeometry&, const WindowTopRightDisplayGeometry&) = default;
+  OBSERVATION_CASE(known, std::uint32_t displayID = 0; AppKitGlobalRect screenFrame;
+                   AppKitGlobalRect visibleScreenFrame;);
+  OBSERVATION_CASE(unavailable, DisplaySelectionError error;);
+  OBSERVATION_CASES(WindowTopRightDisplayGeometry, known, unavailable);
 };
 
 // Equal only when every rectangle is equal exactly, without tolerance.

@@ -9,8 +9,8 @@
 namespace wayfern {
 
 struct WindowIdentity {
-  std::uint32_t windowID = 0;   // window-server number of the window
-  std::int32_t processID = 0;   // process that owns the window
+  std::uint32_t windowID = 0;  // window-server number of the window
+  std::int32_t processID = 0;  // process that owns the window
   friend bool operator==(const WindowIdentity&, const WindowIdentity&) = default;
 };
 

@@ -29,9 +29,12 @@ TEST(WindowObservationEncoding, IdentitiesKeepBothNumbersAcrossTheirWholeRange) 
   EXPECT_EQ(foundation::decodeJSON<WindowIdentity>(toJSON(identity)), identity);
 
   const char* const refused[] = {
-      R"({"windowID":-1,"processID":1})",           R"({"windowID":4294967296,"processID":1})",
-      R"({"windowID":1,"processID":2147483648})",   R"({"windowID":1})",
-      R"({"windowID":"1","processID":1})",          R"({"windowID":1.5,"processID":1})",
+      R"({"windowID":-1,"processID":1})",
+      R"({"windowID":4294967296,"processID":1})",
+      R"({"windowID":1,"processID":2147483648})",
+      R"({"windowID":1})",
+      R"({"windowID":"1","processID":1})",
+      R"({"windowID":1.5,"processID":1})",
       R"([1,2])",
   };
   for (const char* text : refused) {
@@ -43,9 +46,11 @@ TEST(WindowObservationEncoding, IdentitiesKeepBothNumbersAcrossTheirWholeRange) 
 TEST(WindowObservationEncoding, ObservationIDsAreUpperCaseUUIDTexts) {
   const WindowObservationID id{*foundation::Uuid::parse(kObservationUUID)};
   EXPECT_EQ(written(toJSON(id)), std::string(R"({"rawValue":")") + kObservationUUID + R"("})");
-  EXPECT_EQ(foundation::decodeJSON<WindowObservationID>(parsed(R"({"rawValue":"0e4c2b7a-9f61-4d3b-8c25-7a1e5f903d42"})")), id);
-  for (const char* text : {R"({"rawValue":"not-a-uuid"})", R"({"rawValue":"0E4C2B7A9F614D3B8C257A1E5F903D42"})", R"({})",
-                           R"({"rawValue":7})"}) {
+  EXPECT_EQ(
+      foundation::decodeJSON<WindowObservationID>(parsed(R"({"rawValue":"0e4c2b7a-9f61-4d3b-8c25-7a1e5f903d42"})")),
+      id);
+  for (const char* text : {R"({"rawValue":"not-a-uuid"})", R"({"rawValue":"0E4C2B7A9F614D3B8C257A1E5F903D42"})",
+                           R"({})", R"({"rawValue":7})"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(foundation::decodeJSON<WindowObservationID>(parsed(text)));
   }
@@ -56,8 +61,9 @@ TEST(WindowObservationEncoding, TokensEncodeTheirFourFieldsAndDecodeOnlyWhole) {
   const WindowObservationID id{*foundation::Uuid::parse(kObservationUUID)};
   const WindowSnapshot initial = WindowSnapshot::initial(id, {42, 1001});
   const WindowSnapshotToken token = WindowSnapshotToken::of(initial);
-  EXPECT_EQ(written(toJSON(token)), std::string(R"({"geometryRevision":{"rawValue":0},"identity":{"processID":1001,"windowID":42},)") +
-                                        R"("observationID":{"rawValue":")" + kObservationUUID + R"("},"revision":0})");
+  EXPECT_EQ(written(toJSON(token)),
+            std::string(R"({"geometryRevision":{"rawValue":0},"identity":{"processID":1001,"windowID":42},)") +
+                R"("observationID":{"rawValue":")" + kObservationUUID + R"("},"revision":0})");
 
   const WindowSnapshotToken largest{id, {42, 1001}, 18446744073709551615ull, {18446744073709551615ull}};
   EXPECT_EQ(foundation::decodeJSON<WindowSnapshotToken>(toJSON(largest)), largest);

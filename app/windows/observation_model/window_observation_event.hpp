@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_fact_values.hpp"
 #include "app/windows/observation_model/window_geometry.hpp"
@@ -48,7 +48,8 @@ class WindowObservationBatch {
   const std::vector<WindowObservation>& observations() const { return observations_; }
 
  private:
-  explicit WindowObservationBatch(std::vector<WindowObservation> observations) : observations_(std::move(observations)) {}
+  explicit WindowObservationBatch(std::vector<WindowObservation> observations)
+      : observations_(std::move(observations)) {}
   std::vector<WindowObservation> observations_;
 };
 
@@ -75,8 +76,7 @@ struct WindowObservationEvent {
   using Case = std::variant<observed, geometryInteraction, targetClosed, processTerminated, sourceFailed>;
 
   template <class C>
-    requires std::is_constructible_v<Case, C>
-  WindowObservationEvent(C chosen) : value(std::move(chosen)) {}
+  requires std::is_constructible_v<Case, C> WindowObservationEvent(C chosen) : value(std::move(chosen)) {}
   Case value;
 };
 

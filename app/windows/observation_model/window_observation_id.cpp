@@ -6,7 +6,8 @@ foundation::Json toJSON(const WindowObservationID& id) {
   return foundation::JsonObjectWriter().set("rawValue", id.rawValue).done();
 }
 
-foundation::Decoded<WindowObservationID> fromJSON(const foundation::Json& json, foundation::JsonTag<WindowObservationID>) {
+foundation::Decoded<WindowObservationID> fromJSON(const foundation::Json& json,
+                                                  foundation::JsonTag<WindowObservationID>) {
   FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
   FOUNDATION_TRY(rawValue, reader.required<foundation::Uuid>("rawValue"));
   return WindowObservationID{rawValue};

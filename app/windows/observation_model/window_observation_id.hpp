@@ -19,7 +19,8 @@ struct WindowObservationID {
 // {"rawValue": the UUID in upper case}; kept in the thread-window binding file. Reading takes the
 // UUID's text in either case, as a UUID text is read everywhere else.
 foundation::Json toJSON(const WindowObservationID& id);
-foundation::Decoded<WindowObservationID> fromJSON(const foundation::Json& json, foundation::JsonTag<WindowObservationID>);
+foundation::Decoded<WindowObservationID> fromJSON(const foundation::Json& json,
+                                                  foundation::JsonTag<WindowObservationID>);
 
 }  // namespace wayfern
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "app/windows/observation_model/accessibility_observation_failure.hpp"
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "app/windows/observation_model/window_server_observation_failure.hpp"

@@ -20,14 +20,16 @@ TEST(WindowObservationSourceError, AccessibilityFailuresCompareEveryPayloadField
             AXFailure(AXFailure::attributeRead{window, AccessibilityAttribute::position, Code::noValue}));
   EXPECT_NE(AXFailure(AXFailure::windowEnumerationIncomplete{window, {Code::noValue, Code::failure}}),
             AXFailure(AXFailure::windowEnumerationIncomplete{window, {Code::failure, Code::noValue}}));
-  EXPECT_NE(AXFailure(AXFailure::unexpectedNotification{"AXMoved"}), AXFailure(AXFailure::unexpectedNotification{"AXResized"}));
+  EXPECT_NE(AXFailure(AXFailure::unexpectedNotification{"AXMoved"}),
+            AXFailure(AXFailure::unexpectedNotification{"AXResized"}));
 }
 
 TEST(WindowObservationSourceError, RawTextsConvertOnlyOnAnExactMatch) {
   EXPECT_EQ(accessibilityNotificationKind("moved"), AccessibilityNotificationKind::moved);
   EXPECT_EQ(accessibilityNotificationKind("Moved"), std::nullopt);
   EXPECT_EQ(foundation::caseName(AccessibilityNotificationKind::deminiaturized), "deminiaturized");
-  EXPECT_EQ(nativeWindowObservationOperation("updateWindowInterests"), NativeWindowObservationOperation::updateWindowInterests);
+  EXPECT_EQ(nativeWindowObservationOperation("updateWindowInterests"),
+            NativeWindowObservationOperation::updateWindowInterests);
   EXPECT_EQ(nativeWindowObservationOperation("readbounds"), std::nullopt);
 }
 
@@ -47,7 +49,8 @@ TEST(WindowObservationBatch, IsNeverEmptyAndKeepsItsOrder) {
   const WindowIdentity window{1, 2};
   const auto evidence = testing::evidenceOf(WindowEvidenceSource::windowServer);
   std::vector<WindowObservation> observations;
-  observations.push_back(testing::observationOf(window, WindowObservedFact::lifecycle{WindowLifecycle::live}, evidence));
+  observations.push_back(
+      testing::observationOf(window, WindowObservedFact::lifecycle{WindowLifecycle::live}, evidence));
   observations.push_back(testing::observationOf(
       window,
       WindowObservedFact::unavailable{WindowObservedFactKind::lifecycle, WindowEvidenceSource::windowServer,

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/desktop_topology.hpp"
 #include "app/windows/observation_model/window_fact_values.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
@@ -17,16 +17,15 @@
 namespace wayfern {
 
 // Raw values are the case names; `nativeWindowObservationOperation` reads one back.
-FOUNDATION_NAMED_ENUM(NativeWindowObservationOperation,
-  readConnection, registerNotification, removeNotification, updateWindowInterests, readWindowOwner, readOwnerProcess,
-  readBounds
-);
+FOUNDATION_NAMED_ENUM(NativeWindowObservationOperation, readConnection, registerNotification, removeNotification,
+                      updateWindowInterests, readWindowOwner, readOwnerProcess, readBounds);
 std::optional<NativeWindowObservationOperation> nativeWindowObservationOperation(std::string_view rawValue);
 
 struct NativeWindowObservationOperationFailure {
   NativeWindowObservationOperation operation;
   std::int32_t code = 0;
-  friend bool operator==(const NativeWindowObservationOperationFailure&, const NativeWindowObservationOperationFailure&) = default;
+  friend bool operator==(const NativeWindowObservationOperationFailure&,
+                         const NativeWindowObservationOperationFailure&) = default;
 };
 
 struct NativeWindowObservationFailure;
@@ -37,7 +36,8 @@ class NestedNativeWindowObservationFailure {
  public:
   NestedNativeWindowObservationFailure(NativeWindowObservationFailure failure);
   const NativeWindowObservationFailure& get() const { return *failure_; }
-  friend bool operator==(const NestedNativeWindowObservationFailure& left, const NestedNativeWindowObservationFailure& right);
+  friend bool operator==(const NestedNativeWindowObservationFailure& left,
+                         const NestedNativeWindowObservationFailure& right);
 
  private:
   std::shared_ptr<const NativeWindowObservationFailure> failure_;
@@ -47,8 +47,10 @@ struct NativeWindowObservationFailure {
   OBSERVATION_CASE(operation, NativeWindowObservationOperationFailure failure;);
   OBSERVATION_CASE(cleanup, std::vector<NativeWindowObservationOperationFailure> failures;);
   OBSERVATION_CASE(invalidNotification, std::uint32_t eventCode = 0; int byteCount = 0;);
-  OBSERVATION_CASE(ownerMismatch, std::uint32_t windowID = 0; std::int32_t expectedProcessID = 0; std::int32_t actualProcessID = 0;);
-  OBSERVATION_CASE(setupAndCleanup, NestedNativeWindowObservationFailure primary; NestedNativeWindowObservationFailure cleanup;);
+  OBSERVATION_CASE(ownerMismatch, std::uint32_t windowID = 0; std::int32_t expectedProcessID = 0;
+                   std::int32_t actualProcessID = 0;);
+  OBSERVATION_CASE(setupAndCleanup, NestedNativeWindowObservationFailure primary;
+                   NestedNativeWindowObservationFailure cleanup;);
   OBSERVATION_CASE(unsupportedPlatform, );
   OBSERVATION_CASE(apiUnavailable, );
   OBSERVATION_CASE(interestSetAlreadyOwned, );
@@ -65,7 +67,8 @@ struct WindowServerObservationFailure {
   OBSERVATION_CASE(multipleRecords, WindowIdentity identity; int count = 0;);
   OBSERVATION_CASE(fieldMissing, WindowIdentity identity; WindowServerRecordField field;);
   OBSERVATION_CASE(fieldInvalid, WindowIdentity identity; WindowServerRecordField field;);
-  OBSERVATION_CASE(identityFieldOutOfRange, WindowIdentity identity; WindowServerRecordField field; std::int64_t value = 0;);
+  OBSERVATION_CASE(identityFieldOutOfRange, WindowIdentity identity; WindowServerRecordField field;
+                   std::int64_t value = 0;);
   OBSERVATION_CASE(identityMismatch, WindowIdentity expected; WindowIdentity actual;);
   OBSERVATION_CASE(topology, DisplayTopologyError error;);
   OBSERVATION_CASE(mailboxPendingFactMissing, WindowObservedFactKind kind;);

@@ -33,7 +33,8 @@ foundation::Json toJSON(const WindowSnapshotToken& token) {
       .done();
 }
 
-foundation::Decoded<WindowSnapshotToken> fromJSON(const foundation::Json& json, foundation::JsonTag<WindowSnapshotToken>) {
+foundation::Decoded<WindowSnapshotToken> fromJSON(const foundation::Json& json,
+                                                  foundation::JsonTag<WindowSnapshotToken>) {
   FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
   FOUNDATION_TRY(observationID, reader.required<WindowObservationID>("observationID"));
   FOUNDATION_TRY(identity, reader.required<WindowIdentity>("identity"));
@@ -44,7 +45,8 @@ foundation::Decoded<WindowSnapshotToken> fromJSON(const foundation::Json& json, 
 
 }  // namespace wayfern
 
-std::size_t std::hash<wayfern::WindowSnapshotToken>::operator()(const wayfern::WindowSnapshotToken& token) const noexcept {
+std::size_t std::hash<wayfern::WindowSnapshotToken>::operator()(
+    const wayfern::WindowSnapshotToken& token) const noexcept {
   std::size_t seed = std::hash<wayfern::WindowObservationID>{}(token.observationID);
   const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
   mix(std::hash<wayfern::WindowIdentity>{}(token.identity));

@@ -52,9 +52,11 @@ struct WindowSnapshotToken {
 // {"rawValue": unsigned 64-bit} and {"observationID","identity","revision","geometryRevision"}: both
 // kept in the thread-window binding file.
 foundation::Json toJSON(const WindowGeometryRevision& revision);
-foundation::Decoded<WindowGeometryRevision> fromJSON(const foundation::Json& json, foundation::JsonTag<WindowGeometryRevision>);
+foundation::Decoded<WindowGeometryRevision> fromJSON(const foundation::Json& json,
+                                                     foundation::JsonTag<WindowGeometryRevision>);
 foundation::Json toJSON(const WindowSnapshotToken& token);
-foundation::Decoded<WindowSnapshotToken> fromJSON(const foundation::Json& json, foundation::JsonTag<WindowSnapshotToken>);
+foundation::Decoded<WindowSnapshotToken> fromJSON(const foundation::Json& json,
+                                                  foundation::JsonTag<WindowSnapshotToken>);
 
 }  // namespace wayfern
 

@@ -21,9 +21,11 @@ std::vector<WindowFactCandidate<Value>> currentCandidates(const WindowFact<Value
 
 // Drops the evidence of `sources` from every candidate, and the candidates left without evidence.
 template <class Value>
-void withdrawSources(std::vector<WindowFactCandidate<Value>>& candidates, const std::vector<WindowEvidenceSource>& sources) {
+void withdrawSources(std::vector<WindowFactCandidate<Value>>& candidates,
+                     const std::vector<WindowEvidenceSource>& sources) {
   for (auto& candidate : candidates) {
-    std::erase_if(candidate.evidence, [&](const WindowEvidence& evidence) { return evidenceFromAny(evidence, sources); });
+    std::erase_if(candidate.evidence,
+                  [&](const WindowEvidence& evidence) { return evidenceFromAny(evidence, sources); });
   }
   std::erase_if(candidates, [](const WindowFactCandidate<Value>& candidate) { return candidate.evidence.empty(); });
 }
@@ -61,8 +63,8 @@ WindowFact<Value> withdrawSource(const WindowFact<Value>& fact, const WindowObse
   auto candidates = currentCandidates(fact);
   withdrawSources(candidates, {unavailable.source});
   if (candidates.empty()) {
-    return typename Fact::unavailable{WindowFactUnavailableReason::sourceUnavailable{unavailable.source, unavailable.reason},
-                                      bundle.evidenceList()};
+    return typename Fact::unavailable{
+        WindowFactUnavailableReason::sourceUnavailable{unavailable.source, unavailable.reason}, bundle.evidenceList()};
   }
   return factOfCandidates(std::move(candidates));
 }
@@ -78,7 +80,8 @@ std::expected<void, WindowSnapshotReductionError> validateUnavailable(const Wind
   }
   std::vector<WindowEvidenceSource> sources = bundle.sources();
   if (sources != std::vector<WindowEvidenceSource>{fact.source}) {
-    return std::unexpected(WindowSnapshotReductionError::sourceUnavailabilityEvidenceMismatch{fact.source, std::move(sources)});
+    return std::unexpected(
+        WindowSnapshotReductionError::sourceUnavailabilityEvidenceMismatch{fact.source, std::move(sources)});
   }
   return {};
 }
@@ -86,11 +89,21 @@ std::expected<void, WindowSnapshotReductionError> validateUnavailable(const Wind
 void withdrawFromSnapshot(WindowSnapshot& snapshot, const WindowObservedFact::unavailable& fact,
                           const WindowEvidenceBundle& bundle) {
   switch (fact.kind) {
-    case WindowObservedFactKind::geometry: snapshot.geometry = withdrawSource(snapshot.geometry, fact, bundle); return;
-    case WindowObservedFactKind::lifecycle: snapshot.lifecycle = withdrawSource(snapshot.lifecycle, fact, bundle); return;
-    case WindowObservedFactKind::visibility: snapshot.visibility = withdrawSource(snapshot.visibility, fact, bundle); return;
-    case WindowObservedFactKind::fullscreen: snapshot.fullscreen = withdrawSource(snapshot.fullscreen, fact, bundle); return;
-    case WindowObservedFactKind::spacePhase: snapshot.spacePhase = withdrawSource(snapshot.spacePhase, fact, bundle); return;
+    case WindowObservedFactKind::geometry:
+      snapshot.geometry = withdrawSource(snapshot.geometry, fact, bundle);
+      return;
+    case WindowObservedFactKind::lifecycle:
+      snapshot.lifecycle = withdrawSource(snapshot.lifecycle, fact, bundle);
+      return;
+    case WindowObservedFactKind::visibility:
+      snapshot.visibility = withdrawSource(snapshot.visibility, fact, bundle);
+      return;
+    case WindowObservedFactKind::fullscreen:
+      snapshot.fullscreen = withdrawSource(snapshot.fullscreen, fact, bundle);
+      return;
+    case WindowObservedFactKind::spacePhase:
+      snapshot.spacePhase = withdrawSource(snapshot.spacePhase, fact, bundle);
+      return;
   }
 }
 
@@ -112,10 +125,18 @@ std::expected<void, WindowSnapshotReductionError> applyObservation(WindowSnapsho
                      // Even an unchanged geometry moves the revision: a value was observed.
                      snapshot.geometryRevision = WindowGeometryRevision{next};
                    },
-                   [&](const Fact::lifecycle& fact) { snapshot.lifecycle = mergeValue(snapshot.lifecycle, fact.value, bundle); },
-                   [&](const Fact::visibility& fact) { snapshot.visibility = mergeValue(snapshot.visibility, fact.value, bundle); },
-                   [&](const Fact::fullscreen& fact) { snapshot.fullscreen = mergeValue(snapshot.fullscreen, fact.value, bundle); },
-                   [&](const Fact::spacePhase& fact) { snapshot.spacePhase = mergeValue(snapshot.spacePhase, fact.value, bundle); },
+                   [&](const Fact::lifecycle& fact) {
+                     snapshot.lifecycle = mergeValue(snapshot.lifecycle, fact.value, bundle);
+                   },
+                   [&](const Fact::visibility& fact) {
+                     snapshot.visibility = mergeValue(snapshot.visibility, fact.value, bundle);
+                   },
+                   [&](const Fact::fullscreen& fact) {
+                     snapshot.fullscreen = mergeValue(snapshot.fullscreen, fact.value, bundle);
+                   },
+                   [&](const Fact::spacePhase& fact) {
+                     snapshot.spacePhase = mergeValue(snapshot.spacePhase, fact.value, bundle);
+                   },
                    [](const Fact::unavailable&) {},
                },
                observation.fact.value);
@@ -134,7 +155,8 @@ std::expected<WindowSnapshot, WindowSnapshotReductionError> WindowSnapshotReduce
   const std::uint64_t next = snapshot.revision + 1;
   WindowSnapshot working = snapshot;
   for (const WindowObservation& observation : batch.observations()) {
-    if (auto applied = applyObservation(working, observation, next); !applied) return std::unexpected(std::move(applied).error());
+    if (auto applied = applyObservation(working, observation, next); !applied)
+      return std::unexpected(std::move(applied).error());
   }
   return working;
 }

@@ -5,7 +5,7 @@
 #include <expected>
 #include <vector>
 
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_fact_values.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
@@ -21,9 +21,11 @@ struct WindowSnapshotReductionError {
   OBSERVATION_CASE(sourceUnavailabilityEvidenceMismatch, WindowEvidenceSource expected;
                    std::vector<WindowEvidenceSource> actual;);
   OBSERVATION_CASE(sourceUnavailabilityReasonMismatch, WindowEvidenceSource declared; WindowEvidenceSource required;);
-  OBSERVATION_CASE(sourceUnavailabilityFactMismatch, WindowObservedFactKind kind; WindowSourceUnavailabilityReason reason;);
-  OBSERVATION_CASES(WindowSnapshotReductionError, identityMismatch, revisionOverflow, sourceUnavailabilityEvidenceMismatch,
-                    sourceUnavailabilityReasonMismatch, sourceUnavailabilityFactMismatch);
+  OBSERVATION_CASE(sourceUnavailabilityFactMismatch, WindowObservedFactKind kind;
+                   WindowSourceUnavailabilityReason reason;);
+  OBSERVATION_CASES(WindowSnapshotReductionError, identityMismatch, revisionOverflow,
+                    sourceUnavailabilityEvidenceMismatch, sourceUnavailabilityReasonMismatch,
+                    sourceUnavailabilityFactMismatch);
 };
 
 struct WindowSnapshotReducer {

@@ -51,16 +51,19 @@ class WindowSnapshotReducerTest : public ::testing::Test {
 };
 
 TEST_F(WindowSnapshotReducerTest, ABatchAdvancesTheRevisionByOne) {
-  const WindowSnapshot next = reduced(initial, {geometryFrom(a, windowServer),
-                                                observationOf(kWindow, Fact::visibility{WindowVisibility::orderedOnScreen}, windowServer)});
+  const WindowSnapshot next =
+      reduced(initial, {geometryFrom(a, windowServer),
+                        observationOf(kWindow, Fact::visibility{WindowVisibility::orderedOnScreen}, windowServer)});
   EXPECT_EQ(next.revision, 1u);
   EXPECT_EQ(next.geometryRevision, WindowGeometryRevision{1});
   EXPECT_EQ(next.geometry, GeometryFact(GeometryFact::known{{a, {windowServer}}}));
-  EXPECT_EQ(next.visibility, WindowFact<WindowVisibility>(WindowFact<WindowVisibility>::known{{WindowVisibility::orderedOnScreen, {windowServer}}}));
+  EXPECT_EQ(next.visibility, WindowFact<WindowVisibility>(WindowFact<WindowVisibility>::known{
+                                 {WindowVisibility::orderedOnScreen, {windowServer}}}));
   EXPECT_EQ(next.lifecycle, WindowFact<WindowLifecycle>::notObserved());
   EXPECT_EQ(initial.revision, 0u);  // the input is left as it was
 
-  const WindowSnapshot lifecycleOnly = reduced(next, {observationOf(kWindow, Fact::lifecycle{WindowLifecycle::live}, accessibility)});
+  const WindowSnapshot lifecycleOnly =
+      reduced(next, {observationOf(kWindow, Fact::lifecycle{WindowLifecycle::live}, accessibility)});
   EXPECT_EQ(lifecycleOnly.revision, 2u);
   EXPECT_EQ(lifecycleOnly.geometryRevision, WindowGeometryRevision{1});
 }
@@ -94,15 +97,19 @@ TEST_F(WindowSnapshotReducerTest, ABundleReplacesTheClaimsOfAllItsSources) {
 
 TEST_F(WindowSnapshotReducerTest, WithdrawingASourceLeavesWhatOthersVouchFor) {
   const Reason ended = Reason::observationStreamEnded{Source::windowServer};
-  const WindowSnapshot both = reduced(reduced(initial, {geometryFrom(a, accessibility)}), {geometryFrom(a, windowServer)});
+  const WindowSnapshot both =
+      reduced(reduced(initial, {geometryFrom(a, accessibility)}), {geometryFrom(a, windowServer)});
   const WindowEvidence withdrawal = evidenceOf(Source::windowServer);
-  const WindowSnapshot withdrawn = reduced(both, {unavailableFrom(Kind::geometry, Source::windowServer, ended, withdrawal)});
+  const WindowSnapshot withdrawn =
+      reduced(both, {unavailableFrom(Kind::geometry, Source::windowServer, ended, withdrawal)});
   EXPECT_EQ(withdrawn.geometry, GeometryFact(GeometryFact::known{{a, {accessibility}}}));
 
   const WindowSnapshot onlyWindowServer = reduced(initial, {geometryFrom(a, windowServer)});
-  const WindowSnapshot gone = reduced(onlyWindowServer, {unavailableFrom(Kind::geometry, Source::windowServer, ended, withdrawal)});
-  EXPECT_EQ(gone.geometry, GeometryFact(GeometryFact::unavailable{
-                               WindowFactUnavailableReason::sourceUnavailable{Source::windowServer, ended}, {withdrawal}}));
+  const WindowSnapshot gone =
+      reduced(onlyWindowServer, {unavailableFrom(Kind::geometry, Source::windowServer, ended, withdrawal)});
+  EXPECT_EQ(gone.geometry,
+            GeometryFact(GeometryFact::unavailable{
+                WindowFactUnavailableReason::sourceUnavailable{Source::windowServer, ended}, {withdrawal}}));
   EXPECT_EQ(gone.revision, 2u);
   EXPECT_EQ(gone.geometryRevision, WindowGeometryRevision{1});
 
@@ -114,9 +121,11 @@ TEST_F(WindowSnapshotReducerTest, WithdrawingASourceLeavesWhatOthersVouchFor) {
 TEST_F(WindowSnapshotReducerTest, UnavailableFactsAreCheckedInOrder) {
   using WindowServerField = WindowServerRecordField;
   const Reason onScreenField = Reason::windowServerFieldUnavailable{WindowServerField::isOnScreen};
-  const WindowSnapshot visible = reduced(initial, {observationOf(kWindow, Fact::visibility{WindowVisibility::orderedOnScreen}, windowServer)});
+  const WindowSnapshot visible =
+      reduced(initial, {observationOf(kWindow, Fact::visibility{WindowVisibility::orderedOnScreen}, windowServer)});
   const WindowEvidence withdrawal = evidenceOf(Source::windowServer);
-  const WindowSnapshot hidden = reduced(visible, {unavailableFrom(Kind::visibility, Source::windowServer, onScreenField, withdrawal)});
+  const WindowSnapshot hidden =
+      reduced(visible, {unavailableFrom(Kind::visibility, Source::windowServer, onScreenField, withdrawal)});
   EXPECT_TRUE(std::holds_alternative<WindowFact<WindowVisibility>::unavailable>(hidden.visibility.value));
 
   const Reason boundsField = Reason::windowServerFieldUnavailable{WindowServerField::bounds};
@@ -126,19 +135,23 @@ TEST_F(WindowSnapshotReducerTest, UnavailableFactsAreCheckedInOrder) {
               Error(Error::sourceUnavailabilityFactMismatch{kind, boundsField}));
   }
   // The reason's source is looked at before the kind.
-  EXPECT_EQ(refused(initial, {unavailableFrom(Kind::geometry, Source::accessibility, Reason::windowServerRecordMissing{}, accessibility)}),
+  EXPECT_EQ(refused(initial, {unavailableFrom(Kind::geometry, Source::accessibility,
+                                              Reason::windowServerRecordMissing{}, accessibility)}),
             Error(Error::sourceUnavailabilityReasonMismatch{Source::accessibility, Source::windowServer}));
-  EXPECT_EQ(refused(initial, {unavailableFrom(Kind::geometry, Source::windowServer, Reason::windowServerRecordMissing{}, withdrawal,
-                                              {evidenceOf(Source::accessibility), evidenceOf(Source::workspace)})}),
+  EXPECT_EQ(refused(initial,
+                    {unavailableFrom(Kind::geometry, Source::windowServer, Reason::windowServerRecordMissing{},
+                                     withdrawal, {evidenceOf(Source::accessibility), evidenceOf(Source::workspace)})}),
             Error(Error::sourceUnavailabilityEvidenceMismatch{
                 Source::windowServer, {Source::windowServer, Source::accessibility, Source::workspace}}));
-  EXPECT_EQ(refused(initial, {unavailableFrom(Kind::geometry, Source::windowServer, Reason::windowServerRecordMissing{}, accessibility)}),
+  EXPECT_EQ(refused(initial, {unavailableFrom(Kind::geometry, Source::windowServer, Reason::windowServerRecordMissing{},
+                                              accessibility)}),
             Error(Error::sourceUnavailabilityEvidenceMismatch{Source::windowServer, {Source::accessibility}}));
 }
 
 TEST_F(WindowSnapshotReducerTest, AFailingObservationRefusesTheWholeBatch) {
   const WindowIdentity other{43, 1001};
-  EXPECT_EQ(refused(initial, {geometryFrom(a, windowServer), observationOf(other, Fact::lifecycle{WindowLifecycle::live}, windowServer)}),
+  EXPECT_EQ(refused(initial, {geometryFrom(a, windowServer),
+                              observationOf(other, Fact::lifecycle{WindowLifecycle::live}, windowServer)}),
             Error(Error::identityMismatch{kWindow, other}));
 
   WindowSnapshot last = initial;

@@ -22,7 +22,9 @@ std::set<Kind> kindsOf(const Reason& reason) {
   return kinds;
 }
 
-Reason semantic(SemanticFact fact, Semantic failure) { return Reason::systemSemanticSnapshot{fact, std::move(failure)}; }
+Reason semantic(SemanticFact fact, Semantic failure) {
+  return Reason::systemSemanticSnapshot{fact, std::move(failure)};
+}
 
 TEST(WindowSourceUnavailabilityReason, EachReasonBelongsToOneSource) {
   EXPECT_EQ(Reason(Reason::observationStreamEnded{WindowEvidenceSource::pointerLocation}).requiredSource(),
@@ -50,29 +52,40 @@ TEST(WindowSourceUnavailabilityReason, PertainsToTheKindsItCanExplain) {
   };
   std::vector<PertinenceCase> cases = {
       {"stream ended", Reason::observationStreamEnded{WindowEvidenceSource::accessibility}, every},
-      {"on-screen field", Reason::windowServerFieldUnavailable{WindowServerRecordField::isOnScreen}, {Kind::visibility}},
+      {"on-screen field",
+       Reason::windowServerFieldUnavailable{WindowServerRecordField::isOnScreen},
+       {Kind::visibility}},
       {"bounds field", Reason::windowServerFieldUnavailable{WindowServerRecordField::bounds}, {}},
-      {"normalization", Reason::windowServerGeometryNormalizationFailed{WindowGeometryNormalizationError::invalidDisplayFrame{1}},
+      {"normalization",
+       Reason::windowServerGeometryNormalizationFailed{WindowGeometryNormalizationError::invalidDisplayFrame{1}},
        {Kind::geometry}},
       {"record missing", Reason::windowServerRecordMissing{}, {Kind::geometry, Kind::lifecycle, Kind::visibility}},
-      {"full screen, transition query missing", semantic(SemanticFact::fullscreen, Plain::desktopSpaceTransitionQueryUnavailable), {}},
-      {"space phase, several spaces", semantic(SemanticFact::desktopSpaceTransitionPhase, Semantic::windowHasMultipleAssociatedSpaces{3}),
+      {"full screen, transition query missing",
+       semantic(SemanticFact::fullscreen, Plain::desktopSpaceTransitionQueryUnavailable),
+       {}},
+      {"space phase, several spaces",
+       semantic(SemanticFact::desktopSpaceTransitionPhase, Semantic::windowHasMultipleAssociatedSpaces{3}),
        {Kind::spacePhase}},
-      {"full screen, no space", semantic(SemanticFact::fullscreen, Plain::windowHasNoAssociatedSpace), {Kind::fullscreen}},
+      {"full screen, no space",
+       semantic(SemanticFact::fullscreen, Plain::windowHasNoAssociatedSpace),
+       {Kind::fullscreen}},
       {"space phase, classification query failed",
-       semantic(SemanticFact::desktopSpaceTransitionPhase, Plain::windowFullscreenClassificationQueryFailed), {}},
-      {"space phase, transition payload", semantic(SemanticFact::desktopSpaceTransitionPhase, Plain::desktopSpaceTransitionPayloadInvalid),
+       semantic(SemanticFact::desktopSpaceTransitionPhase, Plain::windowFullscreenClassificationQueryFailed),
+       {}},
+      {"space phase, transition payload",
+       semantic(SemanticFact::desktopSpaceTransitionPhase, Plain::desktopSpaceTransitionPayloadInvalid),
        {Kind::spacePhase}},
   };
   // The four capability failures fit as their capability does.
   for (const Capability capability : foundation::allCases<Capability>()) {
     const bool fitsFullscreen = capability != Capability::desktopSpaceTransition;
     const bool fitsTransition = capability != Capability::windowFullscreenClassification;
-    const Semantic failures[] = {Semantic::capabilityUnavailable{capability}, Semantic::capabilityContractMismatch{capability},
-                                 Semantic::capabilityInvocationFailed{capability},
-                                 Semantic::capabilityInvocationStatusUnknown{capability}};
+    const Semantic failures[] = {
+        Semantic::capabilityUnavailable{capability}, Semantic::capabilityContractMismatch{capability},
+        Semantic::capabilityInvocationFailed{capability}, Semantic::capabilityInvocationStatusUnknown{capability}};
     for (const Semantic& failure : failures) {
-      const std::string name = std::string(foundation::caseName(capability)) + " #" + std::to_string(failure.value.index());
+      const std::string name =
+          std::string(foundation::caseName(capability)) + " #" + std::to_string(failure.value.index());
       cases.push_back({name + " full screen", semantic(SemanticFact::fullscreen, failure),
                        fitsFullscreen ? std::set{Kind::fullscreen} : std::set<Kind>{}});
       cases.push_back({name + " transition", semantic(SemanticFact::desktopSpaceTransitionPhase, failure),

@@ -38,7 +38,8 @@ class ApplicationActivationSource {
   virtual std::expected<std::int32_t, ApplicationActivationFailure> frontmostApplicationProcessID() = 0;
   // Subscribes first, then reads the frontmost application: its failure is the call's failure; otherwise
   // the stream begins with `activated` for it. Nothing follows `sourceFailed`.
-  virtual boost::asio::awaitable<std::expected<ObservationStream<ApplicationActivationEvent>, ApplicationActivationFailure>>
+  virtual boost::asio::awaitable<
+      std::expected<ObservationStream<ApplicationActivationEvent>, ApplicationActivationFailure>>
   observeActivations() = 0;
 };
 
@@ -51,7 +52,8 @@ class DesktopSpaceChangeSource {
 class FocusedWindowDiscoverySource {
  public:
   virtual ~FocusedWindowDiscoverySource() = default;
-  virtual boost::asio::awaitable<std::expected<ObservationStream<FocusedWindowDiscoveryEvent>, FocusedWindowDiscoveryFailure>>
+  virtual boost::asio::awaitable<
+      std::expected<ObservationStream<FocusedWindowDiscoveryEvent>, FocusedWindowDiscoveryFailure>>
   observeFocusedWindow(std::int32_t processID) = 0;
   // `focused` or `unavailable`; a process ID that is not positive fails with `invalidProcessID` first.
   virtual boost::asio::awaitable<std::expected<FocusedWindowDiscoveryEvent, FocusedWindowDiscoveryFailure>>

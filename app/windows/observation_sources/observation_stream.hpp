@@ -11,7 +11,8 @@ template <class Event>
 using ObservationStream = std::shared_ptr<foundation::BoundedStream<Event>>;
 
 template <class Event>
-ObservationStream<Event> makeObservationStream(foundation::StreamBuffering buffering = foundation::StreamBuffering::all()) {
+ObservationStream<Event> makeObservationStream(
+    foundation::StreamBuffering buffering = foundation::StreamBuffering::all()) {
   return std::make_shared<foundation::BoundedStream<Event>>(buffering);
 }
 

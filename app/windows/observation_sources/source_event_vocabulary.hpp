@@ -6,7 +6,7 @@
 
 #include "app/windows/observation_model/accessibility_failure_code.hpp"
 #include "app/windows/observation_model/accessibility_observation_failure.hpp"
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
 #include "foundation/text/case_name.hpp"
@@ -79,14 +79,15 @@ struct FocusedWindowDiscoveryFailure {
   OBSERVATION_CASE(queryContractViolation, std::int32_t processID = 0;);
   OBSERVATION_CASES(FocusedWindowDiscoveryFailure, invalidProcessID, accessibility, focusedWindowRead,
                     focusedWindowValueInvalid, elementProcessRead, processMismatch, windowIdentifierRead,
-                    zeroWindowIdentifier, observerCreationFailed, observerAlreadyStarted, notificationRegistrationFailed,
-                    unexpectedNotification, queryContractViolation);
+                    zeroWindowIdentifier, observerCreationFailed, observerAlreadyStarted,
+                    notificationRegistrationFailed, unexpectedNotification, queryContractViolation);
 };
 
 // Evidence of `focused` and `unavailable`: accessibility, authoritative.
 struct FocusedWindowDiscoveryEvent {
   OBSERVATION_CASE(focused, WindowIdentity identity; WindowEvidence evidence;);
-  OBSERVATION_CASE(unavailable, std::int32_t processID = 0; FocusedWindowAvailabilityReason reason; WindowEvidence evidence;);
+  OBSERVATION_CASE(unavailable, std::int32_t processID = 0; FocusedWindowAvailabilityReason reason;
+                   WindowEvidence evidence;);
   OBSERVATION_CASE(sourceFailed, FocusedWindowDiscoveryFailure failure;);
   OBSERVATION_CASES(FocusedWindowDiscoveryEvent, focused, unavailable, sourceFailed);
 };

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/windows/observation_model/case_visitor.hpp"
+#include "app/windows/observation_model/observation_cases.hpp"
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
 #include "foundation/text/case_name.hpp"
 

@@ -52,9 +52,9 @@ class ControllerEventReader {
 
 // The case name of each event, in order: "snapshot", "applicationActivated", ...
 inline std::vector<std::string> eventNames(const std::vector<WindowObservationControllerEvent>& events) {
-  static constexpr const char* kNames[] = {"snapshot",       "targetGeometryInteraction", "applicationActivated",
-                                           "targetClosed",   "processTerminated",         "supplementarySourceFailed",
-                                           "supplementaryRecoveryExhausted", "failed"};
+  static constexpr const char* kNames[] = {
+      "snapshot",          "targetGeometryInteraction", "applicationActivated",           "targetClosed",
+      "processTerminated", "supplementarySourceFailed", "supplementaryRecoveryExhausted", "failed"};
   std::vector<std::string> names;
   for (const auto& event : events) names.emplace_back(kNames[event.value.index()]);
   return names;

@@ -34,7 +34,9 @@ class ControllerTestFixture : public ::testing::Test {
 
   std::vector<WindowObservationSourceConfiguration> standardConfiguration() const {
     using Requirement = WindowObservationSourceRequirement;
-    return {{accessibility, Requirement::supplementary}, {windowServer, Requirement::required}, {displaySystem, Requirement::required}};
+    return {{accessibility, Requirement::supplementary},
+            {windowServer, Requirement::required},
+            {displaySystem, Requirement::required}};
   }
 
   void makeController(std::optional<std::vector<WindowObservationSourceConfiguration>> configurations = std::nullopt) {
@@ -66,7 +68,9 @@ class ControllerTestFixture : public ::testing::Test {
   const WindowObservationControllerEvent& lastEvent() const { return reader->events().back(); }
 
   // Moves the virtual clock one deadline at a time, running what each wakes.
-  void advance(foundation::Clock::Duration by) { clock.advance(by, [this] { io.poll(); }); }
+  void advance(foundation::Clock::Duration by) {
+    clock.advance(by, [this] { io.poll(); });
+  }
 
   // A batch of one observation, with the evidence a source of `source` stamps.
   static WindowObservationEvent observed(WindowObservedFact fact, WindowEvidenceSource source,

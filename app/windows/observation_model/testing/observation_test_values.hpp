@@ -13,7 +13,8 @@ namespace wayfern::testing {
 
 inline WindowEvidence evidenceOf(WindowEvidenceSource source,
                                  WindowEvidenceReliability reliability = WindowEvidenceReliability::authoritative) {
-  return WindowEvidence::fresh(source, reliability, std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
+  return WindowEvidence::fresh(source, reliability,
+                               std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
 }
 
 inline AppKitGlobalRect globalRect(double x, double y, double width, double height) { return {{x, y, width, height}}; }
@@ -21,9 +22,7 @@ inline AppKitGlobalRect globalRect(double x, double y, double width, double heig
 inline DisplayGeometry display(std::uint32_t id, GeometryRect frame) { return {id, {frame}, {frame}}; }
 
 // One 1920x1080 primary display with id 1.
-inline DesktopTopology singleDisplayTopology() {
-  return {{1, 1080}, {display(1, {0, 0, 1920, 1080})}};
-}
+inline DesktopTopology singleDisplayTopology() { return {{1, 1080}, {display(1, {0, 0, 1920, 1080})}}; }
 
 // A window geometry on the single display, at a bottom-left frame.
 inline WindowGeometry geometryAt(double x, double y, double width = 800, double height = 600) {

@@ -29,7 +29,8 @@ class ScriptedWindowObservationSource final : public WindowObservationSource {
       script_.pop_front();
     }
     if (step) {
-      if (auto* failure = std::get_if<WindowObservationSourceError>(&*step)) co_return std::unexpected(std::move(*failure));
+      if (auto* failure = std::get_if<WindowObservationSourceError>(&*step))
+        co_return std::unexpected(std::move(*failure));
       auto gate = std::get<std::shared_ptr<foundation::OneShot<bool>>>(*step);
       ++heldCalls_;
       co_await gate->wait();

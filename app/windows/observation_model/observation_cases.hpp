@@ -1,0 +1,31 @@
+#pragma once
+// The tagged variants of the window observation vocabulary: one struct per case, and one visitor from
+// several lambdas, one per case.
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace wayfern {
+
+template <class... Handlers>
+struct CaseVisitor : Handlers... {
+  using Handlers::operator()...;
+};
+
+}  // namespace wayfern
+
+// One case of a tagged variant: a struct of the given fields, compared field by field.
+//   OBSERVATION_CASE(attributeRead, WindowIdentity identity; AccessibilityAttribute attribute;);
+#define OBSERVATION_CASE(Name, ...)                             \
+  struct Name {                                                 \
+    __VA_ARGS__                                                 \
+    friend bool operator==(const Name&, const Name&) = default; \
+  }
+
+// The variant of a failure's cases, built implicitly from any one case.
+#define OBSERVATION_CASES(Type, ...)                                                     \
+  using Case = std::variant<__VA_ARGS__>;                                                \
+  template <class C>                                                                     \
+  requires std::is_constructible_v<Case, C> Type(C chosen) : value(std::move(chosen)) {} \
+  Case value;                                                                            \
+  friend bool operator==(const Type&, const Type&) = default
