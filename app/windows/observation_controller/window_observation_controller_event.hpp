@@ -77,7 +77,7 @@ struct WindowObservationControllerFailure {
   OBSERVATION_CASE(requiredObservationSourceMissing, );
   OBSERVATION_CASE(startupCancelled, );
   OBSERVATION_CASE(startupContractViolation, );
-  OBSERVATION_CASES(WindowObservationControllerFailure, alreadyStarted, duplicateObservationSource,
+  OBSERVATION_CASES_OUT_OF_LINE(WindowObservationControllerFailure, alreadyStarted, duplicateObservationSource,
                     requiredSourceReportedSupplementaryUnavailable, supplementaryConnectionContractViolation,
                     applicationActivationStart, observationStart, applicationActivation, observation, observationBatch,
                     nonTerminalLifecycleFinishRequested, reduction, streamEndedUnexpectedly, observationSourcesMissing,
@@ -98,7 +98,7 @@ struct WindowObservationControllerEvent {
   OBSERVATION_CASE(supplementaryRecoveryExhausted, WindowEvidenceSource source; int attempts = 0;);
   // Last event.
   OBSERVATION_CASE(failed, WindowObservationControllerFailure failure;);
-  OBSERVATION_CASES(WindowObservationControllerEvent, snapshot, targetGeometryInteraction, applicationActivated,
+  OBSERVATION_CASES_OUT_OF_LINE(WindowObservationControllerEvent, snapshot, targetGeometryInteraction, applicationActivated,
                     targetClosed, processTerminated, supplementarySourceFailed, supplementaryRecoveryExhausted, failed);
 };
 

@@ -6,4 +6,6 @@ std::optional<AccessibilityNotificationKind> accessibilityNotificationKind(std::
   return foundation::caseFromName<AccessibilityNotificationKind>(rawValue);
 }
 
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AccessibilityObservationFailure, AccessibilityObservationFailure::Case);
+
 }  // namespace wayfern

@@ -58,7 +58,7 @@ struct AccessibilityObservationFailure {
   OBSERVATION_CASE(sandboxTaskUnavailable, );
   OBSERVATION_CASE(sandboxEntitlementInvalid, );
   OBSERVATION_CASE(permissionDenied, );
-  OBSERVATION_CASES(AccessibilityObservationFailure, sandboxStatusUnavailable, attributeRead, attributeValueInvalid,
+  OBSERVATION_CASES_OUT_OF_LINE(AccessibilityObservationFailure, sandboxStatusUnavailable, attributeRead, attributeValueInvalid,
                     elementIdentityRead, elementIdentityInvalid, elementIdentityChanged, windowIdentifierRead,
                     windowEnumerationIncomplete, targetElementMissing, multipleTargetElements, observerCreationFailed,
                     observerAlreadyStarted, observerNotStarted, notificationRegistrationFailed, unexpectedNotification,

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "foundation/values/out_of_line_members.hpp"
+
 namespace wayfern {
 
 template <class... Handlers>
@@ -26,6 +28,17 @@ struct CaseVisitor : Handlers... {
 #define OBSERVATION_CASES(Type, ...)                                                     \
   using Case = std::variant<__VA_ARGS__>;                                                \
   template <class C>                                                                     \
-  requires std::is_constructible_v<Case, C> Type(C chosen) : value(std::move(chosen)) {} \
+    requires std::is_constructible_v<Case, C>                                            \
+  Type(C chosen) : value(std::move(chosen)) {}                                           \
   Case value;                                                                            \
   friend bool operator==(const Type&, const Type&) = default
+
+// As OBSERVATION_CASES, for a variant of many cases: copies, moves, destruction and equality are compiled
+// once, in the type's .cpp, with FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(Type, Type::Case).
+#define OBSERVATION_CASES_OUT_OF_LINE(Type, ...)                                         \
+  using Case = std::variant<__VA_ARGS__>;                                                \
+  template <class C>                                                                     \
+    requires std::is_constructible_v<Case, C>                                            \
+  Type(C chosen) : value(std::move(chosen)) {}                                           \
+  Case value;                                                                            \
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(Type, Case)

@@ -33,7 +33,7 @@ struct WindowObservationSourceError {
   OBSERVATION_CASE(windowServer, WindowServerObservationFailure failure;);
   OBSERVATION_CASE(batchCreation, WindowObservationBatchCreationFailure failure;);
   OBSERVATION_CASE(displaySystem, DisplaySystemObservationFailure failure;);
-  OBSERVATION_CASES(WindowObservationSourceError, permissionDenied, registrationFailed, streamFailed, invalidPayload,
+  OBSERVATION_CASES_OUT_OF_LINE(WindowObservationSourceError, permissionDenied, registrationFailed, streamFailed, invalidPayload,
                     accessibility, windowServer, batchCreation, displaySystem);
 };
 

@@ -11,6 +11,7 @@ namespace {
 using AXFailure = AccessibilityObservationFailure;
 using Code = AccessibilityFailureCode::Case;
 using Native = NativeWindowObservationFailure;
+using Nested = NestedNativeWindowObservationFailure;
 
 TEST(WindowObservationSourceError, AccessibilityFailuresCompareEveryPayloadField) {
   const WindowIdentity window{7, 70};
@@ -36,12 +37,12 @@ TEST(WindowObservationSourceError, RawTextsConvertOnlyOnAnExactMatch) {
 TEST(WindowObservationSourceError, SetupAndCleanupFailuresNest) {
   const Native registration = Native::operation{{NativeWindowObservationOperation::registerNotification, -3}};
   const Native removal = Native::cleanup{{{NativeWindowObservationOperation::removeNotification, -4}}};
-  const Native inner = Native::setupAndCleanup{registration, removal};
-  const Native outer = Native::setupAndCleanup{inner, Native(Native::apiUnavailable{})};
+  const Native inner = Native::setupAndCleanup{Nested(registration), Nested(removal)};
+  const Native outer = Native::setupAndCleanup{Nested(inner), Nested(Native::apiUnavailable{})};
   const auto& nested = std::get<Native::setupAndCleanup>(outer.value);
   EXPECT_EQ(nested.primary.get(), inner);
   EXPECT_EQ(std::get<Native::setupAndCleanup>(nested.primary.get().value).cleanup.get(), removal);
-  EXPECT_NE(outer, Native(Native::setupAndCleanup{inner, Native(Native::unsupportedPlatform{})}));
+  EXPECT_NE(outer, Native(Native::setupAndCleanup{Nested(inner), Nested(Native::unsupportedPlatform{})}));
 }
 
 TEST(WindowObservationBatch, IsNeverEmptyAndKeepsItsOrder) {

@@ -34,7 +34,7 @@ struct NativeWindowObservationFailure;
 // next behind a pointer; equality compares what they point to.
 class NestedNativeWindowObservationFailure {
  public:
-  NestedNativeWindowObservationFailure(NativeWindowObservationFailure failure);
+  explicit NestedNativeWindowObservationFailure(NativeWindowObservationFailure failure);
   const NativeWindowObservationFailure& get() const { return *failure_; }
   friend bool operator==(const NestedNativeWindowObservationFailure& left,
                          const NestedNativeWindowObservationFailure& right);
