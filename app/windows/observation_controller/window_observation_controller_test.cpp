@@ -154,6 +154,23 @@ TEST_F(WindowObservationControllerTest, StopDuringAPendingStartEndsTheStreamAtOn
   EXPECT_EQ(accessibility->observeCallCount(), 0);
 }
 
+TEST_F(WindowObservationControllerTest, CancellingTheStartEndsTheControllerWithStartupCancelled) {
+  makeController();
+  windowServer->holdNextObserve();
+  boost::asio::cancellation_signal cancel;
+  auto started = foundation::testing::futureOfAwaitable(io.get_executor(), controller->start(), cancel.slot());
+  io.poll();
+  ASSERT_EQ(windowServer->heldCallCount(), 1);
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  io.poll();
+  ASSERT_TRUE(foundation::test_support::isReady(started));
+  const auto stream = started.get();
+  ASSERT_FALSE(stream);
+  EXPECT_EQ(stream.error(), ControllerFailure(ControllerFailure::startupCancelled{}));
+  EXPECT_EQ(controller->state(), State::finished);
+  EXPECT_EQ(displaySystem->observeCallCount(), 0);
+}
+
 TEST_F(WindowObservationControllerTest, StopOnAnIdleOrFinishedControllerChangesNothing) {
   makeController();
   controller->stop();
