@@ -13,6 +13,9 @@ template <class... Handlers>
 struct CaseVisitor : Handlers... {
   using Handlers::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class... Handlers>
+CaseVisitor(Handlers...) -> CaseVisitor<Handlers...>;
 
 }  // namespace wayfern
 
