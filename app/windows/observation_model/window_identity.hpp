@@ -4,13 +4,19 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/json/json_coding.hpp"
+
 namespace wayfern {
 
 struct WindowIdentity {
-  std::uint32_t windowID = 0;   // window-server number of the window
-  std::int32_t processID = 0;   // process that owns the window
+  std::uint32_t windowID = 0;  // window-server number of the window
+  std::int32_t processID = 0;  // process that owns the window
   friend bool operator==(const WindowIdentity&, const WindowIdentity&) = default;
 };
+
+// {"windowID": unsigned 32-bit, "processID": signed 32-bit}: kept in the thread-window binding file.
+foundation::Json toJSON(const WindowIdentity& identity);
+foundation::Decoded<WindowIdentity> fromJSON(const foundation::Json& json, foundation::JsonTag<WindowIdentity>);
 
 }  // namespace wayfern
 
