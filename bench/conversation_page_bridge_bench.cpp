@@ -1,7 +1,8 @@
 // Figures of the conversation page bridge in a real WebKitGTK web view with our page (run it under a
 // virtual display, for example `xvfb-run -a <program>`): page load to "documentReady" from a warmed view
 // and from a cold one, the native-to-page latency of 1 KiB deliveries, and the throughput of framed
-// 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance.
+// 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance. The lines that begin
+// with "figure" are what `./dev bench` reads its verdicts from.
 #include <gtk/gtk.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -127,6 +128,7 @@ int run(const char* resources) {
   std::printf("page load to documentReady: warm view median %.1f ms (min %.1f, max %.1f); cold view median %.1f ms\n",
               percentile(warm, 0.5), *std::min_element(warm.begin(), warm.end()),
               *std::max_element(warm.begin(), warm.end()), percentile(cold, 0.5));
+  std::printf("figure ConversationPageBridge document_ready_warm_ms %.3f\n", percentile(warm, 0.5));
 
   BenchPage page(resources, nullptr, clock, encoding, defaults);
   if (!iterateUntil([&] { return page.ready(); })) return 1;
@@ -143,6 +145,7 @@ int run(const char* resources) {
   }
   std::printf("1 KiB delivery native to page (1,000): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
               percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
+  std::printf("figure ConversationPageBridge delivery_1KiB_ms %.4f\n", percentile(latencies, 0.5));
 
   const auto large = payloadOf(1U << 20);
   constexpr int kLargeDeliveries = 20;

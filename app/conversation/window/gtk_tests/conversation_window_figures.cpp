@@ -1,6 +1,6 @@
-// Figures of the conversation window, printed rather than asserted (run by hand under Xvfb, not by ctest):
+// Figures of the conversation window, printed rather than asserted (run under Xvfb, not by ctest):
 // a window opened on a thread until our page reports documentReady, from the view the warm-up prepared;
-// and the GTK frame clock's frames while the history list of 10,000 threads scrolls.
+// and the GTK frame clock's frames while the history list of 10,000 threads scrolls. `./dev bench` runs it.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -21,11 +21,13 @@ using testing::runMainLoopFor;
 using testing::runMainLoopUntil;
 using testing::windowPageRule;
 
-void printFigures(const char* name, std::vector<double> values) {
+// Prints the figures of `values` and gives their median.
+double printFigures(const char* name, std::vector<double> values) {
   std::ranges::sort(values);
   const auto at = [&](double share) { return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))]; };
   std::printf("%s: n=%zu median=%.2f p95=%.2f max=%.2f min=%.2f ms\n", name, values.size(), at(0.5), at(0.95), values.back(),
               values.front());
+  return at(0.5);
 }
 
 // The web view the window shows, if any.
@@ -97,7 +99,8 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
     closeWindow();
     warmup_ = nullptr;
   }
-  printFigures("window open to documentReady (warm)", opened);
+  // The lines that begin with "figure" are what `./dev bench` reads its verdicts from.
+  std::printf("figure ConversationWindow window_ready_ms %.3f\n", printFigures("window open to documentReady (warm)", opened));
   printFigures("of which the window and the item built", built);
   printFigures("the document's load started", phases.started);
   printFigures("the document committed", phases.committed);
@@ -188,6 +191,7 @@ TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
   printFigures("frame interval while scrolling", probe.intervals);
   const auto over = std::ranges::count_if(probe.work, [](double ms) { return ms > 16.0; });
   std::printf("frames with more than 16 ms of work: %td of %zu\n", over, probe.work.size());
+  std::printf("figure ConversationWindow frames_over_16ms %td\nfigure ConversationWindow frames %zu\n", over, probe.work.size());
 }
 
 }  // namespace
