@@ -246,8 +246,10 @@ std::optional<Run> measureOnce(const std::filesystem::path& folder) {
 
 constexpr const char* kBareWindowArgument = "--bare-window";
 
-// The baseline's child: maps one window and exits at once.
+// The baseline's child: maps one window and exits at once, with the renderer the application chooses
+// (cairo: GL off unless the environment says otherwise).
 int mapBareWindow() {
+  if (!g_getenv("GSK_RENDERER") && !g_getenv("GDK_DEBUG")) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
   GtkApplication* application = gtk_application_new("ai.corvane.talvo.launch-figures", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(+[](GtkApplication* app, gpointer) {
                      GtkWidget* window = gtk_application_window_new(app);
