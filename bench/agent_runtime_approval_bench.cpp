@@ -1,18 +1,23 @@
 // An approval's round trip through the bus against the stand-in runtime (a real child process): the
 // stand-in sends "item/commandExecution/requestApproval", the bus delivers it to the thread's channel,
 // the consumer answers it through resolveServerRequest, and the stand-in sends the next approval as
-// soon as it has read the reply. One round is the time between two deliveries at the consumer: request
-// line, delivery, answer, reply line, and the stand-in's own turn to the next request line. Measured
-// alone and with another thread's notifications arriving at 10,000 per second (the baseline is the
-// run without them, in the same process).
+// soon as it has read the reply. A round between two deliveries at the consumer holds the request
+// line, delivery, answer and reply line, and also the stand-in's own turn to the next request line; that
+// turn is measured apart, alternating, over a bare pipe to the same scenario, and taken off. Measured
+// alone and with another thread's notifications arriving at 10,000 per second.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/bus_bench_session.hpp"
+#include "bench/flood_session.hpp"
+#include "bench/side_by_side.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/pipe_reader.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/child_process.hpp"
 
 namespace {
 
@@ -70,36 +75,66 @@ boost::asio::awaitable<void> drainLoad(std::shared_ptr<wayfern::AgentRuntimeDeli
   }
 }
 
+// The bus's rounds: the time between two deliveries at the consumer, in microseconds.
+std::vector<double> roundsThroughTheBus(int rounds, std::int64_t loadPerSecond) {
+  auto session = std::make_unique<BusSession>(approvalScenario(rounds, loadPerSecond));
+  auto& bus = session->bus();
+  const auto approvals = session->openChannel(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_1").value()));
+  const auto load = session->openChannel(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_load").value()));
+  const auto cue = session->openChannel(AgentRuntimeDeliveryScope::runtime());
+  auto drained = session->launch(drainLoad(load));
+  auto answering = session->launch(answerApprovals(session->sharedBus(), approvals, rounds, session->deadlineIn(1h)));
+  if (!session->await(bus.executeCommand(wayfern::AgentRuntimeMethod::threadRead, foundation::JsonObject{}, cue->id(),
+                                         std::nullopt, session->deadlineIn(60s), std::nullopt))) {
+    throw std::runtime_error("the cue failed");
+  }
+  auto periods = answering.get();
+  session.reset();
+  drained.wait();
+  return periods;
+}
+
+// The same scenario answered over a bare pipe, with no bus: the time from each reply written to the
+// next request line read, which is the stand-in's own turn and the two pipe hops.
+std::vector<double> roundsOverABarePipe(int rounds, std::int64_t loadPerSecond) {
+  const foundation::testing::TemporaryDirectory directory;
+  foundation::testing::writeTestFile(directory.path() / "scenario.json", approvalScenario(rounds, loadPerSecond));
+  auto child = platform::ChildProcess::spawn(STAND_IN_APP_SERVER_PATH,
+                                             {"--scenario", (directory.path() / "scenario.json").string()}, {});
+  if (!child) throw std::runtime_error(child.error().describe());
+  foundation::testing::PipeReader reader(child->standardOutput());
+  wayfern::bench::writeToStandIn(child->standardInput(), "{\"id\":1,\"method\":\"initialize\",\"params\":{}}\n");
+  if (!reader.readLine()) throw std::runtime_error("no initialize answer from the stand-in");
+  wayfern::bench::writeToStandIn(child->standardInput(), "{\"method\":\"initialized\"}\n{\"id\":2,\"method\":\"thread/read\",\"params\":{}}\n");
+  const std::string reply = "{\"id\":1,\"result\":{\"decision\":\"accept\"}}\n";
+  std::vector<double> turns;
+  auto replied = std::chrono::steady_clock::now();
+  for (int round = 0; round < rounds;) {
+    const auto line = reader.readLine();
+    if (!line) throw std::runtime_error("the stand-in stopped before the last approval");
+    const auto message = foundation::readJson(*line);
+    const std::string* method = message ? message->findString("method") : nullptr;
+    if (!method || *method != "item/commandExecution/requestApproval") continue;  // the load, or the cue's answer
+    if (round > kWarmUpRounds) {
+      turns.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - replied).count());
+    }
+    ++round;
+    wayfern::bench::writeToStandIn(child->standardInput(), reply);
+    replied = std::chrono::steady_clock::now();
+  }
+  return turns;
+}
+
+// The approval round trip, from the request line to the reply line written back: a bus round less
+// the stand-in's own turn and the pipe hops, the two measured alternately in one process.
+// approval_us = figure_us - baseline_us.
 void ApprovalRoundTrip(benchmark::State& state) {
   const int rounds = static_cast<int>(state.range(0));
   const std::int64_t loadPerSecond = state.range(1);
-  std::vector<double> periods;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto session = std::make_unique<BusSession>(approvalScenario(rounds, loadPerSecond));
-    auto& bus = session->bus();
-    const auto approvals = session->openChannel(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_1").value()));
-    const auto load = session->openChannel(AgentRuntimeDeliveryScope::thread(ThreadID::initValidatingAppServerValue("thr_load").value()));
-    const auto cue = session->openChannel(AgentRuntimeDeliveryScope::runtime());
-    auto drained = session->launch(drainLoad(load));
-    state.ResumeTiming();
-    auto answering = session->launch(answerApprovals(session->sharedBus(), approvals, rounds, session->deadlineIn(1h)));
-    if (!session->await(bus.executeCommand(wayfern::AgentRuntimeMethod::threadRead, foundation::JsonObject{}, cue->id(),
-                                           std::nullopt, session->deadlineIn(60s), std::nullopt))) {
-      throw std::runtime_error("the cue failed");
-    }
-    const auto measured = answering.get();
-    state.PauseTiming();
-    periods.insert(periods.end(), measured.begin(), measured.end());
-    session.reset();
-    drained.wait();
-    state.ResumeTiming();
-  }
-  std::ranges::sort(periods);
-  const auto at = [&](double quantile) { return periods[static_cast<std::size_t>(quantile * (periods.size() - 1))]; };
-  state.counters["median_us"] = at(0.5);
-  state.counters["p99_us"] = at(0.99);
-  state.SetItemsProcessed(static_cast<std::int64_t>(periods.size()));
+  wayfern::bench::measureSideBySide(
+      state, [&] { return wayfern::bench::medianOf(roundsThroughTheBus(rounds, loadPerSecond)); },
+      [&] { return wayfern::bench::medianOf(roundsOverABarePipe(rounds, loadPerSecond)); });
+  state.counters["approval_us"] = state.counters["figure_us"] - state.counters["baseline_us"];
 }
 BENCHMARK(ApprovalRoundTrip)
     ->ArgNames({"rounds", "load_per_s"})
@@ -107,6 +142,6 @@ BENCHMARK(ApprovalRoundTrip)
     ->Args({3'000, 10'000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(4);
 
 }  // namespace

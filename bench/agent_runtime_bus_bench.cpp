@@ -1,8 +1,8 @@
 // The runtime bus against the stand-in runtime (a real child process): notifications routed from the
 // runtime's pipe to one thread's delivery channel, read in batches of 64 as the conversation page
 // reads them; and the round trip of one command through the gate, the race and the client under 32
-// requesters at once. The client's own pipe-to-queue rate, the baseline of the first, is
-// app_server_client_bench's NotificationsFromTheStandInToOneConsumer (200,000 lines of 300 bytes).
+// requesters at once. The first alternates with its baseline, the client's own pipe-to-queue rate for
+// the same 200,000 lines of 300 bytes, in the same process.
 // And the resident memory the bus keeps for 64 open threads that took 1,000 notifications of 1 KiB,
 // and after they close.
 #include <benchmark/benchmark.h>
@@ -18,6 +18,8 @@
 
 #include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "bench/bus_bench_session.hpp"
+#include "bench/flood_session.hpp"
+#include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace {
@@ -42,35 +44,49 @@ boost::asio::awaitable<void> receiveInBatches(std::shared_ptr<wayfern::AgentRunt
   }
 }
 
-void NotificationsRoutedToAThreadChannel(benchmark::State& state) {
+// Routes `count` notifications of `bytes` bytes to a thread's channel; the microseconds from the
+// trigger to the last one received.
+double routeNotifications(std::int64_t count, std::int64_t bytes) {
+  auto session = std::make_unique<BusSession>(
+      R"({"rules": [{"on": "request", "method": "thread/read", "do": [{"op": "respond"},
+         {"op": "flood", "count": )" + std::to_string(count) + R"(, "bytes": )" + std::to_string(bytes) +
+      R"(, "method": "item/agentMessage/delta", "threadId": "thr_1"}]}]})");
+  auto& bus = session->bus();
+  const auto thread = wayfern::ThreadID::initValidatingAppServerValue("thr_1").value();
+  const auto channel = session->await(bus.openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread))).value();
+  const auto start = std::chrono::steady_clock::now();
+  auto answer = session->launch(bus.executeCommand(AgentRuntimeMethod::threadRead, wayfern::VadedJSONValue(foundation::JsonObject{}),
+                                                   channel->id(), std::nullopt, session->deadlineIn(60s), std::nullopt));
+  session->await(receiveInBatches(channel, count));
+  const double elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  if (!answer.get()) throw std::runtime_error("the trigger request failed");
+  return elapsed;
+}
+
+// The client's own pipe-to-queue rate for the same lines: the baseline routing is measured against.
+double floodTheClient(std::int64_t count, std::int64_t bytes) {
+  wayfern::bench::FloodSession session(count, bytes);
+  const auto start = std::chrono::steady_clock::now();
+  session.startFlood();
+  session.consume(count);
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Routing against the client's own rate, alternating in one process. The goal's figure is rate_share:
+// the routed rate as a share of the client's (the baseline's time over the figure's).
+void NotificationsRoutedAgainstTheClientsOwnRate(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   const std::int64_t bytes = state.range(1);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto session = std::make_unique<BusSession>(
-        R"({"rules": [{"on": "request", "method": "thread/read", "do": [{"op": "respond"},
-           {"op": "flood", "count": )" + std::to_string(count) + R"(, "bytes": )" + std::to_string(bytes) +
-        R"(, "method": "item/agentMessage/delta", "threadId": "thr_1"}]}]})");
-    auto& bus = session->bus();
-    const auto thread = wayfern::ThreadID::initValidatingAppServerValue("thr_1").value();
-    const auto channel = session->await(bus.openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread))).value();
-    state.ResumeTiming();
-    auto answer = session->launch(bus.executeCommand(AgentRuntimeMethod::threadRead, wayfern::VadedJSONValue(foundation::JsonObject{}),
-                                                     channel->id(), std::nullopt, session->deadlineIn(60s), std::nullopt));
-    session->await(receiveInBatches(channel, count));
-    state.PauseTiming();
-    if (!answer.get()) throw std::runtime_error("the trigger request failed");
-    session.reset();
-    state.ResumeTiming();
-  }
+  wayfern::bench::measureSideBySide(state, [&] { return routeNotifications(count, bytes); },
+                                    [&] { return floodTheClient(count, bytes); });
+  state.counters["rate_share"] = 1.0 / state.counters["ratio"];
   state.SetItemsProcessed(state.iterations() * count);
-  state.SetBytesProcessed(state.iterations() * count * bytes);
 }
-BENCHMARK(NotificationsRoutedToAThreadChannel)
+BENCHMARK(NotificationsRoutedAgainstTheClientsOwnRate)
     ->Args({200'000, 300})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(6);
 
 // One requester: `rounds` commands one after the other; the round trip of each, in microseconds.
 boost::asio::awaitable<std::vector<double>> requestInTurns(std::shared_ptr<AgentRuntimeBus> target,
@@ -166,6 +182,7 @@ void MemoryOf64OpenThreadsAndAfterTheyClose(benchmark::State& state) {
     state.counters["idle_MiB"] = idle;
     state.counters["open_above_idle_MiB"] = open - idle;
     state.counters["closed_above_idle_MiB"] = closed - idle;
+    state.counters["closed_over_idle"] = closed / idle;  // the goal: back within 10% of the idle size
     state.counters["routes_left"] = static_cast<double>(left);
   }
 }

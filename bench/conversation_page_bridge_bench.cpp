@@ -1,8 +1,10 @@
 // Figures of the conversation page bridge in a real WebKitGTK web view with our page (run it under a
 // virtual display, for example `xvfb-run -a <program>`): page load to "documentReady" from a warmed view
 // and from a cold one, the native-to-page latency of 1 KiB deliveries, and the throughput of framed
-// 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance.
+// 1 MiB deliveries. Each delivery is timed from its start to the page's acceptance. The lines that begin
+// with "figure" are what `./dev bench` reads its verdicts from.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -10,7 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +104,47 @@ std::optional<BenchClock::duration> deliverOnce(const BenchPage& page, const Vad
   return took;
 }
 
+// The web engine processes below this program (WebKit starts them through a launcher, so they are not
+// its direct children) and their resident memory; the engine's network process is not counted.
+struct WebProcesses {
+  int count = 0;
+  double residentMiB = 0;
+};
+
+WebProcesses webProcesses() {
+  struct Process {
+    long parent = 0;
+    std::string name;
+    long residentKiB = 0;
+  };
+  std::map<long, Process> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    Process& process = processes[std::stol(id)];
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("Name:\t")) process.name = line.substr(6);
+      if (line.starts_with("PPid:")) process.parent = std::stol(line.substr(5));
+      if (line.starts_with("VmRSS:")) process.residentKiB = std::stol(line.substr(6));
+    }
+  }
+  const auto isOurs = [&](long id) {
+    for (int depth = 0; depth < 8 && id > 1; ++depth) {
+      id = processes.contains(id) ? processes[id].parent : 0;
+      if (id == ::getpid()) return true;
+    }
+    return false;
+  };
+  WebProcesses found;
+  for (const auto& [id, process] : processes) {
+    if (!process.name.starts_with("WebKitWebProces") || !isOurs(id)) continue;
+    ++found.count;
+    found.residentMiB += static_cast<double>(process.residentKiB) / 1024.0;
+  }
+  return found;
+}
+
 VadedJSONValue payloadOf(std::size_t bytes) {
   return VadedJSONObject{{"type", "benchPayload"}, {"text", std::string(bytes, 'x')}};
 }
@@ -127,9 +173,11 @@ int run(const char* resources) {
   std::printf("page load to documentReady: warm view median %.1f ms (min %.1f, max %.1f); cold view median %.1f ms\n",
               percentile(warm, 0.5), *std::min_element(warm.begin(), warm.end()),
               *std::max_element(warm.begin(), warm.end()), percentile(cold, 0.5));
+  std::printf("figure ConversationPageBridge document_ready_warm_ms %.3f\n", percentile(warm, 0.5));
 
   BenchPage page(resources, nullptr, clock, encoding, defaults);
   if (!iterateUntil([&] { return page.ready(); })) return 1;
+  const WebProcesses enginesBefore = webProcesses();
   const auto small = payloadOf(1024);
   for (int warmupRound = 0; warmupRound < 50; ++warmupRound) deliverOnce(page, small);
   std::vector<double> latencies;
@@ -143,6 +191,14 @@ int run(const char* resources) {
   }
   std::printf("1 KiB delivery native to page (1,000): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
               percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
+  std::printf("figure ConversationPageBridge delivery_1KiB_ms %.4f\n", percentile(latencies, 0.5));
+  const WebProcesses engines = webProcesses();
+  std::printf("web processes after 1,050 deliveries of 1 KiB: %d, %.1f MiB\n", engines.count, engines.residentMiB);
+  std::printf("web processes with the page ready, before them: %d, %.1f MiB\n", enginesBefore.count, enginesBefore.residentMiB);
+  if (engines.count == 1) {
+    std::printf("figure ConversationPageBridge web_process_MiB %.2f\nfigure ConversationPageBridge web_process_ready_MiB %.2f\n",
+                engines.residentMiB, enginesBefore.residentMiB);
+  }
 
   const auto large = payloadOf(1U << 20);
   constexpr int kLargeDeliveries = 20;

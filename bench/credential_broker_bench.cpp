@@ -11,25 +11,14 @@
 
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
+#include "bench/side_by_side.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace {
 
 boost::asio::awaitable<int> emptyCoroutine() { co_return 1; }
 
-void EmptyCoroutineBaseline(benchmark::State& state) {
-  boost::asio::io_context io;
-  for (auto _ : state) {
-    int answer = 0;
-    boost::asio::co_spawn(io, emptyCoroutine(), [&answer](std::exception_ptr, int value) { answer = value; });
-    io.restart();
-    io.run();
-    benchmark::DoNotOptimize(answer);
-  }
-}
-BENCHMARK(EmptyCoroutineBaseline)->Repetitions(9)->ReportAggregatesOnly(true);
-
-void CachedTokenHandOut(benchmark::State& state) {
+void CachedTokenHandOutAgainstAnEmptyCoroutine(benchmark::State& state) {
   boost::asio::io_context io;
   // The token never expires, so no account service is asked; the keychain is read once, before timing.
   auto store = std::make_shared<wayfern::MacOSCorvaneCredentialStore>(std::make_shared<platform::SimulatedKeychain>(),
@@ -42,7 +31,7 @@ void CachedTokenHandOut(benchmark::State& state) {
                         });
   io.run();
   if (!stored) std::abort();  // without a cached credential the benchmark measures nothing
-  for (auto _ : state) {
+  const auto handOut = [&] {
     bool handedOut = false;
     boost::asio::co_spawn(io, broker->currentAccessToken(),
                           [&handedOut](std::exception_ptr, wayfern::CorvaneAccessTokenProviding::AccessTokenResult token) {
@@ -51,8 +40,16 @@ void CachedTokenHandOut(benchmark::State& state) {
     io.restart();
     io.run();
     if (!handedOut) std::abort();
-  }
+  };
+  const auto emptySpawn = [&] {
+    int answer = 0;
+    boost::asio::co_spawn(io, emptyCoroutine(), [&answer](std::exception_ptr, int value) { answer = value; });
+    io.restart();
+    io.run();
+    benchmark::DoNotOptimize(answer);
+  };
+  wayfern::bench::timeSideBySide(state, handOut, emptySpawn);
 }
-BENCHMARK(CachedTokenHandOut)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(CachedTokenHandOutAgainstAnEmptyCoroutine);
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <boost/json/parse.hpp>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/account/model_catalog/corvane_model_catalog.hpp"
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/conversation/history_catalog/conversation_history_projection.hpp"
+#include "bench/side_by_side.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -39,61 +41,57 @@ const std::string& historyPage() {
   return page;
 }
 
-void plainParse(benchmark::State& state, const std::string& bytes) {
-  for (auto _ : state) benchmark::DoNotOptimize(boost::json::parse(bytes));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+void plainParseOf(const std::string& bytes) { benchmark::DoNotOptimize(boost::json::parse(bytes)); }
+
+// What the catalog service does before it offers the catalog: read and validate; against the plain parse.
+void LoadValidateCatalogAgainstPlainParse(benchmark::State& state) {
+  const std::string& bytes = packagedCatalog();
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] {
+        auto catalog = wayfern::CorvaneModelInfoCatalog::decode(bytes);
+        if (!catalog || !catalog->validate()) std::abort();  // the packaged catalog validates
+        benchmark::DoNotOptimize(catalog);
+      },
+      [&] { plainParseOf(bytes); });
 }
 
-void BM_PlainParse_PackagedCatalog(benchmark::State& state) { plainParse(state, packagedCatalog()); }
+// The same, then projected into routes with their revision fingerprint (not part of the goal's wording).
+void LoadValidateProjectCatalogAgainstPlainParse(benchmark::State& state) {
+  const std::string& bytes = packagedCatalog();
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] {
+        auto catalog = wayfern::CorvaneModelInfoCatalog::decode(bytes);
+        if (!catalog || !catalog->validate()) std::abort();
+        auto projected = catalog->project({"deepseek-flash", "nlm-6-astra"});
+        benchmark::DoNotOptimize(projected);
+      },
+      [&] { plainParseOf(bytes); });
+}
 
 // The project's own reader alone, to tell its share from the catalog's rules.
-void BM_ReadJson_PackagedCatalog(benchmark::State& state) {
+void ReadJsonCatalogAgainstPlainParse(benchmark::State& state) {
   const std::string& bytes = packagedCatalog();
-  for (auto _ : state) benchmark::DoNotOptimize(foundation::readJson(bytes));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  wayfern::bench::timeSideBySide(state, [&] { benchmark::DoNotOptimize(foundation::readJson(bytes)); }, [&] { plainParseOf(bytes); });
 }
 
-// What the catalog service does before it offers the catalog: read and validate.
-void BM_LoadValidate_PackagedCatalog(benchmark::State& state) {
-  const std::string& bytes = packagedCatalog();
-  for (auto _ : state) {
-    auto catalog = wayfern::CorvaneModelInfoCatalog::decode(bytes);
-    if (!catalog || !catalog->validate()) state.SkipWithError("the packaged catalog does not validate");
-    benchmark::DoNotOptimize(catalog);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-
-// The same, then projected into routes with their revision fingerprint.
-void BM_LoadValidateProject_PackagedCatalog(benchmark::State& state) {
-  const std::string& bytes = packagedCatalog();
-  for (auto _ : state) {
-    auto catalog = wayfern::CorvaneModelInfoCatalog::decode(bytes);
-    if (!catalog || !catalog->validate()) state.SkipWithError("the packaged catalog does not validate");
-    auto projected = catalog->project({"deepseek-flash", "nlm-6-astra"});
-    benchmark::DoNotOptimize(projected);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-
-void BM_PlainParse_HistoryPage(benchmark::State& state) { plainParse(state, historyPage()); }
-
-void BM_ProjectRows_HistoryPage(benchmark::State& state) {
+void ProjectHistoryRowsAgainstPlainParse(benchmark::State& state) {
   const std::string& bytes = historyPage();
-  for (auto _ : state) {
-    auto json = foundation::readJson(bytes);
-    auto page = wayfern::ConversationHistoryProjection::projectPage(*json);
-    if (!page || page->entries.size() != 100) state.SkipWithError("the page did not project");
-    benchmark::DoNotOptimize(page);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] {
+        auto json = foundation::readJson(bytes);
+        auto page = wayfern::ConversationHistoryProjection::projectPage(*json);
+        if (!page || page->entries.size() != 100) std::abort();  // the page projects
+        benchmark::DoNotOptimize(page);
+      },
+      [&] { plainParseOf(bytes); });
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainParse_PackagedCatalog);
-BENCHMARK(BM_ReadJson_PackagedCatalog);
-BENCHMARK(BM_LoadValidate_PackagedCatalog);
-BENCHMARK(BM_LoadValidateProject_PackagedCatalog);
-BENCHMARK(BM_PlainParse_HistoryPage);
-BENCHMARK(BM_ProjectRows_HistoryPage);
+BENCHMARK(LoadValidateCatalogAgainstPlainParse);
+BENCHMARK(LoadValidateProjectCatalogAgainstPlainParse);
+BENCHMARK(ReadJsonCatalogAgainstPlainParse);
+BENCHMARK(ProjectHistoryRowsAgainstPlainParse);

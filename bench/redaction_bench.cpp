@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
+#include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace {
@@ -53,36 +54,35 @@ const std::string& detailText(std::size_t mebibytes) {
   return mebibytes == 1 ? one : two;
 }
 
-void roundTrip(benchmark::State& state, const std::string& text) {
-  for (auto _ : state) {
-    auto value = foundation::readJson(text);
-    if (!value) std::abort();  // the samples are valid: a failure means the benchmark measures nothing
-    auto written = foundation::writeJson(*value);
-    benchmark::DoNotOptimize(written);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+void roundTripOnce(const std::string& text) {
+  auto value = foundation::readJson(text);
+  if (!value) std::abort();  // the samples are valid: a failure means the benchmark measures nothing
+  auto written = foundation::writeJson(*value);
+  benchmark::DoNotOptimize(written);
 }
 
-void redact(benchmark::State& state, const std::string& text, bool secretsOnly) {
-  for (auto _ : state) {
-    auto redacted = wayfern::redactSensitiveText(text, secretsOnly);
-    benchmark::DoNotOptimize(redacted);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+void redactOnce(const std::string& text, bool secretsOnly) {
+  auto redacted = wayfern::redactSensitiveText(text, secretsOnly);
+  benchmark::DoNotOptimize(redacted);
 }
 
-void BM_RoundTrip_Event20Fields(benchmark::State& state) { roundTrip(state, eventText()); }
-void BM_RedactSecretsOnly_Event20Fields(benchmark::State& state) { redact(state, eventText(), true); }
-void BM_RoundTrip_Detail1MiB(benchmark::State& state) { roundTrip(state, detailText(1)); }
-void BM_RedactFull_Detail1MiB(benchmark::State& state) { redact(state, detailText(1), false); }
-void BM_RoundTrip_Detail2MiB(benchmark::State& state) { roundTrip(state, detailText(2)); }
-void BM_RedactFull_Detail2MiB(benchmark::State& state) { redact(state, detailText(2), false); }
+// Secret masking of a typical event against the plain round trip of the same text.
+void RedactEventAgainstItsRoundTrip(benchmark::State& state) {
+  wayfern::bench::timeSideBySide(state, [] { redactOnce(eventText(), true); }, [] { roundTripOnce(eventText()); });
+}
+
+// Linear time: the 2 MiB detail against the 1 MiB one, side by side (the ratio is at most 2.3).
+void RedactFullDetail2MiBAgainst1MiB(benchmark::State& state) {
+  wayfern::bench::timeSideBySide(state, [] { redactOnce(detailText(2), false); }, [] { redactOnce(detailText(1), false); });
+}
+
+// The same for the plain JSON round trip of those details.
+void RoundTripDetail2MiBAgainst1MiB(benchmark::State& state) {
+  wayfern::bench::timeSideBySide(state, [] { roundTripOnce(detailText(2)); }, [] { roundTripOnce(detailText(1)); });
+}
 
 }  // namespace
 
-BENCHMARK(BM_RoundTrip_Event20Fields)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RedactSecretsOnly_Event20Fields)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RoundTrip_Detail1MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedactFull_Detail1MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RoundTrip_Detail2MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedactFull_Detail2MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(RedactEventAgainstItsRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RedactFullDetail2MiBAgainst1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(RoundTripDetail2MiBAgainst1MiB)->Unit(benchmark::kMillisecond);

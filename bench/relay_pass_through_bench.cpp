@@ -1,15 +1,17 @@
-// The responses relay against a direct connection to the maker stand-in, in the same run: streamed
-// throughput, time to the first body byte, requests per second with 32 clients, and the relay's
-// resident memory while 32 streams are open.
+// The responses relay against a direct connection to the maker stand-in: streamed throughput and the
+// time to the first body byte (medians, the two alternating in one process), requests per second with
+// 32 clients, and the relay's resident memory while 32 streams are open.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/side_by_side.hpp"
 #include "relay/tests/relay_process.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
@@ -82,39 +84,39 @@ void scriptStreams(std::size_t count, std::size_t events, std::size_t eventBytes
   for (std::size_t i = 0; i < count; ++i) RelayBenchSetup::shared().maker.script(answer);
 }
 
-// Streamed pass-through: 512 events of 1 KiB per answer.
-void streamedThroughput(benchmark::State& state, bool throughRelay) {
-  Transfer transfer(throughRelay);
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    scriptStreams(1, 512, 1024);
-    transfer.reset();
-    state.ResumeTiming();
-    curl_easy_perform(transfer.easy);
-    bytes += transfer.received;
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-}
-BENCHMARK_CAPTURE(streamedThroughput, direct, false)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(streamedThroughput, relay, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+// One answer through `transfer`; what it measures, in microseconds: the whole transfer, or the time to
+// its first body byte.
+enum class TransferTime { whole, firstByte };
 
-// Time from sending a request to the first body byte of a one-event answer.
-void firstByteLatency(benchmark::State& state, bool throughRelay) {
-  Transfer transfer(throughRelay);
-  double totalMicroseconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    scriptStreams(1, 1, 64);
-    transfer.reset();
-    state.ResumeTiming();
-    curl_easy_perform(transfer.easy);
-    totalMicroseconds += std::chrono::duration<double, std::micro>(transfer.firstByte).count();
-  }
-  state.counters["first_byte_us"] = totalMicroseconds / static_cast<double>(state.iterations());
+double timeOneAnswer(Transfer& transfer, std::size_t events, std::size_t eventBytes, TransferTime time) {
+  scriptStreams(1, events, eventBytes);
+  transfer.reset();
+  if (curl_easy_perform(transfer.easy) != CURLE_OK) throw std::runtime_error("a transfer failed");
+  const auto whole = std::chrono::steady_clock::now() - transfer.sent;
+  return std::chrono::duration<double, std::micro>(time == TransferTime::whole ? whole : transfer.firstByte).count();
 }
-BENCHMARK_CAPTURE(firstByteLatency, direct, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(firstByteLatency, relay, true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Streamed pass-through, 512 events of 1 KiB per answer, through the relay against directly, alternating.
+// The goal's figure is throughput_share: the relay's throughput as a share of the direct one.
+void StreamedThroughputRelayAgainstDirect(benchmark::State& state) {
+  Transfer relayed(true);
+  Transfer direct(false);
+  wayfern::bench::measureSideBySide(state, [&] { return timeOneAnswer(relayed, 512, 1024, TransferTime::whole); },
+                                    [&] { return timeOneAnswer(direct, 512, 1024, TransferTime::whole); });
+  state.counters["throughput_share"] = 1.0 / state.counters["ratio"];
+}
+BENCHMARK(StreamedThroughputRelayAgainstDirect)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Time from sending a request to the first body byte of a one-event answer, through the relay against
+// directly, alternating; added_us is what the relay adds to the median.
+void FirstByteRelayAgainstDirect(benchmark::State& state) {
+  Transfer relayed(true);
+  Transfer direct(false);
+  wayfern::bench::measureSideBySide(state, [&] { return timeOneAnswer(relayed, 1, 64, TransferTime::firstByte); },
+                                    [&] { return timeOneAnswer(direct, 1, 64, TransferTime::firstByte); });
+  state.counters["added_us"] = state.counters["figure_us"] - state.counters["baseline_us"];
+}
+BENCHMARK(FirstByteRelayAgainstDirect)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // 32 clients at once, each making one small request per round.
 void smallAnswersWith32Clients(benchmark::State& state, bool throughRelay) {

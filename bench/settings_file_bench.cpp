@@ -14,6 +14,7 @@
 
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
+#include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -41,6 +42,10 @@ class SettingsBenchFiles {
   explicit SettingsBenchFiles(const WayfernSettingsValues& values)
       : path_(directory_.path() / "Corvane Talvo" / "Settings" / "settings-v1.json") {
     std::filesystem::create_directories(path_.parent_path());
+    // The store reads only settings no one else may write: its folders are the owner's alone.
+    for (const auto& folder : {path_.parent_path(), path_.parent_path().parent_path()}) {
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    }
     if (!SettingsFile(path_).writeAtomically({SettingsRevision{1}, values})) std::abort();
     bytes_ = foundation::testing::readTestFile(path_);
   }
@@ -58,20 +63,19 @@ const SettingsBenchFiles& nearLimitFile() {
   return files;
 }
 
-void BM_PlainJsonParseOfTheFile(benchmark::State& state) {
-  const std::string& bytes = nearLimitFile().bytes();
-  for (auto _ : state) benchmark::DoNotOptimize(foundation::readJson(bytes));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-
-void BM_LoadOfTheFile(benchmark::State& state) {
+// A load (bounded read, decode, validation) against the plain parse of the same bytes.
+void LoadOfTheFileAgainstAPlainParse(benchmark::State& state) {
   const SettingsFile file(nearLimitFile().path());
-  state.counters["bytes"] = static_cast<double>(nearLimitFile().bytes().size());
-  for (auto _ : state) {
-    auto loaded = file.loadFromDisk();
-    if (!loaded) state.SkipWithError("the settings file did not load");
-    benchmark::DoNotOptimize(loaded);
-  }
+  const std::string& bytes = nearLimitFile().bytes();
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] {
+        auto loaded = file.loadFromDisk();
+        if (!loaded) std::abort();  // the file is valid: a failure means the benchmark measures nothing
+        benchmark::DoNotOptimize(loaded);
+      },
+      [&] { benchmark::DoNotOptimize(foundation::readJson(bytes)); });
 }
 
 void BM_PlainJsonWriteOfTheFile(benchmark::State& state) {
@@ -85,18 +89,12 @@ void BM_EncodeOfTheValues(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(encodePersistedSettingsEnvelope(snapshot));
 }
 
-// The atomic write with its fsyncs alone, of the same bytes: the floor under a save.
-void BM_AtomicWriteOfTheBytes(benchmark::State& state) {
-  const SettingsBenchFiles files(nearLimitValues());
-  const SettingsFile file(files.path());
-  for (auto _ : state) {
-    if (!file.writeEncoded(files.bytes())) state.SkipWithError("the write failed");
-  }
-}
-
-// One setTheme through the store, alternating the theme so every save writes a new file.
+// One setTheme through the store, alternating the theme so every save writes a new file; against the
+// atomic write with its fsyncs alone of a file of the same size, the floor under a save.
 void saveThroughTheStore(benchmark::State& state, const WayfernSettingsValues& values) {
   const SettingsBenchFiles files(values);
+  const SettingsBenchFiles floorFiles(values);
+  const SettingsFile floorFile(floorFiles.path());
   boost::asio::io_context io;
   MacOSWayfernSettingsStore store(io.get_executor(), SettingsFile(files.path()),
                                   std::make_shared<ConversationHistoryDeletedThreads>());
@@ -108,23 +106,26 @@ void saveThroughTheStore(benchmark::State& state, const WayfernSettingsValues& v
   };
   SettingsRevision revision = await(store.currentSnapshot()).value().revision;
   bool dark = false;
-  for (auto _ : state) {
-    dark = !dark;
-    const auto saved = await(store.setTheme(revision, dark ? WayfernTheme::dark : WayfernTheme::light));
-    if (!saved) state.SkipWithError("the save failed");
-    revision = saved->revision;
-  }
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] {
+        dark = !dark;
+        const auto saved = await(store.setTheme(revision, dark ? WayfernTheme::dark : WayfernTheme::light));
+        if (!saved) std::abort();  // a save of valid values fails only when the disk does
+        revision = saved->revision;
+      },
+      [&] {
+        if (!floorFile.writeEncoded(floorFiles.bytes())) std::abort();
+      });
 }
 
-void BM_SaveOfTheFile(benchmark::State& state) { saveThroughTheStore(state, nearLimitValues()); }
-void BM_SaveOfADefaultFile(benchmark::State& state) { saveThroughTheStore(state, WayfernSettingsValues()); }
+void SaveOfTheFileAgainstItsAtomicWrite(benchmark::State& state) { saveThroughTheStore(state, nearLimitValues()); }
+void SaveOfADefaultFileAgainstItsAtomicWrite(benchmark::State& state) { saveThroughTheStore(state, WayfernSettingsValues()); }
 
 }  // namespace
 
-BENCHMARK(BM_PlainJsonParseOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LoadOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(LoadOfTheFileAgainstAPlainParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainJsonWriteOfTheFile)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EncodeOfTheValues)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_AtomicWriteOfTheBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SaveOfTheFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SaveOfADefaultFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(SaveOfTheFileAgainstItsAtomicWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveOfADefaultFileAgainstItsAtomicWrite)->Unit(benchmark::kMillisecond)->UseRealTime();

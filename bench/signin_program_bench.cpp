@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -45,18 +46,17 @@ void runOnce(benchmark::State& state, const std::string& program, const std::vec
   if (!ended || !*ended || (*ended)->status != 0) state.SkipWithError("the program failed");
 }
 
-void BM_ProcessStartBaseline(benchmark::State& state) {
-  for (auto _ : state) runOnce(state, "/bin/true", {}, {}, [](const std::string&) {});
-}
-BENCHMARK(BM_ProcessStartBaseline)->Unit(benchmark::kMillisecond);
-
-void BM_StatusWithEmptyStore(benchmark::State& state) {
+// The goal's figure: `status` against /bin/true started the same way, side by side.
+void StatusWithEmptyStoreAgainstBinTrue(benchmark::State& state) {
   foundation::testing::TemporaryDirectory home;
   const std::string homePath = (home.path() / "VodiDUD Login").string();
   const auto environment = programEnvironment(home, "http://127.0.0.1:9");
-  for (auto _ : state) runOnce(state, SIGNIN_PROGRAM_PATH, {"status", homePath}, environment, [](const std::string&) {});
+  wayfern::bench::timeSideBySide(
+      state,
+      [&] { runOnce(state, SIGNIN_PROGRAM_PATH, {"status", homePath}, environment, [](const std::string&) {}); },
+      [&] { runOnce(state, "/bin/true", {}, {}, [](const std::string&) {}); });
 }
-BENCHMARK(BM_StatusWithEmptyStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(StatusWithEmptyStoreAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_FullLoginToStoredCredential(benchmark::State& state) {
   stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});

@@ -10,6 +10,7 @@
 
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
+#include "bench/side_by_side.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/analytics/local_analytics_crash_client.hpp"
@@ -43,16 +44,12 @@ wayfern::TelemetryParameters typicalEvent() {
   };
 }
 
-void plainJsonRoundTrip(benchmark::State& state) {
-  const foundation::Json event(typicalEvent());
-  for (auto _ : state) {
-    auto text = foundation::writeJson(event);
-    auto parsed = foundation::readJson(*text);
-    if (!parsed) std::abort();
-    benchmark::DoNotOptimize(parsed);
-  }
+void plainJsonRoundTripOf(const foundation::Json& event) {
+  auto text = foundation::writeJson(event);
+  auto parsed = foundation::readJson(*text);
+  if (!parsed) std::abort();
+  benchmark::DoNotOptimize(parsed);
 }
-BENCHMARK(plainJsonRoundTrip);
 
 void secretMaskingOfTheEventText(benchmark::State& state) {
   wayfern::TelemetryParameters event = typicalEvent();
@@ -63,16 +60,19 @@ void secretMaskingOfTheEventText(benchmark::State& state) {
 }
 BENCHMARK(secretMaskingOfTheEventText);
 
-void logTelemetryEventToTheLocalStore(benchmark::State& state) {
+// The goal's figure: the whole way against the plain round trip, side by side.
+void logTelemetryEventAgainstAPlainRoundTrip(benchmark::State& state) {
   const foundation::testing::TemporaryDirectory directory;
   auto store = platform::LocalAnalyticsCrashClient::open(directory.path() / "Analytics");
   if (!store) std::abort();
   (*store)->setAnalyticsCollectionEnabled(true);
   platform::replaceSharedAnalyticsCrashClient(*store);
   const wayfern::TelemetryParameters event = typicalEvent();
-  for (auto _ : state) wayfern::logTelemetryEvent("task_completed", event);
+  const foundation::Json plainEvent(typicalEvent());
+  wayfern::bench::timeSideBySide(state, [&] { wayfern::logTelemetryEvent("task_completed", event); },
+                        [&] { plainJsonRoundTripOf(plainEvent); });
   platform::replaceSharedAnalyticsCrashClient(nullptr);
 }
-BENCHMARK(logTelemetryEventToTheLocalStore);
+BENCHMARK(logTelemetryEventAgainstAPlainRoundTrip);
 
 }  // namespace

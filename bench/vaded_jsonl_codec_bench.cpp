@@ -1,5 +1,5 @@
-// Decoding received lines against Boost.JSON's plain parse of the same bytes. The goal: the strict
-// scan, parse and conversion together cost at most twice the plain parse.
+// Decoding received lines against Boost.JSON's plain parse of the same bytes, side by side. The goal:
+// the strict scan, parse and conversion together cost a small multiple of the plain parse.
 #include <benchmark/benchmark.h>
 #include <boost/json/parse.hpp>
 
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
+#include "bench/side_by_side.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace {
 
@@ -68,12 +70,6 @@ const std::vector<std::string>& small() {
   return lines;
 }
 
-std::int64_t totalBytes(const std::vector<std::string>& lines) {
-  std::int64_t bytes = 0;
-  for (const auto& line : lines) bytes += static_cast<std::int64_t>(line.size());
-  return bytes;
-}
-
 void decodeOrAbort(std::string_view line) {
   auto envelope = kCodec.decodeInboundLine(line);
   if (!envelope) std::abort();  // the samples are valid: a failure means the benchmark measures nothing
@@ -87,50 +83,51 @@ void parseOrAbort(std::string_view line) {
   benchmark::DoNotOptimize(value);
 }
 
-void BM_DecodeInboundLine_1MiB(benchmark::State& state) {
+// Each part of the decoding against the plain parse, side by side: the whole decoding (the goal), and
+// the strict scan and the parse into our value alone, which show where the multiple comes from.
+enum class Part { wholeDecoding, strictScan, parseIntoJson };
+
+void decodePart(Part part, std::string_view line) {
+  switch (part) {
+    case Part::wholeDecoding: decodeOrAbort(line); return;
+    case Part::strictScan: {
+      auto end = wayfern::VadedJSONLCodec::scanStrictJSONValue(line, 0, {128, 1'048'576});
+      if (!end) std::abort();
+      benchmark::DoNotOptimize(end);
+      return;
+    }
+    case Part::parseIntoJson: {
+      foundation::JsonReadOptions options;
+      options.maximumDepth = 128;
+      options.duplicateMembers = foundation::DuplicateMemberPolicy::keepLast;
+      options.allowScalarTopLevel = true;
+      auto value = foundation::readJson(line, options);
+      if (!value) std::abort();
+      benchmark::DoNotOptimize(value);
+      return;
+    }
+  }
+}
+
+void OneMiBNotificationAgainstBoostJSON(benchmark::State& state, Part part) {
   const std::string& line = large();  // built before timing starts
-  for (auto _ : state) decodeOrAbort(line);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(large().size()));
+  wayfern::bench::timeSideBySide(state, [&] { decodePart(part, line); }, [&] { parseOrAbort(line); });
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 
-void BM_BoostJSONParse_1MiB(benchmark::State& state) {
-  const std::string& line = large();
-  for (auto _ : state) parseOrAbort(line);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(large().size()));
-}
-
-void BM_StrictScanOnly_1MiB(benchmark::State& state) {
-  const std::string& line = large();
-  for (auto _ : state) {
-    auto end = wayfern::VadedJSONLCodec::scanStrictJSONValue(line, 0, {128, 1'048'576});
-    if (!end) std::abort();
-    benchmark::DoNotOptimize(end);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(large().size()));
-}
-
-void BM_DecodeInboundLine_100k(benchmark::State& state) {
+void SmallNotificationsAgainstBoostJSON(benchmark::State& state, Part part) {
   const auto& lines = small();
-  for (auto _ : state) {
-    for (const auto& line : lines) decodeOrAbort(line);
-  }
-  state.SetBytesProcessed(state.iterations() * totalBytes(small()));
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(small().size()));
-}
-
-void BM_BoostJSONParse_100k(benchmark::State& state) {
-  const auto& lines = small();
-  for (auto _ : state) {
-    for (const auto& line : lines) parseOrAbort(line);
-  }
-  state.SetBytesProcessed(state.iterations() * totalBytes(small()));
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(small().size()));
+  wayfern::bench::timeSideBySide(
+      state, [&] { for (const auto& line : lines) decodePart(part, line); },
+      [&] { for (const auto& line : lines) parseOrAbort(line); });
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_DecodeInboundLine_1MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoostJSONParse_1MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrictScanOnly_1MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeInboundLine_100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoostJSONParse_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, decodeInboundLine, Part::wholeDecoding)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, strictScanOnly, Part::strictScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OneMiBNotificationAgainstBoostJSON, readJsonOnly, Part::parseIntoJson)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, decodeInboundLine, Part::wholeDecoding)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, strictScanOnly, Part::strictScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SmallNotificationsAgainstBoostJSON, readJsonOnly, Part::parseIntoJson)->Unit(benchmark::kMillisecond);

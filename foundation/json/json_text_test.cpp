@@ -105,6 +105,25 @@ TEST(JsonWrite, EscapesOnlyWhatMustBeEscapedAndKeepsTheRunsBetween) {
   }
 }
 
+// Long strings are given their room at once; escapes beyond that room must still grow the output.
+TEST(JsonWrite, LongStringsAreWrittenWholeHoweverManyEscapesTheyHold) {
+  struct Case {
+    std::string unit;
+    std::string writtenUnit;
+  };
+  const Case cases[] = {{"plain", "plain"}, {"line\n", "line\\n"}, {"\x01", "\\u0001"}, {"\"\\", "\\\"\\\\"}};
+  for (const Case& example : cases) {
+    std::string text;
+    std::string written = R"(["before",")";
+    while (text.size() < 200 * 1024) {
+      text += example.unit;
+      written += example.writtenUnit;
+    }
+    written += R"("])";
+    EXPECT_EQ(*writeJson(Json(JsonArray{Json("before"), Json(text)})), written) << example.writtenUnit;
+  }
+}
+
 TEST(JsonWrite, TheExpectedSizeChangesNoByte) {
   const Json value(JsonObject{{"list", Json(JsonArray{Json("a/b"), Json(1), Json(JsonObject{{"k", Json(true)}})})}});
   const std::string unsized = *writeJson(value, {.escapeSlash = true});

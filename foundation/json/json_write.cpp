@@ -51,6 +51,7 @@ class JsonWriteOutput {
   void reserve(std::size_t bytes) {
     if (bytes > text_.size()) grow(bytes - size_);
   }
+  std::size_t size() const { return size_; }
 
   std::string take() && {
     text_.resize(size_);
@@ -75,6 +76,8 @@ class JsonWriteOutput {
 };
 
 class Writer {
+  static constexpr std::size_t kLongStringBytes = 64 * 1024;
+
  public:
   explicit Writer(const JsonWriteOptions& options) : options_(options) { out.reserve(options.expectedBytes); }
 
@@ -138,6 +141,10 @@ class Writer {
   // Runs of bytes that need no escape are found eight bytes at a time and appended whole; a byte at
   // a time made writing a large document several times slower than parsing it.
   void writeString(std::string_view text) {
+    // A long string gets its room at once, with some to spare for escapes: growing by doubling towards
+    // it would touch twice its size in fresh pages, which the allocator hands back to the system
+    // after every large document, so each one would fault them in again.
+    if (text.size() >= kLongStringBytes) out.reserve(out.size() + text.size() + text.size() / 16 + 2);
     out += '"';
     std::size_t runStart = 0;
     while (true) {

@@ -151,6 +151,9 @@ TEST_F(ConversationWindowTurnFigures, SendToTurnStartAndFirstTextToTheDom) {
               median(sendToTurnStart), percentile(sendToTurnStart, 0.9), percentile(sendToTurnStart, 1.0));
   std::printf("\"turn/start\" at the stand-in to first text in the DOM: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
               median(turnStartToText), percentile(turnStartToText, 0.9), percentile(turnStartToText, 1.0));
+  // Read by `./dev bench`.
+  std::printf("figure ConversationWindowTurns send_to_turn_start_ms %.3f\n", median(sendToTurnStart));
+  std::printf("figure ConversationWindowTurns turn_start_to_text_ms %.3f\n", median(turnStartToText));
 }
 
 }  // namespace

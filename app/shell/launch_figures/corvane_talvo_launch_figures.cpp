@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,8 +246,10 @@ std::optional<Run> measureOnce(const std::filesystem::path& folder) {
 
 constexpr const char* kBareWindowArgument = "--bare-window";
 
-// The baseline's child: maps one window and exits at once.
+// The baseline's child: maps one window and exits at once, with the renderer the application chooses
+// (cairo: GL off unless the environment says otherwise).
 int mapBareWindow() {
+  if (!g_getenv("GSK_RENDERER") && !g_getenv("GDK_DEBUG")) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
   GtkApplication* application = gtk_application_new("ai.corvane.talvo.launch-figures", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(+[](GtkApplication* app, gpointer) {
                      GtkWidget* window = gtk_application_window_new(app);
@@ -261,8 +264,15 @@ int mapBareWindow() {
   return status == 0 ? 1 : status;  // reached only when no window was mapped
 }
 
-// Milliseconds from starting this program again as the baseline's child to its exit; none when it failed.
-std::optional<double> measureBareWindow(const char* self) {
+// The baseline's figures: milliseconds from starting this program again as the baseline's child to its
+// exit, and the child's peak resident memory (GTK, its fonts and the display connection with one window).
+struct BareWindow {
+  double milliseconds = 0;
+  double residentKiB = 0;
+};
+
+// None when the child failed.
+std::optional<BareWindow> measureBareWindow(const char* self) {
   std::string program = self;
   std::string argument = kBareWindowArgument;
   char* argv[] = {program.data(), argument.data(), nullptr};
@@ -270,8 +280,9 @@ std::optional<double> measureBareWindow(const char* self) {
   const auto started = Clock::now();
   if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return std::nullopt;
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return millisecondsBetween(started, Clock::now());
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return BareWindow{millisecondsBetween(started, Clock::now()), static_cast<double>(usage.ru_maxrss)};
 }
 
 double median(std::vector<double> values) {
@@ -289,21 +300,27 @@ int main(int argc, char** argv) {
     std::cerr << "needs a display and a session bus: run it under dbus-run-session and xvfb-run\n";
     return 2;
   }
-  // The baseline first, so that it too starts the session's accessibility bus as a first client does.
+  // The baseline first, so that it too starts the session's accessibility bus as a first client does;
+  // then one bare window before each measured launch, so that both meet the same load.
   std::vector<double> bare;
-  for (int index = 0; index < runs; ++index) {
-    const auto elapsed = measureBareWindow(argv[0]);
-    if (!elapsed) {
+  std::vector<double> bareKiB;
+  const auto measureBaseline = [&] {
+    const auto measured = measureBareWindow(argv[0]);
+    if (!measured) {
       std::cerr << "the bare GTK window was not mapped\n";
-      return 1;
+      return false;
     }
-    bare.push_back(*elapsed);
-  }
+    bare.push_back(measured->milliseconds);
+    bareKiB.push_back(measured->residentKiB);
+    return true;
+  };
+  if (!measureBaseline()) return 1;
   char pattern[] = "/tmp/corvane-talvo-figures-XXXXXX";
   if (!::mkdtemp(pattern)) return 1;
   const std::filesystem::path folder(pattern);
   std::vector<Run> measured;
   for (int index = 0; index <= runs; ++index) {
+    if (index > 1 && !measureBaseline()) return 1;
     auto run = measureOnce(folder);
     if (!run) {
       std::filesystem::remove_all(folder);
@@ -328,5 +345,12 @@ int main(int argc, char** argv) {
               medianOf(&Run::applicationKiB) / 1024.0);
   std::printf("baseline, a bare GTK window mapped: median %.0f ms; the application's window takes %.2f times that\n",
               median(bare), medianOf(&Run::mapped) / median(bare));
+  std::printf("baseline's peak resident memory: median %.1f MiB\n", median(bareKiB) / 1024.0);
+  // The lines that begin with "figure" are what `./dev bench` reads its verdicts from.
+  std::printf("figure LaunchFigures window_mapped_ms %.1f\nfigure LaunchFigures runtime_ready_ms %.1f\n"
+              "figure LaunchFigures exit_ms %.1f\nfigure LaunchFigures idle_MiB %.2f\n"
+              "figure LaunchFigures bare_window_ms %.1f\nfigure LaunchFigures bare_window_MiB %.2f\n",
+              medianOf(&Run::mapped), medianOf(&Run::ready), medianOf(&Run::exit), medianOf(&Run::applicationKiB) / 1024.0,
+              median(bare), median(bareKiB) / 1024.0);
   return 0;
 }

@@ -1,11 +1,12 @@
-// Figures of the conversation window, printed rather than asserted (run by hand under Xvfb, not by ctest):
+// Figures of the conversation window, printed rather than asserted (run under Xvfb, not by ctest):
 // a window opened on a thread until our page reports documentReady, from the view the warm-up prepared;
-// and the GTK frame clock's frames while the history list of 10,000 threads scrolls.
+// and the GTK frame clock's frames while the history list of 10,000 threads scrolls. `./dev bench` runs it.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "app/conversation/window/gtk_tests/conversation_window_fixture.hpp"
@@ -21,11 +22,13 @@ using testing::runMainLoopFor;
 using testing::runMainLoopUntil;
 using testing::windowPageRule;
 
-void printFigures(const char* name, std::vector<double> values) {
+// Prints the figures of `values` and gives their median.
+double printFigures(const char* name, std::vector<double> values) {
   std::ranges::sort(values);
   const auto at = [&](double share) { return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))]; };
   std::printf("%s: n=%zu median=%.2f p95=%.2f max=%.2f min=%.2f ms\n", name, values.size(), at(0.5), at(0.95), values.back(),
               values.front());
+  return at(0.5);
 }
 
 // The web view the window shows, if any.
@@ -97,20 +100,31 @@ TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
     closeWindow();
     warmup_ = nullptr;
   }
-  printFigures("window open to documentReady (warm)", opened);
+  // The lines that begin with "figure" are what `./dev bench` reads its verdicts from.
+  std::printf("figure ConversationWindow window_ready_ms %.3f\n", printFigures("window open to documentReady (warm)", opened));
   printFigures("of which the window and the item built", built);
   printFigures("the document's load started", phases.started);
   printFigures("the document committed", phases.committed);
+}
+
+// This thread's CPU time, in milliseconds: what a frame's work cost whether or not the machine's load
+// kept the thread waiting in between.
+double threadCPUMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 struct FrameProbe {
   GtkAdjustment* adjustment = nullptr;
   double step = 0;
   gint64 updateStart = 0;
+  double updateCPUStart = 0;
   gint64 layoutEnd = 0;
   gint64 paintEnd = 0;
   gint64 lastFrameTime = 0;
   std::vector<double> work;       // update to after-paint, per frame
+  std::vector<double> cpuWork;    // the same frames' CPU time on the main thread
   std::vector<double> layout;     // update to the end of layout: the rows bound and measured
   std::vector<double> paint;      // the end of layout to the end of paint: drawn and handed to the display
   std::vector<double> intervals;  // between frame clock frame times
@@ -146,6 +160,7 @@ TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
   const auto update = g_signal_connect(clock, "update", G_CALLBACK(+[](GdkFrameClock* frameClock, gpointer data) {
                                          auto* p = static_cast<FrameProbe*>(data);
                                          p->updateStart = g_get_monotonic_time();
+                                         p->updateCPUStart = threadCPUMilliseconds();
                                          const gint64 frameTime = gdk_frame_clock_get_frame_time(frameClock);
                                          if (p->lastFrameTime != 0) p->intervals.push_back(static_cast<double>(frameTime - p->lastFrameTime) / 1000.0);
                                          p->lastFrameTime = frameTime;
@@ -165,6 +180,7 @@ TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
                                           auto* p = static_cast<FrameProbe*>(data);
                                           if (p->updateStart == 0) return;
                                           p->work.push_back(static_cast<double>(g_get_monotonic_time() - p->updateStart) / 1000.0);
+                                          p->cpuWork.push_back(threadCPUMilliseconds() - p->updateCPUStart);
                                           if (p->layoutEnd >= p->updateStart && p->paintEnd >= p->layoutEnd) {
                                             p->layout.push_back(static_cast<double>(p->layoutEnd - p->updateStart) / 1000.0);
                                             p->paint.push_back(static_cast<double>(p->paintEnd - p->layoutEnd) / 1000.0);
@@ -188,6 +204,13 @@ TEST_F(ConversationWindowFigures, ScrollingTheHistoryOfTenThousandThreads) {
   printFigures("frame interval while scrolling", probe.intervals);
   const auto over = std::ranges::count_if(probe.work, [](double ms) { return ms > 16.0; });
   std::printf("frames with more than 16 ms of work: %td of %zu\n", over, probe.work.size());
+  // A frame can take longer than its own work when the machine's load keeps the thread from running.
+  printFigures("frame CPU time on the main thread", probe.cpuWork);
+  const auto overInCPU = std::ranges::count_if(probe.cpuWork, [](double ms) { return ms > 16.0; });
+  std::printf("frames with more than 16 ms of CPU time: %td of %zu\n", overInCPU, probe.cpuWork.size());
+  std::printf("figure ConversationWindow frames_over_16ms %td\nfigure ConversationWindow frames_over_16ms_cpu %td\n"
+              "figure ConversationWindow frames %zu\n",
+              over, overInCPU, probe.work.size());
 }
 
 }  // namespace
