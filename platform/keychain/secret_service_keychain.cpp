@@ -71,7 +71,9 @@ struct SecretServiceConnection {
 
 SecretServiceConnection connectSecretService() {
   GError* error = nullptr;
-  ServiceHandle service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+  // No session yet: libsecret opens its encrypted session when a secret is loaded or stored, so a look-up
+  // that finds nothing (a sign-in program asked for its status) skips the key exchange.
+  ServiceHandle service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
   if (!service) return {nullptr, statusOfError(error)};
   return {std::move(service), kKeychainSuccess};
 }
