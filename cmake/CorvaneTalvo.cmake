@@ -1,4 +1,5 @@
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/RelocatableUnity.cmake)
 
 # Shared build rules: every library directory is one target, its *_test.cpp files one test program.
 
