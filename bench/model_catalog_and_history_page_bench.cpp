@@ -11,11 +11,15 @@
 #include "app/conversation/history_catalog/conversation_history_projection.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace {
 
 const std::string& packagedCatalog() {
-  static const std::string bytes = foundation::readRegularFile(CORVANE_MODEL_CATALOG_RESOURCE, 1 << 20).value().bytes;
+  static const std::string bytes =
+      foundation::readRegularFile(foundation::testing::buildPath("CORVANE_MODEL_CATALOG_RESOURCE"), 1 << 20)
+          .value()
+          .bytes;
   return bytes;
 }
 

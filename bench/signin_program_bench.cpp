@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -54,20 +55,24 @@ void BM_StatusWithEmptyStore(benchmark::State& state) {
   foundation::testing::TemporaryDirectory home;
   const std::string homePath = (home.path() / "VodiDUD Login").string();
   const auto environment = programEnvironment(home, "http://127.0.0.1:9");
-  for (auto _ : state) runOnce(state, SIGNIN_PROGRAM_PATH, {"status", homePath}, environment, [](const std::string&) {});
+  for (auto _ : state)
+    runOnce(state, foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"), {"status", homePath}, environment,
+            [](const std::string&) {});
 }
 BENCHMARK(BM_StatusWithEmptyStore)->Unit(benchmark::kMillisecond);
 
 void BM_FullLoginToStoredCredential(benchmark::State& state) {
-  stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {});
   foundation::testing::TemporaryDirectory home;
   const std::string homePath = (home.path() / "VodiDUD Login").string();
   const auto environment = programEnvironment(home, issuer.base_url());
   for (auto _ : state) {
-    runOnce(state, SIGNIN_PROGRAM_PATH, {"login", homePath}, environment, [](const std::string& line) {
-      const auto record = foundation::readJson(line);
-      if (record && record->findString("authorizationURL")) (void)stand_ins::browser_open(*record->findString("authorizationURL"));
-    });
+    runOnce(state, foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"), {"login", homePath}, environment,
+            [](const std::string& line) {
+              const auto record = foundation::readJson(line);
+              if (record && record->findString("authorizationURL"))
+                (void)stand_ins::browser_open(*record->findString("authorizationURL"));
+            });
   }
 }
 BENCHMARK(BM_FullLoginToStoredCredential)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/text/base64.hpp"
 
 namespace wayfern {
@@ -49,8 +50,9 @@ class ConversationPageWebViewTest : public ::testing::Test {
  protected:
   ConversationPageWebViewTest() {
     testing::startGtkOnce();
-    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, std::string("thread-1"), std::nullopt,
-                                       [] { return WayfernLanguage::english; }, std::make_shared<NoOpener>(), nullptr});
+    item_ = ConversationWebItem::make({foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
+                                       std::string("thread-1"), std::nullopt, [] { return WayfernLanguage::english; },
+                                       std::make_shared<NoOpener>(), nullptr});
     item_->setBridgeMessageHandler([this](const foundation::Json& body) { messages_.push_back(body); });
     view_ = item_->makeWebView();
     window_ = std::make_unique<testing::TestWindow>(view_);
