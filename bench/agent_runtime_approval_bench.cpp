@@ -18,6 +18,7 @@
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::vector<double> roundsThroughTheBus(int rounds, std::int64_t loadPerSecond) 
 std::vector<double> roundsOverABarePipe(int rounds, std::int64_t loadPerSecond) {
   const foundation::testing::TemporaryDirectory directory;
   foundation::testing::writeTestFile(directory.path() / "scenario.json", approvalScenario(rounds, loadPerSecond));
-  auto child = platform::ChildProcess::spawn(STAND_IN_APP_SERVER_PATH,
+  auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"),
                                              {"--scenario", (directory.path() / "scenario.json").string()}, {});
   if (!child) throw std::runtime_error(child.error().describe());
   foundation::testing::PipeReader reader(child->standardOutput());

@@ -23,6 +23,7 @@
 #include "bench/side_by_side.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace {
 
@@ -35,9 +36,9 @@ enum class Verification { cold, withRecord };
 // The package the build staged and signed; one home for the whole benchmark, its record beside it.
 struct Setup {
   foundation::testing::TemporaryDirectory directory;
-  std::filesystem::path resources = std::filesystem::path(CT_STAGED_APPLICATION_PACKAGE) / "Contents" / "Resources";
+  std::filesystem::path resources = std::filesystem::path(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE")) / "Contents" / "Resources";
   wayfern::MacOSVadedAppServerBundleLocator locator =
-      wayfern::MacOSVadedAppServerBundleLocator::make(resources, CT_STAGED_APPLICATION_PACKAGE).value();
+      wayfern::MacOSVadedAppServerBundleLocator::make(resources, foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE")).value();
   std::filesystem::path home = directory.path() / "AgentRuntime" / "VadedHome";
 
   std::filesystem::path record() const { return wayfern::vadedRuntimeVerificationRecordPath(home); }

@@ -25,6 +25,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -220,5 +221,5 @@ int run(const char* resources) {
 
 int main() {
   gtk_init();
-  return wayfern::run(CT_CONVERSATION_PAGE_RESOURCES);
+  return wayfern::run(foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES").c_str());
 }

@@ -23,6 +23,7 @@
 #include "foundation/files/write_all.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern::bench {
 
@@ -53,7 +54,7 @@ class FloodSession {
         directory_.path() / "scenario.json",
         R"({"rules": [{"on": "notification", "method": "bench/go", "do": [{"op": "flood", "count": )" +
             std::to_string(count) + R"(, "bytes": )" + std::to_string(bytes) + "}]}]}");
-    auto child = platform::ChildProcess::spawn(STAND_IN_APP_SERVER_PATH,
+    auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"),
                                                {"--scenario", (directory_.path() / "scenario.json").string()}, {});
     if (!child) throw std::runtime_error(child.error().describe());
     child_ = std::make_unique<platform::ChildProcess>(std::move(*child));

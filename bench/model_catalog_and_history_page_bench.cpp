@@ -13,11 +13,15 @@
 #include "bench/side_by_side.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace {
 
 const std::string& packagedCatalog() {
-  static const std::string bytes = foundation::readRegularFile(CORVANE_MODEL_CATALOG_RESOURCE, 1 << 20).value().bytes;
+  static const std::string bytes =
+      foundation::readRegularFile(foundation::testing::buildPath("CORVANE_MODEL_CATALOG_RESOURCE"), 1 << 20)
+          .value()
+          .bytes;
   return bytes;
 }
 

@@ -15,6 +15,7 @@
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 
@@ -33,9 +34,11 @@ T runToEnd(boost::asio::io_context& io, boost::asio::awaitable<T> operation) {
 void RelayCredentialRotationAgainstAPipeRoundTrip(benchmark::State& state) {
   boost::asio::io_context io;
   foundation::SystemClock clock;
-  const auto relay = wayfern::MacOSResponsesRelayProcess::create(
-      io.get_executor(), clock, {STAND_IN_RESPONSES_RELAY_PATH, "https://router.example/llm/v1", "corvane-talvo"},
-      std::nullopt, {});
+  const auto relay =
+      wayfern::MacOSResponsesRelayProcess::create(io.get_executor(), clock,
+                                                  {foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH"),
+                                                   "https://router.example/llm/v1", "corvane-talvo"},
+                                                  std::nullopt, {});
   if (!runToEnd(io, relay->start([](std::int32_t) {}))) return state.SkipWithError("the relay did not start");
   auto cat = platform::ChildProcess::spawn(platform::ExecutableFile("/bin/cat"), {}, {});
   if (!cat) return state.SkipWithError("cat did not start");

@@ -16,6 +16,7 @@
 #include "platform/keychain/private_secret_service.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
 #include "stand_ins/oauth_issuer/test_browser.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace {
 
@@ -53,18 +54,18 @@ void StatusWithEmptyStoreAgainstBinTrue(benchmark::State& state) {
   const auto environment = programEnvironment(home, "http://127.0.0.1:9");
   wayfern::bench::timeSideBySide(
       state,
-      [&] { runOnce(state, SIGNIN_PROGRAM_PATH, {"status", homePath}, environment, [](const std::string&) {}); },
+      [&] { runOnce(state, foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"), {"status", homePath}, environment, [](const std::string&) {}); },
       [&] { runOnce(state, "/bin/true", {}, {}, [](const std::string&) {}); });
 }
 BENCHMARK(StatusWithEmptyStoreAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_FullLoginToStoredCredential(benchmark::State& state) {
-  stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {});
   foundation::testing::TemporaryDirectory home;
   const std::string homePath = (home.path() / "VodiDUD Login").string();
   const auto environment = programEnvironment(home, issuer.base_url());
   for (auto _ : state) {
-    runOnce(state, SIGNIN_PROGRAM_PATH, {"login", homePath}, environment, [](const std::string& line) {
+    runOnce(state, foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"), {"login", homePath}, environment, [](const std::string& line) {
       const auto record = foundation::readJson(line);
       if (record && record->findString("authorizationURL")) (void)stand_ins::browser_open(*record->findString("authorizationURL"));
     });

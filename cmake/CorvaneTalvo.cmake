@@ -1,4 +1,6 @@
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/BuildPaths.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/RelocatableUnity.cmake)
 
 # Shared build rules: every library directory is one target, its *_test.cpp files one test program.
 
@@ -188,14 +190,19 @@ function(ct_directory name)
 endfunction()
 
 # ct_display_tests(<test name> PROGRAM <target> SOURCES <files...> [DEPS <targets...>] [FILTER <gtest filter>]
-#                  [DEFINITIONS <definitions...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
+#                  [BUILD_PATHS <NAME=path...>] [DEPENDS <targets...>] [TIMEOUT <s>] [ENVIRONMENT <K=V...>]
 #                  [LABELS <labels...>]): tests that need a display. They run as one CTest entry, labelled gtk,
 # under a virtual X server inside a private session bus, so they neither need nor touch the desktop of
-# whoever runs the tests. DEPENDS are built first (stand-in programs, the page). Several entries can share
-# one program (each names its sources; FILTER picks the entry's tests), so tests built on the same fixture
-# compile together while their entries still run side by side.
+# whoever runs the tests. BUILD_PATHS go to ct_build_paths(); DEPENDS are built first (stand-in programs,
+# the page). Several entries can share one program (each names its sources; FILTER picks the entry's
+# tests), so tests built on the same fixture compile together while their entries still run side by side.
 function(ct_display_tests test_name)
-  cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;FILTER" "SOURCES;DEPS;DEFINITIONS;DEPENDS;ENVIRONMENT;LABELS" ${ARGN})
+  # A keyword it does not know would be taken as a value of the one before it, silently.
+  if("DEFINITIONS" IN_LIST ARGN)
+    message(FATAL_ERROR "ct_display_tests(${test_name}): give paths with BUILD_PATHS, other definitions with "
+                        "target_compile_definitions on the program")
+  endif()
+  cmake_parse_arguments(ARG "" "PROGRAM;TIMEOUT;FILTER" "SOURCES;DEPS;BUILD_PATHS;DEPENDS;ENVIRONMENT;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -207,9 +214,7 @@ function(ct_display_tests test_name)
   endif()
   target_sources(${ARG_PROGRAM} PRIVATE ${ARG_SOURCES})
   target_link_libraries(${ARG_PROGRAM} PRIVATE ${ARG_DEPS})
-  if(ARG_DEFINITIONS)
-    target_compile_definitions(${ARG_PROGRAM} PRIVATE ${ARG_DEFINITIONS})
-  endif()
+  ct_build_paths(${ARG_BUILD_PATHS})
   if(ARG_DEPENDS)
     add_dependencies(${ARG_PROGRAM} ${ARG_DEPENDS})
   endif()

@@ -42,8 +42,4 @@ add_custom_command(
   VERBATIM)
 add_custom_target(ct_test_ca DEPENDS "${CT_TEST_CA_DIR}/ca.pem")
 
-# ct_uses_test_ca(<target>): <target> finds the files through CT_TEST_CA_DIR and is built after them.
-function(ct_uses_test_ca target)
-  add_dependencies(${target} ct_test_ca)
-  target_compile_definitions(${target} PRIVATE CT_TEST_CA_DIR="${CT_TEST_CA_DIR}")
-endfunction()
+ct_build_paths(CT_TEST_CA_DIR=${CT_TEST_CA_DIR})

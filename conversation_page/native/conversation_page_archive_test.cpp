@@ -7,12 +7,13 @@
 
 #include "app/conversation/page_bridge/archive/conversation_web_bundle_loader.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
 
-const std::filesystem::path kPageResources = CT_CONVERSATION_PAGE_RESOURCES;
+const std::filesystem::path kPageResources = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES");
 
 TEST(ConversationPageArchiveTest, TheLoaderServesThePageAndEveryChunkItsFirstScriptLoads) {
   ConversationWebBundleLoader loader(kPageResources);

@@ -16,6 +16,7 @@
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/text/base64.hpp"
 
 namespace wayfern {
@@ -49,7 +50,8 @@ class NoOpener final : public ConversationExternalURLOpening {
 
 class ConversationPageWebViewTest : public ::testing::Test {
  protected:
-  explicit ConversationPageWebViewTest(std::filesystem::path resources = CT_CONVERSATION_PAGE_RESOURCES) {
+  explicit ConversationPageWebViewTest(
+      std::filesystem::path resources = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES")) {
     testing::startGtkOnce();
     item_ = ConversationWebItem::make({std::move(resources), std::string("thread-1"), std::nullopt,
                                        [] { return WayfernLanguage::english; }, std::make_shared<NoOpener>(), nullptr});
@@ -194,7 +196,7 @@ TEST_F(ConversationPageWebViewTest, ThePagesOwnPolicyRefusesFrames) {
 // its own (the test runs with a fontconfig configuration that rejects the system's copy).
 class ConversationPagePackagedFontsTest : public ConversationPageWebViewTest {
  protected:
-  ConversationPagePackagedFontsTest() : ConversationPageWebViewTest(CT_PACKAGE_RESOURCES) {}
+  ConversationPagePackagedFontsTest() : ConversationPageWebViewTest(foundation::testing::buildPath("CT_PACKAGE_RESOURCES")) {}
 
   // The share of the pixels of the element's text in the view whose colour is far from grey.
   double colouredShare(const std::string& selector) {

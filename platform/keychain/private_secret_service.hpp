@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/build_paths.hpp"
+
 namespace platform::testing {
 
 struct PrivateSecretServiceGuard {
@@ -18,7 +20,7 @@ struct PrivateSecretServiceGuard {
     if (std::getenv("CT_PRIVATE_SECRET_SERVICE") != nullptr) return;
     std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments{CT_SECRET_SERVICE_RUNNER};
+    std::vector<std::string> arguments{foundation::testing::buildPath("CT_SECRET_SERVICE_RUNNER")};
     for (std::size_t start = 0; start < all.size();) {
       const std::size_t end = all.find('\0', start);
       arguments.push_back(all.substr(start, end - start));

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "foundation/testing/build_paths.hpp"
 #include "relay/tests/relay_fixture.hpp"
 
 namespace relay::testing {
@@ -14,7 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 
 int runToExit(const std::vector<std::string>& arguments, std::string* output = nullptr, std::string* errors = nullptr) {
-  auto child = platform::ChildProcess::spawn(std::string(CT_RELAY_PROGRAM), arguments, {"PATH=/usr/bin:/bin"});
+  auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("CT_RELAY_PROGRAM"), arguments,
+                                             {"PATH=/usr/bin:/bin"});
   EXPECT_TRUE(child.has_value());
   foundation::testing::PipeReader out(child->standardOutput());
   foundation::testing::PipeReader err(child->standardError());
@@ -351,8 +353,9 @@ TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {
 
 TEST(RelayProgram, EndsWhenItsParentGoes) {
   const std::string script = "\"$0\" --upstream-base-url \"$1\" --service-name corvane-talvo </dev/null >/dev/null 2>&1 & echo $!; wait";
-  auto parent = platform::ChildProcess::spawn("/bin/sh", {"-c", script, std::string(CT_RELAY_PROGRAM), makerBaseURL()},
-                                              {"PATH=/usr/bin:/bin"});
+  auto parent = platform::ChildProcess::spawn(
+      "/bin/sh", {"-c", script, foundation::testing::buildPath("CT_RELAY_PROGRAM"), makerBaseURL()},
+      {"PATH=/usr/bin:/bin"});
   ASSERT_TRUE(parent.has_value());
   foundation::testing::PipeReader output(parent->standardOutput());
   const auto relayID = output.readLine();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/files/write_all.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -67,7 +68,8 @@ class RelayProcess {
                        {"HOME=/nonexistent", "LANG=en_US.UTF-8", "PATH=/usr/bin:/bin",
                         "CORVANE_TALVO_TEST_CONNECT_TO=" + connectTo,
                         "CORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate()});
-    auto child = platform::ChildProcess::spawn(std::string(CT_RELAY_PROGRAM), arguments, environment);
+    auto child =
+        platform::ChildProcess::spawn(foundation::testing::buildPath("CT_RELAY_PROGRAM"), arguments, environment);
     if (!child) throw std::runtime_error("relay did not start: " + child.error().describe());
     return std::move(*child);
   }

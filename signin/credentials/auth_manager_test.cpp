@@ -1,3 +1,4 @@
+#include "foundation/testing/build_paths.hpp"
 #include "signin/credentials/auth_manager.hpp"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ class AuthManagerTest : public ::testing::Test {
 
   void startIssuer(std::vector<std::string> switches = {}) {
     switches.insert(switches.end(), {"--record", (directory_.path() / "requests").string()});
-    issuer_.emplace(STAND_IN_OAUTH_ISSUER_PATH, switches);
+    issuer_.emplace(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), switches);
     ::setenv("VADED_REFRESH_TOKEN_URL_OVERRIDE", (issuer_->base_url() + "/oauth/token").c_str(), 1);
   }
   std::size_t requestCount() {

@@ -1,3 +1,4 @@
+#include "foundation/testing/build_paths.hpp"
 #include "signin/login_server/login_server.hpp"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ std::string rawExchange(std::uint16_t port, const std::string& bytes) {
 }
 
 TEST(LoginServerTest, BrowserSignInStoresTokensAndEndsOnTheSuccessPage) {
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--account-id", "acc-42"});
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {"--account-id", "acc-42"});
   LoginServerHarness harness;
   auto server = harness.start(harness.options(issuer.base_url()));
   ASSERT_TRUE(server.has_value()) << server.error().message;
@@ -119,7 +120,7 @@ class FailedSignInTest : public ::testing::TestWithParam<FailedSignInCase> {};
 
 TEST_P(FailedSignInTest, EndsWithTheErrorPageAndItsResult) {
   const FailedSignInCase& test = GetParam();
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, test.issuerSwitches);
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), test.issuerSwitches);
   LoginServerHarness harness;
   if (test.saveFailure) harness.fail_saves_with(*test.saveFailure);
   auto server = harness.start(harness.options(issuer.base_url()));
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(LoginServerTest, AFailedAPIKeyExchangeStillStoresTheTokens) {
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--api-key-status", "500"});
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {"--api-key-status", "500"});
   LoginServerHarness harness;
   auto server = harness.start(harness.options(issuer.base_url()));
   ASSERT_TRUE(server.has_value());
@@ -180,7 +181,8 @@ TEST(LoginServerTest, AFailedAPIKeyExchangeStillStoresTheTokens) {
 }
 
 TEST(LoginServerTest, OnlyThisRunsStateEndsTheSignInAndJunkLeavesItWaiting) {
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--authorize-state", "someone-elses"});
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                       {"--authorize-state", "someone-elses"});
   LoginServerHarness harness;
   ServerOptions options = harness.options(issuer.base_url());
   options.forced_state = "the-state";
@@ -215,7 +217,7 @@ TEST(LoginServerTest, OnlyThisRunsStateEndsTheSignInAndJunkLeavesItWaiting) {
 }
 
 TEST(LoginServerTest, CancelHandleEndsAWaitingSignIn) {
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {});
   LoginServerHarness harness;
   auto server = harness.start(harness.options(issuer.base_url()));
   ASSERT_TRUE(server.has_value());
@@ -225,7 +227,8 @@ TEST(LoginServerTest, CancelHandleEndsAWaitingSignIn) {
 }
 
 TEST(LoginServerTest, OnboardingSuffixIsCarriedToTheResult) {
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--authorize-state", "s1.onboarding_entrypoint=life_sciences"});
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                       {"--authorize-state", "s1.onboarding_entrypoint=life_sciences"});
   LoginServerHarness harness;
   ServerOptions options = harness.options(issuer.base_url());
   options.forced_state = "s1";
@@ -240,7 +243,8 @@ TEST(LoginServerTest, RequestsStillQueuedWhenTheSignInEndsAreClosedAndLetGo) {
   foundation::testing::TemporaryDirectory records;
   const auto issuerRequests = records.path() / "issuer-requests";
   // The token request takes long enough for the other requests to queue behind the callback.
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--token-delay-ms", "1500", "--record", issuerRequests.string()});
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                       {"--token-delay-ms", "1500", "--record", issuerRequests.string()});
   LoginServerHarness harness;
   ServerOptions options = harness.options(issuer.base_url());
   options.forced_state = "the-state";
@@ -304,7 +308,7 @@ TEST(LoginServerTest, TheBrowserOpenerIsReapedOnceItEnds) {
   const std::string searchPath = std::getenv("PATH") == nullptr ? "/usr/bin:/bin" : std::getenv("PATH");
   ::setenv("PATH", (opener.path().string() + ":" + searchPath).c_str(), 1);
 
-  StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {});
   LoginServerHarness harness;
   ServerOptions options = harness.options(issuer.base_url());
   options.open_browser = true;

@@ -1,3 +1,4 @@
+#include "foundation/testing/build_paths.hpp"
 #include "signin/program/program_entry.hpp"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,8 @@ TEST_F(ProgramEntryTest, ALoginNobodyCompletesTimesOutAfter180Seconds) {
 }
 
 TEST_F(ProgramEntryTest, ACompletedLoginWritesTwoLines) {
-  stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--account-id", "acc-7"});
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                                  {"--account-id", "acc-7"});
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   std::FILE* output = ::fdopen(pipeEnds[1], "w");

@@ -1,3 +1,4 @@
+#include "foundation/testing/build_paths.hpp"
 #include "signin/secrets/local_secrets_backend.hpp"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ TEST(AgePassphraseEncryptionTest, RefusesWrongPassphrasesDamageAndExcessiveWork)
 
 // Made once with the age command-line tool (1.1.1): age -p, passphrase "correct horse battery".
 TEST(AgePassphraseEncryptionTest, ReadsAFileOfTheAgeTool) {
-  const std::string file = readTestFile(std::filesystem::path(CT_SECRETS_TESTDATA) / "made_by_age_cli.age");
+  const std::string file = readTestFile(std::filesystem::path(foundation::testing::buildPath("CT_SECRETS_TESTDATA")) /
+                                        "made_by_age_cli.age");
   EXPECT_EQ(age_decrypt_with_passphrase(file, "correct horse battery").value(),
             R"({"version":1,"secrets":{"global/FIXTURE":"made by age"}})");
 }

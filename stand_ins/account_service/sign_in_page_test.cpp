@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -24,7 +25,8 @@ const std::string kPageNonce(64, 'a');
 class SignInPageTest : public ::testing::Test {
  protected:
   SignInPageTest() {
-    auto started = platform::ChildProcess::spawn(STAND_IN_ACCOUNT_SERVICE_PATH, {}, {});
+    auto started =
+        platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_ACCOUNT_SERVICE_PATH"), {}, {});
     if (!started) throw std::runtime_error(started.error().describe());
     program_.emplace(std::move(*started));
     output_.emplace(program_->standardOutput());

@@ -10,6 +10,7 @@
 
 #include "foundation/files/write_all.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -101,8 +102,14 @@ class StandInProcessTest : public ::testing::Test {
   const std::filesystem::path standInDirectory = home_.path() / "stand-in";
 
   // The way the application launches it: fixed arguments, a complete environment naming the home.
-  const std::vector<std::string> launchArguments{STAND_IN_APP_SERVER_PATH, "-c", "model=\"m\"", "--listen", "stdio://",
-                                                 "--session-source", "app-server", "--strict-config"};
+  const std::vector<std::string> launchArguments{foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"),
+                                                 "-c",
+                                                 "model=\"m\"",
+                                                 "--listen",
+                                                 "stdio://",
+                                                 "--session-source",
+                                                 "app-server",
+                                                 "--strict-config"};
   std::vector<std::string> launchEnvironment() const {
     return {"VADED_HOME=" + home_.path().string(), "HOME=/nonexistent", "LANG=en_US.UTF-8",
             "PATH=/usr/bin:/bin"};
@@ -117,7 +124,8 @@ class StandInProcessTest : public ::testing::Test {
   std::unique_ptr<StandInChild> startWithScenario(std::string_view scenario) {
     writeTestFile(scenarioFile(), scenario);
     return std::make_unique<StandInChild>(
-        std::vector<std::string>{STAND_IN_APP_SERVER_PATH, "--scenario", scenarioFile().string()},
+        std::vector<std::string>{foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), "--scenario",
+                                 scenarioFile().string()},
         std::vector<std::string>{});
   }
 
@@ -162,7 +170,8 @@ TEST_F(StandInProcessTest, ALaunchedRuntimeAnswersTheHandshakeEchoesRequestsAndR
 }
 
 TEST_F(StandInProcessTest, TheShippedScenarioHoldsAConversationAcrossItsRequests) {
-  auto child = launch(readTestFile(STAND_IN_SCENARIOS_DIRECTORY "/conversations.json"));
+  auto child =
+      launch(readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json"));
   handshake(*child);
   child->write(R"({"id":2,"method":"thread/start","params":{"cwd":"/work/notes"}})" "\n");
   EXPECT_EQ(*parsed(child->readLine()).find("result")->find("thread")->findString("id"), "thread-1");
@@ -209,7 +218,7 @@ std::vector<std::string> listedThreads(const Json& answer) {
 }
 
 TEST_F(StandInProcessTest, TheShippedScenarioKeepsThreadsTurnsAndArchivedFlagsAcrossRestarts) {
-  const std::string scenario = readTestFile(STAND_IN_SCENARIOS_DIRECTORY "/conversations.json");
+  const std::string scenario = readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json");
   int id = 10;
   // A notification follows the answer of its request, so it is read with the next answer.
   std::vector<std::string> notified;
@@ -262,7 +271,7 @@ TEST_F(StandInProcessTest, TheShippedScenarioKeepsThreadsTurnsAndArchivedFlagsAc
 TEST_F(StandInProcessTest, ADamagedConversationFileIsReportedAndKeptAsItIs) {
   const std::string damaged = R"({"format":1,"threads":[{"id":"thread-1")";
   writeTestFile(standInDirectory / "conversations.json", damaged);
-  auto child = launch(readTestFile(STAND_IN_SCENARIOS_DIRECTORY "/conversations.json"));
+  auto child = launch(readTestFile(foundation::testing::buildPath("STAND_IN_SCENARIOS_DIRECTORY") + "/conversations.json"));
   handshake(*child);
   // The runtime still answers; what it makes this run is not written over the file.
   child->write(R"({"id":2,"method":"thread/start","params":{"cwd":"/work/notes"}})" "\n");
@@ -403,7 +412,7 @@ TEST_F(StandInProcessTest, IgnoringSigtermOnCueSurvivesIt) {
 }
 
 TEST_F(StandInProcessTest, TheVersionProbeGetsTheExpectedAnswer) {
-  StandInChild child({STAND_IN_APP_SERVER_PATH, "--version"}, {});
+  StandInChild child({foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), "--version"}, {});
   child.closeInput();
   EXPECT_EQ(child.readOutputToEnd(), "vaded-app-server 0.156.0\n");
   EXPECT_EQ(child.exitStatus(), 0);
@@ -412,17 +421,21 @@ TEST_F(StandInProcessTest, TheVersionProbeGetsTheExpectedAnswer) {
 TEST_F(StandInProcessTest, TheVersionAnswerFollowsTheScenarioInTheRuntimeHome) {
   writeTestFile(standInDirectory / "scenario.json", R"({"version":{"output":"vaded-app-server 0.156.1\n","status":1}})");
   // The probe inherits the application's environment: the home named there holds the scenario.
-  StandInChild child({STAND_IN_APP_SERVER_PATH, "--version"}, launchEnvironment());
+  StandInChild child({foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), "--version"}, launchEnvironment());
   EXPECT_EQ(child.readOutputToEnd(), "vaded-app-server 0.156.1\n");
   EXPECT_EQ(child.exitStatus(), 1);
   const auto record = foundation::readJson(readTestFile(standInDirectory / "version-launch.json"));
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(*record->find("argv"), Json(foundation::JsonArray{Json(STAND_IN_APP_SERVER_PATH), Json("--version")}));
+  EXPECT_EQ(
+      *record->find("argv"),
+      Json(foundation::JsonArray{Json(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH")), Json("--version")}));
 }
 
 TEST_F(StandInProcessTest, AHangingVersionProbeIgnoresSigtermUntilKilled) {
   writeTestFile(scenarioFile(), R"({"version":{"hang":true}})");
-  StandInChild probe({STAND_IN_APP_SERVER_PATH, "--scenario", scenarioFile().string(), "--version"}, {});
+  StandInChild probe(
+      {foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), "--scenario", scenarioFile().string(), "--version"},
+      {});
   EXPECT_EQ(probe.readLine(), "vaded-app-server 0.156.0");
   EXPECT_TRUE(probe.ignoresSignal(SIGTERM));
   EXPECT_FALSE(probe.hasExited());

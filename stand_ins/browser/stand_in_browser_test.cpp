@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -28,9 +29,8 @@ class StandInBrowserTest : public ::testing::Test {
   // The exit status of the browser opening `url` with the development network given.
   int browse(const std::string& url, const std::string& connectTo) {
     auto browser = platform::ChildProcess::spawn(
-        STAND_IN_BROWSER_PATH, {url},
-        {"PATH=" + (directory_.path() / "bin").string(),
-         "CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CONNECT_TO=" + connectTo,
+        foundation::testing::buildPath("STAND_IN_BROWSER_PATH"), {url},
+        {"PATH=" + (directory_.path() / "bin").string(), "CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CONNECT_TO=" + connectTo,
          "CORVANE_TALVO_DEVELOPMENT_ACCOUNT_CA_FILE=" + AccountServiceStandIn::certificateAuthorityFile()});
     if (!browser) throw std::runtime_error(browser.error().describe());
     const auto ended = browser->waitForExit(60s);

@@ -1,13 +1,15 @@
 #pragma once
 // The files of the test certificate authority the build generates (cmake/TestCertificateAuthority.cmake).
-// A target that includes this is declared with ct_uses_test_ca().
 #include <string>
 
+#include "foundation/testing/build_paths.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
 namespace stand_ins {
 
-inline std::string testCaFile(const char* name) { return std::string(CT_TEST_CA_DIR) + "/" + name; }
+inline std::string testCaFile(const char* name) {
+  return foundation::testing::buildPath("CT_TEST_CA_DIR") + "/" + name;
+}
 // The authority's certificate, which clients under test trust.
 inline std::string testCaCertificate() { return testCaFile("ca.pem"); }
 // The certificate and key the HTTPS stand-ins present (loopback names and the VodiDUD host names).

@@ -13,6 +13,7 @@
 #include "app/agent_runtime/bus/testing/media_recovery_scenario.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 #include "relay/tests/relay_test_client.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -47,7 +48,7 @@ class ComposedMediaRecoveryTest : public testing::CompositionFixture {
     testing::writeTestFile(helper, "#!/bin/sh\nexec /usr/bin/env -u PWD 'CORVANE_TALVO_TEST_CONNECT_TO=" + host +
                                        ":443:127.0.0.1:" + std::to_string(maker_.port()) +
                                        "' 'CORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate() + "' '" +
-                                       CT_RELAY_PROGRAM_FOR_TESTS + "' \"$@\"\n");
+                                       foundation::testing::buildPath("CT_RELAY_PROGRAM_FOR_TESTS") + "' \"$@\"\n");
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     ::setenv("VADED_HOME", home().c_str(), 1);
   }

@@ -25,6 +25,7 @@
 #include "app/agent_runtime/model/agent_browser_turn_source.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/file_user_defaults.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
@@ -69,7 +70,7 @@ class ComposedRuntimeAcceptanceTest : public testing::CompositionFixture {
   ComposedRuntimeAcceptanceTest() {
     const auto helper = resourceRoot().parent_path() / "Helpers" / "corvane-talvo-responses-relay";
     std::filesystem::create_directories(helper.parent_path());
-    std::filesystem::copy_file(RESPONSES_RELAY_PROGRAM_PATH, helper);
+    std::filesystem::copy_file(foundation::testing::buildPath("RESPONSES_RELAY_PROGRAM_PATH"), helper);
     // The version probe runs with the application's environment: the stand-in finds its folder by it.
     ::setenv("VADED_HOME", home().c_str(), 1);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
@@ -49,8 +50,9 @@ class SigninProgramTest : public ::testing::Test {
   // Runs one operation; `duringRun` gets each line as it arrives (the login's browser step).
   ProgramRun run(const std::string& operation, const std::string& issuer = "http://127.0.0.1:9",
                  const std::function<void(const std::string&)>& duringRun = {}) {
-    auto child = platform::ChildProcess::spawn(platform::ExecutableFile(SIGNIN_PROGRAM_PATH), {operation, home()},
-                                               environment(issuer));
+    auto child =
+        platform::ChildProcess::spawn(platform::ExecutableFile(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH")),
+                                      {operation, home()}, environment(issuer));
     EXPECT_TRUE(child.has_value());
     ProgramRun result;
     if (!child) return result;
@@ -94,8 +96,9 @@ TEST_F(SigninProgramTest, StatusWithAnEmptyStoreIsNotConnected) {
 }
 
 TEST_F(SigninProgramTest, AClosedStandardOutputEndsTheRunWithStatusOne) {
-  auto child = platform::ChildProcess::spawn(platform::ExecutableFile(SIGNIN_PROGRAM_PATH), {"status", home()},
-                                             environment("http://127.0.0.1:9"));
+  auto child =
+      platform::ChildProcess::spawn(platform::ExecutableFile(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH")),
+                                    {"status", home()}, environment("http://127.0.0.1:9"));
   ASSERT_TRUE(child.has_value());
   child->closeStandardOutput();
   const auto ended = child->waitForExit(std::chrono::seconds(30));
@@ -104,7 +107,8 @@ TEST_F(SigninProgramTest, AClosedStandardOutputEndsTheRunWithStatusOne) {
 }
 
 TEST_F(SigninProgramTest, LoginStoresTheCredentialInTheSecretServiceThenRefreshUsageAndLogout) {
-  stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--account-id", "acc-9"});
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                                  {"--account-id", "acc-9"});
   const ProgramRun signedIn = login(issuer);
   ASSERT_EQ(signedIn.lines.size(), 2u);
   EXPECT_TRUE(signedIn.lines[0].starts_with(R"({"authorizationURL":")" + issuer.base_url() + "/oauth/authorize?"));
@@ -123,7 +127,8 @@ TEST_F(SigninProgramTest, LoginStoresTheCredentialInTheSecretServiceThenRefreshU
   EXPECT_EQ(refreshed.status, 0);
   EXPECT_NE(*storedItem().find("tokens")->findString("access_token"), firstAccessToken);
   {
-    auto backend = platform::ChildProcess::spawn(platform::ExecutableFile(STAND_IN_VODIDUD_BACKEND_PATH), {"--port", "0"}, {});
+    auto backend = platform::ChildProcess::spawn(
+        platform::ExecutableFile(foundation::testing::buildPath("STAND_IN_VODIDUD_BACKEND_PATH")), {"--port", "0"}, {});
     ASSERT_TRUE(backend.has_value());
     const auto listening = foundation::testing::PipeReader(backend->standardOutput()).readLine();
     ASSERT_TRUE(listening && listening->starts_with("listening on "));
@@ -150,14 +155,15 @@ TEST_F(SigninProgramTest, FailedRefreshAndLoginReportTheirCodes) {
   EXPECT_EQ(nothingStored.lines, std::vector<std::string>{R"({"code":"notConnected","state":"failed"})"});
   EXPECT_EQ(nothingStored.status, 1);
 
-  stand_ins::StandInIssuer refusing(STAND_IN_OAUTH_ISSUER_PATH,
+  stand_ins::StandInIssuer refusing(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
                                     {"--refresh-status", "400", "--refresh-body", R"({"error":"invalid_grant"})"});
   ASSERT_EQ(login(refusing).status, 0);
   const ProgramRun refused = run("refresh", refusing.base_url());
   EXPECT_EQ(refused.lines, std::vector<std::string>{R"({"code":"refreshFailed","state":"failed"})"});
   EXPECT_EQ(refused.status, 1);
 
-  stand_ins::StandInIssuer denying(STAND_IN_OAUTH_ISSUER_PATH, {"--authorize-error", "access_denied"});
+  stand_ins::StandInIssuer denying(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                                   {"--authorize-error", "access_denied"});
   const ProgramRun denied = login(denying);
   ASSERT_EQ(denied.lines.size(), 2u);
   EXPECT_EQ(denied.lines[1], R"({"code":"loginFailed","state":"failed"})");

@@ -9,6 +9,7 @@
 #include "app/account/model_catalog/corvane_model_catalog.hpp"
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
@@ -18,7 +19,8 @@ constexpr std::string_view kDecodingPrefix = "decoding.";
 
 TEST(CorvaneModelCatalogFixtures, EachFailsWithTheCodeItIsNamedFor) {
   std::size_t fixtureCount = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(CORVANE_MODEL_CATALOG_FIXTURES)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(foundation::testing::buildPath("CORVANE_MODEL_CATALOG_FIXTURES"))) {
     ++fixtureCount;
     const std::string name = entry.path().stem().string();
     const auto file = foundation::readRegularFile(entry.path(), 1 << 20);

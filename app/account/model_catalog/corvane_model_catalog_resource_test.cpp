@@ -9,12 +9,14 @@
 #include "app/account/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/account/model_catalog/corvane_reasoning_presets.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
 
 TEST(PackagedCorvaneModelCatalog, ValidatesAndEveryModelHasReasoningLevels) {
-  const auto file = foundation::readRegularFile(CORVANE_MODEL_CATALOG_RESOURCE, 1 << 20);
+  const auto file =
+      foundation::readRegularFile(foundation::testing::buildPath("CORVANE_MODEL_CATALOG_RESOURCE"), 1 << 20);
   ASSERT_TRUE(file) << file.error().describe();
   const auto catalog = CorvaneModelInfoCatalog::decode(file->bytes);
   ASSERT_TRUE(catalog.has_value()) << catalog.error().message();

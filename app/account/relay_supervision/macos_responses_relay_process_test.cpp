@@ -21,6 +21,7 @@
 #include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
@@ -104,7 +105,8 @@ class ResponsesRelayProcessTest : public ::testing::Test {
   std::filesystem::path relayProgram(const std::vector<std::string>& switches) {
     const auto path = directory_.path() / ("relay-" + std::to_string(++programCount_));
     // env drops the PWD that the shell adds, so the stand-in sees the supervisor's environment only.
-    std::string script = "#!/bin/sh\nexec /usr/bin/env -u PWD '" STAND_IN_RESPONSES_RELAY_PATH "'";
+    std::string script =
+        "#!/bin/sh\nexec /usr/bin/env -u PWD '" + foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH") + "'";
     for (const std::string& switchText : switches) script += " '" + switchText + "'";
     script += " \"$@\"\n";
     foundation::testing::writeTestFile(path, script);
@@ -181,7 +183,8 @@ TEST_F(ResponsesRelayProcessTest, StartsARelayThatServesOnLoopbackUntilTerminate
 TEST_F(ResponsesRelayProcessTest, StartRunsOnlyAProgramTheBundleVerifierProves) {
   const auto keys = generateCodeSigningKeyPair().value();
   const auto manifestPath = directory_.path() / "code-signing.json";
-  const auto relayDigest = foundation::sha256Hex(foundation::testing::readTestFile(STAND_IN_RESPONSES_RELAY_PATH));
+  const auto relayDigest = foundation::sha256Hex(
+      foundation::testing::readTestFile(foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH")));
   const auto verifierListing = [&](std::string_view digest) {
     VadedCodeSigningManifest manifest{codeSigningTeamIdentifier(keys.publicKey), {}};
     manifest.entries.push_back({"relay", std::string(kResponsesRelaySigningIdentifier),
@@ -193,8 +196,9 @@ TEST_F(ResponsesRelayProcessTest, StartRunsOnlyAProgramTheBundleVerifierProves) 
         std::make_shared<const MacOSVadedCodeSignatureValidator>(keys.publicKey, manifestPath));
   };
   const auto verifiedSupervisor = [&](std::shared_ptr<const MacOSResponsesRelayBundleVerifier> verifier) {
-    MacOSResponsesRelayProcessConfiguration configuration{STAND_IN_RESPONSES_RELAY_PATH, "https://router.example/llm/v1",
-                                                          "corvane-talvo"};
+    MacOSResponsesRelayProcessConfiguration configuration{
+        foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH"), "https://router.example/llm/v1",
+        "corvane-talvo"};
     configuration.bundleVerifier = std::move(verifier);
     return MacOSResponsesRelayProcess::create(io_.get_executor(), clock_, std::move(configuration), std::nullopt,
                                               [](const ResponsesRelayDiagnosticEvidence&) {});

@@ -16,6 +16,7 @@
 #include "app/account/relay_supervision/testing/run_on_test_thread.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "relay/tests/relay_test_client.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
@@ -43,9 +44,10 @@ class ResponsesRelayProgramSupervisionTest : public ::testing::Test {
   std::filesystem::path relayProgram() {
     const auto path = directory_.path() / "relay";
     const std::string connectTo = routerHost() + ":443:127.0.0.1:" + std::to_string(maker_.port());
-    foundation::testing::writeTestFile(path, "#!/bin/sh\nexec /usr/bin/env -u PWD 'CORVANE_TALVO_TEST_CONNECT_TO=" + connectTo +
-                                                 "' 'CORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate() + "' '" +
-                                                 CT_RELAY_PROGRAM + "' \"$@\"\n");
+    foundation::testing::writeTestFile(
+        path, "#!/bin/sh\nexec /usr/bin/env -u PWD 'CORVANE_TALVO_TEST_CONNECT_TO=" + connectTo +
+                  "' 'CORVANE_TALVO_TEST_CA_FILE=" + stand_ins::testCaCertificate() + "' '" +
+                  foundation::testing::buildPath("CT_RELAY_PROGRAM") + "' \"$@\"\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path;
   }

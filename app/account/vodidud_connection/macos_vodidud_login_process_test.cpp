@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -80,7 +81,7 @@ class VodiDUDLoginProcessTest : public ::testing::Test {
 };
 
 TEST_F(VodiDUDLoginProcessTest, TheRealProgramReportsAnEmptyStoreAsNotConnected) {
-  const LoginProgramPackage package(SIGNIN_PROGRAM_PATH);
+  const LoginProgramPackage package(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"));
   const auto login = driver(package, vodidudLoginSessionEnvironment());
   EXPECT_EQ(run(login->run("status")), Outcome(snapshotOf("notConnected")));
   struct stat home {};
@@ -89,7 +90,7 @@ TEST_F(VodiDUDLoginProcessTest, TheRealProgramReportsAnEmptyStoreAsNotConnected)
 }
 
 TEST_F(VodiDUDLoginProcessTest, RunsTheProgramWithItsCommandItsHomeAndAFixedEnvironment) {
-  const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
+  const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
   const auto record = package.directory() / "launch";
   package.script("usage", "record " + record.string() + "\nline {\"state\":\"notConnected\"}\n");
   const auto login = driver(package, {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nowhere"});
@@ -143,7 +144,7 @@ TEST_F(VodiDUDLoginProcessTest, JudgesTheRunByItsLinesAndItsExitStatus) {
   };
   for (const auto& [name, command, script, expected, pagesOpened] : cases) {
     opened_.clear();
-    const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
+    const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
     package.script(command, script);
     const auto login = driver(package);
     EXPECT_EQ(run(login->run(command)), expected) << name;
@@ -153,7 +154,7 @@ TEST_F(VodiDUDLoginProcessTest, JudgesTheRunByItsLinesAndItsExitStatus) {
 }
 
 TEST_F(VodiDUDLoginProcessTest, ABrowserThatRefusesThePageFailsTheLogin) {
-  const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
+  const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
   package.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\nsleep 60000\n");
   browserAccepts_ = false;
   const auto login = driver(package);
@@ -163,18 +164,19 @@ TEST_F(VodiDUDLoginProcessTest, ABrowserThatRefusesThePageFailsTheLogin) {
 
 TEST_F(VodiDUDLoginProcessTest, AProgramThatCannotBeRunOrTrustedIsNeverStarted) {
   {
-    const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH, "ai.corvane.talvo.responses-relay");
+    const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"),
+                                      "ai.corvane.talvo.responses-relay");
     EXPECT_EQ(run(driver(package)->run("status")),
               Outcome(std::unexpected(Failure::of(ConnectionCase::signatureInvalid))));
   }
   {
-    const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
+    const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
     std::filesystem::remove(package.programPath());
     EXPECT_EQ(run(driver(package)->run("status")),
               Outcome(std::unexpected(Failure::of(ConnectionCase::helperUnavailable))));
   }
   {
-    const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
+    const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
     auto configuration = package.configuration();
     configuration.package.reset();
     const auto login = MacOSVodiDUDLoginProcess::create(io_.get_executor(), clock_, configuration,
@@ -189,7 +191,7 @@ TEST_F(VodiDUDLoginProcessTest, ARunPastItsDeadlineTimesOutAndItsProgramIsEnded)
     std::chrono::seconds limit;
   };
   for (const auto& [command, limit] : {Case_{"status", 45s}, Case_{"login", 190s}}) {
-    const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
+    const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
     package.script(command, "sleep 60000\n");
     const auto login = driver(package);
     auto outcome = spawn(login->run(command));
@@ -208,7 +210,7 @@ TEST_F(VodiDUDLoginProcessTest, ATerminationCancelsTheRunAndASecondRunMeanwhileI
     std::string script;
   };
   for (const auto& [name, script] : {Case_{"cooperative", "sleep 60000\n"}, Case_{"ignores SIGTERM", "ignore-term\nsleep 60000\n"}}) {
-    const LoginProgramPackage package(SCRIPTED_VODIDUD_LOGIN_PATH);
+    const LoginProgramPackage package(foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"));
     package.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"" + kPage + "\"}\n" + script);
     const auto login = driver(package);
     auto outcome = spawn(login->run("login"));

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -228,7 +229,8 @@ class StandInHarness : public ClientHarness {
                                              std::string_view scenario) {
     const auto scenarioPath = directory.path() / "scenario.json";
     foundation::testing::writeTestFile(scenarioPath, scenario);
-    auto child = platform::ChildProcess::spawn(STAND_IN_APP_SERVER_PATH, {"--scenario", scenarioPath.string()}, {});
+    auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"),
+                                               {"--scenario", scenarioPath.string()}, {});
     if (!child) throw std::runtime_error(child.error().describe());
     return std::move(*child);
   }

@@ -16,6 +16,7 @@
 
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/application_package.hpp"
 #include "platform/child_process.hpp"
@@ -32,7 +33,7 @@ using foundation::testing::TemporaryDirectory;
 using foundation::testing::writeTestFile;
 using Verified = std::expected<MacOSVadedAppServerBundleLocation, VadedAppServerFailure>;
 
-const platform::ApplicationPackage kStaged{CT_STAGED_APPLICATION_PACKAGE};
+const platform::ApplicationPackage kStaged{foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE")};
 
 const std::set<std::string> kExecutables = {"bin/vaded-app-server", "bin/vaded-code-mode-host", "vaded-path/rg",
                                             "vaded-resources/zsh/bin/zsh"};
@@ -195,14 +196,14 @@ TEST(PackagedVadedRuntimeTest, OneChangedByteInACopyOfThePackageFailsItsVerifica
 }
 
 TEST(PackagedVadedRuntimeTest, TheSigningKeyStaysPrivateInTheBuildTree) {
-  const fs::path key = CT_RUNTIME_SIGNING_KEY;
+  const fs::path key = foundation::testing::buildPath("CT_RUNTIME_SIGNING_KEY");
   struct stat status {};
   ASSERT_EQ(::lstat(key.c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(status.st_uid, ::geteuid());
   EXPECT_EQ(permissionBits(key), 0600u);
   EXPECT_EQ(permissionBits(key.parent_path()), 0700u);
-  EXPECT_TRUE(isInside(key, CT_BUILD_ROOT));
+  EXPECT_TRUE(isInside(key, foundation::testing::buildPath("CT_BUILD_ROOT")));
   EXPECT_FALSE(isInside(key, kStaged.root())) << "the package never carries the key";
 
   // The file holds the private key and then the public key the application carries.
@@ -218,9 +219,10 @@ TEST(PackagedVadedRuntimeTest, ThePackageIsAProductionPackageWithTheProjectsReso
   ASSERT_TRUE(dictionary.has_value()) << dictionary.error().describe();
   EXPECT_EQ(platform::serviceEnvironmentName(*dictionary), "production");
 
-  for (const auto& entry : fs::recursive_directory_iterator(CT_SOURCE_RESOURCES)) {
+  for (const auto& entry : fs::recursive_directory_iterator(foundation::testing::buildPath("CT_SOURCE_RESOURCES"))) {
     if (!entry.is_regular_file()) continue;
-    const fs::path copied = kStaged.resourcesDirectory() / entry.path().lexically_relative(CT_SOURCE_RESOURCES);
+    const fs::path copied = kStaged.resourcesDirectory() /
+                            entry.path().lexically_relative(foundation::testing::buildPath("CT_SOURCE_RESOURCES"));
     SCOPED_TRACE(copied.string());
     EXPECT_EQ(readTestFile(copied), readTestFile(entry.path()));
   }

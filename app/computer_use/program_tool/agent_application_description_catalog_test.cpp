@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -136,7 +137,7 @@ TEST(AgentApplicationDescriptionCatalog, LooksUpByTheExactIdentifier) {
 }
 
 TEST(AgentApplicationDescriptionCatalog, ThePackagedDescriptionsLoad) {
-  const auto catalog = Catalog::loadBundled(CT_SOURCE_RESOURCES);
+  const auto catalog = Catalog::loadBundled(foundation::testing::buildPath("CT_SOURCE_RESOURCES"));
   ASSERT_TRUE(catalog.has_value()) << catalog.error().plainText();
   EXPECT_FALSE(catalog->descriptionsByIdentifier.empty());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -26,11 +27,12 @@ ConversationExternalURLRequest fromMarkdown(std::string url) {
 // the addresses this rule opens. An address that passes is handed on as written (scheme and host compare
 // lowercased, nothing is rewritten).
 TEST(ConversationExternalURLTest, OnlyAbsoluteHttpsAddressesWithAHostAndNoCredentialsPass) {
-  std::ifstream file(CT_EXTERNAL_URL_CASES);
-  ASSERT_TRUE(file) << CT_EXTERNAL_URL_CASES;
+  const auto& casesPath = foundation::testing::buildPath("CT_EXTERNAL_URL_CASES");
+  std::ifstream file(casesPath);
+  ASSERT_TRUE(file) << casesPath;
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const auto cases = foundation::readJson(text);
-  ASSERT_TRUE(cases && cases->ifArray()) << CT_EXTERNAL_URL_CASES;
+  ASSERT_TRUE(cases && cases->ifArray()) << casesPath;
   ASSERT_FALSE(cases->ifArray()->empty());
   for (const auto& testCase : *cases->ifArray()) {
     const std::string* url = testCase.findString("url");

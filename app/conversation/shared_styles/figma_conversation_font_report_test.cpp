@@ -10,6 +10,7 @@
 
 #include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/freetype_font_backend.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
@@ -31,8 +32,9 @@ struct FixtureFont {
 
 // Builds the font with the fixture script (python3-fonttools) into the file.
 void writeFixtureFont(const std::filesystem::path& file, const FixtureFont& font) {
-  std::string command = std::string("/usr/bin/python3 '") + CT_FIXTURE_FONT_SCRIPT + "' '" + file.string() +
-                        "' --family '" + font.family + "' --postscript '" + font.postScriptName + "'";
+  std::string command = std::string("/usr/bin/python3 '") + foundation::testing::buildPath("CT_FIXTURE_FONT_SCRIPT") +
+                        "' '" + file.string() + "' --family '" + font.family + "' --postscript '" +
+                        font.postScriptName + "'";
   for (const auto& axis : font.axes) command += " --axis '" + axis + "'";
   for (const auto& instance : font.instances) command += " --instance '" + instance + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -135,7 +137,7 @@ TEST_F(FontReportTest, ValidationFailuresStopTheirRoleOnly) {
 }
 
 TEST_F(FontReportTest, ThePackagedFontsAreProvenAndPangoDrawsTheInterfaceFaceAtTheAskedWeight) {
-  const std::filesystem::path packaged = CT_RESOURCE_FONTS;
+  const std::filesystem::path packaged = foundation::testing::buildPath("CT_RESOURCE_FONTS");
   for (const char* name : {"CormorantGaramond-SemiBold.otf", "DMSans-Variable.ttf"}) {
     std::filesystem::copy_file(packaged / name, resources.path() / name);
   }
@@ -167,7 +169,7 @@ TEST_F(FontReportTest, ThePackagedFontsAreProvenAndPangoDrawsTheInterfaceFaceAtT
 }
 
 TEST_F(FontReportTest, ABrokenFileHasNoDescriptorsAndOnlyItsRoleFallsBack) {
-  const std::filesystem::path packaged = CT_RESOURCE_FONTS;
+  const std::filesystem::path packaged = foundation::testing::buildPath("CT_RESOURCE_FONTS");
   auto real = foundation::testing::readTestFile(packaged / "DMSans-Variable.ttf");
   struct Case {
     const char* name;

@@ -17,6 +17,7 @@
 
 #include "app/account/native_sign_in/desktop_url_opening.hpp"
 #include "app/shell/application/testing/conversation_window_fixture.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "stand_ins/browser/local_account_sign_in.hpp"
 
 namespace wayfern {
@@ -77,7 +78,8 @@ class ConversationWindowSignInTest : public testing::ConversationWindowFixture {
 
   // The scenario `./dev run` stages.
   std::string scenario() const override {
-    return foundation::testing::readTestFile(std::string(CT_STAND_IN_SCENARIOS_DIRECTORY) + "/conversations.json");
+    return foundation::testing::readTestFile(foundation::testing::buildPath("CT_STAND_IN_SCENARIOS_DIRECTORY") +
+                                             "/conversations.json");
   }
 
   std::string shown(const std::string& kind) {

@@ -14,6 +14,7 @@
 
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/shell/application/testing/conversation_window_fixture.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(ConversationWindowSwitchFigures, FirstNewTaskAndSwitchesBetweenThreads) {
   const int switches = std::getenv("CT_FIGURE_SWITCHES") ? std::atoi(std::getenv("CT_FIGURE_SWITCHES")) : 20;
   constexpr int kThreads = 3;
   // As the application does once its model has started.
-  ConversationWebKitWarmup::shared(CT_CONVERSATION_PAGE_RESOURCES).start();
+  ConversationWebKitWarmup::shared(foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES")).start();
   showWindow(true);
   ASSERT_TRUE(testing::runMainLoopUntil([&] { return history_->state() == ConversationHistoryListModel::State::ready; }, 60s));
   testing::runMainLoopFor(1500ms);

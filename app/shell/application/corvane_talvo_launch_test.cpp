@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 extern char** environ;
@@ -70,7 +71,7 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
     environment.push_back("GDK_BACKEND=x11");
     environment.push_back("LANG=" + locale);
     environment.push_back("CORVANE_TALVO_SERVICE_BASE_URL=http://127.0.0.1:9");
-    arguments.insert(arguments.begin(), CT_PACKAGED_PROGRAM);
+    arguments.insert(arguments.begin(), foundation::testing::buildPath("CT_PACKAGED_PROGRAM"));
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -87,7 +88,8 @@ class CorvaneTalvoLaunchTest : public ::testing::Test {
       posix_spawnattr_setpgroup(&attributes, 0);
     }
     pid_t process = 0;
-    const int spawned = posix_spawn(&process, CT_PACKAGED_PROGRAM, &actions, &attributes, argv.data(), envp.data());
+    const int spawned = posix_spawn(&process, foundation::testing::buildPath("CT_PACKAGED_PROGRAM").c_str(), &actions,
+                                    &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start the program");
@@ -450,7 +452,7 @@ TEST_F(CorvaneTalvoLaunchTest, WithAHebrewLocaleTheConversationWindowIsTitledInH
 
 // The README's list of services composed unavailable, in its order: the backticked names of each item.
 std::vector<std::string> servicesTheReadmeListsUnavailable() {
-  const auto readme = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "README.md";
+  const auto readme = foundation::testing::buildPath("CT_README");
   const std::string text = readTestFile(readme);
   const auto begin = text.find("## Services composed unavailable");
   if (begin == std::string::npos) throw std::runtime_error("the README has no list of unavailable services");

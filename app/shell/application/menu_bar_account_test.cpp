@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/shell/composition/application_composition.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
@@ -48,7 +49,7 @@ TEST(MenuBarAccount, TheSectionFollowsTheComposedAccountOrSaysSignInIsUnavailabl
     bool serviceAvailable;
     Case state;
   } rows[] = {
-      {CT_STAGED_APPLICATION_PACKAGE, true, Case::idle},
+      {foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true, Case::idle},
       {emptyPackage.path(), false, Case::refreshFailed},
   };
   for (const auto& row : rows) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
@@ -81,7 +82,7 @@ class ApplicationCompositionTest : public ::testing::Test {
 };
 
 TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStartsAndStopsIt) {
-  auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, true);
+  auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
   EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "available");
   EXPECT_EQ(reasonOf(*composition, "settings"), "available");
   EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "available");
@@ -106,7 +107,7 @@ TEST_F(ApplicationCompositionTest, ThePackagedRuntimeIsComposedAndTheModelStarts
 // event pump during a call on another strand). Run it with --gtest_also_run_disabled_tests while looking
 // for the cause.
 TEST_F(ApplicationCompositionTest, TheHistoryCatalogListsTheRuntimesThreadsWithTheirApplications) {
-  auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, true);
+  auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), true);
   EXPECT_EQ(reasonOf(*composition, "conversationHistory"), "available");
   EXPECT_EQ(reasonOf(*composition, "conversationHistoryListChanges"), "available");
   const auto workspace = home_.path() / "data" / "Corvane Talvo" / "AgentWorkspaces" / "com.example.Editor" / "w1";
@@ -134,7 +135,7 @@ TEST_F(ApplicationCompositionTest, TheHistoryCatalogListsTheRuntimesThreadsWithT
 
 TEST_F(ApplicationCompositionTest, TheRuntimeIsComposedFromTheAccountsDependenciesWithOrWithoutAnAddressReplacingTheirs) {
   for (const bool withServiceAddress : {false, true}) {
-    auto composition = compose(CT_STAGED_APPLICATION_PACKAGE, withServiceAddress);
+    auto composition = compose(foundation::testing::buildPath("CT_STAGED_APPLICATION_PACKAGE"), withServiceAddress);
     EXPECT_EQ(reasonOf(*composition, "corvaneAccounts"), "available") << withServiceAddress;
     EXPECT_EQ(reasonOf(*composition, "agentRuntime"), "available") << withServiceAddress;
   }

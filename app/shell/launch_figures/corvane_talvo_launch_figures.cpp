@@ -32,6 +32,8 @@
 
 #include <gtk/gtk.h>
 
+#include "foundation/testing/build_paths.hpp"
+
 extern char** environ;
 
 namespace {
@@ -175,7 +177,7 @@ std::optional<Run> measureOnce(const std::filesystem::path& folder) {
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = CT_PACKAGED_PROGRAM;
+  std::string program = foundation::testing::buildPath("CT_PACKAGED_PROGRAM");
   char* argv[] = {program.data(), nullptr};
 
   int pipe[2];

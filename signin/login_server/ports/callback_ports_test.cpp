@@ -4,6 +4,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "foundation/testing/build_paths.hpp"
 #include "signin/login_server/login_server.hpp"
 #include "signin/login_server/testing/login_server_harness.hpp"
 #include "stand_ins/oauth_issuer/stand_in_issuer.hpp"
@@ -26,7 +27,7 @@ tcp::acceptor holdPort(boost::asio::io_context& io, std::uint16_t port) {
 }
 
 TEST(CallbackPortsTest, ANewerSignInTakesThePortFromAnOlderOne) {
-  stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {});
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"), {});
   LoginServerHarness harness;
   ServerOptions olderOptions = harness.options(issuer.base_url());
   olderOptions.port = kDefaultCallbackPort;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/account/account_services/testing/vodidud_service_world.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
 #include "platform/keychain/private_secret_service.hpp"
@@ -37,16 +38,19 @@ std::string storedAccessToken() {
 }
 
 TEST(VodiDUDConnectionEndToEndTest, TheSignedInCredentialReachesTheRelayUnderTheCurrentEpochAndARefreshRotatesIt) {
-  stand_ins::StandInIssuer issuer(STAND_IN_OAUTH_ISSUER_PATH, {"--account-id", "acc-9"});
-  VodiDUDServiceWorld world(SIGNIN_PROGRAM_PATH, signInEnvironment(issuer.base_url()));
+  stand_ins::StandInIssuer issuer(foundation::testing::buildPath("STAND_IN_OAUTH_ISSUER_PATH"),
+                                  {"--account-id", "acc-9"});
+  VodiDUDServiceWorld world(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH"),
+                            signInEnvironment(issuer.base_url()));
 
   // The person signs in through the program, as a connect would run it.
   {
     std::vector<std::string> environment{"HOME=" + world.package().userHome().string(), "LANG=en_US.UTF-8",
                                          "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
     for (const std::string& variable : signInEnvironment(issuer.base_url())) environment.push_back(variable);
-    auto login = platform::ChildProcess::spawn(platform::ExecutableFile(SIGNIN_PROGRAM_PATH),
-                                               {"login", world.package().loginHome().string()}, environment);
+    auto login =
+        platform::ChildProcess::spawn(platform::ExecutableFile(foundation::testing::buildPath("SIGNIN_PROGRAM_PATH")),
+                                      {"login", world.package().loginHome().string()}, environment);
     ASSERT_TRUE(login.has_value());
     foundation::testing::PipeReader reader(login->standardOutput());
     while (auto line = reader.readLine(std::chrono::seconds(60))) {

@@ -17,6 +17,7 @@
 
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
@@ -39,8 +40,9 @@ class VodiDUDServiceWorld {
  public:
   // `loginProgram`: the file installed as the sign-in program; `sessionEnvironment`: what it gets
   // besides HOME, LANG and PATH.
-  explicit VodiDUDServiceWorld(const std::filesystem::path& loginProgram = SCRIPTED_VODIDUD_LOGIN_PATH,
-                               std::vector<std::string> sessionEnvironment = {})
+  explicit VodiDUDServiceWorld(
+      const std::filesystem::path& loginProgram = foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH"),
+      std::vector<std::string> sessionEnvironment = {})
       : package_(loginProgram),
         settingsStore_(std::make_shared<MacOSWayfernSettingsStore>(
             io_.get_executor(), SettingsFile(package_.directory() / "settings" / "settings-v1.json"),
@@ -79,8 +81,8 @@ class VodiDUDServiceWorld {
   // Starts the stand-in relay (with `switches`) and attaches it to the service.
   void startRelay(const std::vector<std::string>& switches = {}) {
     const auto wrapper = package_.directory() / "relay";
-    std::string script = "#!/bin/sh\nexec '" STAND_IN_RESPONSES_RELAY_PATH "' --record-control '" +
-                         controlRecord().string() + "'";
+    std::string script = "#!/bin/sh\nexec '" + foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH") +
+                         "' --record-control '" + controlRecord().string() + "'";
     for (const std::string& switchText : switches) script += " '" + switchText + "'";
     script += " \"$@\"\n";
     foundation::testing::writeTestFile(wrapper, script);

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -33,8 +34,9 @@ class CorvaneModelCatalogServiceTest : public ::testing::Test {
         .service();
   }
   void installPackagedCatalog() {
-    foundation::testing::writeTestFile(resources_.path() / "CorvaneModelCatalog.json",
-                                       foundation::testing::readTestFile(CORVANE_MODEL_CATALOG_RESOURCE));
+    foundation::testing::writeTestFile(
+        resources_.path() / "CorvaneModelCatalog.json",
+        foundation::testing::readTestFile(foundation::testing::buildPath("CORVANE_MODEL_CATALOG_RESOURCE")));
   }
 
   boost::asio::io_context io_;

@@ -6,6 +6,7 @@
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
@@ -43,7 +44,8 @@ TEST_F(AgentRuntimeCompositionTest, EachFailingStepGivesItsOwnUnavailableRuntime
       {"packaged catalog undecodable", [&](auto&) { testing::writeTestFile(catalog, "{\"models\": "); },
        AgentRuntimeCompositionFailure::sidecar(VadedAppServerFailure::agentModelCatalogDecodingFailed(catalog.string()))},
   };
-  const auto packaged = testing::readTestFile(fs::path(CT_SOURCE_RESOURCES) / "CorvaneModelCatalog.json");
+  const auto packaged = testing::readTestFile(fs::path(foundation::testing::buildPath("CT_SOURCE_RESOURCES")) /
+                                              "CorvaneModelCatalog.json");
   for (const auto& c : cases) {
     testing::writeTestFile(catalog, packaged);
     auto in = inputs();

@@ -8,6 +8,7 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -309,7 +310,7 @@ TEST(FixedInstructionsFailureTest, TextFormsNameTheCaseAndItsFields) {
 // The documents the application ships: each declares its kind, and the revision is the digest of
 // the file as shipped, the same on every load.
 TEST(PackagedSkillDocumentsTest, LoadWithStableIdentitiesAndRevisions) {
-  const fs::path resources = CT_SOURCE_RESOURCES;
+  const fs::path resources = foundation::testing::buildPath("CT_SOURCE_RESOURCES");
   const auto first = AgentRuntimeFixedInstructions::loadAll(resources);
   ASSERT_TRUE(first.has_value()) << first.error().plainText();
   const auto second = AgentRuntimeFixedInstructions::loadAll(resources);

@@ -17,6 +17,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/handshake_line_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -76,7 +77,8 @@ class StandInRuntime {
       scenario.replace(at, 6, home.string());
     }
     foundation::testing::writeTestFile(home / "stand-in" / "scenario.json", scenario);
-    auto child = platform::ChildProcess::spawn(STAND_IN_APP_SERVER_PATH, {}, {"VADED_HOME=" + home.string()});
+    auto child = platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), {},
+                                               {"VADED_HOME=" + home.string()});
     if (!child) throw std::runtime_error(child.error().describe());
     return std::move(*child);
   }

@@ -10,6 +10,7 @@
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/file_wait.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -87,19 +88,20 @@ TEST_F(VersionProbeTest, ClassifiesTheAnswer) {
   };
   for (const auto& [name, version, expected] : cases) {
     answer(version);
-    EXPECT_EQ(probe(STAND_IN_APP_SERVER_PATH, 10'000), expected) << name;
+    EXPECT_EQ(probe(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), 10'000), expected) << name;
     io_.restart();
   }
 }
 
 TEST_F(VersionProbeTest, RunsTheExecutableWithOnlyVersionAndTheGivenEnvironment) {
   answer(foundation::JsonObject{});
-  ASSERT_EQ(probe(STAND_IN_APP_SERVER_PATH, 10'000), Result("0.156.0"));
+  ASSERT_EQ(probe(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), 10'000), Result("0.156.0"));
 
   const auto launch = versionLaunch();
   ASSERT_NE(launch.find("argv"), nullptr);
   ASSERT_NE(launch.find("environment"), nullptr);
-  EXPECT_EQ(*launch.find("argv"), foundation::Json(foundation::JsonArray{STAND_IN_APP_SERVER_PATH, "--version"}));
+  EXPECT_EQ(*launch.find("argv"), foundation::Json(foundation::JsonArray{
+                                      foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), "--version"}));
   EXPECT_EQ(*launch.find("environment"),
             foundation::Json(foundation::JsonObject{{"PROBE_MARK", "1"}, {"VADED_HOME", home_.path().string()}}));
 }
@@ -107,7 +109,7 @@ TEST_F(VersionProbeTest, RunsTheExecutableWithOnlyVersionAndTheGivenEnvironment)
 TEST_F(VersionProbeTest, AChildIgnoringTerminationIsKilledAfterTwoTimeOutsOnTheInjectedClock) {
   answer(foundation::JsonObject{{"output", ""}, {"hang", true}});
   foundation::VirtualClock clock;
-  auto result = start(STAND_IN_APP_SERVER_PATH, 1'000, clock);
+  auto result = start(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), 1'000, clock);
   io_.poll();  // started, and waiting for the answer
   const auto launch = versionLaunch();
   const auto* pid = launch.find("pid");
@@ -133,7 +135,7 @@ TEST_F(VersionProbeTest, AStopEndsTheWaitAtOnceAndTheChildIsKilled) {
     foundation::VirtualClock clock;  // never moves: only the stop ends the wait
     std::stop_source stop;
     if (stopBefore) stop.request_stop();
-    auto result = start(STAND_IN_APP_SERVER_PATH, 10'000, clock, stop.get_token());
+    auto result = start(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), 10'000, clock, stop.get_token());
     io_.poll();
     std::optional<std::int64_t> processID;
     if (!stopBefore) {

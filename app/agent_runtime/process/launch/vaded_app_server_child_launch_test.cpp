@@ -10,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -50,7 +51,7 @@ TEST(SpawnVadedAppServer, TheChildGetsExactlyTheArgumentsAndEnvironment) {
                                                             .userHome = *userHome,
                                                             .ownedBrowserEnvironment = {{"EXTRA", "1"}}});
 
-  auto child = spawnVadedAppServer(STAND_IN_APP_SERVER_PATH, arguments, environment);
+  auto child = spawnVadedAppServer(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), arguments, environment);
   ASSERT_TRUE(child.has_value()) << child.error().plainText();
   child->closeStandardInput();  // the stand-in ends when its input closes
   const auto termination = child->waitForExit(std::chrono::seconds(10));
@@ -58,7 +59,7 @@ TEST(SpawnVadedAppServer, TheChildGetsExactlyTheArgumentsAndEnvironment) {
   EXPECT_EQ(**termination, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
 
   const LaunchRecord launch = readLaunchRecord(home.path() / "stand-in" / "launch.json");
-  std::vector<std::string> expectedArgv{STAND_IN_APP_SERVER_PATH};
+  std::vector<std::string> expectedArgv{foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH")};
   expectedArgv.insert(expectedArgv.end(), arguments.begin(), arguments.end());
   EXPECT_EQ(launch.argv, expectedArgv);
   EXPECT_EQ(launch.environment, environment);

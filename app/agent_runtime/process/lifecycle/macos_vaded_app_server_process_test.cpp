@@ -20,6 +20,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
@@ -180,7 +181,8 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
   // A relay supervisor whose child is the stand-in relay, started with `switches` in front of its arguments.
   VadedResponsesRelayFactory relay(const std::vector<std::string>& switches) {
     const auto script = directory_.path() / "relay.sh";
-    std::string text = "#!/bin/sh\nexec /usr/bin/env -u PWD '" STAND_IN_RESPONSES_RELAY_PATH "'";
+    std::string text =
+        "#!/bin/sh\nexec /usr/bin/env -u PWD '" + foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH") + "'";
     for (const auto& switchText : switches) text += " '" + switchText + "'";
     writeTestFile(script, text + " \"$@\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
@@ -597,9 +599,11 @@ TEST_F(MacOSVadedAppServerProcessTest, TheRuntimeLaunchedIsTheFileVerifiedWhatev
 TEST_F(MacOSVadedAppServerProcessTest, BeforeEachLaunchTheModelCatalogIsWrittenAndSessionsAreMigrated) {
   // The packaged model catalog, prepared for the runtime as the application composes it.
   const auto catalog =
-      MacOSCorvaneBundledModelCatalogLoader{CORVANE_MODEL_CATALOG_PATH, true}.loadCatalog().value();
-  const MacOSVadedCorvaneAgentModelCatalogPreparation preparation(
-      MacOSVadedCorvaneAgentModelCatalogWriter(home() / "corvane-agent-models.json", VADED_MODEL_INSTRUCTIONS_PATH, {}));
+      MacOSCorvaneBundledModelCatalogLoader{foundation::testing::buildPath("CORVANE_MODEL_CATALOG_PATH"), true}
+          .loadCatalog()
+          .value();
+  const MacOSVadedCorvaneAgentModelCatalogPreparation preparation(MacOSVadedCorvaneAgentModelCatalogWriter(
+      home() / "corvane-agent-models.json", foundation::testing::buildPath("VADED_MODEL_INSTRUCTIONS_PATH"), {}));
   auto configuration = fields();
   configuration.prelaunchPreparation = [preparation, catalog]() -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
     co_return preparation.prepare(catalog);

@@ -9,6 +9,7 @@
 #include "app/agent_runtime/process/testing/agent_model_catalog_test_support.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/failing_files.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
@@ -241,7 +242,7 @@ TEST(AgentModelCatalogWriterPackagedResources, BuildValuesAreDigestsAndACommitId
 }
 
 TEST(AgentModelCatalogWriterPackagedResources, EncodeWithTheBuildsValues) {
-  const std::filesystem::path modelCatalogURL = CORVANE_MODEL_CATALOG_PATH;
+  const std::filesystem::path modelCatalogURL = foundation::testing::buildPath("CORVANE_MODEL_CATALOG_PATH");
   if (!std::filesystem::exists(modelCatalogURL)) GTEST_SKIP() << "no packaged model catalog at " << modelCatalogURL;
   const auto json = foundation::readJson(readTestFile(modelCatalogURL));
   ASSERT_TRUE(json);
@@ -249,7 +250,7 @@ TEST(AgentModelCatalogWriterPackagedResources, EncodeWithTheBuildsValues) {
   ASSERT_TRUE(catalog) << catalog.error().message();
   TemporaryDirectory home;
   const MacOSVadedCorvaneAgentModelCatalogWriter writer(
-      home.path() / "corvane-agent-models.json", VADED_MODEL_INSTRUCTIONS_PATH,
+      home.path() / "corvane-agent-models.json", foundation::testing::buildPath("VADED_MODEL_INSTRUCTIONS_PATH"),
       corvaneToolDiscoveryModels(std::string(productionModelRouterBaseURL())));
 
   const auto encoded = writer.encodeCatalog(*catalog);

@@ -18,6 +18,7 @@
 
 #include "app/agent_runtime/process/home/proc_process_table.hpp"
 #include "app/agent_runtime/process/home/process_table.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "platform/child_process.hpp"
 
@@ -136,7 +137,8 @@ class RunningStandIn {
 
  private:
   static platform::ChildProcess start(const std::vector<std::string>& environment) {
-    auto child = platform::ChildProcess::spawn(STAND_IN_APP_SERVER_PATH, {}, environment);
+    auto child =
+        platform::ChildProcess::spawn(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), {}, environment);
     if (!child) throw std::runtime_error("cannot start the stand-in: " + child.error().describe());
     return std::move(*child);
   }

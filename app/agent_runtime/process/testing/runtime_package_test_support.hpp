@@ -14,6 +14,7 @@
 #include "app/agent_runtime/process/package/vaded_file_digest.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_verifier.hpp"
 #include "foundation/crypto/sha256.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern::testing {
@@ -40,7 +41,7 @@ class RuntimePackage {
         locator_(MacOSVadedAppServerBundleLocator::make(directory_.path() / "Resources", "/Applications/T.app").value()) {
     writeTestFile(location().lockFileURL, "{\"lock\": true}");
     fs::create_directories(root() / "bin");
-    fs::copy_file(STAND_IN_APP_SERVER_PATH, root() / "bin/vaded-app-server");
+    fs::copy_file(foundation::testing::buildPath("STAND_IN_APP_SERVER_PATH"), root() / "bin/vaded-app-server");
     writeTestFile(root() / "bin/vaded-code-mode-host", "host");
     writeTestFile(root() / "vaded-path/rg", "rg");
     writeTestFile(root() / "vaded-resources/zsh/bin/zsh", "zsh");

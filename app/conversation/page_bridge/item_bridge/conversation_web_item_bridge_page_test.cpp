@@ -20,6 +20,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
 #include "platform/in_memory_user_defaults.hpp"
@@ -105,8 +106,9 @@ class ConversationWebItemBridgeTest : public testing::RunningBusFixture {
   // The item for `thread` over `runtime`, joined to the bridge, showing a new document.
   void showItem(std::optional<std::string> thread, AgentRuntimeService runtime,
                 const std::function<void(ConversationWebItemBridge&)>& install = {}) {
-    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, std::move(thread), std::nullopt,
-                                       [] { return WayfernLanguage::english; }, std::make_shared<NoBrowser>(), nullptr});
+    item_ = ConversationWebItem::make({foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
+                                       std::move(thread), std::nullopt, [] { return WayfernLanguage::english; },
+                                       std::make_shared<NoBrowser>(), nullptr});
     bridge_ = ConversationWebItemBridge::attach({item_, std::move(runtime), &systemClock_, &encoding_, &defaults_, {}});
     if (install) install(*bridge_);
     view_ = item_->makeWebView();

@@ -10,6 +10,7 @@
 #include "app/conversation/shared_styles/freetype_font_backend.hpp"
 #include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
 #include "app/conversation/shared_styles/packaged_emoji_font.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
@@ -52,7 +53,7 @@ TEST(EmojiFontRenderTest, WithoutASystemEmojiFontEmojiDrawInColourOnceThePackage
   gtk_window_destroy(GTK_WINDOW(before));
 
   FreeTypeFontBackend backend;
-  ASSERT_EQ(PackagedEmojiFont::registerFrom(CT_RESOURCE_FONTS, backend), std::nullopt);
+  ASSERT_EQ(PackagedEmojiFont::registerFrom(foundation::testing::buildPath("CT_RESOURCE_FONTS"), backend), std::nullopt);
   GtkWidget* after = gtk_window_new();
   GtkWidget* afterLabel = emojiLabel();
   gtk_window_set_child(GTK_WINDOW(after), afterLabel);

@@ -9,6 +9,7 @@
 #include "app/conversation/shared_styles/figma_conversation_interface_font.hpp"
 #include "app/conversation/shared_styles/freetype_font_backend.hpp"
 #include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
@@ -26,7 +27,8 @@ GtkWidget* interfaceFontLabel(const char* text, const FigmaConversationInterface
 TEST(InterfaceFontRenderTest, LabelsDrawWithThePackagedInterfaceFaceAndTheFallbackWithTheSystemFont) {
   ASSERT_TRUE(gtk_init_check()) << "no display: run under xvfb-run";
   FreeTypeFontBackend backend;
-  auto report = FigmaConversationFontPreparationReport::prepare(CT_RESOURCE_FONTS, backend);
+  auto report =
+      FigmaConversationFontPreparationReport::prepare(foundation::testing::buildPath("CT_RESOURCE_FONTS"), backend);
   ASSERT_TRUE(report.interface.bundled());
 
   GtkWidget* window = gtk_window_new();

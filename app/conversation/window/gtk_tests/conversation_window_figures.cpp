@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/conversation/window/gtk_tests/conversation_window_fixture.hpp"
+#include "foundation/testing/build_paths.hpp"
 
 namespace wayfern {
 namespace {
@@ -71,7 +72,7 @@ class ConversationWindowFigures : public ConversationWindowViewTest {
 };
 
 TEST_F(ConversationWindowFigures, WindowOpenedOnAThreadUntilThePageIsReady) {
-  pageResources_ = CT_CONVERSATION_PAGE_RESOURCES;
+  pageResources_ = foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES");
   openWindow({windowPageRule(0, 3, std::nullopt), kEmptyListRule});
   ASSERT_TRUE(runMainLoopUntil([&] { return model_->threads().size() == 3; }));
   const auto threads = model_->threads();

@@ -10,6 +10,7 @@
 #include "app/agent_runtime/model/resolved_permission_configuration.hpp"
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern::testing {
@@ -50,8 +51,9 @@ class SettingsFileFixture {
 
 // The text of the fixture file written as schema `schemaVersion` would write it.
 inline std::string settingsFixtureText(int schemaVersion) {
-  return foundation::testing::readTestFile(std::filesystem::path(SETTINGS_FIXTURES_DIRECTORY) /
-                                           ("schema-" + std::to_string(schemaVersion) + ".json"));
+  return foundation::testing::readTestFile(
+      std::filesystem::path(foundation::testing::buildPath("SETTINGS_FIXTURES_DIRECTORY")) /
+      ("schema-" + std::to_string(schemaVersion) + ".json"));
 }
 
 inline ThreadID threadNamed(std::string_view text) { return ThreadID::initValidatingAppServerValue(text).value(); }

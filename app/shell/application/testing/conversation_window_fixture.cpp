@@ -18,6 +18,7 @@
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 
 namespace wayfern::testing {
@@ -108,7 +109,8 @@ void ConversationWindowFixture::showWindow(bool signedIn) {
       .settingsPresentation = {},
       .settingsExecutor = {},
       .makeConversation =
-          [source = ConversationWindowItemSource{items_.get(), CT_CONVERSATION_PAGE_RESOURCES,
+          [source = ConversationWindowItemSource{items_.get(),
+                                                 foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
                                                  [] { return WayfernLanguage::english; }}](
               const ConversationHistorySummary* thread, std::function<void(const ThreadID&)> threadStarted) {
             return makeWindowConversation(source, thread, std::move(threadStarted));

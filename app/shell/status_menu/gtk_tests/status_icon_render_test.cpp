@@ -12,10 +12,16 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {
 namespace {
+
+// The symbolic icon as the package carries it.
+std::filesystem::path packagedSymbolicIcon() {
+  return std::filesystem::path(foundation::testing::buildPath("CT_PACKAGE_ICONS")) / "WayfernMenuBarIcon-symbolic.svg";
+}
 
 constexpr int kPanelSize = 24;
 constexpr int kIconSize = 18;
@@ -94,7 +100,7 @@ TEST(StatusIconRenderTest, PanelsThatDrawSymbolicIconsGiveTheIconTheirForeground
   foundation::testing::TemporaryDirectory themes;
   const auto status = themes.path() / "hicolor" / "scalable" / "status";
   std::filesystem::create_directories(status);
-  std::filesystem::create_symlink(CT_PACKAGE_ICONS "/WayfernMenuBarIcon-symbolic.svg",
+  std::filesystem::create_symlink(packagedSymbolicIcon(),
                                   status / "WayfernMenuBarIcon-symbolic.svg");
   GtkIconTheme* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
   gtk_icon_theme_add_search_path(theme, themes.path().c_str());
@@ -116,7 +122,7 @@ TEST(StatusIconRenderTest, PanelsThatDrawSymbolicIconsGiveTheIconTheirForeground
 TEST(StatusIconRenderTest, PanelsThatDrawTheFileAsItIsShowItOnLightAndDarkPanels) {
   ASSERT_TRUE(gtk_init_check()) << "no display: run under xvfb-run";
   GError* error = nullptr;
-  GdkTexture* texture = gdk_texture_new_from_filename(CT_PACKAGE_ICONS "/WayfernMenuBarIcon-symbolic.svg", &error);
+  GdkTexture* texture = gdk_texture_new_from_filename(packagedSymbolicIcon().c_str(), &error);
   ASSERT_NE(texture, nullptr) << (error ? error->message : "");
   // Non-text contrast: at least 3 to 1 on either panel.
   for (const Panel& panel : {Panel{"plain-dark", kDarkPanel.background, {}}, Panel{"plain-light", {1, 1, 1, 1}, {}}}) {

@@ -6,6 +6,7 @@
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/information_dictionary.hpp"
 
@@ -19,7 +20,8 @@ class CompositionFixture : public RunningBusFixture {
  protected:
   CompositionFixture() {
     for (const char* name : kPackagedResources) {
-      std::filesystem::copy_file(std::filesystem::path(CT_SOURCE_RESOURCES) / name, resourceRoot() / name);
+      std::filesystem::copy_file(std::filesystem::path(foundation::testing::buildPath("CT_SOURCE_RESOURCES")) / name,
+                                 resourceRoot() / name);
     }
   }
   // The runtime ends before the folders it uses go.

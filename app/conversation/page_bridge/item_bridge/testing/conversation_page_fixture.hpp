@@ -18,6 +18,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern::testing {
@@ -49,9 +50,9 @@ class ConversationPageFixture : public RunningBusFixture {
 
   // A web item of our page for `threadID` (none: a new conversation), joined to the bridge.
   void makeItem(std::optional<std::string> threadID) {
-    item_ = ConversationWebItem::make({CT_CONVERSATION_PAGE_RESOURCES, std::move(threadID), std::nullopt,
-                                       [] { return WayfernLanguage::english; }, std::make_shared<NoExternalBrowser>(),
-                                       nullptr});
+    item_ = ConversationWebItem::make({foundation::testing::buildPath("CT_CONVERSATION_PAGE_RESOURCES"),
+                                       std::move(threadID), std::nullopt, [] { return WayfernLanguage::english; },
+                                       std::make_shared<NoExternalBrowser>(), nullptr});
     bridge_ = ConversationWebItemBridge::attach({item_, AgentRuntimeService{bus_}, &systemClock_, &encoding_, &defaults_, {}});
   }
 
