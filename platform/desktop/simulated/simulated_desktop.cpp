@@ -55,6 +55,7 @@ void SimulatedDesktop::moveWindow(std::uint32_t windowID, DesktopPoint origin) {
     found->bounds.y = origin.y;
   }
   notifyGeometry(windowID, kWindowMovedNotification);
+  notifyWindowEvent({windowID, WindowEventKind::moved});
 }
 
 void SimulatedDesktop::resizeWindow(std::uint32_t windowID, double width, double height) {
@@ -66,14 +67,18 @@ void SimulatedDesktop::resizeWindow(std::uint32_t windowID, double width, double
     found->bounds.height = height;
   }
   notifyGeometry(windowID, kWindowResizedNotification);
+  notifyWindowEvent({windowID, WindowEventKind::resized});
 }
 
 void SimulatedDesktop::setMinimized(std::uint32_t windowID, bool minimized) {
-  std::lock_guard lock(mutex_);
-  auto found = findWindow(windowID);
-  if (found == windows_.end()) return;
-  found->minimized = minimized;
-  found->onScreen = !minimized;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = findWindow(windowID);
+    if (found == windows_.end() || found->minimized == minimized) return;
+    found->minimized = minimized;
+    found->onScreen = !minimized;
+  }
+  notifyWindowEvent({windowID, minimized ? WindowEventKind::minimized : WindowEventKind::deminimized});
 }
 
 void SimulatedDesktop::raiseWindow(std::uint32_t windowID) {
@@ -84,10 +89,14 @@ void SimulatedDesktop::raiseWindow(std::uint32_t windowID) {
 }
 
 void SimulatedDesktop::closeWindow(std::uint32_t windowID) {
-  std::lock_guard lock(mutex_);
-  auto found = findWindow(windowID);
-  if (found != windows_.end()) windows_.erase(found);
-  recordOverrides_.erase(windowID);
+  {
+    std::lock_guard lock(mutex_);
+    auto found = findWindow(windowID);
+    if (found == windows_.end()) return;
+    windows_.erase(found);
+    recordOverrides_.erase(windowID);
+  }
+  notifyWindowEvent({windowID, WindowEventKind::destroyed});
 }
 
 void SimulatedDesktop::setWindowOwner(std::uint32_t windowID, std::int32_t processID) {
@@ -108,15 +117,15 @@ void SimulatedDesktop::setSpace(std::uint64_t spaceID, SimulatedSpace space) {
 }
 
 void SimulatedDesktop::terminateApplication(std::int32_t processID) {
+  std::vector<std::uint32_t> closed;
   {
     std::lock_guard lock(mutex_);
-    std::erase_if(windows_, [&](const SimulatedWindow& window) {
-      if (window.ownerProcessID != processID) return false;
-      recordOverrides_.erase(window.windowID);
-      return true;
-    });
+    for (const auto& window : windows_) {
+      if (window.ownerProcessID == processID) closed.push_back(window.windowID);
+    }
     if (frontmost_ == processID) frontmost_.reset();
   }
+  for (const auto windowID : closed) closeWindow(windowID);
   notifyWorkspace({std::string(workspace_notification::didTerminateApplication), processID});
 }
 
@@ -201,6 +210,20 @@ void SimulatedDesktop::notifyWorkspace(const WorkspaceNotification& notification
   for (const auto& handler : handlers) handler(notification);
 }
 
+void SimulatedDesktop::notifyWindowEvent(const WindowEvent& event) {
+  std::vector<WindowEventHandler> handlers;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [token, observer] : windowObservers_) {
+      if (observer.windowID == event.windowID) handlers.push_back(observer.handler);
+    }
+    if (event.kind == WindowEventKind::destroyed) {
+      std::erase_if(windowObservers_, [&](const auto& entry) { return entry.second.windowID == event.windowID; });
+    }
+  }
+  for (const auto& handler : handlers) handler(event);
+}
+
 // --- faults, latency and counters ---
 
 void SimulatedDesktop::failNextCalls(Operation operation, std::int64_t status, std::size_t count) {
@@ -251,6 +274,11 @@ std::size_t SimulatedDesktop::notificationRegistrationCount() const {
 std::size_t SimulatedDesktop::workspaceObserverCount() const {
   std::lock_guard lock(mutex_);
   return workspaceObservers_.size();
+}
+
+std::size_t SimulatedDesktop::windowObserverCount() const {
+  std::lock_guard lock(mutex_);
+  return windowObservers_.size();
 }
 
 std::size_t SimulatedDesktop::pointerMonitorCount() const {
@@ -521,6 +549,22 @@ DesktopPoint SimulatedDesktop::mouseLocation() {
   enterCall(Operation::mouseLocation);
   std::lock_guard lock(mutex_);
   return pointer_;
+}
+
+// --- WindowEventMonitor ---
+
+std::optional<WindowEventToken> SimulatedDesktop::observeWindow(std::uint32_t windowID, WindowEventHandler handler) {
+  if (enterCall(Operation::observeWindow)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (findWindow(windowID) == windows_.end()) return std::nullopt;
+  const auto token = nextToken_++;
+  windowObservers_.emplace(token, WindowObserver{windowID, std::move(handler)});
+  return token;
+}
+
+void SimulatedDesktop::removeWindowObserver(WindowEventToken token) {
+  std::lock_guard lock(mutex_);
+  windowObservers_.erase(token);
 }
 
 // --- OwnWindows ---

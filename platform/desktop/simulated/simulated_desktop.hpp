@@ -4,7 +4,7 @@
 // applications, the pointer), changes it (move, resize, minimise, raise, close, terminate, activate,
 // press) and every view stays consistent: a move changes the records and sends the geometry
 // notification of a window that notifications were requested for; a termination removes the
-// application's windows and posts its notification. Faults are scripted per operation (statuses,
+// application's windows and posts its notification; the window events follow the same changes. Faults are scripted per operation (statuses,
 // lists that cannot be had, malformed records, monitors that cannot be installed, calls that throw),
 // each call can take virtual time on the test's clock, and every call is counted.
 //
@@ -30,6 +30,7 @@
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
+#include "platform/desktop/window_event_monitor.hpp"
 #include "platform/desktop/window_space_operations.hpp"
 #include "platform/desktop/workspace_events.hpp"
 
@@ -40,7 +41,7 @@ FOUNDATION_NAMED_ENUM(SimulatedDesktopOperation, screens, mainDisplayID, copyWin
                       requestNotificationsForWindows, getWindowBounds, getWindowOwner, connectionGetPID,
                       copyManagedDisplayForWindow, displayIDForDisplayUUID, copySpaces, spaceType, spaceTransform,
                       frontmostApplicationProcessID, addObserver, addLocalMonitor, addGlobalMonitor, mouseLocation,
-                      windowWithNumber)
+                      windowWithNumber, observeWindow)
 
 // What a window-server call on a window that does not exist answers (an illegal argument).
 inline constexpr std::int32_t kSimulatedNoSuchWindowStatus = 1001;
@@ -74,6 +75,7 @@ class SimulatedDesktop final : public DisplayScreens,
                                public WindowSpaceOperations,
                                public WorkspaceEvents,
                                public PointerMonitor,
+                               public WindowEventMonitor,
                                public OwnWindows {
  public:
   // Calls given a latency advance `clock` by it; without a clock latencies are not allowed.
@@ -128,6 +130,7 @@ class SimulatedDesktop final : public DisplayScreens,
   std::size_t notificationRegistrationCount() const;
   std::size_t workspaceObserverCount() const;
   std::size_t pointerMonitorCount() const;
+  std::size_t windowObserverCount() const;
 
   // --- DisplayScreens ---
   std::vector<ScreenDescription> screens() override;
@@ -163,6 +166,9 @@ class SimulatedDesktop final : public DisplayScreens,
   std::optional<PointerMonitorToken> addGlobalMonitor(PointerEventMask mask, PointerEventHandler handler) override;
   void removeMonitor(PointerMonitorToken token) override;
   DesktopPoint mouseLocation() override;
+  // --- WindowEventMonitor ---
+  std::optional<WindowEventToken> observeWindow(std::uint32_t windowID, WindowEventHandler handler) override;
+  void removeWindowObserver(WindowEventToken token) override;
   // --- OwnWindows ---
   std::optional<OwnWindowDescription> windowWithNumber(std::uint32_t windowID) override;
 
@@ -183,6 +189,10 @@ class SimulatedDesktop final : public DisplayScreens,
     PointerEventMask mask;
     PointerEventHandler handler;
   };
+  struct WindowObserver {
+    std::uint32_t windowID;
+    WindowEventHandler handler;
+  };
   struct OperationScript {
     std::deque<std::int64_t> failures;
     bool throwNext = false;
@@ -199,6 +209,7 @@ class SimulatedDesktop final : public DisplayScreens,
   RecordValue recordOf(const SimulatedWindow& window) const;
   void notifyGeometry(std::uint32_t windowID, std::uint32_t eventType);
   void notifyWorkspace(const WorkspaceNotification& notification);
+  void notifyWindowEvent(const WindowEvent& event);
 
   foundation::VirtualClock* clock_;
   mutable std::mutex mutex_;
@@ -219,6 +230,7 @@ class SimulatedDesktop final : public DisplayScreens,
   std::uint64_t nextToken_ = 1;
   std::map<WorkspaceObserverToken, WorkspaceObserver> workspaceObservers_;
   std::map<PointerMonitorToken, PointerMonitorEntry> pointerMonitors_;
+  std::map<WindowEventToken, WindowObserver> windowObservers_;
 };
 
 }  // namespace platform

@@ -96,6 +96,28 @@ TEST(SimulatedDesktop, GeometryNotificationsReachRegistrationsForRequestedWindow
   EXPECT_EQ(desktop.notificationRegistrationCount(), 1u);
 }
 
+TEST(SimulatedDesktop, WindowEventsFollowMovesMinimisingAndClosing) {
+  SimulatedDesktop desktop;
+  addTwoWindows(desktop);
+  std::vector<WindowEvent> seen;
+  ASSERT_TRUE(desktop.observeWindow(20, [&](const WindowEvent& event) { seen.push_back(event); }));
+  EXPECT_FALSE(desktop.observeWindow(99, [](const WindowEvent&) {}));
+  desktop.moveWindow(10, {1, 1});
+  desktop.moveWindow(20, {1, 1});
+  desktop.resizeWindow(20, 5, 5);
+  desktop.setMinimized(20, true);
+  desktop.setMinimized(20, true);
+  desktop.setMinimized(20, false);
+  desktop.terminateApplication(200);
+  EXPECT_EQ(seen, (std::vector<WindowEvent>{{20, WindowEventKind::moved},
+                                            {20, WindowEventKind::resized},
+                                            {20, WindowEventKind::minimized},
+                                            {20, WindowEventKind::deminimized},
+                                            {20, WindowEventKind::destroyed}}));
+  // A destroyed window's observers go with it.
+  EXPECT_EQ(desktop.windowObserverCount(), 0u);
+}
+
 TEST(SimulatedDesktop, ApplicationsActivateAndTerminateThroughTheWorkspace) {
   SimulatedDesktop desktop;
   addTwoWindows(desktop);
