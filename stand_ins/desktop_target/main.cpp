@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "stand_ins/desktop_target/command_line.hpp"
@@ -63,13 +64,10 @@ void forgetOnDestroy(Target& target, const std::string& name, GtkWindow* window)
 // Opens a window under `name`; `mapped` runs with its id once it is mapped.
 void openNamed(Target& target, TargetWindowKind kind, const std::string& name, const std::string& title,
                GtkWindow* parent, std::function<void(std::uint32_t)> mapped) {
-  const std::optional<long> claimed = target.claimedProcessID;
-  GtkWindow* window = openTargetWindow(kind, title, parent, [mapped = std::move(mapped), claimed](std::uint32_t xid) {
-    mapped(xid);
-  });
-  if (claimed) {
+  GtkWindow* window = openTargetWindow(kind, title, parent, std::move(mapped));
+  if (target.claimedProcessID) {
     // The id exists once the window is realized, which presenting it has done.
-    claimProcessID(window, *claimed);
+    claimProcessID(window, *target.claimedProcessID);
   }
   target.windows[name] = window;
   forgetOnDestroy(target, name, window);
@@ -115,6 +113,8 @@ void handle(Target& target, const TargetCommand& command) {
     return;
   }
 
+  static const std::set<std::string> kWindowVerbs{"move", "resize", "raise", "minimize", "unminimize", "close", "title"};
+  if (!kWindowVerbs.contains(verb)) return reply("error unknown command: " + verb + " " + command.rest(0));
   GtkWindow* window = windowNamed(target, command);
   if (window == nullptr) return reply("error no window for: " + verb + " " + command.rest(0));
   const auto xid = xidOfWindow(window);

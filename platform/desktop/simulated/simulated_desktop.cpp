@@ -11,7 +11,9 @@ namespace platform {
 
 using Operation = SimulatedDesktopOperation;
 
-SimulatedDesktop::SimulatedDesktop(foundation::VirtualClock* clock) : clock_(clock) {}
+SimulatedDesktop::SimulatedDesktop(foundation::VirtualClock* clock)
+    : clock_(clock),
+      registrations_(std::make_shared<DesktopRegistrations>([](std::function<void()> work) { work(); })) {}
 
 // --- the world ---
 
@@ -54,8 +56,8 @@ void SimulatedDesktop::moveWindow(std::uint32_t windowID, DesktopPoint origin) {
     found->bounds.x = origin.x;
     found->bounds.y = origin.y;
   }
-  notifyGeometry(windowID, kWindowMovedNotification);
-  notifyWindowEvent({windowID, WindowEventKind::moved});
+  registrations_->deliverGeometry(windowID, true, false);
+  registrations_->postWindowEvent({windowID, WindowEventKind::moved});
 }
 
 void SimulatedDesktop::resizeWindow(std::uint32_t windowID, double width, double height) {
@@ -66,8 +68,8 @@ void SimulatedDesktop::resizeWindow(std::uint32_t windowID, double width, double
     found->bounds.width = width;
     found->bounds.height = height;
   }
-  notifyGeometry(windowID, kWindowResizedNotification);
-  notifyWindowEvent({windowID, WindowEventKind::resized});
+  registrations_->deliverGeometry(windowID, false, true);
+  registrations_->postWindowEvent({windowID, WindowEventKind::resized});
 }
 
 void SimulatedDesktop::setMinimized(std::uint32_t windowID, bool minimized) {
@@ -78,7 +80,7 @@ void SimulatedDesktop::setMinimized(std::uint32_t windowID, bool minimized) {
     found->minimized = minimized;
     found->onScreen = !minimized;
   }
-  notifyWindowEvent({windowID, minimized ? WindowEventKind::minimized : WindowEventKind::deminimized});
+  registrations_->postWindowEvent({windowID, minimized ? WindowEventKind::minimized : WindowEventKind::deminimized});
 }
 
 void SimulatedDesktop::raiseWindow(std::uint32_t windowID) {
@@ -96,7 +98,7 @@ void SimulatedDesktop::closeWindow(std::uint32_t windowID) {
     windows_.erase(found);
     recordOverrides_.erase(windowID);
   }
-  notifyWindowEvent({windowID, WindowEventKind::destroyed});
+  registrations_->postWindowEvent({windowID, WindowEventKind::destroyed});
 }
 
 void SimulatedDesktop::setWindowOwner(std::uint32_t windowID, std::int32_t processID) {
@@ -126,7 +128,7 @@ void SimulatedDesktop::terminateApplication(std::int32_t processID) {
     if (frontmost_ == processID) frontmost_.reset();
   }
   for (const auto windowID : closed) closeWindow(windowID);
-  notifyWorkspace({std::string(workspace_notification::didTerminateApplication), processID});
+  registrations_->postWorkspace({std::string(workspace_notification::didTerminateApplication), processID});
 }
 
 void SimulatedDesktop::activateApplication(std::int32_t processID) {
@@ -134,7 +136,7 @@ void SimulatedDesktop::activateApplication(std::int32_t processID) {
     std::lock_guard lock(mutex_);
     frontmost_ = processID;
   }
-  notifyWorkspace({std::string(workspace_notification::didActivateApplication), processID});
+  registrations_->postWorkspace({std::string(workspace_notification::didActivateApplication), processID});
 }
 
 void SimulatedDesktop::setFrontmostApplication(std::optional<std::int32_t> processID) {
@@ -143,7 +145,7 @@ void SimulatedDesktop::setFrontmostApplication(std::optional<std::int32_t> proce
 }
 
 void SimulatedDesktop::postWorkspaceNotification(const WorkspaceNotification& notification) {
-  notifyWorkspace(notification);
+  registrations_->postWorkspace(notification);
 }
 
 void SimulatedDesktop::setPointerLocation(DesktopPoint location) {
@@ -152,17 +154,8 @@ void SimulatedDesktop::setPointerLocation(DesktopPoint location) {
 }
 
 void SimulatedDesktop::pointerEvent(PointerEventType type, DesktopPoint location, bool toThisApplication) {
-  std::vector<PointerEventHandler> handlers;
-  {
-    std::lock_guard lock(mutex_);
-    pointer_ = location;
-    for (const auto& [token, monitor] : pointerMonitors_) {
-      if (monitor.local == toThisApplication && (monitor.mask & pointerEventMask(type)) != 0) {
-        handlers.push_back(monitor.handler);
-      }
-    }
-  }
-  for (const auto& handler : handlers) handler(PointerEvent{type, location});
+  setPointerLocation(location);
+  registrations_->postPointer(PointerEvent{type, location}, toThisApplication);
 }
 
 void SimulatedDesktop::setMainConnectionID(std::int32_t connection) {
@@ -176,52 +169,7 @@ void SimulatedDesktop::setWindowServerAvailability(std::expected<void, WindowSer
 }
 
 void SimulatedDesktop::deliverWindowServerNotification(std::uint32_t eventType, std::span<const std::byte> data) {
-  std::vector<NotifyRegistration> targets;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& registration : notifyRegistrations_) {
-      if (registration.eventType == eventType) targets.push_back(registration);
-    }
-  }
-  for (const auto& target : targets) {
-    target.callback(eventType, data.data(), static_cast<std::ptrdiff_t>(data.size()), target.context);
-  }
-}
-
-void SimulatedDesktop::notifyGeometry(std::uint32_t windowID, std::uint32_t eventType) {
-  {
-    std::lock_guard lock(mutex_);
-    if (std::find(notificationWindows_.begin(), notificationWindows_.end(), windowID) == notificationWindows_.end()) {
-      return;
-    }
-  }
-  const std::uint32_t payload = windowID;
-  deliverWindowServerNotification(eventType, std::as_bytes(std::span(&payload, 1)));
-}
-
-void SimulatedDesktop::notifyWorkspace(const WorkspaceNotification& notification) {
-  std::vector<WorkspaceNotificationHandler> handlers;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& [token, observer] : workspaceObservers_) {
-      if (observer.name == notification.name) handlers.push_back(observer.handler);
-    }
-  }
-  for (const auto& handler : handlers) handler(notification);
-}
-
-void SimulatedDesktop::notifyWindowEvent(const WindowEvent& event) {
-  std::vector<WindowEventHandler> handlers;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& [token, observer] : windowObservers_) {
-      if (observer.windowID == event.windowID) handlers.push_back(observer.handler);
-    }
-    if (event.kind == WindowEventKind::destroyed) {
-      std::erase_if(windowObservers_, [&](const auto& entry) { return entry.second.windowID == event.windowID; });
-    }
-  }
-  for (const auto& handler : handlers) handler(event);
+  registrations_->deliverNotification(eventType, data.data(), static_cast<std::ptrdiff_t>(data.size()));
 }
 
 // --- faults, latency and counters ---
@@ -262,29 +210,16 @@ std::size_t SimulatedDesktop::callCount(Operation operation) const {
 }
 
 std::vector<std::uint32_t> SimulatedDesktop::notificationWindows() const {
-  std::lock_guard lock(mutex_);
-  return notificationWindows_;
+  return registrations_->notificationWindows();
 }
 
 std::size_t SimulatedDesktop::notificationRegistrationCount() const {
-  std::lock_guard lock(mutex_);
-  return notifyRegistrations_.size();
+  return registrations_->notificationRegistrationCount();
 }
 
-std::size_t SimulatedDesktop::workspaceObserverCount() const {
-  std::lock_guard lock(mutex_);
-  return workspaceObservers_.size();
-}
-
-std::size_t SimulatedDesktop::windowObserverCount() const {
-  std::lock_guard lock(mutex_);
-  return windowObservers_.size();
-}
-
-std::size_t SimulatedDesktop::pointerMonitorCount() const {
-  std::lock_guard lock(mutex_);
-  return pointerMonitors_.size();
-}
+std::size_t SimulatedDesktop::workspaceObserverCount() const { return registrations_->workspaceObserverCount(); }
+std::size_t SimulatedDesktop::windowObserverCount() const { return registrations_->windowObserverCount(); }
+std::size_t SimulatedDesktop::pointerMonitorCount() const { return registrations_->pointerMonitorCount(); }
 
 std::optional<std::int64_t> SimulatedDesktop::enterCall(Operation operation) {
   std::chrono::nanoseconds latency{};
@@ -398,16 +333,14 @@ std::int32_t SimulatedDesktop::mainConnectionID() {
 std::int32_t SimulatedDesktop::registerNotify(std::int32_t connection, WindowServerNotifyCallback callback,
                                               std::uint32_t eventType, std::uintptr_t context) {
   if (const auto failure = enterCall(Operation::registerNotify)) return static_cast<std::int32_t>(*failure);
-  std::lock_guard lock(mutex_);
-  notifyRegistrations_.push_back({connection, callback, eventType, context});
+  registrations_->addNotify(connection, callback, eventType, context);
   return 0;
 }
 
 std::int32_t SimulatedDesktop::removeNotify(std::int32_t connection, WindowServerNotifyCallback callback,
                                             std::uint32_t eventType, std::uintptr_t context) {
   if (const auto failure = enterCall(Operation::removeNotify)) return static_cast<std::int32_t>(*failure);
-  std::lock_guard lock(mutex_);
-  std::erase(notifyRegistrations_, NotifyRegistration{connection, callback, eventType, context});
+  registrations_->removeNotify(connection, callback, eventType, context);
   return 0;
 }
 
@@ -415,8 +348,7 @@ std::int32_t SimulatedDesktop::requestNotificationsForWindows(std::int32_t, std:
   if (const auto failure = enterCall(Operation::requestNotificationsForWindows)) {
     return static_cast<std::int32_t>(*failure);
   }
-  std::lock_guard lock(mutex_);
-  notificationWindows_.assign(windowIDs.begin(), windowIDs.end());
+  registrations_->setNotificationWindows(windowIDs);
   return 0;
 }
 
@@ -510,40 +442,25 @@ std::optional<std::int32_t> SimulatedDesktop::frontmostApplicationProcessID() {
 
 WorkspaceObserverToken SimulatedDesktop::addObserver(std::string_view name, WorkspaceNotificationHandler handler) {
   enterCall(Operation::addObserver);
-  std::lock_guard lock(mutex_);
-  const auto token = nextToken_++;
-  workspaceObservers_.emplace(token, WorkspaceObserver{std::string(name), std::move(handler)});
-  return token;
+  return registrations_->addWorkspaceObserver(name, std::move(handler));
 }
 
-void SimulatedDesktop::removeObserver(WorkspaceObserverToken token) {
-  std::lock_guard lock(mutex_);
-  workspaceObservers_.erase(token);
-}
+void SimulatedDesktop::removeObserver(WorkspaceObserverToken token) { registrations_->removeWorkspaceObserver(token); }
 
 // --- PointerMonitor ---
 
 std::optional<PointerMonitorToken> SimulatedDesktop::addLocalMonitor(PointerEventMask mask, PointerEventHandler handler) {
   if (enterCall(Operation::addLocalMonitor)) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  const auto token = nextToken_++;
-  pointerMonitors_.emplace(token, PointerMonitorEntry{true, mask, std::move(handler)});
-  return token;
+  return registrations_->addPointerMonitor(true, mask, std::move(handler));
 }
 
 std::optional<PointerMonitorToken> SimulatedDesktop::addGlobalMonitor(PointerEventMask mask,
                                                                      PointerEventHandler handler) {
   if (enterCall(Operation::addGlobalMonitor)) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  const auto token = nextToken_++;
-  pointerMonitors_.emplace(token, PointerMonitorEntry{false, mask, std::move(handler)});
-  return token;
+  return registrations_->addPointerMonitor(false, mask, std::move(handler));
 }
 
-void SimulatedDesktop::removeMonitor(PointerMonitorToken token) {
-  std::lock_guard lock(mutex_);
-  pointerMonitors_.erase(token);
-}
+void SimulatedDesktop::removeMonitor(PointerMonitorToken token) { registrations_->removePointerMonitor(token); }
 
 DesktopPoint SimulatedDesktop::mouseLocation() {
   enterCall(Operation::mouseLocation);
@@ -555,17 +472,14 @@ DesktopPoint SimulatedDesktop::mouseLocation() {
 
 std::optional<WindowEventToken> SimulatedDesktop::observeWindow(std::uint32_t windowID, WindowEventHandler handler) {
   if (enterCall(Operation::observeWindow)) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  if (findWindow(windowID) == windows_.end()) return std::nullopt;
-  const auto token = nextToken_++;
-  windowObservers_.emplace(token, WindowObserver{windowID, std::move(handler)});
-  return token;
+  {
+    std::lock_guard lock(mutex_);
+    if (findWindow(windowID) == windows_.end()) return std::nullopt;
+  }
+  return registrations_->addWindowObserver(windowID, std::move(handler));
 }
 
-void SimulatedDesktop::removeWindowObserver(WindowEventToken token) {
-  std::lock_guard lock(mutex_);
-  windowObservers_.erase(token);
-}
+void SimulatedDesktop::removeWindowObserver(WindowEventToken token) { registrations_->removeWindowObserver(token); }
 
 // --- OwnWindows ---
 

@@ -17,6 +17,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -25,6 +26,7 @@
 
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/text/case_name.hpp"
+#include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/display_screens.hpp"
 #include "platform/desktop/own_windows.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
@@ -173,26 +175,6 @@ class SimulatedDesktop final : public DisplayScreens,
   std::optional<OwnWindowDescription> windowWithNumber(std::uint32_t windowID) override;
 
  private:
-  struct NotifyRegistration {
-    std::int32_t connection;
-    WindowServerNotifyCallback callback;
-    std::uint32_t eventType;
-    std::uintptr_t context;
-    friend bool operator==(const NotifyRegistration&, const NotifyRegistration&) = default;
-  };
-  struct WorkspaceObserver {
-    std::string name;
-    WorkspaceNotificationHandler handler;
-  };
-  struct PointerMonitorEntry {
-    bool local;
-    PointerEventMask mask;
-    PointerEventHandler handler;
-  };
-  struct WindowObserver {
-    std::uint32_t windowID;
-    WindowEventHandler handler;
-  };
   struct OperationScript {
     std::deque<std::int64_t> failures;
     bool throwNext = false;
@@ -207,9 +189,6 @@ class SimulatedDesktop final : public DisplayScreens,
   // Needs the lock held.
   std::vector<SimulatedWindow>::iterator findWindow(std::uint32_t windowID);
   RecordValue recordOf(const SimulatedWindow& window) const;
-  void notifyGeometry(std::uint32_t windowID, std::uint32_t eventType);
-  void notifyWorkspace(const WorkspaceNotification& notification);
-  void notifyWindowEvent(const WindowEvent& event);
 
   foundation::VirtualClock* clock_;
   mutable std::mutex mutex_;
@@ -225,12 +204,8 @@ class SimulatedDesktop final : public DisplayScreens,
   DesktopPoint pointer_;
   std::int32_t mainConnection_ = 1;
   std::expected<void, WindowServerOpenFailure> availability_;
-  std::vector<NotifyRegistration> notifyRegistrations_;
-  std::vector<std::uint32_t> notificationWindows_;
-  std::uint64_t nextToken_ = 1;
-  std::map<WorkspaceObserverToken, WorkspaceObserver> workspaceObservers_;
-  std::map<PointerMonitorToken, PointerMonitorEntry> pointerMonitors_;
-  std::map<WindowEventToken, WindowObserver> windowObservers_;
+  // Delivers at once, on the thread that changes the world.
+  std::shared_ptr<DesktopRegistrations> registrations_;
 };
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 #include <xcb/xcb.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kAccessibilityBusLauncher = "/usr/libexec/at-spi-bus-launcher";
 constexpr auto kStopTimeout = std::chrono::seconds(3);
+// Enough of a log to say why a program did not start.
+constexpr std::size_t kLogReadLimit = 1 << 20;
 
 std::chrono::milliseconds left(std::chrono::steady_clock::time_point deadline) {
   return std::max(std::chrono::milliseconds(0),
@@ -160,8 +162,9 @@ std::string DesktopSession::logs() const {
   std::ostringstream text;
   for (const auto& entry : std::filesystem::directory_iterator(directory())) {
     if (entry.path().extension() != ".log") continue;
-    std::ifstream file(entry.path());
-    text << "--- " << entry.path().filename().string() << "\n" << file.rdbuf() << "\n";
+    const auto log = foundation::readRegularFile(entry.path(), kLogReadLimit);
+    text << "--- " << entry.path().filename().string() << "\n"
+         << (log ? log->bytes : "(unreadable: " + log.error().describe() + ")") << "\n";
   }
   return text.str();
 }

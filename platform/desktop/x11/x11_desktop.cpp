@@ -11,7 +11,7 @@
 #include "platform/desktop/x11/x11_event_reader.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_properties.hpp"
-#include "platform/desktop/x11/x11_registrations.hpp"
+#include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -48,7 +48,7 @@ struct X11Desktop::Private {
   std::unique_ptr<XcbConnection> queries;
   bool hasResourceExtension = false;
   std::optional<std::int32_t> lastFrontmost;
-  std::shared_ptr<X11Registrations> registrations;
+  std::shared_ptr<DesktopRegistrations> registrations;
   std::unique_ptr<X11EventReader> reader;
 
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
@@ -64,10 +64,11 @@ struct X11Desktop::Private {
 
   std::optional<WindowRecordList> recordsOf(std::span<const std::uint32_t> windowIDs) {
     const std::vector<xcb_window_t> windows(windowIDs.begin(), windowIDs.end());
-    auto layout = readMonitorLayout(*queries, deadline());
-    if (!layout) return std::nullopt;
+    // One round trip: the layout's replies wait in the connection while the windows' are read.
+    const auto layoutRequest = requestMonitorLayout(*queries);
     auto facts = readWindowFacts(*queries, windows, deadline());
-    if (!facts) return std::nullopt;
+    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
+    if (!facts || !layout) return std::nullopt;
     WindowRecordList records;
     for (const auto& window : *facts) records.push_back(windowRecord(*queries, window, layout->origin()));
     return records;
@@ -75,7 +76,7 @@ struct X11Desktop::Private {
 
   std::optional<std::uint32_t> numberOfDesktops() {
     auto reply = queries->reply<xcb_get_property_reply_t>(
-        requestProperty(queries->raw(), queries->root(), queries->atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL, 1),
+        requestProperty(queries->raw(), queries->root(), queries->atoms().netNumberOfDesktops, XCB_ATOM_CARDINAL, 1),
         deadline());
     if (!reply) return std::nullopt;
     return propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
@@ -120,7 +121,7 @@ std::expected<std::shared_ptr<X11Desktop>, X11DesktopFailure> X11Desktop::open(X
         xcb_res_query_version(state->queries->raw(), 1, 2), state->deadline());
     state->hasResourceExtension = version && ((*version)->server_major > 1 || (*version)->server_minor >= 2);
   }
-  state->registrations = std::make_shared<X11Registrations>(state->options.post);
+  state->registrations = std::make_shared<DesktopRegistrations>(state->options.post);
   auto reader = X11EventReader::start(state->options.displayName, state->registrations, state->options.callTimeout,
                                       state->options.connectionLost);
   if (!reader) return std::unexpected(reader.error());
@@ -175,7 +176,7 @@ std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
   auto& queries = *state_->queries;
   const auto treeCookie = xcb_query_tree(queries.raw(), queries.root());
   const auto clientsCookie =
-      requestProperty(queries.raw(), queries.root(), queries.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 65536);
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netClientList, XCB_ATOM_WINDOW, 65536);
   auto tree = queries.reply<xcb_query_tree_reply_t>(treeCookie, state_->deadline());
   auto clientList = queries.reply<xcb_get_property_reply_t>(clientsCookie, state_->deadline());
   if (!tree || !clientList) return std::nullopt;
@@ -197,8 +198,9 @@ std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
       unmanaged.insert(children[index]);
     }
   }
-  auto layout = readMonitorLayout(queries, state_->deadline());
+  const auto layoutRequest = requestMonitorLayout(queries);
   auto facts = readWindowFacts(queries, candidates, state_->deadline());
+  auto layout = collectMonitorLayout(queries, layoutRequest, state_->deadline());
   if (!layout || !facts) return std::nullopt;
   WindowRecordList records;
   for (const auto& window : *facts) {
@@ -299,13 +301,24 @@ std::uint32_t X11Desktop::displayIDForDisplayUUID(std::string_view uuid) {
 GuardedResult<std::vector<std::uint64_t>> X11Desktop::copySpaces(std::uint32_t windowID) {
   using Result = GuardedResult<std::vector<std::uint64_t>>;
   std::lock_guard lock(state_->mutex);
-  auto facts = state_->factsOf(windowID);
-  if (!facts) return Result::failed(guardedStatusOf(facts.error()));
-  if (std::ranges::find(facts->states, state_->queries->atom("_NET_WM_STATE_FULLSCREEN")) != facts->states.end()) {
+  auto& queries = *state_->queries;
+  const auto statesCookie = requestProperty(queries.raw(), windowID, queries.atoms().netWmState, XCB_ATOM_ATOM);
+  const auto desktopCookie =
+      requestProperty(queries.raw(), windowID, queries.atoms().netWmDesktop, XCB_ATOM_CARDINAL, 1);
+  auto states = queries.reply<xcb_get_property_reply_t>(statesCookie, state_->deadline());
+  auto desktopReply = queries.reply<xcb_get_property_reply_t>(desktopCookie, state_->deadline());
+  if (!states) return Result::failed(guardedStatusOf(states.error()));
+  if (!desktopReply) return Result::failed(guardedStatusOf(desktopReply.error()));
+  const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
+  if (std::ranges::find(stateAtoms, queries.atoms().netWmStateFullscreen) != stateAtoms.end()) {
     return Result::made(std::vector<std::uint64_t>{kFullscreenSpaceBit | windowID});
   }
-  if (!facts->desktop) return Result::made(std::vector<std::uint64_t>{});
-  if (*facts->desktop != kAllDesktops) return Result::made(std::vector<std::uint64_t>{std::uint64_t{*facts->desktop} + 1});
+  const auto desktopValues = propertyValues(desktopReply->get(), XCB_ATOM_CARDINAL);
+  // The window manager gives the desktop as one cardinal; anything else is not the shape asked for.
+  if (desktopValues.state == X11PropertyValues::State::wrongType) return Result::failed(GuardedCallStatus::refused);
+  const auto desktop = desktopValues.first();
+  if (!desktop) return Result::made(std::vector<std::uint64_t>{});
+  if (*desktop != kAllDesktops) return Result::made(std::vector<std::uint64_t>{std::uint64_t{*desktop} + 1});
   // A window on every desktop is on every space.
   const auto desktops = state_->numberOfDesktops();
   if (!desktops) return Result::failed(GuardedCallStatus::facilityMissing);
@@ -337,7 +350,7 @@ std::optional<std::int32_t> X11Desktop::frontmostApplicationProcessID() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
   auto active = queries.reply<xcb_get_property_reply_t>(
-      requestProperty(queries.raw(), queries.root(), queries.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1),
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1),
       state_->deadline());
   if (active) {
     const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first().value_or(XCB_WINDOW_NONE);

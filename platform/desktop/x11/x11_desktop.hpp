@@ -51,7 +51,7 @@ struct X11DesktopOptions {
 
 class XcbConnection;
 class X11EventReader;
-class X11Registrations;
+class DesktopRegistrations;
 
 class X11Desktop final : public DisplayScreens,
                          public WindowListQueries,

@@ -70,8 +70,8 @@ class X11DesktopTest : public ::testing::Test {
   std::uint32_t open(DesktopTargetProgram& target, const std::string& name, bool small = false) {
     const auto window = target.openWindow(name, "Target " + name, small);
     EXPECT_TRUE(window) << window.error();
-    // The window manager frames a window after it maps; the record is final once the frame is there.
-    EXPECT_TRUE(posted_.runUntil([&] { return recordOf(window.value_or(0)) && frameOf(*window).y >= 0 && framed(*window); }));
+    // The window manager manages a window after it maps; it is on the on-screen list once it has.
+    EXPECT_TRUE(posted_.runUntil([&] { return std::ranges::count(onScreenOrder(), std::int64_t{window.value_or(0)}) == 1; }));
     return window.value_or(0);
   }
 
@@ -84,12 +84,6 @@ class X11DesktopTest : public ::testing::Test {
     const auto record = recordOf(windowID);
     if (!record) return {};
     return rectFromBoundsRecord(*record->find(window_record_key::bounds)).value_or(DesktopRect{});
-  }
-  bool framed(std::uint32_t windowID) {
-    return desktop_->copyOnScreenWindowList().value_or(WindowRecordList{}).size() > 0 &&
-           std::ranges::any_of(*desktop_->copyOnScreenWindowList(), [&](const RecordValue& record) {
-             return record.find(window_record_key::windowNumber)->integerValue() == std::int64_t{windowID};
-           });
   }
   std::vector<std::int64_t> onScreenOrder() {
     std::vector<std::int64_t> order;

@@ -30,7 +30,7 @@ int openProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pid
 }  // namespace
 
 std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader::start(
-    const std::string& displayName, std::shared_ptr<X11Registrations> registrations,
+    const std::string& displayName, std::shared_ptr<DesktopRegistrations> registrations,
     std::chrono::milliseconds callTimeout, LostHandler lost) {
   auto connection = XcbConnection::open(displayName);
   if (!connection) return std::unexpected(connection.error());
@@ -76,7 +76,7 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
   return reader;
 }
 
-X11EventReader::X11EventReader(std::unique_ptr<XcbConnection> connection, std::shared_ptr<X11Registrations> registrations,
+X11EventReader::X11EventReader(std::unique_ptr<XcbConnection> connection, std::shared_ptr<DesktopRegistrations> registrations,
                                std::chrono::milliseconds callTimeout, LostHandler lost, foundation::UniqueDescriptor wake)
     : connection_(std::move(connection)),
       registrations_(std::move(registrations)),
@@ -182,7 +182,7 @@ void X11EventReader::watch(xcb_window_t client) {
   const xcb_window_t one[] = {client};
   if (auto facts = readWindowFacts(*connection_, one, deadline()); facts && !facts->empty()) {
     watched.lastFrame = facts->front().outerFrame;
-    watched.hidden = std::ranges::find(facts->front().states, connection_->atom("_NET_WM_STATE_HIDDEN")) !=
+    watched.hidden = std::ranges::find(facts->front().states, connection_->atoms().netWmStateHidden) !=
                      facts->front().states.end();
   }
 }
@@ -216,17 +216,17 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
   } else if (type == XCB_PROPERTY_NOTIFY) {
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (property.window == connection_->root()) {
-      if (property.atom == connection_->atom("_NET_ACTIVE_WINDOW")) {
+      if (property.atom == connection_->atoms().netActiveWindow) {
         activeWindowMayHaveChanged(true);
-      } else if (property.atom == connection_->atom("_NET_CURRENT_DESKTOP")) {
+      } else if (property.atom == connection_->atoms().netCurrentDesktop) {
         registrations_->postWorkspace({std::string(workspace_notification::activeSpaceDidChange), std::nullopt});
-      } else if (property.atom == connection_->atom("_NET_CLIENT_LIST")) {
+      } else if (property.atom == connection_->atoms().netClientList) {
         refreshOwners();
       }
     } else if (watched_.contains(property.window)) {
-      if (property.atom == connection_->atom("_NET_WM_STATE") || property.atom == connection_->atom("WM_STATE")) {
+      if (property.atom == connection_->atoms().netWmState || property.atom == connection_->atoms().wmState) {
         hiddenMayHaveChanged(property.window);
-      } else if (property.atom == connection_->atom("_NET_FRAME_EXTENTS")) {
+      } else if (property.atom == connection_->atoms().netFrameExtents) {
         geometryMayHaveChanged(property.window);
       }
     }
@@ -266,15 +266,15 @@ void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {
 
 void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
   auto* raw = connection_->raw();
-  const auto statesCookie = requestProperty(raw, client, connection_->atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
-  const auto wmStateCookie = requestProperty(raw, client, connection_->atom("WM_STATE"), connection_->atom("WM_STATE"), 2);
+  const auto statesCookie = requestProperty(raw, client, connection_->atoms().netWmState, XCB_ATOM_ATOM);
+  const auto wmStateCookie = requestProperty(raw, client, connection_->atoms().wmState, connection_->atoms().wmState, 2);
   auto states = connection_->reply<xcb_get_property_reply_t>(statesCookie, deadline());
   auto wmState = connection_->reply<xcb_get_property_reply_t>(wmStateCookie, deadline());
   if (!states || !wmState) return;
   const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
   const bool hidden =
-      std::ranges::find(stateAtoms, connection_->atom("_NET_WM_STATE_HIDDEN")) != stateAtoms.end() ||
-      propertyValues(wmState->get(), connection_->atom("WM_STATE")).first() == kIconicState;
+      std::ranges::find(stateAtoms, connection_->atoms().netWmStateHidden) != stateAtoms.end() ||
+      propertyValues(wmState->get(), connection_->atoms().wmState).first() == kIconicState;
   auto& watched = watched_[client];
   if (watched.hidden == hidden) return;
   watched.hidden = hidden;
@@ -283,7 +283,7 @@ void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
 
 void X11EventReader::activeWindowMayHaveChanged(bool announce) {
   auto active = connection_->reply<xcb_get_property_reply_t>(
-      requestProperty(connection_->raw(), connection_->root(), connection_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1),
+      requestProperty(connection_->raw(), connection_->root(), connection_->atoms().netActiveWindow, XCB_ATOM_WINDOW, 1),
       deadline());
   if (!active) return;
   const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first().value_or(XCB_WINDOW_NONE);
@@ -302,7 +302,7 @@ void X11EventReader::activeWindowMayHaveChanged(bool announce) {
 
 void X11EventReader::refreshOwners() {
   auto list = connection_->reply<xcb_get_property_reply_t>(
-      requestProperty(connection_->raw(), connection_->root(), connection_->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW,
+      requestProperty(connection_->raw(), connection_->root(), connection_->atoms().netClientList, XCB_ATOM_WINDOW,
                       4096),
       deadline());
   if (!list) return;
@@ -332,7 +332,8 @@ void X11EventReader::pointerButton(std::uint32_t button, bool pressed) {
       connection_->reply<xcb_query_pointer_reply_t>(xcb_query_pointer(connection_->raw(), connection_->root()), deadline());
   if (!pointer) return;
   const DesktopPoint root{double((*pointer)->root_x), double((*pointer)->root_y)};
-  registrations_->postPointer({type, layout_.toScreenCoordinates(root)});
+  // The server cannot tell which application a press went to: every press is global.
+  registrations_->postPointer({type, layout_.toScreenCoordinates(root)}, false);
 }
 
 }  // namespace platform

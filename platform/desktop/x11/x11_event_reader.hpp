@@ -27,7 +27,7 @@
 #include "platform/desktop/desktop_geometry.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
-#include "platform/desktop/x11/x11_registrations.hpp"
+#include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace platform {
@@ -38,7 +38,7 @@ class X11EventReader {
 
   // Fails when the connection cannot be opened or lacks an extension the reader needs.
   static std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> start(
-      const std::string& displayName, std::shared_ptr<X11Registrations> registrations,
+      const std::string& displayName, std::shared_ptr<DesktopRegistrations> registrations,
       std::chrono::milliseconds callTimeout, LostHandler lost);
   ~X11EventReader();
   X11EventReader(const X11EventReader&) = delete;
@@ -55,7 +55,7 @@ class X11EventReader {
     bool hidden = false;
   };
 
-  X11EventReader(std::unique_ptr<XcbConnection> connection, std::shared_ptr<X11Registrations> registrations,
+  X11EventReader(std::unique_ptr<XcbConnection> connection, std::shared_ptr<DesktopRegistrations> registrations,
                  std::chrono::milliseconds callTimeout, LostHandler lost, foundation::UniqueDescriptor wake);
   void run();
   void handle(const xcb_generic_event_t& event);
@@ -75,7 +75,7 @@ class X11EventReader {
   void reportLost();
 
   std::unique_ptr<XcbConnection> connection_;
-  std::shared_ptr<X11Registrations> registrations_;
+  std::shared_ptr<DesktopRegistrations> registrations_;
   std::chrono::milliseconds callTimeout_;
   LostHandler lost_;
   foundation::UniqueDescriptor wake_;

@@ -1,7 +1,5 @@
 #include "platform/desktop/x11/x11_monitors.hpp"
 
-#include <xcb/randr.h>
-
 #include "platform/desktop/x11/x11_properties.hpp"
 
 namespace platform {
@@ -53,15 +51,23 @@ const X11Monitor* X11MonitorLayout::monitorShowing(const DesktopRect& root) cons
   return best;
 }
 
-std::expected<X11MonitorLayout, X11ReplyError> readMonitorLayout(XcbConnection& connection, X11Deadline deadline) {
+X11MonitorLayoutRequest requestMonitorLayout(XcbConnection& connection) {
   auto* raw = connection.raw();
-  const auto monitorsCookie = xcb_randr_get_monitors(raw, connection.root(), 1);
-  const auto desktopCookie =
-      requestProperty(raw, connection.root(), connection.atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
-  const auto workAreaCookie = requestProperty(raw, connection.root(), connection.atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
-  auto monitorsReply = connection.reply<xcb_randr_get_monitors_reply_t>(monitorsCookie, deadline);
-  auto desktopReply = connection.reply<xcb_get_property_reply_t>(desktopCookie, deadline);
-  auto workAreaReply = connection.reply<xcb_get_property_reply_t>(workAreaCookie, deadline);
+  return {xcb_randr_get_monitors(raw, connection.root(), 1),
+          requestProperty(raw, connection.root(), connection.atoms().netCurrentDesktop, XCB_ATOM_CARDINAL, 1),
+          requestProperty(raw, connection.root(), connection.atoms().netWorkarea, XCB_ATOM_CARDINAL)};
+}
+
+std::expected<X11MonitorLayout, X11ReplyError> readMonitorLayout(XcbConnection& connection, X11Deadline deadline) {
+  return collectMonitorLayout(connection, requestMonitorLayout(connection), deadline);
+}
+
+std::expected<X11MonitorLayout, X11ReplyError> collectMonitorLayout(XcbConnection& connection,
+                                                                    const X11MonitorLayoutRequest& request,
+                                                                    X11Deadline deadline) {
+  auto monitorsReply = connection.reply<xcb_randr_get_monitors_reply_t>(request.monitors, deadline);
+  auto desktopReply = connection.reply<xcb_get_property_reply_t>(request.currentDesktop, deadline);
+  auto workAreaReply = connection.reply<xcb_get_property_reply_t>(request.workArea, deadline);
   if (!monitorsReply) return std::unexpected(monitorsReply.error());
 
   // The work area of the current desktop: four values per desktop.

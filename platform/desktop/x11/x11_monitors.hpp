@@ -2,6 +2,8 @@
 // The monitors of the X screen (RandR 1.5) and the desktop's work area, turned into the layer's
 // coordinates: window-server coordinates are X root coordinates shifted so that the primary monitor's
 // top-left corner is (0, 0); screen coordinates are those flipped with the primary monitor's height.
+#include <xcb/randr.h>
+
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -37,6 +39,17 @@ struct X11MonitorLayout {
   const X11Monitor* monitorShowing(const DesktopRect& root) const;
 };
 
+// The layout in one exchange; or asked for first and collected later, so that other requests share the
+// round trip.
+struct X11MonitorLayoutRequest {
+  xcb_randr_get_monitors_cookie_t monitors;
+  xcb_get_property_cookie_t currentDesktop;
+  xcb_get_property_cookie_t workArea;
+};
+X11MonitorLayoutRequest requestMonitorLayout(XcbConnection& connection);
+std::expected<X11MonitorLayout, X11ReplyError> collectMonitorLayout(XcbConnection& connection,
+                                                                    const X11MonitorLayoutRequest& request,
+                                                                    X11Deadline deadline);
 std::expected<X11MonitorLayout, X11ReplyError> readMonitorLayout(XcbConnection& connection, X11Deadline deadline);
 
 }  // namespace platform

@@ -21,7 +21,6 @@ struct FactRequests {
   xcb_get_property_cookie_t states;
   xcb_get_property_cookie_t types;
   xcb_get_property_cookie_t opacity;
-  xcb_get_property_cookie_t desktop;
   xcb_res_query_client_ids_cookie_t owner;
 };
 
@@ -63,12 +62,11 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
         xcb_get_geometry(raw, window),
         xcb_translate_coordinates(raw, window, connection.root(), 0, 0),
         xcb_get_window_attributes(raw, window),
-        requestProperty(raw, window, connection.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4),
-        requestProperty(raw, window, connection.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4),
-        requestProperty(raw, window, connection.atom("_NET_WM_STATE"), XCB_ATOM_ATOM),
-        requestProperty(raw, window, connection.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM),
-        requestProperty(raw, window, connection.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 1),
-        requestProperty(raw, window, connection.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 1),
+        requestProperty(raw, window, connection.atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4),
+        requestProperty(raw, window, connection.atoms().gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
+        requestProperty(raw, window, connection.atoms().netWmState, XCB_ATOM_ATOM),
+        requestProperty(raw, window, connection.atoms().netWmWindowType, XCB_ATOM_ATOM),
+        requestProperty(raw, window, connection.atoms().netWmWindowOpacity, XCB_ATOM_CARDINAL, 1),
         requestClientProcessID(raw, window),
     });
   }
@@ -94,7 +92,6 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
     auto states = collect.operator()<xcb_get_property_reply_t>(request.states);
     auto types = collect.operator()<xcb_get_property_reply_t>(request.types);
     auto opacity = collect.operator()<xcb_get_property_reply_t>(request.opacity);
-    auto desktop = collect.operator()<xcb_get_property_reply_t>(request.desktop);
     auto owner = collect.operator()<xcb_res_query_client_ids_reply_t>(request.owner);
     if (failure || !geometry || !origin || !attributes) continue;
 
@@ -116,7 +113,6 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
     if (const auto value = propertyValues(opacity.get(), XCB_ATOM_CARDINAL).first()) {
       window.alpha = double(*value) / double(std::numeric_limits<std::uint32_t>::max());
     }
-    window.desktop = propertyValues(desktop.get(), XCB_ATOM_CARDINAL).first();
     facts.push_back(std::move(window));
   }
   if (failure) return std::unexpected(*failure);
@@ -133,14 +129,14 @@ std::expected<std::optional<std::int32_t>, X11ReplyError> readClientProcessID(Xc
 }
 
 bool isDesktopWindow(const XcbConnection& connection, const X11WindowFacts& facts) {
-  return std::ranges::find(facts.types, connection.atom("_NET_WM_WINDOW_TYPE_DESKTOP")) != facts.types.end();
+  return std::ranges::find(facts.types, connection.atoms().netWmWindowTypeDesktop) != facts.types.end();
 }
 
 std::int64_t windowLayer(const XcbConnection& connection, const X11WindowFacts& facts) {
   if (facts.overrideRedirect) return 101;
   if (isDesktopWindow(connection, facts)) return kDesktopWindowLayer;
-  if (std::ranges::find(facts.types, connection.atom("_NET_WM_WINDOW_TYPE_DOCK")) != facts.types.end()) return 20;
-  if (std::ranges::find(facts.states, connection.atom("_NET_WM_STATE_ABOVE")) != facts.states.end()) return 3;
+  if (std::ranges::find(facts.types, connection.atoms().netWmWindowTypeDock) != facts.types.end()) return 20;
+  if (std::ranges::find(facts.states, connection.atoms().netWmStateAbove) != facts.states.end()) return 3;
   return 0;
 }
 

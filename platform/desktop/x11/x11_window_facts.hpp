@@ -26,7 +26,6 @@ struct X11WindowFacts {
   std::vector<xcb_atom_t> states;
   std::vector<xcb_atom_t> types;
   double alpha = 1;
-  std::optional<std::uint32_t> desktop;
 };
 
 // The facts of each window that exists, in the order asked; a window that does not exist (any more)

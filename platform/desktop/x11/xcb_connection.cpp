@@ -8,20 +8,29 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/contract/contract_violation.hpp"
 
 namespace platform {
 namespace {
 
-// Every atom the backend reads or watches, interned in one exchange at open.
-constexpr std::array kInternedAtoms{
-    "_NET_SUPPORTED",           "_NET_CLIENT_LIST",           "_NET_CLIENT_LIST_STACKING",
-    "_NET_ACTIVE_WINDOW",       "_NET_CURRENT_DESKTOP",       "_NET_NUMBER_OF_DESKTOPS",
-    "_NET_WORKAREA",            "_NET_WM_STATE",              "_NET_WM_STATE_HIDDEN",
-    "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE",        "_NET_WM_DESKTOP",
-    "_NET_FRAME_EXTENTS",       "_GTK_FRAME_EXTENTS",         "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_OPACITY",
-    "_NET_SUPPORTING_WM_CHECK", "WM_STATE",
+// The name of each atom and where it is kept.
+const std::array kInternedAtoms{
+    std::pair{"WM_STATE", &X11Atoms::wmState},
+    std::pair{"_GTK_FRAME_EXTENTS", &X11Atoms::gtkFrameExtents},
+    std::pair{"_NET_ACTIVE_WINDOW", &X11Atoms::netActiveWindow},
+    std::pair{"_NET_CLIENT_LIST", &X11Atoms::netClientList},
+    std::pair{"_NET_CURRENT_DESKTOP", &X11Atoms::netCurrentDesktop},
+    std::pair{"_NET_FRAME_EXTENTS", &X11Atoms::netFrameExtents},
+    std::pair{"_NET_NUMBER_OF_DESKTOPS", &X11Atoms::netNumberOfDesktops},
+    std::pair{"_NET_WM_DESKTOP", &X11Atoms::netWmDesktop},
+    std::pair{"_NET_WM_STATE", &X11Atoms::netWmState},
+    std::pair{"_NET_WM_STATE_ABOVE", &X11Atoms::netWmStateAbove},
+    std::pair{"_NET_WM_STATE_FULLSCREEN", &X11Atoms::netWmStateFullscreen},
+    std::pair{"_NET_WM_STATE_HIDDEN", &X11Atoms::netWmStateHidden},
+    std::pair{"_NET_WM_WINDOW_OPACITY", &X11Atoms::netWmWindowOpacity},
+    std::pair{"_NET_WM_WINDOW_TYPE", &X11Atoms::netWmWindowType},
+    std::pair{"_NET_WM_WINDOW_TYPE_DESKTOP", &X11Atoms::netWmWindowTypeDesktop},
+    std::pair{"_NET_WM_WINDOW_TYPE_DOCK", &X11Atoms::netWmWindowTypeDock},
+    std::pair{"_NET_WORKAREA", &X11Atoms::netWorkarea},
 };
 
 // Long enough for a loaded machine; interning happens once per connection.
@@ -43,8 +52,7 @@ std::expected<std::unique_ptr<XcbConnection>, X11DesktopFailure> XcbConnection::
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::displayUnavailable, displayName + " (no such screen)"});
   }
   std::unique_ptr<XcbConnection> opened(new XcbConnection(connection, screens.data->root));
-  opened->internAtoms();
-  if (opened->lost() || opened->atoms_.size() != kInternedAtoms.size()) {
+  if (!opened->internAtoms()) {
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, displayName});
   }
   return opened;
@@ -60,23 +68,18 @@ XcbConnection::~XcbConnection() {
 std::uint32_t XcbConnection::resourceBase() const { return xcb_get_setup(connection_)->resource_id_base; }
 std::uint32_t XcbConnection::resourceMask() const { return xcb_get_setup(connection_)->resource_id_mask; }
 
-void XcbConnection::internAtoms() {
+bool XcbConnection::internAtoms() {
   std::vector<xcb_intern_atom_cookie_t> cookies;
-  for (const char* name : kInternedAtoms) {
+  for (const auto& [name, member] : kInternedAtoms) {
     cookies.push_back(xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::string_view(name).size()), name));
   }
   const auto deadline = std::chrono::steady_clock::now() + kInternDeadline;
   for (std::size_t index = 0; index < cookies.size(); ++index) {
     auto interned = reply<xcb_intern_atom_reply_t>(cookies[index], deadline);
-    if (!interned) return;
-    atoms_.emplace(kInternedAtoms[index], (*interned)->atom);
+    if (!interned) return false;
+    atoms_.*(kInternedAtoms[index].second) = (*interned)->atom;
   }
-}
-
-xcb_atom_t XcbConnection::atom(std::string_view name) const {
-  const auto found = atoms_.find(std::string(name));
-  if (found == atoms_.end()) foundation::contractViolation("XcbConnection: atom not interned at open");
-  return found->second;
+  return true;
 }
 
 XcbConnection::Extension XcbConnection::extension(xcb_extension_t* id) {
@@ -122,7 +125,11 @@ std::expected<XcbReply<void>, X11ReplyError> XcbConnection::waitForReply(unsigne
     readAvailable();
     if (auto outcome = taken()) return std::move(*outcome);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::unexpected(X11ReplyError{X11ReplyError::Kind::deadlineExceeded});
+    if (left.count() <= 0) {
+      // A reply that comes after all would otherwise be kept by XCB for good.
+      xcb_discard_reply(connection_, sequence);
+      return std::unexpected(X11ReplyError{X11ReplyError::Kind::deadlineExceeded});
+    }
     pollfd socket{descriptor(), POLLIN, 0};
     if (::poll(&socket, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
       return std::unexpected(X11ReplyError{X11ReplyError::Kind::connectionLost});

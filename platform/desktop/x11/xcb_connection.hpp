@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
 
@@ -35,6 +34,27 @@ struct X11ReplyError {
   enum class Kind { protocolError, deadlineExceeded, connectionLost };
   Kind kind;
   std::uint8_t errorCode = 0;
+};
+
+// The atoms the backend reads or watches, interned once per connection.
+struct X11Atoms {
+  xcb_atom_t wmState = XCB_ATOM_NONE;
+  xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
+  xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
+  xcb_atom_t netClientList = XCB_ATOM_NONE;
+  xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
+  xcb_atom_t netFrameExtents = XCB_ATOM_NONE;
+  xcb_atom_t netNumberOfDesktops = XCB_ATOM_NONE;
+  xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
+  xcb_atom_t netWmState = XCB_ATOM_NONE;
+  xcb_atom_t netWmStateAbove = XCB_ATOM_NONE;
+  xcb_atom_t netWmStateFullscreen = XCB_ATOM_NONE;
+  xcb_atom_t netWmStateHidden = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowOpacity = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypeDesktop = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypeDock = XCB_ATOM_NONE;
+  xcb_atom_t netWorkarea = XCB_ATOM_NONE;
 };
 
 class XcbConnection {
@@ -62,8 +82,7 @@ class XcbConnection {
     return XcbReply<Reply>(static_cast<Reply*>(raw->release()));
   }
 
-  // Atoms interned once; `atom` of a name not interned at open is a programming error.
-  xcb_atom_t atom(std::string_view name) const;
+  const X11Atoms& atoms() const { return atoms_; }
   // The major opcode and first event of an extension, when the server has it.
   struct Extension {
     bool present = false;
@@ -81,11 +100,12 @@ class XcbConnection {
 
  private:
   explicit XcbConnection(xcb_connection_t* connection, xcb_window_t root);
-  void internAtoms();
+  // False when the connection broke or the server did not answer in time.
+  bool internAtoms();
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
-  std::unordered_map<std::string, xcb_atom_t> atoms_;
+  X11Atoms atoms_;
   std::deque<XcbReply<xcb_generic_event_t>> pendingEvents_;
 };
 

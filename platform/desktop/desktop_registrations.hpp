@@ -1,10 +1,11 @@
 #pragma once
-// X11Registrations: who listens to what on the X11 desktop (geometry notification callbacks and the
+// DesktopRegistrations: who listens to what on a desktop (geometry notification callbacks and the
 // windows they are asked for, workspace observers, pointer monitors, window observers) and the
-// delivery of each happening to them. Window-server callbacks run on the reader's thread, as that
+// delivery of each happening to them. Window-server callbacks run on the thread that delivers, as that
 // interface allows; everything else is posted to the main context, and a handler removed before its
-// delivery runs is not called. Held by a std::shared_ptr: a delivery still queued when the desktop goes
-// away does nothing. Thread-safe.
+// delivery runs is not called. A window's observers go once its destruction has been delivered. Held by
+// a std::shared_ptr: a delivery still queued when the desktop goes away does nothing. Thread-safe.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,9 +25,9 @@
 
 namespace platform {
 
-class X11Registrations : public std::enable_shared_from_this<X11Registrations> {
+class DesktopRegistrations : public std::enable_shared_from_this<DesktopRegistrations> {
  public:
-  explicit X11Registrations(MainContextPost post);
+  explicit DesktopRegistrations(MainContextPost post);
 
   // Called (outside the lock) whenever the set of wanted windows changes.
   void setInterestChanged(std::function<void()> interestChanged);
@@ -39,21 +40,28 @@ class X11Registrations : public std::enable_shared_from_this<X11Registrations> {
   bool removeNotify(std::int32_t connection, WindowServerNotifyCallback callback, std::uint32_t eventType,
                     std::uintptr_t context);
   void setNotificationWindows(std::span<const std::uint32_t> windowIDs);
-  // Reader thread: the geometry notifications of one window, when it is asked for.
+  // The geometry notifications of one window, when it is asked for.
   void deliverGeometry(std::uint32_t windowID, bool moved, bool resized);
+  // Raw notification data to every registration of `eventType`, as a misbehaving server might send.
+  void deliverNotification(std::uint32_t eventType, const void* data, std::ptrdiff_t length);
+  std::vector<std::uint32_t> notificationWindows() const;
+  std::size_t notificationRegistrationCount() const;
 
   WorkspaceObserverToken addWorkspaceObserver(std::string_view name, WorkspaceNotificationHandler handler);
   void removeWorkspaceObserver(WorkspaceObserverToken token);
   void postWorkspace(WorkspaceNotification notification);
+  std::size_t workspaceObserverCount() const;
 
   PointerMonitorToken addPointerMonitor(bool local, PointerEventMask mask, PointerEventHandler handler);
   void removePointerMonitor(PointerMonitorToken token);
-  // Every press reaches the global monitors: the X server cannot tell which application an event went to.
-  void postPointer(PointerEvent event);
+  // To the local monitors when the event went to this application, else to the global ones.
+  void postPointer(PointerEvent event, bool toThisApplication);
+  std::size_t pointerMonitorCount() const;
 
   WindowEventToken addWindowObserver(std::uint32_t windowID, WindowEventHandler handler);
   void removeWindowObserver(WindowEventToken token);
   void postWindowEvent(WindowEvent event);
+  std::size_t windowObserverCount() const;
 
  private:
   struct Notify {
