@@ -6,7 +6,7 @@
 //   open-many PREFIX COUNT    COUNT small ones   -> "ok opened-many COUNT" once all are mapped
 //   dialog PARENT NAME        a modal dialog     -> "ok opened NAME XID"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
-//   raise NAME | minimize NAME | unminimize NAME | close NAME | title NAME TITLE...
+//   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
 //   quit
 //
 // Anything else, or a window it does not know, answers "error ...". It prints "ready PID" when it reads
@@ -113,7 +113,8 @@ void handle(Target& target, const TargetCommand& command) {
     return;
   }
 
-  static const std::set<std::string> kWindowVerbs{"move", "resize", "raise", "minimize", "unminimize", "close", "title"};
+  static const std::set<std::string> kWindowVerbs{"move", "resize", "raise", "minimize", "unminimize",
+                                                   "fullscreen", "close", "title"};
   if (!kWindowVerbs.contains(verb)) return reply("error unknown command: " + verb + " " + command.rest(0));
   GtkWindow* window = windowNamed(target, command);
   if (window == nullptr) return reply("error no window for: " + verb + " " + command.rest(0));
@@ -133,6 +134,8 @@ void handle(Target& target, const TargetCommand& command) {
     gtk_window_minimize(window);
   } else if (verb == "unminimize" && words.size() == 1) {
     gtk_window_unminimize(window);
+  } else if (verb == "fullscreen" && words.size() == 1) {
+    gtk_window_fullscreen(window);
   } else if (verb == "close" && words.size() == 1) {
     gtk_window_destroy(window);
   } else if (verb == "title" && words.size() >= 2) {

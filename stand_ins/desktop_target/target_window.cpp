@@ -67,12 +67,17 @@ GtkWidget* longList() {
   return scrolled;
 }
 
+GtkWidget* paddedBox(int spacing, int margin) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
+  gtk_widget_set_margin_start(box, margin);
+  gtk_widget_set_margin_end(box, margin);
+  gtk_widget_set_margin_top(box, margin);
+  gtk_widget_set_margin_bottom(box, margin);
+  return box;
+}
+
 GtkWidget* fullContent() {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-  gtk_widget_set_margin_start(box, 12);
-  gtk_widget_set_margin_end(box, 12);
-  gtk_widget_set_margin_top(box, 12);
-  gtk_widget_set_margin_bottom(box, 12);
+  GtkWidget* box = paddedBox(6, 12);
   gtk_box_append(GTK_BOX(box), menuButton());
 
   GtkWidget* press = gtk_button_new_with_label("Press me");
@@ -95,11 +100,7 @@ GtkWidget* fullContent() {
 }
 
 GtkWidget* dialogContent() {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_set_margin_start(box, 18);
-  gtk_widget_set_margin_end(box, 18);
-  gtk_widget_set_margin_top(box, 18);
-  gtk_widget_set_margin_bottom(box, 18);
+  GtkWidget* box = paddedBox(12, 18);
   gtk_box_append(GTK_BOX(box), gtk_label_new("Are you sure?"));
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);

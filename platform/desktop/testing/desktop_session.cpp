@@ -140,6 +140,14 @@ void DesktopSession::killDisplayServer() {
   displayServer_->waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kStopTimeout));
 }
 
+void DesktopSession::pauseDisplayServer() {
+  if (displayServer_) displayServer_->sendSignal(SIGSTOP);
+}
+
+void DesktopSession::resumeDisplayServer() {
+  if (displayServer_) displayServer_->sendSignal(SIGCONT);
+}
+
 void DesktopSession::stop(std::optional<ChildProcess>& child) {
   if (!child) return;
   child->sendSignal(SIGTERM);
@@ -152,6 +160,7 @@ void DesktopSession::stop(std::optional<ChildProcess>& child) {
 }
 
 DesktopSession::~DesktopSession() {
+  resumeDisplayServer();
   stop(accessibilityBus_);
   stop(windowManager_);
   stop(sessionBus_);

@@ -42,6 +42,9 @@ class DesktopSession {
   pid_t displayServerProcessID() const;
   // Ends the X server at once (SIGKILL) and reaps it, as a crash would.
   void killDisplayServer();
+  // Stops the X server (SIGSTOP) so that it answers nothing, as a hung server would, and lets it go on.
+  void pauseDisplayServer();
+  void resumeDisplayServer();
   // The log files' text, for a failure message.
   std::string logs() const;
   const std::filesystem::path& directory() const { return directory_.path(); }

@@ -180,7 +180,8 @@ TEST_F(X11DesktopTest, MovesResizesMinimisingAndClosingArriveAsTheyHappen) {
 
   ASSERT_TRUE(target.expectOk("minimize main"));
   ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::minimized); }));
-  EXPECT_EQ(*recordOf(window)->find(window_record_key::isOnScreen), RecordValue::boolean(false));
+  // The window manager marks the window hidden, then unmaps it.
+  ASSERT_TRUE(posted_.runUntil([&] { return *recordOf(window)->find(window_record_key::isOnScreen) == RecordValue::boolean(false); }));
   EXPECT_EQ(std::ranges::count(onScreenOrder(), std::int64_t{window}), 0);
 
   ASSERT_TRUE(target.expectOk("unminimize main"));
@@ -191,6 +192,20 @@ TEST_F(X11DesktopTest, MovesResizesMinimisingAndClosingArriveAsTheyHappen) {
   ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::destroyed); }));
   EXPECT_EQ(desktop_->copyWindowRecords(window), WindowRecordList{});
   EXPECT_FALSE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+}
+
+TEST_F(X11DesktopTest, AFullScreenWindowIsOnASpaceOfItsOwn) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  ASSERT_TRUE(target.expectOk("fullscreen main"));
+  ASSERT_TRUE(posted_.runUntil([&] { return frameOf(window) == (DesktopRect{0, 0, 1920, 1080}); }));
+  const auto spaces = desktop_->copySpaces(window);
+  ASSERT_EQ(spaces.status, GuardedCallStatus::made);
+  ASSERT_EQ(spaces.payload->size(), 1u);
+  EXPECT_NE(spaces.payload->front(), 1u);
+  EXPECT_EQ(desktop_->spaceType(spaces.payload->front()), GuardedResult<std::int32_t>::made(kFullscreenSpaceType));
+  EXPECT_EQ(desktop_->spaceTransform(spaces.payload->front()),
+            GuardedResult<SpaceTransform>::made(SpaceTransform::identity()));
 }
 
 TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesIt) {
@@ -277,6 +292,25 @@ TEST_F(X11DesktopTest, KillingTheXServerUnderARunningReaderIsATypedFailureAndASt
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
   // Closing it stops the reader cleanly.
   desktop_.reset();
+}
+
+TEST_F(X11DesktopTest, AServerThatStopsAnsweringMakesEveryCallEndAtItsDeadline) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  auto desktop = X11Desktop::open({session_->displayName(), std::chrono::milliseconds(300), posted_.poster(), nullptr});
+  ASSERT_TRUE(desktop) << desktop.error().describe();
+
+  session_->pauseDisplayServer();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ((*desktop)->copyOnScreenWindowList(), std::nullopt);
+  EXPECT_EQ((*desktop)->getWindowBounds(1, window), std::unexpected(kX11CallDeadlineStatus));
+  EXPECT_EQ((*desktop)->copySpaces(window).status, GuardedCallStatus::exceptionCaught);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+  session_->resumeDisplayServer();
+
+  // The connection itself is sound: once the server answers again, so do the calls.
+  ASSERT_TRUE(posted_.runUntil([&] { return (*desktop)->copyWindowRecords(window).value_or(WindowRecordList{}).size() == 1; }));
+  EXPECT_FALSE((*desktop)->failure());
 }
 
 TEST(X11DesktopOpen, ADisplayWithoutAServerIsATypedFailure) {

@@ -1,12 +1,18 @@
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 #include <poll.h>
+#include <xcb/randr.h>
+#include <xcb/res.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <vector>
+
+#include "foundation/contract/contract_violation.hpp"
 
 
 namespace platform {
@@ -33,6 +39,9 @@ const std::array kInternedAtoms{
     std::pair{"_NET_WORKAREA", &X11Atoms::netWorkarea},
 };
 
+// The extensions whose requests the backend sends.
+const std::array kUsedExtensions{&xcb_res_id, &xcb_randr_id, &xcb_input_id};
+
 // Long enough for a loaded machine; interning happens once per connection.
 constexpr auto kInternDeadline = std::chrono::seconds(5);
 
@@ -52,7 +61,7 @@ std::expected<std::unique_ptr<XcbConnection>, X11DesktopFailure> XcbConnection::
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::displayUnavailable, displayName + " (no such screen)"});
   }
   std::unique_ptr<XcbConnection> opened(new XcbConnection(connection, screens.data->root));
-  if (!opened->internAtoms()) {
+  if (!opened->internAtoms() || !opened->learnExtensions()) {
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, displayName});
   }
   return opened;
@@ -82,7 +91,17 @@ bool XcbConnection::internAtoms() {
   return true;
 }
 
-XcbConnection::Extension XcbConnection::extension(xcb_extension_t* id) {
+bool XcbConnection::learnExtensions() {
+  for (auto* id : kUsedExtensions) xcb_prefetch_extension_data(connection_, id);
+  // Replies come in order: once this one is in, so are the extensions', and reading them no longer waits.
+  const auto deadline = std::chrono::steady_clock::now() + kInternDeadline;
+  return reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_), deadline).has_value();
+}
+
+XcbConnection::Extension XcbConnection::extension(xcb_extension_t* id) const {
+  if (std::find(kUsedExtensions.begin(), kUsedExtensions.end(), id) == kUsedExtensions.end()) {
+    foundation::contractViolation("XcbConnection: an extension not learned at open");
+  }
   const auto* data = xcb_get_extension_data(connection_, id);
   if (data == nullptr || data->present == 0) return {};
   return {true, data->major_opcode, data->first_event};

@@ -83,13 +83,15 @@ class XcbConnection {
   }
 
   const X11Atoms& atoms() const { return atoms_; }
-  // The major opcode and first event of an extension, when the server has it.
+  // The major opcode and first event of an extension the backend uses (X-Resource, RandR, XInput),
+  // when the server has it. XCB would ask the server about an extension the first time a request of
+  // it is sent, waiting without a limit; `open` asks about all of them at once, under a deadline.
   struct Extension {
     bool present = false;
     std::uint8_t majorOpcode = 0;
     std::uint8_t firstEvent = 0;
   };
-  Extension extension(xcb_extension_t* id);
+  Extension extension(xcb_extension_t* id) const;
 
   // An event read while waiting, or one the socket holds now; nullptr when none is ready.
   XcbReply<xcb_generic_event_t> nextEvent();
@@ -102,6 +104,7 @@ class XcbConnection {
   explicit XcbConnection(xcb_connection_t* connection, xcb_window_t root);
   // False when the connection broke or the server did not answer in time.
   bool internAtoms();
+  bool learnExtensions();
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
