@@ -313,10 +313,12 @@ TEST_F(X11DesktopTest, AServerThatStopsAnsweringMakesEveryCallEndAtItsDeadline) 
   EXPECT_FALSE((*desktop)->failure());
 }
 
-TEST(X11DesktopOpen, ADisplayWithoutAServerIsATypedFailure) {
-  const auto desktop = X11Desktop::open({":4093", std::chrono::seconds(1), nullptr, nullptr});
-  ASSERT_FALSE(desktop);
-  EXPECT_EQ(desktop.error().kind, X11DesktopFailure::Kind::displayUnavailable);
+TEST(X11DesktopOpen, ADisplayWithoutAServerOrWithoutANameIsATypedFailure) {
+  for (const char* display : {":4093", ""}) {
+    const auto desktop = X11Desktop::open({display, std::chrono::seconds(1), nullptr, nullptr});
+    ASSERT_FALSE(desktop) << display;
+    EXPECT_EQ(desktop.error().kind, X11DesktopFailure::Kind::displayUnavailable) << display;
+  }
 }
 
 }  // namespace

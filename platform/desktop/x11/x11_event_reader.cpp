@@ -27,6 +27,11 @@ void selectEvents(xcb_connection_t* connection, xcb_window_t window, std::uint32
 
 int openProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
+void wakeReader(const foundation::UniqueDescriptor& wake) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(wake.get(), &one, sizeof one);
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader::start(
@@ -68,10 +73,8 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
   if (reader->connection_->lost()) {
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, displayName});
   }
-  reader->registrations_->setInterestChanged([raw = reader.get()] {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(raw->wake_.get(), &one, sizeof one);
-  });
+  // The wake-up descriptor lives as long as the callback that may still be running when the reader goes.
+  reader->registrations_->setInterestChanged([wake = reader->wake_] { wakeReader(*wake); });
   reader->thread_ = std::thread([raw = reader.get()] { raw->run(); });
   return reader;
 }
@@ -82,13 +85,12 @@ X11EventReader::X11EventReader(std::unique_ptr<XcbConnection> connection, std::s
       registrations_(std::move(registrations)),
       callTimeout_(callTimeout),
       lost_(std::move(lost)),
-      wake_(std::move(wake)) {}
+      wake_(std::make_shared<foundation::UniqueDescriptor>(std::move(wake))) {}
 
 X11EventReader::~X11EventReader() {
   registrations_->setInterestChanged(nullptr);
   stopping_ = true;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
+  wakeReader(*wake_);
   if (thread_.joinable()) thread_.join();
 }
 
@@ -124,7 +126,7 @@ void X11EventReader::reportLost() {
 }
 
 void X11EventReader::waitForActivity() {
-  std::vector<pollfd> descriptors{{connection_->descriptor(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+  std::vector<pollfd> descriptors{{connection_->descriptor(), POLLIN, 0}, {wake_->get(), POLLIN, 0}};
   std::vector<pid_t> processes;
   for (const auto& [pid, descriptor] : owners_) {
     descriptors.push_back({descriptor.get(), POLLIN, 0});
@@ -133,7 +135,7 @@ void X11EventReader::waitForActivity() {
   if (::poll(descriptors.data(), descriptors.size(), kReaderWaitMilliseconds) <= 0) return;
   if ((descriptors[1].revents & POLLIN) != 0) {
     std::uint64_t count = 0;
-    [[maybe_unused]] const auto drained = ::read(wake_.get(), &count, sizeof count);
+    [[maybe_unused]] const auto drained = ::read(wake_->get(), &count, sizeof count);
   }
   std::vector<pid_t> ended;
   for (std::size_t index = 0; index < processes.size(); ++index) {

@@ -78,7 +78,7 @@ class X11EventReader {
   std::shared_ptr<DesktopRegistrations> registrations_;
   std::chrono::milliseconds callTimeout_;
   LostHandler lost_;
-  foundation::UniqueDescriptor wake_;
+  std::shared_ptr<foundation::UniqueDescriptor> wake_;
   std::uint8_t inputOpcode_ = 0;
   std::uint8_t screenChangeEvent_ = 0;
   // Reader thread only.

@@ -48,6 +48,10 @@ constexpr auto kInternDeadline = std::chrono::seconds(5);
 }  // namespace
 
 std::expected<std::unique_ptr<XcbConnection>, X11DesktopFailure> XcbConnection::open(const std::string& displayName) {
+  // XCB takes an empty name to mean the inherited DISPLAY; the layer connects only where it is told to.
+  if (displayName.empty()) {
+    return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::displayUnavailable, "(no display name given)"});
+  }
   int screenNumber = 0;
   xcb_connection_t* connection = xcb_connect(displayName.c_str(), &screenNumber);
   if (xcb_connection_has_error(connection) != 0) {

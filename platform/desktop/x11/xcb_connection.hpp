@@ -59,7 +59,7 @@ struct X11Atoms {
 
 class XcbConnection {
  public:
-  // Connects to `displayName` (":3"); never to an inherited DISPLAY unless the caller passes it.
+  // Connects to `displayName` (":3"); an empty name fails rather than fall back to an inherited DISPLAY.
   static std::expected<std::unique_ptr<XcbConnection>, X11DesktopFailure> open(const std::string& displayName);
   ~XcbConnection();
   XcbConnection(const XcbConnection&) = delete;
