@@ -31,9 +31,10 @@ struct WindowListBenchDesktop {
   std::abort();
 }
 
+// Made once per run, and stopped (target, display and all) when the program ends.
 WindowListBenchDesktop& windowListBenchDesktop() {
-  static WindowListBenchDesktop* prepared = [] {
-    auto* bench = new WindowListBenchDesktop();
+  static const std::unique_ptr<WindowListBenchDesktop> prepared = [] {
+    auto bench = std::make_unique<WindowListBenchDesktop>();
     auto session = platform::testing::DesktopSession::start({.accessibilityBus = false});
     if (!session) windowListBenchFailed(session.error());
     bench->session = std::move(*session);

@@ -107,10 +107,11 @@ std::expected<ChildProcess, std::string> DesktopSession::spawnLogged(const std::
                                                                       const std::vector<std::string>& command,
                                                                       bool keepOutput) {
   // A shell that hands over to the program with its error output in a log file (and its standard output
-  // thrown away unless it is read), so that no pipe left unread can stall it.
+  // thrown away unless it is read), so that no pipe left unread can stall it. The program is killed when
+  // the test process ends, even when it is killed before it could stop the session.
   const auto log = (directory() / (name + ".log")).string();
   std::vector<std::string> arguments{"-c", std::string("exec \"$@\" 2>>'") + log + "'" + (keepOutput ? "" : " >/dev/null"),
-                                     name};
+                                     name, "/usr/bin/setpriv", "--pdeathsig", "KILL", "--"};
   arguments.insert(arguments.end(), command.begin(), command.end());
   auto child = ChildProcess::spawn(ExecutableFile("/bin/sh"), arguments, clientEnvironment(), ProcessGroup::own);
   if (!child) return std::unexpected("cannot start " + name + ": " + child.error().describe());
@@ -129,6 +130,8 @@ std::vector<std::string> DesktopSession::clientEnvironment() const {
   };
   if (!displayName_.empty()) environment.push_back("DISPLAY=" + displayName_);
   if (!sessionBusAddress_.empty()) environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress_);
+  // Without the accessibility bus GTK would have the session bus start one of its own.
+  if (!accessibilityBus_) environment.push_back("GTK_A11Y=none");
   return environment;
 }
 
