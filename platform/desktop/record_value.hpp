@@ -1,0 +1,74 @@
+#pragma once
+// RecordValue: the loosely typed value of a window-list record, as a window server hands it out. The
+// decoders of the window observation sources test every field's kind themselves, so a backend gives
+// what it read and a test can hand them any malformation: a Boolean where a number belongs, a
+// fraction, a text, a missing key.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/desktop/desktop_geometry.hpp"
+
+namespace platform {
+
+class RecordValue {
+ public:
+  enum class Kind { integer, real, boolean, text, dictionary };
+  using Entry = std::pair<std::string, RecordValue>;
+  // Keys in insertion order; a record has a handful of them.
+  using Dictionary = std::vector<Entry>;
+
+  static RecordValue integer(std::int64_t value);
+  static RecordValue real(double value);
+  static RecordValue boolean(bool value);
+  static RecordValue text(std::string value);
+  static RecordValue dictionary(Dictionary entries);
+
+  Kind kind() const;
+  // Integers, reals and Booleans are all numbers, as the window server's number objects are.
+  bool isNumber() const { return kind() != Kind::text && kind() != Kind::dictionary; }
+  bool isBoolean() const { return kind() == Kind::boolean; }
+  // The number as a double (a Boolean as 0 or 1); nullopt for a text or a dictionary.
+  std::optional<double> numberValue() const;
+  // The number's integer value, a fraction truncated; nullopt for a text, a dictionary or a real
+  // outside the 64-bit range.
+  std::optional<std::int64_t> integerValue() const;
+  const std::string* textValue() const;
+  const Dictionary* dictionaryValue() const;
+  // The member under `key` of a dictionary; nullptr for another kind or a missing key.
+  const RecordValue* find(std::string_view key) const;
+
+  friend bool operator==(const RecordValue&, const RecordValue&) = default;
+
+ private:
+  using Payload = std::variant<std::int64_t, double, bool, std::string, Dictionary>;
+  explicit RecordValue(Payload payload) : payload_(std::move(payload)) {}
+  Payload payload_;
+};
+
+// The keys of a window record and of its bounds dictionary.
+namespace window_record_key {
+inline constexpr std::string_view windowNumber = "windowNumber";
+inline constexpr std::string_view ownerPID = "ownerPID";
+inline constexpr std::string_view bounds = "bounds";
+inline constexpr std::string_view layer = "layer";
+inline constexpr std::string_view isOnScreen = "isOnScreen";
+inline constexpr std::string_view alpha = "alpha";
+inline constexpr std::string_view boundsX = "X";
+inline constexpr std::string_view boundsY = "Y";
+inline constexpr std::string_view boundsWidth = "Width";
+inline constexpr std::string_view boundsHeight = "Height";
+}  // namespace window_record_key
+
+// A bounds dictionary of the four numbers, and back: nullopt unless it is a dictionary holding all
+// four as numbers.
+RecordValue boundsRecord(const DesktopRect& bounds);
+std::optional<DesktopRect> rectFromBoundsRecord(const RecordValue& value);
+
+using WindowRecordList = std::vector<RecordValue>;
+
+}  // namespace platform

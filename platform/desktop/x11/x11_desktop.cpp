@@ -1,0 +1,408 @@
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/broken_pipe_signal.hpp"
+#include "platform/desktop/display_uuid.hpp"
+#include "platform/desktop/x11/x11_event_reader.hpp"
+#include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/x11/x11_properties.hpp"
+#include "platform/desktop/desktop_registrations.hpp"
+#include "platform/desktop/x11/x11_window_facts.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace platform {
+namespace {
+
+// A full-screen window's own space: this bit set, the window id below it.
+constexpr std::uint64_t kFullscreenSpaceBit = std::uint64_t{1} << 32;
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr std::int32_t kBadWindowStatus = XCB_WINDOW;
+constexpr std::int32_t kBadValueStatus = XCB_VALUE;
+// How many window-manager frames a client may sit in before the root.
+constexpr int kMaximumFrameDepth = 4;
+
+std::int32_t statusOf(const X11ReplyError& error) {
+  switch (error.kind) {
+    case X11ReplyError::Kind::protocolError: return error.errorCode;
+    case X11ReplyError::Kind::deadlineExceeded: return kX11CallDeadlineStatus;
+    case X11ReplyError::Kind::connectionLost: return kX11ConnectionLostStatus;
+  }
+  return kX11ConnectionLostStatus;
+}
+
+GuardedCallStatus guardedStatusOf(const X11ReplyError& error) {
+  return error.kind == X11ReplyError::Kind::connectionLost ? GuardedCallStatus::facilityMissing
+                                                           : GuardedCallStatus::exceptionCaught;
+}
+
+}  // namespace
+
+struct X11Desktop::Private {
+  X11DesktopOptions options;
+  std::mutex mutex;  // the query connection is used by one caller at a time
+  std::unique_ptr<XcbConnection> queries;
+  bool hasResourceExtension = false;
+  std::optional<std::int32_t> lastFrontmost;
+  std::shared_ptr<DesktopRegistrations> registrations;
+  std::unique_ptr<X11EventReader> reader;
+
+  X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
+
+  // The facts of one window; nullopt (with the reason) when it does not exist or cannot be read.
+  std::expected<X11WindowFacts, X11ReplyError> factsOf(std::uint32_t windowID) {
+    const xcb_window_t one[] = {windowID};
+    auto facts = readWindowFacts(*queries, one, deadline());
+    if (!facts) return std::unexpected(facts.error());
+    if (facts->empty()) return std::unexpected(X11ReplyError{X11ReplyError::Kind::protocolError, XCB_WINDOW});
+    return std::move(facts->front());
+  }
+
+  std::optional<WindowRecordList> recordsOf(std::span<const std::uint32_t> windowIDs) {
+    const std::vector<xcb_window_t> windows(windowIDs.begin(), windowIDs.end());
+    // One round trip: the layout's replies wait in the connection while the windows' are read.
+    const auto layoutRequest = requestMonitorLayout(*queries);
+    auto facts = readWindowFacts(*queries, windows, deadline());
+    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
+    if (!facts || !layout) return std::nullopt;
+    WindowRecordList records;
+    for (const auto& window : *facts) records.push_back(windowRecord(*queries, window, layout->origin()));
+    return records;
+  }
+
+  std::optional<std::uint32_t> numberOfDesktops() {
+    auto reply = queries->reply<xcb_get_property_reply_t>(
+        requestProperty(queries->raw(), queries->root(), queries->atoms().netNumberOfDesktops, XCB_ATOM_CARDINAL, 1),
+        deadline());
+    if (!reply) return std::nullopt;
+    return propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
+  }
+
+  // The root's children that hold each client (the window manager's frames), in rounds of pipelined
+  // tree queries: child of the root -> client.
+  std::map<xcb_window_t, xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& clients) {
+    std::map<xcb_window_t, xcb_window_t> topLevels;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing;  // (client, window reached)
+    for (const auto client : clients) climbing.emplace_back(client, client);
+    for (int depth = 0; depth <= kMaximumFrameDepth && !climbing.empty(); ++depth) {
+      std::vector<xcb_query_tree_cookie_t> cookies;
+      for (const auto& [client, window] : climbing) cookies.push_back(xcb_query_tree(queries->raw(), window));
+      std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+      for (std::size_t index = 0; index < climbing.size(); ++index) {
+        auto tree = queries->reply<xcb_query_tree_reply_t>(cookies[index], deadline());
+        if (!tree) continue;
+        if ((*tree)->parent == queries->root()) {
+          topLevels.emplace(climbing[index].second, climbing[index].first);
+        } else if ((*tree)->parent != XCB_WINDOW_NONE) {
+          next.emplace_back(climbing[index].first, (*tree)->parent);
+        }
+      }
+      climbing = std::move(next);
+    }
+    return topLevels;
+  }
+};
+
+std::expected<std::shared_ptr<X11Desktop>, X11DesktopFailure> X11Desktop::open(X11DesktopOptions options) {
+  // A write to a connection the server has closed must fail with EPIPE, not end the process.
+  ignoreBrokenPipeSignal();
+  auto state = std::make_unique<Private>();
+  state->options = std::move(options);
+  if (!state->options.post) state->options.post = [](std::function<void()> work) { work(); };
+  auto queries = XcbConnection::open(state->options.displayName);
+  if (!queries) return std::unexpected(queries.error());
+  state->queries = std::move(*queries);
+  if (state->queries->extension(&xcb_res_id).present) {
+    auto version = state->queries->reply<xcb_res_query_version_reply_t>(
+        xcb_res_query_version(state->queries->raw(), 1, 2), state->deadline());
+    state->hasResourceExtension = version && ((*version)->server_major > 1 || (*version)->server_minor >= 2);
+  }
+  state->registrations = std::make_shared<DesktopRegistrations>(state->options.post);
+  auto reader = X11EventReader::start(state->options.displayName, state->registrations, state->options.callTimeout,
+                                      state->options.connectionLost);
+  if (!reader) return std::unexpected(reader.error());
+  state->reader = std::move(*reader);
+  return std::shared_ptr<X11Desktop>(new X11Desktop(std::move(state)));
+}
+
+X11Desktop::X11Desktop(std::unique_ptr<Private> state) : state_(std::move(state)) {}
+
+// The reader stops (and joins its thread) before the connections and registrations go.
+X11Desktop::~X11Desktop() { state_->reader.reset(); }
+
+std::optional<X11DesktopFailure> X11Desktop::failure() const {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->queries->lost()) {
+      return X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, state_->options.displayName};
+    }
+  }
+  return state_->reader->failure();
+}
+
+// --- DisplayScreens ---
+
+std::vector<ScreenDescription> X11Desktop::screens() {
+  std::lock_guard lock(state_->mutex);
+  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  return layout ? layout->screens() : std::vector<ScreenDescription>{};
+}
+
+std::uint32_t X11Desktop::mainDisplayID() {
+  std::lock_guard lock(state_->mutex);
+  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  if (!layout || layout->primary() == nullptr) return 0;
+  return layout->primary()->displayID;
+}
+
+// --- WindowListQueries ---
+
+std::optional<WindowRecordList> X11Desktop::copyWindowRecords(std::uint32_t windowID) {
+  const std::uint32_t one[] = {windowID};
+  return copyWindowRecords(one);
+}
+
+std::optional<WindowRecordList> X11Desktop::copyWindowRecords(std::span<const std::uint32_t> windowIDs) {
+  std::lock_guard lock(state_->mutex);
+  return state_->recordsOf(windowIDs);
+}
+
+std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  const auto treeCookie = xcb_query_tree(queries.raw(), queries.root());
+  const auto clientsCookie =
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netClientList, XCB_ATOM_WINDOW, 65536);
+  auto tree = queries.reply<xcb_query_tree_reply_t>(treeCookie, state_->deadline());
+  auto clientList = queries.reply<xcb_get_property_reply_t>(clientsCookie, state_->deadline());
+  if (!tree || !clientList) return std::nullopt;
+  const auto clients = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
+  const auto topLevels = state_->topLevelsOf(std::vector<xcb_window_t>(clients.begin(), clients.end()));
+
+  // The root's children are bottom to top; the list is front to back. A child that holds no client is a
+  // candidate too (a popup), kept only if it bypasses the window manager.
+  const auto* children = xcb_query_tree_children(tree->get());
+  const int count = xcb_query_tree_children_length(tree->get());
+  std::vector<xcb_window_t> candidates;
+  std::set<xcb_window_t> unmanaged;
+  for (int index = count - 1; index >= 0; --index) {
+    const auto found = topLevels.find(children[index]);
+    if (found != topLevels.end()) {
+      candidates.push_back(found->second);
+    } else {
+      candidates.push_back(children[index]);
+      unmanaged.insert(children[index]);
+    }
+  }
+  const auto layoutRequest = requestMonitorLayout(queries);
+  auto facts = readWindowFacts(queries, candidates, state_->deadline());
+  auto layout = collectMonitorLayout(queries, layoutRequest, state_->deadline());
+  if (!layout || !facts) return std::nullopt;
+  WindowRecordList records;
+  for (const auto& window : *facts) {
+    if (!window.viewable || isDesktopWindow(queries, window)) continue;
+    if (unmanaged.contains(window.window) && !window.overrideRedirect) continue;
+    records.push_back(windowRecord(queries, window, layout->origin()));
+  }
+  return records;
+}
+
+// --- WindowServerConnection ---
+
+std::expected<void, WindowServerOpenFailure> X11Desktop::open() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->queries->lost()) return std::unexpected(WindowServerOpenFailure::frameworkUnavailable);
+  if (!state_->hasResourceExtension) return std::unexpected(WindowServerOpenFailure::symbolUnavailable);
+  return {};
+}
+
+std::int32_t X11Desktop::mainConnectionID() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->queries->lost()) return 0;
+  return static_cast<std::int32_t>(state_->queries->resourceBase());
+}
+
+std::int32_t X11Desktop::registerNotify(std::int32_t connection, WindowServerNotifyCallback callback,
+                                        std::uint32_t eventType, std::uintptr_t context) {
+  if (failure()) return kX11ConnectionLostStatus;
+  if (callback == nullptr) return kBadValueStatus;
+  state_->registrations->addNotify(connection, callback, eventType, context);
+  return 0;
+}
+
+std::int32_t X11Desktop::removeNotify(std::int32_t connection, WindowServerNotifyCallback callback,
+                                      std::uint32_t eventType, std::uintptr_t context) {
+  return state_->registrations->removeNotify(connection, callback, eventType, context) ? 0 : kBadValueStatus;
+}
+
+std::int32_t X11Desktop::requestNotificationsForWindows(std::int32_t, std::span<const std::uint32_t> windowIDs) {
+  if (failure()) return kX11ConnectionLostStatus;
+  state_->registrations->setNotificationWindows(windowIDs);
+  return 0;
+}
+
+WindowServerCallResult<DesktopRect> X11Desktop::getWindowBounds(std::int32_t, std::uint32_t windowID) {
+  std::lock_guard lock(state_->mutex);
+  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  if (!layout) return std::unexpected(statusOf(layout.error()));
+  auto facts = state_->factsOf(windowID);
+  if (!facts) return std::unexpected(statusOf(facts.error()));
+  const auto origin = layout->origin();
+  return DesktopRect{facts->outerFrame.x - origin.x, facts->outerFrame.y - origin.y, facts->outerFrame.width,
+                     facts->outerFrame.height};
+}
+
+WindowServerCallResult<std::int32_t> X11Desktop::getWindowOwner(std::int32_t, std::uint32_t windowID) {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  auto geometry = queries.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(queries.raw(), windowID), state_->deadline());
+  if (!geometry) return std::unexpected(statusOf(geometry.error()));
+  // A window belongs to the client whose id base it carries.
+  return static_cast<std::int32_t>(windowID & ~queries.resourceMask());
+}
+
+WindowServerCallResult<std::int32_t> X11Desktop::connectionGetPID(std::int32_t connection) {
+  std::lock_guard lock(state_->mutex);
+  if (connection <= 0) return std::unexpected(kBadValueStatus);
+  auto pid = readClientProcessID(*state_->queries, static_cast<std::uint32_t>(connection), state_->deadline());
+  if (!pid) return std::unexpected(statusOf(pid.error()));
+  if (!*pid) return std::unexpected(kBadValueStatus);
+  return **pid;
+}
+
+GuardedResult<std::string> X11Desktop::copyManagedDisplayForWindow(std::int32_t, std::uint32_t windowID) {
+  std::lock_guard lock(state_->mutex);
+  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  if (!layout) return GuardedResult<std::string>::failed(guardedStatusOf(layout.error()));
+  auto facts = state_->factsOf(windowID);
+  if (!facts) return GuardedResult<std::string>::failed(guardedStatusOf(facts.error()));
+  // EWMH knows no managing display: the one showing most of the window manages it.
+  const auto* monitor = layout->monitorShowing(facts->outerFrame);
+  if (monitor == nullptr) return GuardedResult<std::string>::made(std::nullopt);
+  return GuardedResult<std::string>::made(displayUUIDText(monitor->displayID));
+}
+
+std::uint32_t X11Desktop::displayIDForDisplayUUID(std::string_view uuid) {
+  const auto displayID = displayIDInUUIDText(uuid);
+  if (!displayID) return 0;
+  std::lock_guard lock(state_->mutex);
+  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  if (!layout) return 0;
+  const bool known = std::ranges::any_of(layout->monitors, [&](const X11Monitor& m) { return m.displayID == *displayID; });
+  return known ? *displayID : 0;
+}
+
+// --- WindowSpaceOperations ---
+
+GuardedResult<std::vector<std::uint64_t>> X11Desktop::copySpaces(std::uint32_t windowID) {
+  using Result = GuardedResult<std::vector<std::uint64_t>>;
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  const auto statesCookie = requestProperty(queries.raw(), windowID, queries.atoms().netWmState, XCB_ATOM_ATOM);
+  const auto desktopCookie =
+      requestProperty(queries.raw(), windowID, queries.atoms().netWmDesktop, XCB_ATOM_CARDINAL, 1);
+  auto states = queries.reply<xcb_get_property_reply_t>(statesCookie, state_->deadline());
+  auto desktopReply = queries.reply<xcb_get_property_reply_t>(desktopCookie, state_->deadline());
+  if (!states) return Result::failed(guardedStatusOf(states.error()));
+  if (!desktopReply) return Result::failed(guardedStatusOf(desktopReply.error()));
+  const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
+  if (std::ranges::find(stateAtoms, queries.atoms().netWmStateFullscreen) != stateAtoms.end()) {
+    return Result::made(std::vector<std::uint64_t>{kFullscreenSpaceBit | windowID});
+  }
+  const auto desktopValues = propertyValues(desktopReply->get(), XCB_ATOM_CARDINAL);
+  // The window manager gives the desktop as one cardinal; anything else is not the shape asked for.
+  if (desktopValues.state == X11PropertyValues::State::wrongType) return Result::failed(GuardedCallStatus::refused);
+  const auto desktop = desktopValues.first();
+  if (!desktop) return Result::made(std::vector<std::uint64_t>{});
+  if (*desktop != kAllDesktops) return Result::made(std::vector<std::uint64_t>{std::uint64_t{*desktop} + 1});
+  // A window on every desktop is on every space.
+  const auto desktops = state_->numberOfDesktops();
+  if (!desktops) return Result::failed(GuardedCallStatus::facilityMissing);
+  std::vector<std::uint64_t> spaces;
+  for (std::uint64_t space = 1; space <= *desktops; ++space) spaces.push_back(space);
+  return Result::made(std::move(spaces));
+}
+
+GuardedResult<std::int32_t> X11Desktop::spaceType(std::uint64_t spaceID) {
+  if ((spaceID & kFullscreenSpaceBit) != 0) return GuardedResult<std::int32_t>::made(kFullscreenSpaceType);
+  std::lock_guard lock(state_->mutex);
+  const auto desktops = state_->numberOfDesktops();
+  if (!desktops) return GuardedResult<std::int32_t>::failed(GuardedCallStatus::facilityMissing);
+  if (spaceID == 0 || spaceID > *desktops) return GuardedResult<std::int32_t>::made(std::nullopt);
+  return GuardedResult<std::int32_t>::made(kWindowedSpaceType);
+}
+
+GuardedResult<SpaceTransform> X11Desktop::spaceTransform(std::uint64_t spaceID) {
+  // EWMH has no transitions between desktops: every space stands still.
+  const auto type = spaceType(spaceID);
+  if (type.status != GuardedCallStatus::made) return GuardedResult<SpaceTransform>::failed(type.status);
+  if (!type.payload) return GuardedResult<SpaceTransform>::made(std::nullopt);
+  return GuardedResult<SpaceTransform>::made(SpaceTransform::identity());
+}
+
+// --- WorkspaceEvents ---
+
+std::optional<std::int32_t> X11Desktop::frontmostApplicationProcessID() {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  auto active = queries.reply<xcb_get_property_reply_t>(
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1),
+      state_->deadline());
+  if (active) {
+    const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first().value_or(XCB_WINDOW_NONE);
+    if (window != XCB_WINDOW_NONE) {
+      if (auto pid = readClientProcessID(queries, window, state_->deadline()); pid && *pid) state_->lastFrontmost = **pid;
+    }
+  }
+  // With no active window the last application stays frontmost (see the event reader).
+  if (!state_->lastFrontmost) state_->lastFrontmost = state_->reader->lastActiveProcessID();
+  return state_->lastFrontmost;
+}
+
+WorkspaceObserverToken X11Desktop::addObserver(std::string_view name, WorkspaceNotificationHandler handler) {
+  return state_->registrations->addWorkspaceObserver(name, std::move(handler));
+}
+
+void X11Desktop::removeObserver(WorkspaceObserverToken token) { state_->registrations->removeWorkspaceObserver(token); }
+
+// --- PointerMonitor ---
+
+std::optional<PointerMonitorToken> X11Desktop::addLocalMonitor(PointerEventMask mask, PointerEventHandler handler) {
+  if (failure()) return std::nullopt;
+  return state_->registrations->addPointerMonitor(true, mask, std::move(handler));
+}
+
+std::optional<PointerMonitorToken> X11Desktop::addGlobalMonitor(PointerEventMask mask, PointerEventHandler handler) {
+  if (failure()) return std::nullopt;
+  return state_->registrations->addPointerMonitor(false, mask, std::move(handler));
+}
+
+void X11Desktop::removeMonitor(PointerMonitorToken token) { state_->registrations->removePointerMonitor(token); }
+
+DesktopPoint X11Desktop::mouseLocation() {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  auto layout = readMonitorLayout(queries, state_->deadline());
+  auto pointer = queries.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(queries.raw(), queries.root()),
+                                                          state_->deadline());
+  if (!layout || !pointer) return {};
+  return layout->toScreenCoordinates(DesktopPoint{double((*pointer)->root_x), double((*pointer)->root_y)});
+}
+
+// --- WindowEventMonitor ---
+
+std::optional<WindowEventToken> X11Desktop::observeWindow(std::uint32_t windowID, WindowEventHandler handler) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->factsOf(windowID)) return std::nullopt;
+  }
+  return state_->registrations->addWindowObserver(windowID, std::move(handler));
+}
+
+void X11Desktop::removeWindowObserver(WindowEventToken token) { state_->registrations->removeWindowObserver(token); }
+
+}  // namespace platform

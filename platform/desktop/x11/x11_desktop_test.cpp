@@ -1,0 +1,325 @@
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against the
+// desktop target program: what the X11 desktop reads of its windows, and what it sees happen to them.
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/topology/ns_screen_desktop_topology_provider.hpp"
+#include "platform/desktop/topology/sky_light_window_managed_display_source.hpp"
+
+namespace platform {
+namespace {
+
+using testing::DesktopSession;
+using testing::DesktopTargetProgram;
+
+// The geometry notifications received, from the reader's thread.
+struct GeometryNotifications {
+  std::mutex mutex;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> received;  // (event type, window)
+
+  static void callback(std::uint32_t eventType, const void* data, std::ptrdiff_t length, std::uintptr_t context) {
+    auto* self = reinterpret_cast<GeometryNotifications*>(context);
+    std::uint32_t windowID = 0;
+    if (length == 4) std::memcpy(&windowID, data, 4);
+    std::lock_guard lock(self->mutex);
+    self->received.emplace_back(eventType, windowID);
+  }
+  bool has(std::uint32_t eventType, std::uint32_t windowID) {
+    std::lock_guard lock(mutex);
+    return std::find(received.begin(), received.end(), std::pair{eventType, windowID}) != received.end();
+  }
+};
+
+class X11DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    auto desktop = X11Desktop::open({session_->displayName(), std::chrono::seconds(2), posted_.poster(),
+                                     [this](const X11DesktopFailure&) { lost_ = true; }});
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+  }
+  void TearDown() override {
+    targets_.clear();
+    desktop_.reset();
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  DesktopTargetProgram& startTarget(const std::vector<std::string>& arguments = {}) {
+    auto target = DesktopTargetProgram::start(*session_, arguments);
+    if (!target) {
+      ADD_FAILURE() << target.error();
+      std::abort();
+    }
+    targets_.push_back(std::move(*target));
+    return *targets_.back();
+  }
+
+  std::uint32_t open(DesktopTargetProgram& target, const std::string& name, bool small = false) {
+    const auto window = target.openWindow(name, "Target " + name, small);
+    EXPECT_TRUE(window) << window.error();
+    // The window manager manages a window after it maps; it is on the on-screen list once it has.
+    EXPECT_TRUE(posted_.runUntil([&] { return std::ranges::count(onScreenOrder(), std::int64_t{window.value_or(0)}) == 1; }));
+    return window.value_or(0);
+  }
+
+  std::optional<RecordValue> recordOf(std::uint32_t windowID) {
+    auto records = desktop_->copyWindowRecords(windowID);
+    if (!records || records->empty()) return std::nullopt;
+    return records->front();
+  }
+  DesktopRect frameOf(std::uint32_t windowID) {
+    const auto record = recordOf(windowID);
+    if (!record) return {};
+    return rectFromBoundsRecord(*record->find(window_record_key::bounds)).value_or(DesktopRect{});
+  }
+  std::vector<std::int64_t> onScreenOrder() {
+    std::vector<std::int64_t> order;
+    for (const auto& record : desktop_->copyOnScreenWindowList().value_or(WindowRecordList{})) {
+      order.push_back(record.find(window_record_key::windowNumber)->integerValue().value_or(0));
+    }
+    return order;
+  }
+
+  testing::PostedWork posted_;
+  std::atomic<bool> lost_{false};
+  std::unique_ptr<DesktopSession> session_;
+  std::shared_ptr<X11Desktop> desktop_;
+  std::vector<std::unique_ptr<DesktopTargetProgram>> targets_;
+};
+
+TEST_F(X11DesktopTest, ScreensFormAValidTopologyWithThePrimaryAtTheOrigin) {
+  const auto screens = desktop_->screens();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].frame, (DesktopRect{0, 0, 1920, 1080}));
+  EXPECT_TRUE(screens[0].frame.contains(screens[0].visibleFrame));
+  const auto topology = NSScreenDesktopTopologyProvider(*desktop_).currentTopology();
+  ASSERT_TRUE(topology) << topology.error().describe();
+  EXPECT_NE(topology->primaryDisplayID, 0u);
+  EXPECT_EQ(topology->primaryDisplayID, desktop_->mainDisplayID());
+  EXPECT_EQ(topology->topLeftReferenceMaxY, 1080);
+}
+
+TEST_F(X11DesktopTest, RecordsCarryTheFramedBoundsAndTheOwnerTheServerKnowsNotTheOneClaimed) {
+  // The target claims process 1 in _NET_WM_PID on every window.
+  auto& target = startTarget({"--claim-pid=1"});
+  const auto window = open(target, "main");
+  ASSERT_TRUE(target.expectOk("move main 100 50"));
+  ASSERT_TRUE(target.expectOk("resize main 500 400"));
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto frame = frameOf(window);
+    return frame.x == 100 && frame.y == 50 && frame.width > 500 && frame.height > 400;
+  })) << "frame " << frameOf(window).x << "," << frameOf(window).y << " " << frameOf(window).width << "x"
+      << frameOf(window).height;
+
+  const auto record = *recordOf(window);
+  EXPECT_EQ(record.find(window_record_key::ownerPID)->integerValue(), target.processID());
+  EXPECT_EQ(*record.find(window_record_key::layer), RecordValue::integer(0));
+  EXPECT_EQ(*record.find(window_record_key::isOnScreen), RecordValue::boolean(true));
+  EXPECT_EQ(*record.find(window_record_key::alpha), RecordValue::real(1));
+  // The frame adds at least a title bar above the client area and nothing is lost around it.
+  const auto frame = frameOf(window);
+  EXPECT_GT(frame.height - 400, frame.width - 500);
+
+  // The window-server table agrees: same bounds, an owning connection whose process is the target's.
+  const auto connection = desktop_->mainConnectionID();
+  ASSERT_GT(connection, 0);
+  EXPECT_EQ(desktop_->getWindowBounds(connection, window), frame);
+  const auto owner = desktop_->getWindowOwner(connection, window);
+  ASSERT_TRUE(owner);
+  EXPECT_NE(*owner, connection);
+  EXPECT_EQ(desktop_->connectionGetPID(*owner), target.processID());
+  EXPECT_EQ(desktop_->connectionGetPID(connection), ::getpid());
+  EXPECT_EQ(desktop_->getWindowBounds(connection, 0x7FFFFF), std::unexpected(std::int32_t{3}));  // BadWindow
+
+  // Its display and space: the one monitor, the first desktop.
+  SkyLightWindowManagedDisplaySource managedDisplay(desktop_);
+  EXPECT_EQ(managedDisplay.managedDisplayID(window, target.processID()), desktop_->mainDisplayID());
+  EXPECT_EQ(managedDisplay.managedDisplayID(window, 1).error().kind,
+            WindowManagedDisplayFailure::Kind::windowIdentityChanged);
+  EXPECT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
+  EXPECT_EQ(desktop_->spaceType(1), GuardedResult<std::int32_t>::made(kWindowedSpaceType));
+  EXPECT_EQ(desktop_->spaceTransform(1), GuardedResult<SpaceTransform>::made(SpaceTransform::identity()));
+  EXPECT_EQ(desktop_->copySpaces(0x7FFFFF).status, GuardedCallStatus::exceptionCaught);
+}
+
+TEST_F(X11DesktopTest, MovesResizesMinimisingAndClosingArriveAsTheyHappen) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  std::vector<WindowEvent> events;
+  ASSERT_TRUE(desktop_->observeWindow(window, [&](const WindowEvent& event) { events.push_back(event); }));
+  GeometryNotifications notifications;
+  const auto connection = desktop_->mainConnectionID();
+  const auto context = reinterpret_cast<std::uintptr_t>(&notifications);
+  ASSERT_EQ(desktop_->registerNotify(connection, &GeometryNotifications::callback, kWindowMovedNotification, context), 0);
+  ASSERT_EQ(desktop_->registerNotify(connection, &GeometryNotifications::callback, kWindowResizedNotification, context), 0);
+  const std::uint32_t interest[] = {window};
+  ASSERT_EQ(desktop_->requestNotificationsForWindows(connection, interest), 0);
+  const auto seen = [&](WindowEventKind kind) {
+    return std::ranges::find(events, WindowEvent{window, kind}) != events.end();
+  };
+
+  ASSERT_TRUE(target.expectOk("move main 300 200"));
+  ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::moved) && notifications.has(kWindowMovedNotification, window); }));
+  EXPECT_EQ(frameOf(window).x, 300);
+
+  ASSERT_TRUE(target.expectOk("resize main 640 480"));
+  ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::resized) && notifications.has(kWindowResizedNotification, window); }));
+
+  ASSERT_TRUE(target.expectOk("minimize main"));
+  ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::minimized); }));
+  // The window manager marks the window hidden, then unmaps it.
+  ASSERT_TRUE(posted_.runUntil([&] { return *recordOf(window)->find(window_record_key::isOnScreen) == RecordValue::boolean(false); }));
+  EXPECT_EQ(std::ranges::count(onScreenOrder(), std::int64_t{window}), 0);
+
+  ASSERT_TRUE(target.expectOk("unminimize main"));
+  ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::deminimized); }));
+  ASSERT_TRUE(posted_.runUntil([&] { return *recordOf(window)->find(window_record_key::isOnScreen) == RecordValue::boolean(true); }));
+
+  ASSERT_TRUE(target.expectOk("close main"));
+  ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::destroyed); }));
+  EXPECT_EQ(desktop_->copyWindowRecords(window), WindowRecordList{});
+  EXPECT_FALSE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+}
+
+TEST_F(X11DesktopTest, AFullScreenWindowIsOnASpaceOfItsOwn) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  ASSERT_TRUE(target.expectOk("fullscreen main"));
+  ASSERT_TRUE(posted_.runUntil([&] { return frameOf(window) == (DesktopRect{0, 0, 1920, 1080}); }));
+  const auto spaces = desktop_->copySpaces(window);
+  ASSERT_EQ(spaces.status, GuardedCallStatus::made);
+  ASSERT_EQ(spaces.payload->size(), 1u);
+  EXPECT_NE(spaces.payload->front(), 1u);
+  EXPECT_EQ(desktop_->spaceType(spaces.payload->front()), GuardedResult<std::int32_t>::made(kFullscreenSpaceType));
+  EXPECT_EQ(desktop_->spaceTransform(spaces.payload->front()),
+            GuardedResult<SpaceTransform>::made(SpaceTransform::identity()));
+}
+
+TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesIt) {
+  auto& first = startTarget();
+  auto& second = startTarget();
+  const auto firstWindow = open(first, "one");
+  const auto secondWindow = open(second, "two");
+  std::vector<WorkspaceNotification> activations;
+  desktop_->addObserver(workspace_notification::didActivateApplication,
+                        [&](const WorkspaceNotification& notification) { activations.push_back(notification); });
+  // The window manager keeps windows of its own on screen too; only the order of ours matters.
+  const auto orderOfOurs = [&] {
+    std::vector<std::int64_t> ours;
+    for (const auto window : onScreenOrder()) {
+      if (window == firstWindow || window == secondWindow) ours.push_back(window);
+    }
+    return ours;
+  };
+  ASSERT_TRUE(posted_.runUntil([&] { return orderOfOurs() == std::vector<std::int64_t>{secondWindow, firstWindow}; }));
+  ASSERT_TRUE(posted_.runUntil([&] { return desktop_->frontmostApplicationProcessID() == second.processID(); }));
+
+  ASSERT_TRUE(first.expectOk("raise one"));
+  ASSERT_TRUE(posted_.runUntil([&] {
+    return std::ranges::find(activations, WorkspaceNotification{"didActivateApplication", first.processID()}) !=
+           activations.end();
+  }));
+  EXPECT_EQ(desktop_->frontmostApplicationProcessID(), first.processID());
+  ASSERT_TRUE(posted_.runUntil([&] { return orderOfOurs() == std::vector<std::int64_t>{firstWindow, secondWindow}; }));
+}
+
+TEST_F(X11DesktopTest, KillingTheTargetEndsItsWindowsAndReportsItsTermination) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  const auto pid = target.processID();
+  std::vector<WorkspaceNotification> terminations;
+  desktop_->addObserver(workspace_notification::didTerminateApplication,
+                        [&](const WorkspaceNotification& notification) { terminations.push_back(notification); });
+  bool destroyed = false;
+  ASSERT_TRUE(desktop_->observeWindow(window, [&](const WindowEvent& event) {
+    destroyed = destroyed || event.kind == WindowEventKind::destroyed;
+  }));
+  target.kill();
+  ASSERT_TRUE(posted_.runUntil([&] { return destroyed && !terminations.empty(); }));
+  EXPECT_EQ(terminations, (std::vector<WorkspaceNotification>{{"didTerminateApplication", pid}}));
+  EXPECT_EQ(desktop_->copyWindowRecords(window), WindowRecordList{});
+}
+
+TEST_F(X11DesktopTest, PrimaryButtonPressesAnywhereReachTheGlobalMonitors) {
+  std::vector<PointerEvent> presses;
+  const PointerEventMask leftButton =
+      pointerEventMask(PointerEventType::leftMouseDown) | pointerEventMask(PointerEventType::leftMouseUp);
+  ASSERT_TRUE(desktop_->addGlobalMonitor(leftButton, [&](const PointerEvent& event) { presses.push_back(event); }));
+  auto click = ChildProcess::spawn(ExecutableFile("/usr/bin/xdotool"), {"mousemove", "300", "200", "click", "1"},
+                                   session_->clientEnvironment());
+  ASSERT_TRUE(click);
+  ASSERT_TRUE(click->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  ASSERT_TRUE(posted_.runUntil([&] { return presses.size() == 2; }));
+  // Bottom-left coordinates: y counts up from the bottom of the 1080-pixel screen.
+  EXPECT_EQ(presses, (std::vector<PointerEvent>{{PointerEventType::leftMouseDown, {300, 880}},
+                                                {PointerEventType::leftMouseUp, {300, 880}}}));
+  EXPECT_EQ(desktop_->mouseLocation(), (DesktopPoint{300, 880}));
+}
+
+TEST_F(X11DesktopTest, KillingTheXServerUnderARunningReaderIsATypedFailureAndAStop) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  ASSERT_TRUE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+  EXPECT_FALSE(desktop_->failure());
+
+  session_->killDisplayServer();
+  ASSERT_TRUE(posted_.runUntil([&] { return lost_.load(); }));
+  ASSERT_TRUE(desktop_->failure());
+  EXPECT_EQ(desktop_->failure()->kind, X11DesktopFailure::Kind::connectionLost);
+
+  // Every call answers at once with its own form of failure.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop_->copyOnScreenWindowList(), std::nullopt);
+  EXPECT_EQ(desktop_->copyWindowRecords(window), std::nullopt);
+  EXPECT_EQ(desktop_->getWindowBounds(1, window), std::unexpected(kX11ConnectionLostStatus));
+  EXPECT_EQ(desktop_->copySpaces(window).status, GuardedCallStatus::facilityMissing);
+  EXPECT_TRUE(desktop_->screens().empty());
+  EXPECT_EQ(desktop_->open(), std::unexpected(WindowServerOpenFailure::frameworkUnavailable));
+  EXPECT_FALSE(desktop_->addGlobalMonitor(6, [](const PointerEvent&) {}));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  // Closing it stops the reader cleanly.
+  desktop_.reset();
+}
+
+TEST_F(X11DesktopTest, AServerThatStopsAnsweringMakesEveryCallEndAtItsDeadline) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  auto desktop = X11Desktop::open({session_->displayName(), std::chrono::milliseconds(300), posted_.poster(), nullptr});
+  ASSERT_TRUE(desktop) << desktop.error().describe();
+
+  session_->pauseDisplayServer();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ((*desktop)->copyOnScreenWindowList(), std::nullopt);
+  EXPECT_EQ((*desktop)->getWindowBounds(1, window), std::unexpected(kX11CallDeadlineStatus));
+  EXPECT_EQ((*desktop)->copySpaces(window).status, GuardedCallStatus::exceptionCaught);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+  session_->resumeDisplayServer();
+
+  // The connection itself is sound: once the server answers again, so do the calls.
+  ASSERT_TRUE(posted_.runUntil([&] { return (*desktop)->copyWindowRecords(window).value_or(WindowRecordList{}).size() == 1; }));
+  EXPECT_FALSE((*desktop)->failure());
+}
+
+TEST(X11DesktopOpen, ADisplayWithoutAServerOrWithoutANameIsATypedFailure) {
+  for (const char* display : {":4093", ""}) {
+    const auto desktop = X11Desktop::open({display, std::chrono::seconds(1), nullptr, nullptr});
+    ASSERT_FALSE(desktop) << display;
+    EXPECT_EQ(desktop.error().kind, X11DesktopFailure::Kind::displayUnavailable) << display;
+  }
+}
+
+}  // namespace
+}  // namespace platform

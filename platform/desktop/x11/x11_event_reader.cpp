@@ -1,0 +1,341 @@
+#include "platform/desktop/x11/x11_event_reader.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "platform/desktop/x11/x11_properties.hpp"
+#include "platform/desktop/x11/x11_window_facts.hpp"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kIconicState = 3;
+// Long enough to notice a stop request or a lost connection that poll() did not report.
+constexpr int kReaderWaitMilliseconds = 1000;
+
+void selectEvents(xcb_connection_t* connection, xcb_window_t window, std::uint32_t mask) {
+  xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+int openProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+void wakeReader(const foundation::UniqueDescriptor& wake) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(wake.get(), &one, sizeof one);
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader::start(
+    const std::string& displayName, std::shared_ptr<DesktopRegistrations> registrations,
+    std::chrono::milliseconds callTimeout, LostHandler lost) {
+  auto connection = XcbConnection::open(displayName);
+  if (!connection) return std::unexpected(connection.error());
+  auto& opened = **connection;
+  const auto input = opened.extension(&xcb_input_id);
+  const auto randr = opened.extension(&xcb_randr_id);
+  if (!input.present) return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::extensionMissing, "XInputExtension"});
+  if (!randr.present) return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::extensionMissing, "RANDR"});
+
+  const auto deadline = std::chrono::steady_clock::now() + callTimeout;
+  // Raw events reach the root of every client only from XI 2.1 on, and only a client that has said it
+  // speaks that version gets them.
+  auto version = opened.reply<xcb_input_xi_query_version_reply_t>(xcb_input_xi_query_version(opened.raw(), 2, 2), deadline);
+  if (!version || (*version)->major_version < 2) {
+    return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::extensionMissing, "XInputExtension 2"});
+  }
+  selectEvents(opened.raw(), opened.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+  xcb_randr_select_input(opened.raw(), opened.root(), XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t mask;
+  } buttons{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+  xcb_input_xi_select_events(opened.raw(), opened.root(), 1, &buttons.head);
+
+  foundation::UniqueDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.isOpen()) return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::displayUnavailable, "eventfd"});
+  std::unique_ptr<X11EventReader> reader(
+      new X11EventReader(std::move(*connection), std::move(registrations), callTimeout, std::move(lost), std::move(wake)));
+  reader->inputOpcode_ = input.majorOpcode;
+  reader->screenChangeEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
+  if (auto layout = readMonitorLayout(*reader->connection_, reader->deadline())) reader->layout_ = std::move(*layout);
+  reader->activeWindowMayHaveChanged(false);
+  reader->refreshOwners();
+  if (reader->connection_->lost()) {
+    return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, displayName});
+  }
+  // The wake-up descriptor lives as long as the callback that may still be running when the reader goes.
+  reader->registrations_->setInterestChanged([wake = reader->wake_] { wakeReader(*wake); });
+  reader->thread_ = std::thread([raw = reader.get()] { raw->run(); });
+  return reader;
+}
+
+X11EventReader::X11EventReader(std::unique_ptr<XcbConnection> connection, std::shared_ptr<DesktopRegistrations> registrations,
+                               std::chrono::milliseconds callTimeout, LostHandler lost, foundation::UniqueDescriptor wake)
+    : connection_(std::move(connection)),
+      registrations_(std::move(registrations)),
+      callTimeout_(callTimeout),
+      lost_(std::move(lost)),
+      wake_(std::make_shared<foundation::UniqueDescriptor>(std::move(wake))) {}
+
+X11EventReader::~X11EventReader() {
+  registrations_->setInterestChanged(nullptr);
+  stopping_ = true;
+  wakeReader(*wake_);
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<X11DesktopFailure> X11EventReader::failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+std::optional<std::int32_t> X11EventReader::lastActiveProcessID() const {
+  std::lock_guard lock(mutex_);
+  return activeProcessID_;
+}
+
+void X11EventReader::run() {
+  while (!stopping_) {
+    applyInterest();
+    while (auto event = connection_->nextEvent()) {
+      handle(*event);
+      if (stopping_) return;
+    }
+    if (connection_->lost()) return reportLost();
+    waitForActivity();
+  }
+}
+
+void X11EventReader::reportLost() {
+  const X11DesktopFailure failure{X11DesktopFailure::Kind::connectionLost, "the observation connection"};
+  {
+    std::lock_guard lock(mutex_);
+    failure_ = failure;
+  }
+  if (lost_) lost_(failure);
+}
+
+void X11EventReader::waitForActivity() {
+  std::vector<pollfd> descriptors{{connection_->descriptor(), POLLIN, 0}, {wake_->get(), POLLIN, 0}};
+  std::vector<pid_t> processes;
+  for (const auto& [pid, descriptor] : owners_) {
+    descriptors.push_back({descriptor.get(), POLLIN, 0});
+    processes.push_back(pid);
+  }
+  if (::poll(descriptors.data(), descriptors.size(), kReaderWaitMilliseconds) <= 0) return;
+  if ((descriptors[1].revents & POLLIN) != 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto drained = ::read(wake_->get(), &count, sizeof count);
+  }
+  std::vector<pid_t> ended;
+  for (std::size_t index = 0; index < processes.size(); ++index) {
+    if (descriptors[index + 2].revents != 0) ended.push_back(processes[index]);
+  }
+  if (!ended.empty()) ownersEnded(ended);
+  connection_->readAvailable();
+}
+
+void X11EventReader::ownersEnded(const std::vector<pid_t>& ended) {
+  for (const pid_t pid : ended) {
+    owners_.erase(pid);
+    registrations_->postWorkspace({std::string(workspace_notification::didTerminateApplication), pid});
+  }
+}
+
+std::optional<xcb_window_t> X11EventReader::clientOf(xcb_window_t window) const {
+  if (watched_.contains(window)) return window;
+  for (const auto& [client, watched] : watched_) {
+    if (watched.frame == window) return client;
+  }
+  return std::nullopt;
+}
+
+void X11EventReader::applyInterest() {
+  const auto wanted = registrations_->wantedWindows();
+  for (auto it = watched_.begin(); it != watched_.end();) {
+    if (wanted.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    selectEvents(connection_->raw(), it->first, 0);
+    if (it->second.frame != 0) selectEvents(connection_->raw(), it->second.frame, 0);
+    it = watched_.erase(it);
+  }
+  for (const auto client : wanted) {
+    if (!watched_.contains(client)) watch(client);
+  }
+  connection_->flush();
+}
+
+void X11EventReader::watch(xcb_window_t client) {
+  selectEvents(connection_->raw(), client, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+  auto& watched = watched_[client];
+  selectFrame(client, watched);
+  const xcb_window_t one[] = {client};
+  if (auto facts = readWindowFacts(*connection_, one, deadline()); facts && !facts->empty()) {
+    watched.lastFrame = facts->front().outerFrame;
+    watched.hidden = std::ranges::find(facts->front().states, connection_->atoms().netWmStateHidden) !=
+                     facts->front().states.end();
+  }
+}
+
+void X11EventReader::selectFrame(xcb_window_t client, Watched& watched) {
+  // The window manager's frame is the ancestor just below the root; moves of the frame are what a
+  // reparenting window manager reports.
+  xcb_window_t frame = 0;
+  for (xcb_window_t window = client;;) {
+    auto tree = connection_->reply<xcb_query_tree_reply_t>(xcb_query_tree(connection_->raw(), window), deadline());
+    if (!tree || (*tree)->parent == connection_->root() || (*tree)->parent == XCB_WINDOW_NONE) break;
+    window = (*tree)->parent;
+    frame = window;
+  }
+  if (watched.frame != 0 && watched.frame != frame) selectEvents(connection_->raw(), watched.frame, 0);
+  watched.frame = frame;
+  if (frame != 0) selectEvents(connection_->raw(), frame, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+void X11EventReader::handle(const xcb_generic_event_t& event) {
+  const std::uint8_t type = event.response_type & 0x7f;
+  if (type == XCB_CONFIGURE_NOTIFY) {
+    const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+    if (const auto client = clientOf(configure.window)) geometryMayHaveChanged(*client);
+  } else if (type == XCB_REPARENT_NOTIFY) {
+    const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+    if (const auto found = watched_.find(reparent.window); found != watched_.end()) {
+      selectFrame(reparent.window, found->second);
+      geometryMayHaveChanged(reparent.window);
+    }
+  } else if (type == XCB_PROPERTY_NOTIFY) {
+    const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (property.window == connection_->root()) {
+      if (property.atom == connection_->atoms().netActiveWindow) {
+        activeWindowMayHaveChanged(true);
+      } else if (property.atom == connection_->atoms().netCurrentDesktop) {
+        registrations_->postWorkspace({std::string(workspace_notification::activeSpaceDidChange), std::nullopt});
+      } else if (property.atom == connection_->atoms().netClientList) {
+        refreshOwners();
+      }
+    } else if (watched_.contains(property.window)) {
+      if (property.atom == connection_->atoms().netWmState || property.atom == connection_->atoms().wmState) {
+        hiddenMayHaveChanged(property.window);
+      } else if (property.atom == connection_->atoms().netFrameExtents) {
+        geometryMayHaveChanged(property.window);
+      }
+    }
+  } else if (type == XCB_DESTROY_NOTIFY) {
+    const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+    if (watched_.erase(destroyed.window) > 0) {
+      registrations_->postWindowEvent({destroyed.window, WindowEventKind::destroyed});
+    }
+  } else if (type == XCB_GE_GENERIC) {
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension == inputOpcode_ &&
+        (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE)) {
+      const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+      pointerButton(raw.detail, generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS);
+    }
+  } else if (type == screenChangeEvent_) {
+    if (auto layout = readMonitorLayout(*connection_, deadline())) layout_ = std::move(*layout);
+    registrations_->postWorkspace({std::string(workspace_notification::screenParametersDidChange), std::nullopt});
+  }
+}
+
+void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {
+  const xcb_window_t one[] = {client};
+  auto facts = readWindowFacts(*connection_, one, deadline());
+  if (!facts || facts->empty()) return;
+  auto& watched = watched_[client];
+  const auto frame = facts->front().outerFrame;
+  const auto last = std::exchange(watched.lastFrame, frame);
+  if (!last) return;
+  const bool moved = last->x != frame.x || last->y != frame.y;
+  const bool resized = last->width != frame.width || last->height != frame.height;
+  if (!moved && !resized) return;
+  registrations_->deliverGeometry(client, moved, resized);
+  if (moved) registrations_->postWindowEvent({client, WindowEventKind::moved});
+  if (resized) registrations_->postWindowEvent({client, WindowEventKind::resized});
+}
+
+void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
+  auto* raw = connection_->raw();
+  const auto statesCookie = requestProperty(raw, client, connection_->atoms().netWmState, XCB_ATOM_ATOM);
+  const auto wmStateCookie = requestProperty(raw, client, connection_->atoms().wmState, connection_->atoms().wmState, 2);
+  auto states = connection_->reply<xcb_get_property_reply_t>(statesCookie, deadline());
+  auto wmState = connection_->reply<xcb_get_property_reply_t>(wmStateCookie, deadline());
+  if (!states || !wmState) return;
+  const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
+  const bool hidden =
+      std::ranges::find(stateAtoms, connection_->atoms().netWmStateHidden) != stateAtoms.end() ||
+      propertyValues(wmState->get(), connection_->atoms().wmState).first() == kIconicState;
+  auto& watched = watched_[client];
+  if (watched.hidden == hidden) return;
+  watched.hidden = hidden;
+  registrations_->postWindowEvent({client, hidden ? WindowEventKind::minimized : WindowEventKind::deminimized});
+}
+
+void X11EventReader::activeWindowMayHaveChanged(bool announce) {
+  auto active = connection_->reply<xcb_get_property_reply_t>(
+      requestProperty(connection_->raw(), connection_->root(), connection_->atoms().netActiveWindow, XCB_ATOM_WINDOW, 1),
+      deadline());
+  if (!active) return;
+  const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first().value_or(XCB_WINDOW_NONE);
+  // No active window (the desktop was clicked, the last window closed): the last application stays
+  // frontmost, as some application always is on the desktops the callers were written for.
+  if (window == XCB_WINDOW_NONE) return;
+  const auto pid = readClientProcessID(*connection_, window, deadline());
+  if (!pid || !*pid) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (activeProcessID_ == **pid) return;
+    activeProcessID_ = **pid;
+  }
+  if (announce) registrations_->postWorkspace({std::string(workspace_notification::didActivateApplication), **pid});
+}
+
+void X11EventReader::refreshOwners() {
+  auto list = connection_->reply<xcb_get_property_reply_t>(
+      requestProperty(connection_->raw(), connection_->root(), connection_->atoms().netClientList, XCB_ATOM_WINDOW,
+                      4096),
+      deadline());
+  if (!list) return;
+  // Only windows not seen before: the list changes with every window opened or closed.
+  std::set<xcb_window_t> current;
+  for (const auto window : propertyValues(list->get(), XCB_ATOM_WINDOW).values) {
+    current.insert(window);
+    if (knownClients_.contains(window)) continue;
+    const auto pid = readClientProcessID(*connection_, window, deadline());
+    if (!pid || !*pid || owners_.contains(**pid)) continue;
+    foundation::UniqueDescriptor descriptor(openProcessDescriptor(**pid));
+    if (descriptor.isOpen()) owners_.emplace(**pid, std::move(descriptor));
+  }
+  knownClients_ = std::move(current);
+}
+
+void X11EventReader::pointerButton(std::uint32_t button, bool pressed) {
+  PointerEventType type;
+  if (button == 1) {
+    type = pressed ? PointerEventType::leftMouseDown : PointerEventType::leftMouseUp;
+  } else if (button == 3) {
+    type = pressed ? PointerEventType::rightMouseDown : PointerEventType::rightMouseUp;
+  } else {
+    return;
+  }
+  auto pointer =
+      connection_->reply<xcb_query_pointer_reply_t>(xcb_query_pointer(connection_->raw(), connection_->root()), deadline());
+  if (!pointer) return;
+  const DesktopPoint root{double((*pointer)->root_x), double((*pointer)->root_y)};
+  // The server cannot tell which application a press went to: every press is global.
+  registrations_->postPointer({type, layout_.toScreenCoordinates(root)}, false);
+}
+
+}  // namespace platform

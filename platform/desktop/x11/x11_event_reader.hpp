@@ -1,0 +1,98 @@
+#pragma once
+// X11EventReader: the desktop's observation connection, read on a thread of its own. It watches the
+// windows someone wants (the client and the window manager's frame around it), the root window's
+// EWMH properties, screen changes and the pointer's buttons, and turns what the server announces into
+// the layer's notifications: geometry (on a move or a resize, found by reading the frame again), window
+// events (moved, resized, minimised, brought back, destroyed), application activation (the active
+// window's process changed), termination (a process that owned windows ended), active desktop changes,
+// screen parameter changes and button presses.
+//
+// When the connection breaks (the server ended), the reader records `connectionLost`, calls the lost
+// handler once and its thread ends; nothing else is affected. Stopping (the destructor) wakes the
+// thread and joins it.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "foundation/files/unique_descriptor.hpp"
+#include "platform/desktop/desktop_geometry.hpp"
+#include "platform/desktop/x11/x11_desktop_failure.hpp"
+#include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/desktop_registrations.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace platform {
+
+class X11EventReader {
+ public:
+  using LostHandler = std::function<void(const X11DesktopFailure&)>;
+
+  // Fails when the connection cannot be opened or lacks an extension the reader needs.
+  static std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> start(
+      const std::string& displayName, std::shared_ptr<DesktopRegistrations> registrations,
+      std::chrono::milliseconds callTimeout, LostHandler lost);
+  ~X11EventReader();
+  X11EventReader(const X11EventReader&) = delete;
+  X11EventReader& operator=(const X11EventReader&) = delete;
+
+  std::optional<X11DesktopFailure> failure() const;
+  // The process of the last window that was active; kept while no window is.
+  std::optional<std::int32_t> lastActiveProcessID() const;
+
+ private:
+  struct Watched {
+    xcb_window_t frame = 0;
+    std::optional<DesktopRect> lastFrame;
+    bool hidden = false;
+  };
+
+  X11EventReader(std::unique_ptr<XcbConnection> connection, std::shared_ptr<DesktopRegistrations> registrations,
+                 std::chrono::milliseconds callTimeout, LostHandler lost, foundation::UniqueDescriptor wake);
+  void run();
+  void handle(const xcb_generic_event_t& event);
+  void applyInterest();
+  void watch(xcb_window_t client);
+  void selectFrame(xcb_window_t client, Watched& watched);
+  void geometryMayHaveChanged(xcb_window_t client);
+  void hiddenMayHaveChanged(xcb_window_t client);
+  void activeWindowMayHaveChanged(bool announce);
+  void refreshOwners();
+  void pointerButton(std::uint32_t button, bool pressed);
+  void ownersEnded(const std::vector<pid_t>& ended);
+  X11Deadline deadline() const { return std::chrono::steady_clock::now() + callTimeout_; }
+  std::optional<xcb_window_t> clientOf(xcb_window_t window) const;
+  // Waits until the connection, the wake-up or an owner's process descriptor is ready, at most a second.
+  void waitForActivity();
+  void reportLost();
+
+  std::unique_ptr<XcbConnection> connection_;
+  std::shared_ptr<DesktopRegistrations> registrations_;
+  std::chrono::milliseconds callTimeout_;
+  LostHandler lost_;
+  std::shared_ptr<foundation::UniqueDescriptor> wake_;
+  std::uint8_t inputOpcode_ = 0;
+  std::uint8_t screenChangeEvent_ = 0;
+  // Reader thread only.
+  std::map<xcb_window_t, Watched> watched_;
+  std::map<pid_t, foundation::UniqueDescriptor> owners_;
+  std::set<xcb_window_t> knownClients_;
+  X11MonitorLayout layout_;
+
+  mutable std::mutex mutex_;
+  std::optional<X11DesktopFailure> failure_;
+  std::optional<std::int32_t> activeProcessID_;
+
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include "stand_ins/desktop_target/target_window.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
+
+#include <memory>
+#include <string>
+
+namespace stand_in {
+namespace {
+
+constexpr int kListRowCount = 150;
+
+struct MappedHandler {
+  WindowMapped mapped;
+};
+
+void deleteMappedHandler(gpointer data, GClosure*) { delete static_cast<MappedHandler*>(data); }
+
+void onMapped(GtkWidget* widget, gpointer data) {
+  auto* handler = static_cast<MappedHandler*>(data);
+  if (!handler->mapped) return;
+  // Once per window: the first map is the one the test waits for.
+  auto mapped = std::move(handler->mapped);
+  handler->mapped = nullptr;
+  mapped(xidOfWindow(GTK_WINDOW(widget)));
+}
+
+void onPressed(GtkButton* button, gpointer data) {
+  auto* counter = static_cast<int*>(data);
+  ++*counter;
+  const std::string label = "Pressed " + std::to_string(*counter) + (*counter == 1 ? " time" : " times");
+  gtk_button_set_label(button, label.c_str());
+}
+
+void onOpenDialog(GtkButton* button, gpointer) {
+  auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(button)));
+  openTargetWindow(TargetWindowKind::dialog, "Confirm", parent, nullptr);
+}
+
+void onCloseDialog(GtkButton* button, gpointer) {
+  gtk_window_destroy(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(button))));
+}
+
+GtkWidget* menuButton() {
+  GMenu* menu = g_menu_new();
+  g_menu_append(menu, "New", "win.none");
+  g_menu_append(menu, "Open", "win.none");
+  g_menu_append(menu, "Close", "win.none");
+  GtkWidget* button = gtk_menu_button_new();
+  gtk_menu_button_set_label(GTK_MENU_BUTTON(button), "Menu");
+  gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
+  g_object_unref(menu);
+  return button;
+}
+
+GtkWidget* longList() {
+  GtkWidget* list = gtk_list_box_new();
+  for (int row = 1; row <= kListRowCount; ++row) {
+    const std::string text = "Row " + std::to_string(row);
+    gtk_list_box_append(GTK_LIST_BOX(list), gtk_label_new(text.c_str()));
+  }
+  GtkWidget* scrolled = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), list);
+  gtk_widget_set_vexpand(scrolled, TRUE);
+  return scrolled;
+}
+
+GtkWidget* paddedBox(int spacing, int margin) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);
+  gtk_widget_set_margin_start(box, margin);
+  gtk_widget_set_margin_end(box, margin);
+  gtk_widget_set_margin_top(box, margin);
+  gtk_widget_set_margin_bottom(box, margin);
+  return box;
+}
+
+GtkWidget* fullContent() {
+  GtkWidget* box = paddedBox(6, 12);
+  gtk_box_append(GTK_BOX(box), menuButton());
+
+  GtkWidget* press = gtk_button_new_with_label("Press me");
+  auto* counter = new int(0);
+  g_signal_connect_data(press, "clicked", G_CALLBACK(onPressed), counter,
+                        [](gpointer data, GClosure*) { delete static_cast<int*>(data); }, GConnectFlags{});
+  gtk_box_append(GTK_BOX(box), press);
+
+  GtkWidget* name = gtk_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(name), "Name");
+  gtk_box_append(GTK_BOX(box), name);
+  GtkWidget* password = gtk_password_entry_new();
+  gtk_box_append(GTK_BOX(box), password);
+
+  GtkWidget* dialog = gtk_button_new_with_label("Open dialog");
+  g_signal_connect(dialog, "clicked", G_CALLBACK(onOpenDialog), nullptr);
+  gtk_box_append(GTK_BOX(box), dialog);
+  gtk_box_append(GTK_BOX(box), longList());
+  return box;
+}
+
+GtkWidget* dialogContent() {
+  GtkWidget* box = paddedBox(12, 18);
+  gtk_box_append(GTK_BOX(box), gtk_label_new("Are you sure?"));
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  for (const char* label : {"Cancel", "OK"}) {
+    GtkWidget* button = gtk_button_new_with_label(label);
+    g_signal_connect(button, "clicked", G_CALLBACK(onCloseDialog), nullptr);
+    gtk_box_append(GTK_BOX(buttons), button);
+  }
+  gtk_box_append(GTK_BOX(box), buttons);
+  return box;
+}
+
+}  // namespace
+
+GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, GtkWindow* parent, WindowMapped mapped) {
+  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_title(window, title.c_str());
+  switch (kind) {
+    case TargetWindowKind::full:
+      gtk_window_set_default_size(window, 420, 520);
+      gtk_window_set_child(window, fullContent());
+      break;
+    case TargetWindowKind::small:
+      gtk_window_set_default_size(window, 160, 90);
+      gtk_window_set_child(window, gtk_label_new(title.c_str()));
+      break;
+    case TargetWindowKind::dialog:
+      gtk_window_set_modal(window, TRUE);
+      gtk_window_set_transient_for(window, parent);
+      gtk_window_set_child(window, dialogContent());
+      break;
+  }
+  g_signal_connect_data(window, "map", G_CALLBACK(onMapped), new MappedHandler{std::move(mapped)},
+                        deleteMappedHandler, GConnectFlags{});
+  gtk_window_present(window);
+  return window;
+}
+
+std::uint32_t xidOfWindow(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface == nullptr ? 0 : static_cast<std::uint32_t>(gdk_x11_surface_get_xid(surface));
+}
+
+void claimProcessID(GtkWindow* window, long processID) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+  XChangeProperty(display, xidOfWindow(window), property, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&processID), 1);
+  XFlush(display);
+}
+
+}  // namespace stand_in

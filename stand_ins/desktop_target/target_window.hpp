@@ -1,0 +1,25 @@
+#pragma once
+// The target's windows: a full window (menu, buttons, a text field and a password field, a list of
+// 150 rows that scrolls, a button that opens a modal dialog) or a small plain one, each known by the
+// name the test gave it.
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace stand_in {
+
+enum class TargetWindowKind { full, small, dialog };
+
+// Called once the window is mapped, with its X window id.
+using WindowMapped = std::function<void(std::uint32_t xid)>;
+
+// Makes and shows the window; `parent` for a dialog only. The window belongs to GTK's list of
+// toplevels until it is destroyed.
+GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, GtkWindow* parent, WindowMapped mapped);
+std::uint32_t xidOfWindow(GtkWindow* window);
+// Writes `_NET_WM_PID` as a client may, with any process id it likes.
+void claimProcessID(GtkWindow* window, long processID);
+
+}  // namespace stand_in
