@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <charconv>
 
+#include "foundation/testing/build_paths.hpp"
+
 namespace platform::testing {
 
 std::expected<std::unique_ptr<DesktopTargetProgram>, std::string> DesktopTargetProgram::start(
     const DesktopSession& session, const std::vector<std::string>& arguments) {
-  auto child = ChildProcess::spawn(ExecutableFile(STAND_IN_DESKTOP_TARGET_PATH), arguments, session.clientEnvironment(),
+  auto child = ChildProcess::spawn(ExecutableFile(foundation::testing::buildPath("STAND_IN_DESKTOP_TARGET_PATH")), arguments, session.clientEnvironment(),
                                    ProcessGroup::own);
   if (!child) return std::unexpected("cannot start the desktop target: " + child.error().describe());
   // Its warnings are not read; closing our end lets a chatty toolkit fail its writes instead of stalling.
