@@ -118,6 +118,7 @@ void AgentRuntimeBus::trackContextCompactionItem(const std::string& method, cons
   // A turn already recorded is never replaced.
   if (route.mediaRecovery && !route.mediaRecovery->compactTurnID) route.mediaRecovery->compactTurnID = route.activeTurnID;
   if (route.lateCompactCleanup && !route.lateCompactCleanup->turnID) route.lateCompactCleanup->turnID = route.activeTurnID;
+  threadRoutesChanged_.notify();
 }
 
 }  // namespace wayfern
