@@ -65,6 +65,7 @@
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
+#include "foundation/concurrency/change_signal.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
@@ -348,6 +349,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   std::unordered_map<AgentRuntimeDeliveryChannelID, Channel> channels_;
   std::unordered_map<VadedRequestOriginID, AgentRuntimePendingCommand> pendingCommands_;
   std::unordered_map<ThreadID, AgentRuntimeThreadRouteState> threadRoutes_;
+  // Notified after every change of a route: the waits on a thread's recovery or turn requests look again.
+  foundation::ChangeSignal threadRoutesChanged_;
   std::map<foundation::Uuid, std::weak_ptr<WorkAvailabilityStream>> workAvailabilityObservers_;
   std::optional<AgentRuntimeGeneration> runtimeGeneration_;
   bool isStopping_ = false;
@@ -515,11 +518,10 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   void trackContextCompactionItem(const std::string& method, const std::optional<VadedJSONValue>& params,
                                   const std::optional<ThreadID>& threadID);
   std::optional<AgentRuntimeTurnCompletion> mediaRecoveryFailedTurnNow(const ThreadID& threadID) const;
-  // One step of a poll bounded by `deadline`: sleeps `interval`, never past the deadline. Fails with
+  // Waits until `ready()` holds, looked at again after every change of the thread routes. Fails with
   // deadlineExceeded once the deadline has passed and localWaitCancelled when cancelled, neither sent.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> sleepOnePoll(AgentRuntimeMethod method,
-                                                                                 Deadline deadline,
-                                                                                 foundation::Clock::Duration interval);
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForThreadRoutes(
+      AgentRuntimeMethod method, Deadline deadline, std::move_only_function<bool()> ready);
   // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
   void withdrawTurnStart(const ThreadID& threadID);
   // Frees the thread for its next turn start: clears the pending turn context.

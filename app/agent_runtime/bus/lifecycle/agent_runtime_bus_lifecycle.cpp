@@ -151,6 +151,7 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
     route.lateCompactCleanup.reset();
     route.mediaContinuationTurnID.reset();
   }
+  threadRoutesChanged_.notify();
   // Cancelled, each ends at its next wait without any relay command.
   mediaRecoveryTasks_.clear();
   turnSubmissionProvenanceLedger_.clearGenerationState();

@@ -128,6 +128,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end()) {
       auto valid = AgentTurnID::initValidatingAppServerValue(*turnID);
       found->second.mediaContinuationTurnID = valid ? std::optional(std::move(*valid)) : std::nullopt;
+      threadRoutesChanged_.notify();
     }
   }
   co_return Dispatch{};

@@ -67,6 +67,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::performMediaRecovery(AgentRuntimeT
   if (!epoch) co_return co_await endEarly();
   if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end() && found->second.mediaRecovery) {
     found->second.mediaRecovery->credential = credential;
+    threadRoutesChanged_.notify();
   }
   const auto endScope = [&]() -> boost::asio::awaitable<void> {
     co_await endMediaRecoveryScope(failed, *epoch);
@@ -86,6 +87,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::performMediaRecovery(AgentRuntimeT
   } else if (!compaction.error().requestMayHaveExecuted()) {
     if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end() && found->second.mediaRecovery) {
       found->second.mediaRecovery->compactRunning = false;
+      threadRoutesChanged_.notify();
     }
     co_return co_await endScope();
   }
@@ -93,7 +95,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::performMediaRecovery(AgentRuntimeT
   const auto compactTurn = co_await awaitCompactionTurn(*channel, failed.turnID);
   if (!compactTurn) co_return co_await endScope();
   const auto found = threadRoutes_.find(threadID);
-  if (found != threadRoutes_.end() && found->second.mediaRecovery) found->second.mediaRecovery->compactRunning = false;
+  if (found != threadRoutes_.end() && found->second.mediaRecovery) {
+    found->second.mediaRecovery->compactRunning = false;
+    threadRoutesChanged_.notify();
+  }
   const auto last = found != threadRoutes_.end() ? found->second.lastTurnCompletion : std::nullopt;
   if (!last || last->turnID != *compactTurn || last->status != AgentRuntimeTurnTerminalStatus::completed) {
     co_return co_await endScope();

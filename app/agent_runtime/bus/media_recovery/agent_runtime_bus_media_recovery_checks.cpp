@@ -1,7 +1,6 @@
 // The checks a media recovery makes before each of its decisions: whether it is still the thread's
 // current recovery, whether the user's turn requests have been handled, and whether the runtime
 // confirms the thread idle with nothing queued. And its release at the end.
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -12,7 +11,6 @@
 namespace wayfern {
 namespace {
 
-constexpr auto kQuiescencePoll = std::chrono::milliseconds(25);
 constexpr auto kIdleConfirmationDeadline = std::chrono::seconds(15);
 
 }  // namespace
@@ -33,24 +31,23 @@ boost::asio::awaitable<bool> AgentRuntimeBus::isMediaRecoveryCurrent(AgentRuntim
 
 boost::asio::awaitable<bool> AgentRuntimeBus::awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
                                                                            AgentRuntimeTurnCompletion expectedLast) {
-  const auto deadline = clock_.continuousNow() + mediaRecoveryQuiescenceLimit;
-  for (;;) {
+  // The user's requests are still on their way: their effect is seen once they are handled. A named
+  // condition: g++ 12 destroys a temporary with a destructor twice inside a co_await expression.
+  std::move_only_function<bool()> quietOrGone = [this, failed] {
     const auto found = threadRoutes_.find(failed.threadID);
-    if (found == threadRoutes_.end() || !found->second.mediaRecovery || found->second.mediaRecovery->failed != failed ||
-        found->second.incomingTurnRequests < 1 || found->second.mediaRecovery->userWorkArrived) {
-      break;
-    }
-    const auto now = clock_.continuousNow();
-    if (now >= deadline) {
-      reportError_({"media_recovery", "quiescenceTimedOut",
-                    "turn requests of the thread were still being handled after " +
-                        std::to_string(mediaRecoveryQuiescenceLimit.count()) +
-                        " s; the recovery gave up and the refused turn stands",
-                    {{"threadId", failed.threadID.rawValue()}, {"turnId", failed.turnID.rawValue()}}});
-      co_return false;
-    }
-    // The user's requests are still on their way: their effect is seen once they are handled.
-    co_await clock_.sleepUntilContinuous(std::min(now + kQuiescencePoll, deadline));
+    return found == threadRoutes_.end() || !found->second.mediaRecovery ||
+           found->second.mediaRecovery->failed != failed || found->second.incomingTurnRequests < 1 ||
+           found->second.mediaRecovery->userWorkArrived;
+  };
+  const bool quiet = co_await threadRoutesChanged_.waitUntil(
+      clock_, clock_.continuousNow() + mediaRecoveryQuiescenceLimit, std::move(quietOrGone));
+  if (!quiet) {
+    reportError_({"media_recovery", "quiescenceTimedOut",
+                  "turn requests of the thread were still being handled after " +
+                      std::to_string(mediaRecoveryQuiescenceLimit.count()) +
+                      " s; the recovery gave up and the refused turn stands",
+                  {{"threadId", failed.threadID.rawValue()}, {"turnId", failed.turnID.rawValue()}}});
+    co_return false;
   }
   co_return co_await isMediaRecoveryCurrent(std::move(failed), std::move(expectedLast));
 }

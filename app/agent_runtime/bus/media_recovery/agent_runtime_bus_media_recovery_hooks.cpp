@@ -1,7 +1,6 @@
 // Where ordinary traffic meets a running media recovery: user work recorded on the reservation, the
 // recovery's own commands held back and re-checked by the command path, and the compaction turn
 // learned from the compaction item's notifications.
-#include <chrono>
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -9,7 +8,6 @@
 namespace wayfern {
 namespace {
 
-constexpr auto kRecoveryCommandHoldPoll = std::chrono::milliseconds(25);
 constexpr std::string_view kRecoveryEpochKey = "corvane_media_recovery_epoch";
 
 bool submitsUserTurn(AgentRuntimeMethod method) {
@@ -41,6 +39,7 @@ void AgentRuntimeBus::noteUserWorkDuringMediaRecovery(AgentRuntimeMethod method,
   if (found == threadRoutes_.end() || !found->second.mediaRecovery) return;
   if (found->second.mediaRecovery->failed != *failed) return;
   found->second.mediaRecovery->userWorkArrived = true;
+  threadRoutesChanged_.notify();
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::noteInterruptionDuringMediaRecovery(ThreadID threadID) {
@@ -48,6 +47,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::noteInterruptionDuringMediaRecover
     const auto found = self->threadRoutes_.find(threadID);
     if (found != self->threadRoutes_.end() && found->second.mediaRecovery) {
       found->second.mediaRecovery->userWorkArrived = true;
+      self->threadRoutesChanged_.notify();
     }
     co_return;
   });
@@ -69,14 +69,11 @@ AgentRuntimeBus::MediaRecoveryCommand AgentRuntimeBus::mediaRecoveryCommandOf(
 
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::holdMediaRecoveryCommand(
     ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
-  for (;;) {
+  return waitForThreadRoutes(method, deadline, [this, threadID = std::move(threadID)] {
     const auto found = threadRoutes_.find(threadID);
-    if (found == threadRoutes_.end() || found->second.incomingTurnRequests <= 0 || !found->second.mediaRecovery ||
-        found->second.mediaRecovery->userWorkArrived) {
-      co_return std::expected<void, AgentRuntimeBusFailure>{};
-    }
-    if (auto slept = co_await sleepOnePoll(method, deadline, kRecoveryCommandHoldPoll); !slept) co_return slept;
-  }
+    return found == threadRoutes_.end() || found->second.incomingTurnRequests <= 0 || !found->second.mediaRecovery ||
+           found->second.mediaRecovery->userWorkArrived;
+  });
 }
 
 bool AgentRuntimeBus::admitMediaRecoveryCommand(MediaRecoveryCommand command, const ThreadID& threadID) {
@@ -91,6 +88,7 @@ bool AgentRuntimeBus::admitMediaRecoveryCommand(MediaRecoveryCommand command, co
   if (command == MediaRecoveryCommand::compaction) {
     if (*route.lastTurnCompletion != recovery.failed) return false;
     recovery.compactRunning = true;
+    threadRoutesChanged_.notify();
     return true;
   }
   // The continuation follows the completed compaction turn.
@@ -100,6 +98,7 @@ bool AgentRuntimeBus::admitMediaRecoveryCommand(MediaRecoveryCommand command, co
     return false;
   }
   recovery.continuationDispatched = true;
+  threadRoutesChanged_.notify();
   return true;
 }
 
@@ -119,6 +118,7 @@ void AgentRuntimeBus::trackContextCompactionItem(const std::string& method, cons
   // A turn already recorded is never replaced.
   if (route.mediaRecovery && !route.mediaRecovery->compactTurnID) route.mediaRecovery->compactTurnID = route.activeTurnID;
   if (route.lateCompactCleanup && !route.lateCompactCleanup->turnID) route.lateCompactCleanup->turnID = route.activeTurnID;
+  threadRoutesChanged_.notify();
 }
 
 }  // namespace wayfern

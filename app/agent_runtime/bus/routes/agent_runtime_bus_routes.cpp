@@ -16,10 +16,11 @@ void AgentRuntimeBus::commitThreadRoute(AgentRuntimeThreadRouteState route) {
   submissionProvenanceStore_->markThreadRouteLive(route.threadID, !route.isDroppable());
   if (route.isDroppable()) {
     threadRoutes_.erase(route.threadID);
-    return;
+  } else {
+    auto threadID = route.threadID;
+    threadRoutes_.insert_or_assign(std::move(threadID), std::move(route));
   }
-  auto threadID = route.threadID;
-  threadRoutes_.insert_or_assign(std::move(threadID), std::move(route));
+  threadRoutesChanged_.notify();
 }
 
 AgentRuntimeBus::ChannelResult AgentRuntimeBus::registerChannel(AgentRuntimeDeliveryScope scope) {
@@ -46,6 +47,7 @@ boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openScop
     }
     self->submissionProvenanceStore_->markThreadRouteLive(route.threadID, true);
     self->threadRoutes_.insert_or_assign(route.threadID, std::move(route));
+    self->threadRoutesChanged_.notify();
     for (auto& delivery : replay) co_await self->deliverToChannel(std::move(delivery), *channel);
     co_return channel;
   });
@@ -108,6 +110,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   const auto channels = std::exchange(channels_, {});
   pendingCommands_.clear();
   threadRoutes_.clear();
+  threadRoutesChanged_.notify();
   pendingServerRequestRoutes_.clear();
   forgetThreadUnsubscribes();
   submissionProvenanceStore_->forgetLiveThreadRoutes();

@@ -1,7 +1,5 @@
 // What the bus keeps around a user's turn request: the count of turn requests on their way to the
 // runtime, the one pending turn start per thread and the pending turn's telemetry attributes.
-#include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include <boost/asio/error.hpp>
@@ -43,28 +41,24 @@ std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::reservePendingTurnS
 
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>>
 AgentRuntimeBus::waitForMediaRecoveryCommands(ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
-  constexpr auto kMediaRecoveryPoll = std::chrono::milliseconds(50);
-  for (;;) {
-    // Read again after every sleep: the recovery moves on meanwhile.
-    const auto recovery = threadRoute(threadID).mediaRecovery;
-    if (!recovery || (!recovery->compactRunning && !recovery->continuationDispatched)) {
-      co_return std::expected<void, AgentRuntimeBusFailure>{};
-    }
-    if (auto slept = co_await sleepOnePoll(method, deadline, kMediaRecoveryPoll); !slept) co_return slept;
-  }
+  return waitForThreadRoutes(method, deadline, [this, threadID = std::move(threadID)] {
+    const auto found = threadRoutes_.find(threadID);
+    if (found == threadRoutes_.end() || !found->second.mediaRecovery) return true;
+    const auto& recovery = *found->second.mediaRecovery;
+    return !recovery.compactRunning && !recovery.continuationDispatched;
+  });
 }
 
-boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::sleepOnePoll(
-    AgentRuntimeMethod method, Deadline deadline, foundation::Clock::Duration interval) {
-  if (clock_.continuousNow() >= deadline) {
-    co_return std::unexpected(AgentRuntimeBusFailure::deadlineExceeded(method, false));
-  }
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::waitForThreadRoutes(
+    AgentRuntimeMethod method, Deadline deadline, std::move_only_function<bool()> ready) {
+  bool held = false;
   try {
-    co_await clock_.sleepUntilContinuous(std::min(clock_.continuousNow() + interval, deadline));
+    held = co_await threadRoutesChanged_.waitUntil(clock_, deadline, std::move(ready));
   } catch (const boost::system::system_error& failure) {
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
   }
+  if (!held) co_return std::unexpected(AgentRuntimeBusFailure::deadlineExceeded(method, false));
   co_return std::expected<void, AgentRuntimeBusFailure>{};
 }
 

@@ -9,11 +9,11 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
+#include "foundation/concurrency/deadline.hpp"
+#include "foundation/concurrency/waitable_descriptor.hpp"
 
 namespace wayfern {
 namespace {
-
-constexpr std::chrono::milliseconds kExitPollingInterval{25};
 
 using LifecycleCase = VadedAppServerLifecycleState::Case;
 
@@ -167,13 +167,17 @@ boost::asio::awaitable<bool> MacOSVadedAppServerProcess::terminateChild() {
 }
 
 boost::asio::awaitable<bool> MacOSVadedAppServerProcess::waitForExit(std::chrono::milliseconds timeout) {
-  const auto deadline = clock_.now() + timeout;
-  while (childIsRunning() && clock_.now() < deadline) {
-    try {
-      co_await clock_.sleepFor(kExitPollingInterval);
-    } catch (const boost::system::system_error&) {
-      break;  // cancelled: answer with the child's state now
+  if (!childIsRunning()) co_return true;
+  // A duplicate of its own: the exit watch keeps its wait on the original, and a clean-up may close that.
+  auto exitWatch = foundation::waitableDuplicate(strand(), process_->pidDescriptor());
+  try {
+    if (exitWatch) {
+      (void)co_await foundation::withTimeout(clock_, timeout, foundation::waitUntilReadable(*exitWatch));
+    } else {
+      co_await clock_.sleepFor(timeout);  // out of descriptors: the child's state at the time-out answers
     }
+  } catch (const boost::system::system_error&) {
+    // cancelled: answer with the child's state now
   }
   co_return !childIsRunning();
 }

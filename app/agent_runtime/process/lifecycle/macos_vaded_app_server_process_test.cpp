@@ -439,11 +439,10 @@ TEST_F(MacOSVadedAppServerProcessTest, AStartGivesUpWhenTheCleanUpBeforeItOutlas
   EXPECT_EQ(restarted.error(), VadedAppServerFailure::previousCleanupTimedOut());
   EXPECT_EQ(log_->states().size(), published) << "the start that gave up published nothing";
 
-  // The stop goes on: the child is killed at its own time-out, and the polling step after its end ends it.
+  // The stop goes on: the child is killed at its own time-out, and its end ends the stop with no more time.
   const ChildWatch child(identity->processIdentifier);
   clock.advance(terminationTimeout - MacOSVadedAppServerProcess::kPreviousCleanupWaitLimit, step);
   ASSERT_TRUE(child.endedWithin(20s));
-  clock.advance(25ms, step);
   ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
   ASSERT_TRUE(stopped.get());
 }
@@ -516,17 +515,16 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
 
   auto stopped = launch(process_->stop());
   log_->waitFor(StateCase::stopping);
-  settle();  // SIGTERM is sent; the stop polls for the child's end on the virtual clock
-  // One polling step before the time-out, the child that ignores SIGTERM still runs and holds the home.
+  settle();  // SIGTERM is sent; the stop waits for the child's end until the time-out on the virtual clock
+  // Just before the time-out, the child that ignores SIGTERM still runs and holds the home.
   const auto step = [this] { settle(); };
   clock.advance(4'975ms, step);
   EXPECT_FALSE(child.endedWithin(0ms));
   EXPECT_FALSE(homeIsFree());
 
-  // At the time-out it is killed; the polling step after its end lets the stop finish.
+  // At the time-out it is killed; its end lets the stop finish with no more time.
   clock.advance(25ms, step);
   ASSERT_TRUE(child.endedWithin(20s));
-  clock.advance(25ms, step);
   ASSERT_EQ(stopped.wait_for(20s), std::future_status::ready);
   ASSERT_TRUE(stopped.get());
   EXPECT_GE(clock.now() - startedAt, 5'000ms);
