@@ -1,0 +1,72 @@
+#include "app/computer_use/request_model/computer_element_reference.hpp"
+
+#include "app/computer_use/request_model/computer_argument_checks.hpp"
+
+namespace wayfern {
+
+bool ComputerElementReferenceAnchor::matches(const ComputerElementReferenceAnchor& candidate,
+                                             const ComputerElementReferenceAnchor& stored) {
+  const bool sameRole = candidate.role == stored.role && candidate.subrole == stored.subrole;
+  if (stored.identifier) return candidate.identifier == stored.identifier && sameRole;
+  if (candidate.identifier) return false;
+  return sameRole && candidate.labelRevision == stored.labelRevision &&
+         candidate.ancestorRevisions == stored.ancestorRevisions;
+}
+
+bool ComputerElementReferenceDescriptor::isEqual(const ComputerElementReferenceDescriptor& candidate,
+                                                 const ComputerElementReferenceDescriptor& stored) {
+  if (candidate.windowID != stored.windowID || candidate.processID != stored.processID) return false;
+  if (stored.retainedIdentity) {
+    if (!candidate.retainedIdentity || !(*stored.retainedIdentity == *candidate.retainedIdentity)) return false;
+    return candidate.anchor.role == stored.anchor.role && candidate.anchor.subrole == stored.anchor.subrole;
+  }
+  return ComputerElementReferenceAnchor::matches(candidate.anchor, stored.anchor);
+}
+
+using ResolutionFailure = ComputerElementReferenceResolutionFailure;
+
+ResolutionFailure ResolutionFailure::of(Case kind, std::uint32_t windowID, std::string reference) {
+  ResolutionFailure failure;
+  failure.kind = kind;
+  failure.windowID = windowID;
+  failure.reference = std::move(reference);
+  return failure;
+}
+
+ResolutionFailure ResolutionFailure::inspectionFailed(ComputerInspectFailure inspectFailure) {
+  ResolutionFailure failure;
+  failure.kind = Case::inspection;
+  failure.inspection = std::move(inspectFailure);
+  return failure;
+}
+
+std::string_view ResolutionFailure::code() const {
+  switch (kind) {
+    case Case::unavailable: return "elementIdUnavailable";
+    case Case::identityMismatch: return "elementIdIdentityMismatch";
+    case Case::ambiguous: return "elementIdAmbiguous";
+    case Case::resolutionIncomplete: return "elementIdResolutionIncomplete";
+    case Case::elementChanged: return "elementIdChanged";
+    case Case::inspection: return "elementIdResolutionFailed";
+  }
+  return "elementIdResolutionFailed";
+}
+
+foundation::Json ResolutionFailure::jsonValue() const {
+  foundation::JsonObject object{{"error", code()}};
+  if (kind == Case::inspection) {
+    if (inspection) object.emplace("cause", inspection->jsonValue());
+    return foundation::Json(std::move(object));
+  }
+  object.emplace("windowId", windowID);
+  object.emplace("elementId", reference);
+  if (kind == Case::identityMismatch) object.emplace("mismatchedIdentityFields", stringArrayJSON(fields));
+  if (kind == Case::ambiguous) {
+    foundation::JsonArray ids;
+    for (const auto& candidate : candidates) ids.emplace_back(candidate.rawValue());
+    object.emplace("candidateElementIds", foundation::Json(std::move(ids)));
+  }
+  return foundation::Json(std::move(object));
+}
+
+}  // namespace wayfern
