@@ -17,10 +17,12 @@ foundation::Json coordinateJSONValue(double value) {
 }
 
 foundation::Json boundsJSONValue(double x, double y, double width, double height) {
-  return foundation::Json(foundation::JsonObject{{"x", coordinateJSONValue(x)},
-                                                 {"y", coordinateJSONValue(y)},
-                                                 {"width", coordinateJSONValue(width)},
-                                                 {"height", coordinateJSONValue(height)}});
+  foundation::JsonObject bounds;
+  bounds.emplace("x", coordinateJSONValue(x));
+  bounds.emplace("y", coordinateJSONValue(y));
+  bounds.emplace("width", coordinateJSONValue(width));
+  bounds.emplace("height", coordinateJSONValue(height));
+  return foundation::Json(std::move(bounds));
 }
 
 foundation::Json boundsJSONValue(const ComputerWindowLocalBounds& bounds) {

@@ -38,7 +38,8 @@ bool anyInspectElementHasBounds(const std::vector<ComputerInspectElement>& eleme
 }
 
 foundation::Json ComputerInspectElement::jsonValue() const {
-  foundation::JsonObject object{{"description", description}};
+  foundation::JsonObject object;
+  object.emplace("description", description);
   if (nativeValueEvidence) object.emplace("nativeValueEvidence", *nativeValueEvidence);
   if (url) object.emplace("url", *url);
   if (id) object.emplace("id", *id);
