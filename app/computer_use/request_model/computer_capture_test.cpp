@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/computer_use/request_model/computer_action_evidence.hpp"
 #include "app/computer_use/request_model/computer_target_window_liveness_failure.hpp"
 #include "app/computer_use/request_model/computer_visual_step.hpp"
 #include "app/computer_use/request_model/testing/json_text.hpp"
@@ -76,6 +77,16 @@ TEST(ComputerVisualStep, GoalTextAndActions) {
   const ComputerViewImageUnboundAction unbound{"c2", "type", 1, "/b.png", 640, 480, json(R"({"text":"hi"})"), "fill", json("{}")};
   EXPECT_EQ(text(unbound.jsonValue()),
             R"({"callId":"c2","intent":"fill","name":"type","proposal":{"text":"hi"},"safety":{},"target":{"coordinateSpace":"imagePixelTopLeft","imageHeight":480,"imagePath":"/b.png","imageWidth":640,"resolution":"unboundImage","sourceIndex":1,"sourceKind":"imagePath"}})");
+}
+
+TEST(ComputerActionEvidence, FocusSnapshotsAndActivation) {
+  const ComputerActionFocusSnapshot first{WindowIdentity{7, 100}, 11};
+  EXPECT_NE(first, (ComputerActionFocusSnapshot{WindowIdentity{7, 100}, 12}));
+  EXPECT_EQ(ComputerActionFocusSnapshot{}, ComputerActionFocusSnapshot{});
+  EXPECT_EQ(text(ComputerApplicationActivationEvidence{true, 3, 100, false, std::nullopt}.jsonValue()),
+            R"({"lastApplicationActive":false,"observations":3,"requestAccepted":true,"targetPid":100})");
+  EXPECT_EQ(text(ComputerApplicationActivationEvidence{false, 0, -1, true, 55}.jsonValue()),
+            R"({"lastApplicationActive":true,"lastFrontmostPid":55,"observations":0,"requestAccepted":false,"targetPid":-1})");
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ struct ComputerListWindowsFailure {
   friend bool operator==(const ComputerListWindowsFailure&, const ComputerListWindowsFailure&) = default;
 };
 
+// Reading the window list for an action's observation failed (the list failure), or was cancelled.
+struct ComputerActionWindowInventoryFailure {
+  std::optional<ComputerListWindowsFailure> enumeration;  // absent: cancelled
+  friend bool operator==(const ComputerActionWindowInventoryFailure&, const ComputerActionWindowInventoryFailure&) = default;
+};
+
 struct ComputerListRelatedWindowsFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case, windowUnavailable, windowOwnerInvalid, windowRecordInvalid,
                                relatedWindowLimitExceeded, surfaceChanged, cancelled, relationshipUnavailable,
