@@ -1,5 +1,8 @@
 #pragma once
 // Rectangles of the computer-use records and the one way they are written for the model.
+#include <algorithm>
+#include <vector>
+
 #include "foundation/json/json.hpp"
 
 namespace wayfern {
@@ -27,6 +30,15 @@ struct ComputerQuartzGlobalBounds {
 foundation::Json boundsJSONValue(double x, double y, double width, double height);
 foundation::Json boundsJSONValue(const ComputerWindowLocalBounds& bounds);
 foundation::Json boundsJSONValue(const ComputerQuartzGlobalBounds& bounds);
+
+// True when some element of the trees, at any depth, has bounds: what makes a rendering say its
+// coordinate space.
+template <class Element>
+bool anyElementHasBounds(const std::vector<Element>& elements) {
+  return std::any_of(elements.begin(), elements.end(), [](const Element& element) {
+    return element.bounds.has_value() || anyElementHasBounds(element.children);
+  });
+}
 
 // One coordinate by the same rule.
 foundation::Json coordinateJSONValue(double value);

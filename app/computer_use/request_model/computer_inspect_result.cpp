@@ -31,12 +31,6 @@ foundation::Json renderedInspectElements(const std::vector<ComputerInspectElemen
 
 }  // namespace
 
-bool anyInspectElementHasBounds(const std::vector<ComputerInspectElement>& elements) {
-  return std::any_of(elements.begin(), elements.end(), [](const ComputerInspectElement& element) {
-    return element.bounds.has_value() || anyInspectElementHasBounds(element.children);
-  });
-}
-
 foundation::Json ComputerInspectElement::jsonValue() const {
   foundation::JsonObject object;
   object.emplace("description", description);
@@ -83,7 +77,7 @@ foundation::Json ComputerInspectResult::jsonValue() const {
     object.emplace("relatedWindows", foundation::Json(std::move(related)));
   }
   if (!elements.empty()) object.emplace("elements", renderedInspectElements(elements));
-  if (anyInspectElementHasBounds(elements)) object.emplace("coordinateSpace", "windowLocal");
+  if (anyElementHasBounds(elements)) object.emplace("coordinateSpace", "windowLocal");
   if (truncated) object.emplace("truncated", true);
   if (coverageStopReason) object.emplace("coverageStopReason", foundation::caseName(*coverageStopReason));
   return foundation::Json(std::move(object));

@@ -51,7 +51,4 @@ struct ComputerInspectResult {
   friend bool operator==(const ComputerInspectResult&, const ComputerInspectResult&) = default;
 };
 
-// True when some element of the trees, at any depth, has bounds.
-bool anyInspectElementHasBounds(const std::vector<ComputerInspectElement>& elements);
-
 }  // namespace wayfern

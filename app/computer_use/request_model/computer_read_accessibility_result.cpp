@@ -5,12 +5,6 @@
 namespace wayfern {
 namespace {
 
-bool anyReadElementHasBounds(const std::vector<ComputerAccessibilityReadElement>& elements) {
-  return std::any_of(elements.begin(), elements.end(), [](const ComputerAccessibilityReadElement& element) {
-    return element.bounds.has_value() || anyReadElementHasBounds(element.children);
-  });
-}
-
 constexpr std::string_view kFieldUnavailableGuidance =
     "Only this element's requested field is unavailable; this does not establish that its subtree or application data "
     "is empty. Reuse returned element details or existing AX evidence; if needed, choose a subtree read or another "
@@ -81,7 +75,7 @@ foundation::Json ComputerReadAccessibilityResult::jsonValue() const {
     for (const auto& field : fields) rendered.push_back(field.jsonValue());
     object.emplace("fields", foundation::Json(std::move(rendered)));
   }
-  if (anyReadElementHasBounds(elements)) object.emplace("coordinateSpace", "windowLocal");
+  if (anyElementHasBounds(elements)) object.emplace("coordinateSpace", "windowLocal");
   const bool failedField = std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.failure.has_value(); });
   if (!unresolved.empty() || failedField) object.emplace("partial", true);
   if (treeTruncated) object.emplace("truncated", true);

@@ -16,12 +16,6 @@ void aliasSearchElements(std::vector<ComputerSearchElement>& elements,
   }
 }
 
-bool anySearchElementHasBounds(const std::vector<ComputerSearchElement>& elements) {
-  return std::any_of(elements.begin(), elements.end(), [](const ComputerSearchElement& element) {
-    return element.bounds.has_value() || anySearchElementHasBounds(element.children);
-  });
-}
-
 template <class Item>
 foundation::Json renderedList(const std::vector<Item>& items) {
   foundation::JsonArray array;
@@ -117,9 +111,9 @@ foundation::Json ComputerSearchResult::jsonValue() const {
   if (scroll) object.emplace("scroll", scroll->jsonValue());
   if (!elements.empty()) object.emplace("elements", renderedList(elements));
   const bool anyBounds =
-      std::any_of(queries.begin(), queries.end(), [](const auto& query) { return anySearchElementHasBounds(query.elements); }) ||
+      std::any_of(queries.begin(), queries.end(), [](const auto& query) { return anyElementHasBounds(query.elements); }) ||
       std::any_of(scrollRegions.begin(), scrollRegions.end(), [](const auto& region) { return region.bounds.has_value(); }) ||
-      anyInspectElementHasBounds(elements);
+      anyElementHasBounds(elements);
   if (anyBounds) object.emplace("coordinateSpace", "windowLocal");
   if (truncated) object.emplace("truncated", true);
   if (coverageStopReason) object.emplace("limit", foundation::caseName(*coverageStopReason));

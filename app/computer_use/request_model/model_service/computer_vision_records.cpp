@@ -2,14 +2,14 @@
 
 namespace wayfern {
 
-foundation::Json ComputerVisionUsage::jsonValue() const {
-  return foundation::Json(foundation::JsonObject{{"inputTokens", inputTokens},
-                                                 {"imageInputTokens", imageInputTokens},
-                                                 {"cachedInputTokens", cachedInputTokens},
-                                                 {"cacheWriteInputTokens", cacheWriteInputTokens},
-                                                 {"outputTokens", outputTokens},
-                                                 {"reasoningOutputTokens", reasoningOutputTokens},
-                                                 {"totalTokens", totalTokens}});
+foundation::Json visionUsageJSON(const ComputerVisionUsage& usage) {
+  return foundation::Json(foundation::JsonObject{{"inputTokens", usage.inputTokens},
+                                                 {"imageInputTokens", usage.imageInputTokens},
+                                                 {"cachedInputTokens", usage.cachedInputTokens},
+                                                 {"cacheWriteInputTokens", usage.cacheWriteInputTokens},
+                                                 {"outputTokens", usage.outputTokens},
+                                                 {"reasoningOutputTokens", usage.reasoningOutputTokens},
+                                                 {"totalTokens", usage.totalTokens}});
 }
 
 std::string_view ComputerDescribeFailure::code() const {
@@ -62,7 +62,7 @@ foundation::Json ComputerViewImageResult::jsonValue() const {
   object.emplace("actions", foundation::Json(std::move(rendered)));
   if (model) object.emplace("model", *model);
   if (!actions.empty() && interactionID) object.emplace("interactionId", *interactionID);
-  if (usage) object.emplace("usage", usage->jsonValue());
+  if (usage) object.emplace("usage", visionUsageJSON(*usage));
   return foundation::Json(std::move(object));
 }
 

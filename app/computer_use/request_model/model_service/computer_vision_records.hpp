@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/account/model_service/corvane_meter_proxy_error_evidence.hpp"
+#include "app/account/tool_records/image_generation_outcome.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
 #include "app/computer_use/request_model/computer_visual_step.hpp"
 #include "foundation/json/json.hpp"
@@ -16,18 +17,11 @@
 
 namespace wayfern {
 
-struct ComputerVisionUsage {
-  std::int64_t inputTokens = 0;
-  std::int64_t imageInputTokens = 0;
-  std::int64_t cachedInputTokens = 0;
-  std::int64_t cacheWriteInputTokens = 0;
-  std::int64_t outputTokens = 0;
-  std::int64_t reasoningOutputTokens = 0;
-  std::int64_t totalTokens = 0;
+// The vision service reports the same seven token counts as image generation.
+using ComputerVisionUsage = ImageGenerationUsage;
 
-  foundation::Json jsonValue() const;  // all seven keys, always
-  friend bool operator==(const ComputerVisionUsage&, const ComputerVisionUsage&) = default;
-};
+// All seven keys, always.
+foundation::Json visionUsageJSON(const ComputerVisionUsage& usage);
 
 struct ComputerDescribeFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case, transport, requestTooLarge, responseTooLarge, rejected, visionServiceUnavailable,
