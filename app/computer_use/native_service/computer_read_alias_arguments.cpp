@@ -99,6 +99,25 @@ std::expected<foundation::Json, ComputerElementIDAliasFailure> ComputerReadAlias
   return foundation::Json(std::move(rewritten));
 }
 
+std::expected<ComputerReadAliasArguments::ScanScrollStart, foundation::Json> ComputerReadAliasArguments::checkScanScrollStart(
+    const foundation::Json& arguments, const ComputerToolCallScope& scope) const {
+  const auto* object = arguments.ifObject();
+  if (object == nullptr || !object->contains("startAt")) return ScanScrollStart{};
+  const auto refused = [](std::string_view code) { return std::unexpected(foundation::Json(foundation::JsonObject{{"error", code}})); };
+  const auto* startAt = foundation::findString(*object, "startAt");
+  const auto window = aliasRewriteWindow(*object);
+  if (startAt == nullptr || !isElementIDAlias(*startAt) || !window) return refused("startAtRequiresObservedReference");
+  const auto* region = foundation::findMember(*object, "region");
+  const auto* regionObject = region == nullptr ? nullptr : region->ifObject();
+  const auto* regionID = regionObject == nullptr ? nullptr : foundation::findString(*regionObject, "elementId");
+  if (regionID == nullptr || !isElementIDAlias(*regionID)) return refused("startAtRequiresObservedRegion");
+  auto regionDescriptor = store_.resolve(*regionID, scope, *window);
+  if (!regionDescriptor) return std::unexpected(regionDescriptor.error().jsonValue());
+  auto startDescriptor = store_.resolve(*startAt, scope, *window);
+  if (!startDescriptor) return std::unexpected(startDescriptor.error().jsonValue());
+  return ScanScrollStart{std::move(*regionDescriptor), std::move(*startDescriptor)};
+}
+
 std::expected<void, ComputerElementIDAliasFailure> refreshReadAliases(ComputerElementIDAliasStore& store,
                                                                       const ComputerElementDescriptorsByID& currentDescriptors,
                                                                       const ComputerPublicElementIDs& publicElementIDs,

@@ -36,6 +36,15 @@ class ComputerReadAliasArguments {
   // come back unchanged, for the request decoder to refuse.
   std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure> resolveRead(
       const foundation::Json& arguments, const ComputerToolCallScope& scope) const;
+  // Before a scan starts at an element: "startAt" must be an alias of an observed element and the region
+  // an alias too; both are looked up (not resolved). The answer is the failed call's object, or the two
+  // stored descriptors (region, start), both absent without "startAt".
+  struct ScanScrollStart {
+    std::optional<ComputerElementReferenceDescriptor> region;
+    std::optional<ComputerElementReferenceDescriptor> start;
+  };
+  std::expected<ScanScrollStart, foundation::Json> checkScanScrollStart(const foundation::Json& arguments,
+                                                                        const ComputerToolCallScope& scope) const;
   // The accessibility region's "elementId", then "startAt".
   std::expected<foundation::Json, ComputerElementIDAliasFailure> resolveScanScroll(const foundation::Json& arguments,
                                                                                    const ComputerToolCallScope& scope) const;

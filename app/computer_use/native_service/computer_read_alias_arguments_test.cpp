@@ -78,6 +78,30 @@ TEST_F(ComputerReadAliasArgumentsTest, ScanScrollRewritesOnlyAccessibilityRegion
   EXPECT_EQ(*aliases_.resolveScanScroll(pointer, scope_), pointer);
 }
 
+TEST_F(ComputerReadAliasArgumentsTest, ScanScrollStartNeedsObservedReferences) {
+  const std::pair<std::string, std::string> refused[] = {
+      {R"({"windowId":7,"region":{"kind":"accessibility","elementId":"e1"},"startAt":null})", R"({"error":"startAtRequiresObservedReference"})"},
+      {R"({"windowId":7,"region":{"kind":"accessibility","elementId":"e1"},"startAt":"0/3"})", R"({"error":"startAtRequiresObservedReference"})"},
+      {R"({"windowId":-7,"region":{"kind":"accessibility","elementId":"e1"},"startAt":"e2"})", R"({"error":"startAtRequiresObservedReference"})"},
+      {R"({"windowId":7,"region":{"kind":"accessibility","elementId":"0/1"},"startAt":"e2"})", R"({"error":"startAtRequiresObservedRegion"})"},
+      {R"({"windowId":7,"region":{"kind":"pointer"},"startAt":"e2"})", R"({"error":"startAtRequiresObservedRegion"})"},
+      {R"({"windowId":7,"region":{"kind":"accessibility","elementId":"e1"},"startAt":"e9"})",
+       R"({"elementId":"e9","error":"elementIdAliasUnavailable","windowId":7})"},
+  };
+  for (const auto& [arguments, expected] : refused) {
+    const auto checked = aliases_.checkScanScrollStart(json(arguments), scope_);
+    ASSERT_FALSE(checked.has_value()) << arguments;
+    EXPECT_EQ(text(checked.error()), expected);
+  }
+  const auto both = aliases_.checkScanScrollStart(json(R"({"windowId":7,"region":{"kind":"accessibility","elementId":"e1"},"startAt":"e2"})"), scope_);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_EQ(both->region, storedElement("0/1", "a"));
+  EXPECT_EQ(both->start, storedElement("0/2", "b"));
+  const auto none = aliases_.checkScanScrollStart(json(R"({"windowId":7})"), scope_);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->region.has_value());
+}
+
 TEST_F(ComputerReadAliasArgumentsTest, RefreshRenewsOnlyAliasesTheProgramUsed) {
   auto moved = storedElement("0/4", "a");
   EXPECT_TRUE(refreshReadAliases(store_, {{"0/4", moved}, {"0/3", storedElement("0/3", "z")}}, {{"0/4", "e1"}, {"0/3", "0/3"}},
