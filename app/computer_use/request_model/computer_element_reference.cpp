@@ -70,3 +70,21 @@ foundation::Json ResolutionFailure::jsonValue() const {
 }
 
 }  // namespace wayfern
+
+std::size_t std::hash<wayfern::ComputerElementReferenceDescriptor>::operator()(
+    const wayfern::ComputerElementReferenceDescriptor& descriptor) const noexcept {
+  std::size_t seed = 0;
+  const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  const auto text = [](const std::optional<std::string>& value) { return value ? std::hash<std::string>{}(*value) + 1 : 0; };
+  combine(descriptor.windowID);
+  combine(static_cast<std::uint32_t>(descriptor.processID));
+  combine(std::hash<std::string>{}(descriptor.originalElementID.rawValue()));
+  combine(std::hash<std::string>{}(descriptor.stateRevision));
+  combine(text(descriptor.anchor.identifier));
+  combine(std::hash<std::string>{}(descriptor.anchor.role));
+  combine(text(descriptor.anchor.subrole));
+  combine(text(descriptor.anchor.labelRevision));
+  for (const auto& revision : descriptor.anchor.ancestorRevisions) combine(std::hash<std::string>{}(revision));
+  combine(descriptor.retainedIdentity ? descriptor.retainedIdentity->native->elementHash() + 1 : 0);
+  return seed;
+}

@@ -87,3 +87,9 @@ struct ComputerElementReferenceResolutionFailure {
 };
 
 }  // namespace wayfern
+
+// Over every field, the retained element through its own hash, so equal descriptors hash alike.
+template <>
+struct std::hash<wayfern::ComputerElementReferenceDescriptor> {
+  std::size_t operator()(const wayfern::ComputerElementReferenceDescriptor& descriptor) const noexcept;
+};

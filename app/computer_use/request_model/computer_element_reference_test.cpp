@@ -57,6 +57,16 @@ TEST(ComputerElementReference, SameElementTest) {
   }
 }
 
+TEST(ComputerElementReference, EqualDescriptorsHashAlike) {
+  const Anchor anchor{"save", "AXButton", std::nullopt, "label", {"a"}};
+  const std::hash<Descriptor> hash;
+  EXPECT_EQ(descriptorOf(anchor, retainedElement(1)), descriptorOf(anchor, retainedElement(1)));
+  EXPECT_EQ(hash(descriptorOf(anchor, retainedElement(1))), hash(descriptorOf(anchor, retainedElement(1))));
+  EXPECT_NE(descriptorOf(anchor, retainedElement(1)), descriptorOf(anchor, retainedElement(2)));
+  EXPECT_NE(descriptorOf(anchor), descriptorOf(anchor, retainedElement(1)));
+  EXPECT_NE(hash(descriptorOf(anchor)), hash(descriptorOf(anchor, retainedElement(1))));
+}
+
 TEST(ComputerElementReferenceResolutionFailure, Renderings) {
   using ResolutionFailure = ComputerElementReferenceResolutionFailure;
   using ResolutionCase = ComputerElementReferenceResolutionFailure::Case;
