@@ -134,6 +134,10 @@ bool isLetterOrNumber(char32_t scalar) {
   return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
+bool isNumeric(char32_t scalar) {
+  return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 bool isWordCharacter(char32_t scalar) {
   if (scalar == U'\u200C' || scalar == U'\u200D') return true;
   const auto character = static_cast<UChar32>(scalar);

@@ -49,6 +49,9 @@ bool isLetterMarkOrNumber(char32_t scalar);
 // Letters (Lu Ll Lt Lm Lo) and numbers (Nd Nl No).
 bool isLetterOrNumber(char32_t scalar);
 
+// A character with a numeric value (Numeric_Type not None): decimal digits of every script, and
+// other numbers such as U+00B2 (superscript two), U+2160 (Roman numeral one) or U+4E94 (CJK five).
+bool isNumeric(char32_t scalar);
 // A character of ICU's \w: alphabetic, a mark, a decimal digit, connector punctuation, or a zero-width
 // (non-)joiner.
 bool isWordCharacter(char32_t scalar);

@@ -68,6 +68,16 @@ TEST(UTF8, WordCharactersAreThoseOfICUsBackslashW) {
   }
 }
 
+TEST(UTF8, NumericCharactersHaveANumericValue) {
+  // ASCII and Arabic-Indic digits, superscript two, Roman numeral one, a CJK numeral, a vulgar fraction.
+  for (char32_t scalar : {U'0', U'9', U'\u0663', U'\u00B2', U'\u2160', U'\u4E94', U'\u00BD'}) {
+    EXPECT_TRUE(isNumeric(scalar)) << static_cast<unsigned>(scalar);
+  }
+  for (char32_t scalar : {U'a', U'e', U' ', U'-', U'\uFFFD', U'\u0000', U'\U0001F600'}) {
+    EXPECT_FALSE(isNumeric(scalar)) << static_cast<unsigned>(scalar);
+  }
+}
+
 TEST(UTF8, CountsBytesScalarsAndGraphemes) {
   // "e" + combining acute, a family emoji joined by zero-width joiners, a flag.
   const std::string text = "e\xCC\x81" "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";

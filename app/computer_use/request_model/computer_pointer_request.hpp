@@ -1,0 +1,51 @@
+#pragma once
+// Pointer input in one window of another application: moves, clicks, presses, drags and scrolls,
+// decoded strictly from the model's arguments.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/computer_use/request_model/computer_input_decoding_failure.hpp"
+#include "app/computer_use/request_model/computer_keyboard_request.hpp"
+#include "foundation/json/json.hpp"
+#include "foundation/text/case_name.hpp"
+
+namespace wayfern {
+
+FOUNDATION_NAMED_ENUM(ComputerPointerButton, left, right, middle)
+FOUNDATION_NAMED_ENUM(ComputerPointerDelivery, backgroundPreferred, backgroundOnly, foregroundOnly)
+FOUNDATION_NAMED_ENUM(ComputerPointerResolvedDelivery, background, foreground)
+FOUNDATION_NAMED_ENUM(ComputerPointerOperation, move, click, doubleClick, rightClick, middleClick, repeatClick, press,
+                      drag, scroll)
+
+struct ComputerPointerAction {
+  FOUNDATION_NAMED_NESTED_ENUM(Case, move, click, press, drag, scroll);
+  Case kind = Case::move;
+  ComputerPointerPoint point;  // every case but drag
+  ComputerPointerButton button = ComputerPointerButton::left;  // click, press
+  std::int64_t count = 1;                                      // click: 1 to 3
+  std::int64_t durationMilliseconds = 0;                       // press: 1 to 5,000; drag: 0 to 5,000
+  ComputerPointerPoint from;                                   // drag
+  ComputerPointerPoint to;                                     // drag
+  std::optional<std::uint32_t> destinationWindowID;            // drag: another window the drag ends in
+  std::int32_t deltaX = 0;                                     // scroll
+  std::int32_t deltaY = 0;
+
+  ComputerPointerOperation operation() const;
+  friend bool operator==(const ComputerPointerAction&, const ComputerPointerAction&) = default;
+};
+
+struct ComputerPointerRequest {
+  static constexpr std::size_t kMaximumActionCount = 16;
+
+  std::uint32_t windowID = 0;
+  std::optional<ComputerPointerDelivery> delivery;  // absent: the executor's default, "defaultBackground"
+  std::vector<ComputerPointerAction> actions;
+
+  static std::expected<ComputerPointerRequest, ComputerPointerRequestDecodingFailure> decode(const foundation::Json& arguments);
+  friend bool operator==(const ComputerPointerRequest&, const ComputerPointerRequest&) = default;
+};
+
+}  // namespace wayfern

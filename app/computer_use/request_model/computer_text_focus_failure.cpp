@@ -1,0 +1,23 @@
+#include "app/computer_use/request_model/computer_text_focus_failure.hpp"
+
+namespace wayfern {
+
+foundation::Json ComputerTextFocusFailure::jsonValue() const {
+  switch (kind) {
+    case Case::observation:
+      if (observation) return observation->jsonValue();
+      break;
+    case Case::pointer:
+      if (pointerFailure) return *pointerFailure;
+      break;
+    case Case::accessibility: {
+      foundation::JsonObject object{{"error", "focusAttributeFailed"}};
+      appendAccessibilityCode(object, accessibilityCode);
+      return foundation::Json(std::move(object));
+    }
+    case Case::notConfirmed: break;
+  }
+  return foundation::Json(foundation::JsonObject{{"error", "textFocusNotConfirmed"}});
+}
+
+}  // namespace wayfern
