@@ -256,6 +256,24 @@ TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
   EXPECT_EQ((*end)->status, 1);  // the graceful stop ran out of time
 }
 
+TEST_F(RelayFixture, AStopLetsAStreamedAnswerFinishAndEndsAsSoonAsItHas) {
+  maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_stop"), 200ms));
+  auto streamed = std::async(std::launch::async, [this] { return postToRelay(port, relayHeaders(kMakerToken), kModelBody); });
+  for (int waited = 0; maker.requests().empty() && waited < 200; ++waited) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(maker.requests().size(), 1u);
+  const auto stopped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
+  const RelayAnswer answer = streamed.get();
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_TRUE(answer.failure.empty()) << answer.failure;
+  EXPECT_NE(answer.body.find("resp_stop"), std::string::npos);
+  const auto end = relay.child().waitForExit(10s);
+  ASSERT_TRUE(end && *end);
+  EXPECT_EQ(**end, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  // Well inside the graceful stop's two seconds: the stop goes on when the last connection ends.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms);
+}
+
 TEST_F(RelayFixture, AnUnreachableUpstreamGivesTheTransportErrorAnswer) {
   connectVodiDUD();
   RelayProcess unreachable{{1, 1}};
