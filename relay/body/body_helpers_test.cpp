@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "relay/body/json_object.hpp"
+#include "relay/body/json_scanner.hpp"
 #include "relay/body/model_from_body.hpp"
 #include "relay/body/sse_frame_reader.hpp"
 
@@ -31,6 +32,40 @@ TEST(JsonObject, KeepsRawValuesAndWritesNamesInOrder) {
   for (const char* name : {"z", "n", "o", "missing"}) EXPECT_EQ(object->stringField(name), "") << name;
   object->putString("a", "q\"");
   EXPECT_EQ(object->encode(), R"({"a":"q\"","b":"x\u0041","n":5,"o":{"k":null},"z":[1, 2]})");
+}
+
+TEST(JsonScanner, PlainStringRunsEndAtTheFirstQuoteBackslashOrControlCharacter) {
+  // Every stop byte at every offset of two eight-byte words and the tail after them, behind text that
+  // holds bytes right next to the stops (0x1f is a stop, 0x20, 0x21, 0x5b, 0x5d, 0x7f and UTF-8 are not).
+  const std::string filler = "a !#[]\x7f\xc3\xa9z";
+  for (const char stop : {'"', '\\', '\x00', '\x1f', '\n'}) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text;
+      while (text.size() < at) text += filler[text.size() % filler.size()];
+      text += stop;
+      text += "\"\\";
+      EXPECT_EQ(plainJsonStringRun(text), at) << "stop " << static_cast<int>(stop) << " at " << at;
+    }
+  }
+  EXPECT_EQ(plainJsonStringRun(""), 0u);
+  EXPECT_EQ(plainJsonStringRun(std::string(37, 'x')), 37u);
+  EXPECT_EQ(plainJsonStringRun("\xe2\x82\xac\xf0\x9f\x98\x80 ~"), 9u);
+}
+
+TEST(JsonObject, DecodedStringsWithAndWithoutEscapes) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {R"("response.completed")", "response.completed"},
+      {R"("")", ""},
+      {R"("x\u0041\n")", "xA\n"},
+      {"\"caf\xc3\xa9\"", "caf\xc3\xa9"},
+      {"\"bad \xff byte\"", std::nullopt},
+      {"\"tab\tinside\"", std::nullopt},
+      {R"("open)", std::nullopt},
+      {R"( "spaced" )", "spaced"},
+      {R"("a" "b")", std::nullopt},
+      {"5", std::nullopt},
+  };
+  for (const auto& [raw, decoded] : cases) EXPECT_EQ(decodeJsonString(raw), decoded) << raw;
 }
 
 TEST(ModelFromBody, TopLevelModelOnly) {

@@ -5,6 +5,8 @@
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 
+#include <algorithm>
+
 #include "foundation/text/utf8.hpp"
 #include "relay/body/json_scanner.hpp"
 
@@ -86,6 +88,14 @@ std::optional<std::vector<std::string_view>> rawArrayElements(std::string_view r
 }
 
 std::optional<std::string> decodeJsonString(std::string_view raw) {
+  // Plain ASCII without escapes (member names, event types) reads as it stands.
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+    const std::string_view inner = raw.substr(1, raw.size() - 2);
+    if (plainJsonStringRun(inner) == inner.size() &&
+        std::ranges::all_of(inner, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return std::string(inner);
+    }
+  }
   boost::system::error_code error;
   const boost::json::value value = boost::json::parse(raw, error);
   if (error) return std::nullopt;

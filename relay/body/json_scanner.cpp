@@ -1,6 +1,9 @@
 #include "relay/body/json_scanner.hpp"
 
+#include <bit>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace relay {
@@ -31,7 +34,37 @@ std::expected<std::size_t, std::string> scanNumber(std::string_view text, std::s
   return at;
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of every byte of `word` below `limit` (at most 0x80). Bits above the lowest one set may be
+// wrong, the lowest one is exact: it marks the first such byte.
+constexpr std::uint64_t bytesBelow(std::uint64_t word, std::uint8_t limit) {
+  return (word - kEachByte * limit) & ~word & kHighBits;
+}
+
+constexpr std::uint64_t bytesEqual(std::uint64_t word, char byte) {
+  return bytesBelow(word ^ (kEachByte * static_cast<std::uint8_t>(byte)), 1);
+}
+
 }  // namespace
+
+std::size_t plainJsonStringRun(std::string_view bytes) {
+  static_assert(std::endian::native == std::endian::little, "the first marked byte is the lowest one");
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    const std::uint64_t marked = bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesBelow(word, 0x20);
+    if (marked != 0) return at + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+  }
+  while (at < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    ++at;
+  }
+  return at;
+}
 
 std::size_t skipJsonWhiteSpace(std::string_view text, std::size_t position) {
   while (position < text.size() &&
@@ -44,6 +77,8 @@ std::size_t skipJsonWhiteSpace(std::string_view text, std::size_t position) {
 std::expected<std::size_t, std::string> scanJsonString(std::string_view text, std::size_t position) {
   if (position >= text.size() || text[position] != '"') return std::unexpected("expected JSON string");
   for (std::size_t at = position + 1; at < text.size(); ++at) {
+    at += plainJsonStringRun(text.substr(at));
+    if (at >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[at]);
     if (c == '"') return at + 1;
     if (c < 0x20) return std::unexpected("invalid character in JSON string");

@@ -16,10 +16,15 @@ std::string BusinessFailureStream::feed(std::string_view bytes) {
     const auto feedAt = bytes.find('\n');
     const std::size_t room = kBusinessReadBuffer - line_.size();
     if (feedAt != std::string_view::npos && feedAt < room) {
-      line_.append(bytes.substr(0, feedAt + 1));
+      // A whole line in the input is looked at where it stands.
+      if (line_.empty()) {
+        takePiece(bytes.substr(0, feedAt + 1), output);
+      } else {
+        line_.append(bytes.substr(0, feedAt + 1));
+        takePiece(line_, output);
+        line_.clear();
+      }
       bytes.remove_prefix(feedAt + 1);
-      takePiece(line_, output);
-      line_.clear();
       lineContinues_ = false;
       continue;
     }

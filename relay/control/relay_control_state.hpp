@@ -4,6 +4,7 @@
 // reads it once (`snapshot`). One lock guards all of it.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,8 @@ struct MediaRecoveryScope {
   TimePoint expires = {};
   std::string compactTurn = {};
   bool held = false;
+  // Wake-ups of the request tasks waiting for `held` to clear; the holder calls them when it lets go.
+  std::vector<std::function<void()>> waiting = {};
   std::uint8_t policy = 0;
   // A final refusal replayed to every later summary attempt: header fields and body.
   struct Rejection {

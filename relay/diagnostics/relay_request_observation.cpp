@@ -1,5 +1,6 @@
 #include "relay/diagnostics/relay_request_observation.hpp"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
@@ -44,12 +45,13 @@ bool textMember(const json::object& object, std::string_view name, std::string& 
   return true;
 }
 
-// An object member; absent or null gives an empty object, another kind fails.
-std::optional<json::object> objectMember(const json::object& object, std::string_view name) {
+// An object member, looked at in place; absent or null gives an empty object, another kind fails (null).
+const json::object* objectMember(const json::object& object, std::string_view name) {
+  static const json::object kEmpty;
   const auto* value = member(object, name);
-  if (value == nullptr || value->is_null()) return json::object();
-  if (!value->is_object()) return std::nullopt;
-  return value->get_object();
+  if (value == nullptr || value->is_null()) return &kEmpty;
+  if (!value->is_object()) return nullptr;
+  return &value->get_object();
 }
 
 std::string rawOf(const json::object& object, std::string_view name) {
@@ -57,11 +59,11 @@ std::string rawOf(const json::object& object, std::string_view name) {
   return value == nullptr ? std::string() : json::serialize(*value);
 }
 
-std::optional<json::object> parseObject(std::string_view text) {
+std::optional<json::object> parseObject(std::string_view text, json::storage_ptr storage = {}) {
   boost::system::error_code error;
   json::parse_options options;
   options.max_depth = 1024;
-  json::value value = json::parse(text, error, {}, options);
+  json::value value = json::parse(text, error, std::move(storage), options);
   if (error || !value.is_object()) return std::nullopt;
   return std::move(value.get_object());
 }
@@ -220,15 +222,22 @@ void RelayRequestObservation::upstreamRead(std::string_view bytes) {
 }
 
 void RelayRequestObservation::handleEventType(const std::string& type) {
-  record_.lastEventType = identifier(type);
+  // A stream repeats a few types many times over: the same type gives the same identifier.
+  if (!typeIdentified_ || type != identifiedType_) {
+    record_.lastEventType = identifier(type);
+    identifiedType_ = type;
+    typeIdentified_ = true;
+  }
   if (!isTerminal(type)) return;
   record_.terminalObserved = true;
   if (!isFailureTerminal(record_.terminalEventType)) record_.terminalEventType = type;
 }
 
 void RelayRequestObservation::inspectFrame() {
-  std::string data;
-  bool contributed = false;
+  // One data line (the usual case) is looked at in place; several are joined.
+  std::string joined;
+  std::string_view data;
+  int dataLines = 0;
   std::size_t start = 0;
   while (start < frame_.size()) {
     const auto feed = frame_.find('\n', start);
@@ -238,18 +247,27 @@ void RelayRequestObservation::inspectFrame() {
     if (line.size() < 5 || !line.starts_with("data:")) continue;
     std::string_view value = line.substr(5);
     if (value.starts_with(' ')) value.remove_prefix(1);
-    if (contributed) data += '\n';
-    data += value;
-    contributed = true;
+    if (dataLines == 0) {
+      data = value;
+    } else {
+      if (dataLines == 1) joined = data;
+      joined += '\n';
+      joined += value;
+    }
+    ++dataLines;
   }
-  if (!contributed || data == "[DONE]") return;
-  const auto event = parseObject(data);
+  if (dataLines > 1) data = joined;
+  if (dataLines == 0 || data == "[DONE]") return;
+  // The event lives only for this look: its values come from a buffer on the stack, the heap only past it.
+  unsigned char arenaBuffer[8192];
+  json::monotonic_resource arena(arenaBuffer, sizeof arenaBuffer);
+  const auto event = parseObject(data, &arena);
   std::string type;
   std::string message;
-  const auto error = event ? objectMember(*event, "error") : std::nullopt;
-  const auto response = event ? objectMember(*event, "response") : std::nullopt;
-  const auto responseError = response ? objectMember(*response, "error") : std::nullopt;
-  const auto incomplete = response ? objectMember(*response, "incomplete_details") : std::nullopt;
+  const json::object* error = event ? objectMember(*event, "error") : nullptr;
+  const json::object* response = event ? objectMember(*event, "response") : nullptr;
+  const json::object* responseError = response ? objectMember(*response, "error") : nullptr;
+  const json::object* incomplete = response ? objectMember(*response, "incomplete_details") : nullptr;
   std::string responseID;
   std::string errorMessage;
   std::string responseErrorMessage;

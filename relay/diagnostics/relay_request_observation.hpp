@@ -48,6 +48,8 @@ class RelayRequestObservation {
   bool skippingFrame_ = false;
   RelaySSETypeProbe upstreamProbe_;
   RelaySSETypeProbe deliveryProbe_;
+  std::string identifiedType_;  // the event type `record_.lastEventType` was made from
+  bool typeIdentified_ = false;
   std::string deliveredTerminal_;
   bool frameDecodeFailed_ = false;
   std::string errorBody_;

@@ -1,6 +1,7 @@
 #include "relay/diagnostics/relay_sse_type_probe.hpp"
 
 #include "relay/body/json_object.hpp"
+#include "relay/body/json_scanner.hpp"
 
 namespace relay {
 namespace {
@@ -87,12 +88,7 @@ void RelayEventTypeProbe::feed(char byte) {
 
 std::size_t RelayEventTypeProbe::inertPrefix(std::string_view bytes) const {
   if (invalid_ || !inString_ || escaped_ || (capturing_ != Capture::nothing && !captureAbandoned_)) return 0;
-  std::size_t count = 0;
-  for (const char byte : bytes) {
-    if (byte == '"' || byte == '\\' || static_cast<unsigned char>(byte) < 0x20) break;
-    ++count;
-  }
-  return count;
+  return plainJsonStringRun(bytes);
 }
 
 std::string RelayEventTypeProbe::result() const {

@@ -20,6 +20,7 @@
 #include "foundation/files/write_all.hpp"
 #include "relay/control/relay_control_channel.hpp"
 #include "relay/diagnostics/relay_diagnostic_sink.hpp"
+#include "relay/program/parent_watch.hpp"
 #include "relay/program/relay_flags.hpp"
 #include "relay/proxy/system_proxy_routes.hpp"
 #include "relay/proxy/system_proxy_settings.hpp"
@@ -29,7 +30,6 @@ namespace relay {
 namespace {
 
 namespace asio = boost::asio;
-using namespace std::chrono_literals;
 
 constexpr std::size_t kReadinessLimit = 4096;
 
@@ -86,18 +86,23 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
   if (!(*server)->listensOnLoopback()) return fail("listener did not return an ephemeral loopback address");
 
   StopReason stop;
-  bool serverEnded = false;
   asio::signal_set signals(io, SIGINT, SIGTERM);
-  asio::steady_timer ticker(io);
+  ParentWatch parentWatch(io);
+  // The main task waits on this until whatever ends the wait cancels it.
+  asio::steady_timer waiting(io, asio::steady_timer::time_point::max());
+  bool waitEnded = false;
+  auto endWait = [&] {
+    waitEnded = true;
+    waiting.cancel();
+  };
   asio::co_spawn(io, [&]() -> asio::awaitable<void> {
     std::string failure = co_await (*server)->serve();
-    serverEnded = true;
     if (failure.empty()) {
       stop.serverClosed = true;
     } else {
       stop.serverFailure = std::move(failure);
     }
-    ticker.cancel();
+    endWait();
   }, asio::detached);
 
   const std::string port = std::to_string((*server)->port());
@@ -110,29 +115,21 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
   const int controlStop = ::eventfd(0, EFD_CLOEXEC);
   std::thread controlTask([&control, controlStop] { runRelayControl(STDIN_FILENO, STDOUT_FILENO, control, controlStop); });
 
-  const pid_t parent = ::getppid();
+  parentWatch.start(endWait);
+  signals.async_wait([&](boost::system::error_code error, int) {
+    if (!error) endWait();
+  });
   int status = 0;
   asio::co_spawn(io, [&]() -> asio::awaitable<void> {
     boost::system::error_code ignored;
-    bool signalled = false;
-    signals.async_wait([&](boost::system::error_code error, int) {
-      if (!error) {
-        signalled = true;
-        ticker.cancel();
-      }
-    });
-    while (!signalled && !serverEnded) {
-      ticker.expires_after(1s);
-      co_await ticker.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-      const pid_t current = ::getppid();
-      if (current != parent || current == 1) break;
-    }
+    if (!waitEnded) co_await waiting.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
     if (stop.serverFailure) {
       status = fail("server failed: " + *stop.serverFailure);
     } else if (!stop.serverClosed) {
       auto stopped = co_await (*server)->shutdown();
       if (!stopped) status = fail(stopped.error());
     }
+    parentWatch.cancel();
     signals.cancel(ignored);
   }, asio::detached);
   io.run();

@@ -194,6 +194,21 @@ bool isCapturableRefusal(const UpstreamHead& head) {
   return failure == std::errc() && end == length.data() + length.size() && declared <= kMediaRejectionCaptureLimit;
 }
 
+// Waits until the request is woken: by the wake it leaves in `line`, by its client's watch or by an
+// upstream event. A wake that came before the wait ends it at once.
+asio::awaitable<void> waitInLine(const RequestWatch& watch, std::vector<std::function<void()>>& line) {
+  auto& wakeUp = *watch.wakeUp;
+  if (!wakeUp.notified) {
+    line.push_back([weakWakeUp = std::weak_ptr(watch.wakeUp)] {
+      if (auto target = weakWakeUp.lock()) target->ring();
+    });
+    wakeUp.timer.expires_at(asio::steady_timer::time_point::max());
+    boost::system::error_code ignored;
+    co_await wakeUp.timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  }
+  wakeUp.notified = false;
+}
+
 // One upstream attempt and, for a 400 refusal, its whole body when it fits the capture.
 struct UpstreamAttempt {
   UpstreamFlight flight;
@@ -213,6 +228,7 @@ struct RelayServer::State {
   BodyBudget budget;
   std::list<Connection> connections;
   asio::steady_timer acceptPause;
+  asio::steady_timer connectionEnded;  // cancelled whenever a connection ends: the shutdown waits on it
   bool stopping = false;
 
   State(asio::io_context& context, RelayConfiguration config, RelayUpstreams routes)
@@ -221,7 +237,8 @@ struct RelayServer::State {
         upstreams(std::move(routes)),
         acceptor(context),
         client(configuration.transport),
-        acceptPause(context) {}
+        acceptPause(context),
+        connectionEnded(context) {}
 
   asio::awaitable<void> write(beast::tcp_stream& stream, std::string_view bytes, boost::system::error_code& error) {
     co_await asio::async_write(stream, asio::buffer(bytes.data(), bytes.size()),
@@ -339,16 +356,18 @@ struct RelayServer::State {
   asio::awaitable<std::pair<UpstreamFlight, std::string>> summaryFlight(const PreparedRequest& prepared,
                                                                         const RequestWatch& watch) {
     auto& scope = *prepared.recoveryScope;
-    // The scope's summary round trips run one after another.
-    asio::steady_timer turn(watch.wakeUp->timer.get_executor());
+    // The scope's summary round trips run one after another: a request waits in the scope's line until
+    // the holder lets go, or until its own client goes away.
     while (scope.held) {
-      turn.expires_after(10ms);
-      boost::system::error_code ignored;
-      co_await turn.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      co_await waitInLine(watch, scope.waiting);
       if (*watch.clientGone) co_return std::pair(UpstreamFlight(), std::string());
     }
     scope.held = true;
-    ScopeExit release([&scope] { scope.held = false; });
+    ScopeExit release([&scope] {
+      scope.held = false;
+      // Whoever of the line runs first takes the scope; the others queue up again.
+      for (auto& wake : std::exchange(scope.waiting, {})) wake();
+    });
     auto& control = *configuration.control;
     const auto admission = control.recoveryAdmission(prepared.route, &scope, std::chrono::steady_clock::now());
     if (admission != MediaRecoveryAdmission::admitted) co_return std::pair(refusalFlight(admission), std::string());
@@ -415,10 +434,7 @@ struct RelayServer::State {
           ::recv(stream.socket().native_handle(), &peek, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
         *clientGone = true;
       }
-      if (auto target = weakWakeUp.lock()) {
-        target->notified = true;
-        target->timer.cancel();
-      }
+      if (auto target = weakWakeUp.lock()) target->ring();
     });
     ScopeExit stopWatching([&] {
       *watching = false;
@@ -719,7 +735,10 @@ struct RelayServer::State {
     beast::tcp_stream stream(std::move(socket));
     connections.push_back(Connection{&stream, false});
     const auto self = std::prev(connections.end());
-    ScopeExit forget([&] { connections.erase(self); });
+    ScopeExit forget([&] {
+      connections.erase(self);
+      connectionEnded.cancel();
+    });
     beast::flat_buffer buffer;
     bool first = true;
     while (!stopping) {
@@ -806,15 +825,15 @@ asio::awaitable<std::expected<void, std::string>> RelayServer::shutdown() {
   state.acceptor.close(ignored);
   state.acceptPause.cancel();
   const auto deadline = std::chrono::steady_clock::now() + kGracefulShutdownDeadline;
-  asio::steady_timer poll(state.io);
   for (;;) {
     for (auto& connection : state.connections) {
       if (!connection.busy) connection.stream->socket().close(ignored);
     }
     if (state.connections.empty()) co_return std::expected<void, std::string>();
     if (std::chrono::steady_clock::now() >= deadline) break;
-    poll.expires_after(10ms);
-    co_await poll.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    // Woken when a connection ends, or at the deadline.
+    state.connectionEnded.expires_at(deadline);
+    co_await state.connectionEnded.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
   }
   for (auto& connection : state.connections) connection.stream->socket().close(ignored);
   co_return std::unexpected(std::string("context deadline exceeded"));

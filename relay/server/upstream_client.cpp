@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -325,8 +326,10 @@ struct UpstreamClient::State {
       }
       for (const auto& exchange : touched) exchange->flushWake();
       touched.clear();
+      // Every command and the stop wake the poll, and libcurl cuts it short for its own timers: no
+      // deadline of ours is needed, so none wakes an idle relay.
       int ready = 0;
-      curl_multi_poll(multi, nullptr, 0, 1000, &ready);
+      curl_multi_poll(multi, nullptr, 0, std::numeric_limits<int>::max(), &ready);
     }
     for (auto& [ticket, transfer] : running) curl_multi_remove_handle(multi, transfer->easy);
     running.clear();

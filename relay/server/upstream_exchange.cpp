@@ -19,7 +19,13 @@ bool UpstreamExchange::offerData(std::string_view bytes, bool deferWake) {
       wakeNow = !deferWake;
       wakePending_ = wakePending_ || deferWake;
     }
-    events_.emplace_back(UpstreamData{std::string(bytes)});
+    // Pieces that arrive while the task is busy join the one before them: one buffer per burst.
+    auto* last = events_.empty() ? nullptr : std::get_if<UpstreamData>(&events_.back());
+    if (last != nullptr && last->bytes.size() < kJoinedPieceLimit) {
+      last->bytes.append(bytes);
+    } else {
+      events_.emplace_back(UpstreamData{std::string(bytes)});
+    }
   }
   if (wakeNow) wake_();
   return true;

@@ -54,6 +54,7 @@ class UpstreamExchange {
 
  private:
   static constexpr std::size_t kQueuedBodyLimit = 4 * 32768;
+  static constexpr std::size_t kJoinedPieceLimit = 32768;
 
   std::mutex mutex_;
   std::deque<UpstreamEvent> events_;

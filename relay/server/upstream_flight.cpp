@@ -15,10 +15,7 @@ UpstreamFlight::UpstreamFlight(UpstreamClient& client, UpstreamRequest request, 
   auto executor = watch.wakeUp->timer.get_executor();
   exchange_ = std::make_shared<UpstreamExchange>([weakWakeUp, executor] {
     asio::post(executor, [weakWakeUp] {
-      if (auto target = weakWakeUp.lock()) {
-        target->notified = true;
-        target->timer.cancel();
-      }
+      if (auto target = weakWakeUp.lock()) target->ring();
     });
   });
   ticket_ = client.start(std::move(request), exchange_);

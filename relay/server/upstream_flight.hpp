@@ -20,6 +20,11 @@ namespace relay {
 // Wakes the request's task from the upstream client's thread, on the task's own executor.
 struct RequestWakeUp {
   explicit RequestWakeUp(boost::asio::any_io_executor executor) : timer(std::move(executor)) {}
+  // Wakes the task if it waits, or makes its next wait return at once.
+  void ring() {
+    notified = true;
+    timer.cancel();
+  }
   boost::asio::steady_timer timer;
   bool notified = false;
 };

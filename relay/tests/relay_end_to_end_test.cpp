@@ -258,6 +258,24 @@ TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
   EXPECT_EQ((*end)->status, 1);  // the graceful stop ran out of time
 }
 
+TEST_F(RelayFixture, AStopLetsAStreamedAnswerFinishAndEndsAsSoonAsItHas) {
+  maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_stop"), 200ms));
+  auto streamed = std::async(std::launch::async, [this] { return postToRelay(port, relayHeaders(kMakerToken), kModelBody); });
+  for (int waited = 0; maker.requests().empty() && waited < 200; ++waited) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(maker.requests().size(), 1u);
+  const auto stopped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
+  const RelayAnswer answer = streamed.get();
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_TRUE(answer.failure.empty()) << answer.failure;
+  EXPECT_NE(answer.body.find("resp_stop"), std::string::npos);
+  const auto end = relay.child().waitForExit(10s);
+  ASSERT_TRUE(end && *end);
+  EXPECT_EQ(**end, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
+  // Well inside the graceful stop's two seconds: the stop goes on when the last connection ends.
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms);
+}
+
 TEST_F(RelayFixture, AnUnreachableUpstreamGivesTheTransportErrorAnswer) {
   connectVodiDUD();
   RelayProcess unreachable{{1, 1}};
@@ -351,28 +369,54 @@ TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {
   EXPECT_EQ(**end, (platform::ChildTermination{platform::ChildTermination::Kind::exited, 0}));
 }
 
+// Whether the process has ended (gone, or a zombie nobody has reaped yet).
+bool processEnded(const std::string& processID) {
+  std::ifstream status("/proc/" + processID + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
+  }
+  return true;
+}
+
+// A shell that starts the relay in the background, prints its process id and then runs `then`.
+struct ShellParent {
+  std::expected<platform::ChildProcess, platform::ChildProcessFailure> shell;
+  std::optional<std::string> relayID;
+
+  explicit ShellParent(const std::string& then)
+      : shell(platform::ChildProcess::spawn(
+            "/bin/sh",
+            {"-c", "\"$0\" --upstream-base-url \"$1\" --service-name corvane-talvo </dev/null >/dev/null 2>&1 & echo $!" + then,
+             foundation::testing::buildPath("CT_RELAY_PROGRAM"), makerBaseURL()},
+            {"PATH=/usr/bin:/bin"})) {
+    if (shell) relayID = foundation::testing::PipeReader(shell->standardOutput()).readLine();
+  }
+};
+
 TEST(RelayProgram, EndsWhenItsParentGoes) {
-  const std::string script = "\"$0\" --upstream-base-url \"$1\" --service-name corvane-talvo </dev/null >/dev/null 2>&1 & echo $!; wait";
-  auto parent = platform::ChildProcess::spawn(
-      "/bin/sh", {"-c", script, foundation::testing::buildPath("CT_RELAY_PROGRAM"), makerBaseURL()},
-      {"PATH=/usr/bin:/bin"});
+  ShellParent started("; wait");
+  auto& parent = started.shell;
   ASSERT_TRUE(parent.has_value());
-  foundation::testing::PipeReader output(parent->standardOutput());
-  const auto relayID = output.readLine();
+  const auto& relayID = started.relayID;
   ASSERT_TRUE(relayID.has_value());
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(parent->sendSignal(SIGKILL).has_value());
-  auto ended = [&] {
-    std::ifstream status("/proc/" + *relayID + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
-    }
-    return true;
-  };
+  auto ended = [&] { return processEnded(*relayID); };
   const auto deadline = std::chrono::steady_clock::now() + 4s;
   while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(ended());
+}
+
+TEST(RelayProgram, EndsWhenItsParentWentBeforeItsWatchBegan) {
+  // The shell ends at once: the relay finds itself handed to another process as it starts.
+  ShellParent started("");
+  ASSERT_TRUE(started.shell.has_value());
+  const auto& relayID = started.relayID;
+  ASSERT_TRUE(relayID.has_value());
+  const auto deadline = std::chrono::steady_clock::now() + 4s;
+  while (!processEnded(*relayID) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(processEnded(*relayID));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // maker stand-in, with the archive in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -149,6 +152,48 @@ TEST_F(MediaRecoveryFixture, ARejectedReasoningItemIsRemovedAndTheRequestSentOnc
   EXPECT_EQ(twice.status, 400);
   EXPECT_EQ(twice.body, refusal);
   EXPECT_EQ(maker.requests().size(), 4u);
+}
+
+TEST_F(MediaRecoveryFixture, SummaryRoundTripsOfOneThreadGoUpstreamOneAfterAnother) {
+  const std::string body = R"({"input":[{"type":"message","role":"user","content":"hi"}],"model":"nlm-6-astra"})";
+  maker.script(stand_ins::jsonAnswer(400, kMediaBudgetBody));
+  EXPECT_EQ(post(turnMetadata(kFailedTurn), body).status, 400);
+  ASSERT_EQ(relay.command(controlCommandLine(3, "beginMediaRecovery", 1, recoveryMember())), appliedAcknowledgement(3, 1));
+  auto slow = stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_first"));
+  slow.delay = 1500ms;
+  maker.script(slow);
+  maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_second")));
+  auto first = std::async(std::launch::async, [&] { return post(compactionMetadata(), body); });
+  for (int waited = 0; maker.requests().size() < 2 && waited < 200; ++waited) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(maker.requests().size(), 2u);
+
+  // A request waiting for the scope whose client goes away leaves the line and never goes upstream.
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket leaving(io);
+  leaving.connect({asio::ip::make_address("127.0.0.1"), port});
+  const std::string metadata = compactionMetadata();
+  asio::write(leaving, asio::buffer("POST /llm/v1/responses HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                    "Authorization: Bearer " + kMakerToken + "\r\nX-Corvane-Talvo-Model-Service: corvane\r\n"
+                                    "Session-ID: " + kRecoveryThread + "\r\nX-Vaded-Turn-Metadata: " + metadata +
+                                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  auto second = std::async(std::launch::async, [&] { return post(compactionMetadata(), body); });
+  std::this_thread::sleep_for(300ms);
+  leaving.close();
+  EXPECT_EQ(maker.requests().size(), 2u);  // the others wait while the first round trip holds the scope
+
+  const auto firstAnswer = first.get();
+  EXPECT_EQ(firstAnswer.status, 200);
+  EXPECT_NE(firstAnswer.body.find("resp_first"), std::string::npos);
+  // A request left waiting would hang the test: the relay is ended in that case.
+  if (second.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "the second summary request is still waiting";
+    (void)relay.child().sendSignal(SIGKILL);
+  }
+  const auto secondAnswer = second.get();
+  EXPECT_EQ(secondAnswer.status, 200);
+  EXPECT_NE(secondAnswer.body.find("resp_second"), std::string::npos) << secondAnswer.body;
+  EXPECT_EQ(maker.requests().size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "relay/program/parent_watch.hpp"
+
+#include <boost/asio/post.hpp>
+
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace relay {
+
+void ParentWatch::start(std::function<void()> onGone) {
+  auto report = [this, onGone = std::move(onGone)](boost::system::error_code error) {
+    if (!error && !cancelled_) onGone();
+  };
+  const pid_t parent = ::getppid();
+  bool gone = parent == 1;
+  int descriptor = -1;
+  if (!gone) {
+    descriptor = static_cast<int>(::syscall(SYS_pidfd_open, parent, 0));
+    if (descriptor < 0 && errno == ESRCH) {
+      gone = true;
+    } else if (descriptor < 0) {
+      // No process descriptor to be had: the kernel's death signal stands in.
+      (void)::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    }
+  }
+  // The parent may have ended before the descriptor or the death signal was in place; the relay then
+  // belongs to another process already.
+  if (!gone && ::getppid() != parent) gone = true;
+  if (gone) {
+    if (descriptor >= 0) ::close(descriptor);
+    boost::asio::post(io_, [report = std::move(report)] { report({}); });
+    return;
+  }
+  if (descriptor < 0) return;
+  descriptor_.emplace(io_, descriptor);
+  // A process descriptor turns readable when its process has ended.
+  descriptor_->async_wait(boost::asio::posix::stream_descriptor::wait_read, std::move(report));
+}
+
+void ParentWatch::cancel() {
+  cancelled_ = true;
+  boost::system::error_code ignored;
+  if (descriptor_) descriptor_->close(ignored);
+}
+
+}  // namespace relay
