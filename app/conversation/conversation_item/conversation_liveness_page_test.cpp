@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/agent_runtime/bus/testing/json_value.hpp"
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
 
 namespace wayfern {
@@ -86,8 +87,10 @@ class ConversationLivenessPageTest : public testing::NewConversationPageFixture 
   }
 
   // What the application does when the runtime's process died: the bus stops what was left of the
-  // launch and starts the runtime again, while the page stays open. The restarted runtime follows
-  // `restartedScenario` when one is given.
+  // launch and starts the runtime again, while the page stays open; it returns once the page says it
+  // reconnected. (Until the page is told, nothing tells it that its thread is gone: a message sent then
+  // would meet the new runtime before the page could resume the thread there.) The restarted runtime
+  // follows `restartedScenario` when one is given.
   void restartAfterCrash(const VadedAppServerProcessIdentity& crashed, const std::string& restartedScenario = "") {
     ASSERT_EQ(::kill(crashed.processIdentifier, SIGKILL), 0);
     if (!restartedScenario.empty()) foundation::testing::writeTestFile(standInFile("scenario.json"), restartedScenario);
@@ -99,6 +102,9 @@ class ConversationLivenessPageTest : public testing::NewConversationPageFixture 
     }(bus_));
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return restart.wait_for(0s) == std::future_status::ready; }, 60s));
     ASSERT_TRUE(restart.get()) << "the runtime did not start again";
+    ASSERT_EQ(waitFor("[...document.querySelectorAll('.notice')].map((e) => e.textContent).join('|')",
+                      [](const std::string& text) { return !text.empty(); }),
+              "Reconnected to the agent.");
   }
 };
 
@@ -132,6 +138,30 @@ TEST_F(ConversationLivenessPageTest, AConversationOpenWhenTheRuntimeCrashedGoesO
   const auto resumed = std::ranges::find(methods, "thread/resume");
   ASSERT_NE(resumed, methods.end()) << "the restarted runtime was never asked to resume the thread";
   EXPECT_LT(resumed, std::ranges::find(methods, "turn/start")) << "the thread is resumed before its next turn";
+  EXPECT_EQ(messageStates([](const std::string& text) { return text.empty(); }), "");
+}
+
+TEST_F(ConversationLivenessPageTest, AMessageSentWhileTheRestartedRuntimeResumesTheThreadWaitsForTheResume) {
+  const auto crashed = holdOneTurnOfTheThread();
+  // The restarted runtime answers the resume only when the test reads its configuration.
+  const auto resumed = R"({"thread": {"id": "thread-1", "cwd": )" + quotedJson(workspace().string()) + R"(, "turns": []}})";
+  restartAfterCrash(crashed, scenario(R"({"on": "request", "method": "config/read", "do": [
+                                        {"op": "release", "label": "resume", "result": )" + resumed + R"(},
+                                        {"op": "respond", "result": {}}]},)",
+                                      R"({"op": "hold", "label": "resume"})"));
+  ASSERT_TRUE(standInReceivedWhileShown("\"thread/resume\"", 2));
+
+  type("And once more");
+  // Far longer than a turn the page let through takes to reach the runtime.
+  testing::runMainLoopFor(500ms);
+  EXPECT_EQ(standInReceivedCount("\"turn/start\""), 1) << "no turn reached the runtime before it resumed the thread";
+  EXPECT_EQ(messageStates([](const std::string& text) { return !text.empty(); }), "Sending…");
+
+  const auto channel = openChannel(AgentRuntimeDeliveryScope::runtime());
+  auto configuration = launch(bus_->executeCommand(AgentRuntimeMethod::configRead, testing::jsonValue("{}"), channel->id(),
+                                                   std::nullopt, deadlineIn(30s), std::nullopt));
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return configuration.wait_for(0s) == std::future_status::ready; }, 60s));
+  EXPECT_EQ(agentAnswers(2), std::string(kLivenessReply) + std::string(kLivenessReply));
   EXPECT_EQ(messageStates([](const std::string& text) { return text.empty(); }), "");
 }
 

@@ -47,6 +47,9 @@ export class ConversationApp {
   #mode = 'requestApproval';
   // The answer to this page's last "firstMessagePrepare", settled either way.
   #firstMessagePrepared = Promise.resolve();
+  // The page's last "threadResume", settled either way: a runtime that was started again knows the thread
+  // only once it resumed it, so the person's messages to the thread wait for it.
+  #threadResumed = Promise.resolve();
 
   constructor(host, {renderMarkdown}) {
     this.#host = host;
@@ -131,7 +134,7 @@ export class ConversationApp {
     }
     if (first) this.#loadModels();
     if (resumesThread({scope: message.scope, firstReady: first, runtimeConnectionReplaced: message.runtimeConnectionReplaced})) {
-      this.#resumeThread({afterRuntimeReplacement: !first && message.runtimeConnectionReplaced === true});
+      this.#threadResumed = this.#resumeThread({afterRuntimeReplacement: !first && message.runtimeConnectionReplaced === true});
     } else if (message.scope === 'thread' && !this.#historyLoaded && this.#model.order.length === 0) {
       this.#loadHistory();
     }
@@ -151,6 +154,14 @@ export class ConversationApp {
     }
     // What arrived while the thread resumed (a notice, a streamed item) is newer than its history.
     if (!this.#historyLoaded) this.#loadHistory();
+  }
+
+  // Settles once the newest resume has: a runtime replaced again meanwhile makes its resume the one to wait for.
+  async #resumeSettled() {
+    for (let awaited = null; awaited !== this.#threadResumed;) {
+      awaited = this.#threadResumed;
+      await awaited;
+    }
   }
 
   // A new conversation announces how its thread will start, so that the native side prepares the workspace
@@ -238,7 +249,7 @@ export class ConversationApp {
     const key = model.addLocalUserMessage(clientUserMessageId, text, {queued: kind === 'threadQueueAdd'});
     model.clearBanner();
     this.#scheduleRender(true);
-    const prepared = kind === 'firstMessageStart' ? this.#firstMessagePrepared : Promise.resolve();
+    const prepared = kind === 'firstMessageStart' ? this.#firstMessagePrepared : this.#resumeSettled();
     prepared.then(() => this.#host.send(kind, params, {deadlineMilliseconds: turnDeadlineMilliseconds})).then((result) => {
       if (kind === 'firstMessageStart') {
         model.adoptWorkspace(result?.thread);
