@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 
@@ -47,6 +48,7 @@ std::expected<FileContents, FileReadFailure> readRegularFile(const std::filesyst
 
 std::expected<FileContents, FileReadFailure> readRegularFile(int descriptor, const std::filesystem::path& path,
                                                             std::size_t maximumBytes) {
+  assertBlockingAllowed("readRegularFile", path.native());
   FileContents contents{};
   if (::fstat(descriptor, &contents.status) != 0) {
     const int error = errno;

@@ -9,6 +9,8 @@
 #include <boost/asio/execution.hpp>
 #include <boost/asio/execution_context.hpp>
 
+#include "foundation/contract/blocking_restriction.hpp"
+
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -17,6 +19,9 @@ namespace wayfern {
 
 class GLibMainContextExecutor {
  public:
+  // Where its work runs, as the blocking check names it: work on it never blocks.
+  static constexpr const char* kMainThreadName = "the GTK main thread";
+
   // The execution context the executor reports; it lives as long as the process.
   static boost::asio::execution_context& context() noexcept;
 
@@ -32,6 +37,7 @@ class GLibMainContextExecutor {
   void execute(Function&& function) const {
     using Work = std::decay_t<Function>;
     if (mayRunInline_ && isOnMainContext()) {
+      const foundation::ScopedDisallowBlocking onMainThread(kMainThreadName);
       Work work(std::forward<Function>(function));
       std::move(work)();
       return;
