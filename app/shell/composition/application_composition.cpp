@@ -219,7 +219,7 @@ void ApplicationComposition::openUserDefaults() {
 
 std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {
   if (!userDefaults_) return nullptr;
-  return std::make_shared<CorvaneTalvoTurnTelemetryStore>(*userDefaults_);
+  return std::make_shared<CorvaneTalvoTurnTelemetryStore>(*userDefaults_, &blocking_);
 }
 
 }  // namespace wayfern
