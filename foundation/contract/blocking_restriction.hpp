@@ -12,6 +12,9 @@
 
 namespace foundation {
 
+// How the marks of the main-loop dispatchers name the thread GTK runs on.
+inline constexpr const char* kGtkMainThread = "the GTK main thread";
+
 #ifndef NDEBUG
 
 // Forbids blocking on this thread while it lives; `where` names the thread ("the GTK main thread").

@@ -208,7 +208,9 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .conversationModelServices = std::move(modelServiceRecords),
        .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},
        // 22. The personal instructions, read afresh each time a thread is prepared.
-       .personalizationSnapshot = [home = *home] { return readPersonalInstructions(home); },
+       .personalizationSnapshot = [home = *home, blocking = inputs.processEnvironment.blockingExecutor] {
+         return readPersonalInstructionsOn(*blocking, home);
+       },
        .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
   // 25. From now on the browser programs' questions reach the bus.
   turnSourceRelay->attach(bus);
@@ -221,6 +223,12 @@ std::optional<std::string> readPersonalInstructions(const std::filesystem::path&
   auto contents = foundation::readRegularFile(vadedHome / "AGENTS.md", kLargestPersonalInstructions);
   if (!contents || !foundation::text::isValidUTF8(contents->bytes)) return std::nullopt;
   return std::move(contents->bytes);
+}
+
+boost::asio::awaitable<std::optional<std::string>> readPersonalInstructionsOn(foundation::BlockingExecutor& blocking,
+                                                                            std::filesystem::path vadedHome) {
+  auto reading = blocking.run([vadedHome] { return readPersonalInstructions(vadedHome); });
+  co_return co_await std::move(reading);
 }
 
 std::string composeDeveloperInstructions(std::string_view hostIdentity,

@@ -18,7 +18,7 @@ struct GLibScheduledWork {
 gboolean runGLibScheduledWork(gpointer pointer) {
   auto* work = static_cast<GLibScheduledWork*>(pointer);
   void* data = std::exchange(work->data, nullptr);
-  const foundation::ScopedDisallowBlocking onMainThread(GLibMainContextExecutor::kMainThreadName);
+  const foundation::ScopedDisallowBlocking onMainThread(foundation::kGtkMainThread);
   work->run(data);
   return G_SOURCE_REMOVE;
 }

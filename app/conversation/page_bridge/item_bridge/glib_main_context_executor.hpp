@@ -19,9 +19,6 @@ namespace wayfern {
 
 class GLibMainContextExecutor {
  public:
-  // Where its work runs, as the blocking check names it: work on it never blocks.
-  static constexpr const char* kMainThreadName = "the GTK main thread";
-
   // The execution context the executor reports; it lives as long as the process.
   static boost::asio::execution_context& context() noexcept;
 
@@ -37,7 +34,7 @@ class GLibMainContextExecutor {
   void execute(Function&& function) const {
     using Work = std::decay_t<Function>;
     if (mayRunInline_ && isOnMainContext()) {
-      const foundation::ScopedDisallowBlocking onMainThread(kMainThreadName);
+      const foundation::ScopedDisallowBlocking onMainThread(foundation::kGtkMainThread);
       Work work(std::forward<Function>(function));
       std::move(work)();
       return;
