@@ -330,6 +330,9 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheRuntimeIsSignedInWithTheAccountsCredent
   EXPECT_EQ(attributes.at("thread_id"), "thr_3");
   EXPECT_EQ(attributes.at("model_service"), "corvane");
   EXPECT_TRUE(reports_->reports().empty());
+  // The bus records until it stops, and the store writes into the defaults until its writes end.
+  await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+  store->waitUntilWritten();
 }
 
 TEST_F(ComposedRuntimeAcceptanceTest, AThreadIsPrewarmedOnlyWhileTheRuntimeHomeHoldsPersonalInstructions) {

@@ -43,6 +43,12 @@ VadedJSONValue telemetryObject(const ExpectedAttributes& attributes) {
 
 class AgentRuntimeBusTurnTelemetryTest : public testing::RunningBusFixture {
  protected:
+  ~AgentRuntimeBusTurnTelemetryTest() override {
+    // The bus records until it stops, and the store writes into the defaults until its writes end.
+    if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+    if (store_) store_->waitUntilWritten();
+  }
+
   void openDefaults() { defaults_ = platform::FileUserDefaults::open(directory_.path() / "defaults", "ai.corvane.talvo").value(); }
 
   void composeAndStart(const std::vector<std::pair<std::string, std::vector<std::string>>>& cues) {

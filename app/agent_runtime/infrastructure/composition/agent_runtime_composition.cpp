@@ -81,8 +81,13 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
 MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler() { return &reportRelayFailureEvidence; }
 
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
-    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog) {
-  co_return preparation.prepare(catalog);
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog,
+    foundation::BlockingExecutor& blocking) {
+  // The templates are read and the catalog file written off the process's strand.
+  auto preparing = blocking.run([preparation = std::move(preparation), catalog = std::move(catalog)] {
+    return preparation.prepare(catalog);
+  });
+  co_return co_await std::move(preparing);
 }
 
 AgentRuntimeService::AgentRuntimeService() = default;
@@ -172,8 +177,8 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   }
   const auto relay = std::make_shared<std::shared_ptr<MacOSResponsesRelayProcess>>();
   if (inputs.relayServiceName) fields.responsesRelay = relayFactory(inputs, *inputs.relayServiceName, modelServices, relay);
-  fields.prelaunchPreparation = [preparation, catalog = std::move(*catalog)] {
-    return prepareAgentModelCatalog(preparation, catalog);
+  fields.prelaunchPreparation = [preparation, catalog = std::move(*catalog), blocking = inputs.processEnvironment.blockingExecutor] {
+    return prepareAgentModelCatalog(preparation, catalog, *blocking);
   };
 
   // 20. The per-conversation model-service records, in the runtime home.

@@ -101,9 +101,11 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
 MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler();
 
 // The preparation run before each launch: writes the runtime's model catalog file from the packaged
-// catalog loaded at composition (agentModelCatalogInvalid or agentModelCatalogWriteFailed otherwise).
+// catalog loaded at composition (agentModelCatalogInvalid or agentModelCatalogWriteFailed otherwise), on
+// the blocking executor.
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
-    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog);
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog,
+    foundation::BlockingExecutor& blocking);
 
 // The personal instructions of the runtime home: none when "AGENTS.override.md" exists there, else
 // the text of "AGENTS.md" as read, or none when it cannot be read or is not UTF-8.
