@@ -63,7 +63,9 @@ TEST(CorvaneTalvoTurnTelemetryStoreTest, WritesTheLatestRecordsOnTheBlockingExec
   foundation::BlockingExecutor blocking(1);
   const auto storedTurns = [&defaults] {
     std::vector<std::string> turns;
-    for (const auto& record : *defaults.value(CorvaneTalvoTurnTelemetryStore::key)->ifArray()) {
+    const auto stored = defaults.value(CorvaneTalvoTurnTelemetryStore::key);
+    if (!stored || stored->ifArray() == nullptr) return turns;
+    for (const auto& record : *stored->ifArray()) {
       turns.push_back(*record.findString("turn"));
     }
     return turns;
