@@ -15,6 +15,7 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "platform/child_reaper.hpp"
 
@@ -246,6 +247,7 @@ void ChildProcess::closeStandardError() noexcept { closeDescriptor(standardError
 std::expected<std::optional<ChildTermination>, ChildProcessFailure> ChildProcess::waitForExit(
     std::chrono::milliseconds timeout) {
   if (termination_) return termination_;
+  if (timeout.count() > 0) foundation::assertBlockingAllowed("ChildProcess::waitForExit");
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // The pidfd becomes readable when the child ends.
   for (;;) {

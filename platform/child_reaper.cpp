@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "foundation/contract/blocking_restriction.hpp"
+
 namespace platform {
 namespace {
 
@@ -73,6 +75,7 @@ bool ChildReaper::startThread() {
 }
 
 bool ChildReaper::waitUntilIdle(std::chrono::milliseconds timeout) {
+  foundation::assertBlockingAllowed("ChildReaper::waitUntilIdle");
   std::unique_lock lock(mutex_);
   return idle_.wait_for(lock, timeout, [this] { return children_.empty(); });
 }

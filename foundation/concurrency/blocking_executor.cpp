@@ -1,10 +1,15 @@
 #include "foundation/concurrency/blocking_executor.hpp"
 
+#include "foundation/contract/blocking_restriction.hpp"
+
 namespace foundation {
 
 BlockingExecutor::BlockingExecutor(std::size_t threadCount) : pool_(threadCount) {}
 
-BlockingExecutor::~BlockingExecutor() { pool_.join(); }
+BlockingExecutor::~BlockingExecutor() {
+  assertBlockingAllowed("BlockingExecutor's wait for its calls");
+  pool_.join();
+}
 
 boost::asio::awaitable<void> BlockingExecutor::spawnOnPool(boost::asio::awaitable<void> body, PoolExecutor pool) {
   return boost::asio::co_spawn(

@@ -21,6 +21,7 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -47,6 +48,13 @@ class BlockingExecutor {
     } else {
       return detail::spawnKeepingValue(&spawnOnPool, callOnPool<Result>(std::move(call)), pool_.get_executor());
     }
+  }
+
+  // Runs `call` on the pool without awaiting it, for work whose end its owner follows itself (a
+  // coalesced write of a store, say). The call must not throw; the destructor waits for it too.
+  template <typename Call>
+  void post(Call call) {
+    boost::asio::post(pool_, std::move(call));
   }
 
  private:

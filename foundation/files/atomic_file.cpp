@@ -1,5 +1,6 @@
 #include "foundation/files/atomic_file.hpp"
 
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/files/write_all.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -150,6 +151,7 @@ std::string AtomicWriteFailure::describe() const {
 
 std::expected<void, AtomicWriteFailure> writeFileAtomically(const fs::path& path, std::string_view bytes,
                                                             const AtomicWriteOptions& options) {
+  foundation::assertBlockingAllowed("writeFileAtomically", path.native());
   const std::string targetName = path.filename().string();
   if (targetName.empty()) return failure(Stage::temporaryFileCreationFailed, EISDIR, path);
 
@@ -193,6 +195,7 @@ std::expected<void, AtomicWriteFailure> writeFileAtomically(const fs::path& path
 }
 
 std::expected<void, AtomicWriteFailure> syncDirectory(const fs::path& directory) {
+  foundation::assertBlockingAllowed("syncDirectory", directory.native());
   const foundation::UniqueDescriptor descriptor(openDirectory(directory));
   if (!descriptor.isOpen()) return failure(Stage::directorySyncFailed, errno, directory);
   if (const int error = syncDescriptor(descriptor.get()); error != 0) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 
@@ -47,6 +48,8 @@ std::expected<FileContents, FileReadFailure> readRegularFile(const std::filesyst
 
 std::expected<FileContents, FileReadFailure> readRegularFile(int descriptor, const std::filesystem::path& path,
                                                             std::size_t maximumBytes) {
+  // The proc file system's files are the kernel's tables, read from memory: they never wait for a device.
+  if (!path.native().starts_with("/proc/")) assertBlockingAllowed("readRegularFile", path.native());
   FileContents contents{};
   if (::fstat(descriptor, &contents.status) != 0) {
     const int error = errno;

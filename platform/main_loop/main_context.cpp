@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "foundation/contract/blocking_restriction.hpp"
+
 namespace platform {
 
 void runOnMainContext(std::function<void()> work) {
@@ -10,6 +12,7 @@ void runOnMainContext(std::function<void()> work) {
   // once on a worker thread whenever the main loop is between two iterations (it can acquire the
   // context then), which puts GTK calls and main-thread state on that worker.
   if (g_main_context_is_owner(context)) {
+    const foundation::ScopedDisallowBlocking onMainThread(foundation::kGtkMainThread);
     work();
     return;
   }
@@ -18,6 +21,7 @@ void runOnMainContext(std::function<void()> work) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
+        const foundation::ScopedDisallowBlocking onMainThread(foundation::kGtkMainThread);
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/contract/blocking_restriction.hpp"
+
 namespace {
 
 TEST(RunOnMainContext, WorkFromAWorkerRunsOnTheMainThreadEvenWhileNoOneIteratesTheLoop) {
@@ -45,5 +47,19 @@ TEST(RunOnMainContext, WorkFromTheLoopItselfRunsAtOnce) {
   while (!outerDone && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
   EXPECT_TRUE(outerDone);
 }
+
+#ifndef NDEBUG
+TEST(RunOnMainContextDeathTest, WorkOnTheMainContextMustNotBlock) {
+  EXPECT_DEATH(
+      {
+        platform::runOnMainContext([] { foundation::assertBlockingAllowed("waitForExit"); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+          if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      },
+      "waitForExit blocked on the GTK main thread");
+}
+#endif
 
 }  // namespace

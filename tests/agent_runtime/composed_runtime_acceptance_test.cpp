@@ -283,7 +283,8 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheRuntimeIsSignedInWithTheAccountsCredent
   const auto defaultsDirectory = data_.path() / "config";
   auto defaults = platform::FileUserDefaults::open(defaultsDirectory, "ai.corvane.talvo").value();
   auto inputs = relayInputs();
-  inputs.turnTelemetryStore = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults);
+  const auto store = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults, &blocking_);
+  inputs.turnTelemetryStore = store;
   startSignedIn(std::move(inputs), R"({"rules": [
     {"on": "request", "method": "thread/start", "do": [
       {"op": "respond", "merge": {"thread": {"id": "thr_3"}}},
@@ -323,12 +324,16 @@ TEST_F(ComposedRuntimeAcceptanceTest, TheRuntimeIsSignedInWithTheAccountsCredent
     }
   }
   // The turn's attributes are in the user defaults: a store over the file opened afresh reads them.
+  store->waitUntilWritten();
   const auto reopened = platform::FileUserDefaults::open(defaultsDirectory, "ai.corvane.talvo").value();
   const auto attributes = CorvaneTalvoTurnTelemetryStore(*reopened).attributes("turn_3");
   ASSERT_TRUE(attributes.contains("thread_id"));
   EXPECT_EQ(attributes.at("thread_id"), "thr_3");
   EXPECT_EQ(attributes.at("model_service"), "corvane");
   EXPECT_TRUE(reports_->reports().empty());
+  // The bus records until it stops, and the store writes into the defaults until its writes end.
+  await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+  store->waitUntilWritten();
 }
 
 TEST_F(ComposedRuntimeAcceptanceTest, AThreadIsPrewarmedOnlyWhileTheRuntimeHomeHoldsPersonalInstructions) {

@@ -129,9 +129,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
     std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
     // The vision route a turn uses when its start chose none of its own.
     std::optional<ComputerVisionServiceSelection> visionServiceSelection = std::nullopt;
-    // The user's personal instructions as they stand now; absent, or nothing returned: no thread is
-    // prewarmed or adopted.
-    std::function<std::optional<std::string>()> personalizationSnapshot = {};
+    // The user's personal instructions as they stand now, read off the strand; absent, or nothing
+    // returned: no thread is prewarmed or adopted.
+    std::function<boost::asio::awaitable<std::optional<std::string>>()> personalizationSnapshot = {};
     // The responses relay's recovery scopes; absent (no relay, or one without a recovery media
     // directory): a turn refused for its media is never recovered.
     std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay = {};
@@ -757,6 +757,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<bool> handleLatePrewarmResponse(AgentRuntimeDeliveryChannelID channelID,
                                                          std::optional<VadedJSONValue> result);
   bool isPrewarmedThreadFresh(const AgentRuntimePrewarmedThread& entry) const;
+  // The personal instructions now; nothing without a snapshot.
+  boost::asio::awaitable<std::optional<std::string>> personalizationSnapshot() const;
   // The prewarmed thread that can serve these prepared "thread/start" params, now the caller's.
   boost::asio::awaitable<std::expected<std::optional<AgentRuntimeThreadStartReceipt>, AgentRuntimeBusFailure>>
   adoptPrewarmedThread(const VadedJSONValue& params);
@@ -770,7 +772,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   void publishThreadStarted(const ThreadID& threadID);
   void flushBufferedThreadStarts();
 
-  const std::function<std::optional<std::string>()> personalizationSnapshot_;
+  const std::function<boost::asio::awaitable<std::optional<std::string>>()> personalizationSnapshot_;
   std::map<std::string, AgentRuntimePrewarmedThread> prewarmedThreads_;
   std::unordered_map<AgentRuntimeDeliveryChannelID, PrewarmResponseRegistration> prewarmResponseChannels_;
   std::uint64_t threadPreparationRevision_ = 0;

@@ -8,6 +8,7 @@
 
 #include "app/home_settings/settings_store/legacy_settings_envelope.hpp"
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "platform/private_directory.hpp"
 
 namespace wayfern {
@@ -148,7 +149,11 @@ std::expected<void, Failure> SettingsFile::writeAtomically(const WayfernSettings
 }
 
 std::expected<void, Failure> SettingsFile::writeEncoded(std::string_view bytes) const {
-  auto written = writeFile_(fileURL_, bytes, {.mode = kSettingsFileMode});
+  // The settings store's executor is there to block for each read and write (a thread of its own).
+  auto written = [&] {
+    const foundation::ScopedAllowBlocking onTheStoresExecutor;
+    return writeFile_(fileURL_, bytes, {.mode = kSettingsFileMode});
+  }();
   if (!written) return std::unexpected(storeFailureOfWrite(written.error()));
   return {};
 }
@@ -190,7 +195,10 @@ std::expected<void, Failure> SettingsFile::verifySettingsFilePermissions() const
 }
 
 std::expected<std::string, Failure> SettingsFile::readSettingsBytes() const {
-  auto contents = readFile_(fileURL_);
+  auto contents = [this] {
+    const foundation::ScopedAllowBlocking onTheStoresExecutor;
+    return readFile_(fileURL_);
+  }();
   if (contents) return std::move(contents->bytes);
   const foundation::FileReadFailure& failure = contents.error();
   switch (failure.kind) {

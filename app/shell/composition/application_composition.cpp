@@ -16,6 +16,7 @@
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "platform/system_log.hpp"
 
@@ -139,6 +140,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 }
 
 ApplicationComposition::~ApplicationComposition() {
+  // It waits for the model's context to finish its work and for both contexts' threads.
+  foundation::assertBlockingAllowed("ApplicationComposition's end");
   // The account and catalog observation end first, as at termination: their tasks hold the services.
   if (appModel_) {
     run(appModel_->stopCorvaneModelCatalog()).get();
@@ -219,7 +222,7 @@ void ApplicationComposition::openUserDefaults() {
 
 std::shared_ptr<CorvaneTalvoTurnTelemetryStore> ApplicationComposition::makeTurnTelemetryStore() {
   if (!userDefaults_) return nullptr;
-  return std::make_shared<CorvaneTalvoTurnTelemetryStore>(*userDefaults_);
+  return std::make_shared<CorvaneTalvoTurnTelemetryStore>(*userDefaults_, &blocking_);
 }
 
 }  // namespace wayfern

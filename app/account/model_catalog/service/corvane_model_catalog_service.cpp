@@ -2,6 +2,7 @@
 
 #include "app/account/model_catalog/corvane_model_families.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 
 namespace wayfern {
 
@@ -21,7 +22,10 @@ boost::asio::awaitable<CorvaneModelCatalogService::LoadResult> CorvaneModelCatal
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<LoadResult> {
     if (self->activeCatalog_) co_return LoadResult{};
     // The bundled catalog is a small local file: it is read on the strand, so no load runs beside this one.
-    auto information = self->bundledCatalogLoader_.loadCatalog();
+    auto information = [&self] {
+      const foundation::ScopedAllowBlocking readOnTheStrand;
+      return self->bundledCatalogLoader_.loadCatalog();
+    }();
     if (!information) {
       co_return self->fail(CorvaneModelCatalogServiceFailure::bundledCatalog(std::move(information.error())));
     }

@@ -14,10 +14,11 @@ AgentRuntimeBus::adoptPrewarmedThread(const VadedJSONValue& params) {
   const auto* directory = params.findString("cwd");
   if (!directory) co_return Adoption{};
   const std::string key = *directory;
+  // Read before the look-up: the entry found is used without an await in between.
+  const auto personalization = co_await personalizationSnapshot();
   const auto found = prewarmedThreads_.find(key);
   if (found == prewarmedThreads_.end()) co_return Adoption{};
   const auto& identity = found->second.identity;
-  const auto personalization = personalizationSnapshot_ ? personalizationSnapshot_() : std::nullopt;
   const bool serves = identity.params == params && runtimeGeneration_ == identity.generation &&
                       identity.credential == synchronizedCredential_ &&
                       identity.configurationRevision == threadPreparationRevision_ && personalization &&
@@ -64,9 +65,15 @@ AgentRuntimeBus::adoptPrewarmedThread(const VadedJSONValue& params) {
   co_return std::move(receipt);
 }
 
+boost::asio::awaitable<std::optional<std::string>> AgentRuntimeBus::personalizationSnapshot() const {
+  if (!personalizationSnapshot_) co_return std::nullopt;
+  auto reading = personalizationSnapshot_();
+  co_return co_await std::move(reading);
+}
+
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::revalidateAdoptedThread(
     ThreadID threadID, AgentRuntimeThreadPreparationIdentity identity) {
-  const auto personalization = personalizationSnapshot_ ? personalizationSnapshot_() : std::nullopt;
+  const auto personalization = co_await personalizationSnapshot();
   if (identity.generation == runtimeGeneration_ && identity.credential == synchronizedCredential_ &&
       identity.configurationRevision == threadPreparationRevision_ && personalization &&
       *personalization == identity.personalization) {

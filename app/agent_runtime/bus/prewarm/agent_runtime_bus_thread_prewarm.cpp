@@ -42,6 +42,8 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     VadedJSONValue params, foundation::Uuid owner) {
   return onStrand([self = shared_from_this(), params = std::move(params),
                    owner]() mutable -> boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> {
+    // Read first: no await comes between the checks below and their use.
+    auto personalization = co_await self->personalizationSnapshot();
     // A thread is prepared under the credential the runtime holds once the push in flight ends.
     while (self->credentialSynchronizationFlight_) {
       const auto flight = *self->credentialSynchronizationFlight_;
@@ -50,7 +52,6 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
       if (!result) co_return std::unexpected(result.error());
     }
     if (!self->acceptsWork_ || !self->synchronizedCredential_ || !self->runtimeGeneration_) co_return std::expected<void, AgentRuntimeBusFailure>{};
-    auto personalization = self->personalizationSnapshot_ ? self->personalizationSnapshot_() : std::nullopt;
     if (!personalization) co_return std::expected<void, AgentRuntimeBusFailure>{};
     const auto generation = *self->runtimeGeneration_;
     auto prepared = co_await self->prepareThreadStartParams(std::move(params));

@@ -49,9 +49,13 @@ class AgentRuntimeBusThreadPrewarmTest : public testing::RunningBusFixture {
   void composeSignedIn(const std::vector<std::string>& scenarioRules) {
     compose(rules(scenarioRules), [this](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.accessTokenProvider = broker_;
-      dependencies.personalizationSnapshot = [this]() -> std::optional<std::string> {
-        std::lock_guard lock(mutex_);
-        return personalization_;
+      dependencies.personalizationSnapshot = [this]() -> boost::asio::awaitable<std::optional<std::string>> {
+        std::optional<std::string> personalization;
+        {
+          std::lock_guard lock(mutex_);
+          personalization = personalization_;
+        }
+        co_return personalization;
       };
     });
     ASSERT_TRUE(await(broker_->acceptCredential({"access-token-one", std::nullopt, std::nullopt, std::nullopt})));

@@ -43,11 +43,17 @@ VadedJSONValue telemetryObject(const ExpectedAttributes& attributes) {
 
 class AgentRuntimeBusTurnTelemetryTest : public testing::RunningBusFixture {
  protected:
+  ~AgentRuntimeBusTurnTelemetryTest() override {
+    // The bus records until it stops, and the store writes into the defaults until its writes end.
+    if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+    if (store_) store_->waitUntilWritten();
+  }
+
   void openDefaults() { defaults_ = platform::FileUserDefaults::open(directory_.path() / "defaults", "ai.corvane.talvo").value(); }
 
   void composeAndStart(const std::vector<std::pair<std::string, std::vector<std::string>>>& cues) {
     if (!defaults_) openDefaults();
-    store_ = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults_);
+    store_ = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults_, &blocking_);
     compose(testing::cueScenario(cues), [this](AgentRuntimeBus::Dependencies& dependencies) {
       dependencies.turnTelemetryStore = store_;
     });
@@ -161,6 +167,7 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, AttributesOutliveTheTurnTheRuntimeAndTh
 
   // Another launch of the application reads the same file.
   await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
+  store_->waitUntilWritten();
   openDefaults();
   EXPECT_EQ(CorvaneTalvoTurnTelemetryStore(*defaults_).attributes("turn_1"), startedTurn("thr_1", "turn_1", {}));
 }
@@ -171,7 +178,7 @@ TEST_F(AgentRuntimeBusTurnTelemetryTest, ATurnTakesItsConversationsServiceAndIsC
   foundation::testing::writeTestFile(records / "thr_m.json", "\"mixed\"");
   foundation::testing::writeTestFile(records / "thr_1.json", "\"corvane\"");
   openDefaults();
-  store_ = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults_);
+  store_ = std::make_shared<CorvaneTalvoTurnTelemetryStore>(*defaults_, &blocking_);
   // An earlier record of turn_1 names another application.
   store_->record({{"entry_point", "companion_application"}, {"app_bundle_id", "org.example.old"}}, "turn_1");
   const auto submissions = std::make_shared<AgentSubmissionProvenanceStore>();

@@ -1,13 +1,20 @@
 #pragma once
 // CorvaneTalvoTurnTelemetryStore: the analytics attributes of the most recent 1,000 turns, kept in
 // the user defaults so they outlive the turn, the runtime and the application. One store serves the
-// whole process; every operation reads the stored list afresh under the store's lock.
+// whole process. The records are read from the defaults once and kept in memory: readers share an
+// immutable snapshot, and a change replaces it. Given a blocking executor, the defaults are written
+// there, coalesced (one write at a time, of the latest records), so no turn waits for the disk;
+// without one, every change is written at once.
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/json/json.hpp"
 #include "platform/user_defaults.hpp"
 
 namespace wayfern {
@@ -19,20 +26,37 @@ class CorvaneTalvoTurnTelemetryStore {
   static constexpr std::string_view key = "ai.corvane.talvo.telemetry.turnAttribution.v3";
   static constexpr std::size_t maximumRecordCount = 1'000;
 
-  // The defaults outlive the store.
-  explicit CorvaneTalvoTurnTelemetryStore(platform::UserDefaults& defaults) : defaults_(defaults) {}
+  // The defaults and the executor outlive the store.
+  explicit CorvaneTalvoTurnTelemetryStore(platform::UserDefaults& defaults, foundation::BlockingExecutor* blocking = nullptr);
+  // Waits for the write under way, so the latest records are in the defaults.
+  ~CorvaneTalvoTurnTelemetryStore();
+  CorvaneTalvoTurnTelemetryStore(const CorvaneTalvoTurnTelemetryStore&) = delete;
+  CorvaneTalvoTurnTelemetryStore& operator=(const CorvaneTalvoTurnTelemetryStore&) = delete;
 
   // The attributes last recorded for the turn; empty when none are.
   Attributes attributes(std::string_view turnID) const;
   // Replaces any earlier record of the turn; the oldest records go beyond 1,000. A failed write
-  // loses only this record.
+  // loses only what was not written before.
   void record(const Attributes& attributes, std::string_view turnID);
   // The distinct services ("corvane", "vodidud") recorded for the thread's turns, sorted.
   std::vector<std::string> modelServices(std::string_view threadID) const;
 
+  // Blocks until every recorded change is in the defaults (or a write has failed), at most a few seconds.
+  void waitUntilWritten();
+
  private:
-  mutable std::mutex mutex_;
+  using Records = std::shared_ptr<const foundation::JsonArray>;
+
+  Records snapshot() const;
+  // On the blocking executor: writes the latest records until no change is left unwritten.
+  void writeLatest();
+
   platform::UserDefaults& defaults_;
+  foundation::BlockingExecutor* blocking_;
+  mutable std::mutex mutex_;
+  Records records_;                      // mutex_
+  bool writeScheduled_ = false;          // mutex_: a write is queued or under way
+  std::condition_variable writeEnded_;
 };
 
 }  // namespace wayfern

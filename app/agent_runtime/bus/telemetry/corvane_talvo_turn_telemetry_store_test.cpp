@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -55,6 +56,35 @@ TEST(CorvaneTalvoTurnTelemetryStoreTest, AMalformedListReadsAsEmptyAndIsReplaced
   EXPECT_EQ(*defaults.value(CorvaneTalvoTurnTelemetryStore::key),
             foundation::Json(foundation::JsonArray{
                 foundation::JsonObject{{"turn", "t2"}, {"attributes", foundation::JsonObject{{"k", "v"}}}}}));
+}
+
+TEST(CorvaneTalvoTurnTelemetryStoreTest, WritesTheLatestRecordsOnTheBlockingExecutorAndBeforeItGoes) {
+  platform::InMemoryUserDefaults defaults;
+  foundation::BlockingExecutor blocking(1);
+  const auto storedTurns = [&defaults] {
+    std::vector<std::string> turns;
+    const auto stored = defaults.value(CorvaneTalvoTurnTelemetryStore::key);
+    if (!stored || stored->ifArray() == nullptr) return turns;
+    for (const auto& record : *stored->ifArray()) {
+      turns.push_back(*record.findString("turn"));
+    }
+    return turns;
+  };
+  std::vector<std::string> recorded;
+  {
+    CorvaneTalvoTurnTelemetryStore store(defaults, &blocking);
+    for (int i = 0; i < 50; ++i) {
+      recorded.push_back("t" + std::to_string(i));
+      store.record({{"n", std::to_string(i)}}, recorded.back());
+      // Readers see a change at once, written or not.
+      EXPECT_EQ(store.attributes(recorded.back()), (Attributes{{"n", std::to_string(i)}}));
+    }
+    store.waitUntilWritten();
+    EXPECT_EQ(storedTurns(), recorded);
+    recorded.push_back("t-last");
+    store.record({{"n", "last"}}, "t-last");
+  }
+  EXPECT_EQ(storedTurns(), recorded);
 }
 
 }  // namespace

@@ -81,8 +81,13 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
 MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler() { return &reportRelayFailureEvidence; }
 
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
-    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog) {
-  co_return preparation.prepare(catalog);
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog,
+    foundation::BlockingExecutor& blocking) {
+  // The templates are read and the catalog file written off the process's strand.
+  auto preparing = blocking.run([preparation = std::move(preparation), catalog = std::move(catalog)] {
+    return preparation.prepare(catalog);
+  });
+  co_return co_await std::move(preparing);
 }
 
 AgentRuntimeService::AgentRuntimeService() = default;
@@ -172,8 +177,8 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   }
   const auto relay = std::make_shared<std::shared_ptr<MacOSResponsesRelayProcess>>();
   if (inputs.relayServiceName) fields.responsesRelay = relayFactory(inputs, *inputs.relayServiceName, modelServices, relay);
-  fields.prelaunchPreparation = [preparation, catalog = std::move(*catalog)] {
-    return prepareAgentModelCatalog(preparation, catalog);
+  fields.prelaunchPreparation = [preparation, catalog = std::move(*catalog), blocking = inputs.processEnvironment.blockingExecutor] {
+    return prepareAgentModelCatalog(preparation, catalog, *blocking);
   };
 
   // 20. The per-conversation model-service records, in the runtime home.
@@ -208,7 +213,9 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
        .conversationModelServices = std::move(modelServiceRecords),
        .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},
        // 22. The personal instructions, read afresh each time a thread is prepared.
-       .personalizationSnapshot = [home = *home] { return readPersonalInstructions(home); },
+       .personalizationSnapshot = [home = *home, blocking = inputs.processEnvironment.blockingExecutor] {
+         return readPersonalInstructionsOn(*blocking, home);
+       },
        .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
   // 25. From now on the browser programs' questions reach the bus.
   turnSourceRelay->attach(bus);
@@ -221,6 +228,12 @@ std::optional<std::string> readPersonalInstructions(const std::filesystem::path&
   auto contents = foundation::readRegularFile(vadedHome / "AGENTS.md", kLargestPersonalInstructions);
   if (!contents || !foundation::text::isValidUTF8(contents->bytes)) return std::nullopt;
   return std::move(contents->bytes);
+}
+
+boost::asio::awaitable<std::optional<std::string>> readPersonalInstructionsOn(foundation::BlockingExecutor& blocking,
+                                                                            std::filesystem::path vadedHome) {
+  auto reading = blocking.run([vadedHome] { return readPersonalInstructions(vadedHome); });
+  co_return co_await std::move(reading);
 }
 
 std::string composeDeveloperInstructions(std::string_view hostIdentity,

@@ -22,6 +22,7 @@
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
 namespace platform {
@@ -100,13 +101,18 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
 MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler();
 
 // The preparation run before each launch: writes the runtime's model catalog file from the packaged
-// catalog loaded at composition (agentModelCatalogInvalid or agentModelCatalogWriteFailed otherwise).
+// catalog loaded at composition (agentModelCatalogInvalid or agentModelCatalogWriteFailed otherwise), on
+// the blocking executor.
 boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
-    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog);
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog,
+    foundation::BlockingExecutor& blocking);
 
 // The personal instructions of the runtime home: none when "AGENTS.override.md" exists there, else
 // the text of "AGENTS.md" as read, or none when it cannot be read or is not UTF-8.
 std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome);
+// The same read on the blocking executor, for the bus's strand.
+boost::asio::awaitable<std::optional<std::string>> readPersonalInstructionsOn(foundation::BlockingExecutor& blocking,
+                                                                            std::filesystem::path vadedHome);
 
 // The host identity text followed by the required-skill block of each loaded set, in kind order,
 // joined with two line feeds.

@@ -603,8 +603,9 @@ TEST_F(MacOSVadedAppServerProcessTest, BeforeEachLaunchTheModelCatalogIsWrittenA
   const MacOSVadedCorvaneAgentModelCatalogPreparation preparation(MacOSVadedCorvaneAgentModelCatalogWriter(
       home() / "corvane-agent-models.json", foundation::testing::buildPath("VADED_MODEL_INSTRUCTIONS_PATH"), {}));
   auto configuration = fields();
-  configuration.prelaunchPreparation = [preparation, catalog]() -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
-    co_return preparation.prepare(catalog);
+  configuration.prelaunchPreparation = [this, preparation, catalog]() -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
+    auto preparing = blocking_.run([preparation, catalog] { return preparation.prepare(catalog); });
+    co_return co_await std::move(preparing);
   };
   create(std::move(configuration));
   const auto session = home() / "sessions" / "2026" / "session.jsonl";

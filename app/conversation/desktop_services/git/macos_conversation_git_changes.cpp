@@ -11,6 +11,7 @@
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 #include "app/conversation/desktop_services/git/conversation_git_scratch_folder.hpp"
 #include "app/conversation/desktop_services/git/macos_conversation_git_patch.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -59,6 +60,8 @@ std::string existingFolderAbove(const std::string& path) {
 // Copies a fingerprinted file into a copy tree, with its content and permission bits.
 std::expected<void, ChangesError> copyIntoTree(const std::string& repository, const std::string& relative,
                                                const std::filesystem::path& tree) {
+  // Copied where the undo runs, on its strand: files of at most the fingerprinting limit.
+  const foundation::ScopedAllowBlocking boundedCopy;
   const std::filesystem::path source = std::filesystem::path(repository) / relative;
   const std::filesystem::path target = tree / relative;
   std::error_code error;

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "foundation/contract/blocking_restriction.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -16,6 +18,7 @@ struct GLibScheduledWork {
 gboolean runGLibScheduledWork(gpointer pointer) {
   auto* work = static_cast<GLibScheduledWork*>(pointer);
   void* data = std::exchange(work->data, nullptr);
+  const foundation::ScopedDisallowBlocking onMainThread(foundation::kGtkMainThread);
   work->run(data);
   return G_SOURCE_REMOVE;
 }

@@ -9,6 +9,8 @@
 #include <boost/asio/execution.hpp>
 #include <boost/asio/execution_context.hpp>
 
+#include "foundation/contract/blocking_restriction.hpp"
+
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -32,6 +34,7 @@ class GLibMainContextExecutor {
   void execute(Function&& function) const {
     using Work = std::decay_t<Function>;
     if (mayRunInline_ && isOnMainContext()) {
+      const foundation::ScopedDisallowBlocking onMainThread(foundation::kGtkMainThread);
       Work work(std::forward<Function>(function));
       std::move(work)();
       return;

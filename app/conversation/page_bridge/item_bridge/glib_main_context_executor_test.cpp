@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "foundation/concurrency/owned_task.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
 namespace wayfern {
@@ -54,6 +55,23 @@ TEST(GLibMainContextExecutor, WorkFromAnotherThreadRunsOnTheMainContextThread) {
   ASSERT_TRUE(iterateMainContextUntil([&] { return ranOn.has_value(); }));
   EXPECT_EQ(*ranOn, std::this_thread::get_id());
 }
+
+#ifndef NDEBUG
+TEST(GLibMainContextExecutorDeathTest, WorkOnTheMainContextMustNotBlock) {
+  const boost::asio::any_io_executor executor = GLibMainContextExecutor{};
+  bool ran = false;
+  boost::asio::post(executor, [&] { ran = true; });
+  ASSERT_TRUE(iterateMainContextUntil([&] { return ran; }));
+  // Outside the executor's work the test thread may block.
+  foundation::assertBlockingAllowed("a wait of the test");
+  EXPECT_DEATH(
+      {
+        boost::asio::post(executor, [] { foundation::assertBlockingAllowed("writeFileAtomically"); });
+        iterateMainContextUntil([] { return false; }, 1s);
+      },
+      "writeFileAtomically blocked on the GTK main thread");
+}
+#endif
 
 boost::asio::awaitable<void> sleepThenMark(foundation::Clock& clock, std::optional<std::thread::id>& resumedOn, bool& cancelled) {
   try {
