@@ -1,11 +1,11 @@
-#include "relay/proxy/system_proxy_routes.hpp"
-#include "relay/proxy/system_proxy_settings.hpp"
+#include "platform/proxy/system_proxy_routes.hpp"
+#include "platform/proxy/system_proxy_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include "foundation/concurrency/virtual_clock.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 ResolutionDeadline withinSeconds(int seconds) { return std::chrono::steady_clock::now() + std::chrono::seconds(seconds); }
@@ -117,4 +117,4 @@ TEST(SystemProxyRoutes, LoopbackTargetsGoDirectlyWithoutAQuestion) {
 }
 
 }  // namespace
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -1,4 +1,4 @@
-#include "relay/proxy/system_proxy_routes.hpp"
+#include "platform/proxy/system_proxy_routes.hpp"
 
 #include <arpa/inet.h>
 
@@ -8,7 +8,7 @@
 
 #include "foundation/json/json_text.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -143,4 +143,4 @@ std::expected<ProxyResolution, std::string> SystemProxyRoutes::resolve(std::stri
   return resolution;
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -1,10 +1,10 @@
-#include "relay/proxy/pac_engine.hpp"
+#include "platform/proxy/pac_engine.hpp"
 
 #include <gtest/gtest.h>
 
-#include "relay/proxy/pac_routes.hpp"
+#include "platform/proxy/pac_routes.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 PacEngine::Deadline soon() { return std::chrono::steady_clock::now() + std::chrono::seconds(5); }
@@ -114,4 +114,4 @@ TEST(ParsePACRoutes, ReadsEntriesInOrderAndSkipsUnusableOnes) {
 }
 
 }  // namespace
-}  // namespace relay::proxy
+}  // namespace platform::proxy

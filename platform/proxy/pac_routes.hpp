@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 struct PacRoute {
   bool direct = false;
@@ -23,4 +23,4 @@ struct PacRoute {
 // "PAC returned no supported proxy candidates".
 std::expected<std::vector<PacRoute>, std::string> parsePACRoutes(std::string_view answer);
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -1,10 +1,10 @@
-#include "relay/proxy/proxy_failover.hpp"
+#include "platform/proxy/proxy_failover.hpp"
 
 #include <gtest/gtest.h>
 
 #include "foundation/concurrency/virtual_clock.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 using namespace std::chrono_literals;
@@ -67,4 +67,4 @@ TEST(CanFallbackProxy, OnlyFailuresOfTheRouteItselfFallBack) {
 }
 
 }  // namespace
-}  // namespace relay::proxy
+}  // namespace platform::proxy

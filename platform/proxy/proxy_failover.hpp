@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundation/concurrency/clock.hpp"
-#include "relay/proxy/proxy_route.hpp"
+#include "platform/proxy/proxy_route.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 inline constexpr std::chrono::seconds kFailedProxyAvoidance{300};
 inline constexpr std::size_t kRememberedProxyLimit = 256;
@@ -62,4 +62,4 @@ class ProxyFailoverMemory {
   Failures bad_;
 };
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

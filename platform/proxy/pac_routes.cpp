@@ -1,4 +1,4 @@
-#include "relay/proxy/pac_routes.hpp"
+#include "platform/proxy/pac_routes.hpp"
 
 #include <arpa/inet.h>
 #include <unicode/uidna.h>
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <optional>
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 constexpr std::string_view kPacBlanks = " \t\r\n";
@@ -128,4 +128,4 @@ std::expected<std::vector<PacRoute>, std::string> parsePACRoutes(std::string_vie
   return routes;
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

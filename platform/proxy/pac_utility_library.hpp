@@ -4,8 +4,8 @@
 // myIpAddress and alert are native.
 #include <string_view>
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 std::string_view pacUtilityLibrary();
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

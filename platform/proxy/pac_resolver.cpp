@@ -1,4 +1,4 @@
-#include "relay/proxy/pac_resolver.hpp"
+#include "platform/proxy/pac_resolver.hpp"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
@@ -11,10 +11,10 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/bounded_file_read.hpp"
-#include "relay/proxy/pac_routes.hpp"
-#include "relay/proxy/proxy_text.hpp"
+#include "platform/proxy/pac_routes.hpp"
+#include "platform/proxy/proxy_text.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 constexpr long kPacDownloadLimitMs = 10'000;
@@ -303,4 +303,4 @@ std::expected<ProxyResolution, std::string> PacResolver::resolve(ResolutionDeadl
   return resolution;
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -1,6 +1,6 @@
-#include "relay/proxy/proxy_failover.hpp"
+#include "platform/proxy/proxy_failover.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 bool canFallbackProxy(RouteFailure failure, bool fromProxyTls) {
   switch (failure) {
@@ -67,4 +67,4 @@ std::size_t ProxyFailoverMemory::rememberedCount() {
   return bad_.size();
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 struct ProxyRoute {
   // "scheme://host:port" ("http", "https", "socks4", "socks5"; an IPv6 host in brackets); empty: DIRECT.
@@ -38,4 +38,4 @@ struct ProxyResolution {
 // Every resolution ends by the time budget of the request that needs it.
 using ResolutionDeadline = std::chrono::steady_clock::time_point;
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -1,4 +1,4 @@
-#include "relay/proxy/pac_engine.hpp"
+#include "platform/proxy/pac_engine.hpp"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "foundation/contract/contract_violation.hpp"
-#include "relay/proxy/pac_utility_library.hpp"
+#include "platform/proxy/pac_utility_library.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 struct PacEngineHeap {
   duk_context* context = nullptr;
@@ -34,11 +34,11 @@ struct PacEngineHeap {
   }
 };
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy
 
 // The engine asks this between instructions; a true answer ends the running script with an error.
-extern "C" int relay_pac_engine_time_is_up(void* udata) {
-  auto* heap = static_cast<relay::proxy::PacEngineHeap*>(udata);
+extern "C" int platform_pac_engine_time_is_up(void* udata) {
+  auto* heap = static_cast<platform::proxy::PacEngineHeap*>(udata);
   if (heap == nullptr) return 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   if (now < heap->deadlineNanoseconds.load()) return 0;
@@ -46,7 +46,7 @@ extern "C" int relay_pac_engine_time_is_up(void* udata) {
   return 1;
 }
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 // Every block carries its size in front, so that the engine's total stays below its limit: a script that
@@ -218,4 +218,4 @@ std::expected<std::string, std::string> PacEngine::findProxyForURL(std::string_v
   return answer;
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

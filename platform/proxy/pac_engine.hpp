@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 struct PacEngineHeap;
 
@@ -43,4 +43,4 @@ class PacEngine {
 // The text of a time-out, as every caller reports it.
 inline constexpr std::string_view kPacDeadlineExceeded = "context deadline exceeded";
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 struct ProxyServerSetting {
   std::string host = {};
@@ -58,4 +58,4 @@ std::string proxyResultText(const SystemProxySettings& settings, std::uint64_t g
 // generation. Never fails on this platform.
 std::optional<std::string> resolveProxy(std::string_view url);
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

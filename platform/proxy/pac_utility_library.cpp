@@ -1,6 +1,6 @@
-#include "relay/proxy/pac_utility_library.hpp"
+#include "platform/proxy/pac_utility_library.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 std::string_view pacUtilityLibrary() {
   static constexpr std::string_view kLibrary = R"js(
@@ -109,4 +109,4 @@ function timeRange() {
   return kLibrary;
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

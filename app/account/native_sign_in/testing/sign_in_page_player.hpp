@@ -13,7 +13,7 @@
 #include <boost/url/url_view.hpp>
 
 #include "app/account/native_sign_in/desktop_url_opening.hpp"
-#include "app/account/native_sign_in/loopback_http_test_client.hpp"
+#include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
 
 namespace wayfern::testing {
 

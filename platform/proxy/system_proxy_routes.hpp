@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "relay/proxy/pac_resolver.hpp"
-#include "relay/proxy/proxy_route.hpp"
+#include "platform/proxy/pac_resolver.hpp"
+#include "platform/proxy/proxy_route.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 inline constexpr std::chrono::seconds kProxyResolutionBudget{10};
 
@@ -37,4 +37,4 @@ class SystemProxyRoutes {
   PacResolver& pac_;
 };
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -1,4 +1,4 @@
-#include "relay/proxy/pac_resolver.hpp"
+#include "platform/proxy/pac_resolver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "foundation/testing/temporary_directory.hpp"
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 using namespace std::chrono_literals;
@@ -181,4 +181,4 @@ TEST(PacResolver, ALocalScriptFileIsReadForEveryRequest) {
 }
 
 }  // namespace
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -1,4 +1,4 @@
-#include "relay/proxy/system_proxy_settings.hpp"
+#include "platform/proxy/system_proxy_settings.hpp"
 
 #include <arpa/inet.h>
 #include <gio/gio.h>
@@ -19,11 +19,11 @@
 #include <sstream>
 
 #include "foundation/json/json_text.hpp"
-#include "relay/proxy/proxy_text.hpp"
+#include "platform/proxy/proxy_text.hpp"
 
 extern char** environ;
 
-namespace relay::proxy {
+namespace platform::proxy {
 namespace {
 
 constexpr const char* kProxySchema = "org.gnome.system.proxy";
@@ -310,4 +310,4 @@ std::optional<std::string> resolveProxy(std::string_view url) {
   return proxyResultText(settings, generation, url);
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -14,10 +14,10 @@
 #include <variant>
 
 #include "foundation/concurrency/clock.hpp"
-#include "relay/proxy/pac_engine.hpp"
-#include "relay/proxy/proxy_route.hpp"
+#include "platform/proxy/pac_engine.hpp"
+#include "platform/proxy/proxy_route.hpp"
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 inline constexpr std::chrono::seconds kPacDefaultLifetime{1800};
 inline constexpr std::chrono::seconds kPacLongestLifetime{43200};
@@ -65,4 +65,4 @@ class PacResolver {
   std::string modified_;
 };
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

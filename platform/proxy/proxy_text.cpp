@@ -1,8 +1,8 @@
-#include "relay/proxy/proxy_text.hpp"
+#include "platform/proxy/proxy_text.hpp"
 
 #include <boost/beast/http/status.hpp>
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 std::string asciiLowercase(std::string_view text) {
   std::string lower(text);
@@ -20,4 +20,4 @@ std::string httpStatusText(int status) {
   return "HTTP " + std::to_string(status) + " " + std::string(standardReasonPhrase(status));
 }
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace relay::proxy {
+namespace platform::proxy {
 
 std::string asciiLowercase(std::string_view text);
 
@@ -13,4 +13,4 @@ std::string_view standardReasonPhrase(int status);
 // "HTTP 404 Not Found".
 std::string httpStatusText(int status);
 
-}  // namespace relay::proxy
+}  // namespace platform::proxy
