@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/account/account_client/corvane_business_error_category.hpp"
+#include "platform/business_errors/corvane_business_error_category.hpp"
 
 namespace wayfern {
 

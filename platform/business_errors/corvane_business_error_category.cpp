@@ -1,4 +1,4 @@
-#include "app/account/account_client/corvane_business_error_category.hpp"
+#include "platform/business_errors/corvane_business_error_category.hpp"
 
 #include <span>
 

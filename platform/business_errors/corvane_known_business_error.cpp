@@ -1,4 +1,4 @@
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 
 #include <utility>
 
