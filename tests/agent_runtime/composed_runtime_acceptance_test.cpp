@@ -23,7 +23,7 @@
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 #include "app/agent_runtime/model/agent_browser_turn_source.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/agent_runtime/model/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/file_user_defaults.hpp"
 #include "platform/in_memory_user_defaults.hpp"

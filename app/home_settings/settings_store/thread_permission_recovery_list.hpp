@@ -10,7 +10,7 @@
 #include "app/agent_runtime/model/settings_store_failure.hpp"
 #include "app/agent_runtime/model/thread_id.hpp"
 #include "app/agent_runtime/model/thread_permission_recovery_snapshot.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/agent_runtime/model/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 
 namespace wayfern {

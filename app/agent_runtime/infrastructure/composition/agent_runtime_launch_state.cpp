@@ -1,4 +1,4 @@
-#include "app/shell/model/agent_runtime_launch_state.hpp"
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_launch_state.hpp"
 
 namespace wayfern {
 
