@@ -25,8 +25,8 @@ import sys
 APPLICATION_LAYERS = [
     ["foundation"],
     ["platform"],
-    # Feature value groups that name only foundation types.
-    ["app/companion", "app/windows", "app/computer_use", "app/browser_integration"],
+    # Feature groups that name only foundation and platform types.
+    ["app/companion", "app/windows", "app/browser_integration", "app/computer_use/program_tool"],
     # The application's shared vocabulary: theme, language, settings values, shortcuts, turn and
     # permission values.
     ["app/agent_runtime/model"],
@@ -34,6 +34,8 @@ APPLICATION_LAYERS = [
     ["app/home_settings"],
     ["app/agent_runtime"],
     ["app/account"],
+    # The computer-use stack: its model-service records name the account's.
+    ["app/computer_use"],
     ["app/conversation"],
     ["app/shell"],
 ]
@@ -57,6 +59,8 @@ BUILD_TOOLS = "tools"
 # stand-ins. Production code never includes it.
 TEST_CODE = re.compile(r"(_test\.cpp$|_figures\.cpp$|_fixture\.hpp$|_test(_\w+)?\.hpp$"
                        r"|(^|/)(testing|tests|gtk_tests|launch_figures|stand_ins)/)")
+# Test headers whose names do not say so.
+TEST_HEADERS = {"platform/keychain/private_secret_service.hpp"}
 
 BUS_HEADER = "app/agent_runtime/bus/agent_runtime_bus.hpp"
 SCANNED_TOP_DIRECTORIES = sorted(
@@ -84,7 +88,7 @@ def unit_of(path):
 
 
 def is_test_code(path):
-    return bool(TEST_CODE.search(path))
+    return path in TEST_HEADERS or bool(TEST_CODE.search(path))
 
 
 def production_may_include(source_unit, target_unit):
