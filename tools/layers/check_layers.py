@@ -183,8 +183,11 @@ def baseline_header(root):
 
 # ---- Figures ---------------------------------------------------------------------------------------
 def mutual_pairs(includes):
+    """Unit pairs whose production code includes each other (tests may use stand-ins that use platform)."""
     counts = collections.Counter()
     for source, targets in includes.items():
+        if is_test_code(source) or unit_of(source) in WHOLE_PROGRAM_TESTS:
+            continue
         for target in targets:
             a, b = unit_of(source), unit_of(target)
             if a != b:
@@ -272,7 +275,7 @@ def print_figures(root, includes, found):
     for rule, n in by_rule.most_common():
         print(f"  {n:5}  {rule}")
     pairs = mutual_pairs(includes)
-    print(f"unit pairs including each other: {len(pairs)}")
+    print(f"unit pairs whose production code includes each other: {len(pairs)}")
     for a, b, ab, ba in pairs:
         print(f"  {a} -> {b}: {ab}, back: {ba}")
     sizes = []
