@@ -29,7 +29,7 @@ APPLICATION_LAYERS = [
     ["app/companion", "app/windows", "app/browser_integration", "app/computer_use/program_tool"],
     # The application's shared vocabulary: theme, language, settings values, shortcuts, turn and
     # permission values.
-    ["app/agent_runtime/model"],
+    ["app/shared_values"],
     ["app/feedback_telemetry", "app/agent_tools"],
     ["app/home_settings"],
     ["app/agent_runtime"],

@@ -19,7 +19,7 @@
 #include "app/account/relay_supervision/testing/loopback_http_get.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
-#include "app/agent_runtime/model/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"
