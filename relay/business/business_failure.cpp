@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/account/account_client/corvane_business_error_category.hpp"
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_business_error_category.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 #include "relay/body/json_scanner.hpp"
 
 namespace relay {

@@ -22,8 +22,8 @@
 #include "relay/diagnostics/relay_diagnostic_sink.hpp"
 #include "relay/program/parent_watch.hpp"
 #include "relay/program/relay_flags.hpp"
-#include "relay/proxy/system_proxy_routes.hpp"
-#include "relay/proxy/system_proxy_settings.hpp"
+#include "platform/proxy/system_proxy_routes.hpp"
+#include "platform/proxy/system_proxy_settings.hpp"
 #include "relay/server/relay_server.hpp"
 
 namespace relay {
@@ -71,11 +71,11 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
   RelayDiagnosticSink diagnostics(STDERR_FILENO);
   // Every upstream request leaves through the routes of the system's proxy settings.
   const foundation::SystemClock clock;
-  proxy::PacResolver scripts(clock);
-  proxy::SystemProxyRoutes systemRoutes(&proxy::resolveProxy, scripts);
+  platform::proxy::PacResolver scripts(clock);
+  platform::proxy::SystemProxyRoutes systemRoutes(&platform::proxy::resolveProxy, scripts);
   UpstreamClientSettings transport = settings.transport;
   transport.routes = [&systemRoutes](const std::string& url) {
-    return systemRoutes.resolve(url, std::chrono::steady_clock::now() + proxy::kProxyResolutionBudget);
+    return systemRoutes.resolve(url, std::chrono::steady_clock::now() + platform::proxy::kProxyResolutionBudget);
   };
   transport.quickRoutes = [&systemRoutes](const std::string& url) { return systemRoutes.resolveWithoutScript(url); };
   asio::io_context io;

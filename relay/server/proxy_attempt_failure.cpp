@@ -1,16 +1,16 @@
 #include "relay/server/proxy_attempt_failure.hpp"
 
-#include "relay/proxy/proxy_text.hpp"
+#include "platform/proxy/proxy_text.hpp"
 
 namespace relay {
 
 ProxyAttemptFailure proxyAttemptFailure(CURL* easy, CURLcode code, bool httpsProxy) {
-  using proxy::RouteFailure;
+  using platform::proxy::RouteFailure;
   long connectCode = 0;
   curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
   if (connectCode != 0 && connectCode != 200) {
     return {RouteFailure::connectRejected, false,
-            "proxy CONNECT rejected: " + proxy::httpStatusText(static_cast<int>(connectCode))};
+            "proxy CONNECT rejected: " + platform::proxy::httpStatusText(static_cast<int>(connectCode))};
   }
   switch (code) {
     case CURLE_ABORTED_BY_CALLBACK:

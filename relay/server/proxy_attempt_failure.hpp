@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "relay/proxy/proxy_failover.hpp"
+#include "platform/proxy/proxy_failover.hpp"
 
 namespace relay {
 
 struct ProxyAttemptFailure {
-  proxy::RouteFailure kind = proxy::RouteFailure::other;
+  platform::proxy::RouteFailure kind = platform::proxy::RouteFailure::other;
   bool fromProxyTls = false;  // the TLS handshake with an "https" proxy failed, not the one with the upstream
   std::string text = {};      // empty: the transfer's own failure text
 };

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "foundation/concurrency/system_clock.hpp"
-#include "relay/proxy/proxy_failover.hpp"
+#include "platform/proxy/proxy_failover.hpp"
 #include "relay/server/proxy_attempt_failure.hpp"
 
 namespace relay {
@@ -41,10 +41,10 @@ struct Transfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::string url;
   // The routes in the order they are tried, and what this request learnt of them.
-  proxy::ProxyResolution routes;
+  platform::proxy::ProxyResolution routes;
   std::size_t routeIndex = 0;
-  proxy::ProxyFailoverMemory* memory = nullptr;
-  proxy::ProxyFailoverMemory::Failures failures;
+  platform::proxy::ProxyFailoverMemory* memory = nullptr;
+  platform::proxy::ProxyFailoverMemory::Failures failures;
   // A connection was handed to the request: from now on nothing falls back.
   bool connected = false;
   // Connections older than this (seconds) are not reused: they were made under older proxy settings
@@ -130,7 +130,7 @@ curl_slist* headerLinesOf(const HeaderList& headers) {
 struct UpstreamClient::State {
   UpstreamClientSettings settings;
   foundation::SystemClock clock;
-  proxy::ProxyFailoverMemory memory{clock};
+  platform::proxy::ProxyFailoverMemory memory{clock};
   std::atomic<std::int64_t> generationStartedAt{0};  // steady clock, nanoseconds
   // Transfers whose routes are being resolved, guarded by `mutex`.
   std::deque<std::pair<Ticket, std::unique_ptr<Transfer>>> toResolve;
@@ -194,7 +194,7 @@ struct UpstreamClient::State {
       finish(ticket, UpstreamFailure{std::string(kNoRoutes), {"proxy_route"}, false, false});
       return;
     }
-    const proxy::ProxyRoute& route = routes[transfer.routeIndex];
+    const platform::proxy::ProxyRoute& route = routes[transfer.routeIndex];
     if (!route.failure.empty()) {
       finish(ticket, UpstreamFailure{route.failure, {"proxy_route"}, false, false});
       return;
@@ -206,10 +206,10 @@ struct UpstreamClient::State {
 
   // After a failed attempt: true when the transfer went on to its next route.
   bool fellBack(Ticket ticket, Transfer& transfer, CURLcode code, UpstreamFailure& failure) {
-    const proxy::ProxyRoute& route = transfer.routes.routes[transfer.routeIndex];
+    const platform::proxy::ProxyRoute& route = transfer.routes.routes[transfer.routeIndex];
     const auto attempt = proxyAttemptFailure(transfer.easy, code, route.url.starts_with("https://"));
     if (!attempt.text.empty()) failure.text = attempt.text;
-    if (transfer.connected || transfer.headDelivered || !proxy::canFallbackProxy(attempt.kind, attempt.fromProxyTls) ||
+    if (transfer.connected || transfer.headDelivered || !platform::proxy::canFallbackProxy(attempt.kind, attempt.fromProxyTls) ||
         transfer.routeIndex + 1 >= transfer.routes.routes.size()) {
       return false;
     }
@@ -261,13 +261,13 @@ struct UpstreamClient::State {
   }
 
   // The routes in the order they are tried, and how old a reused connection may be.
-  void adoptRoutes(Transfer& transfer, const proxy::ProxyResolution& resolution) {
+  void adoptRoutes(Transfer& transfer, const platform::proxy::ProxyResolution& resolution) {
     auto ordered = memory.ordered(resolution);
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     if (ordered.newGeneration) generationStartedAt = now;
     const auto age = std::chrono::nanoseconds(now - generationStartedAt.load());
     transfer.connectionLifetime = std::max<long>(1, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(age).count()));
-    transfer.routes = proxy::ProxyResolution{std::move(ordered.routes), resolution.generation, resolution.scope};
+    transfer.routes = platform::proxy::ProxyResolution{std::move(ordered.routes), resolution.generation, resolution.scope};
   }
 
   // Resolves the routes of waiting transfers and hands them to the client's thread.
@@ -373,9 +373,9 @@ UpstreamClient::Ticket UpstreamClient::start(UpstreamRequest request, std::share
   transfer->memory = &state_->memory;
   state_->configure(*transfer, request);
   curl_easy_setopt(transfer->easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<std::uintptr_t>(ticket)));
-  std::optional<std::expected<proxy::ProxyResolution, std::string>> quick;
+  std::optional<std::expected<platform::proxy::ProxyResolution, std::string>> quick;
   if (!state_->settings.routes) {
-    quick = proxy::ProxyResolution{{proxy::ProxyRoute::direct()}, 0, {}};
+    quick = platform::proxy::ProxyResolution{{platform::proxy::ProxyRoute::direct()}, 0, {}};
   } else if (state_->settings.quickRoutes) {
     quick = state_->settings.quickRoutes(transfer->url);
   }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "relay/proxy/proxy_route.hpp"
+#include "platform/proxy/proxy_route.hpp"
 #include "relay/routing/header_list.hpp"
 #include "relay/server/upstream_exchange.hpp"
 
@@ -31,10 +31,10 @@ struct UpstreamClientSettings {
   std::string certificateAuthorityFile = {};
   // The routes of each request, tried in turn (resolved on a worker thread: it may block); none: every
   // request goes directly.
-  std::function<std::expected<proxy::ProxyResolution, std::string>(const std::string& url)> routes = {};
+  std::function<std::expected<platform::proxy::ProxyResolution, std::string>(const std::string& url)> routes = {};
   // The routes when they can be had without waiting on the network (no script to fetch or run); none
   // otherwise. Answered on the caller's thread, which saves the worker's hand-over.
-  std::function<std::optional<std::expected<proxy::ProxyResolution, std::string>>(const std::string& url)> quickRoutes = {};
+  std::function<std::optional<std::expected<platform::proxy::ProxyResolution, std::string>>(const std::string& url)> quickRoutes = {};
 };
 
 class UpstreamClient {

@@ -5,7 +5,7 @@
 #include <condition_variable>
 
 #include "foundation/concurrency/system_clock.hpp"
-#include "relay/proxy/system_proxy_routes.hpp"
+#include "platform/proxy/system_proxy_routes.hpp"
 #include "relay/server/upstream_client.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
@@ -15,8 +15,8 @@ namespace relay {
 namespace {
 
 using namespace std::chrono_literals;
-using proxy::ProxyResolution;
-using proxy::ProxyRoute;
+using platform::proxy::ProxyResolution;
+using platform::proxy::ProxyRoute;
 
 constexpr std::string_view kRouterHost = "router.corvane-talvo.invalid";
 
@@ -206,9 +206,9 @@ TEST_F(UpstreamProxyRoutes, AProxyChosenByAPacScriptCarriesTheRequest) {
                 "}\n"};
   });
   const foundation::SystemClock clock;
-  proxy::PacResolver scripts(clock);
+  platform::proxy::PacResolver scripts(clock);
   const std::string pacURL = "http://127.0.0.1:" + std::to_string(pacServer.port()) + "/wpad.dat";
-  proxy::SystemProxyRoutes system(
+  platform::proxy::SystemProxyRoutes system(
       [&pacURL](std::string_view) { return std::optional<std::string>(R"({"generation":1,"pacURL":")" + pacURL + "\"}"); },
       scripts);
   UpstreamClientSettings configured = settings();

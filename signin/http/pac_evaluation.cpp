@@ -3,8 +3,8 @@
 #include <boost/url/parse.hpp>
 
 #include "foundation/files/bounded_file_read.hpp"
-#include "relay/proxy/pac_engine.hpp"
-#include "relay/proxy/pac_routes.hpp"
+#include "platform/proxy/pac_engine.hpp"
+#include "platform/proxy/pac_routes.hpp"
 #include "signin/http/route_aware_redirect.hpp"
 #include "signin/http/transport_client.hpp"
 
@@ -16,7 +16,7 @@ std::optional<std::string> fetch_pac_script(const std::string& location, std::ch
   if (!parsed) return std::nullopt;
   if (parsed->scheme_id() == boost::urls::scheme::file) {
     if (!parsed->encoded_host().empty() && parsed->encoded_host() != "localhost") return std::nullopt;
-    auto contents = foundation::readRegularFile(std::string(parsed->path()), relay::proxy::kPacScriptLimit);
+    auto contents = foundation::readRegularFile(std::string(parsed->path()), platform::proxy::kPacScriptLimit);
     if (!contents) return std::nullopt;
     return std::move(contents->bytes);
   }
@@ -26,11 +26,11 @@ std::optional<std::string> fetch_pac_script(const std::string& location, std::ch
   const auto client = TransportClient::build(std::move(settings));
   if (!client) return std::nullopt;
   auto response = (*client)->send(HttpRequest{"GET", location, {}, {}, time_limit});
-  if (!response || response->status != 200 || response->body.size() > relay::proxy::kPacScriptLimit) return std::nullopt;
+  if (!response || response->status != 200 || response->body.size() > platform::proxy::kPacScriptLimit) return std::nullopt;
   return std::move(response->body);
 }
 
-SystemProxyEntry entry_of_pac_route(const relay::proxy::PacRoute& route) {
+SystemProxyEntry entry_of_pac_route(const platform::proxy::PacRoute& route) {
   using Type = SystemProxyEntry::Type;
   if (route.direct) return {Type::None};
   const Type type = route.scheme == "http" ? Type::Http : route.scheme == "https" ? Type::Https : Type::Socks;
@@ -53,13 +53,13 @@ std::optional<std::vector<SystemProxyEntry>> RelayPacEvaluator::evaluate(const S
                                           ? std::optional(pac_entry.pac_script)
                                           : fetch_pac_script(pac_entry.pac_location, time_limit);
   if (!script) return std::nullopt;
-  auto engine = relay::proxy::PacEngine::compile(*script, deadline);
+  auto engine = platform::proxy::PacEngine::compile(*script, deadline);
   if (!engine) return std::nullopt;
   const auto parsed = boost::urls::parse_uri(target_url);
   const std::string host = parsed ? std::string(parsed->host_name()) : std::string();
   const auto answer = (*engine)->findProxyForURL(pac_target_url(target_url), host, deadline);
   if (!answer) return std::nullopt;
-  const auto routes = relay::proxy::parsePACRoutes(*answer);
+  const auto routes = platform::proxy::parsePACRoutes(*answer);
   if (!routes) return std::nullopt;
   std::vector<SystemProxyEntry> entries;
   for (const auto& route : *routes) entries.push_back(entry_of_pac_route(route));

@@ -14,7 +14,7 @@
 #include "app/account/account_client/corvane_client_failure.hpp"
 #include "app/account/account_client/corvane_credential_failure.hpp"
 #include "app/account/account_client/corvane_device_identifier_failure.hpp"
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 

@@ -9,7 +9,7 @@
 #include "app/account/account_client/corvane_account_validation_failure.hpp"
 #include "app/account/account_client/corvane_api_error_evidence.hpp"
 #include "app/account/account_client/corvane_credential_validation_failure.hpp"
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/account/account_client/corvane_resource.hpp"
 #include "app/account/account_client/corvane_response_decoding_failure.hpp"
 #include "foundation/text/case_name.hpp"

@@ -1,6 +1,6 @@
 #include "app/account/account_client/corvane_credential_invalidation.hpp"
 
-#include "app/account/account_client/corvane_business_error_category.hpp"
+#include "platform/business_errors/corvane_business_error_category.hpp"
 
 namespace wayfern {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/account/account_client/corvane_authentication_failure.hpp"
 #include "app/account/account_client/corvane_client_failure.hpp"
 #include "app/account/account_client/corvane_credential_failure.hpp"
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/account/account_client/corvane_sign_out_failure.hpp"
 #include "app/account/account_services/corvane_account_operation.hpp"
 #include "foundation/text/case_name.hpp"

@@ -7,7 +7,7 @@
 // restores) comes with the account and model services.
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/model/model_service.hpp"
+#include "app/shared_values/model_service.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/account/vodidud_connection/vodidud_rate_limit.hpp"
-#include "app/agent_runtime/model/model_service.hpp"
+#include "app/shared_values/model_service.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/account/model_service/corvane_meter_proxy_error_meaning.hpp"
 
 namespace wayfern {

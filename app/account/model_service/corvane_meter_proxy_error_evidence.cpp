@@ -4,7 +4,7 @@
 #include <expected>
 #include <variant>
 
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/agent_runtime/protocol/vaded_jsonl_codec.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/json/json_white_space.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 
 namespace wayfern {
 namespace {

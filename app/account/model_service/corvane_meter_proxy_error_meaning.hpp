@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/account/account_client/corvane_business_error_category.hpp"
+#include "platform/business_errors/corvane_business_error_category.hpp"
 
 namespace wayfern {
 

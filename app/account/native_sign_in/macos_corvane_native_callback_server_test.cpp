@@ -8,7 +8,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "app/account/native_sign_in/loopback_http_test_client.hpp"
+#include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 

@@ -54,7 +54,7 @@
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_evidence.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
-#include "app/agent_runtime/model/agent_browser_turn_source.hpp"
+#include "app/shared_values/agent_browser_turn_source.hpp"
 #include "app/conversation/account_model_bridge/conversation_model_service_store.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"

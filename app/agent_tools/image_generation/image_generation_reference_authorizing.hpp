@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorization_failure.hpp"
 
 namespace wayfern {

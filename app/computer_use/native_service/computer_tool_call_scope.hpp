@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/agent_runtime/model/thread_id.hpp"
-#include "app/agent_runtime/model/uuid_identifiers.hpp"
+#include "app/shared_values/thread_id.hpp"
+#include "app/shared_values/uuid_identifiers.hpp"
 
 namespace wayfern {
 

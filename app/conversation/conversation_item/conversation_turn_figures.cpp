@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/conversation/conversation_item/testing/new_conversation_page_fixture.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/agent_workspace_id.hpp"
+#include "app/shared_values/agent_workspace_id.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

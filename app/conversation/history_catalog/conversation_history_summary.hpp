@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 #include "app/conversation/history_catalog/conversation_history_target_application_resolution.hpp"
 #include "app/conversation/history_catalog/conversation_history_thread_status.hpp"
 

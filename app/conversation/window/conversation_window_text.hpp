@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 
 namespace wayfern {
 

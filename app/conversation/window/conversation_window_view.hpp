@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/window/header/conversation_window_header_bar.hpp"
 #include "app/conversation/window/history/conversation_history_list_model.hpp"
 #include "app/conversation/window/history/conversation_history_list_view.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/model_service.hpp"
-#include "app/agent_runtime/model/system_permission.hpp"
+#include "app/shared_values/model_service.hpp"
+#include "app/shared_values/system_permission.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_interaction.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_vocabulary.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_parameters.hpp"

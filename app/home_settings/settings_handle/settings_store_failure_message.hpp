@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/agent_runtime/model/settings_store_failure.hpp"
+#include "app/shared_values/settings_store_failure.hpp"
 
 namespace wayfern {
 

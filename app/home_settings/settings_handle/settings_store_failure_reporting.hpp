@@ -3,7 +3,7 @@
 // every transition into `failed`.
 #include <string_view>
 
-#include "app/agent_runtime/model/settings_store_failure.hpp"
+#include "app/shared_values/settings_store_failure.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
 
 namespace wayfern {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <variant>
 
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_handle.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_location_failure.hpp"
 #include "platform/application_locations.hpp"

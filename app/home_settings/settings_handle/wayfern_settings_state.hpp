@@ -3,8 +3,8 @@
 #include <optional>
 #include <variant>
 
-#include "app/agent_runtime/model/settings_store_failure.hpp"
-#include "app/agent_runtime/model/wayfern_settings_snapshot.hpp"
+#include "app/shared_values/settings_store_failure.hpp"
+#include "app/shared_values/wayfern_settings_snapshot.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

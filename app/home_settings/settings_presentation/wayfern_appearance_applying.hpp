@@ -1,7 +1,7 @@
 #pragma once
 // What applies the chosen theme to the application's appearance (the GTK dark-variant preference, or
 // following the desktop's colour scheme). Main thread.
-#include "app/agent_runtime/model/wayfern_theme.hpp"
+#include "app/shared_values/wayfern_theme.hpp"
 
 namespace wayfern {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/model/wayfern_global_shortcut.hpp"
-#include "app/agent_runtime/model/wayfern_language.hpp"
-#include "app/agent_runtime/model/wayfern_theme.hpp"
+#include "app/shared_values/wayfern_global_shortcut.hpp"
+#include "app/shared_values/wayfern_language.hpp"
+#include "app/shared_values/wayfern_theme.hpp"
 #include "app/home_settings/settings_handle/observer_stream.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"

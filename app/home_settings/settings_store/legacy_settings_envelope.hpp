@@ -4,7 +4,7 @@
 // Each schema reads only the keys it knew; a value has the same JSON form as in the current schema.
 #include <cstdint>
 
-#include "app/agent_runtime/model/wayfern_settings_snapshot.hpp"
+#include "app/shared_values/wayfern_settings_snapshot.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_coding.hpp"
 

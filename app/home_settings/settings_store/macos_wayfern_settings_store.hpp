@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/persisted_settings_envelope.hpp"
 #include "app/home_settings/settings_store/settings_file.hpp"
 #include "app/home_settings/settings_store/wayfern_settings_storing.hpp"

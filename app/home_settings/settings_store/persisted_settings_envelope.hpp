@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/agent_runtime/model/wayfern_settings_snapshot.hpp"
+#include "app/shared_values/wayfern_settings_snapshot.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"

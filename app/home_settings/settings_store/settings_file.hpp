@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/settings_store_failure.hpp"
-#include "app/agent_runtime/model/wayfern_settings_snapshot.hpp"
+#include "app/shared_values/settings_store_failure.hpp"
+#include "app/shared_values/wayfern_settings_snapshot.hpp"
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/model/agent_mode_selection.hpp"
-#include "app/agent_runtime/model/last_accepted_composer_configuration.hpp"
-#include "app/agent_runtime/model/mascot_appearance_id.hpp"
-#include "app/agent_runtime/model/model_service.hpp"
-#include "app/agent_runtime/model/resolved_permission_configuration.hpp"
-#include "app/agent_runtime/model/settings_store_failure.hpp"
-#include "app/agent_runtime/model/thread_id.hpp"
-#include "app/agent_runtime/model/wayfern_global_shortcut.hpp"
-#include "app/agent_runtime/model/wayfern_language.hpp"
-#include "app/agent_runtime/model/wayfern_settings_snapshot.hpp"
-#include "app/agent_runtime/model/wayfern_theme.hpp"
+#include "app/shared_values/agent_mode_selection.hpp"
+#include "app/shared_values/last_accepted_composer_configuration.hpp"
+#include "app/shared_values/mascot_appearance_id.hpp"
+#include "app/shared_values/model_service.hpp"
+#include "app/shared_values/resolved_permission_configuration.hpp"
+#include "app/shared_values/settings_store_failure.hpp"
+#include "app/shared_values/thread_id.hpp"
+#include "app/shared_values/wayfern_global_shortcut.hpp"
+#include "app/shared_values/wayfern_language.hpp"
+#include "app/shared_values/wayfern_settings_snapshot.hpp"
+#include "app/shared_values/wayfern_theme.hpp"
 
 namespace wayfern {
 

@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
 

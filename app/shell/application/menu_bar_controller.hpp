@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/window/history/conversation_history_list_model.hpp"
 #include "app/shell/status_menu/menu_bar_status_item_controller.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"

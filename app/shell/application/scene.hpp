@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/page_bridge/document/conversation_page_globals.hpp"
 
 namespace wayfern {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
-#include "app/shell/model/agent_runtime_launch_state.hpp"
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_launch_state.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWidget GtkWidget;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 
 namespace wayfern {
 

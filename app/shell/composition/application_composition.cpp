@@ -6,7 +6,7 @@
 #include "app/account/account_client/api/development_account_network.hpp"
 #include "app/account/native_sign_in/gio_url_opener.hpp"
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
 #include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
 #include "app/conversation/shared_styles/packaged_emoji_font.hpp"

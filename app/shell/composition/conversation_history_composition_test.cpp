@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "app/home_settings/settings_store/thread_permission_recovery_list.hpp"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/agent_runtime/model/mascot_appearance_id.hpp"
-#include "app/agent_runtime/model/system_permission.hpp"
+#include "app/shared_values/mascot_appearance_id.hpp"
+#include "app/shared_values/system_permission.hpp"
 
 namespace wayfern {
 

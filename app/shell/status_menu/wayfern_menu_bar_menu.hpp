@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/account/account_services/corvane_account_state.hpp"
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/history_catalog/conversation_history_summary.hpp"
-#include "app/shell/model/agent_runtime_launch_state.hpp"
+#include "app/agent_runtime/infrastructure/composition/agent_runtime_launch_state.hpp"
 #include "platform/status_notifier/status_notifier_item.hpp"
 
 namespace wayfern {

@@ -24,7 +24,7 @@
 #include "app/account/account_client/api/macos_corvane_api_client.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
-#include "app/account/native_sign_in/loopback_http_test_client.hpp"
+#include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json.hpp"

@@ -20,7 +20,7 @@
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_store/macos_wayfern_settings_store.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/json/json_text.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/agent_runtime/model/agent_browser_turn_source_resolving.hpp"
+#include "app/shared_values/agent_browser_turn_source_resolving.hpp"
 
 namespace wayfern {
 

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using Resolution = AgentBrowserTurnSourceResolution;
+using BrowserResolution = AgentBrowserTurnSourceResolution;
 
 AgentCompanionSubmissionSource companionSource() {
   return {CompanionActivationID{foundation::Uuid::random()}, WindowIdentity{42, 4242}, "Editor", "org.example.editor"};
@@ -18,10 +18,10 @@ AgentCompanionSubmissionSource companionSource() {
 
 class AgentRuntimeBusBrowserTest : public testing::RunningBusFixture {
  protected:
-  Resolution resolve(AgentBrowserTurnSourceResolving& resolver, const AgentRuntimeGeneration& generation,
+  BrowserResolution resolve(AgentBrowserTurnSourceResolving& resolver, const AgentRuntimeGeneration& generation,
                      std::string thread, std::string turn) {
     return await([](AgentBrowserTurnSourceResolving& inner, AgentRuntimeGeneration g, std::string th,
-                    std::string tu) -> boost::asio::awaitable<Resolution> {
+                    std::string tu) -> boost::asio::awaitable<BrowserResolution> {
       co_return co_await inner.resolveTurnSource(std::move(g), std::move(th), std::move(tu));
     }(resolver, generation, std::move(thread), std::move(turn)));
   }
@@ -31,11 +31,11 @@ TEST_F(AgentRuntimeBusBrowserTest, TheRelayAnswersOnlyWhileItsBusLives) {
   compose();
   const AgentRuntimeGeneration generation{foundation::Uuid::random()};
   AgentBrowserTurnSourceRelay relay;
-  EXPECT_EQ(resolve(relay, generation, "thread-1", "turn-1"), Resolution::unavailable("sourceResolverNotAttached"));
+  EXPECT_EQ(resolve(relay, generation, "thread-1", "turn-1"), BrowserResolution::unavailable("sourceResolverNotAttached"));
   relay.attach(bus_);
-  EXPECT_EQ(resolve(relay, generation, "thread-1", "turn-1"), Resolution::unavailable("runtimeGenerationMismatch"));
+  EXPECT_EQ(resolve(relay, generation, "thread-1", "turn-1"), BrowserResolution::unavailable("runtimeGenerationMismatch"));
   bus_.reset();
-  EXPECT_EQ(resolve(relay, generation, "thread-1", "turn-1"), Resolution::unavailable("sourceResolverNotAttached"));
+  EXPECT_EQ(resolve(relay, generation, "thread-1", "turn-1"), BrowserResolution::unavailable("sourceResolverNotAttached"));
 }
 
 TEST_F(AgentRuntimeBusBrowserTest, TurnSourceQuestionsAreCheckedBeforeTheLedgerIsAsked) {
@@ -59,15 +59,15 @@ TEST_F(AgentRuntimeBusBrowserTest, TurnSourceQuestionsAreCheckedBeforeTheLedgerI
       {"no route", running, "thread-1", std::string(256, 't'), "turnNotActive"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resolve(relay, c.generation, c.thread, c.turn), Resolution::unavailable(c.reason)) << c.name;
+    EXPECT_EQ(resolve(relay, c.generation, c.thread, c.turn), BrowserResolution::unavailable(c.reason)) << c.name;
   }
   // A route that holds no running turn.
   const auto thread = ThreadID::initValidatingAppServerValue("thread-1").value();
   ASSERT_TRUE(await(bus_->openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(thread))));
-  EXPECT_EQ(resolve(relay, running, "thread-1", "turn-1"), Resolution::unavailable("turnNotActive"));
+  EXPECT_EQ(resolve(relay, running, "thread-1", "turn-1"), BrowserResolution::unavailable("turnNotActive"));
   // A stopping bus no longer answers for its generation.
   ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
-  EXPECT_EQ(resolve(relay, running, "thread-1", "turn-1"), Resolution::unavailable("runtimeGenerationMismatch"));
+  EXPECT_EQ(resolve(relay, running, "thread-1", "turn-1"), BrowserResolution::unavailable("runtimeGenerationMismatch"));
 }
 
 TEST_F(AgentRuntimeBusBrowserTest, CompanionReadinessWaitsForTheRuntimeThenAsksItsProcess) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/account/account_client/corvane_access_token.hpp"
-#include "app/agent_runtime/model/uuid_identifiers.hpp"
+#include "app/shared_values/uuid_identifiers.hpp"
 #include "foundation/crypto/sha256.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 #include "app/conversation/account_model_bridge/conversation_model_service_failure.hpp"
 
 namespace wayfern {

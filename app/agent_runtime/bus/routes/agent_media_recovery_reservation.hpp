@@ -6,8 +6,8 @@
 
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
-#include "app/agent_runtime/model/agent_submission_source.hpp"
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/agent_submission_source.hpp"
+#include "app/shared_values/thread_id.hpp"
 
 namespace wayfern {
 

@@ -18,7 +18,7 @@
 #include "app/agent_runtime/infrastructure/tool_calls/computer_vision_service_selection.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 
 #include "app/agent_runtime/bus/testing/cue_scenario.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "platform/file_user_defaults.hpp"
 
 namespace wayfern {

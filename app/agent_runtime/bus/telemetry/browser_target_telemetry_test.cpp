@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 #include "app/conversation/history_catalog/conversation_history_projection_failure.hpp"
 #include "foundation/text/case_name.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 
 namespace wayfern {
 

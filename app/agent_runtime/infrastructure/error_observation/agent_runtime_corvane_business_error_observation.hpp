@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/account_client/corvane_known_business_error.hpp"
+#include "platform/business_errors/corvane_known_business_error.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/text/uuid.hpp"

@@ -9,9 +9,9 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_submission_candidate_key.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_key.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
-#include "app/agent_runtime/model/agent_submission_source.hpp"
-#include "app/agent_runtime/model/thread_id.hpp"
-#include "app/agent_runtime/model/uuid_identifiers.hpp"
+#include "app/shared_values/agent_submission_source.hpp"
+#include "app/shared_values/thread_id.hpp"
+#include "app/shared_values/uuid_identifiers.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
 

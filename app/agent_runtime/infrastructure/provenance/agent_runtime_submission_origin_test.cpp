@@ -10,7 +10,7 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_queued_submission_id.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_unavailability.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_user_message_item_id.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "app/agent_runtime/infrastructure/provenance/provenance_hashing.hpp"
-#include "app/agent_runtime/model/thread_id.hpp"
-#include "app/agent_runtime/model/uuid_identifiers.hpp"
+#include "app/shared_values/thread_id.hpp"
+#include "app/shared_values/uuid_identifiers.hpp"
 
 namespace wayfern {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/agent_submission_source.hpp"
+#include "app/shared_values/agent_submission_source.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

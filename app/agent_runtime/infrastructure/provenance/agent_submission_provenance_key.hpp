@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/agent_runtime/infrastructure/provenance/provenance_hashing.hpp"
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 
 namespace wayfern {
 

@@ -18,7 +18,7 @@
 
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_key.hpp"
-#include "app/agent_runtime/model/agent_submission_source.hpp"
+#include "app/shared_values/agent_submission_source.hpp"
 
 namespace wayfern {
 

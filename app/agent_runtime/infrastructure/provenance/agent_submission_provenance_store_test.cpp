@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/agent_runtime/model/agent_turn_source_window.hpp"
+#include "app/shared_values/agent_turn_source_window.hpp"
 
 namespace wayfern {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/model/agent_turn_source_window.hpp"
+#include "app/shared_values/agent_turn_source_window.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 
 namespace wayfern {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {

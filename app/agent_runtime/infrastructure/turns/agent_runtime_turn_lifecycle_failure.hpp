@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/agent_runtime/model/thread_id.hpp"
+#include "app/shared_values/thread_id.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

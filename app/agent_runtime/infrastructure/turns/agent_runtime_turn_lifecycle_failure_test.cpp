@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_revision.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 
 namespace wayfern {
 namespace {

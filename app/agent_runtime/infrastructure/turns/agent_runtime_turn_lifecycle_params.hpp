@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
-#include "app/agent_runtime/model/thread_id.hpp"
-#include "app/agent_runtime/model/uuid_identifiers.hpp"
+#include "app/shared_values/thread_id.hpp"
+#include "app/shared_values/uuid_identifiers.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 
 namespace wayfern {

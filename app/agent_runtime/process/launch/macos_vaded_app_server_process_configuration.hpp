@@ -13,7 +13,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/model/agent_browser_turn_source_resolving.hpp"
+#include "app/shared_values/agent_browser_turn_source_resolving.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_responses_relay.hpp"
 #include "app/agent_runtime/process/package/vaded_runtime_package_locator.hpp"

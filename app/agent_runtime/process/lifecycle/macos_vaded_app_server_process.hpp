@@ -31,7 +31,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 
 #include "app/agent_runtime/client/macos_vaded_app_server_client.hpp"
-#include "app/agent_runtime/model/agent_submission_source.hpp"
+#include "app/shared_values/agent_submission_source.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_process_configuration.hpp"
 #include "app/agent_runtime/process/launch/macos_vaded_app_server_version_probe.hpp"

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/agent_runtime/model/thread_id.hpp"
-#include "app/agent_runtime/model/uuid_identifiers.hpp"
+#include "app/shared_values/thread_id.hpp"
+#include "app/shared_values/uuid_identifiers.hpp"
 #include "app/computer_use/request_model/computer_capture.hpp"
 #include "app/computer_use/request_model/computer_visual_step.hpp"
 #include "app/computer_use/request_model/model_service/computer_vision_records.hpp"

@@ -10,7 +10,7 @@
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
 #include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
 #include "app/conversation/commands/testing/command_test_item.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 
 namespace wayfern::testing {
 

@@ -4,7 +4,7 @@
 
 #include "app/agent_runtime/bus/testing/agent_runtime_bus_route_access.hpp"
 #include "app/agent_runtime/bus/testing/cue_scenario.hpp"
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 #include "app/conversation/commands/testing/commands_fixture.hpp"
 

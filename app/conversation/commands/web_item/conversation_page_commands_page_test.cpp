@@ -11,7 +11,7 @@
 
 #include "app/conversation/commands/dispatch/conversation_command_dispatch.hpp"
 #include "app/conversation/commands/web_item/conversation_web_item_command_item.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/last_accepted_composer_configuration.hpp"
-#include "app/agent_runtime/model/resolved_permission_configuration.hpp"
+#include "app/shared_values/last_accepted_composer_configuration.hpp"
+#include "app/shared_values/resolved_permission_configuration.hpp"
 #include "foundation/json/json.hpp"
 
 namespace wayfern {

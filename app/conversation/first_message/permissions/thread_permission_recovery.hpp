@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_runtime/model/thread_permission_recovery_snapshot.hpp"
+#include "app/shared_values/thread_permission_recovery_snapshot.hpp"
 #include "foundation/json/json.hpp"
 
 namespace wayfern {

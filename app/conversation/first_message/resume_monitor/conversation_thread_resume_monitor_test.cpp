@@ -10,7 +10,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/testing/io_context_wait.hpp"
 
 namespace wayfern {

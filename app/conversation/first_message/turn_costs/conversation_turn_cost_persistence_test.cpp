@@ -9,7 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "app/conversation/first_message/turn_costs/macos_conversation_turn_cost_snapshot_store.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/io_context_wait.hpp"

@@ -8,8 +8,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/model/conversation_turn_cost_snapshot.hpp"
-#include "app/agent_runtime/model/conversation_turn_cost_snapshot_store_failure.hpp"
+#include "app/shared_values/conversation_turn_cost_snapshot.hpp"
+#include "app/shared_values/conversation_turn_cost_snapshot_store_failure.hpp"
 #include "app/conversation/commands/conversation_turn_cost_snapshot_composition_failure.hpp"
 
 namespace wayfern {

@@ -4,7 +4,7 @@
 #include <tuple>
 #include <utility>
 
-#include "app/agent_runtime/model/conversation_turn_cost_snapshot_policy.hpp"
+#include "app/shared_values/conversation_turn_cost_snapshot_policy.hpp"
 
 namespace wayfern {
 

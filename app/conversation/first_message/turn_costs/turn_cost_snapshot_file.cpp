@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/agent_runtime/model/conversation_turn_cost_snapshot_policy.hpp"
+#include "app/shared_values/conversation_turn_cost_snapshot_policy.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"

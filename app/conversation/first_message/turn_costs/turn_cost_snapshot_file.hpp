@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/agent_runtime/model/conversation_turn_cost_snapshot.hpp"
-#include "app/agent_runtime/model/conversation_turn_cost_snapshot_store_failure.hpp"
+#include "app/shared_values/conversation_turn_cost_snapshot.hpp"
+#include "app/shared_values/conversation_turn_cost_snapshot_store_failure.hpp"
 #include "foundation/files/atomic_file.hpp"
 
 namespace wayfern {

@@ -13,7 +13,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/model/agent_workspace_id.hpp"
+#include "app/shared_values/agent_workspace_id.hpp"
 #include "app/conversation/history_catalog/agent_workspace_provisioner.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

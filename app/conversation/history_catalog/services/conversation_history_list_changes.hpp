@@ -10,7 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_change.hpp"
 #include "app/conversation/history_catalog/services/conversation_list_evidence_source.hpp"

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/model/testing/model_test_values.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 
 namespace wayfern {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"

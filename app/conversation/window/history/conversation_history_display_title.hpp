@@ -2,7 +2,7 @@
 // The title a history row, the window and the status menu show for a thread.
 #include <string>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/history_catalog/conversation_history_summary.hpp"
 
 namespace wayfern {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_runtime/model/wayfern_language.hpp"
+#include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_link_context_menu.hpp"
 
 namespace wayfern {

@@ -14,7 +14,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/macos_corvane_native_authenticator.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_presence.hpp"
+#include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/shell/application/conversation_window_items.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"

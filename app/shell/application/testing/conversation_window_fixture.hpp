@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/account/account_services/corvane_account_state.hpp"
-#include "app/agent_runtime/model/agent_workspace_id.hpp"
+#include "app/shared_values/agent_workspace_id.hpp"
 #include "app/conversation/page_bridge/item_bridge/testing/conversation_page_fixture.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
 #include "app/conversation/window/history/conversation_history_list_model.hpp"

@@ -1,0 +1,61 @@
+#pragma once
+// What a completed turn cost, as the conversation page shows it, and the stored record binding that
+// figure to one thread and turn. Amounts are micro-units (millionths) of the Chinese yuan.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/shared_values/thread_id.hpp"
+#include "foundation/json/json_coding.hpp"
+
+namespace wayfern {
+
+// Stored with the field names as keys, every key always written and required when read.
+struct ConversationTurnCostPresentationSnapshot {
+  std::string routeID;
+  std::string model;
+  std::string modelDisplayName;
+  std::string pricingRevision;
+  std::int64_t llmCallCount = 0;
+  std::int64_t imageCallCount = 0;
+  std::vector<std::string> imageModels;
+  std::int64_t inputTokens = 0;            // includes the cached and cache-write tokens
+  std::int64_t cachedInputTokens = 0;
+  std::int64_t cacheWriteInputTokens = 0;
+  std::int64_t outputTokens = 0;           // includes the reasoning tokens
+  std::int64_t reasoningOutputTokens = 0;
+  std::int64_t llmCostCNYMicrounits = 0;
+  std::int64_t imageCostCNYMicrounits = 0;
+  std::int64_t totalCostCNYMicrounits = 0;
+  std::int64_t cnyMicrounitsPerUSD = 0;
+  friend bool operator==(const ConversationTurnCostPresentationSnapshot&,
+                         const ConversationTurnCostPresentationSnapshot&) = default;
+};
+
+// The page's request to store the cost of one turn of its own thread: {"turnId", "presentation"}.
+struct ConversationTurnCostSnapshotCommit {
+  AgentTurnID turnID;
+  ConversationTurnCostPresentationSnapshot presentation;
+  friend bool operator==(const ConversationTurnCostSnapshotCommit&, const ConversationTurnCostSnapshotCommit&) = default;
+};
+
+// A stored figure: {"threadId", "turnId", "presentation"} (lower-case "d", unlike "routeID").
+struct ConversationTurnCostSnapshot {
+  ThreadID threadID;
+  AgentTurnID turnID;
+  ConversationTurnCostPresentationSnapshot presentation;
+  friend bool operator==(const ConversationTurnCostSnapshot&, const ConversationTurnCostSnapshot&) = default;
+};
+
+// Decoding checks presence and types only; ConversationTurnCostSnapshotPolicy applies the limits.
+foundation::Json toJSON(const ConversationTurnCostPresentationSnapshot& presentation);
+foundation::Decoded<ConversationTurnCostPresentationSnapshot> fromJSON(
+    const foundation::Json& json, foundation::JsonTag<ConversationTurnCostPresentationSnapshot>);
+foundation::Json toJSON(const ConversationTurnCostSnapshotCommit& commit);
+foundation::Decoded<ConversationTurnCostSnapshotCommit> fromJSON(
+    const foundation::Json& json, foundation::JsonTag<ConversationTurnCostSnapshotCommit>);
+foundation::Json toJSON(const ConversationTurnCostSnapshot& snapshot);
+foundation::Decoded<ConversationTurnCostSnapshot> fromJSON(const foundation::Json& json,
+                                                           foundation::JsonTag<ConversationTurnCostSnapshot>);
+
+}  // namespace wayfern
