@@ -1,5 +1,7 @@
 #include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -17,6 +19,15 @@ std::optional<boost::asio::any_io_executor> busExecutor(const ConversationBusRef
   const auto bus = reference.lock();
   if (!bus) return std::nullopt;
   return bus->strand().get_inner_executor();
+}
+
+// Awaits a call spawned on the bus's executor without forwarding the caller's cancellation to it: Asio
+// forwards a cancellation to another executor by posting a pointer into the awaited operation's state,
+// which is freed once the call has ended, so a cancellation arriving as the call ends would be emitted
+// through freed memory there. The calls are short and the bus bounds them; the callers check their own
+// cancellation after every wait.
+auto withoutForwardedCancellation() {
+  return boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(), boost::asio::use_awaitable);
 }
 
 // The coroutines below run on the bus's executor; their frames, with the reference they lock, end there.
@@ -50,7 +61,7 @@ boost::asio::awaitable<AgentRuntimeBus::ChannelResult> openDeliveryChannelOnBus(
   const auto executor = busExecutor(bus);
   if (!executor) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   co_return co_await boost::asio::co_spawn(*executor, openOnBusExecutor(std::move(bus), std::move(scope)),
-                                           boost::asio::use_awaitable);
+                                           withoutForwardedCancellation());
 }
 
 boost::asio::awaitable<void> closeDeliveryChannelOnBus(ConversationBusReference bus, BusCallChannel channel,
@@ -61,7 +72,7 @@ boost::asio::awaitable<void> closeDeliveryChannelOnBus(ConversationBusReference 
     co_return;
   }
   co_await boost::asio::co_spawn(*executor, closeOnBusExecutor(std::move(bus), std::move(channel), std::move(failure)),
-                                 boost::asio::use_awaitable);
+                                 withoutForwardedCancellation());
 }
 
 void spawnDeliveryChannelClose(const ConversationBusReference& bus, BusCallChannel channel,
@@ -74,7 +85,7 @@ boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>>
     ConversationBusReference bus) {
   const auto executor = busExecutor(bus);
   if (!executor) co_return nullptr;
-  co_return co_await boost::asio::co_spawn(*executor, availabilityOnBusExecutor(std::move(bus)), boost::asio::use_awaitable);
+  co_return co_await boost::asio::co_spawn(*executor, availabilityOnBusExecutor(std::move(bus)), withoutForwardedCancellation());
 }
 
 }  // namespace wayfern
