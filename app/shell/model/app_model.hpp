@@ -19,7 +19,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
-#include "app/account/model_catalog/service/corvane_model_catalog_service.hpp"
+#include "app/account/model_catalog_service/corvane_model_catalog_service.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"

@@ -1,6 +1,6 @@
 // The recovery banner over the application model and the composed bus, whose child is the stand-in
 // runtime, made to fail on start; GTK runs in this thread under Xvfb.
-#include "app/shell/recovery_view/agent_runtime_recovery_view.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>

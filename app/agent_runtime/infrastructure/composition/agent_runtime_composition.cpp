@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "app/account/model_catalog/corvane_model_families.hpp"
+#include "app/model_catalog/corvane_model_families.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"

@@ -9,7 +9,7 @@
 
 #include "app/account/account_services/corvane_account_composition_failure.hpp"
 #include "app/account/account_services/corvane_account_service_failure.hpp"
-#include "app/account/model_catalog/service/corvane_model_catalog_state.hpp"
+#include "app/account/model_catalog_service/corvane_model_catalog_state.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel_failure.hpp"
