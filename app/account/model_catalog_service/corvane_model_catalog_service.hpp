@@ -18,7 +18,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/account/account_client/corvane_model_service_credential_ownership.hpp"
-#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/shared_values/corvane_service_environment.hpp"
 #include "app/account/account_services/observer_sinks.hpp"
 #include "app/account/model_catalog_service/corvane_model_catalog_state.hpp"
 #include "app/home_settings/settings_handle/observer_stream.hpp"

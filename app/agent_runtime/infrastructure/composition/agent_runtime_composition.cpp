@@ -16,7 +16,7 @@
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
-#include "app/feedback_telemetry/telemetry/relay_failure_reporting.hpp"
+#include "app/account/relay_supervision/relay_failure_reporting.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/text/utf8.hpp"

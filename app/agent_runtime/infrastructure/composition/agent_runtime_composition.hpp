@@ -15,7 +15,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/shared_values/corvane_service_environment.hpp"
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"

@@ -1,4 +1,4 @@
-#include "app/account/account_client/response_feedback_environment.hpp"
+#include "app/feedback_telemetry/feedback/response_feedback_environment.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>

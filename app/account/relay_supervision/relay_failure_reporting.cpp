@@ -1,4 +1,4 @@
-#include "app/feedback_telemetry/telemetry/relay_failure_reporting.hpp"
+#include "app/account/relay_supervision/relay_failure_reporting.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/feedback_telemetry/telemetry/telemetry_membership_observer.hpp"
+#include "app/account/account_services/telemetry_membership_observer.hpp"
 
 #include <optional>
 #include <string>

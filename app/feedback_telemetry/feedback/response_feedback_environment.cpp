@@ -1,11 +1,11 @@
-#include "app/account/account_client/response_feedback_environment.hpp"
+#include "app/feedback_telemetry/feedback/response_feedback_environment.hpp"
 
 #include <sys/utsname.h>
 
 #include <charconv>
 #include <optional>
 
-#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/shared_values/corvane_service_environment.hpp"
 #include "foundation/text/utf8.hpp"
 #include "platform/application_package.hpp"
 #include "platform/information_dictionary.hpp"

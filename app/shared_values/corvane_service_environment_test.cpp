@@ -1,4 +1,4 @@
-#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/shared_values/corvane_service_environment.hpp"
 
 #include <gtest/gtest.h>
 
