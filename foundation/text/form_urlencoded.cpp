@@ -1,9 +1,9 @@
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 
 #include "foundation/text/hex_digit.hpp"
 #include "foundation/text/utf8.hpp"
 
-namespace vaded_login::oauth {
+namespace foundation::text {
 namespace {
 
 constexpr char kFormHexDigits[] = "0123456789ABCDEF";
@@ -40,7 +40,7 @@ std::string formDecodeComponent(std::string_view text) {
 
 }  // namespace
 
-std::string form_urlencode(std::string_view text) {
+std::string formUrlencode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char character : text) {
@@ -56,18 +56,18 @@ std::string form_urlencode(std::string_view text) {
   return out;
 }
 
-std::string form_urlencode_pairs(const std::vector<FormPair>& pairs) {
+std::string formUrlencodePairs(const std::vector<FormPair>& pairs) {
   std::string out;
   for (const auto& [name, value] : pairs) {
     if (!out.empty()) out += '&';
-    out += form_urlencode(name);
+    out += formUrlencode(name);
     out += '=';
-    out += form_urlencode(value);
+    out += formUrlencode(value);
   }
   return out;
 }
 
-std::vector<FormPair> form_urldecode(std::string_view query) {
+std::vector<FormPair> formUrldecode(std::string_view query) {
   std::vector<FormPair> pairs;
   while (!query.empty()) {
     const std::size_t end = query.find('&');
@@ -84,7 +84,7 @@ std::vector<FormPair> form_urldecode(std::string_view query) {
   return pairs;
 }
 
-std::string percent_encode_unreserved(std::string_view text) {
+std::string percentEncodeUnreserved(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char character : text) {
@@ -98,4 +98,4 @@ std::string percent_encode_unreserved(std::string_view text) {
   return out;
 }
 
-}  // namespace vaded_login::oauth
+}  // namespace foundation::text
