@@ -37,6 +37,8 @@ APPLICATION_LAYERS = [
     ["app/account"],
     # The computer-use stack: its model-service records name the account's.
     ["app/computer_use"],
+    # The agent runtime composed over the account services, the relay and the tools.
+    ["app/runtime_composition"],
     ["app/conversation"],
     ["app/shell"],
 ]

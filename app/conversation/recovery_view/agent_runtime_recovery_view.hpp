@@ -10,7 +10,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/conversation/recovery_view/agent_runtime_recovery_banner.hpp"
 
 typedef struct _GtkWidget GtkWidget;

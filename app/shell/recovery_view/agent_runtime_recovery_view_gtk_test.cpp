@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"

@@ -19,7 +19,7 @@
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
+#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

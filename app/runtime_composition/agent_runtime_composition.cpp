@@ -1,4 +1,4 @@
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 
 #include <set>
 #include <utility>
@@ -8,9 +8,9 @@
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_tool_set.hpp"
-#include "app/agent_runtime/infrastructure/composition/vodidud_route_restoring_relay.hpp"
+#include "app/runtime_composition/agent_runtime_host_identity.hpp"
+#include "app/runtime_composition/agent_runtime_tool_set.hpp"
+#include "app/runtime_composition/vodidud_route_restoring_relay.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_composite_dynamic_tool_dispatcher.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_home_location.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"

@@ -1,4 +1,4 @@
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition_failure.hpp"
+#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/information_dictionary.hpp"

@@ -1,9 +1,9 @@
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_host_identity.hpp"
-#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/runtime_composition/agent_runtime_host_identity.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_error_reporting_queue.hpp"
 #include "foundation/testing/build_paths.hpp"

@@ -1,4 +1,4 @@
-#include "app/agent_runtime/infrastructure/composition/vodidud_route_restoring_relay.hpp"
+#include "app/runtime_composition/vodidud_route_restoring_relay.hpp"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
-#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
