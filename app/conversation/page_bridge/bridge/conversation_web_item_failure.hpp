@@ -20,7 +20,7 @@
 #include "app/conversation/attachments/conversation_attachment_paste_failure.hpp"
 #include "app/conversation/attachments/conversation_attachment_picker_failure.hpp"
 #include "app/conversation/attachments/conversation_browser_upload_authorization_failure.hpp"
-#include "app/conversation/attachments/conversation_external_url.hpp"
+#include "app/shared_values/conversation_external_url.hpp"
 #include "app/conversation/attachments/conversation_finder_reveal_failure.hpp"
 #include "app/conversation/attachments/conversation_link_clipboard_write_failure.hpp"
 #include "app/conversation/attachments/conversation_link_download_failure.hpp"

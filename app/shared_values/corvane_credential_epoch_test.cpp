@@ -1,4 +1,4 @@
-#include "app/account/account_client/corvane_credential_epoch.hpp"
+#include "app/shared_values/corvane_credential_epoch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/conversation/attachments/conversation_external_url.hpp"
+#include "app/shared_values/conversation_external_url.hpp"
 
 #include <gtest/gtest.h>
 
