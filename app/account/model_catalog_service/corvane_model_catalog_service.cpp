@@ -2,18 +2,20 @@
 
 #include "app/model_catalog/corvane_model_families.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
-#include "foundation/contract/blocking_restriction.hpp"
 
 namespace wayfern {
 
 std::shared_ptr<CorvaneModelCatalogService> CorvaneModelCatalogService::create(
-    const boost::asio::any_io_executor& executor, CorvaneModelCatalogDependencies dependencies) {
-  return std::make_shared<CorvaneModelCatalogService>(ConstructionToken{}, executor, std::move(dependencies));
+    const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& blocking,
+    CorvaneModelCatalogDependencies dependencies) {
+  return std::make_shared<CorvaneModelCatalogService>(ConstructionToken{}, executor, blocking, std::move(dependencies));
 }
 
 CorvaneModelCatalogService::CorvaneModelCatalogService(ConstructionToken, const boost::asio::any_io_executor& executor,
+                                                       foundation::BlockingExecutor& blocking,
                                                        CorvaneModelCatalogDependencies dependencies)
     : Actor(executor),
+      blocking_(blocking),
       credentialOwnership_(dependencies.credentialOwnership),
       bundledCatalogLoader_(std::move(dependencies.bundledCatalogLoader)),
       toolDiscoveryModels_(std::move(dependencies.toolDiscoveryModels)) {}
@@ -21,20 +23,26 @@ CorvaneModelCatalogService::CorvaneModelCatalogService(ConstructionToken, const 
 boost::asio::awaitable<CorvaneModelCatalogService::LoadResult> CorvaneModelCatalogService::load() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<LoadResult> {
     if (self->activeCatalog_) co_return LoadResult{};
-    // The bundled catalog is a small local file: it is read on the strand, so no load runs beside this one.
-    auto information = [&self] {
-      const foundation::ScopedAllowBlocking readOnTheStrand;
-      return self->bundledCatalogLoader_.loadCatalog();
-    }();
-    if (!information) {
-      co_return self->fail(CorvaneModelCatalogServiceFailure::bundledCatalog(std::move(information.error())));
-    }
-    auto catalog = information->project(self->toolDiscoveryModels_);
-    if (!catalog) co_return self->fail(CorvaneModelCatalogServiceFailure::projection(std::move(catalog.error())));
-    self->activeCatalog_ = *catalog;
-    self->publish(CorvaneModelCatalogState{CorvaneModelCatalogState::Ready{std::move(*catalog)}});
-    co_return LoadResult{};
+    if (auto underWay = self->loadUnderWay_) co_return co_await underWay->wait();
+    auto outcome = std::make_shared<foundation::SharedOutcome<LoadResult>>();
+    self->loadUnderWay_ = outcome;
+    LoadResult result = co_await self->loadOnce();
+    self->loadUnderWay_.reset();
+    outcome->resolve(result);
+    co_return result;
   });
+}
+
+// On the strand, but for the read of the packaged file.
+boost::asio::awaitable<CorvaneModelCatalogService::LoadResult> CorvaneModelCatalogService::loadOnce() {
+  auto reading = blocking_.run([loader = bundledCatalogLoader_] { return loader.loadCatalog(); });
+  auto information = co_await std::move(reading);
+  if (!information) co_return fail(CorvaneModelCatalogServiceFailure::bundledCatalog(std::move(information.error())));
+  auto catalog = information->project(toolDiscoveryModels_);
+  if (!catalog) co_return fail(CorvaneModelCatalogServiceFailure::projection(std::move(catalog.error())));
+  activeCatalog_ = *catalog;
+  publish(CorvaneModelCatalogState{CorvaneModelCatalogState::Ready{std::move(*catalog)}});
+  co_return LoadResult{};
 }
 
 CorvaneModelCatalogService::LoadResult CorvaneModelCatalogService::fail(CorvaneModelCatalogServiceFailure failure) {
@@ -77,9 +85,10 @@ CorvaneModelCatalogBootstrap CorvaneModelCatalogBootstrap::from(
                                .environmentMatchesBuild = *environment == CorvaneServiceEnvironment::production}}};
 }
 
-CorvaneModelCatalogAccess CorvaneModelCatalogBootstrap::make(const boost::asio::any_io_executor& executor) const {
+CorvaneModelCatalogAccess CorvaneModelCatalogBootstrap::make(const boost::asio::any_io_executor& executor,
+                                                             foundation::BlockingExecutor& blocking) const {
   if (const auto* failure = std::get_if<CorvaneModelCatalogCompositionFailure>(&value)) return {*failure};
-  return {CorvaneModelCatalogService::create(executor, std::get<CorvaneModelCatalogDependencies>(value))};
+  return {CorvaneModelCatalogService::create(executor, blocking, std::get<CorvaneModelCatalogDependencies>(value))};
 }
 
 }  // namespace wayfern

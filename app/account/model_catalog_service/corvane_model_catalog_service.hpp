@@ -23,6 +23,8 @@
 #include "app/account/model_catalog_service/corvane_model_catalog_state.hpp"
 #include "app/home_settings/settings_handle/observer_stream.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/shared_outcome.hpp"
 #include "foundation/text/uuid.hpp"
 
 namespace wayfern {
@@ -42,29 +44,36 @@ class CorvaneModelCatalogService final : public foundation::Actor,
  public:
   using LoadResult = std::expected<void, CorvaneModelCatalogServiceFailure>;
 
+  // The packaged file is read on `blocking`, which outlives the service.
   static std::shared_ptr<CorvaneModelCatalogService> create(const boost::asio::any_io_executor& executor,
+                                                            foundation::BlockingExecutor& blocking,
                                                             CorvaneModelCatalogDependencies dependencies);
   CorvaneModelCatalogService(ConstructionToken, const boost::asio::any_io_executor& executor,
-                             CorvaneModelCatalogDependencies dependencies);
+                             foundation::BlockingExecutor& blocking, CorvaneModelCatalogDependencies dependencies);
 
   // Readable without entering the service.
   CorvaneModelServiceCredentialOwnership modelServiceCredentialOwnership() const { return credentialOwnership_; }
 
   // Loads, projects and publishes the catalog; returns at once once it is loaded. A failure is also
-  // recorded as a non-fatal error ("model_catalog") and published.
+  // recorded as a non-fatal error ("model_catalog") and published. Calls made while a load runs
+  // share its result.
   boost::asio::awaitable<LoadResult> load();
   // The current state at once, then the newest of those published since the last one taken.
   boost::asio::awaitable<std::unique_ptr<CorvaneModelCatalogStateStream>> stateUpdates();
 
  private:
   void publish(CorvaneModelCatalogState state);
+  boost::asio::awaitable<LoadResult> loadOnce();
   LoadResult fail(CorvaneModelCatalogServiceFailure failure);
+
+  foundation::BlockingExecutor& blocking_;
 
   const CorvaneModelServiceCredentialOwnership credentialOwnership_;
   const MacOSCorvaneBundledModelCatalogLoader bundledCatalogLoader_;
   const std::set<std::string> toolDiscoveryModels_;
   // Strand only.
   std::optional<CorvaneModelCatalog> activeCatalog_;
+  std::shared_ptr<foundation::SharedOutcome<LoadResult>> loadUnderWay_;
   CorvaneModelCatalogState state_{CorvaneModelCatalogState::Idle{}};
   ObserverSinks<CorvaneModelCatalogState> observers_;
 };
@@ -90,7 +99,8 @@ struct CorvaneModelCatalogBootstrap {
                                            std::optional<CorvaneModelServiceCredentialOwnership> credentialOwnership,
                                            std::optional<std::filesystem::path> resourceDirectory);
 
-  CorvaneModelCatalogAccess make(const boost::asio::any_io_executor& executor) const;
+  CorvaneModelCatalogAccess make(const boost::asio::any_io_executor& executor,
+                                 foundation::BlockingExecutor& blocking) const;
 };
 
 }  // namespace wayfern

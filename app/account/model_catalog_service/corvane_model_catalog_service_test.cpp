@@ -30,7 +30,7 @@ class CorvaneModelCatalogServiceTest : public ::testing::Test {
                                                           CorvaneServiceEnvironment environment) {
     return CorvaneModelCatalogBootstrap::from(environment, std::string(productionModelRouterBaseURL()), Ownership::account,
                                               std::move(resources))
-        .make(io_.get_executor())
+        .make(io_.get_executor(), blocking_)
         .service();
   }
   void installPackagedCatalog() {
@@ -40,6 +40,7 @@ class CorvaneModelCatalogServiceTest : public ::testing::Test {
   }
 
   boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_;
   foundation::testing::TemporaryDirectory resources_;
 };
 
@@ -58,7 +59,7 @@ TEST_F(CorvaneModelCatalogServiceTest, BootstrapNeedsAnEnvironmentFirstThenAReso
        CatalogCompositionFailure::resourceRootUnavailable},
       {"both", CorvaneModelCatalogBootstrap::from(production, std::nullopt, std::nullopt, resources), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.bootstrap.make(io_.get_executor()).failure(), c.failure) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(c.bootstrap.make(io_.get_executor(), blocking_).failure(), c.failure) << c.name;
 
   // An account that failed on its version still has an environment: no tool-discovery models, no owner.
   const auto withoutAccount = std::get<CorvaneModelCatalogDependencies>(
@@ -100,6 +101,20 @@ TEST_F(CorvaneModelCatalogServiceTest, LoadsThePackagedCatalogOnceAndObserversSe
   ASSERT_TRUE(run(service->load()));
   auto after = run(service->stateUpdates());
   EXPECT_EQ(*run(after->next()), *ready);
+}
+
+TEST_F(CorvaneModelCatalogServiceTest, LoadsStartedTogetherBothSeeTheOneReadsResult) {
+  installPackagedCatalog();
+  const auto service = serviceOver(resources_.path(), CorvaneServiceEnvironment::production);
+  auto first = foundation::testing::futureOfAwaitable(io_.get_executor(), service->load());
+  auto second = foundation::testing::futureOfAwaitable(io_.get_executor(), service->load());
+  io_.restart();
+  const auto ready = [](auto& future) { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  while (!ready(first) || !ready(second)) io_.run_one_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(first.get());
+  EXPECT_TRUE(second.get());
+  auto observer = run(service->stateUpdates());
+  EXPECT_NE(std::get_if<CatalogState::Ready>(&run(observer->next())->value), nullptr);
 }
 
 TEST_F(CorvaneModelCatalogServiceTest, EveryFailedLoadIsPublishedAndLeavesNoCatalog) {
