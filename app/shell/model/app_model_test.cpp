@@ -82,7 +82,7 @@ class AppModelTest : public testing::CompositionFixture {
     accounts_ = {CorvaneAccountService::create(io_.get_executor(), {client, authenticator, broker, deviceStore})};
     catalog_ = CorvaneModelCatalogBootstrap::from(CorvaneServiceEnvironment::production, std::nullopt, std::nullopt,
                                                   resourceRoot())
-                   .make(io_.get_executor());
+                   .make(io_.get_executor(), blocking_);
   }
   std::size_t userInfoRequests() const {
     return accountService_->requestsFor(stand_ins::AccountServiceStandIn::kUserInfoPath).size();
