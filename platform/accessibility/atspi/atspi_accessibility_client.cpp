@@ -144,11 +144,11 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
     const AccessibilityElement& element, std::span<const std::string> attributes) {
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
+  auto read = readAtspiAttributes(*core_, *target, attributes);
   std::vector<AccessibilityValue> values;
-  values.reserve(attributes.size());
-  for (const auto& attribute : attributes) {
-    auto value = readAtspiAttribute(*core_, *target, attribute);
-    // A target that stopped answering answers none of the rest either.
+  values.reserve(read.size());
+  for (auto& value : read) {
+    // A target that stopped answering fails the whole call, as one call to it would.
     if (!value && (value.error() == AccessibilityError::cannotComplete ||
                    value.error() == AccessibilityError::invalidUIElement)) {
       return std::unexpected(value.error());

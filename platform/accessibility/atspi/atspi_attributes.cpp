@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
 
@@ -264,10 +265,20 @@ AttributeRead<AccessibilityValue> textAttribute(const AtspiObjectReads& reads, c
   return std::unexpected(AccessibilityError::attributeUnsupported);
 }
 
+// What the reads of one call share, so that several attributes of one element read its state and
+// frame once.
+struct AtspiElementScope {
+  explicit AtspiElementScope(AtspiObjectReads objectReads) : reads(std::move(objectReads)), states(reads) {}
+  AtspiObjectReads reads;
+  AtspiStateRead states;
+  std::optional<AttributeRead<DesktopRect>> frame;
+};
+
 AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const AtspiTarget& target,
-                                                   const AtspiElementFacts& facts, std::string_view attribute) {
-  const auto reads = core.reads(target);
-  AtspiStateRead states(reads);
+                                                   const AtspiElementFacts& facts, AtspiElementScope& scope,
+                                                   std::string_view attribute) {
+  const auto& reads = scope.reads;
+  auto& states = scope.states;
   const bool window = isWindowRole(facts.role);
   const bool text = (facts.interfaces & atspi_interface::text) != 0;
   if (attribute == "AXRole" || attribute == "AXSubrole") {
@@ -315,7 +326,8 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
     return AccessibilityValue::boolean(read->has(atspi_state::expanded));
   }
   if (attribute == "AXPosition" || attribute == "AXSize" || attribute == "AXFrame") {
-    const auto frame = frameOf(core, target);
+    if (!scope.frame) scope.frame = frameOf(core, target);
+    const auto& frame = *scope.frame;
     if (!frame) return std::unexpected(frame.error());
     if (attribute == "AXPosition") return AccessibilityValue::point({frame->x, frame->y});
     if (attribute == "AXSize") return AccessibilityValue::size({frame->width, frame->height});
@@ -375,13 +387,41 @@ AccessibilityResult<std::vector<AccessibilityElement>> atspiChildren(AtspiClient
   return elementsOf(core, target, *children);
 }
 
+std::vector<AccessibilityResult<AccessibilityValue>> readAtspiAttributes(AtspiClientCore& core,
+                                                                         const AtspiTarget& target,
+                                                                         std::span<const std::string> attributes) {
+  std::vector<AccessibilityResult<AccessibilityValue>> values;
+  values.reserve(attributes.size());
+  if (target.control || isApplication(target)) {
+    for (const auto& attribute : attributes) {
+      values.push_back(target.control ? controlAttribute(core, target, attribute)
+                                      : applicationAttribute(core, target, attribute));
+    }
+    return values;
+  }
+  const auto facts = core.factsOf(target);
+  if (!facts) {
+    values.assign(attributes.size(), std::unexpected(facts.error()));
+    return values;
+  }
+  AtspiElementScope scope(core.reads(target));
+  for (const auto& attribute : attributes) {
+    values.push_back(elementAttribute(core, target, *facts, scope, attribute));
+    // A target that stopped answering, or an element gone, answers none of the rest either.
+    const auto& last = values.back();
+    if (!last && (last.error() == AccessibilityError::cannotComplete ||
+                  last.error() == AccessibilityError::invalidUIElement)) {
+      values.resize(attributes.size(), std::unexpected(last.error()));
+      break;
+    }
+  }
+  return values;
+}
+
 AccessibilityResult<AccessibilityValue> readAtspiAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                            std::string_view attribute) {
-  if (target.control) return controlAttribute(core, target, attribute);
-  if (isApplication(target)) return applicationAttribute(core, target, attribute);
-  const auto facts = core.factsOf(target);
-  if (!facts) return std::unexpected(facts.error());
-  return elementAttribute(core, target, *facts, attribute);
+  const std::string asked[] = {std::string(attribute)};
+  return std::move(readAtspiAttributes(core, target, asked).front());
 }
 
 AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {

@@ -1,6 +1,7 @@
 #pragma once
 // The client's attributes and actions over an element's AT-SPI object: what can be read, written and
 // performed, and how each maps to AT-SPI (see atspi_accessibility_client.hpp for the rules).
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,10 @@
 
 namespace platform {
 
+// Several attributes of one element; each AT-SPI read they share is made once.
+std::vector<AccessibilityResult<AccessibilityValue>> readAtspiAttributes(AtspiClientCore& core,
+                                                                         const AtspiTarget& target,
+                                                                         std::span<const std::string> attributes);
 AccessibilityResult<AccessibilityValue> readAtspiAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                            std::string_view attribute);
 AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target);

@@ -151,11 +151,23 @@ AccessibilityResult<std::optional<AtspiTarget>> AtspiClientCore::windowElementOf
   if (target.object.path == kAtspiRootPath) return std::optional<AtspiTarget>{};
   AtspiTarget current = target;
   current.control.reset();
+  const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = windowObjects.find(key); found != windowObjects.end()) {
+      current.object = found->second;
+      current.element = elementOf(target, current.object);
+      return std::optional<AtspiTarget>(current);
+    }
+  }
   for (int depth = 0; depth < kAtspiMaximumDepth; ++depth) {
     const auto parent = reads(current).parent();
     if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
     if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) {
       current.element = elementOf(target, current.object);
+      std::lock_guard lock(mutex);
+      if (windowObjects.size() >= kAtspiFactsCacheLimit) windowObjects.clear();
+      windowObjects.emplace(key, current.object);
       return std::optional<AtspiTarget>(current);
     }
     current.object = *parent;
