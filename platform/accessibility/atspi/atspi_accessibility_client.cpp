@@ -169,9 +169,7 @@ AccessibilityResult<std::int64_t> AtspiAccessibilityClient::getAttributeValueCou
   }
   const auto value = readAtspiAttribute(*core_, *target, attribute);
   if (!value) return std::unexpected(value.error());
-  const auto* array = value->as<AccessibilityValue::Array>();
-  if (array == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
-  return static_cast<std::int64_t>(array->size());
+  return arrayValueCount(*value);
 }
 
 AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::copyAttributeValues(
@@ -196,12 +194,7 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
   }
   const auto value = readAtspiAttribute(*core_, *target, attribute);
   if (!value) return std::unexpected(value.error());
-  const auto* array = value->as<AccessibilityValue::Array>();
-  if (array == nullptr || index >= static_cast<std::int64_t>(array->size())) {
-    return std::unexpected(AccessibilityError::illegalArgument);
-  }
-  const auto end = std::min<std::int64_t>(static_cast<std::int64_t>(array->size()), index + maximumCount);
-  return std::vector<AccessibilityValue>(array->begin() + index, array->begin() + end);
+  return arrayValueRange(*value, index, maximumCount);
 }
 
 AccessibilityResult<bool> AtspiAccessibilityClient::isAttributeSettable(const AccessibilityElement& element,

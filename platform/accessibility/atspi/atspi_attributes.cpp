@@ -16,32 +16,6 @@ constexpr int kAtspiViewportDepth = 64;
 template <typename T>
 using AttributeRead = AccessibilityResult<T>;
 
-// The window actions of GTK's toplevels that the standard controls perform.
-std::string_view windowActionOf(AtspiWindowControl control) {
-  switch (control) {
-    case AtspiWindowControl::close: return "window.close";
-    case AtspiWindowControl::minimize: return "window.minimize";
-    case AtspiWindowControl::zoom: return "window.toggle-maximized";
-  }
-  return "window.close";
-}
-
-std::string_view controlSubroleOf(AtspiWindowControl control) {
-  switch (control) {
-    case AtspiWindowControl::close: return "AXCloseButton";
-    case AtspiWindowControl::minimize: return "AXMinimizeButton";
-    case AtspiWindowControl::zoom: return "AXZoomButton";
-  }
-  return "AXCloseButton";
-}
-
-std::optional<AtspiWindowControl> controlOfAttribute(std::string_view attribute) {
-  if (attribute == "AXCloseButton") return AtspiWindowControl::close;
-  if (attribute == "AXMinimizeButton") return AtspiWindowControl::minimize;
-  if (attribute == "AXZoomButton") return AtspiWindowControl::zoom;
-  return std::nullopt;
-}
-
 template <typename T>
 AttributeRead<T> failedRead(const AtspiCallError& error,
                             AccessibilityError whenNotOffered = AccessibilityError::attributeUnsupported) {
@@ -192,7 +166,7 @@ AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, co
 AttributeRead<AccessibilityValue> controlAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                    std::string_view attribute) {
   if (attribute == "AXRole") return AccessibilityValue::string("AXButton");
-  if (attribute == "AXSubrole") return AccessibilityValue::string(std::string(controlSubroleOf(*target.control)));
+  if (attribute == "AXSubrole") return AccessibilityValue::string(std::string(namesOf(*target.control).attribute));
   if (attribute == "AXEnabled") return AccessibilityValue::boolean(true);
   if (attribute == "AXParent" || attribute == "AXWindow" || attribute == "AXTopLevelUIElement") {
     return AccessibilityValue::element(core.elementOf(target, target.object));
@@ -213,10 +187,10 @@ AttributeRead<AccessibilityValue> windowControl(AtspiClientCore& core, const Ats
   const auto actions = actionsOf(core, target, facts);
   if (!actions) return std::unexpected(actions.error());
   const bool offered = std::ranges::any_of(
-      *actions, [&](const AtspiActionDescription& action) { return action.name == windowActionOf(control); });
+      *actions, [&](const AtspiActionDescription& action) { return action.name == namesOf(control).windowAction; });
   if (!offered) return std::unexpected(AccessibilityError::noValue);
   return AccessibilityValue::element(AccessibilityElement{
-      target.element.processID, target.object.peer, target.object.path + std::string(windowControlSuffix(control))});
+      target.element.processID, target.object.peer, target.object.path + std::string(namesOf(control).pathSuffix)});
 }
 
 struct AtspiTextRead {
@@ -347,7 +321,7 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
     }
     if (attribute == "AXMain") return booleanState(states, atspi_state::active);
     if (attribute == "AXModal") return booleanState(states, atspi_state::modal);
-    if (const auto control = controlOfAttribute(attribute)) return windowControl(core, target, facts, *control);
+    if (const auto control = windowControlOfAttribute(attribute)) return windowControl(core, target, facts, *control);
     if (attribute == "AXURL" || attribute == "AXDocument") return std::unexpected(AccessibilityError::noValue);
   }
   if ((attribute == "AXURL" || attribute == "AXDocument") && (facts.interfaces & atspi_interface::document) != 0) {
@@ -553,7 +527,7 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
   if (!actions) return std::unexpected(actions.error());
   for (std::size_t index = 0; index < actions->size(); ++index) {
     const auto& name = (*actions)[index].name;
-    const bool chosen = target.control ? name == windowActionOf(*target.control)
+    const bool chosen = target.control ? name == namesOf(*target.control).windowAction
                                        : accessibilityActionName(facts->role, name) == action;
     if (!chosen) continue;
     const auto done = reads.doAction(static_cast<std::int32_t>(index));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -25,26 +26,34 @@ AccessibilityError accessibilityErrorOf(const AtspiCallError& error, Accessibili
   return AccessibilityError::failure;
 }
 
-std::string_view windowControlSuffix(AtspiWindowControl control) {
-  switch (control) {
-    case AtspiWindowControl::close: return "#close";
-    case AtspiWindowControl::minimize: return "#minimize";
-    case AtspiWindowControl::zoom: return "#zoom";
-  }
-  return "#close";
+namespace {
+
+constexpr std::array<AtspiWindowControlNames, 3> kAtspiWindowControls{{
+    {AtspiWindowControl::close, "#close", "AXCloseButton", "window.close"},
+    {AtspiWindowControl::minimize, "#minimize", "AXMinimizeButton", "window.minimize"},
+    {AtspiWindowControl::zoom, "#zoom", "AXZoomButton", "window.toggle-maximized"},
+}};
+
+}  // namespace
+
+const AtspiWindowControlNames& namesOf(AtspiWindowControl control) {
+  return *std::ranges::find(kAtspiWindowControls, control, &AtspiWindowControlNames::control);
+}
+
+std::optional<AtspiWindowControl> windowControlOfAttribute(std::string_view attribute) {
+  const auto found = std::ranges::find(kAtspiWindowControls, attribute, &AtspiWindowControlNames::attribute);
+  if (found == kAtspiWindowControls.end()) return std::nullopt;
+  return found->control;
 }
 
 std::optional<AtspiWindowControl> windowControlOfPath(std::string_view path, std::string_view* windowPath) {
   // '#' never appears in an object path, so a control's path cannot be mistaken for an object's.
   const auto mark = path.find('#');
   if (mark == std::string_view::npos) return std::nullopt;
-  for (const auto control : {AtspiWindowControl::close, AtspiWindowControl::minimize, AtspiWindowControl::zoom}) {
-    if (path.substr(mark) == windowControlSuffix(control)) {
-      if (windowPath != nullptr) *windowPath = path.substr(0, mark);
-      return control;
-    }
-  }
-  return std::nullopt;
+  const auto found = std::ranges::find(kAtspiWindowControls, path.substr(mark), &AtspiWindowControlNames::pathSuffix);
+  if (found == kAtspiWindowControls.end()) return std::nullopt;
+  if (windowPath != nullptr) *windowPath = path.substr(0, mark);
+  return found->control;
 }
 
 AtspiClientCore::AtspiClientCore(AtspiAccessibilityClientOptions givenOptions)

@@ -102,8 +102,17 @@ struct AtspiClientCore {
 AccessibilityError accessibilityErrorOf(const AtspiCallError& error,
                                         AccessibilityError whenNotOffered = AccessibilityError::attributeUnsupported);
 
-// The path suffix of a standard window control element ("#close"), and back.
-std::string_view windowControlSuffix(AtspiWindowControl control);
+// What names a standard window control: the suffix of its element's path ("#close"), the window's
+// attribute that gives it ("AXCloseButton", also its subrole), and the window's AT-SPI action it performs.
+struct AtspiWindowControlNames {
+  AtspiWindowControl control;
+  std::string_view pathSuffix;
+  std::string_view attribute;
+  std::string_view windowAction;
+};
+const AtspiWindowControlNames& namesOf(AtspiWindowControl control);
+std::optional<AtspiWindowControl> windowControlOfAttribute(std::string_view attribute);
+// The control a path names, and the path of its window.
 std::optional<AtspiWindowControl> windowControlOfPath(std::string_view path, std::string_view* windowPath);
 
 }  // namespace platform
