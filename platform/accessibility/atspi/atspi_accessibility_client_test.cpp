@@ -143,6 +143,15 @@ TEST_F(AtspiAccessibilityClientTest, TheTreeReadsInTheClientsRolesAndTheWindowIs
   ASSERT_TRUE(posted_.runUntil([&] { return recordFrame(window).x == 100; }));
   EXPECT_EQ(elementFrame(frame), recordFrame(window));
 
+  // Writing the position or the size asks the window manager for that outer frame.
+  ASSERT_EQ(client_->isAttributeSettable(frame, "AXPosition"), true);
+  ASSERT_TRUE(client_->setAttributeValue(frame, "AXPosition", AccessibilityValue::point({300, 200})));
+  ASSERT_TRUE(client_->setAttributeValue(frame, "AXSize", AccessibilityValue::size({500, 450})));
+  EXPECT_TRUE(posted_.runUntil([&] { return recordFrame(window) == DesktopRect{300, 200, 500, 450}; }))
+      << "frame " << recordFrame(window).x << "," << recordFrame(window).y << " " << recordFrame(window).width << "x"
+      << recordFrame(window).height;
+  EXPECT_EQ(elementFrame(frame), recordFrame(window));
+
   // A widget lies inside its window, where the toolkit's window-relative extents put it.
   const auto button = find(frame, "AXButton", "Press me");
   ASSERT_TRUE(button);

@@ -353,6 +353,27 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
   return std::unexpected(AccessibilityError::attributeUnsupported);
 }
 
+// A window's new position or size, through the window manager, in the frame convention it reads with.
+AccessibilityResult<void> writeWindowFrame(AtspiClientCore& core, const AtspiTarget& target,
+                                           std::string_view attribute, const AccessibilityValue& value) {
+  const auto window = core.windowOfFrame(target);
+  if (!window) return std::unexpected(window.error());
+  std::expected<void, std::string> requested;
+  if (attribute == "AXPosition") {
+    const auto* position = value.as<DesktopPoint>();
+    if (position == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    requested = core.windows->requestOuterOrigin(*window, *position);
+  } else {
+    const auto* size = value.as<AccessibilitySize>();
+    if (size == nullptr || !(size->width > 0) || !(size->height > 0)) {
+      return std::unexpected(AccessibilityError::illegalArgument);
+    }
+    requested = core.windows->requestOuterSize(*window, size->width, size->height);
+  }
+  if (!requested) return std::unexpected(AccessibilityError::cannotComplete);
+  return {};
+}
+
 }  // namespace
 
 AccessibilityResult<std::vector<AccessibilityElement>> atspiChildren(AtspiClientCore& core, const AtspiTarget& target) {
@@ -447,6 +468,7 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
   }
   if (attribute == "AXSelectedTextRange") return (facts->interfaces & atspi_interface::text) != 0;
   if (attribute == "AXFocused") return !isWindowRole(facts->role) && states->has(atspi_state::focusable);
+  if (attribute == "AXPosition" || attribute == "AXSize") return isWindowRole(facts->role);
   return false;
 }
 
@@ -482,6 +504,7 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     if (*start == *end) return done(reads.setCaretOffset(static_cast<std::int32_t>(*start)));
     return done(reads.setSelection(static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end)));
   }
+  if (attribute == "AXPosition" || attribute == "AXSize") return writeWindowFrame(core, target, attribute, value);
   if (attribute == "AXFocused") {
     const auto* focused = value.as<bool>();
     if (focused == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
