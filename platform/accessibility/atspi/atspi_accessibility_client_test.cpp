@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -280,6 +281,17 @@ TEST_F(AtspiAccessibilityClientTest, AStoppedTargetTimesOutWhileCallsToAnotherGo
   EXPECT_EQ(title, std::unexpected(AccessibilityError::cannotComplete));
   EXPECT_GE(took, 450ms);
   EXPECT_LT(took, 1500ms);
+}
+
+TEST_F(AtspiAccessibilityClientTest, ACallToThisProcessFromTheThreadOfItsMainContextIsRefusedAtOnce) {
+  // That thread would be the one to answer: the call could only wait out its time-out.
+  ASSERT_TRUE(g_main_context_acquire(g_main_context_default()));
+  const auto started = std::chrono::steady_clock::now();
+  const auto own = client_->copyAttributeValue(AccessibilityElement{::getpid(), ":1.1", "/org/a11y/atspi/accessible/root"},
+                                               "AXRole");
+  g_main_context_release(g_main_context_default());
+  EXPECT_EQ(own, std::unexpected(AccessibilityError::cannotComplete));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
 }
 
 TEST_F(AtspiAccessibilityClientTest, WindowNotificationsComeFromTheWindowSystemAndFocusFromActivation) {
