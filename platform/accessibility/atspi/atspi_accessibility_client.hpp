@@ -16,6 +16,8 @@
 // - "AXVisibleChildren"/"AXVisibleRows" are the children whose extents meet the viewport (the
 //   element's extents cut by its ancestors'), as GTK 4 marks rows "visible" but never "showing".
 // - Text ranges count UTF-16 code units; AT-SPI's code-point offsets are converted both ways.
+// - An application's "AXFocusedUIElement" is the element AT-SPI last announced taking the focus while
+//   it keeps it, else the first focused element of its focused window (searched, at most 4,096).
 // - Password text never gives its characters: "AXValue", "AXSelectedText" and "AXNumberOfCharacters"
 //   answer `noValue`; writing it stays possible.
 // - Notifications: "AXMoved", "AXResized", "AXWindowMiniaturized", "AXWindowDeminiaturized" and

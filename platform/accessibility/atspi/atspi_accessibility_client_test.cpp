@@ -172,6 +172,29 @@ TEST_F(AtspiAccessibilityClientTest, TheTreeReadsInTheClientsRolesAndTheWindowIs
       [&] { return client_->copyAttributeValue(frame, "AXMinimized") == AccessibilityValue::boolean(true); }));
 }
 
+TEST_F(AtspiAccessibilityClientTest, AModalDialogIsADialogWindowAndTheFocusedWindowFollowsActivation) {
+  auto& target = startTarget();
+  const auto [window, frame] = openWindow(target, "main");
+  const auto application = client_->applicationElement(target.processID());
+  EXPECT_TRUE(posted_.runUntil(
+      [&] { return client_->copyAttributeValue(application, "AXFocusedWindow") == AccessibilityValue::element(frame); }));
+  const auto dialogWindow = target.command("dialog main confirm");
+  ASSERT_TRUE(dialogWindow && dialogWindow->starts_with("ok opened confirm")) << dialogWindow.value_or(dialogWindow.error());
+  std::optional<AccessibilityElement> dialog;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto focused = client_->copyAttributeValue(application, "AXFocusedWindow");
+    if (!focused || !focused->as<AccessibilityElement>() || *focused->as<AccessibilityElement>() == frame) return false;
+    dialog = *focused->as<AccessibilityElement>();
+    return true;
+  })) << "the dialog never became the focused window";
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXRole"), AccessibilityValue::string("AXWindow"));
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXSubrole"), AccessibilityValue::string("AXDialog"));
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXTitle"), AccessibilityValue::string("Confirm"));
+  const auto dialogID = std::stoul(dialogWindow->substr(std::string("ok opened confirm ").size()));
+  EXPECT_EQ(client_->windowNumber(*dialog), dialogID);
+  EXPECT_EQ(elementFrame(*dialog), recordFrame(static_cast<std::uint32_t>(dialogID)));
+}
+
 TEST_F(AtspiAccessibilityClientTest, APressAValueWriteAndASelectionTakeEffect) {
   auto& target = startTarget();
   const auto frame = openWindow(target, "main").second;
@@ -200,6 +223,24 @@ TEST_F(AtspiAccessibilityClientTest, APressAValueWriteAndASelectionTakeEffect) {
   EXPECT_EQ(client_->setAttributeValue(*entry, "AXSelectedTextRange", AccessibilityValue::range({7, 1})),
             std::unexpected(AccessibilityError::illegalArgument))
       << "inside the surrogate pair";
+
+
+  // The window gives the focus to its first control, the menu's button; GTK 4.8 lets no one else move
+  // it (it does not offer GrabFocus).
+  const auto application = client_->applicationElement(target.processID());
+  const auto menu = find(frame, "AXButton", "Menu");
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(posted_.runUntil([&] {
+    return client_->copyAttributeValue(application, "AXFocusedUIElement") == AccessibilityValue::element(*menu);
+  })) << ::testing::PrintToString(client_->copyAttributeValue(application, "AXFocusedUIElement"));
+  EXPECT_EQ(client_->copyAttributeValue(*menu, "AXFocused"), AccessibilityValue::boolean(true));
+  // A client that saw no focus event finds it by searching the focused window.
+  auto late = AtspiAccessibilityClient::open(
+      {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), nullptr, nullptr, 5s});
+  ASSERT_TRUE(late) << late.error();
+  EXPECT_EQ((*late)->copyAttributeValue(application, "AXFocusedUIElement"), AccessibilityValue::element(*menu));
+  EXPECT_EQ(client_->setAttributeValue(*entry, "AXFocused", AccessibilityValue::boolean(true)),
+            std::unexpected(AccessibilityError::attributeUnsupported));
 }
 
 TEST_F(AtspiAccessibilityClientTest, APasswordEntryTakesTextButNeverGivesIt) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
 #include <span>
 
@@ -12,6 +13,8 @@ namespace platform {
 namespace {
 
 constexpr int kAtspiViewportDepth = 64;
+// How many elements the search for the focused one reads at most.
+constexpr std::size_t kAtspiFocusSearchLimit = 4096;
 
 template <typename T>
 using AttributeRead = AccessibilityResult<T>;
@@ -138,6 +141,37 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   return std::unexpected(AccessibilityError::noValue);
 }
 
+// The element that has the keyboard focus: the one AT-SPI last said took it, while it still has it;
+// else the first focused element of the focused window, searched breadth first.
+AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const AtspiTarget& application) {
+  std::optional<AtspiObject> announced;
+  {
+    std::lock_guard lock(core.mutex);
+    if (const auto found = core.focusedObjects.find(application.object.peer); found != core.focusedObjects.end()) {
+      announced = found->second;
+    }
+  }
+  if (announced) {
+    const auto states = core.reads(*announced, application.timeout).states();
+    if (states && states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, *announced));
+  }
+  const auto window = focusedWindow(core, application);
+  if (!window) return std::unexpected(window.error());
+  const auto* windowElement = window->as<AccessibilityElement>();
+  std::deque<AtspiObject> queue{AtspiObject{windowElement->peer, windowElement->path}};
+  for (std::size_t visited = 0; !queue.empty() && visited < kAtspiFocusSearchLimit; ++visited) {
+    const auto object = queue.front();
+    queue.pop_front();
+    const auto objectReads = core.reads(object, application.timeout);
+    const auto states = objectReads.states();
+    if (!states) return failedRead<AccessibilityValue>(states.error(), AccessibilityError::noValue);
+    if (states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, object));
+    const auto children = objectReads.children();
+    if (children) queue.insert(queue.end(), children->begin(), children->end());
+  }
+  return std::unexpected(AccessibilityError::noValue);
+}
+
 AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                        std::string_view attribute) {
   if (attribute == "AXRole") return AccessibilityValue::string("AXApplication");
@@ -152,6 +186,7 @@ AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, co
     return AccessibilityValue::elements(*children);
   }
   if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") return focusedWindow(core, target);
+  if (attribute == "AXFocusedUIElement") return focusedElement(core, target);
   if (attribute == "AXFrontmost") {
     const auto active = core.windows->activeWindow();
     if (!active) return std::unexpected(AccessibilityError::cannotComplete);
@@ -422,8 +457,8 @@ AccessibilityResult<AccessibilityValue> readAtspiAttribute(AtspiClientCore& core
 AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {
   if (target.control) return std::vector<std::string>{"AXRole", "AXSubrole", "AXEnabled", "AXParent", "AXWindow"};
   if (isApplication(target)) {
-    return std::vector<std::string>{"AXRole",          "AXTitle",     "AXWindows",  "AXChildren",
-                                    "AXFocusedWindow", "AXMainWindow", "AXFrontmost"};
+    return std::vector<std::string>{"AXRole",       "AXTitle",     "AXWindows",         "AXChildren", "AXFocusedWindow",
+                                    "AXMainWindow", "AXFrontmost", "AXFocusedUIElement"};
   }
   const auto facts = core.factsOf(target);
   if (!facts) return std::unexpected(facts.error());
