@@ -25,13 +25,7 @@ AttributeRead<T> failedRead(const AtspiCallError& error,
   return std::unexpected(accessibilityErrorOf(error, whenNotOffered));
 }
 
-AccessibilityValue textOrNoValue(std::string text) { return AccessibilityValue::string(std::move(text)); }
-
 bool isApplication(const AtspiTarget& target) { return target.object.path == kAtspiRootPath; }
-
-bool isCheckableRole(std::uint32_t role) {
-  return role == 7 || role == 62 || role == 44 || role == 8 || role == 45;  // check box, toggle, radio (menu items)
-}
 
 // The element's state, read once per operation.
 class AtspiStateRead {
@@ -63,8 +57,8 @@ AttributeRead<std::vector<AtspiObject>> childObjects(AtspiClientCore& core, cons
   return *children;
 }
 
-AttributeRead<std::vector<AccessibilityElement>> elementsOf(AtspiClientCore& core, const AtspiTarget& target,
-                                                            const std::vector<AtspiObject>& objects) {
+std::vector<AccessibilityElement> elementsOf(AtspiClientCore& core, const AtspiTarget& target,
+                                             const std::vector<AtspiObject>& objects) {
   std::vector<AccessibilityElement> elements;
   elements.reserve(objects.size());
   for (const auto& object : objects) elements.push_back(core.elementOf(target, object));
@@ -164,7 +158,7 @@ AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const At
     queue.pop_front();
     const auto objectReads = core.reads(object, application.timeout);
     const auto states = objectReads.states();
-    if (!states) return failedRead<AccessibilityValue>(states.error(), AccessibilityError::noValue);
+    if (!states) continue;  // gone while the search went on
     if (states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, object));
     const auto children = objectReads.children();
     if (children) queue.insert(queue.end(), children->begin(), children->end());
@@ -178,7 +172,7 @@ AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, co
   if (attribute == "AXTitle") {
     auto name = core.reads(target).name();
     if (!name) return failedRead<AccessibilityValue>(name.error(), AccessibilityError::invalidUIElement);
-    return textOrNoValue(std::move(*name));
+    return AccessibilityValue::string(std::move(*name));
   }
   if (attribute == "AXWindows" || attribute == "AXChildren") {
     const auto children = atspiChildren(core, target);
