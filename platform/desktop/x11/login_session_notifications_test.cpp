@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/test_bus_connection.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
@@ -22,52 +23,6 @@ namespace announced = workspace_notification;
 using Names = std::vector<std::string>;
 
 constexpr const char* kTestSessionPath = "/org/freedesktop/login1/session/_31";
-
-// One connection of the test's own to the bus; owns the names it is asked to.
-class TestBusConnection {
- public:
-  explicit TestBusConnection(const std::string& address) {
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (connection_ == nullptr) {
-      ADD_FAILURE() << "cannot connect to the test bus: " << error->message;
-      g_error_free(error);
-    }
-  }
-  ~TestBusConnection() {
-    if (connection_ != nullptr) g_object_unref(connection_);
-  }
-  TestBusConnection(const TestBusConnection&) = delete;
-  TestBusConnection& operator=(const TestBusConnection&) = delete;
-
-  void own(const char* name) {
-    GError* error = nullptr;
-    // Flag 4: fail rather than queue.
-    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    ASSERT_NE(reply, nullptr) << error->message;
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
-    ASSERT_EQ(result, 1u) << "not the primary owner of " << name;
-  }
-
-  // Takes `parameters` (floating).
-  void emit(const char* path, const char* interface, const char* member, GVariant* parameters) {
-    GError* error = nullptr;
-    ASSERT_TRUE(g_dbus_connection_emit_signal(connection_, nullptr, path, interface, member, parameters, &error))
-        << error->message;
-    ASSERT_TRUE(g_dbus_connection_flush_sync(connection_, nullptr, &error)) << error->message;
-  }
-
- private:
-  GDBusConnection* connection_ = nullptr;
-};
 
 GVariant* sessionActiveChanged(bool active) {
   GVariantBuilder changed;
@@ -124,8 +79,8 @@ class LoginSessionNotificationsTest : public ::testing::Test {
   }
 
   std::unique_ptr<testing::DesktopSession> session_;
-  std::optional<TestBusConnection> service_;
-  std::optional<TestBusConnection> impostor_;
+  std::optional<testing::TestBusConnection> service_;
+  std::optional<testing::TestBusConnection> impostor_;
   testing::PostedWork posted_;
   std::shared_ptr<X11Desktop> desktop_;
   std::vector<WorkspaceObserverToken> tokens_;
@@ -136,57 +91,57 @@ TEST_F(LoginSessionNotificationsTest, TheServicesSignalsBecomeTheWorkspacesNotif
   openDesktop({session_->sessionBusAddress(), session_->sessionBusAddress(), kTestSessionPath});
   struct SignalCase {
     const char* name;
-    std::function<void(TestBusConnection&)> send;
+    std::function<void(testing::TestBusConnection&)> send;
     Names expected;
   };
   const SignalCase cases[] = {
       {"waking from sleep",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
                   g_variant_new("(b)", FALSE));
        },
        {std::string(announced::didWake)}},
       {"going to sleep",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
                   g_variant_new("(b)", TRUE));
        },
        {}},
       {"this session unlocked",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit(kTestSessionPath, "org.freedesktop.login1.Session", "Unlock", nullptr);
        },
        {std::string(announced::screenIsUnlocked)}},
       {"another session unlocked",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit("/org/freedesktop/login1/session/_32", "org.freedesktop.login1.Session", "Unlock", nullptr);
        },
        {}},
       {"this session active again",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit(kTestSessionPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", sessionActiveChanged(true));
        },
        {std::string(announced::sessionDidBecomeActive)}},
       {"this session no longer active",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit(kTestSessionPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
                   sessionActiveChanged(false));
        },
        {}},
       {"screen saver gone",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
                   g_variant_new("(b)", FALSE));
        },
        {std::string(announced::screensDidWake), std::string(announced::screenIsUnlocked)}},
       {"screen saver started",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
                   g_variant_new("(b)", TRUE));
        },
        {}},
       {"a wake of the wrong shape",
-       [](TestBusConnection& bus) {
+       [](testing::TestBusConnection& bus) {
          bus.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
                   g_variant_new("(s)", "false"));
        },
