@@ -4,6 +4,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include "app/windows/observation_sources/main_executor_post.hpp"
+
 namespace wayfern {
 
 std::shared_ptr<MacOSPrimaryPointerInteractionSource> MacOSPrimaryPointerInteractionSource::make(
@@ -24,11 +26,9 @@ MacOSPrimaryPointerInteractionSource::observeInteractions() {
   const auto id = foundation::Uuid::random();
   std::weak_ptr<MacOSPrimaryPointerInteractionSource> weakSource = weak_from_this();
   auto stream = makeObservationStream<PrimaryPointerInteractionEvent>(
-      foundation::StreamBuffering::newestOnly(), [weakSource, executor = mainExecutor_, id] {
-        boost::asio::post(executor, [weakSource, id] {
-          if (auto source = weakSource.lock()) source->removeStream(id);
-        });
-      });
+      foundation::StreamBuffering::newestOnly(), postingTo(mainExecutor_, [weakSource, id] {
+        if (auto source = weakSource.lock()) source->removeStream(id);
+      }));
   continuations_.emplace(id, stream);
   return stream;
 }

@@ -10,7 +10,7 @@ namespace wayfern {
 namespace {
 
 using Phase = PrimaryPointerInteractionPhase;
-using PointerReader = testing::TimedStreamReader<PrimaryPointerInteractionEvent>;
+using PointerReader = testing::ObservationStreamReader<PrimaryPointerInteractionEvent>;
 using platform::PointerEventType;
 using platform::SimulatedDesktopOperation;
 
@@ -23,7 +23,7 @@ class PointerSourceTest : public testing::SimulatedDesktopSourceFixture {
   }
 
   PointerReader& read(ObservationStream<PrimaryPointerInteractionEvent> stream) {
-    readers.push_back(std::make_unique<PointerReader>(io.get_executor(), clock, std::move(stream)));
+    readers.push_back(std::make_unique<PointerReader>(io.get_executor(), std::move(stream), &clock));
     io.poll();
     return *readers.back();
   }

@@ -10,7 +10,7 @@
 namespace wayfern {
 namespace {
 
-using X11PointerReader = testing::TimedStreamReader<PrimaryPointerInteractionEvent>;
+using X11PointerReader = testing::ObservationStreamReader<PrimaryPointerInteractionEvent>;
 
 class X11PointerSourcesTest : public testing::X11SourceFixture {
  protected:
@@ -29,7 +29,7 @@ TEST_F(X11PointerSourcesTest, PrimaryButtonPressesAnywhereArriveWithThePointerPo
   source = MacOSPrimaryPointerInteractionSource::make(io.get_executor(), desktop_);
   auto stream = source->observeInteractions();
   ASSERT_TRUE(stream.has_value());
-  readers.push_back(std::make_unique<X11PointerReader>(io.get_executor(), clock, std::move(*stream)));
+  readers.push_back(std::make_unique<X11PointerReader>(io.get_executor(), std::move(*stream), &clock));
   auto& reader = *readers.back();
   xdotool({"mousemove", "100", "100", "click", "3"});
   xdotool({"mousemove", "300", "200", "mousedown", "1"});

@@ -1,6 +1,6 @@
 #include "app/windows/shared_observation/mac_os_shared_window_observation_source.hpp"
 
-#include <boost/asio/post.hpp>
+#include "app/windows/observation_sources/main_executor_post.hpp"
 
 namespace wayfern {
 
@@ -31,12 +31,9 @@ MacOSSharedWindowObservationSource::observe(WindowIdentity identity) {
   auto subscriberID = std::make_shared<std::optional<foundation::Uuid>>();
   auto stream = makeObservationStream<WindowObservationEvent>(
       foundation::StreamBuffering::newestOnly(),
-      [weakSource = weak_from_this(), executor = mainExecutor_, identity, connectionID = connection->id(),
-       subscriberID] {
-        boost::asio::post(executor, [weakSource, identity, connectionID, subscriberID] {
-          if (auto source = weakSource.lock()) source->removeSubscriber(identity, connectionID, *subscriberID);
-        });
-      });
+      postingTo(mainExecutor_, [weakSource = weak_from_this(), identity, connectionID = connection->id(), subscriberID] {
+        if (auto source = weakSource.lock()) source->removeSubscriber(identity, connectionID, *subscriberID);
+      }));
   const auto start = connection->addSubscriber(stream);
   *subscriberID = start.subscriberID();
 

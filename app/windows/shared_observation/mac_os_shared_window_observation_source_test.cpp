@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/windows/observation_model/testing/observation_test_values.hpp"
+#include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
 #include "app/windows/observation_sources/testing/scripted_observation_sources.hpp"
-#include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
@@ -26,50 +26,19 @@ using SharedObservation = std::expected<ObservationStream<SharedEvent>, WindowOb
 constexpr WindowIdentity kSharedWindow{812, 4410};
 constexpr WindowIdentity kSharedWindowOtherProcess{812, 4411};
 
-// Reads one subscriber stream in a task of its own and keeps what arrived. `release` stops reading and
-// lets the stream go, as a controller that stops does.
-class SharedSubscriberReader {
- public:
-  SharedSubscriberReader(const boost::asio::any_io_executor& executor, ObservationStream<SharedEvent> stream)
-      : state_(std::make_shared<State>(std::move(stream))), task_(executor, read(state_)) {}
+using SharedSubscriberReader = testing::ObservationStreamReader<SharedEvent>;
 
-  const std::vector<SharedEvent>& events() const { return state_->events; }
-  bool ended() const { return state_->ended; }
-  void release() { task_.cancel(); }
-
-  // The fact kinds of every `observed` event, in arrival order.
-  std::vector<std::vector<SharedKind>> observedKinds() const {
-    std::vector<std::vector<SharedKind>> kinds;
-    for (const auto& event : state_->events) {
-      if (const auto* observed = std::get_if<SharedEvent::observed>(&event.value)) {
-        auto& batch = kinds.emplace_back();
-        for (const auto& observation : observed->batch.observations()) batch.push_back(observation.fact.kind());
-      }
+// The fact kinds of every `observed` event, in arrival order.
+std::vector<std::vector<SharedKind>> observedKinds(const SharedSubscriberReader& reader) {
+  std::vector<std::vector<SharedKind>> kinds;
+  for (const auto& arrival : reader.arrivals()) {
+    if (const auto* observed = std::get_if<SharedEvent::observed>(&arrival.event.value)) {
+      auto& batch = kinds.emplace_back();
+      for (const auto& observation : observed->batch.observations()) batch.push_back(observation.fact.kind());
     }
-    return kinds;
   }
-
- private:
-  struct State {
-    explicit State(ObservationStream<SharedEvent> read) : stream(std::move(read)) {}
-    ObservationStream<SharedEvent> stream;
-    std::vector<SharedEvent> events;
-    bool ended = false;
-  };
-
-  static boost::asio::awaitable<void> read(std::shared_ptr<State> state) {
-    try {
-      while (auto event = co_await state->stream->next()) state->events.push_back(std::move(*event));
-      state->ended = true;
-    } catch (const boost::system::system_error&) {
-      // Cancelled: the stream goes below.
-    }
-    state->stream.reset();
-  }
-
-  std::shared_ptr<State> state_;
-  foundation::OwnedTask<void> task_;
-};
+  return kinds;
+}
 
 class SharedWindowObservationTest : public ::testing::Test {
  protected:
@@ -140,9 +109,9 @@ TEST_F(SharedWindowObservationTest, ObserversOfOneWindowShareOneUpstreamAndRecei
   send(SharedEvent::geometryInteraction{kSharedWindow, WindowGeometryInteractionKind::moved,
                                   testing::evidenceOf(SharedSource::accessibility)});
   for (const auto* reader : {&first, &second}) {
-    ASSERT_EQ(reader->events().size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<SharedEvent::observed>(reader->events()[0].value));
-    EXPECT_TRUE(std::holds_alternative<SharedEvent::geometryInteraction>(reader->events()[1].value));
+    ASSERT_EQ(reader->arrivals().size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<SharedEvent::observed>(reader->arrivals()[0].event.value));
+    EXPECT_TRUE(std::holds_alternative<SharedEvent::geometryInteraction>(reader->arrivals()[1].event.value));
   }
 }
 
@@ -161,20 +130,20 @@ TEST_F(SharedWindowObservationTest, AnObserverArrivingWhileTheUpstreamStartsWait
   EXPECT_EQ(upstream->observeCallCount(), 1);
 
   send(observed({factOf(geometry(10))}));
-  EXPECT_EQ(first.observedKinds(), (std::vector<std::vector<SharedKind>>{{SharedKind::geometry}}));
-  EXPECT_EQ(second.observedKinds(), first.observedKinds());
+  EXPECT_EQ(observedKinds(first), (std::vector<std::vector<SharedKind>>{{SharedKind::geometry}}));
+  EXPECT_EQ(observedKinds(second), observedKinds(first));
 }
 
 TEST_F(SharedWindowObservationTest, ALateObserverReceivesTheCurrentFactsAtOnceAndOnlyWhenThereAreSome) {
   auto& early = subscribe();
   auto& beforeFacts = subscribe();
-  EXPECT_TRUE(beforeFacts.events().empty());
+  EXPECT_TRUE(beforeFacts.arrivals().empty());
 
   send(observed({factOf(visibility(WindowVisibility::orderedOnScreen)), factOf(geometry(10))}));
   auto& late = subscribe();
-  EXPECT_EQ(late.observedKinds(), (std::vector<std::vector<SharedKind>>{{SharedKind::geometry, SharedKind::visibility}}));
-  EXPECT_EQ(early.events().size(), 1u);
-  EXPECT_EQ(beforeFacts.events().size(), 1u);
+  EXPECT_EQ(observedKinds(late), (std::vector<std::vector<SharedKind>>{{SharedKind::geometry, SharedKind::visibility}}));
+  EXPECT_EQ(early.arrivals().size(), 1u);
+  EXPECT_EQ(beforeFacts.arrivals().size(), 1u);
 }
 
 TEST_F(SharedWindowObservationTest, EveryBatchCarriesTheCompleteCurrentFactSetInFactKindOrder) {
@@ -183,8 +152,8 @@ TEST_F(SharedWindowObservationTest, EveryBatchCarriesTheCompleteCurrentFactSetIn
                  factOf(geometry(10))}));
   send(observed({factOf(geometry(20))}));
   const std::vector<SharedKind> all = {SharedKind::geometry, SharedKind::lifecycle, SharedKind::visibility};
-  EXPECT_EQ(reader.observedKinds(), (std::vector<std::vector<SharedKind>>{all, all}));
-  const auto& latest = std::get<SharedEvent::observed>(reader.events().back().value).batch.observations();
+  EXPECT_EQ(observedKinds(reader), (std::vector<std::vector<SharedKind>>{all, all}));
+  const auto& latest = std::get<SharedEvent::observed>(reader.arrivals().back().event.value).batch.observations();
   EXPECT_EQ(latest.front().fact, geometry(20));
   EXPECT_EQ(latest[1].fact, lifecycle(WindowLifecycle::live));
 }
@@ -196,7 +165,7 @@ TEST_F(SharedWindowObservationTest, AnUnavailableFactReplacesTheKnownFactOfItsKi
       SharedKind::geometry, SharedSource::accessibility,
       WindowSourceUnavailabilityReason::observationStreamEnded{SharedSource::accessibility}};
   send(observed({factOf(unavailable)}));
-  const auto& latest = std::get<SharedEvent::observed>(reader.events().back().value).batch.observations();
+  const auto& latest = std::get<SharedEvent::observed>(reader.arrivals().back().event.value).batch.observations();
   ASSERT_EQ(latest.size(), 2u);
   EXPECT_EQ(latest.front().fact, unavailable);
 }
@@ -216,8 +185,8 @@ TEST_F(SharedWindowObservationTest, AMalformedBatchIsIgnoredAndTheUnchangedFacts
     auto& reader = subscribe();
     send(observed({factOf(geometry(10))}));
     send(observed(observations));
-    ASSERT_EQ(reader.events().size(), 2u);
-    const auto& again = std::get<SharedEvent::observed>(reader.events().back().value).batch.observations();
+    ASSERT_EQ(reader.arrivals().size(), 2u);
+    const auto& again = std::get<SharedEvent::observed>(reader.arrivals().back().event.value).batch.observations();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again.front().fact, geometry(10));
     EXPECT_FALSE(reader.ended());
@@ -229,8 +198,8 @@ TEST_F(SharedWindowObservationTest, AMalformedBatchIsIgnoredAndTheUnchangedFacts
 TEST_F(SharedWindowObservationTest, AMalformedFirstBatchLeavesNoFactsAndEndsTheConnection) {
   auto& reader = subscribe();
   send(observed({factOf(geometry(30)), factOf(geometry(40))}));
-  ASSERT_EQ(reader.events().size(), 1u);
-  EXPECT_EQ(std::get<SharedEvent::sourceFailed>(reader.events().front().value).error,
+  ASSERT_EQ(reader.arrivals().size(), 1u);
+  EXPECT_EQ(std::get<SharedEvent::sourceFailed>(reader.arrivals().front().event.value).error,
             WindowObservationSourceError(
                 WindowObservationSourceError::batchCreation{WindowObservationBatchCreationFailure::empty}));
   EXPECT_TRUE(reader.ended());
@@ -257,8 +226,8 @@ TEST_F(SharedWindowObservationTest, ATerminalEventReachesEverySubscriberEndsTheS
     send(observed({factOf(geometry(10))}));
     send(event);
     for (const auto* reader : {&first, &second}) {
-      ASSERT_EQ(reader->events().size(), 2u);
-      EXPECT_EQ(reader->events().back().value.index(), event.value.index());
+      ASSERT_EQ(reader->arrivals().size(), 2u);
+      EXPECT_EQ(reader->arrivals().back().event.value.index(), event.value.index());
       EXPECT_TRUE(reader->ended());
     }
     EXPECT_FALSE(upstreamHeld());
@@ -273,8 +242,8 @@ TEST_F(SharedWindowObservationTest, TheUpstreamEndsOnlyWithItsLastSubscriber) {
   io.poll();
   EXPECT_TRUE(upstreamHeld());
   send(observed({factOf(geometry(10))}));
-  EXPECT_EQ(second.events().size(), 1u);
-  EXPECT_TRUE(first.events().empty());
+  EXPECT_EQ(second.arrivals().size(), 1u);
+  EXPECT_TRUE(first.arrivals().empty());
 
   second.release();
   io.poll();
@@ -304,7 +273,7 @@ TEST_F(SharedWindowObservationTest, AFailedStartLeavesNoConnectionAndALaterObser
   auto& reader = subscribe();
   EXPECT_EQ(upstream->observeCallCount(), 2);
   send(observed({factOf(geometry(10))}));
-  EXPECT_EQ(reader.events().size(), 1u);
+  EXPECT_EQ(reader.arrivals().size(), 1u);
 }
 
 TEST_F(SharedWindowObservationTest, WaitersOfAStartThatFailsReceiveTheSameError) {
@@ -374,7 +343,7 @@ TEST_F(SharedWindowObservationTest, AStaleReleaseLeavesTheNewerConnectionOfTheWi
   EXPECT_EQ(shared->connection(kSharedWindow), newer);
   EXPECT_TRUE(upstreamHeld());
   send(observed({factOf(geometry(10))}));
-  EXPECT_EQ(current.events().size(), 1u);
+  EXPECT_EQ(current.arrivals().size(), 1u);
 }
 
 TEST_F(SharedWindowObservationTest, ASharedSourceThatGoesAwayEndsItsSubscribersAndItsUpstreams) {
@@ -400,8 +369,8 @@ TEST_F(SharedWindowObservationTest, ASubscriberThatFallsBehindGetsOnlyTheNewestE
   send(observed({factOf(visibility(WindowVisibility::orderedOnScreen))}));
   send(observed({factOf(geometry(30))}));
   auto& reader = adopt(std::move(stream));
-  ASSERT_EQ(reader.events().size(), 1u);
-  const auto& facts = std::get<SharedEvent::observed>(reader.events().front().value).batch.observations();
+  ASSERT_EQ(reader.arrivals().size(), 1u);
+  const auto& facts = std::get<SharedEvent::observed>(reader.arrivals().front().event.value).batch.observations();
   ASSERT_EQ(facts.size(), 2u);
   EXPECT_EQ(facts.front().fact, geometry(30));
 }

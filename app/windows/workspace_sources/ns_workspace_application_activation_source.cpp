@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include <boost/asio/post.hpp>
+#include "app/windows/observation_sources/main_executor_post.hpp"
 
 namespace wayfern {
 namespace {
@@ -39,11 +39,9 @@ NSWorkspaceApplicationActivationSource::observeActivations() {
   const auto id = foundation::Uuid::random();
   std::weak_ptr<NSWorkspaceApplicationActivationSource> weakSource = weak_from_this();
   auto stream = makeObservationStream<ApplicationActivationEvent>(
-      foundation::StreamBuffering::all(), [weakSource, executor = mainExecutor_, id] {
-        boost::asio::post(executor, [weakSource, id] {
-          if (auto source = weakSource.lock()) source->removeSubscription(id);
-        });
-      });
+      foundation::StreamBuffering::all(), postingTo(mainExecutor_, [weakSource, id] {
+        if (auto source = weakSource.lock()) source->removeSubscription(id);
+      }));
   auto subscription = std::make_shared<WorkspaceActivationSubscription>(
       id, mainExecutor_, clock_, workspace_, [weakSource, id](WorkspaceActivationSubscription::Outcome outcome) {
         if (auto source = weakSource.lock()) source->handle(id, std::move(outcome));
@@ -55,17 +53,14 @@ NSWorkspaceApplicationActivationSource::observeActivations() {
     stream->finish();
     co_return std::unexpected(frontmost.error());
   }
-  subscriptions_.emplace(id, std::move(subscription));
-  continuations_.emplace(id, stream);
+  subscriptions_.add(id, std::move(subscription), stream);
   stream->yield(ApplicationActivationEvent::activated{*frontmost, activationEvidence()});
   co_return stream;
 }
 
 void NSWorkspaceApplicationActivationSource::handle(const foundation::Uuid& id,
                                                     WorkspaceActivationSubscription::Outcome outcome) {
-  const auto found = continuations_.find(id);
-  if (found == continuations_.end()) return;
-  auto stream = found->second.lock();
+  auto stream = subscriptions_.stream(id);
   if (!stream) return;
   if (auto* failure = std::get_if<ApplicationActivationFailure>(&outcome)) {
     stream->yield(ApplicationActivationEvent::sourceFailed{std::move(*failure)});
@@ -82,19 +77,6 @@ void NSWorkspaceApplicationActivationSource::handle(const foundation::Uuid& id,
              std::get<WorkspaceActivationSignal>(outcome).value);
 }
 
-NSWorkspaceApplicationActivationSource::~NSWorkspaceApplicationActivationSource() {
-  for (const auto& [id, subscription] : subscriptions_) subscription->stop();
-  for (const auto& [id, continuation] : continuations_) {
-    if (auto stream = continuation.lock()) stream->finish();
-  }
-}
-
-void NSWorkspaceApplicationActivationSource::removeSubscription(const foundation::Uuid& id) {
-  if (const auto found = subscriptions_.find(id); found != subscriptions_.end()) {
-    found->second->stop();
-    subscriptions_.erase(found);
-  }
-  continuations_.erase(id);
-}
+void NSWorkspaceApplicationActivationSource::removeSubscription(const foundation::Uuid& id) { subscriptions_.remove(id); }
 
 }  // namespace wayfern

@@ -4,12 +4,12 @@
 // the session or the screen lock come back (see WorkspaceActivationSubscription). Each stream has a
 // subscription of its own; when its consumer lets it go, the subscription's observers are removed.
 // Streams are unbounded: no activation is lost to a slow consumer. Main executor only.
-#include <map>
 #include <memory>
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
+#include "app/windows/workspace_sources/workspace_stream_subscriptions.hpp"
 #include "app/windows/workspace_sources/workspace_activation_subscription.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/workspace_events.hpp"
@@ -23,8 +23,6 @@ class NSWorkspaceApplicationActivationSource final
   static std::shared_ptr<NSWorkspaceApplicationActivationSource> make(
       boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
       std::shared_ptr<platform::WorkspaceEvents> workspace);
-  // Ends every stream still open and removes its observers.
-  ~NSWorkspaceApplicationActivationSource() override;
   NSWorkspaceApplicationActivationSource(const NSWorkspaceApplicationActivationSource&) = delete;
   NSWorkspaceApplicationActivationSource& operator=(const NSWorkspaceApplicationActivationSource&) = delete;
 
@@ -43,8 +41,8 @@ class NSWorkspaceApplicationActivationSource final
   boost::asio::any_io_executor mainExecutor_;
   foundation::Clock& clock_;
   std::shared_ptr<platform::WorkspaceEvents> workspace_;
-  std::map<foundation::Uuid, std::shared_ptr<WorkspaceActivationSubscription>> subscriptions_;
-  std::map<foundation::Uuid, std::weak_ptr<foundation::BoundedStream<ApplicationActivationEvent>>> continuations_;
+  // Its streams end when the source goes.
+  WorkspaceStreamSubscriptions<WorkspaceActivationSubscription, ApplicationActivationEvent> subscriptions_;
 };
 
 }  // namespace wayfern

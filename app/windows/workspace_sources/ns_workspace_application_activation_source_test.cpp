@@ -9,7 +9,7 @@ namespace {
 
 using ActivationEvent = ApplicationActivationEvent;
 using ActivationFailure = ApplicationActivationFailure;
-using ActivationReader = testing::TimedStreamReader<ActivationEvent>;
+using ActivationReader = testing::ObservationStreamReader<ActivationEvent>;
 namespace notification = platform::workspace_notification;
 using std::chrono_literals::operator""ms;
 using std::chrono_literals::operator""s;
@@ -28,7 +28,7 @@ class ActivationSourceTest : public testing::SimulatedDesktopSourceFixture {
   ActivationReader& open() {
     auto stream = settle(source->observeActivations());
     EXPECT_TRUE(stream.has_value());
-    readers.push_back(std::make_unique<ActivationReader>(io.get_executor(), clock, std::move(*stream)));
+    readers.push_back(std::make_unique<ActivationReader>(io.get_executor(), std::move(*stream), &clock));
     io.poll();
     return *readers.back();
   }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include <boost/asio/post.hpp>
+#include "app/windows/observation_sources/main_executor_post.hpp"
 
 namespace wayfern {
 
@@ -21,26 +21,21 @@ NSWorkspaceDesktopSpaceChangeSource::observeSpaceChanges() {
   const auto id = foundation::Uuid::random();
   std::weak_ptr<NSWorkspaceDesktopSpaceChangeSource> weakSource = weak_from_this();
   auto stream = makeObservationStream<DesktopSpaceChangeEvent>(
-      foundation::StreamBuffering::all(), [weakSource, executor = mainExecutor_, id] {
-        boost::asio::post(executor, [weakSource, id] {
-          if (auto source = weakSource.lock()) source->removeSubscription(id);
-        });
-      });
+      foundation::StreamBuffering::all(), postingTo(mainExecutor_, [weakSource, id] {
+        if (auto source = weakSource.lock()) source->removeSubscription(id);
+      }));
   auto subscription = std::make_shared<WorkspaceSpaceSubscription>(
       id, workspace_, [weakSource, id](std::expected<void, DesktopSpaceChangeFailure> outcome) {
         if (auto source = weakSource.lock()) source->handle(id, std::move(outcome));
       });
-  subscriptions_.emplace(id, subscription);
-  continuations_.emplace(id, stream);
+  subscriptions_.add(id, subscription, stream);
   subscription->start();
   co_return stream;
 }
 
 void NSWorkspaceDesktopSpaceChangeSource::handle(const foundation::Uuid& id,
                                                  std::expected<void, DesktopSpaceChangeFailure> outcome) {
-  const auto found = continuations_.find(id);
-  if (found == continuations_.end()) return;
-  auto stream = found->second.lock();
+  auto stream = subscriptions_.stream(id);
   if (!stream) return;
   if (!outcome) {
     stream->yield(DesktopSpaceChangeEvent::sourceFailed{std::move(outcome.error())});
@@ -65,19 +60,6 @@ DesktopSpaceFrontmostApplicationReading NSWorkspaceDesktopSpaceChangeSource::rea
   return Reading::available{*frontmost, evidence};
 }
 
-NSWorkspaceDesktopSpaceChangeSource::~NSWorkspaceDesktopSpaceChangeSource() {
-  for (const auto& [id, subscription] : subscriptions_) subscription->stop();
-  for (const auto& [id, continuation] : continuations_) {
-    if (auto stream = continuation.lock()) stream->finish();
-  }
-}
-
-void NSWorkspaceDesktopSpaceChangeSource::removeSubscription(const foundation::Uuid& id) {
-  if (const auto found = subscriptions_.find(id); found != subscriptions_.end()) {
-    found->second->stop();
-    subscriptions_.erase(found);
-  }
-  continuations_.erase(id);
-}
+void NSWorkspaceDesktopSpaceChangeSource::removeSubscription(const foundation::Uuid& id) { subscriptions_.remove(id); }
 
 }  // namespace wayfern

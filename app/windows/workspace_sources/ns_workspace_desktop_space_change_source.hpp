@@ -3,12 +3,12 @@
 // application frontmost at that moment. Nothing is sent until the first change. Each stream has a
 // subscription of its own, removed when its consumer lets the stream go; streams are unbounded. Main
 // executor only.
-#include <map>
 #include <memory>
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/windows/observation_sources/observation_source_interfaces.hpp"
+#include "app/windows/workspace_sources/workspace_stream_subscriptions.hpp"
 #include "app/windows/workspace_sources/workspace_space_subscription.hpp"
 #include "platform/desktop/workspace_events.hpp"
 
@@ -20,8 +20,6 @@ class NSWorkspaceDesktopSpaceChangeSource final
  public:
   static std::shared_ptr<NSWorkspaceDesktopSpaceChangeSource> make(boost::asio::any_io_executor mainExecutor,
                                                                    std::shared_ptr<platform::WorkspaceEvents> workspace);
-  // Ends every stream still open and removes its observers.
-  ~NSWorkspaceDesktopSpaceChangeSource() override;
   NSWorkspaceDesktopSpaceChangeSource(const NSWorkspaceDesktopSpaceChangeSource&) = delete;
   NSWorkspaceDesktopSpaceChangeSource& operator=(const NSWorkspaceDesktopSpaceChangeSource&) = delete;
 
@@ -38,8 +36,8 @@ class NSWorkspaceDesktopSpaceChangeSource final
 
   boost::asio::any_io_executor mainExecutor_;
   std::shared_ptr<platform::WorkspaceEvents> workspace_;
-  std::map<foundation::Uuid, std::shared_ptr<WorkspaceSpaceSubscription>> subscriptions_;
-  std::map<foundation::Uuid, std::weak_ptr<foundation::BoundedStream<DesktopSpaceChangeEvent>>> continuations_;
+  // Its streams end when the source goes.
+  WorkspaceStreamSubscriptions<WorkspaceSpaceSubscription, DesktopSpaceChangeEvent> subscriptions_;
 };
 
 }  // namespace wayfern

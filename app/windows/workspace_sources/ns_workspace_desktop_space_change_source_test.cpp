@@ -10,7 +10,7 @@ namespace {
 using SpaceEvent = DesktopSpaceChangeEvent;
 using SpaceReading = DesktopSpaceFrontmostApplicationReading;
 using SpaceReadingReason = DesktopSpaceFrontmostApplicationUnavailableReason;
-using SpaceReader = testing::TimedStreamReader<SpaceEvent>;
+using SpaceReader = testing::ObservationStreamReader<SpaceEvent>;
 namespace space_notification = platform::workspace_notification;
 
 class SpaceChangeSourceTest : public testing::SimulatedDesktopSourceFixture {
@@ -22,7 +22,7 @@ class SpaceChangeSourceTest : public testing::SimulatedDesktopSourceFixture {
   }
 
   SpaceReader& open() {
-    readers.push_back(std::make_unique<SpaceReader>(io.get_executor(), clock, settle(source->observeSpaceChanges())));
+    readers.push_back(std::make_unique<SpaceReader>(io.get_executor(), settle(source->observeSpaceChanges()), &clock));
     io.poll();
     return *readers.back();
   }

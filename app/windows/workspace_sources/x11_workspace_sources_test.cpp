@@ -10,8 +10,8 @@
 namespace wayfern {
 namespace {
 
-using X11ActivationReader = testing::TimedStreamReader<ApplicationActivationEvent>;
-using X11SpaceReader = testing::TimedStreamReader<DesktopSpaceChangeEvent>;
+using X11ActivationReader = testing::ObservationStreamReader<ApplicationActivationEvent>;
+using X11SpaceReader = testing::ObservationStreamReader<DesktopSpaceChangeEvent>;
 
 class X11WorkspaceSourcesTest : public testing::X11SourceFixture {
  protected:
@@ -33,7 +33,7 @@ class X11WorkspaceSourcesTest : public testing::X11SourceFixture {
   X11ActivationReader& openActivations() {
     auto stream = settle(activation->observeActivations());
     EXPECT_TRUE(stream.has_value());
-    activationReaders.push_back(std::make_unique<X11ActivationReader>(io.get_executor(), clock, std::move(*stream)));
+    activationReaders.push_back(std::make_unique<X11ActivationReader>(io.get_executor(), std::move(*stream), &clock));
     return *activationReaders.back();
   }
 
@@ -115,7 +115,7 @@ TEST_F(X11WorkspaceSourcesTest, SwitchingTheDesktopIsASpaceChangeWithTheFrontmos
   auto& target = startTarget();
   openActive(target, "main");
   auto stream = settle(spaces->observeSpaceChanges());
-  spaceReaders.push_back(std::make_unique<X11SpaceReader>(io.get_executor(), clock, std::move(stream)));
+  spaceReaders.push_back(std::make_unique<X11SpaceReader>(io.get_executor(), std::move(stream), &clock));
   auto& reader = *spaceReaders.back();
   xdotool({"set_desktop", "1"});
   ASSERT_TRUE(runUntil([&] { return !reader.arrivals().empty(); }));
