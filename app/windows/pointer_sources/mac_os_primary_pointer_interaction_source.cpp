@@ -18,6 +18,13 @@ MacOSPrimaryPointerInteractionSource::MacOSPrimaryPointerInteractionSource(
     boost::asio::any_io_executor mainExecutor, std::shared_ptr<platform::PointerMonitor> monitor)
     : mainExecutor_(std::move(mainExecutor)), monitor_(std::move(monitor)) {}
 
+MacOSPrimaryPointerInteractionSource::~MacOSPrimaryPointerInteractionSource() {
+  removeMonitors();
+  for (const auto& [id, continuation] : continuations_) {
+    if (auto stream = continuation.lock()) stream->finish();
+  }
+}
+
 std::expected<ObservationStream<PrimaryPointerInteractionEvent>, PrimaryPointerInteractionFailure>
 MacOSPrimaryPointerInteractionSource::observeInteractions() {
   if (!monitoring()) {

@@ -26,6 +26,8 @@ class MacOSPrimaryPointerInteractionSource final
 
   static std::shared_ptr<MacOSPrimaryPointerInteractionSource> make(boost::asio::any_io_executor mainExecutor,
                                                                     std::shared_ptr<platform::PointerMonitor> monitor);
+  // Removes the monitors and ends the streams still open, so no consumer waits for ever.
+  ~MacOSPrimaryPointerInteractionSource() override;
   MacOSPrimaryPointerInteractionSource(const MacOSPrimaryPointerInteractionSource&) = delete;
   MacOSPrimaryPointerInteractionSource& operator=(const MacOSPrimaryPointerInteractionSource&) = delete;
 

@@ -125,6 +125,14 @@ TEST_F(PointerSourceTest, AMonitorThatCannotBeInstalledFailsTheOpeningAndLeavesN
   }
 }
 
+TEST_F(PointerSourceTest, ASourceThatGoesAwayRemovesItsMonitorsAndEndsItsStreams) {
+  auto& reader = open();
+  source.reset();
+  io.poll();
+  EXPECT_TRUE(reader.ended());
+  EXPECT_EQ(desktop->pointerMonitorCount(), 0u);
+}
+
 TEST_F(PointerSourceTest, TheCurrentLocationIsWhereThePointerIsNow) {
   NSEventPointerLocationSource location(desktop);
   desktop->setPointerLocation({300, 400});

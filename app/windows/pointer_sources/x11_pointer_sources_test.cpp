@@ -3,7 +3,7 @@
 
 #include "app/windows/pointer_sources/mac_os_primary_pointer_interaction_source.hpp"
 #include "app/windows/pointer_sources/ns_event_pointer_location_source.hpp"
-#include "app/windows/workspace_sources/testing/simulated_desktop_source_fixture.hpp"
+#include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
 #include "app/windows/workspace_sources/testing/x11_source_fixture.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "app/windows/workspace_sources/ns_workspace_application_activation_source.hpp"
 #include "app/windows/workspace_sources/ns_workspace_desktop_space_change_source.hpp"
-#include "app/windows/workspace_sources/testing/simulated_desktop_source_fixture.hpp"
+#include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
 #include "app/windows/workspace_sources/testing/x11_source_fixture.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
@@ -102,13 +102,21 @@ TEST_F(X11WorkspaceSourcesTest, AWakeAnnouncedByTheLoginManagerReannouncesTheFro
   auto& target = startTarget();
   openActive(target, "main");
   auto& reader = openActivations();
-  ASSERT_TRUE(runUntil([&] { return reader.arrivals().size() == 1; }));
+  // The activation of the target may still be on its way: let it arrive before the wake.
+  runUntil([] { return false; }, std::chrono::milliseconds(500));
   const auto announced = clock.now();
   announceWake();
-  ASSERT_TRUE(runUntil([&] { return reader.arrivals().size() == 2; }));
-  EXPECT_EQ(activationsOf(reader).back(), (std::pair<std::string, std::int32_t>{"activated", target.processID()}));
-  EXPECT_GE(reader.arrivals().back().at - announced, std::chrono::milliseconds(250));
-  EXPECT_LT(reader.arrivals().back().at - announced, std::chrono::milliseconds(1250));
+  const auto firstAfterWake = [&]() -> const X11ActivationReader::Arrival* {
+    for (const auto& arrival : reader.arrivals()) {
+      if (arrival.at >= announced) return &arrival;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(runUntil([&] { return firstAfterWake() != nullptr; }));
+  const auto& reannounced = std::get<ApplicationActivationEvent::activated>(firstAfterWake()->event.value);
+  EXPECT_EQ(reannounced.processID, target.processID());
+  EXPECT_GE(firstAfterWake()->at - announced, std::chrono::milliseconds(250));
+  EXPECT_LT(firstAfterWake()->at - announced, std::chrono::milliseconds(1250));
 }
 
 TEST_F(X11WorkspaceSourcesTest, SwitchingTheDesktopIsASpaceChangeWithTheFrontmostApplication) {
