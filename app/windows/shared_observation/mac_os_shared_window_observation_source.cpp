@@ -26,6 +26,8 @@ std::shared_ptr<const MacOSSharedWindowObservationConnection> MacOSSharedWindowO
 
 boost::asio::awaitable<std::expected<ObservationStream<WindowObservationEvent>, WindowObservationSourceError>>
 MacOSSharedWindowObservationSource::observe(WindowIdentity identity) {
+  // The wrapped source's start may outlast the last other holder of this source.
+  const auto keepAlive = shared_from_this();
   auto [connection, created] = findOrCreateConnection(identity);
   // Known once registered; the stream's release hands it to the removal, which runs on the main executor.
   auto subscriberID = std::make_shared<std::optional<foundation::Uuid>>();

@@ -354,6 +354,18 @@ TEST_F(SharedWindowObservationTest, ASharedSourceThatGoesAwayEndsItsSubscribersA
   EXPECT_FALSE(upstreamHeld());
 }
 
+TEST_F(SharedWindowObservationTest, AStartStillPendingWhenTheSourceIsLetGoCompletesAndThenEndsWithTheSource) {
+  upstream->holdNextObserve();
+  auto creating = startObserving();
+  shared.reset();
+  upstream->releaseHeldObserve();
+  io.poll();
+  ASSERT_TRUE(foundation::test_support::isReady(creating));
+  auto& reader = adopt(*creating.get());
+  EXPECT_TRUE(reader.ended());
+  EXPECT_FALSE(upstreamHeld());
+}
+
 TEST_F(SharedWindowObservationTest, WindowsThatDifferOnlyInProcessUseTwoConnections) {
   subscribe(kSharedWindow);
   subscribe(kSharedWindowOtherProcess);
