@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/windows/accessibility_source/testing/accessibility_source_fixture.hpp"
+#include "app/windows/observation_model/testing/observation_test_values.hpp"
 
 namespace wayfern {
 namespace {
