@@ -1,0 +1,167 @@
+#include "platform/accessibility/atspi/x11_window_directory.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/x11/x11_properties.hpp"
+#include "platform/desktop/x11/x11_window_facts.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace platform {
+
+namespace {
+
+std::string directoryErrorText(const X11ReplyError& error) {
+  switch (error.kind) {
+    case X11ReplyError::Kind::protocolError: return "the X server refused a request (error " +
+                                                    std::to_string(error.errorCode) + ")";
+    case X11ReplyError::Kind::deadlineExceeded: return "the X server did not answer in time";
+    case X11ReplyError::Kind::connectionLost: return "the connection to the X server is lost";
+  }
+  return "the X server failed";
+}
+
+struct TitleRequests {
+  xcb_get_geometry_cookie_t geometry;
+  xcb_translate_coordinates_cookie_t origin;
+  xcb_get_property_cookie_t clientShadow;
+  xcb_get_property_cookie_t netName;
+  xcb_get_property_cookie_t name;
+};
+
+std::string textOf(const xcb_get_property_reply_t* reply) {
+  if (reply == nullptr || reply->format != 8) return {};
+  return std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<X11WindowDirectory>, std::string> X11WindowDirectory::open(
+    const std::string& displayName, std::chrono::milliseconds timeout) {
+  auto connection = XcbConnection::open(displayName);
+  if (!connection) return std::unexpected("cannot open X display " + displayName + ": " + connection.error().describe());
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  constexpr std::array<std::string_view, 3> kNames{"_NET_WM_NAME", "UTF8_STRING", "_NET_CLIENT_LIST_STACKING"};
+  std::array<xcb_intern_atom_cookie_t, 3> cookies{};
+  for (std::size_t index = 0; index < kNames.size(); ++index) {
+    cookies[index] = xcb_intern_atom((*connection)->raw(), 0, static_cast<std::uint16_t>(kNames[index].size()),
+                                     kNames[index].data());
+  }
+  std::array<xcb_atom_t, 3> atoms{};
+  for (std::size_t index = 0; index < kNames.size(); ++index) {
+    auto reply = (*connection)->reply<xcb_intern_atom_reply_t>(cookies[index], deadline);
+    if (!reply) return std::unexpected("X display " + displayName + ": " + directoryErrorText(reply.error()));
+    atoms[index] = (*reply)->atom;
+  }
+  return std::unique_ptr<X11WindowDirectory>(
+      new X11WindowDirectory(std::move(*connection), Atoms{atoms[0], atoms[1], atoms[2]}, timeout));
+}
+
+X11WindowDirectory::X11WindowDirectory(std::unique_ptr<XcbConnection> connection, Atoms atoms,
+                                       std::chrono::milliseconds timeout)
+    : connection_(std::move(connection)), atoms_(atoms), timeout_(timeout) {}
+
+X11WindowDirectory::~X11WindowDirectory() = default;
+
+std::expected<std::vector<xcb_window_t>, std::string> X11WindowDirectory::rootWindowList(xcb_atom_t property) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  auto reply = connection_->reply<xcb_get_property_reply_t>(
+      requestProperty(connection_->raw(), connection_->root(), property, XCB_ATOM_WINDOW, 4096), deadline);
+  if (!reply) return std::unexpected(directoryErrorText(reply.error()));
+  const auto values = propertyValues(reply->get(), XCB_ATOM_WINDOW);
+  return std::vector<xcb_window_t>(values.values.begin(), values.values.end());
+}
+
+std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::read(
+    const std::vector<xcb_window_t>& windows) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  auto layout = readMonitorLayout(*connection_, deadline);
+  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
+  const auto origin = layout->origin();
+  auto facts = readWindowFacts(*connection_, windows, deadline);
+  if (!facts) return std::unexpected(directoryErrorText(facts.error()));
+
+  xcb_connection_t* raw = connection_->raw();
+  std::vector<TitleRequests> requests;
+  requests.reserve(facts->size());
+  for (const auto& window : *facts) {
+    requests.push_back({xcb_get_geometry(raw, window.window),
+                        xcb_translate_coordinates(raw, window.window, connection_->root(), 0, 0),
+                        requestProperty(raw, window.window, connection_->atoms().gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
+                        xcb_get_property(raw, 0, window.window, atoms_.netWmName, atoms_.utf8String, 0, 4096),
+                        xcb_get_property(raw, 0, window.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 4096)});
+  }
+  std::vector<X11ClientWindow> found;
+  std::optional<X11ReplyError> failure;
+  const auto collect = [&]<typename Reply, typename Cookie>(Cookie cookie) -> XcbReply<Reply> {
+    auto reply = connection_->reply<Reply>(cookie, deadline);
+    if (!reply) {
+      if (reply.error().kind != X11ReplyError::Kind::protocolError && !failure) failure = reply.error();
+      return nullptr;
+    }
+    return std::move(*reply);
+  };
+  for (std::size_t index = 0; index < facts->size(); ++index) {
+    const auto& fact = (*facts)[index];
+    auto geometry = collect.operator()<xcb_get_geometry_reply_t>(requests[index].geometry);
+    auto clientOrigin = collect.operator()<xcb_translate_coordinates_reply_t>(requests[index].origin);
+    auto shadowReply = collect.operator()<xcb_get_property_reply_t>(requests[index].clientShadow);
+    auto netName = collect.operator()<xcb_get_property_reply_t>(requests[index].netName);
+    auto name = collect.operator()<xcb_get_property_reply_t>(requests[index].name);
+    if (failure || !geometry || !clientOrigin || !fact.ownerProcessID) continue;
+    const auto shadow = propertyValues(shadowReply.get(), XCB_ATOM_CARDINAL);
+    const auto shadowAt = [&](std::size_t side) {
+      return shadow.present() && shadow.values.size() >= 4 ? double(shadow.values[side]) : 0.0;
+    };
+    X11ClientWindow window;
+    window.window = fact.window;
+    window.processID = *fact.ownerProcessID;
+    window.title = textOf(netName.get());
+    if (window.title.empty()) window.title = textOf(name.get());
+    window.outerFrame = {fact.outerFrame.x - origin.x, fact.outerFrame.y - origin.y, fact.outerFrame.width,
+                         fact.outerFrame.height};
+    window.contentFrame = {double(clientOrigin->dst_x) + shadowAt(0) - origin.x,
+                           double(clientOrigin->dst_y) + shadowAt(2) - origin.y,
+                           double(geometry->width) - shadowAt(0) - shadowAt(1),
+                           double(geometry->height) - shadowAt(2) - shadowAt(3)};
+    window.hidden = std::ranges::find(fact.states, connection_->atoms().netWmStateHidden) != fact.states.end();
+    found.push_back(std::move(window));
+  }
+  if (failure) return std::unexpected(directoryErrorText(*failure));
+  return found;
+}
+
+std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::windowsOf(std::int32_t processID) {
+  std::lock_guard lock(mutex_);
+  auto stacking = rootWindowList(atoms_.netClientListStacking);
+  if (!stacking) return std::unexpected(stacking.error());
+  if (stacking->empty()) {
+    stacking = rootWindowList(connection_->atoms().netClientList);
+    if (!stacking) return std::unexpected(stacking.error());
+  }
+  auto windows = read(*stacking);
+  if (!windows) return windows;
+  std::erase_if(*windows, [&](const X11ClientWindow& window) { return window.processID != processID; });
+  return windows;
+}
+
+std::expected<std::optional<X11ClientWindow>, std::string> X11WindowDirectory::window(std::uint32_t windowID) {
+  std::lock_guard lock(mutex_);
+  auto windows = read({windowID});
+  if (!windows) return std::unexpected(windows.error());
+  if (windows->empty()) return std::optional<X11ClientWindow>{};
+  return std::optional<X11ClientWindow>(windows->front());
+}
+
+std::expected<std::optional<std::uint32_t>, std::string> X11WindowDirectory::activeWindow() {
+  std::lock_guard lock(mutex_);
+  auto active = rootWindowList(connection_->atoms().netActiveWindow);
+  if (!active) return std::unexpected(active.error());
+  if (active->empty() || active->front() == XCB_WINDOW_NONE) return std::optional<std::uint32_t>{};
+  return std::optional<std::uint32_t>(active->front());
+}
+
+}  // namespace platform
