@@ -14,7 +14,8 @@
 namespace wayfern {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""ns;
 using OrderFailure = OnScreenWindowOrderingFailure;
 using OrderResult = std::expected<OnScreenWindowOrderSnapshot, OrderFailure>;
 using platform::SimulatedDesktopOperation;

@@ -15,18 +15,18 @@ namespace {
 using ListFailure = OnScreenWindowOrderingFailure;
 using ListField = OnScreenWindowRecordField;
 using platform::RecordValue;
-namespace key = platform::window_record_key;
+namespace recordKey = platform::window_record_key;
 
 // A valid record of window 5 of process 77, with members replaced (or added) and removed.
 RecordValue windowRecord(std::vector<std::pair<std::string_view, RecordValue>> replaced = {},
                          std::vector<std::string_view> removed = {}) {
   RecordValue::Dictionary entries = {
-      {std::string(key::windowNumber), RecordValue::integer(5)},
-      {std::string(key::ownerPID), RecordValue::integer(77)},
-      {std::string(key::bounds), platform::boundsRecord({10, 20, 300, 200})},
-      {std::string(key::layer), RecordValue::integer(0)},
-      {std::string(key::isOnScreen), RecordValue::boolean(true)},
-      {std::string(key::alpha), RecordValue::real(1)},
+      {std::string(recordKey::windowNumber), RecordValue::integer(5)},
+      {std::string(recordKey::ownerPID), RecordValue::integer(77)},
+      {std::string(recordKey::bounds), platform::boundsRecord({10, 20, 300, 200})},
+      {std::string(recordKey::layer), RecordValue::integer(0)},
+      {std::string(recordKey::isOnScreen), RecordValue::boolean(true)},
+      {std::string(recordKey::alpha), RecordValue::real(1)},
   };
   for (auto& [name, value] : replaced) {
     bool found = false;
@@ -56,14 +56,14 @@ TEST(OnScreenWindowListDecoding, ValidRecordsBecomeCandidatesFrontToBack) {
       windowRecord(),
       // Exactly 0 and exactly 1 are opacities; a Boolean serves as the number of a layer or an opacity;
       // a fraction of a layer is dropped; a window number may come as a whole real.
-      windowRecord({{key::windowNumber, RecordValue::real(4294967295.0)},
-                    {key::alpha, RecordValue::integer(0)},
-                    {key::layer, RecordValue::real(-20.7)}}),
-      windowRecord({{key::windowNumber, RecordValue::integer(6)},
-                    {key::ownerPID, RecordValue::integer(2147483647)},
-                    {key::alpha, RecordValue::boolean(true)},
-                    {key::layer, RecordValue::boolean(true)},
-                    {key::isOnScreen, RecordValue::boolean(false)}}),
+      windowRecord({{recordKey::windowNumber, RecordValue::real(4294967295.0)},
+                    {recordKey::alpha, RecordValue::integer(0)},
+                    {recordKey::layer, RecordValue::real(-20.7)}}),
+      windowRecord({{recordKey::windowNumber, RecordValue::integer(6)},
+                    {recordKey::ownerPID, RecordValue::integer(2147483647)},
+                    {recordKey::alpha, RecordValue::boolean(true)},
+                    {recordKey::layer, RecordValue::boolean(true)},
+                    {recordKey::isOnScreen, RecordValue::boolean(false)}}),
   });
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(snapshot->candidates.size(), 3u);
@@ -99,59 +99,59 @@ TEST(OnScreenWindowListDecoding, TheFirstBadFieldEndsTheList) {
       {"no list", std::nullopt, ListFailure::queryUnavailable{}},
       {"not a record", platform::WindowRecordList{windowRecord(), RecordValue::integer(3)},
        ListFailure::recordPayloadInvalid{1}},
-      {"window number missing", one(windowRecord({}, {key::windowNumber})),
+      {"window number missing", one(windowRecord({}, {recordKey::windowNumber})),
        ListFailure::fieldMissing{0, ListField::windowID}},
-      {"Boolean window number", one(windowRecord({{key::windowNumber, RecordValue::boolean(true)}})),
+      {"Boolean window number", one(windowRecord({{recordKey::windowNumber, RecordValue::boolean(true)}})),
        ListFailure::fieldInvalid{0, ListField::windowID}},
-      {"window number 12.5", one(windowRecord({{key::windowNumber, RecordValue::real(12.5)}})),
+      {"window number 12.5", one(windowRecord({{recordKey::windowNumber, RecordValue::real(12.5)}})),
        ListFailure::fieldInvalid{0, ListField::windowID}},
-      {"window number a text", one(windowRecord({{key::windowNumber, RecordValue::text("5")}})),
+      {"window number a text", one(windowRecord({{recordKey::windowNumber, RecordValue::text("5")}})),
        ListFailure::fieldInvalid{0, ListField::windowID}},
-      {"window number beyond 64 bits", one(windowRecord({{key::windowNumber, RecordValue::real(1e20)}})),
+      {"window number beyond 64 bits", one(windowRecord({{recordKey::windowNumber, RecordValue::real(1e20)}})),
        ListFailure::fieldInvalid{0, ListField::windowID}},
-      {"window number 0", one(windowRecord({{key::windowNumber, RecordValue::integer(0)}})),
+      {"window number 0", one(windowRecord({{recordKey::windowNumber, RecordValue::integer(0)}})),
        ListFailure::invalidWindowID{0, 0}},
-      {"window number 2^32", one(windowRecord({{key::windowNumber, RecordValue::integer(4294967296)}})),
+      {"window number 2^32", one(windowRecord({{recordKey::windowNumber, RecordValue::integer(4294967296)}})),
        ListFailure::invalidWindowID{0, 4294967296}},
-      {"process 0", one(windowRecord({{key::ownerPID, RecordValue::integer(0)}})),
+      {"process 0", one(windowRecord({{recordKey::ownerPID, RecordValue::integer(0)}})),
        ListFailure::invalidProcessID{0, 0}},
-      {"process -1", one(windowRecord({{key::ownerPID, RecordValue::integer(-1)}})),
+      {"process -1", one(windowRecord({{recordKey::ownerPID, RecordValue::integer(-1)}})),
        ListFailure::invalidProcessID{0, -1}},
-      {"process 2^31", one(windowRecord({{key::ownerPID, RecordValue::integer(2147483648)}})),
+      {"process 2^31", one(windowRecord({{recordKey::ownerPID, RecordValue::integer(2147483648)}})),
        ListFailure::invalidProcessID{0, 2147483648}},
-      {"fractional process", one(windowRecord({{key::ownerPID, RecordValue::real(7.5)}})),
+      {"fractional process", one(windowRecord({{recordKey::ownerPID, RecordValue::real(7.5)}})),
        ListFailure::fieldInvalid{0, ListField::ownerProcessID}},
-      {"bounds read before opacity", one(windowRecord({}, {key::bounds, key::alpha})),
+      {"bounds read before opacity", one(windowRecord({}, {recordKey::bounds, recordKey::alpha})),
        ListFailure::fieldMissing{0, ListField::bounds}},
-      {"bounds not a dictionary", one(windowRecord({{key::bounds, RecordValue::real(4)}})),
+      {"bounds not a dictionary", one(windowRecord({{recordKey::bounds, RecordValue::real(4)}})),
        ListFailure::fieldInvalid{0, ListField::bounds}},
       {"bounds without a height",
-       one(windowRecord({{key::bounds, RecordValue::dictionary({{std::string(key::boundsX), RecordValue::real(0)},
-                                                               {std::string(key::boundsY), RecordValue::real(0)},
-                                                               {std::string(key::boundsWidth), RecordValue::real(9)}})}})),
+       one(windowRecord({{recordKey::bounds, RecordValue::dictionary({{std::string(recordKey::boundsX), RecordValue::real(0)},
+                                                               {std::string(recordKey::boundsY), RecordValue::real(0)},
+                                                               {std::string(recordKey::boundsWidth), RecordValue::real(9)}})}})),
        ListFailure::fieldInvalid{0, ListField::bounds}},
-      {"infinite bounds", one(windowRecord({{key::bounds, platform::boundsRecord({infinity, 0, 10, 10})}})),
+      {"infinite bounds", one(windowRecord({{recordKey::bounds, platform::boundsRecord({infinity, 0, 10, 10})}})),
        ListFailure::nonFiniteBounds{0}},
-      {"NaN height", one(windowRecord({{key::bounds, platform::boundsRecord({0, 0, 10, nan})}})),
+      {"NaN height", one(windowRecord({{recordKey::bounds, platform::boundsRecord({0, 0, 10, nan})}})),
        ListFailure::nonFiniteBounds{0}},
-      {"opacity read before layer", one(windowRecord({}, {key::alpha, key::layer})),
+      {"opacity read before layer", one(windowRecord({}, {recordKey::alpha, recordKey::layer})),
        ListFailure::fieldMissing{0, ListField::alpha}},
-      {"opacity NaN", one(windowRecord({{key::alpha, RecordValue::real(nan)}})), ListFailure::nonFiniteAlpha{0}},
-      {"opacity 1.0001", one(windowRecord({{key::alpha, RecordValue::real(1.0001)}})),
+      {"opacity NaN", one(windowRecord({{recordKey::alpha, RecordValue::real(nan)}})), ListFailure::nonFiniteAlpha{0}},
+      {"opacity 1.0001", one(windowRecord({{recordKey::alpha, RecordValue::real(1.0001)}})),
        ListFailure::alphaOutOfRange{0, 1.0001}},
-      {"opacity below 0", one(windowRecord({{key::alpha, RecordValue::real(-0.5)}})),
+      {"opacity below 0", one(windowRecord({{recordKey::alpha, RecordValue::real(-0.5)}})),
        ListFailure::alphaOutOfRange{0, -0.5}},
-      {"opacity a text", one(windowRecord({{key::alpha, RecordValue::text("1")}})),
+      {"opacity a text", one(windowRecord({{recordKey::alpha, RecordValue::text("1")}})),
        ListFailure::fieldInvalid{0, ListField::alpha}},
-      {"layer missing", one(windowRecord({}, {key::layer})), ListFailure::fieldMissing{0, ListField::layer}},
-      {"layer a text", one(windowRecord({{key::layer, RecordValue::text("0")}})),
+      {"layer missing", one(windowRecord({}, {recordKey::layer})), ListFailure::fieldMissing{0, ListField::layer}},
+      {"layer a text", one(windowRecord({{recordKey::layer, RecordValue::text("0")}})),
        ListFailure::fieldInvalid{0, ListField::layer}},
-      {"on-screen flag the integer 1", one(windowRecord({{key::isOnScreen, RecordValue::integer(1)}})),
+      {"on-screen flag the integer 1", one(windowRecord({{recordKey::isOnScreen, RecordValue::integer(1)}})),
        ListFailure::fieldInvalid{0, ListField::isOnScreen}},
-      {"on-screen flag missing", one(windowRecord({}, {key::isOnScreen})),
+      {"on-screen flag missing", one(windowRecord({}, {recordKey::isOnScreen})),
        ListFailure::fieldMissing{0, ListField::isOnScreen}},
       {"same window seen twice",
-       platform::WindowRecordList{windowRecord(), windowRecord({{key::windowNumber, RecordValue::integer(6)}}),
+       platform::WindowRecordList{windowRecord(), windowRecord({{recordKey::windowNumber, RecordValue::integer(6)}}),
                                   windowRecord()},
        ListFailure::duplicateIdentity{{5, 77}, 0, 2}},
       {"a bad record after a duplicate",
@@ -169,7 +169,7 @@ TEST(OnScreenWindowListDecoding, TheFirstBadFieldEndsTheList) {
 TEST(OnScreenWindowListDecoding, OneWindowNumberMayBelongToTwoProcesses) {
   // Identities are pairs: only the same number of the same process is a duplicate.
   const auto snapshot =
-      decode(platform::WindowRecordList{windowRecord(), windowRecord({{key::ownerPID, RecordValue::integer(78)}})});
+      decode(platform::WindowRecordList{windowRecord(), windowRecord({{recordKey::ownerPID, RecordValue::integer(78)}})});
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->candidates.size(), 2u);
 }

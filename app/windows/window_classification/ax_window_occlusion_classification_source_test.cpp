@@ -10,16 +10,16 @@
 namespace wayfern {
 namespace {
 
-using namespace std::chrono_literals;
-using Occlusion = WindowOcclusionClassification;
-using ObservationFailure = AccessibilityObservationFailure;
+using std::chrono_literals::operator""ms;
+using OcclusionKind = WindowOcclusionClassification;
+using OcclusionFailure = AccessibilityObservationFailure;
 using platform::AccessibilityError;
 using platform::AccessibilityValue;
 
 struct OcclusionWorld : testing::ClassificationWorld {
   OcclusionWorld() : source(dependencies(), clock) {}
 
-  Occlusion classify(WindowIdentity identity = kTarget) {
+  OcclusionKind classify(WindowIdentity identity = kTarget) {
     auto answer = foundation::testing::futureOfAwaitable(io.get_executor(), source.classify(identity));
     return settled(answer);
   }
@@ -36,7 +36,7 @@ TEST_F(OcclusionClassificationTest, RoleAndSubroleGiveTheKindOfWindow) {
   struct RoleCase {
     const char* name;
     std::function<void(OcclusionWorld&)> arrange;
-    Occlusion expected;
+    OcclusionKind expected;
     bool readsSubrole;
   };
   const auto roles = [](std::optional<const char*> role, std::optional<const char*> subrole) {
@@ -46,39 +46,39 @@ TEST_F(OcclusionClassificationTest, RoleAndSubroleGiveTheKindOfWindow) {
     };
   };
   const RoleCase cases[] = {
-      {"standard window", roles("AXWindow", "AXStandardWindow"), Occlusion::ordinaryWindow{}, true},
-      {"dialog", roles("AXWindow", "AXDialog"), Occlusion::dialog{}, true},
-      {"system dialog", roles("AXWindow", "AXSystemDialog"), Occlusion::dialog{}, true},
-      {"floating window", roles("AXWindow", "AXFloatingWindow"), Occlusion::unknown{}, true},
-      {"subrole of another case", roles("AXWindow", "axstandardwindow"), Occlusion::unknown{}, true},
-      {"sheet", roles("AXSheet", "AXStandardWindow"), Occlusion::sheet{}, false},
-      {"menu", roles("AXMenu", std::nullopt), Occlusion::menu{}, false},
-      {"another role", roles("AXButton", "AXStandardWindow"), Occlusion::unknown{}, false},
+      {"standard window", roles("AXWindow", "AXStandardWindow"), OcclusionKind::ordinaryWindow{}, true},
+      {"dialog", roles("AXWindow", "AXDialog"), OcclusionKind::dialog{}, true},
+      {"system dialog", roles("AXWindow", "AXSystemDialog"), OcclusionKind::dialog{}, true},
+      {"floating window", roles("AXWindow", "AXFloatingWindow"), OcclusionKind::unknown{}, true},
+      {"subrole of another case", roles("AXWindow", "axstandardwindow"), OcclusionKind::unknown{}, true},
+      {"sheet", roles("AXSheet", "AXStandardWindow"), OcclusionKind::sheet{}, false},
+      {"menu", roles("AXMenu", std::nullopt), OcclusionKind::menu{}, false},
+      {"another role", roles("AXButton", "AXStandardWindow"), OcclusionKind::unknown{}, false},
       {"no role",
        [](auto& test) { test.accessibility.setAttributeError(test.window, "AXRole", AccessibilityError::noValue); },
-       Occlusion::unknown{}, false},
+       OcclusionKind::unknown{}, false},
       {"role unsupported",
        [](auto& test) { test.accessibility.setAttributeError(test.window, "AXRole", AccessibilityError::attributeUnsupported); },
-       Occlusion::unknown{}, false},
+       OcclusionKind::unknown{}, false},
       {"role unreadable",
        [](auto& test) { test.accessibility.setAttributeError(test.window, "AXRole", AccessibilityError::cannotComplete); },
-       Occlusion::unavailable{ObservationFailure::attributeRead{target, AccessibilityAttribute::role,
+       OcclusionKind::unavailable{OcclusionFailure::attributeRead{target, AccessibilityAttribute::role,
                                                                AccessibilityFailureCode::Case::cannotComplete}},
        false},
       {"role a number", [](auto& test) { test.accessibility.setAttribute(test.window, "AXRole", AccessibilityValue::integer(1)); },
-       Occlusion::unavailable{ObservationFailure::attributeValueInvalid{target, AccessibilityAttribute::role}}, false},
+       OcclusionKind::unavailable{OcclusionFailure::attributeValueInvalid{target, AccessibilityAttribute::role}}, false},
       {"no subrole",
        [](auto& test) {
          test.accessibility.setAttribute(test.window, "AXRole", AccessibilityValue::string("AXWindow"));
          test.accessibility.setAttributeError(test.window, "AXSubrole", AccessibilityError::noValue);
        },
-       Occlusion::unknown{}, true},
+       OcclusionKind::unknown{}, true},
       {"subrole unreadable",
        [](auto& test) {
          test.accessibility.setAttribute(test.window, "AXRole", AccessibilityValue::string("AXWindow"));
          test.accessibility.setAttributeError(test.window, "AXSubrole", AccessibilityError::invalidUIElement);
        },
-       Occlusion::unavailable{ObservationFailure::attributeRead{target, AccessibilityAttribute::subrole,
+       OcclusionKind::unavailable{OcclusionFailure::attributeRead{target, AccessibilityAttribute::subrole,
                                                                AccessibilityFailureCode::Case::invalidUIElement}},
        true},
       {"subrole a URL",
@@ -86,7 +86,7 @@ TEST_F(OcclusionClassificationTest, RoleAndSubroleGiveTheKindOfWindow) {
          test.accessibility.setAttribute(test.window, "AXRole", AccessibilityValue::string("AXWindow"));
          test.accessibility.setAttribute(test.window, "AXSubrole", AccessibilityValue::url("AXDialog"));
        },
-       Occlusion::unavailable{ObservationFailure::attributeValueInvalid{target, AccessibilityAttribute::subrole}}, true},
+       OcclusionKind::unavailable{OcclusionFailure::attributeValueInvalid{target, AccessibilityAttribute::subrole}}, true},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -100,11 +100,11 @@ TEST_F(OcclusionClassificationTest, RoleAndSubroleGiveTheKindOfWindow) {
 TEST_F(OcclusionClassificationTest, WhatTheLocatorCannotFindIsUnavailable) {
   accessibility.setAttribute(window, "AXRole", AccessibilityValue::string("AXWindow"));
   const WindowIdentity unlisted{999, kTarget.processID};
-  EXPECT_EQ(classify(unlisted), Occlusion(Occlusion::unavailable{ObservationFailure::targetElementMissing{unlisted}}));
+  EXPECT_EQ(classify(unlisted), OcclusionKind(OcclusionKind::unavailable{OcclusionFailure::targetElementMissing{unlisted}}));
 
   OcclusionWorld untrusted;
   untrusted.accessibility.setTrusted(false);
-  EXPECT_EQ(untrusted.classify(), Occlusion(Occlusion::unavailable{ObservationFailure::permissionDenied{}}));
+  EXPECT_EQ(untrusted.classify(), OcclusionKind(OcclusionKind::unavailable{OcclusionFailure::permissionDenied{}}));
 }
 
 TEST_F(OcclusionClassificationTest, AResultIsKeptForHalfASecondFromTheCallThatMadeIt) {
@@ -112,28 +112,28 @@ TEST_F(OcclusionClassificationTest, AResultIsKeptForHalfASecondFromTheCallThatMa
   accessibility.setAttribute(window, "AXSubrole", AccessibilityValue::string("AXStandardWindow"));
   // Every call to the target takes 25 ms: the half second counts from the start of the call.
   accessibility.setCallLatency(kTarget.processID, 25ms);
-  EXPECT_EQ(classify(), Occlusion(Occlusion::ordinaryWindow{}));
+  EXPECT_EQ(classify(), OcclusionKind(OcclusionKind::ordinaryWindow{}));
   EXPECT_EQ(roleReads(), 1u);
 
   accessibility.setAttribute(window, "AXSubrole", AccessibilityValue::string("AXDialog"));
   clock.advance(399ms);
-  EXPECT_EQ(classify(), Occlusion(Occlusion::ordinaryWindow{}));
+  EXPECT_EQ(classify(), OcclusionKind(OcclusionKind::ordinaryWindow{}));
   EXPECT_EQ(roleReads(), 1u);
 
   clock.advance(1ms);  // 500 ms after the first call began
-  EXPECT_EQ(classify(), Occlusion(Occlusion::dialog{}));
+  EXPECT_EQ(classify(), OcclusionKind(OcclusionKind::dialog{}));
   EXPECT_EQ(roleReads(), 2u);
 }
 
 TEST_F(OcclusionClassificationTest, AnUnavailableResultIsKeptLikeAnyOther) {
   accessibility.setAttributeError(window, "AXRole", AccessibilityError::cannotComplete);
   const auto failed = classify();
-  ASSERT_TRUE(std::holds_alternative<Occlusion::unavailable>(failed.value));
+  ASSERT_TRUE(std::holds_alternative<OcclusionKind::unavailable>(failed.value));
   accessibility.setAttribute(window, "AXRole", AccessibilityValue::string("AXMenu"));
   clock.advance(499ms);
   EXPECT_EQ(classify(), failed);
   clock.advance(1ms);
-  EXPECT_EQ(classify(), Occlusion(Occlusion::menu{}));
+  EXPECT_EQ(classify(), OcclusionKind(OcclusionKind::menu{}));
 }
 
 TEST_F(OcclusionClassificationTest, StoringTheSixtyFifthResultEmptiesTheCacheFirst) {
@@ -159,14 +159,14 @@ TEST_F(OcclusionClassificationTest, OwnWindowsAreClassifiedOnTheMainExecutorWith
   addOwnWindow(4, testing::ownWindow(std::nullopt, false, false));
   struct OwnCase {
     std::uint32_t windowID;
-    Occlusion expected;
+    OcclusionKind expected;
   };
   const OwnCase cases[] = {
-      {1, Occlusion::ordinaryWindow{}},
-      {2, Occlusion::dialog{}},
-      {3, Occlusion::sheet{}},
-      {4, Occlusion::unknown{}},
-      {5, Occlusion::unavailable{ObservationFailure::targetElementMissing{{5, kOwnProcess}}}},
+      {1, OcclusionKind::ordinaryWindow{}},
+      {2, OcclusionKind::dialog{}},
+      {3, OcclusionKind::sheet{}},
+      {4, OcclusionKind::unknown{}},
+      {5, OcclusionKind::unavailable{OcclusionFailure::targetElementMissing{{5, kOwnProcess}}}},
   };
   for (const auto& [windowID, expected] : cases) {
     SCOPED_TRACE(windowID);
@@ -178,7 +178,7 @@ TEST_F(OcclusionClassificationTest, OwnWindowsAreClassifiedOnTheMainExecutorWith
   auto answer = foundation::testing::futureOfAwaitable(io.get_executor(), source.classify({6, kOwnProcess}));
   io.poll();
   EXPECT_FALSE(foundation::test_support::isReady(answer));
-  EXPECT_EQ(settled(answer), Occlusion(Occlusion::unavailable{ObservationFailure::targetElementMissing{{6, kOwnProcess}}}));
+  EXPECT_EQ(settled(answer), OcclusionKind(OcclusionKind::unavailable{OcclusionFailure::targetElementMissing{{6, kOwnProcess}}}));
 }
 
 }  // namespace

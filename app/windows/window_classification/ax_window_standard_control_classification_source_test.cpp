@@ -10,9 +10,9 @@
 namespace wayfern {
 namespace {
 
-using Outcome = WindowStandardControlClassificationOutcome;
-using ObservationFailure = AccessibilityObservationFailure;
-using Control = WindowStandardControl;
+using ControlsOutcome = WindowStandardControlClassificationOutcome;
+using ControlsFailure = AccessibilityObservationFailure;
+using ControlKind = WindowStandardControl;
 using platform::AccessibilityError;
 using platform::AccessibilityValue;
 using platform::SimulatedAccessibilityCall;
@@ -52,52 +52,52 @@ TEST_F(StandardControlClassificationTest, TheControlsComeFromOneRequestOrOneByOn
   struct ControlsCase {
     const char* name;
     std::function<void(StandardControlWorld&)> arrange;
-    Outcome expected;
+    ControlsOutcome expected;
   };
   const ControlsCase cases[] = {
       {"all three",
        [](auto& test) {
          for (std::size_t i = 0; i < 3; ++i) test.setControl(i, test.button(i));
        },
-       Outcome::controls{{Control::close, Control::minimize, Control::zoom}}},
+       ControlsOutcome::controls{{ControlKind::close, ControlKind::minimize, ControlKind::zoom}}},
       {"zoom only",
        [&](auto& test) {
          test.setControl(0, std::nullopt);
          test.setControl(1, unsupported);
          test.setControl(2, test.button(2));
        },
-       Outcome::controls{{Control::zoom}}},
+       ControlsOutcome::controls{{ControlKind::zoom}}},
       {"none", [](auto& test) { for (std::size_t i = 0; i < 3; ++i) test.setControl(i, std::nullopt); },
-       Outcome::controls{}},
-      {"never set: unsupported", [](auto&) {}, Outcome::controls{}},
+       ControlsOutcome::controls{}},
+      {"never set: unsupported", [](auto&) {}, ControlsOutcome::controls{}},
       {"an error in the answer",
        [](auto& test) {
          test.setControl(0, test.button(0));
          test.setControl(1, AccessibilityValue::error(AccessibilityError::cannotComplete));
        },
-       Outcome::unavailable{ObservationFailure::attributeRead{target, AccessibilityAttribute::minimizeButton,
+       ControlsOutcome::unavailable{ControlsFailure::attributeRead{target, AccessibilityAttribute::minimizeButton,
                                                              AccessibilityFailureCode::Case::cannotComplete}}},
       {"an error that is none",
        [](auto& test) { test.setControl(0, AccessibilityValue::error(AccessibilityError::success)); },
-       Outcome::unavailable{ObservationFailure::attributeValueInvalid{target, AccessibilityAttribute::closeButton}}},
+       ControlsOutcome::unavailable{ControlsFailure::attributeValueInvalid{target, AccessibilityAttribute::closeButton}}},
       {"a text for a button",
        [](auto& test) {
          test.setControl(0, test.button(0));
          test.setControl(2, AccessibilityValue::string("zoom"));
        },
-       Outcome::unavailable{ObservationFailure::attributeValueInvalid{target, AccessibilityAttribute::zoomButton}}},
+       ControlsOutcome::unavailable{ControlsFailure::attributeValueInvalid{target, AccessibilityAttribute::zoomButton}}},
       {"the first failure ends the read",
        [](auto& test) {
          test.setControl(0, AccessibilityValue::boolean(true));
          test.setControl(1, AccessibilityValue::error(AccessibilityError::failure));
        },
-       Outcome::unavailable{ObservationFailure::attributeValueInvalid{target, AccessibilityAttribute::closeButton}}},
+       ControlsOutcome::unavailable{ControlsFailure::attributeValueInvalid{target, AccessibilityAttribute::closeButton}}},
       {"the request refused",
        [](auto& test) {
          test.accessibility.failNextCalls(SimulatedAccessibilityCall::copyMultipleAttributeValues,
                                           AccessibilityError::cannotComplete);
        },
-       Outcome::unavailable{ObservationFailure::attributeRead{target, AccessibilityAttribute::standardWindowControls,
+       ControlsOutcome::unavailable{ControlsFailure::attributeRead{target, AccessibilityAttribute::standardWindowControls,
                                                              AccessibilityFailureCode::Case::cannotComplete}}},
       {"no request: one by one",
        [](auto& test) {
@@ -107,7 +107,7 @@ TEST_F(StandardControlClassificationTest, TheControlsComeFromOneRequestOrOneByOn
          test.setControl(1, std::nullopt);
          test.setControl(2, test.button(2));
        },
-       Outcome::controls{{Control::close, Control::zoom}}},
+       ControlsOutcome::controls{{ControlKind::close, ControlKind::zoom}}},
       {"one by one: an error",
        [](auto& test) {
          test.accessibility.failNextCalls(SimulatedAccessibilityCall::copyMultipleAttributeValues,
@@ -115,7 +115,7 @@ TEST_F(StandardControlClassificationTest, TheControlsComeFromOneRequestOrOneByOn
          test.setControl(0, test.button(0));
          test.accessibility.setAttributeError(test.window, "AXMinimizeButton", AccessibilityError::invalidUIElement);
        },
-       Outcome::unavailable{ObservationFailure::attributeRead{target, AccessibilityAttribute::minimizeButton,
+       ControlsOutcome::unavailable{ControlsFailure::attributeRead{target, AccessibilityAttribute::minimizeButton,
                                                              AccessibilityFailureCode::Case::invalidUIElement}}},
       {"one by one: a text",
        [](auto& test) {
@@ -123,7 +123,7 @@ TEST_F(StandardControlClassificationTest, TheControlsComeFromOneRequestOrOneByOn
                                           AccessibilityError::notImplemented);
          test.setControl(0, AccessibilityValue::string("close"));
        },
-       Outcome::unavailable{ObservationFailure::attributeValueInvalid{target, AccessibilityAttribute::closeButton}}},
+       ControlsOutcome::unavailable{ControlsFailure::attributeValueInvalid{target, AccessibilityAttribute::closeButton}}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -148,13 +148,13 @@ TEST_F(StandardControlClassificationTest, ARequestAnsweredAsAWholeReadsNoControl
 }
 
 TEST_F(StandardControlClassificationTest, AWindowTheApplicationDoesNotListIsNoTopLevelWindow) {
-  EXPECT_EQ(classify({999, kTarget.processID}).outcome, Outcome(Outcome::notAccessibilityTopLevelWindow{}));
+  EXPECT_EQ(classify({999, kTarget.processID}).outcome, ControlsOutcome(ControlsOutcome::notAccessibilityTopLevelWindow{}));
   accessibility.setAttributeError(application, "AXWindows", AccessibilityError::cannotComplete);
   EXPECT_EQ(classify().outcome,
-            Outcome(Outcome::unavailable{ObservationFailure::attributeRead{
+            ControlsOutcome(ControlsOutcome::unavailable{ControlsFailure::attributeRead{
                 kTarget, AccessibilityAttribute::windows, AccessibilityFailureCode::Case::cannotComplete}}));
   accessibility.setTrusted(false);
-  EXPECT_EQ(classify().outcome, Outcome(Outcome::unavailable{ObservationFailure::permissionDenied{}}));
+  EXPECT_EQ(classify().outcome, ControlsOutcome(ControlsOutcome::unavailable{ControlsFailure::permissionDenied{}}));
 }
 
 TEST_F(StandardControlClassificationTest, OwnWindowsGiveTheirShownButtons) {
@@ -167,13 +167,13 @@ TEST_F(StandardControlClassificationTest, OwnWindowsGiveTheirShownButtons) {
   addOwnWindow(3, testing::ownWindow(std::nullopt, false, true, none, none, shown));
   struct OwnCase {
     std::uint32_t windowID;
-    Outcome expected;
+    ControlsOutcome expected;
   };
   const OwnCase cases[] = {
-      {1, Outcome::controls{{Control::close, Control::minimize}}},
-      {2, Outcome::notAccessibilityTopLevelWindow{}},
-      {3, Outcome::controls{{Control::zoom}}},
-      {4, Outcome::unavailable{ObservationFailure::targetElementMissing{{4, kOwnProcess}}}},
+      {1, ControlsOutcome::controls{{ControlKind::close, ControlKind::minimize}}},
+      {2, ControlsOutcome::notAccessibilityTopLevelWindow{}},
+      {3, ControlsOutcome::controls{{ControlKind::zoom}}},
+      {4, ControlsOutcome::unavailable{ControlsFailure::targetElementMissing{{4, kOwnProcess}}}},
   };
   for (const auto& [windowID, expected] : cases) {
     SCOPED_TRACE(windowID);
