@@ -1,10 +1,9 @@
 #include "app/windows/window_classification/ax_window_occlusion_classification_source.hpp"
 
-#include <optional>
 #include <string>
 
 #include "app/windows/accessibility_source/elements/ax_failure_code_mapping.hpp"
-#include "app/windows/window_classification/own_window_classification.hpp"
+#include "app/windows/window_classification/window_classification_route.hpp"
 
 namespace wayfern {
 
@@ -34,8 +33,7 @@ AXWindowOcclusionClassificationSource::AXWindowOcclusionClassificationSource(
     WindowClassificationDependencies dependencies, foundation::Clock& clock)
     : Actor(dependencies.executor),
       dependencies_(std::move(dependencies)),
-      clock_(clock),
-      locator_(dependencies_.accessibility) {}
+      clock_(clock) {}
 
 boost::asio::awaitable<WindowOcclusionClassification> AXWindowOcclusionClassificationSource::classify(
     WindowIdentity identity) {
@@ -49,21 +47,13 @@ boost::asio::awaitable<WindowOcclusionClassification> AXWindowOcclusionClassific
   std::erase_if(cache_, [now](const auto& entry) { return entry.second.expiresAt <= now; });
   if (const auto cached = cache_.find(identity); cached != cache_.end()) co_return cached->second.value;
 
-  std::optional<WindowOcclusionClassification> result;
-  if (identity.processID == dependencies_.ownProcessID) {
-    auto describing = describeOwnWindow(dependencies_.mainExecutor, dependencies_.ownWindows, identity.windowID);
-    result = ownWindowOcclusion(co_await std::move(describing), identity);
-  } else {
-    auto classifying = callOnLane<WindowOcclusionClassification>(
-        *dependencies_.lane, [&client = dependencies_.accessibility, locator = locator_, identity] {
-          return classifyElement(client, locator, identity);
-        });
-    result = co_await std::move(classifying);
-  }
+  auto classifying = classifyWindow<WindowOcclusionClassification>(dependencies_, identity, &ownWindowOcclusion,
+                                                                   &classifyElement);
+  WindowOcclusionClassification result = co_await std::move(classifying);
   // Other calls ran meanwhile: the cache is looked at again as it is now.
   if (cache_.size() >= kCacheCapacity) cache_.clear();
-  cache_.insert_or_assign(identity, Entry{*result, now + kCacheLifetime});
-  co_return *result;
+  cache_.insert_or_assign(identity, Entry{result, now + kCacheLifetime});
+  co_return result;
 }
 
 WindowOcclusionClassification AXWindowOcclusionClassificationSource::classifyElement(

@@ -44,7 +44,6 @@ class AXWindowOcclusionClassificationSource final : public WindowOcclusionClassi
 
   WindowClassificationDependencies dependencies_;
   foundation::Clock& clock_;
-  AXWindowElementLocator locator_;
   // Strand only.
   std::unordered_map<WindowIdentity, Entry> cache_;
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/windows/accessibility_source/elements/ax_failure_code_mapping.hpp"
-#include "app/windows/window_classification/own_window_classification.hpp"
+#include "app/windows/window_classification/window_classification_route.hpp"
 
 namespace wayfern {
 
@@ -80,7 +80,7 @@ ControlOutcome readControls(platform::AccessibilityClient& client, const platfor
 
 AXWindowStandardControlClassificationSource::AXWindowStandardControlClassificationSource(
     WindowClassificationDependencies dependencies)
-    : Actor(dependencies.executor), dependencies_(std::move(dependencies)), locator_(dependencies_.accessibility) {}
+    : Actor(dependencies.executor), dependencies_(std::move(dependencies)) {}
 
 boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardControlClassificationSource::classify(
     WindowIdentity identity) {
@@ -90,19 +90,10 @@ boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardCont
 boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardControlClassificationSource::classifyOnStrand(
     WindowIdentity identity) {
   requireOwnStrand();
-  std::optional<ControlOutcome> outcome;
-  if (identity.processID == dependencies_.ownProcessID) {
-    auto describing = describeOwnWindow(dependencies_.mainExecutor, dependencies_.ownWindows, identity.windowID);
-    outcome = ownWindowControls(co_await std::move(describing), identity);
-  } else {
-    auto classifying = callOnLane<ControlOutcome>(
-        *dependencies_.lane, [&client = dependencies_.accessibility, locator = locator_, identity] {
-          return classifyElement(client, locator, identity);
-        });
-    outcome = co_await std::move(classifying);
-  }
+  auto classifying = classifyWindow<ControlOutcome>(dependencies_, identity, &ownWindowControls, &classifyElement);
+  ControlOutcome outcome = co_await std::move(classifying);
   co_return WindowStandardControlClassification{
-      identity, std::move(*outcome),
+      identity, std::move(outcome),
       WindowEvidence::fresh(WindowEvidenceSource::accessibility, WindowEvidenceReliability::authoritative,
                             std::chrono::system_clock::now())};
 }

@@ -43,7 +43,6 @@ class AXWindowStandardControlClassificationSource final : public WindowStandardC
                                                                     WindowIdentity identity);
 
   WindowClassificationDependencies dependencies_;
-  AXWindowElementLocator locator_;
 };
 
 }  // namespace wayfern
