@@ -129,7 +129,7 @@ TEST_F(FocusedWindowSourceTest, AStreamBeginsWithTheFocusedWindowAndReadsAgainOn
   const auto before = std::chrono::system_clock::now();
   auto& reader = startReading();
   ASSERT_EQ(reader.events().size(), 1u);
-  const auto& first = std::get<FocusEvent::focused>(reader.events().front().value);
+  const auto first = std::get<FocusEvent::focused>(reader.events().front().value);
   EXPECT_EQ(first.identity, kMainWindow);
   EXPECT_EQ(first.evidence.source, WindowEvidenceSource::accessibility);
   EXPECT_EQ(first.evidence.reliability, WindowEvidenceReliability::authoritative);
@@ -151,7 +151,7 @@ TEST_F(FocusedWindowSourceTest, AnApplicationWithoutAFocusedWindowIsUnavailableU
   accessibility.setAttributeError(application, "AXFocusedWindow", AccessibilityError::noValue);
   auto& reader = startReading();
   ASSERT_EQ(reader.events().size(), 1u);
-  const auto& first = std::get<FocusEvent::unavailable>(reader.events().front().value);
+  const auto first = std::get<FocusEvent::unavailable>(reader.events().front().value);
   EXPECT_EQ(first.processID, kProcess);
   EXPECT_EQ(first.reason, FocusedWindowAvailabilityReason(FocusedWindowAvailabilityReason::noFocusedWindow{}));
 
