@@ -52,6 +52,13 @@ struct SandboxProbe {
   std::optional<AccessibilityValue> entitlement;
 };
 
+// What an array attribute's value answers to a count and to a ranged read: its size, and up to
+// `maximumCount` of its values from `index` on; `illegalArgument` for a value of another kind, an index
+// outside the array or a count below 1. Backends that read the whole value share these.
+AccessibilityResult<std::int64_t> arrayValueCount(const AccessibilityValue& value);
+AccessibilityResult<std::vector<AccessibilityValue>> arrayValueRange(const AccessibilityValue& value,
+                                                                     std::int64_t index, std::int64_t maximumCount);
+
 class AccessibilityClient {
  public:
   virtual ~AccessibilityClient() = default;

@@ -439,9 +439,7 @@ AccessibilityResult<std::int64_t> SimulatedAccessibility::getAttributeValueCount
   if (!reached) return std::unexpected(reached.error());
   const auto value = readAttribute(element, attribute, *reached);
   if (!value) return std::unexpected(value.error());
-  const auto* array = value->as<AccessibilityValue::Array>();
-  if (array == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
-  return static_cast<std::int64_t>(array->size());
+  return arrayValueCount(*value);
 }
 
 AccessibilityResult<std::vector<AccessibilityValue>> SimulatedAccessibility::copyAttributeValues(
@@ -451,12 +449,7 @@ AccessibilityResult<std::vector<AccessibilityValue>> SimulatedAccessibility::cop
   if (index < 0 || maximumCount <= 0) return std::unexpected(AccessibilityError::illegalArgument);
   const auto value = readAttribute(element, attribute, *reached);
   if (!value) return std::unexpected(value.error());
-  const auto* array = value->as<AccessibilityValue::Array>();
-  if (array == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
-  const auto size = static_cast<std::int64_t>(array->size());
-  if (index >= size) return std::unexpected(AccessibilityError::illegalArgument);
-  const auto end = index + std::min(maximumCount, size - index);
-  return std::vector<AccessibilityValue>(array->begin() + index, array->begin() + end);
+  return arrayValueRange(*value, index, maximumCount);
 }
 
 AccessibilityResult<bool> SimulatedAccessibility::isAttributeSettable(const AccessibilityElement& element,

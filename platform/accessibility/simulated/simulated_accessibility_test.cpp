@@ -4,6 +4,8 @@
 
 #include <unordered_set>
 
+#include "platform/accessibility/testing/accessibility_printing.hpp"
+
 namespace platform {
 namespace {
 
