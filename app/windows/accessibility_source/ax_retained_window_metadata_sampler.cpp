@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/accessibility/accessibility_error.hpp"
+#include "app/windows/accessibility_source/elements/ax_window_identity_readers.hpp"
+#include "platform/accessibility/accessibility_client.hpp"
 
 namespace wayfern {
 namespace {
@@ -27,6 +28,28 @@ MacOSRetainedAXMetadataField<std::string> textField(std::string_view name, std::
 }
 
 }  // namespace
+
+AXRetainedWindowMetadataAccess retainedMetadataAccessOver(platform::AccessibilityClient& client,
+                                                          platform::AccessibilityElement element,
+                                                          WindowIdentity identity) {
+  return {
+      .setTimeout =
+          [&client, element](float seconds) -> std::int32_t {
+            auto set = client.setMessagingTimeout(element, seconds);
+            return set ? 0 : platform::accessibilityStatus(set.error());
+          },
+      .validateIdentity =
+          [&client, element, identity]() {
+            return verifyElementIdentity(AXWindowIdentityReader(client), AXWindowIDReader(client), element, identity);
+          },
+      .readAttribute =
+          [&client, element](std::string_view name) -> AXAttributeReading {
+            auto value = client.copyAttributeValue(element, name);
+            if (!value) return {platform::accessibilityStatus(value.error()), std::nullopt};
+            return {0, std::move(*value)};
+          },
+  };
+}
 
 AXRetainedWindowMetadataSampler::AXRetainedWindowMetadataSampler(AXRetainedWindowMetadataAccess access,
                                                                  foundation::ContinuousClock::time_point deadline,

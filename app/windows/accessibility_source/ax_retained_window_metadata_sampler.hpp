@@ -13,6 +13,10 @@
 #include "foundation/concurrency/clock.hpp"
 #include "platform/accessibility/accessibility_value.hpp"
 
+namespace platform {
+class AccessibilityClient;
+}
+
 namespace wayfern {
 
 struct AXAttributeReading {
@@ -27,6 +31,11 @@ struct AXRetainedWindowMetadataAccess {
   std::function<std::expected<void, AccessibilityObservationFailure>()> validateIdentity;
   std::function<AXAttributeReading(std::string_view)> readAttribute;
 };
+
+// The access of a registration's read: the client's calls on its window element.
+AXRetainedWindowMetadataAccess retainedMetadataAccessOver(platform::AccessibilityClient& client,
+                                                          platform::AccessibilityElement element,
+                                                          WindowIdentity identity);
 
 class AXRetainedWindowMetadataSampler {
  public:

@@ -137,27 +137,10 @@ MacOSRetainedAXWindowMetadataResolution AXWindowObserverRegistration::readRetain
     foundation::ContinuousClock::time_point deadline, const foundation::Clock& clock, std::function<bool()> cancelled) {
   if (!element_ || !observer_)
     return MacOSRetainedAXWindowMetadataResolution::failed(RetainedAXMetadataReason::retainedObservationNotStarted);
-  const platform::AccessibilityElement element = *element_;
-  const WindowIdentity identity = identity_;
-  platform::AccessibilityClient& client = client_;
-  AXRetainedWindowMetadataAccess access{
-      .setTimeout =
-          [&client, element](float seconds) -> std::int32_t {
-            auto set = client.setMessagingTimeout(element, seconds);
-            return set ? 0 : platform::accessibilityStatus(set.error());
-          },
-      .validateIdentity =
-          [&client, element, identity]() {
-            return verifyElementIdentity(AXWindowIdentityReader(client), AXWindowIDReader(client), element, identity);
-          },
-      .readAttribute =
-          [&client, element](std::string_view name) -> AXAttributeReading {
-            auto value = client.copyAttributeValue(element, name);
-            if (!value) return {platform::accessibilityStatus(value.error()), std::nullopt};
-            return {0, std::move(*value)};
-          },
-  };
-  return AXRetainedWindowMetadataSampler(std::move(access), deadline, clock, std::move(cancelled)).sample(id_, identity);
+  // The messaging time-out the sample sets last stays on the element.
+  return AXRetainedWindowMetadataSampler(retainedMetadataAccessOver(client_, *element_, identity_), deadline, clock,
+                                         std::move(cancelled))
+      .sample(id_, identity_);
 }
 
 void AXWindowObserverRegistration::deliverNotification(std::string_view name) const { eventHandler_(notificationKind(name)); }

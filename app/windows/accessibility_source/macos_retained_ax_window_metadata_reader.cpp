@@ -80,10 +80,11 @@ boost::asio::awaitable<void> timeRetainedMetadataRead(std::shared_ptr<RetainedAX
   completion->complete(Resolution::failed(ReadReason::retainedMetadataReadTimedOut));
 }
 
-}  // namespace
-
-boost::asio::awaitable<Resolution> MacOSRetainedAXWindowMetadataReader::read(
-    WindowIdentity identity, std::optional<foundation::Uuid> expectedRegistrationID) const {
+boost::asio::awaitable<Resolution> raceRetainedMetadataRead(MacOSRetainedAXWindowMetadataReader::Operation operation,
+                                                           foundation::Clock::Duration budget,
+                                                           boost::asio::any_io_executor mainExecutor,
+                                                           foundation::Clock* clock, WindowIdentity identity,
+                                                           std::optional<foundation::Uuid> expectedRegistrationID) {
   const auto deadline = clock->continuousNow() + budget;
   auto completion = std::make_shared<RetainedAXMetadataCompletion>();
   // Both end with this call: whichever has not completed is cancelled.
@@ -99,6 +100,39 @@ boost::asio::awaitable<Resolution> MacOSRetainedAXWindowMetadataReader::read(
   co_return completion->result();
 }
 
+boost::asio::awaitable<Resolution> readFromSource(std::weak_ptr<AXWindowObservationSource> weak, WindowIdentity identity,
+                                                 std::optional<foundation::Uuid> expected,
+                                                 foundation::ContinuousClock::time_point deadline) {
+  auto observing = weak.lock();
+  if (!observing) co_return Resolution::failed(ReadReason::retainedObservationSourceUnavailable);
+  auto reading = observing->readRetainedMetadata(identity, expected, deadline);
+  co_return co_await std::move(reading);
+}
+
+boost::asio::awaitable<bool> checkRetentionOnSource(std::weak_ptr<AXWindowObservationSource> weak,
+                                                    WindowIdentity identity, foundation::Uuid registrationID) {
+  auto observing = weak.lock();
+  if (!observing) co_return false;
+  auto checking = observing->isUniqueRetainedObservation(identity, registrationID);
+  co_return co_await std::move(checking);
+}
+
+// Asked from any thread; the source answers on the main executor.
+boost::asio::awaitable<bool> checkRetentionOnMain(std::weak_ptr<AXWindowObservationSource> weak,
+                                                  boost::asio::any_io_executor mainExecutor, WindowIdentity identity,
+                                                  foundation::Uuid registrationID) {
+  auto checking = boost::asio::co_spawn(mainExecutor, checkRetentionOnSource(std::move(weak), identity, registrationID),
+                                        boost::asio::use_awaitable);
+  co_return co_await std::move(checking);
+}
+
+}  // namespace
+
+boost::asio::awaitable<Resolution> MacOSRetainedAXWindowMetadataReader::read(
+    WindowIdentity identity, std::optional<foundation::Uuid> expectedRegistrationID) const {
+  return raceRetainedMetadataRead(operation, budget, mainExecutor, clock, identity, expectedRegistrationID);
+}
+
 MacOSRetainedAXWindowMetadataReader retainedMetadataReaderOver(const std::shared_ptr<AXWindowObservationSource>& source,
                                                                boost::asio::any_io_executor mainExecutor,
                                                                foundation::Clock& clock,
@@ -106,25 +140,13 @@ MacOSRetainedAXWindowMetadataReader retainedMetadataReaderOver(const std::shared
   if (budget <= foundation::Clock::Duration::zero())
     foundation::contractViolation("the retained metadata budget must be greater than zero");
   std::weak_ptr<AXWindowObservationSource> weak = source;
+  // The functions hand out coroutines that own copies of what they need, not the functions themselves.
   auto operation = [weak](WindowIdentity identity, std::optional<foundation::Uuid> expected,
-                          foundation::ContinuousClock::time_point deadline) -> boost::asio::awaitable<Resolution> {
-    auto observing = weak.lock();
-    if (!observing) co_return Resolution::failed(ReadReason::retainedObservationSourceUnavailable);
-    auto reading = observing->readRetainedMetadata(identity, expected, deadline);
-    co_return co_await std::move(reading);
+                          foundation::ContinuousClock::time_point deadline) {
+    return readFromSource(weak, identity, expected, deadline);
   };
-  auto retentionCheck = [weak, mainExecutor](WindowIdentity identity,
-                                             foundation::Uuid registrationID) -> boost::asio::awaitable<bool> {
-    // Asked from any thread; the source answers on the main executor.
-    auto checking = boost::asio::co_spawn(
-        mainExecutor,
-        [weak, identity, registrationID]() -> boost::asio::awaitable<bool> {
-          auto observing = weak.lock();
-          if (!observing) co_return false;
-          co_return co_await observing->isUniqueRetainedObservation(identity, registrationID);
-        },
-        boost::asio::use_awaitable);
-    co_return co_await std::move(checking);
+  auto retentionCheck = [weak, mainExecutor](WindowIdentity identity, foundation::Uuid registrationID) {
+    return checkRetentionOnMain(weak, mainExecutor, identity, registrationID);
   };
   return {std::move(operation), std::move(retentionCheck), budget, std::move(mainExecutor), &clock};
 }

@@ -32,6 +32,7 @@ struct MacOSRetainedAXWindowMetadataReader {
   boost::asio::any_io_executor mainExecutor;
   foundation::Clock* clock = nullptr;
 
+  // Takes what it needs with it: the reader may go before the read ends.
   boost::asio::awaitable<MacOSRetainedAXWindowMetadataResolution> read(
       WindowIdentity identity, std::optional<foundation::Uuid> expectedRegistrationID) const;
 };

@@ -49,8 +49,17 @@ void deliverAtspiEvent(AtspiClientCore& core, const AtspiEvent& event) {
   if (event.interface != kObjectEvents) return;
   if (event.member == "StateChanged") {
     if (event.detail == "active" && event.detail1 == 1) core.observers->deliver(application, "AXFocusedWindowChanged");
-    if (event.detail == "focused" && event.detail1 == 1) {
-      core.observers->deliver(application, "AXFocusedUIElementChanged");
+    if (event.detail == "focused") {
+      {
+        std::lock_guard lock(core.mutex);
+        if (event.detail1 == 1) {
+          core.focusedObjects[event.peer] = AtspiObject{event.peer, event.path};
+        } else if (const auto found = core.focusedObjects.find(event.peer);
+                   found != core.focusedObjects.end() && found->second.path == event.path) {
+          core.focusedObjects.erase(found);
+        }
+      }
+      if (event.detail1 == 1) core.observers->deliver(application, "AXFocusedUIElementChanged");
     }
     if (event.detail == "defunct" && event.detail1 == 1) core.observers->deliver(*element, "AXUIElementDestroyed");
   } else if (event.member == "PropertyChange") {

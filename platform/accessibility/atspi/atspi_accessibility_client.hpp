@@ -10,11 +10,14 @@
 // - Roles, states and actions read in the client's vocabulary (atspi_vocabulary.hpp). Window elements
 //   are matched to their X window by owner, title and size (frame_window_match.hpp); their
 //   "AXPosition"/"AXSize" are the window's outer frame, the same bounds as the desktop layer's window
-//   records. Other elements' frames are their toolkit's window-relative extents placed on the window's
+//   records; writing them asks the window manager for that outer frame (`_NET_MOVERESIZE_WINDOW`).
+//   Other elements' frames are their toolkit's window-relative extents placed on the window's
 //   content area (GTK 4 gives window-relative extents even when asked for screen coordinates).
 // - "AXVisibleChildren"/"AXVisibleRows" are the children whose extents meet the viewport (the
 //   element's extents cut by its ancestors'), as GTK 4 marks rows "visible" but never "showing".
 // - Text ranges count UTF-16 code units; AT-SPI's code-point offsets are converted both ways.
+// - An application's "AXFocusedUIElement" is the element AT-SPI last announced taking the focus while
+//   it keeps it, else the first focused element of its focused window (searched, at most 4,096).
 // - Password text never gives its characters: "AXValue", "AXSelectedText" and "AXNumberOfCharacters"
 //   answer `noValue`; writing it stays possible.
 // - Notifications: "AXMoved", "AXResized", "AXWindowMiniaturized", "AXWindowDeminiaturized" and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -143,6 +144,15 @@ TEST_F(AtspiAccessibilityClientTest, TheTreeReadsInTheClientsRolesAndTheWindowIs
   ASSERT_TRUE(posted_.runUntil([&] { return recordFrame(window).x == 100; }));
   EXPECT_EQ(elementFrame(frame), recordFrame(window));
 
+  // Writing the position or the size asks the window manager for that outer frame.
+  ASSERT_EQ(client_->isAttributeSettable(frame, "AXPosition"), true);
+  ASSERT_TRUE(client_->setAttributeValue(frame, "AXPosition", AccessibilityValue::point({300, 200})));
+  ASSERT_TRUE(client_->setAttributeValue(frame, "AXSize", AccessibilityValue::size({500, 450})));
+  EXPECT_TRUE(posted_.runUntil([&] { return recordFrame(window) == DesktopRect{300, 200, 500, 450}; }))
+      << "frame " << recordFrame(window).x << "," << recordFrame(window).y << " " << recordFrame(window).width << "x"
+      << recordFrame(window).height;
+  EXPECT_EQ(elementFrame(frame), recordFrame(window));
+
   // A widget lies inside its window, where the toolkit's window-relative extents put it.
   const auto button = find(frame, "AXButton", "Press me");
   ASSERT_TRUE(button);
@@ -160,6 +170,29 @@ TEST_F(AtspiAccessibilityClientTest, TheTreeReadsInTheClientsRolesAndTheWindowIs
   ASSERT_TRUE(client_->performAction(*minimize->as<AccessibilityElement>(), "AXPress"));
   EXPECT_TRUE(posted_.runUntil(
       [&] { return client_->copyAttributeValue(frame, "AXMinimized") == AccessibilityValue::boolean(true); }));
+}
+
+TEST_F(AtspiAccessibilityClientTest, AModalDialogIsADialogWindowAndTheFocusedWindowFollowsActivation) {
+  auto& target = startTarget();
+  const auto [window, frame] = openWindow(target, "main");
+  const auto application = client_->applicationElement(target.processID());
+  EXPECT_TRUE(posted_.runUntil(
+      [&] { return client_->copyAttributeValue(application, "AXFocusedWindow") == AccessibilityValue::element(frame); }));
+  const auto dialogWindow = target.command("dialog main confirm");
+  ASSERT_TRUE(dialogWindow && dialogWindow->starts_with("ok opened confirm")) << dialogWindow.value_or(dialogWindow.error());
+  std::optional<AccessibilityElement> dialog;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto focused = client_->copyAttributeValue(application, "AXFocusedWindow");
+    if (!focused || !focused->as<AccessibilityElement>() || *focused->as<AccessibilityElement>() == frame) return false;
+    dialog = *focused->as<AccessibilityElement>();
+    return true;
+  })) << "the dialog never became the focused window";
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXRole"), AccessibilityValue::string("AXWindow"));
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXSubrole"), AccessibilityValue::string("AXDialog"));
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXTitle"), AccessibilityValue::string("Confirm"));
+  const auto dialogID = std::stoul(dialogWindow->substr(std::string("ok opened confirm ").size()));
+  EXPECT_EQ(client_->windowNumber(*dialog), dialogID);
+  EXPECT_EQ(elementFrame(*dialog), recordFrame(static_cast<std::uint32_t>(dialogID)));
 }
 
 TEST_F(AtspiAccessibilityClientTest, APressAValueWriteAndASelectionTakeEffect) {
@@ -190,6 +223,24 @@ TEST_F(AtspiAccessibilityClientTest, APressAValueWriteAndASelectionTakeEffect) {
   EXPECT_EQ(client_->setAttributeValue(*entry, "AXSelectedTextRange", AccessibilityValue::range({7, 1})),
             std::unexpected(AccessibilityError::illegalArgument))
       << "inside the surrogate pair";
+
+
+  // The window gives the focus to its first control, the menu's button; GTK 4.8 lets no one else move
+  // it (it does not offer GrabFocus).
+  const auto application = client_->applicationElement(target.processID());
+  const auto menu = find(frame, "AXButton", "Menu");
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(posted_.runUntil([&] {
+    return client_->copyAttributeValue(application, "AXFocusedUIElement") == AccessibilityValue::element(*menu);
+  })) << ::testing::PrintToString(client_->copyAttributeValue(application, "AXFocusedUIElement"));
+  EXPECT_EQ(client_->copyAttributeValue(*menu, "AXFocused"), AccessibilityValue::boolean(true));
+  // A client that saw no focus event finds it by searching the focused window.
+  auto late = AtspiAccessibilityClient::open(
+      {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), nullptr, nullptr, 5s});
+  ASSERT_TRUE(late) << late.error();
+  EXPECT_EQ((*late)->copyAttributeValue(application, "AXFocusedUIElement"), AccessibilityValue::element(*menu));
+  EXPECT_EQ(client_->setAttributeValue(*entry, "AXFocused", AccessibilityValue::boolean(true)),
+            std::unexpected(AccessibilityError::attributeUnsupported));
 }
 
 TEST_F(AtspiAccessibilityClientTest, APasswordEntryTakesTextButNeverGivesIt) {
@@ -271,6 +322,17 @@ TEST_F(AtspiAccessibilityClientTest, AStoppedTargetTimesOutWhileCallsToAnotherGo
   EXPECT_EQ(title, std::unexpected(AccessibilityError::cannotComplete));
   EXPECT_GE(took, 450ms);
   EXPECT_LT(took, 1500ms);
+}
+
+TEST_F(AtspiAccessibilityClientTest, ACallToThisProcessFromTheThreadOfItsMainContextIsRefusedAtOnce) {
+  // That thread would be the one to answer: the call could only wait out its time-out.
+  ASSERT_TRUE(g_main_context_acquire(g_main_context_default()));
+  const auto started = std::chrono::steady_clock::now();
+  const auto own = client_->copyAttributeValue(AccessibilityElement{::getpid(), ":1.1", "/org/a11y/atspi/accessible/root"},
+                                               "AXRole");
+  g_main_context_release(g_main_context_default());
+  EXPECT_EQ(own, std::unexpected(AccessibilityError::cannotComplete));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
 }
 
 TEST_F(AtspiAccessibilityClientTest, WindowNotificationsComeFromTheWindowSystemAndFocusFromActivation) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
 #include <span>
 
@@ -12,6 +13,8 @@ namespace platform {
 namespace {
 
 constexpr int kAtspiViewportDepth = 64;
+// How many elements the search for the focused one reads at most.
+constexpr std::size_t kAtspiFocusSearchLimit = 4096;
 
 template <typename T>
 using AttributeRead = AccessibilityResult<T>;
@@ -22,13 +25,7 @@ AttributeRead<T> failedRead(const AtspiCallError& error,
   return std::unexpected(accessibilityErrorOf(error, whenNotOffered));
 }
 
-AccessibilityValue textOrNoValue(std::string text) { return AccessibilityValue::string(std::move(text)); }
-
 bool isApplication(const AtspiTarget& target) { return target.object.path == kAtspiRootPath; }
-
-bool isCheckableRole(std::uint32_t role) {
-  return role == 7 || role == 62 || role == 44 || role == 8 || role == 45;  // check box, toggle, radio (menu items)
-}
 
 // The element's state, read once per operation.
 class AtspiStateRead {
@@ -60,8 +57,8 @@ AttributeRead<std::vector<AtspiObject>> childObjects(AtspiClientCore& core, cons
   return *children;
 }
 
-AttributeRead<std::vector<AccessibilityElement>> elementsOf(AtspiClientCore& core, const AtspiTarget& target,
-                                                            const std::vector<AtspiObject>& objects) {
+std::vector<AccessibilityElement> elementsOf(AtspiClientCore& core, const AtspiTarget& target,
+                                             const std::vector<AtspiObject>& objects) {
   std::vector<AccessibilityElement> elements;
   elements.reserve(objects.size());
   for (const auto& object : objects) elements.push_back(core.elementOf(target, object));
@@ -138,13 +135,44 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   return std::unexpected(AccessibilityError::noValue);
 }
 
+// The element that has the keyboard focus: the one AT-SPI last said took it, while it still has it;
+// else the first focused element of the focused window, searched breadth first.
+AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const AtspiTarget& application) {
+  std::optional<AtspiObject> announced;
+  {
+    std::lock_guard lock(core.mutex);
+    if (const auto found = core.focusedObjects.find(application.object.peer); found != core.focusedObjects.end()) {
+      announced = found->second;
+    }
+  }
+  if (announced) {
+    const auto states = core.reads(*announced, application.timeout).states();
+    if (states && states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, *announced));
+  }
+  const auto window = focusedWindow(core, application);
+  if (!window) return std::unexpected(window.error());
+  const auto* windowElement = window->as<AccessibilityElement>();
+  std::deque<AtspiObject> queue{AtspiObject{windowElement->peer, windowElement->path}};
+  for (std::size_t visited = 0; !queue.empty() && visited < kAtspiFocusSearchLimit; ++visited) {
+    const auto object = queue.front();
+    queue.pop_front();
+    const auto objectReads = core.reads(object, application.timeout);
+    const auto states = objectReads.states();
+    if (!states) continue;  // gone while the search went on
+    if (states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, object));
+    const auto children = objectReads.children();
+    if (children) queue.insert(queue.end(), children->begin(), children->end());
+  }
+  return std::unexpected(AccessibilityError::noValue);
+}
+
 AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                        std::string_view attribute) {
   if (attribute == "AXRole") return AccessibilityValue::string("AXApplication");
   if (attribute == "AXTitle") {
     auto name = core.reads(target).name();
     if (!name) return failedRead<AccessibilityValue>(name.error(), AccessibilityError::invalidUIElement);
-    return textOrNoValue(std::move(*name));
+    return AccessibilityValue::string(std::move(*name));
   }
   if (attribute == "AXWindows" || attribute == "AXChildren") {
     const auto children = atspiChildren(core, target);
@@ -152,6 +180,7 @@ AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, co
     return AccessibilityValue::elements(*children);
   }
   if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") return focusedWindow(core, target);
+  if (attribute == "AXFocusedUIElement") return focusedElement(core, target);
   if (attribute == "AXFrontmost") {
     const auto active = core.windows->activeWindow();
     if (!active) return std::unexpected(AccessibilityError::cannotComplete);
@@ -353,6 +382,27 @@ AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const 
   return std::unexpected(AccessibilityError::attributeUnsupported);
 }
 
+// A window's new position or size, through the window manager, in the frame convention it reads with.
+AccessibilityResult<void> writeWindowFrame(AtspiClientCore& core, const AtspiTarget& target,
+                                           std::string_view attribute, const AccessibilityValue& value) {
+  const auto window = core.windowOfFrame(target);
+  if (!window) return std::unexpected(window.error());
+  std::expected<void, std::string> requested;
+  if (attribute == "AXPosition") {
+    const auto* position = value.as<DesktopPoint>();
+    if (position == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    requested = core.windows->requestOuterOrigin(*window, *position);
+  } else {
+    const auto* size = value.as<AccessibilitySize>();
+    if (size == nullptr || !(size->width > 0) || !(size->height > 0)) {
+      return std::unexpected(AccessibilityError::illegalArgument);
+    }
+    requested = core.windows->requestOuterSize(*window, size->width, size->height);
+  }
+  if (!requested) return std::unexpected(AccessibilityError::cannotComplete);
+  return {};
+}
+
 }  // namespace
 
 AccessibilityResult<std::vector<AccessibilityElement>> atspiChildren(AtspiClientCore& core, const AtspiTarget& target) {
@@ -401,8 +451,8 @@ AccessibilityResult<AccessibilityValue> readAtspiAttribute(AtspiClientCore& core
 AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {
   if (target.control) return std::vector<std::string>{"AXRole", "AXSubrole", "AXEnabled", "AXParent", "AXWindow"};
   if (isApplication(target)) {
-    return std::vector<std::string>{"AXRole",          "AXTitle",     "AXWindows",  "AXChildren",
-                                    "AXFocusedWindow", "AXMainWindow", "AXFrontmost"};
+    return std::vector<std::string>{"AXRole",       "AXTitle",     "AXWindows",         "AXChildren", "AXFocusedWindow",
+                                    "AXMainWindow", "AXFrontmost", "AXFocusedUIElement"};
   }
   const auto facts = core.factsOf(target);
   if (!facts) return std::unexpected(facts.error());
@@ -447,6 +497,7 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
   }
   if (attribute == "AXSelectedTextRange") return (facts->interfaces & atspi_interface::text) != 0;
   if (attribute == "AXFocused") return !isWindowRole(facts->role) && states->has(atspi_state::focusable);
+  if (attribute == "AXPosition" || attribute == "AXSize") return isWindowRole(facts->role);
   return false;
 }
 
@@ -482,6 +533,7 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     if (*start == *end) return done(reads.setCaretOffset(static_cast<std::int32_t>(*start)));
     return done(reads.setSelection(static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end)));
   }
+  if (attribute == "AXPosition" || attribute == "AXSize") return writeWindowFrame(core, target, attribute, value);
   if (attribute == "AXFocused") {
     const auto* focused = value.as<bool>();
     if (focused == nullptr) return std::unexpected(AccessibilityError::illegalArgument);

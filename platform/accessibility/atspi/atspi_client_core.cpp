@@ -68,6 +68,7 @@ std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& pe
   const auto processID = bus->peerProcessID(peer, timeout);
   if (!processID) return std::nullopt;
   std::lock_guard lock(mutex);
+  if (peerProcesses.size() >= kAtspiFactsCacheLimit) peerProcesses.clear();
   peerProcesses.emplace(peer, *processID);
   return *processID;
 }

@@ -64,6 +64,8 @@ struct AtspiClientCore {
   std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
   std::unordered_map<AccessibilityElement, AtspiElementFacts> facts;
   std::unordered_map<AccessibilityElement, std::uint32_t> frameWindows;
+  // The object of each application that AT-SPI last said took the focus.
+  std::unordered_map<std::string, AtspiObject> focusedObjects;
   // The window object of an element, as its ancestors last said.
   std::unordered_map<AccessibilityElement, AtspiObject> windowObjects;
   struct WindowWatch {

@@ -136,13 +136,18 @@ AtspiObjectReads::Read<std::vector<AtspiObject>> AtspiObjectReads::children() co
   return children;
 }
 
-AtspiObjectReads::Read<std::int32_t> AtspiObjectReads::childCount() const {
-  auto value = property(kAccessibleInterface, "ChildCount");
+AtspiObjectReads::Read<std::int32_t> AtspiObjectReads::int32Property(std::string_view interface,
+                                                                      std::string_view name) const {
+  auto value = property(interface, name);
   if (!value) return std::unexpected(value.error());
   if (!g_variant_is_of_type(value->get(), G_VARIANT_TYPE_INT32)) {
-    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, "ChildCount is not a number"});
+    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, std::string(name) + " is not a number"});
   }
   return g_variant_get_int32(value->get());
+}
+
+AtspiObjectReads::Read<std::int32_t> AtspiObjectReads::childCount() const {
+  return int32Property(kAccessibleInterface, "ChildCount");
 }
 
 AtspiObjectReads::Read<AtspiObject> AtspiObjectReads::childAtIndex(std::int32_t index) const {
@@ -176,12 +181,9 @@ AtspiObjectReads::Read<std::vector<std::pair<std::string, std::string>>> AtspiOb
 
 AtspiObjectReads::Read<std::string> AtspiObjectReads::text() const {
   // Asked by its length: GTK 4 answers an end of -1 with no text at all.
-  auto count = property(kTextInterface, "CharacterCount");
+  const auto count = int32Property(kTextInterface, "CharacterCount");
   if (!count) return std::unexpected(count.error());
-  if (!g_variant_is_of_type(count->get(), G_VARIANT_TYPE_INT32)) {
-    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, "CharacterCount is not a number"});
-  }
-  auto reply = call(kTextInterface, "GetText", g_variant_new("(ii)", 0, g_variant_get_int32(count->get())), "(s)");
+  auto reply = call(kTextInterface, "GetText", g_variant_new("(ii)", 0, *count), "(s)");
   if (!reply) return std::unexpected(reply.error());
   const gchar* text = nullptr;
   g_variant_get(reply->get(), "(&s)", &text);
@@ -189,12 +191,7 @@ AtspiObjectReads::Read<std::string> AtspiObjectReads::text() const {
 }
 
 AtspiObjectReads::Read<std::int32_t> AtspiObjectReads::caretOffset() const {
-  auto value = property(kTextInterface, "CaretOffset");
-  if (!value) return std::unexpected(value.error());
-  if (!g_variant_is_of_type(value->get(), G_VARIANT_TYPE_INT32)) {
-    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, "CaretOffset is not a number"});
-  }
-  return g_variant_get_int32(value->get());
+  return int32Property(kTextInterface, "CaretOffset");
 }
 
 AtspiObjectReads::Read<std::pair<std::int32_t, std::int32_t>> AtspiObjectReads::firstSelection() const {

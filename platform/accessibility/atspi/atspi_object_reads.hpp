@@ -81,6 +81,7 @@ class AtspiObjectReads {
   Read<AtspiVariant> call(std::string_view interface, std::string_view method, GVariant* parameters,
                           const char* replyType) const;
   Read<AtspiVariant> property(std::string_view interface, std::string_view name) const;
+  Read<std::int32_t> int32Property(std::string_view interface, std::string_view name) const;
   Read<bool> booleanCall(std::string_view interface, std::string_view method, GVariant* parameters) const;
 
   const AtspiBus& bus_;

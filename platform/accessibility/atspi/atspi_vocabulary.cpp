@@ -101,11 +101,11 @@ std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, Atspi
       return "AXDialog";
     case atspi_role::passwordText:
       return "AXSecureTextField";
-    case 62:  // toggle button
+    case atspi_role::toggleButton:
       return "AXToggle";
-    case 91:  // tree item
+    case atspi_role::treeItem:
       return "AXOutlineRow";
-    case 37:  // page tab
+    case atspi_role::pageTab:
       return "AXTabButton";
     default:
       return std::nullopt;
@@ -115,6 +115,11 @@ std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, Atspi
 bool isWindowRole(std::uint32_t role) {
   return role == atspi_role::frame || role == atspi_role::window || role == atspi_role::dialog ||
          role == atspi_role::alert || role == atspi_role::fileChooser;
+}
+
+bool isCheckableRole(std::uint32_t role) {
+  return role == atspi_role::checkBox || role == atspi_role::toggleButton || role == atspi_role::radioButton ||
+         role == atspi_role::checkMenuItem || role == atspi_role::radioMenuItem;
 }
 
 bool hasRows(std::uint32_t role) {

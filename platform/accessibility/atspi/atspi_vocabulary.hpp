@@ -11,20 +11,27 @@ namespace platform {
 // The AT-SPI roles the client tells apart (AtspiRole values).
 namespace atspi_role {
 inline constexpr std::uint32_t alert = 2;
+inline constexpr std::uint32_t checkBox = 7;
+inline constexpr std::uint32_t checkMenuItem = 8;
 inline constexpr std::uint32_t dialog = 16;
 inline constexpr std::uint32_t fileChooser = 19;
 inline constexpr std::uint32_t frame = 23;
 inline constexpr std::uint32_t list = 31;
 inline constexpr std::uint32_t listItem = 32;
+inline constexpr std::uint32_t pageTab = 37;
 inline constexpr std::uint32_t passwordText = 40;
+inline constexpr std::uint32_t radioButton = 44;
+inline constexpr std::uint32_t radioMenuItem = 45;
 inline constexpr std::uint32_t scrollBar = 48;
 inline constexpr std::uint32_t table = 55;
 inline constexpr std::uint32_t text = 61;
+inline constexpr std::uint32_t toggleButton = 62;
 inline constexpr std::uint32_t tree = 65;
 inline constexpr std::uint32_t treeTable = 66;
 inline constexpr std::uint32_t window = 69;
 inline constexpr std::uint32_t application = 75;
 inline constexpr std::uint32_t entry = 79;
+inline constexpr std::uint32_t treeItem = 91;
 inline constexpr std::uint32_t listBox = 98;
 }  // namespace atspi_role
 
@@ -61,6 +68,8 @@ std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, Atspi
 bool isWindowRole(std::uint32_t role);
 // Text whose characters the client never hands out.
 inline bool isSecretTextRole(std::uint32_t role) { return role == atspi_role::passwordText; }
+// Whether the role has a checked state for its value ("AXValue" 0 or 1).
+bool isCheckableRole(std::uint32_t role);
 // Whether the role's children are rows ("AXRows", "AXVisibleRows").
 bool hasRows(std::uint32_t role);
 

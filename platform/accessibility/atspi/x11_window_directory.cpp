@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "platform/desktop/x11/x11_monitors.hpp"
@@ -44,20 +45,21 @@ std::expected<std::unique_ptr<X11WindowDirectory>, std::string> X11WindowDirecto
   auto connection = XcbConnection::open(displayName);
   if (!connection) return std::unexpected("cannot open X display " + displayName + ": " + connection.error().describe());
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  constexpr std::array<std::string_view, 3> kNames{"_NET_WM_NAME", "UTF8_STRING", "_NET_CLIENT_LIST_STACKING"};
-  std::array<xcb_intern_atom_cookie_t, 3> cookies{};
+  constexpr std::array<std::string_view, 4> kNames{"_NET_WM_NAME", "UTF8_STRING", "_NET_CLIENT_LIST_STACKING",
+                                                   "_NET_MOVERESIZE_WINDOW"};
+  std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
   for (std::size_t index = 0; index < kNames.size(); ++index) {
     cookies[index] = xcb_intern_atom((*connection)->raw(), 0, static_cast<std::uint16_t>(kNames[index].size()),
                                      kNames[index].data());
   }
-  std::array<xcb_atom_t, 3> atoms{};
+  std::array<xcb_atom_t, kNames.size()> atoms{};
   for (std::size_t index = 0; index < kNames.size(); ++index) {
     auto reply = (*connection)->reply<xcb_intern_atom_reply_t>(cookies[index], deadline);
     if (!reply) return std::unexpected("X display " + displayName + ": " + directoryErrorText(reply.error()));
     atoms[index] = (*reply)->atom;
   }
   return std::unique_ptr<X11WindowDirectory>(
-      new X11WindowDirectory(std::move(*connection), Atoms{atoms[0], atoms[1], atoms[2]}, timeout));
+      new X11WindowDirectory(std::move(*connection), Atoms{atoms[0], atoms[1], atoms[2], atoms[3]}, timeout));
 }
 
 X11WindowDirectory::X11WindowDirectory(std::unique_ptr<XcbConnection> connection, Atoms atoms,
@@ -127,6 +129,8 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::rea
                            double(clientOrigin->dst_y) + shadowAt(2) - origin.y,
                            double(geometry->width) - shadowAt(0) - shadowAt(1),
                            double(geometry->height) - shadowAt(2) - shadowAt(3)};
+    window.clientFrame = {double(clientOrigin->dst_x) - origin.x, double(clientOrigin->dst_y) - origin.y,
+                          double(geometry->width), double(geometry->height)};
     window.hidden = std::ranges::find(fact.states, connection_->atoms().netWmStateHidden) != fact.states.end();
     found.push_back(std::move(window));
   }
@@ -154,6 +158,57 @@ std::expected<std::optional<X11ClientWindow>, std::string> X11WindowDirectory::w
   if (!windows) return std::unexpected(windows.error());
   if (windows->empty()) return std::optional<X11ClientWindow>{};
   return std::optional<X11ClientWindow>(windows->front());
+}
+
+std::expected<void, std::string> X11WindowDirectory::requestOuterOrigin(std::uint32_t windowID, DesktopPoint origin) {
+  std::lock_guard lock(mutex_);
+  auto windows = read({windowID});
+  if (!windows) return std::unexpected(windows.error());
+  if (windows->empty()) return std::unexpected(std::string("the window is gone"));
+  const auto& now = windows->front();
+  const auto layout = readMonitorLayout(*connection_, std::chrono::steady_clock::now() + timeout_);
+  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
+  // With static gravity the request places the client window itself: keep the frame's margins around
+  // it (the window manager's decorations, a client-side shadow) as they are now.
+  constexpr std::uint32_t kOriginGiven = 0x3 << 8;
+  return sendMoveResize(windowID, kOriginGiven, origin.x + (now.clientFrame.x - now.outerFrame.x) + layout->origin().x,
+                        origin.y + (now.clientFrame.y - now.outerFrame.y) + layout->origin().y, 0, 0);
+}
+
+std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint32_t windowID, double width,
+                                                                      double height) {
+  std::lock_guard lock(mutex_);
+  auto windows = read({windowID});
+  if (!windows) return std::unexpected(windows.error());
+  if (windows->empty()) return std::unexpected(std::string("the window is gone"));
+  const auto& now = windows->front();
+  const double clientWidth = width - (now.outerFrame.width - now.clientFrame.width);
+  const double clientHeight = height - (now.outerFrame.height - now.clientFrame.height);
+  if (clientWidth < 1 || clientHeight < 1) return std::unexpected(std::string("the frame leaves no room for the window"));
+  constexpr std::uint32_t kSizeGiven = 0xC << 8;
+  return sendMoveResize(windowID, kSizeGiven, 0, 0, clientWidth, clientHeight);
+}
+
+std::expected<void, std::string> X11WindowDirectory::sendMoveResize(std::uint32_t windowID, std::uint32_t given,
+                                                                    double x, double y, double width, double height) {
+  constexpr std::uint32_t kStaticGravity = 10;
+  constexpr std::uint32_t kFromATool = 2 << 12;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = windowID;
+  message.type = atoms_.netMoveresizeWindow;
+  message.data.data32[0] = kStaticGravity | given | kFromATool;
+  message.data.data32[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(x)));
+  message.data.data32[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(y)));
+  message.data.data32[3] = static_cast<std::uint32_t>(std::lround(width));
+  message.data.data32[4] = static_cast<std::uint32_t>(std::lround(height));
+  xcb_send_event(connection_->raw(), 0, connection_->root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  connection_->flush();
+  if (connection_->lost()) return std::unexpected(directoryErrorText({X11ReplyError::Kind::connectionLost}));
+  return {};
 }
 
 std::expected<std::optional<std::uint32_t>, std::string> X11WindowDirectory::activeWindow() {

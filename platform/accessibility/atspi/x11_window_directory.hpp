@@ -30,6 +30,8 @@ struct X11ClientWindow {
   DesktopRect outerFrame;
   // The client's content area (less a client-side shadow), where the toolkit's window coordinates start.
   DesktopRect contentFrame;
+  // The client X window itself, shadow and all.
+  DesktopRect clientFrame;
   bool hidden = false;
   friend bool operator==(const X11ClientWindow&, const X11ClientWindow&) = default;
 };
@@ -46,6 +48,11 @@ class X11WindowDirectory {
   // text when the server did not answer.
   std::expected<std::vector<X11ClientWindow>, std::string> windowsOf(std::int32_t processID);
   std::expected<std::optional<X11ClientWindow>, std::string> window(std::uint32_t windowID);
+  // Ask the window manager to move the window's outer frame to `origin`, or to give it that size,
+  // leaving the other as it is (`_NET_MOVERESIZE_WINDOW`, in the convention `outerFrame` reads). The
+  // window manager may refuse or adjust it; read the window again for what it did.
+  std::expected<void, std::string> requestOuterOrigin(std::uint32_t windowID, DesktopPoint origin);
+  std::expected<void, std::string> requestOuterSize(std::uint32_t windowID, double width, double height);
   // `_NET_ACTIVE_WINDOW`; nullopt when none.
   std::expected<std::optional<std::uint32_t>, std::string> activeWindow();
 
@@ -54,9 +61,12 @@ class X11WindowDirectory {
     xcb_atom_t netWmName = XCB_ATOM_NONE;
     xcb_atom_t utf8String = XCB_ATOM_NONE;
     xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
+    xcb_atom_t netMoveresizeWindow = XCB_ATOM_NONE;
   };
   X11WindowDirectory(std::unique_ptr<XcbConnection> connection, Atoms atoms, std::chrono::milliseconds timeout);
   // Needs the lock held.
+  std::expected<void, std::string> sendMoveResize(std::uint32_t windowID, std::uint32_t given, double x, double y,
+                                                  double width, double height);
   std::expected<std::vector<X11ClientWindow>, std::string> read(const std::vector<xcb_window_t>& windows);
   std::expected<std::vector<xcb_window_t>, std::string> rootWindowList(xcb_atom_t property);
 
