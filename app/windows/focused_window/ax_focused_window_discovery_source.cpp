@@ -4,7 +4,7 @@
 
 #include <boost/asio/post.hpp>
 
-#include "app/windows/observation_sources/released_observation_stream.hpp"
+#include "app/windows/observation_sources/main_executor_post.hpp"
 
 namespace wayfern {
 
@@ -23,7 +23,9 @@ AXFocusedWindowDiscoverySource::~AXFocusedWindowDiscoverySource() {
   // Consumers waiting on a stream must not wait for ever, and no observer may stay attached for a
   // source nobody holds.
   for (const auto& [id, task] : refreshTasks_) task.cancel();
-  for (const auto& [id, continuation] : continuations_) continuation->finish();
+  for (const auto& [id, continuation] : continuations_) {
+    if (const auto stream = continuation.lock()) stream->finish();
+  }
   for (const auto& [id, registration] : registrations_) registration->stopSoon();
 }
 
@@ -49,9 +51,9 @@ AXFocusedWindowDiscoverySource::openObservation(std::int32_t processID) {
   requireOwnStrand();
   if (processID < 1) co_return std::unexpected(Failure::invalidProcessID{processID});
   const foundation::Uuid id = foundation::Uuid::random();
-  Stream stream = makeObservationStream<FocusedWindowDiscoveryEvent>();
+  Stream stream = makeStream(id);
   Registration registration = makeRegistration(id, processID);
-  Stream consumerEnd = install(id, registration, stream);
+  install(id, registration, stream);
   initializingRegistrations_.insert(id);
 
   auto starting = registration->start();
@@ -72,7 +74,7 @@ AXFocusedWindowDiscoverySource::openObservation(std::int32_t processID) {
     stream->yield(initial->event(processID));
     if (pendingRefreshes_.erase(id) > 0) scheduleRefresh(id);
   }
-  co_return consumerEnd;
+  co_return stream;
 }
 
 AXFocusedWindowDiscoverySource::Registration AXFocusedWindowDiscoverySource::makeRegistration(
@@ -85,17 +87,18 @@ AXFocusedWindowDiscoverySource::Registration AXFocusedWindowDiscoverySource::mak
   return AXFocusedWindowObserverRegistration::make(id, processID, client_, lanes_(), std::move(handler));
 }
 
-AXFocusedWindowDiscoverySource::Stream AXFocusedWindowDiscoverySource::install(const foundation::Uuid& id,
-                                                                               Registration registration,
-                                                                               Stream stream) {
+AXFocusedWindowDiscoverySource::Stream AXFocusedWindowDiscoverySource::makeStream(const foundation::Uuid& id) {
+  // The consumer may let it go on any thread; the stop runs on the main executor.
+  return makeObservationStream<FocusedWindowDiscoveryEvent>(
+      foundation::StreamBuffering::all(), postingTo(strand(), [weak = weak_from_this(), id] {
+        if (const auto source = weak.lock()) source->stopObservation(id);
+      }));
+}
+
+void AXFocusedWindowDiscoverySource::install(const foundation::Uuid& id, Registration registration,
+                                             const Stream& stream) {
   registrations_.emplace(id, std::move(registration));
   continuations_.emplace(id, stream);
-  // The consumer may let its end go on any thread; the stop runs on the main executor.
-  return consumerEndOf<FocusedWindowDiscoveryEvent>(std::move(stream), [weak = weak_from_this(), id, strand = strand()] {
-    boost::asio::post(strand, [weak, id] {
-      if (const auto source = weak.lock()) source->stopObservation(id);
-    });
-  });
 }
 
 void AXFocusedWindowDiscoverySource::abandonOpening(const foundation::Uuid& id, const Registration& registration,
@@ -145,18 +148,25 @@ void AXFocusedWindowDiscoverySource::finishRefresh(const foundation::Uuid& id, s
                                                    ReadResult result) {
   requireOwnStrand();
   refreshTasks_.erase(id);
-  const auto continuation = continuations_.find(id);
-  if (continuation == continuations_.end()) return;
+  if (!continuations_.contains(id)) return;
   if (!result) return failObservation(id, std::move(result).error());
-  continuation->second->yield(result->event(processID));
+  deliver(id, result->event(processID));
   if (pendingRefreshes_.erase(id) > 0) scheduleRefresh(id);
+}
+
+void AXFocusedWindowDiscoverySource::deliver(const foundation::Uuid& id, FocusedWindowDiscoveryEvent event) {
+  requireOwnStrand();
+  const auto found = continuations_.find(id);
+  if (found == continuations_.end()) return;
+  if (const auto stream = found->second.lock()) stream->yield(std::move(event));
 }
 
 void AXFocusedWindowDiscoverySource::failObservation(const foundation::Uuid& id, Failure failure) {
   requireOwnStrand();
-  const Stream stream = continuations_.at(id);
-  stream->yield(FocusedWindowDiscoveryEvent::sourceFailed{std::move(failure)});
-  stream->finish();
+  if (const auto stream = continuations_.at(id).lock()) {
+    stream->yield(FocusedWindowDiscoveryEvent::sourceFailed{std::move(failure)});
+    stream->finish();
+  }
   stopObservation(id);
 }
 

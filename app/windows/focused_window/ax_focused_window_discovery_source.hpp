@@ -54,6 +54,8 @@ class AXFocusedWindowDiscoverySource final : public FocusedWindowDiscoverySource
 
  private:
   using Stream = ObservationStream<FocusedWindowDiscoveryEvent>;
+  // The source holds its streams weakly: a stream nobody else holds tells the source it was let go.
+  using WeakStream = std::weak_ptr<foundation::BoundedStream<FocusedWindowDiscoveryEvent>>;
   using Registration = std::shared_ptr<AXFocusedWindowObserverRegistration>;
   using Failure = FocusedWindowDiscoveryFailure;
   using ReadResult = std::expected<FocusedWindowReading, Failure>;
@@ -63,8 +65,9 @@ class AXFocusedWindowDiscoverySource final : public FocusedWindowDiscoverySource
 
   boost::asio::awaitable<std::expected<Stream, Failure>> openObservation(std::int32_t processID);
   Registration makeRegistration(const foundation::Uuid& id, std::int32_t processID);
-  // Installs the stream; the consumer's end, whose release stops the observation.
-  Stream install(const foundation::Uuid& id, Registration registration, Stream stream);
+  // A stream whose release stops the observation.
+  Stream makeStream(const foundation::Uuid& id);
+  void install(const foundation::Uuid& id, Registration registration, const Stream& stream);
   void abandonOpening(const foundation::Uuid& id, const Registration& registration, const Stream& stream);
   void handleRegistrationEvent(const foundation::Uuid& id, FocusedWindowRegistrationEvent event);
   void scheduleRefresh(const foundation::Uuid& id);
@@ -72,6 +75,8 @@ class AXFocusedWindowDiscoverySource final : public FocusedWindowDiscoverySource
                                               AXFocusedWindowQuery query, std::int32_t processID,
                                               foundation::Uuid id);
   void finishRefresh(const foundation::Uuid& id, std::int32_t processID, ReadResult result);
+  // Yields to the stream unless its consumer has let it go.
+  void deliver(const foundation::Uuid& id, FocusedWindowDiscoveryEvent event);
   void failObservation(const foundation::Uuid& id, Failure failure);
   // Removes the observation's entries and detaches its observer.
   void stopObservation(const foundation::Uuid& id);
@@ -83,7 +88,7 @@ class AXFocusedWindowDiscoverySource final : public FocusedWindowDiscoverySource
   const AXFocusedWindowQuery query_;
   // Main executor only.
   std::map<foundation::Uuid, Registration> registrations_;
-  std::map<foundation::Uuid, Stream> continuations_;
+  std::map<foundation::Uuid, WeakStream> continuations_;
   // Streams whose first reading has not been made.
   std::set<foundation::Uuid> initializingRegistrations_;
   // A notification came while a read of the stream ran: one more read is owed.

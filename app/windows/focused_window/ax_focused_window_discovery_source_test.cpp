@@ -101,6 +101,11 @@ class FocusedWindowSourceTest : public ::testing::Test {
     return *readers.back();
   }
 
+  static std::vector<FocusEvent> eventsOf(const testing::ObservationStreamReader<FocusEvent>& reader) {
+    std::vector<FocusEvent> events;
+    for (const auto& arrival : reader.arrivals()) events.push_back(arrival.event);
+    return events;
+  }
   static std::optional<WindowIdentity> focusedIdentity(const FocusEvent& event) {
     if (const auto* focused = std::get_if<FocusEvent::focused>(&event.value)) return focused->identity;
     return std::nullopt;
@@ -108,7 +113,7 @@ class FocusedWindowSourceTest : public ::testing::Test {
   static std::vector<std::optional<WindowIdentity>> focusedIdentities(
       const testing::ObservationStreamReader<FocusEvent>& reader) {
     std::vector<std::optional<WindowIdentity>> identities;
-    for (const auto& event : reader.events()) identities.push_back(focusedIdentity(event));
+    for (const auto& event : eventsOf(reader)) identities.push_back(focusedIdentity(event));
     return identities;
   }
 
@@ -128,8 +133,8 @@ class FocusedWindowSourceTest : public ::testing::Test {
 TEST_F(FocusedWindowSourceTest, AStreamBeginsWithTheFocusedWindowAndReadsAgainOnEveryNotification) {
   const auto before = std::chrono::system_clock::now();
   auto& reader = startReading();
-  ASSERT_EQ(reader.events().size(), 1u);
-  const auto first = std::get<FocusEvent::focused>(reader.events().front().value);
+  ASSERT_EQ(eventsOf(reader).size(), 1u);
+  const auto first = std::get<FocusEvent::focused>(eventsOf(reader).front().value);
   EXPECT_EQ(first.identity, kMainWindow);
   EXPECT_EQ(first.evidence.source, WindowEvidenceSource::accessibility);
   EXPECT_EQ(first.evidence.reliability, WindowEvidenceReliability::authoritative);
@@ -143,23 +148,23 @@ TEST_F(FocusedWindowSourceTest, AStreamBeginsWithTheFocusedWindowAndReadsAgainOn
   settle();
   EXPECT_EQ(focusedIdentities(reader), (std::vector<std::optional<WindowIdentity>>{kMainWindow, kDialog, kMainWindow}));
   // Every event has evidence of its own.
-  EXPECT_NE(std::get<FocusEvent::focused>(reader.events()[1].value).evidence.id, first.evidence.id);
+  EXPECT_NE(std::get<FocusEvent::focused>(eventsOf(reader)[1].value).evidence.id, first.evidence.id);
   EXPECT_FALSE(reader.ended());
 }
 
 TEST_F(FocusedWindowSourceTest, AnApplicationWithoutAFocusedWindowIsUnavailableUntilOneIsFocused) {
   accessibility.setAttributeError(application, "AXFocusedWindow", AccessibilityError::noValue);
   auto& reader = startReading();
-  ASSERT_EQ(reader.events().size(), 1u);
-  const auto first = std::get<FocusEvent::unavailable>(reader.events().front().value);
+  ASSERT_EQ(eventsOf(reader).size(), 1u);
+  const auto first = std::get<FocusEvent::unavailable>(eventsOf(reader).front().value);
   EXPECT_EQ(first.processID, kProcess);
   EXPECT_EQ(first.reason, FocusedWindowAvailabilityReason(FocusedWindowAvailabilityReason::noFocusedWindow{}));
 
   focus(dialog);
   notifyFocusChanged();
   settle();
-  ASSERT_EQ(reader.events().size(), 2u);
-  EXPECT_EQ(focusedIdentity(reader.events()[1]), kDialog);
+  ASSERT_EQ(eventsOf(reader).size(), 2u);
+  EXPECT_EQ(focusedIdentity(eventsOf(reader)[1]), kDialog);
 }
 
 TEST_F(FocusedWindowSourceTest, NotificationsDuringARefreshReadOweExactlyOneMoreRead) {
@@ -344,8 +349,8 @@ TEST_F(FocusedWindowSourceTest, AFailedRefreshIsTheLastElementAndNoReadFollowsIt
   accessibility.setAttributeError(application, "AXFocusedWindow", AccessibilityError::cannotComplete);
   notifyFocusChanged();
   settle();
-  ASSERT_EQ(reader.events().size(), 2u);
-  EXPECT_EQ(reader.events()[1], FocusEvent(FocusEvent::sourceFailed{
+  ASSERT_EQ(eventsOf(reader).size(), 2u);
+  EXPECT_EQ(eventsOf(reader)[1], FocusEvent(FocusEvent::sourceFailed{
                                     FocusFailure::focusedWindowRead{kProcess, AccessibilityFailureCode::Case::cannotComplete}}));
   EXPECT_TRUE(reader.ended());
   EXPECT_EQ(accessibility.observerCount(), 0u);
@@ -394,7 +399,7 @@ TEST_F(FocusedWindowSourceTest, TheSourceGoingAwayFinishesItsStreamsAndDetachesI
   // A notification for the observer that was is dropped.
   notifyFocusChanged();
   settle();
-  EXPECT_EQ(reader.events().size(), 1u);
+  EXPECT_EQ(eventsOf(reader).size(), 1u);
 }
 
 }  // namespace

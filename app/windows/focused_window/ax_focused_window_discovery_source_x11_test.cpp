@@ -25,8 +25,8 @@ class FocusedWindowX11Test : public ::testing::Test, public testing::DesktopAcce
   }
 
   std::optional<WindowIdentity> lastFocused() const {
-    if (!reader || reader->events().empty()) return std::nullopt;
-    if (const auto* focused = std::get_if<FocusedWindowDiscoveryEvent::focused>(&reader->events().back().value)) {
+    if (!reader || reader->arrivals().empty()) return std::nullopt;
+    if (const auto* focused = std::get_if<FocusedWindowDiscoveryEvent::focused>(&reader->arrivals().back().event.value)) {
       return focused->identity;
     }
     return std::nullopt;
@@ -74,8 +74,8 @@ TEST_F(FocusedWindowX11Test, TheFocusedWindowFollowsActivationBetweenTheMainWind
   ASSERT_TRUE(target->expectOk("raise main"));
   ASSERT_TRUE(runUntil([&] { return lastFocused() == main; })) << "raising the main window left the focus";
   EXPECT_FALSE(reader->ended());
-  for (const auto& event : reader->events()) {
-    EXPECT_FALSE(std::holds_alternative<FocusedWindowDiscoveryEvent::sourceFailed>(event.value));
+  for (const auto& arrival : reader->arrivals()) {
+    EXPECT_FALSE(std::holds_alternative<FocusedWindowDiscoveryEvent::sourceFailed>(arrival.event.value));
   }
 }
 
