@@ -9,6 +9,7 @@
 #include "app/windows/on_screen_order/cg_window_order_query.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "app/windows/observation_sources/testing/desktop_accessibility_session.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -27,7 +28,7 @@ class CGWindowOrderQueryX11Test : public ::testing::Test {
     auto session = DesktopSession::start({.accessibilityBus = false});
     ASSERT_TRUE(session) << session.error();
     session_ = std::move(*session);
-    auto desktop = platform::X11Desktop::open({session_->displayName(), std::chrono::seconds(2), posted_.poster(), nullptr});
+    auto desktop = platform::X11Desktop::open(testing::x11DesktopOptionsFor(*session_, posted_.poster()));
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
     query_ = std::make_unique<CGWindowOrderQuery>(io_.get_executor(), *desktop_, clock_);

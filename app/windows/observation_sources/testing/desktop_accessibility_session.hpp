@@ -23,6 +23,16 @@
 
 namespace wayfern::testing {
 
+// The X11 desktop of a test's own session: its display, its handlers posted with `post`.
+inline platform::X11DesktopOptions x11DesktopOptionsFor(const platform::testing::DesktopSession& session,
+                                                        platform::MainContextPost post) {
+  platform::X11DesktopOptions options;
+  options.displayName = session.displayName();
+  options.callTimeout = std::chrono::seconds(2);
+  options.post = std::move(post);
+  return options;
+}
+
 class DesktopAccessibilitySession {
  public:
   // Fails the test (and answers false) when a part cannot be started.
@@ -34,7 +44,7 @@ class DesktopAccessibilitySession {
     }
     session_ = std::move(*session);
     const platform::MainContextPost post = [this](std::function<void()> work) { boost::asio::post(io, std::move(work)); };
-    auto desktop = platform::X11Desktop::open({session_->displayName(), std::chrono::seconds(2), post, nullptr});
+    auto desktop = platform::X11Desktop::open(x11DesktopOptionsFor(*session_, post));
     if (!desktop) {
       ADD_FAILURE() << desktop.error().describe();
       return false;
