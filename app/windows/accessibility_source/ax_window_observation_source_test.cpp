@@ -15,7 +15,6 @@ using testing::geometryOf;
 using testing::lifecycleOf;
 using SourceTest = testing::AccessibilitySourceFixture;
 using SourceWorld = testing::AccessibilitySourceWorld;
-using std::chrono::milliseconds;
 using EventNames = std::vector<std::string>;
 
 AccessibilityObservationFailure accessibilityFailureOf(const WindowObservationSourceError& error) {
@@ -29,7 +28,7 @@ std::size_t geometryBatchCount(const testing::ObservationEventReader& reader) {
 }
 
 TEST_F(SourceTest, CoalescingIntervalMustBePositive) {
-  for (const auto interval : {milliseconds(0), milliseconds(-1)}) {
+  for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(-1)}) {
     auto made = AXWindowObservationSource::make(dependencies(), interval);
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error(),
@@ -105,10 +104,10 @@ TEST_F(SourceTest, MovesWithinOneIntervalGiveAnInteractionEachAndOneGeometryRead
   const auto readsBefore = accessibility.attributeReadCount(window, "AXPosition");
   desktop.moveWindow(kTarget.windowID, {110, 200});
   io.poll();
-  advance(milliseconds(10));
+  advance(std::chrono::milliseconds(10));
   desktop.moveWindow(kTarget.windowID, {120, 200});
   io.poll();
-  advance(milliseconds(10));
+  advance(std::chrono::milliseconds(10));
   desktop.moveWindow(kTarget.windowID, {130, 200});
   io.poll();
   EXPECT_EQ(reader(index).names(), (EventNames{"observed", "geometryInteraction", "geometryInteraction", "geometryInteraction"}));
@@ -117,9 +116,9 @@ TEST_F(SourceTest, MovesWithinOneIntervalGiveAnInteractionEachAndOneGeometryRead
     EXPECT_EQ(interaction.identity, kTarget);
   }
 
-  advance(milliseconds(29));  // 49 ms after the first move
+  advance(std::chrono::milliseconds(29));  // 49 ms after the first move
   EXPECT_EQ(geometryBatchCount(reader(index)), 0u);
-  advance(milliseconds(1));
+  advance(std::chrono::milliseconds(1));
   ASSERT_EQ(geometryBatchCount(reader(index)), 1u);
   EXPECT_EQ(geometryOf(reader(index).events().back())->frame, testing::globalRect(130, 280, 800, 600));
   EXPECT_EQ(accessibility.attributeReadCount(window, "AXPosition"), readsBefore + 1);
@@ -200,9 +199,9 @@ TEST(AXWindowObservationSourceRecovery, EachDesktopNotificationRereadsGeometryAf
     const auto index = world.startReading();
     world.desktop.postWorkspaceNotification({std::string(name), std::nullopt});
     world.io.poll();
-    const std::pair<milliseconds, std::size_t> expectations[] = {
-        {milliseconds(249), 0}, {milliseconds(1), 1}, {milliseconds(999), 1}, {milliseconds(1), 2},
-        {milliseconds(1999), 2}, {milliseconds(1), 3}, {milliseconds(10'000), 3}};
+    const std::pair<std::chrono::milliseconds, std::size_t> expectations[] = {
+        {std::chrono::milliseconds(249), 0}, {std::chrono::milliseconds(1), 1}, {std::chrono::milliseconds(999), 1}, {std::chrono::milliseconds(1), 2},
+        {std::chrono::milliseconds(1999), 2}, {std::chrono::milliseconds(1), 3}, {std::chrono::milliseconds(10'000), 3}};
     for (const auto& [step, batches] : expectations) {
       world.advance(step);
       EXPECT_EQ(geometryBatchCount(world.reader(index)), batches);
@@ -215,14 +214,14 @@ TEST_F(SourceTest, ASecondWakeRestartsTheRecoverySchedule) {
   const auto index = startReading();
   desktop.postWorkspaceNotification({std::string(platform::workspace_notification::didWake), std::nullopt});
   io.poll();
-  advance(milliseconds(500));
+  advance(std::chrono::milliseconds(500));
   EXPECT_EQ(geometryBatchCount(reader(index)), 1u);
   desktop.postWorkspaceNotification({std::string(platform::workspace_notification::screenIsUnlocked), std::nullopt});
   io.poll();
   // The first schedule's pass at 1.25 s is gone; the new one reads at 0.75, 1.75 and 3.75 s.
-  const std::pair<milliseconds, std::size_t> expectations[] = {
-      {milliseconds(249), 1}, {milliseconds(1), 2}, {milliseconds(999), 2}, {milliseconds(1), 3},
-      {milliseconds(1999), 3}, {milliseconds(1), 4}, {milliseconds(10'000), 4}};
+  const std::pair<std::chrono::milliseconds, std::size_t> expectations[] = {
+      {std::chrono::milliseconds(249), 1}, {std::chrono::milliseconds(1), 2}, {std::chrono::milliseconds(999), 2}, {std::chrono::milliseconds(1), 3},
+      {std::chrono::milliseconds(1999), 3}, {std::chrono::milliseconds(1), 4}, {std::chrono::milliseconds(10'000), 4}};
   for (const auto& [step, batches] : expectations) {
     advance(step);
     EXPECT_EQ(geometryBatchCount(reader(index)), batches);

@@ -22,8 +22,6 @@ namespace {
 
 using platform::testing::DesktopSession;
 using platform::testing::DesktopTargetProgram;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 // The case of the accessibility failure, for a message.
 std::string failureName(
@@ -40,18 +38,18 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     auto session = DesktopSession::start();
     ASSERT_TRUE(session) << session.error();
     session_ = std::move(*session);
-    auto desktop = platform::X11Desktop::open({session_->displayName(), seconds(2), post(), {}});
+    auto desktop = platform::X11Desktop::open({session_->displayName(), std::chrono::seconds(2), post(), {}});
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
     auto client = platform::AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), post(), desktop_.get(), desktop_.get(), seconds(5)});
+        {session_->sessionBusAddress(), session_->displayName(), post(), desktop_.get(), desktop_.get(), std::chrono::seconds(5)});
     ASSERT_TRUE(client) << client.error();
     client_ = std::move(*client);
     ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
     topology_ = std::make_shared<testing::ScreenTopologyProvider>(*desktop_);
     auto source = AXWindowObservationSource::make(
         {io_.get_executor(), clock_, *client_, *desktop_, topology_, blockingAccessibilityCallLanes(pool_)},
-        milliseconds(50));
+        std::chrono::milliseconds(50));
     ASSERT_TRUE(source);
     source_ = *source;
     auto target = DesktopTargetProgram::start(*session_);
@@ -61,7 +59,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
   void TearDown() override {
     reader_.reset();
     source_.reset();
-    runFor(milliseconds(50));
+    runFor(std::chrono::milliseconds(50));
     client_.reset();
     target_.reset();
     desktop_.reset();
@@ -72,16 +70,16 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     return [this](std::function<void()> work) { boost::asio::post(io_, std::move(work)); };
   }
   // Runs the main context until `done` holds or `timeout` passes.
-  bool runUntil(const std::function<bool()>& done, milliseconds timeout = seconds(10)) {
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       io_.restart();
-      io_.run_for(milliseconds(10));
+      io_.run_for(std::chrono::milliseconds(10));
     }
     return true;
   }
-  void runFor(milliseconds duration) {
+  void runFor(std::chrono::milliseconds duration) {
     runUntil([] { return false; }, duration);
   }
 
@@ -133,7 +131,7 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   std::optional<std::expected<ObservationStream<WindowObservationEvent>, WindowObservationSourceError>> observed;
   ASSERT_TRUE(runUntil([&] {
     auto attempt = foundation::testing::futureOfAwaitable(io_.get_executor(), source_->observe(identity));
-    if (!runUntil([&] { return foundation::test_support::isReady(attempt); }, seconds(5))) return false;
+    if (!runUntil([&] { return foundation::test_support::isReady(attempt); }, std::chrono::seconds(5))) return false;
     observed = attempt.get();
     return observed->has_value();
   })) << "never observed: " << failureName(observed);
@@ -153,7 +151,7 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   })) << "no geometry after the resize";
 
   // The retained metadata: read twice through the element the registration holds, within a second.
-  const auto reader = retainedMetadataReaderOver(source_, io_.get_executor(), clock_, seconds(1));
+  const auto reader = retainedMetadataReaderOver(source_, io_.get_executor(), clock_, std::chrono::seconds(1));
   auto metadata = foundation::testing::futureOfAwaitable(io_.get_executor(), reader.read(identity, std::nullopt));
   ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(metadata); }));
   const auto resolution = metadata.get();
@@ -170,13 +168,13 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   session_->pauseDisplayServer();
   const auto stoppedAt = std::chrono::steady_clock::now();
   auto stalled = foundation::testing::futureOfAwaitable(io_.get_executor(), reader.read(identity, std::nullopt));
-  const bool ended = runUntil([&] { return foundation::test_support::isReady(stalled); }, seconds(3));
+  const bool ended = runUntil([&] { return foundation::test_support::isReady(stalled); }, std::chrono::seconds(3));
   const auto stalledFor = std::chrono::steady_clock::now() - stoppedAt;
   session_->resumeDisplayServer();
   ASSERT_TRUE(ended);
   EXPECT_EQ(stalled.get(), MacOSRetainedAXWindowMetadataResolution::failed(RetainedAXMetadataReason::retainedMetadataReadTimedOut));
-  EXPECT_GE(stalledFor, milliseconds(1000));
-  EXPECT_LT(stalledFor, milliseconds(1300));
+  EXPECT_GE(stalledFor, std::chrono::milliseconds(1000));
+  EXPECT_LT(stalledFor, std::chrono::milliseconds(1300));
 
   ASSERT_TRUE(target_->expectOk("minimize main"));
   ASSERT_TRUE(runUntil([&] {

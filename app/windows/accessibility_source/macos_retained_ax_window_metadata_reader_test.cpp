@@ -12,7 +12,6 @@ namespace {
 using platform::AccessibilityValue;
 using ReadReason = RetainedAXMetadataReason;
 using MetadataResolution = MacOSRetainedAXWindowMetadataResolution;
-using std::chrono::milliseconds;
 
 constexpr WindowIdentity kRead = testing::AccessibilitySourceWorld::kTarget;
 
@@ -24,7 +23,7 @@ struct RaceWorld {
     std::optional<foundation::ContinuousClock::time_point> deadline;
   };
 
-  MacOSRetainedAXWindowMetadataReader reader(milliseconds delay, MetadataResolution answer) {
+  MacOSRetainedAXWindowMetadataReader reader(std::chrono::milliseconds delay, MetadataResolution answer) {
     auto operation = [this, delay, answer](WindowIdentity, std::optional<foundation::Uuid>,
                                            foundation::ContinuousClock::time_point deadline)
         -> boost::asio::awaitable<MetadataResolution> {
@@ -51,19 +50,19 @@ TEST(MacOSRetainedAXWindowMetadataReader, AnswersOnceWithTheOperationTheDeadline
   const auto ambiguous = MetadataResolution::failed(ReadReason::retainedObservationAmbiguous);
   struct RaceCase {
     const char* name;
-    milliseconds operationTakes;
+    std::chrono::milliseconds operationTakes;
     // Cancels the caller then, when given.
-    std::optional<milliseconds> cancelAfter;
+    std::optional<std::chrono::milliseconds> cancelAfter;
     MetadataResolution expected;
-    milliseconds answeredAfter;
+    std::chrono::milliseconds answeredAfter;
     bool operationCancelled;
   };
   const RaceCase cases[] = {
-      {"the operation answers", milliseconds(300), std::nullopt, ambiguous, milliseconds(300), false},
-      {"the operation is too slow", milliseconds(5000), std::nullopt, MetadataResolution::failed(ReadReason::retainedMetadataReadTimedOut),
-       milliseconds(1000), true},
-      {"the caller gives up", milliseconds(5000), milliseconds(200), MetadataResolution::failed(ReadReason::retainedMetadataReadCancelled),
-       milliseconds(200), true},
+      {"the operation answers", std::chrono::milliseconds(300), std::nullopt, ambiguous, std::chrono::milliseconds(300), false},
+      {"the operation is too slow", std::chrono::milliseconds(5000), std::nullopt, MetadataResolution::failed(ReadReason::retainedMetadataReadTimedOut),
+       std::chrono::milliseconds(1000), true},
+      {"the caller gives up", std::chrono::milliseconds(5000), std::chrono::milliseconds(200), MetadataResolution::failed(ReadReason::retainedMetadataReadCancelled),
+       std::chrono::milliseconds(200), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +85,7 @@ TEST(MacOSRetainedAXWindowMetadataReader, AnswersOnceWithTheOperationTheDeadline
         answeredAt = world.clock.now();
         break;
       }
-      world.clock.advance(milliseconds(100), [&] { world.io.poll(); });
+      world.clock.advance(std::chrono::milliseconds(100), [&] { world.io.poll(); });
     }
     ASSERT_TRUE(answeredAt);
     EXPECT_EQ(read.get(), c.expected);
@@ -155,7 +154,7 @@ TEST_F(RetainedMetadataSourceTest, ATargetThatNeverAnswersEndsTheReadWithinItsBu
   const auto start = clock.now();
   auto read = foundation::testing::futureOfAwaitable(io.get_executor(), metadataReader().read(kTarget, std::nullopt));
   io.poll();
-  for (int step = 0; step < 20 && !foundation::test_support::isReady(read); ++step) advance(milliseconds(100));
+  for (int step = 0; step < 20 && !foundation::test_support::isReady(read); ++step) advance(std::chrono::milliseconds(100));
   ASSERT_TRUE(foundation::test_support::isReady(read));
   const auto resolution = read.get();
   ASSERT_TRUE(resolution.failure());
