@@ -12,6 +12,7 @@
 #include "app/windows/accessibility_source/testing/accessibility_source_fixture.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/contract/blocking_restriction.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
@@ -75,6 +76,8 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       io_.restart();
+      // As on the GTK main thread: an accessibility call made here would stop the test.
+      foundation::ScopedDisallowBlocking mainContext(foundation::kGtkMainThread);
       io_.run_for(std::chrono::milliseconds(10));
     }
     return true;
