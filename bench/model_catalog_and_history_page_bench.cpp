@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/account/model_catalog/corvane_model_catalog.hpp"
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_model_catalog.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/conversation/history_catalog/conversation_history_projection.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/files/bounded_file_read.hpp"

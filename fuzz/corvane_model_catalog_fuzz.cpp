@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/account/model_catalog/corvane_model_catalog.hpp"
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_model_catalog.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

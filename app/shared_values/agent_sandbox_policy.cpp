@@ -37,25 +37,6 @@ AgentSandboxMode AgentDirectSandboxPolicy::sandboxMode() const {
                     value_);
 }
 
-foundation::Json toJSON(const AgentWorkspaceWriteSandboxPolicy& policy) {
-  return foundation::JsonObjectWriter()
-      .set("writableRoots", policy.writableRoots)
-      .set("networkAccess", policy.networkAccess)
-      .set("excludeTmpdirEnvVar", policy.excludeTmpdirEnvVar)
-      .set("excludeSlashTmp", policy.excludeSlashTmp)
-      .done();
-}
-
-foundation::Decoded<AgentWorkspaceWriteSandboxPolicy> fromJSON(const foundation::Json& json,
-                                                               foundation::JsonTag<AgentWorkspaceWriteSandboxPolicy>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(writableRoots, reader.required<std::vector<std::string>>("writableRoots"));
-  FOUNDATION_TRY(networkAccess, reader.required<bool>("networkAccess"));
-  FOUNDATION_TRY(excludeTmpdirEnvVar, reader.required<bool>("excludeTmpdirEnvVar"));
-  FOUNDATION_TRY(excludeSlashTmp, reader.required<bool>("excludeSlashTmp"));
-  return AgentWorkspaceWriteSandboxPolicy{std::move(writableRoots), networkAccess, excludeTmpdirEnvVar, excludeSlashTmp};
-}
-
 foundation::Json toJSON(const AgentDirectSandboxPolicy& policy) {
   const std::string_view name = foundation::caseName(policy.sandboxMode());
   return std::visit(Overloaded{

@@ -7,7 +7,7 @@
 
 #include "app/shared_values/agent_permission_profile_id.hpp"
 #include "app/shared_values/agent_permission_vocabulary.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -18,6 +18,8 @@ struct AgentWorkspaceWriteSandboxPolicy {
   bool excludeSlashTmp = false;      // /tmp is not writable
   friend bool operator==(const AgentWorkspaceWriteSandboxPolicy&, const AgentWorkspaceWriteSandboxPolicy&) = default;
 };
+FOUNDATION_JSON_RECORD(AgentWorkspaceWriteSandboxPolicy, writableRoots, networkAccess, excludeTmpdirEnvVar, excludeSlashTmp)
+
 
 // A policy stated directly; each case matches the sandbox mode of the same name.
 class AgentDirectSandboxPolicy {
@@ -71,11 +73,8 @@ class AgentPermissionSandboxSelection {
 // Stored forms: the workspace-write policy as a plain record; the two variants as one-member
 // objects named after their case ({"readOnly": {"networkAccess": b}}, {"workspaceWrite": {"_0": ...}},
 // {"dangerFullAccess": {}}, {"permissionProfile": {"_0": {"rawValue": name}}}, {"direct": {"_0": ...}}).
-foundation::Json toJSON(const AgentWorkspaceWriteSandboxPolicy& policy);
 foundation::Json toJSON(const AgentDirectSandboxPolicy& policy);
 foundation::Json toJSON(const AgentPermissionSandboxSelection& selection);
-foundation::Decoded<AgentWorkspaceWriteSandboxPolicy> fromJSON(const foundation::Json& json,
-                                                               foundation::JsonTag<AgentWorkspaceWriteSandboxPolicy>);
 foundation::Decoded<AgentDirectSandboxPolicy> fromJSON(const foundation::Json& json,
                                                        foundation::JsonTag<AgentDirectSandboxPolicy>);
 foundation::Decoded<AgentPermissionSandboxSelection> fromJSON(const foundation::Json& json,

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -14,9 +14,8 @@ struct AgentTurnSourceWindow {
   std::string bundleIdentifier;
   friend bool operator==(const AgentTurnSourceWindow&, const AgentTurnSourceWindow&) = default;
 };
+FOUNDATION_JSON_RECORD(AgentTurnSourceWindow, windowID, applicationDisplayName, bundleIdentifier)
 
-foundation::Json toJSON(const AgentTurnSourceWindow& window);
-foundation::Decoded<AgentTurnSourceWindow> fromJSON(const foundation::Json& json,
-                                                    foundation::JsonTag<AgentTurnSourceWindow>);
+
 
 }  // namespace wayfern

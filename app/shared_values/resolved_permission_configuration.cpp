@@ -39,23 +39,4 @@ bool isConsistentPermissionConfiguration(const ResolvedPermissionConfiguration& 
   return false;
 }
 
-foundation::Json toJSON(const ResolvedPermissionConfiguration& configuration) {
-  return foundation::JsonObjectWriter()
-      .set("selection", configuration.selection)
-      .set("sandbox", configuration.sandbox)
-      .setIfPresent("approvalPolicy", configuration.approvalPolicy)
-      .setIfPresent("approvalsReviewer", configuration.approvalsReviewer)
-      .done();
-}
-
-foundation::Decoded<ResolvedPermissionConfiguration> fromJSON(const foundation::Json& json,
-                                                              foundation::JsonTag<ResolvedPermissionConfiguration>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(selection, reader.required<AgentModeSelection>("selection"));
-  FOUNDATION_TRY(sandbox, reader.required<AgentPermissionSandboxSelection>("sandbox"));
-  FOUNDATION_TRY(approvalPolicy, reader.optional<AgentApprovalPolicy>("approvalPolicy"));
-  FOUNDATION_TRY(approvalsReviewer, reader.optional<AgentApprovalsReviewer>("approvalsReviewer"));
-  return ResolvedPermissionConfiguration{std::move(selection), std::move(sandbox), approvalPolicy, approvalsReviewer};
-}
-
 }  // namespace wayfern

@@ -5,7 +5,7 @@
 #include "app/shared_values/agent_mode_selection.hpp"
 #include "app/shared_values/agent_permission_vocabulary.hpp"
 #include "app/shared_values/agent_sandbox_policy.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -16,6 +16,8 @@ struct ResolvedPermissionConfiguration {
   std::optional<AgentApprovalsReviewer> approvalsReviewer;
   friend bool operator==(const ResolvedPermissionConfiguration&, const ResolvedPermissionConfiguration&) = default;
 };
+FOUNDATION_JSON_RECORD(ResolvedPermissionConfiguration, selection, sandbox, approvalPolicy, approvalsReviewer)
+
 
 // Whether the fields fit the selection:
 //   requestApproval      profile ":workspace",           onRequest, user
@@ -28,8 +30,5 @@ bool isConsistentPermissionConfiguration(const ResolvedPermissionConfiguration& 
 
 // Stored as {"selection", "sandbox", "approvalPolicy"?, "approvalsReviewer"?}; an absent approval
 // field is left out when written and may be missing or null when read.
-foundation::Json toJSON(const ResolvedPermissionConfiguration& configuration);
-foundation::Decoded<ResolvedPermissionConfiguration> fromJSON(const foundation::Json& json,
-                                                              foundation::JsonTag<ResolvedPermissionConfiguration>);
 
 }  // namespace wayfern

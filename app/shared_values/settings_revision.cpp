@@ -11,14 +11,4 @@ std::expected<SettingsRevision, SettingsStoreFailure> SettingsRevision::advanced
   return SettingsRevision{rawValue + 1};
 }
 
-foundation::Json toJSON(const SettingsRevision& revision) {
-  return foundation::JsonObjectWriter().set("rawValue", revision.rawValue).done();
-}
-
-foundation::Decoded<SettingsRevision> fromJSON(const foundation::Json& json, foundation::JsonTag<SettingsRevision>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(rawValue, reader.required<std::uint64_t>("rawValue"));
-  return SettingsRevision{rawValue};
-}
-
 }  // namespace wayfern

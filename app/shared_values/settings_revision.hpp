@@ -6,7 +6,7 @@
 #include <expected>
 #include <functional>
 
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -21,10 +21,10 @@ struct SettingsRevision {
 
   friend auto operator<=>(const SettingsRevision&, const SettingsRevision&) = default;
 };
+FOUNDATION_JSON_RECORD(SettingsRevision, rawValue)
+
 
 // {"rawValue": n}, never a bare number; the full unsigned 64-bit range reads and writes exactly.
-foundation::Json toJSON(const SettingsRevision& revision);
-foundation::Decoded<SettingsRevision> fromJSON(const foundation::Json& json, foundation::JsonTag<SettingsRevision>);
 
 }  // namespace wayfern
 

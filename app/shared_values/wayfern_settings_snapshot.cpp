@@ -12,16 +12,4 @@ std::optional<ThreadPermissionRecoverySnapshot> WayfernSettingsSnapshot::threadP
   return *found;
 }
 
-foundation::Json toJSON(const WayfernSettingsSnapshot& snapshot) {
-  return foundation::JsonObjectWriter().set("revision", snapshot.revision).set("values", snapshot.values).done();
-}
-
-foundation::Decoded<WayfernSettingsSnapshot> fromJSON(const foundation::Json& json,
-                                                      foundation::JsonTag<WayfernSettingsSnapshot>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(revision, reader.required<SettingsRevision>("revision"));
-  FOUNDATION_TRY(values, reader.required<WayfernSettingsValues>("values"));
-  return WayfernSettingsSnapshot{revision, std::move(values)};
-}
-
 }  // namespace wayfern

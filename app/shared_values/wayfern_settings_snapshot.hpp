@@ -6,7 +6,7 @@
 #include "app/shared_values/thread_id.hpp"
 #include "app/shared_values/thread_permission_recovery_snapshot.hpp"
 #include "app/shared_values/wayfern_settings_values.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -19,10 +19,9 @@ struct WayfernSettingsSnapshot {
 
   friend bool operator==(const WayfernSettingsSnapshot&, const WayfernSettingsSnapshot&) = default;
 };
+FOUNDATION_JSON_RECORD(WayfernSettingsSnapshot, revision, values)
+
 
 // {"revision": {"rawValue": n}, "values": {...}}, both required.
-foundation::Json toJSON(const WayfernSettingsSnapshot& snapshot);
-foundation::Decoded<WayfernSettingsSnapshot> fromJSON(const foundation::Json& json,
-                                                      foundation::JsonTag<WayfernSettingsSnapshot>);
 
 }  // namespace wayfern

@@ -5,7 +5,7 @@ import {test} from 'node:test';
 import {externalLinkAddress} from '../src/markdown/external_link.js';
 
 // The native rule's own cases: the page keeps a link exactly when the native side would open it.
-const cases = JSON.parse(readFileSync(new URL('../../app/conversation/attachments/conversation_external_url_cases.json',
+const cases = JSON.parse(readFileSync(new URL('../../app/shared_values/conversation_external_url_cases.json',
                                               import.meta.url), 'utf8'));
 
 test('the page keeps as links exactly the addresses the native side opens', () => {

@@ -54,6 +54,8 @@ DecodingFailure insideKey(DecodingFailure failure, std::string_view key);
 Json toJSON(bool value);
 Json toJSON(std::int64_t value);
 Json toJSON(std::uint64_t value);
+inline Json toJSON(std::int32_t value) { return toJSON(std::int64_t{value}); }
+inline Json toJSON(std::uint32_t value) { return toJSON(std::int64_t{value}); }
 Json toJSON(double value);
 Json toJSON(const std::string& value);
 inline Json toJSON(const Json& value) { return value; }

@@ -11,7 +11,7 @@
 #include "signin/login_server/login_error_response.hpp"
 #include "signin/login_server/success_url.hpp"
 #include "signin/oauth/callback_parameters.hpp"
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 #include "signin/pages/login_pages.hpp"
 
 namespace vaded_login::server {
@@ -28,7 +28,7 @@ void writeErrorLine(std::string_view prefix, std::string_view text) {
 // carries this run's state (which only the authorization redirect and the newer sign-in know) may end it.
 bool carriesExpectedState(std::string_view query, std::string_view expected_state) {
   std::optional<std::string> state;
-  for (auto& [name, value] : oauth::form_urldecode(query)) {
+  for (auto& [name, value] : foundation::text::formUrldecode(query)) {
     if (name == "state") state = std::move(value);
   }
   return state && *state == expected_state;
@@ -107,7 +107,7 @@ boost::asio::awaitable<RequestOutcome> process_request(std::string target, const
     case RoutedRequest::Route::Success: {
       if (!carriesExpectedState(routed.query, context.expected_state)) co_return stateMismatch();
       bool streamlined = false;
-      for (const auto& [name, value] : oauth::form_urldecode(routed.query)) {
+      for (const auto& [name, value] : foundation::text::formUrldecode(routed.query)) {
         if (name == "vaded_streamlined_login" && value == "true") streamlined = true;
       }
       const std::string_view page = streamlined ? streamlined_success_page() : success_page();

@@ -55,7 +55,8 @@ TEST(SuccessURLTest, LocalPageWithoutTokensOrHostedPage) {
             (success_page::SuccessURL{false,
                                       "http://localhost:1455/success?state=st&needs_setup=true&org_id=org%201%2F%2B"
                                       "&project_id=p~-1&plan_type=plus&platform_url=" +
-                                          oauth::percent_encode_unreserved(platform_origin()) + "&vaded_streamlined_login=true"}));
+                                          foundation::text::percentEncodeUnreserved(platform_origin()) +
+                                          "&vaded_streamlined_login=true"}));
   const std::string setUp = tokenWithClaims({{"completed_platform_onboarding", true}, {"is_org_owner", true}});
   EXPECT_EQ(success_page::compose_success_url(1457, "https://other.test", "st", setUp, "x", false, hosted),
             (success_page::SuccessURL{true, "https://host.test/back?source=login&app_brand=vodidud#frag"}));
@@ -63,7 +64,7 @@ TEST(SuccessURLTest, LocalPageWithoutTokensOrHostedPage) {
                                                        std::nullopt);
   EXPECT_FALSE(local.hosted);
   EXPECT_NE(local.url.find("needs_setup=false&org_id=&project_id=&plan_type=&platform_url=" +
-                           oauth::percent_encode_unreserved(alternative_platform_origin())),
+                           foundation::text::percentEncodeUnreserved(alternative_platform_origin())),
             std::string::npos);
 }
 

@@ -1,7 +1,7 @@
 #include "signin/http/status_text.hpp"
 #include "signin/login_server/code_exchange.hpp"
 
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 
 namespace vaded_login::server {
 
@@ -19,12 +19,12 @@ std::expected<oauth::ExchangedTokens, std::string> exchange_code_for_tokens(
 
 std::expected<std::string, std::string> obtain_api_key(std::string_view issuer, std::string_view client_id,
                                                        std::string_view id_token, const oauth::TokenRequestSender& send) {
-  using oauth::percent_encode_unreserved;
-  const std::string body = "grant_type=" + percent_encode_unreserved("urn:ietf:params:oauth:grant-type:token-exchange") +
-                           "&client_id=" + percent_encode_unreserved(client_id) +
-                           "&requested_token=" + percent_encode_unreserved("dovuve-api-key") +
-                           "&subject_token=" + percent_encode_unreserved(id_token) +
-                           "&subject_token_type=" + percent_encode_unreserved("urn:ietf:params:oauth:token-type:id_token");
+  using foundation::text::percentEncodeUnreserved;
+  const std::string body = "grant_type=" + percentEncodeUnreserved("urn:ietf:params:oauth:grant-type:token-exchange") +
+                           "&client_id=" + percentEncodeUnreserved(client_id) +
+                           "&requested_token=" + percentEncodeUnreserved("dovuve-api-key") +
+                           "&subject_token=" + percentEncodeUnreserved(id_token) +
+                           "&subject_token_type=" + percentEncodeUnreserved("urn:ietf:params:oauth:token-type:id_token");
   auto response = send(oauth::token_endpoint_for(issuer), "application/x-www-form-urlencoded", body);
   if (!response) return std::unexpected(response.error().detail);
   if (response->status < 200 || response->status > 299) return std::unexpected(vaded_http_client::status_text(response->status));

@@ -43,7 +43,7 @@
 #include "signin/login_server/callback_request.hpp"
 #include "signin/oauth/authorization_request.hpp"
 #include "signin/oauth/client_identity.hpp"
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 #include "signin/oauth/oauth_error.hpp"
 #include "signin/oauth/pkce_codes.hpp"
 
@@ -171,7 +171,7 @@ void sendCancelRequest(std::uint16_t port, const std::optional<std::string>& old
   ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   std::string request = "GET /cancel";
-  if (olderState) request += "?state=" + oauth::form_urlencode(*olderState);
+  if (olderState) request += "?state=" + foundation::text::formUrlencode(*olderState);
   request += " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
   for (std::string_view rest = request; !rest.empty();) {
     const ssize_t written = ::send(descriptor, rest.data(), rest.size(), MSG_NOSIGNAL);
@@ -394,7 +394,7 @@ asio::awaitable<std::expected<LoginServer, IoError>> run_login_server(ServerOpti
   shared->actual_port = bound.port();
   shared->redirect_uri = "http://localhost:" + std::to_string(shared->actual_port) + "/auth/callback";
 
-  std::vector<oauth::FormPair> extra = {{"id_token_add_organizations", "true"},
+  std::vector<foundation::text::FormPair> extra = {{"id_token_add_organizations", "true"},
                                         {"vaded_cli_simplified_flow", "true"},
                                         {"originator", originator().value}};
   if (shared->options.allowed_workspace_ids) {

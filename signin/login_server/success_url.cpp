@@ -8,7 +8,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 #include "signin/oauth/service_endpoints.hpp"
 
 namespace vaded_login::success_page {
@@ -29,7 +29,7 @@ std::optional<bool> booleanClaim(const std::optional<foundation::JsonObject>& cl
 
 std::string hostedURL(const server::HostedLoginRedirect& hosted) {
   const auto parsed = boost::urls::parse_uri(hosted.url);
-  const std::string query = oauth::form_urlencode_pairs(
+  const std::string query = foundation::text::formUrlencodePairs(
       {{"source", "login"}, {"app_brand", hosted.vodidud_app_brand ? "vodidud" : "vaded"}});
   if (!parsed) return hosted.url;
   boost::urls::url url(*parsed);
@@ -84,7 +84,7 @@ SuccessURL compose_success_url(std::uint16_t actual_port, std::string_view issue
 
   const std::string planType = stringClaim(jwt_auth_claims(access_token), "vodidud_plan_type");
   const std::string_view platformURL = issuer == default_issuer() ? platform_origin() : alternative_platform_origin();
-  std::vector<oauth::FormPair> pairs = {{"state", std::string(state)},
+  std::vector<foundation::text::FormPair> pairs = {{"state", std::string(state)},
                                         {"needs_setup", needsSetup ? "true" : "false"},
                                         {"org_id", orgId},
                                         {"project_id", projectId},
@@ -94,7 +94,7 @@ SuccessURL compose_success_url(std::uint16_t actual_port, std::string_view issue
   std::string query;
   for (const auto& [name, value] : pairs) {
     if (!query.empty()) query += '&';
-    query += name + "=" + oauth::percent_encode_unreserved(value);
+    query += name + "=" + foundation::text::percentEncodeUnreserved(value);
   }
   return {false, "http://localhost:" + std::to_string(actual_port) + "/success?" + query};
 }

@@ -10,7 +10,7 @@ std::expected<std::string, std::string> build_authorization_url(const Authorizat
   if (!parsed) return std::unexpected(parsed.error().message());
   boost::urls::url url(*parsed);
 
-  std::vector<FormPair> pairs = {
+  std::vector<foundation::text::FormPair> pairs = {
       {"response_type", "code"},
       {"client_id", std::string(request.client_id)},
       {"redirect_uri", std::string(request.redirect_uri)},
@@ -24,7 +24,7 @@ std::expected<std::string, std::string> build_authorization_url(const Authorizat
 
   std::string query(url.encoded_query());
   if (!query.empty()) query += '&';
-  query += form_urlencode_pairs(pairs);
+  query += foundation::text::formUrlencodePairs(pairs);
   url.set_encoded_query(query);
   return std::string(url.buffer());
 }

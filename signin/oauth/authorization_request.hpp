@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 #include "signin/oauth/pkce_codes.hpp"
 
 namespace vaded_login::oauth {
@@ -17,7 +17,7 @@ struct AuthorizationRequest {
   std::string_view redirect_uri;
   const PkceCodes& pkce;
   std::string_view state;
-  std::vector<FormPair> extra_params = {};
+  std::vector<foundation::text::FormPair> extra_params = {};
   std::optional<std::string_view> scope = std::nullopt;
   std::optional<std::string_view> resource = std::nullopt;
 };

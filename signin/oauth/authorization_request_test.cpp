@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "signin/oauth/callback_parameters.hpp"
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 #include "signin/oauth/pkce_codes.hpp"
 
 namespace vaded_login::oauth {
@@ -90,13 +90,13 @@ TEST(CallbackParametersTest, VerdictsInTheirOrder) {
 }
 
 TEST(FormURLEncodedTest, EncodingsAndDecoding) {
-  EXPECT_EQ(form_urlencode("a b*-._~/:\xC3\xA9"), "a+b*-._%7E%2F%3A%C3%A9");
-  EXPECT_EQ(percent_encode_unreserved("a b+/~-"), "a%20b%2B%2F~-");
-  const auto pairs = form_urldecode("&&a=1&b&c=x=y&%C3%A9=%FF");
+  EXPECT_EQ(foundation::text::formUrlencode("a b*-._~/:\xC3\xA9"), "a+b*-._%7E%2F%3A%C3%A9");
+  EXPECT_EQ(foundation::text::percentEncodeUnreserved("a b+/~-"), "a%20b%2B%2F~-");
+  const auto pairs = foundation::text::formUrldecode("&&a=1&b&c=x=y&%C3%A9=%FF");
   ASSERT_EQ(pairs.size(), 4u);
-  EXPECT_EQ(pairs[1], (FormPair{"b", ""}));
-  EXPECT_EQ(pairs[2], (FormPair{"c", "x=y"}));
-  EXPECT_EQ(pairs[3], (FormPair{"\xC3\xA9", "\xEF\xBF\xBD"}));
+  EXPECT_EQ(pairs[1], (foundation::text::FormPair{"b", ""}));
+  EXPECT_EQ(pairs[2], (foundation::text::FormPair{"c", "x=y"}));
+  EXPECT_EQ(pairs[3], (foundation::text::FormPair{"\xC3\xA9", "\xEF\xBF\xBD"}));
 }
 
 }  // namespace

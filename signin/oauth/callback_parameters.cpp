@@ -1,12 +1,12 @@
 #include "signin/oauth/callback_parameters.hpp"
 
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 
 namespace vaded_login::oauth {
 
 CallbackParameters CallbackParameters::from_query(std::string_view query) {
   CallbackParameters parameters;
-  for (auto& [name, value] : form_urldecode(query)) {
+  for (auto& [name, value] : foundation::text::formUrldecode(query)) {
     if (name == "code") {
       parameters.code = std::move(value);
     } else if (name == "state") {

@@ -17,7 +17,7 @@ std::string token_endpoint_for(std::string_view issuer) {
   return std::string(issuer) + "/oauth/token";
 }
 
-std::expected<std::string, OAuthError> OAuthClient::exchange(const std::vector<FormPair>& pairs,
+std::expected<std::string, OAuthError> OAuthClient::exchange(const std::vector<foundation::text::FormPair>& pairs,
                                                              const std::vector<std::string>& secrets) const {
   std::string body;
   std::string_view contentType;
@@ -27,7 +27,7 @@ std::expected<std::string, OAuthError> OAuthClient::exchange(const std::vector<F
     body = foundation::writeJson(foundation::Json(std::move(object))).value_or("{}");
     contentType = "application/json";
   } else {
-    body = form_urlencode_pairs(pairs);
+    body = foundation::text::formUrlencodePairs(pairs);
     contentType = "application/x-www-form-urlencoded";
   }
   auto response = send(token_endpoint, contentType, body);
@@ -41,7 +41,7 @@ std::expected<std::string, OAuthError> OAuthClient::exchange(const std::vector<F
 
 std::expected<ExchangedTokens, OAuthError> OAuthClient::exchange_code(std::string_view code, std::string_view redirect_uri,
                                                                       std::string_view code_verifier) const {
-  const std::vector<FormPair> pairs = {{"grant_type", "authorization_code"},
+  const std::vector<foundation::text::FormPair> pairs = {{"grant_type", "authorization_code"},
                                        {"client_id", std::string(client_id)},
                                        {"code", std::string(code)},
                                        {"redirect_uri", std::string(redirect_uri)},

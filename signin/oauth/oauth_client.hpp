@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 #include "signin/oauth/oauth_error.hpp"
 #include "signin/oauth/token_http_transport.hpp"
 #include "signin/oauth/token_replies.hpp"
@@ -26,7 +26,7 @@ struct OAuthClient {
   const TokenRequestSender& send;
 
   // Blocking. The secrets are redacted from everything the failure carries.
-  std::expected<std::string, OAuthError> exchange(const std::vector<FormPair>& pairs,
+  std::expected<std::string, OAuthError> exchange(const std::vector<foundation::text::FormPair>& pairs,
                                                   const std::vector<std::string>& secrets) const;
 
   std::expected<ExchangedTokens, OAuthError> exchange_code(std::string_view code, std::string_view redirect_uri,

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "foundation/json/json_text.hpp"
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 
 namespace vaded_login::oauth {
 namespace {
@@ -55,14 +55,15 @@ bool is_sensitive_query_name(std::string_view name) {
 void redact_sensitive_url_parts(boost::urls::url& url) {
   url.remove_userinfo();
   url.remove_fragment();
-  std::vector<FormPair> pairs = form_urldecode(url.has_query() ? std::string_view(url.encoded_query()) : "");
+  std::vector<foundation::text::FormPair> pairs =
+      foundation::text::formUrldecode(url.has_query() ? std::string_view(url.encoded_query()) : "");
   for (auto& [name, value] : pairs) {
     if (is_sensitive_query_name(name)) value = kRedactedQueryValue;
   }
   if (pairs.empty()) {
     url.remove_query();
   } else {
-    url.set_encoded_query(form_urlencode_pairs(pairs));
+    url.set_encoded_query(foundation::text::formUrlencodePairs(pairs));
   }
 }
 
@@ -83,7 +84,7 @@ std::string redact_request_secrets(std::string_view text, const std::vector<std:
   std::string out(text);
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
-    out = replacedEverywhere(std::move(out), form_urlencode(secret));
+    out = replacedEverywhere(std::move(out), foundation::text::formUrlencode(secret));
     out = replacedEverywhere(std::move(out), jsonEscapedForm(secret));
     out = replacedEverywhere(std::move(out), secret);
   }

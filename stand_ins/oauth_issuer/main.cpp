@@ -30,7 +30,7 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/base64.hpp"
-#include "signin/oauth/form_urlencoded.hpp"
+#include "foundation/text/form_urlencoded.hpp"
 
 namespace {
 
@@ -155,7 +155,7 @@ http::response<http::string_body> answer(unsigned status, std::string contentTyp
 
 std::map<std::string, std::string> formPairs(std::string_view text) {
   std::map<std::string, std::string> pairs;
-  for (auto& [name, value] : vaded_login::oauth::form_urldecode(text)) pairs[name] = value;
+  for (auto& [name, value] : foundation::text::formUrldecode(text)) pairs[name] = value;
   return pairs;
 }
 
@@ -163,7 +163,7 @@ http::response<http::string_body> authorize(Issuer& issuer, const boost::urls::u
   const auto query = formPairs(url.has_query() ? std::string_view(url.encoded_query()) : "");
   const auto redirect = query.find("redirect_uri");
   if (redirect == query.end()) return answer(400, "text/plain", "redirect_uri is missing");
-  std::vector<vaded_login::oauth::FormPair> back;
+  std::vector<foundation::text::FormPair> back;
   const std::string state = issuer.options.authorizeState.value_or(query.contains("state") ? query.at("state") : "");
   if (issuer.options.authorizeError) {
     back.emplace_back("error", *issuer.options.authorizeError);
@@ -175,7 +175,7 @@ http::response<http::string_body> authorize(Issuer& issuer, const boost::urls::u
   }
   back.emplace_back("state", state);
   http::response<http::string_body> response = answer(302, "text/plain", "");
-  response.set(http::field::location, redirect->second + "?" + vaded_login::oauth::form_urlencode_pairs(back));
+  response.set(http::field::location, redirect->second + "?" + foundation::text::formUrlencodePairs(back));
   return response;
 }
 

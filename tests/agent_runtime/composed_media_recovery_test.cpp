@@ -11,7 +11,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/testing/media_recovery_scenario.hpp"
-#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/keychain/simulated_keychain.hpp"

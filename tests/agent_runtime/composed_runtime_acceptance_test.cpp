@@ -20,7 +20,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
-#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 #include "app/shared_values/agent_browser_turn_source.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"

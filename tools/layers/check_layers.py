@@ -30,12 +30,15 @@ APPLICATION_LAYERS = [
     # The application's shared vocabulary: theme, language, settings values, shortcuts, turn and
     # permission values.
     ["app/shared_values"],
-    ["app/feedback_telemetry", "app/agent_tools"],
+    # The models the service offers, and the feedback, telemetry and agent tool records.
+    ["app/model_catalog", "app/feedback_telemetry", "app/agent_tools"],
     ["app/home_settings"],
     ["app/agent_runtime"],
     ["app/account"],
     # The computer-use stack: its model-service records name the account's.
     ["app/computer_use"],
+    # The agent runtime composed over the account services, the relay and the tools.
+    ["app/runtime_composition"],
     ["app/conversation"],
     ["app/shell"],
 ]

@@ -3,7 +3,7 @@
 // epoch at the moment it was handed out, which a consumer passes back when the service rejects it.
 #include <string>
 
-#include "app/account/account_client/corvane_credential_epoch.hpp"
+#include "app/shared_values/corvane_credential_epoch.hpp"
 
 namespace wayfern {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/account/account_client/corvane_credential_epoch.hpp"
+#include "app/shared_values/corvane_credential_epoch.hpp"
 #include "app/account/account_client/corvane_credential_failure.hpp"
 #include "foundation/text/case_name.hpp"
 

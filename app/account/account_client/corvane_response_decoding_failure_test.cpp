@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/account/testing/parsed_json.hpp"
+#include "foundation/testing/parsed_json.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {

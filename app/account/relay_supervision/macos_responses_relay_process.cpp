@@ -22,6 +22,7 @@ extern char** environ;
 #include <utility>
 
 #include "app/account/relay_supervision/macos_responses_relay_bundle_verifier.hpp"
+#include "foundation/contract/contract_violation.hpp"
 #include "app/account/relay_supervision/responses_relay_readiness.hpp"
 #include "app/agent_runtime/process/launch/vaded_app_server_command_line.hpp"
 #include "foundation/concurrency/deadline.hpp"
@@ -73,6 +74,9 @@ std::shared_ptr<MacOSResponsesRelayProcess> MacOSResponsesRelayProcess::create(
     const boost::asio::any_io_executor& executor, foundation::Clock& clock,
     MacOSResponsesRelayProcessConfiguration configuration, std::optional<std::filesystem::path> recoveryMediaDirectory,
     DiagnosticHandler diagnosticHandler) {
+  if (configuration.bundleVerifier && !configuration.blocking) {
+    foundation::contractViolation("MacOSResponsesRelayProcess: a bundle verifier needs the blocking executor it runs on");
+  }
   return std::make_shared<MacOSResponsesRelayProcess>(ConstructionToken{}, executor, clock, std::move(configuration),
                                                       std::move(recoveryMediaDirectory), std::move(diagnosticHandler));
 }
@@ -93,7 +97,7 @@ boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSR
   return onStrand([self = shared_from_this(), onUnexpectedExit = std::move(onUnexpectedExit)]() mutable
                   -> boost::asio::awaitable<std::expected<std::string, Failure>> {
     if (self->process_) co_return std::unexpected(Failure::responsesRelayAlreadyRunning());
-    auto executable = self->verifiedExecutable();
+    auto executable = co_await self->verifiedExecutable();
     if (!executable) co_return std::unexpected(std::move(executable.error()));
     const auto version = co_await self->probeVersion(*executable);
     if (!version) co_return std::unexpected(version.error());
@@ -142,11 +146,14 @@ boost::asio::awaitable<std::optional<std::int32_t>> MacOSResponsesRelayProcess::
   });
 }
 
-std::expected<platform::ExecutableFile, VadedAppServerFailure> MacOSResponsesRelayProcess::verifiedExecutable() const {
-  if (!configuration_.bundleVerifier) return platform::ExecutableFile(configuration_.executablePath);
-  auto verified = configuration_.bundleVerifier->verify(configuration_.executablePath);
-  if (!verified) return std::unexpected(std::move(verified.error()));
-  return platform::ExecutableFile(std::make_shared<const foundation::UniqueDescriptor>(std::move(*verified)),
+boost::asio::awaitable<std::expected<platform::ExecutableFile, VadedAppServerFailure>>
+MacOSResponsesRelayProcess::verifiedExecutable() const {
+  if (!configuration_.bundleVerifier) co_return platform::ExecutableFile(configuration_.executablePath);
+  auto proving = configuration_.blocking->run(
+      [verifier = configuration_.bundleVerifier, path = configuration_.executablePath] { return verifier->verify(path); });
+  auto verified = co_await std::move(proving);
+  if (!verified) co_return std::unexpected(std::move(verified.error()));
+  co_return platform::ExecutableFile(std::make_shared<const foundation::UniqueDescriptor>(std::move(*verified)),
                                   configuration_.executablePath);
 }
 

@@ -107,7 +107,7 @@ class MacOSResponsesRelayProcess final : public VadedResponsesRelay,
 
   std::vector<std::string> arguments() const;
   // The program to run: the verified file, or the configured path when there is no verifier.
-  std::expected<platform::ExecutableFile, VadedAppServerFailure> verifiedExecutable() const;
+  boost::asio::awaitable<std::expected<platform::ExecutableFile, VadedAppServerFailure>> verifiedExecutable() const;
   // Runs the program with "--version" and checks its line.
   boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> probeVersion(platform::ExecutableFile executable);
   // Launches the child and makes it the current one.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/concurrency/blocking_executor.hpp"
+
 namespace wayfern {
 
 class MacOSResponsesRelayBundleVerifier;
@@ -21,6 +23,8 @@ struct MacOSResponsesRelayProcessConfiguration {
   // Proves the program before each launch, which then runs the very file it checked. None only where
   // the relay is a test's own script.
   std::shared_ptr<const MacOSResponsesRelayBundleVerifier> bundleVerifier = nullptr;
+  // Where the proof reads and digests the program: required with a verifier, and outlives the supervisor.
+  foundation::BlockingExecutor* blocking = nullptr;
 
   friend bool operator==(const MacOSResponsesRelayProcessConfiguration&,
                          const MacOSResponsesRelayProcessConfiguration&) = default;

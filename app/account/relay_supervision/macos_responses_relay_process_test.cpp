@@ -183,6 +183,7 @@ TEST_F(ResponsesRelayProcessTest, StartsARelayThatServesOnLoopbackUntilTerminate
 TEST_F(ResponsesRelayProcessTest, StartRunsOnlyAProgramTheBundleVerifierProves) {
   const auto keys = generateCodeSigningKeyPair().value();
   const auto manifestPath = directory_.path() / "code-signing.json";
+  foundation::BlockingExecutor blocking;
   const auto relayDigest = foundation::sha256Hex(
       foundation::testing::readTestFile(foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH")));
   const auto verifierListing = [&](std::string_view digest) {
@@ -200,6 +201,7 @@ TEST_F(ResponsesRelayProcessTest, StartRunsOnlyAProgramTheBundleVerifierProves) 
         foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH"), "https://router.example/llm/v1",
         "corvane-talvo"};
     configuration.bundleVerifier = std::move(verifier);
+    configuration.blocking = &blocking;
     return MacOSResponsesRelayProcess::create(io_.get_executor(), clock_, std::move(configuration), std::nullopt,
                                               [](const ResponsesRelayDiagnosticEvidence&) {});
   };

@@ -113,7 +113,7 @@ std::expected<std::filesystem::path, VodiDUDConnectionFailure> MacOSVodiDUDLogin
 
 boost::asio::awaitable<MacOSVodiDUDLoginProcess::Outcome> MacOSVodiDUDLoginProcess::runOnStrand(std::string command) {
   if (process_) co_return std::unexpected(Failure::of(Case::busy));
-  if (!configuration_.package || !configuration_.signatureValidator) {
+  if (!configuration_.package || !configuration_.signatureValidator || !configuration_.blocking) {
     co_return std::unexpected(Failure::of(Case::helperUnavailable));
   }
   const std::filesystem::path program = configuration_.package->contentsDirectory() / kLoginProgramInContents;
@@ -121,9 +121,13 @@ boost::asio::awaitable<MacOSVodiDUDLoginProcess::Outcome> MacOSVodiDUDLoginProce
   if (!std::filesystem::is_regular_file(program, error) || ::access(program.c_str(), X_OK) != 0) {
     co_return std::unexpected(Failure::of(Case::helperUnavailable));
   }
-  auto verified =
-      configuration_.signatureValidator->validate(program, kLoginProgramDisplayPath, kLoginProgramIdentifier);
+  auto validating = configuration_.blocking->run([validator = configuration_.signatureValidator, program] {
+    return validator->validate(program, kLoginProgramDisplayPath, kLoginProgramIdentifier);
+  });
+  auto verified = co_await std::move(validating);
   if (!verified) co_return std::unexpected(Failure::of(Case::signatureInvalid));
+  // Another run may have started while the program was checked.
+  if (process_) co_return std::unexpected(Failure::of(Case::busy));
   const auto home = prepareHome();
   if (!home) co_return std::unexpected(home.error());
 

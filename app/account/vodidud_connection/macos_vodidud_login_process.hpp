@@ -23,6 +23,7 @@
 #include "app/account/vodidud_connection/vodidud_connection_failure.hpp"
 #include "app/account/vodidud_connection/vodidud_login_snapshot.hpp"
 #include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/application_package.hpp"
 
@@ -42,6 +43,9 @@ struct MacOSVodiDUDLoginProcessConfiguration {
   // "NAME=value" entries given to the program besides HOME, LANG and PATH: the session bus and XDG
   // places through which it reaches the Secret Service.
   std::vector<std::string> sessionEnvironment;
+  // Where the program is read and digested before it runs; outlives the process object. Without it,
+  // as without a validator, the helper is unavailable.
+  foundation::BlockingExecutor* blocking = nullptr;
 };
 
 // The session variables of this process that the sign-in program needs on Linux.

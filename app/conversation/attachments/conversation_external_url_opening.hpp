@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "app/conversation/attachments/conversation_external_url.hpp"
+#include "app/shared_values/conversation_external_url.hpp"
 
 namespace wayfern {
 

@@ -2,7 +2,7 @@
 // Why copying a conversation link to the clipboard failed.
 #include <optional>
 
-#include "app/conversation/attachments/conversation_external_url.hpp"
+#include "app/shared_values/conversation_external_url.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/conversation/attachments/conversation_external_url.hpp"
+#include "app/shared_values/conversation_external_url.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

@@ -41,7 +41,7 @@ std::shared_ptr<ConversationWebItemAssembly> ConversationWebItemAssembly::assemb
 
 ConversationWebItemAssembly::ConversationWebItemAssembly(ConstructionToken, Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
-      gitChanges_(*dependencies_.clock, dependencies_.privateTemporaryRoot, dependencies_.gitProgram) {
+      gitChanges_(*dependencies_.clock, *dependencies_.blocking, dependencies_.privateTemporaryRoot, dependencies_.gitProgram) {
   if (!dependencies_.bridge || !dependencies_.submissionProvenance || !dependencies_.accountGate || !dependencies_.clock) {
     foundation::contractViolation("a conversation web item needs its bridge, provenance store, account gate and clock");
   }

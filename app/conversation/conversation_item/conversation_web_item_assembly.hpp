@@ -31,6 +31,7 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
     // True only while the account service has an active account that is not signing out; required.
     std::function<boost::asio::awaitable<bool>()> accountGate;
     foundation::Clock* clock = nullptr;  // deadlines and the git changes' clock; required
+    foundation::BlockingExecutor* blocking = nullptr;  // the git changes' file reads and copies; required
     // Where a conversation without a thread makes its workspace; none for a conversation of a thread.
     std::shared_ptr<ConversationWorkspacePreparation> workspacePreparation;
     // The model service the bus records for each thread; none: the bus keeps none.

@@ -32,10 +32,11 @@ MacOSConversationGitChanges::CanProceed gitChangeMayApply(std::shared_ptr<AgentR
 }  // namespace
 
 ConversationWebItemGitChanges::ConversationWebItemGitChanges(foundation::Clock& clock,
+                                                             foundation::BlockingExecutor& blocking,
                                                              std::filesystem::path privateTemporaryRoot,
                                                              std::filesystem::path gitProgram)
     : clock_(clock),
-      gitChanges_(std::make_shared<MacOSConversationGitChangeGroups>(clock, std::move(privateTemporaryRoot),
+      gitChanges_(std::make_shared<MacOSConversationGitChangeGroups>(clock, blocking, std::move(privateTemporaryRoot),
                                                                      std::move(gitProgram))) {}
 
 std::expected<std::string, ConversationGitChangeError> ConversationWebItemGitChanges::gitChangeSelectedPath(

@@ -47,7 +47,8 @@ class ConversationWebItemGitChanges {
   static constexpr std::size_t largestSelectedPathLength = 8'192;
 
   // `privateTemporaryRoot` holds the git work folders; `gitProgram` is the system's git outside tests.
-  ConversationWebItemGitChanges(foundation::Clock& clock, std::filesystem::path privateTemporaryRoot,
+  ConversationWebItemGitChanges(foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+                                std::filesystem::path privateTemporaryRoot,
                                 std::filesystem::path gitProgram = std::filesystem::path(
                                     MacOSConversationGitProcess::systemGitPath));
 

@@ -69,7 +69,7 @@ class ConversationWebItemGitChangesTest : public testing::RunningBusFixture {
   ThreadID thread_ = ThreadID::initValidatingAppServerValue("thread-1").value();
   AgentRuntimeBus::Channel channel_;
   std::shared_ptr<std::atomic<bool>> current_ = std::make_shared<std::atomic<bool>>(true);
-  ConversationWebItemGitChanges item_{clock_, directory_.path() / "private-temporary"};
+  ConversationWebItemGitChanges item_{clock_, blocking_, directory_.path() / "private-temporary"};
 };
 
 TEST_F(ConversationWebItemGitChangesTest, TurnIsListedUndoneAndReappliedByToken) {

@@ -17,8 +17,8 @@
 #include "app/conversation/window/history/conversation_history_list_view.hpp"
 #include "app/conversation/window/history/conversation_history_load_request.hpp"
 #include "app/conversation/window/surface/conversation_web_surface.hpp"
-#include "app/shell/recovery_view/agent_runtime_recovery_view.hpp"
-#include "app/shell/settings_notice/settings_notice_view.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
+#include "app/conversation/settings_notice/settings_notice_view.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 

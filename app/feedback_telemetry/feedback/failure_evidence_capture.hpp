@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/account_client/response_feedback_environment.hpp"
+#include "app/feedback_telemetry/feedback/response_feedback_environment.hpp"
 
 namespace wayfern {
 

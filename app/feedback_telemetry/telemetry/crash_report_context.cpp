@@ -1,6 +1,6 @@
 #include "app/feedback_telemetry/telemetry/crash_report_context.hpp"
 
-#include "app/account/account_client/response_feedback_environment.hpp"
+#include "app/feedback_telemetry/feedback/response_feedback_environment.hpp"
 #include "platform/analytics/analytics_crash_client.hpp"
 #include "platform/system_information.hpp"
 

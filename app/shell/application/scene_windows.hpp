@@ -11,7 +11,7 @@
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/application/scene.hpp"
 #include "app/conversation/window/conversation_window_view.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_launch_state.hpp"
+#include "app/runtime_composition/agent_runtime_launch_state.hpp"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWidget GtkWidget;

@@ -90,7 +90,7 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                      account.runtimeDependencies ? std::optional(account.runtimeDependencies->credentialOwnership)
                                                  : std::nullopt,
                      std::filesystem::is_directory(resources) ? std::optional(resources) : std::nullopt)
-                     .make(io_.get_executor());
+                     .make(io_.get_executor(), blocking_);
   record("corvaneModelCatalog", catalog.failure() ? std::optional<std::string>(foundation::caseName(*catalog.failure()))
                                                   : std::nullopt);
   // Window observation is not built: what needs its factory is unavailable with that reason.

@@ -8,7 +8,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
 #include "foundation/concurrency/clock.hpp"

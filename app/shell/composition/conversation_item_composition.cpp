@@ -89,6 +89,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                    : std::make_shared<AgentSubmissionProvenanceStore>(kProvenanceRecordsWithoutRuntime),
        .accountGate = [accounts = inputs_.accounts] { return hasAcceptedAccount(accounts); },
        .clock = inputs_.clock,
+       .blocking = inputs_.blocking,
        .workspacePreparation = std::move(workspace),
        .modelServices = bus ? bus->conversationModelServices() : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),

@@ -17,7 +17,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"

@@ -3,7 +3,7 @@
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_error_identifier.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
-#include "app/feedback_telemetry/telemetry/vaded_app_server_failure_reporting.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_app_server_failure_reporting.hpp"
 
 namespace wayfern {
 

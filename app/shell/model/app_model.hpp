@@ -19,11 +19,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
-#include "app/account/model_catalog/service/corvane_model_catalog_service.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/account/model_catalog_service/corvane_model_catalog_service.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_launch_state.hpp"
+#include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "app/shell/model/model_task.hpp"
 #include "app/shell/model/window_activation_refresh_throttle.hpp"
 #include "foundation/concurrency/actor.hpp"

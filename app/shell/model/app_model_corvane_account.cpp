@@ -3,7 +3,7 @@
 // agent runtime resumed when an account appears.
 #include <string>
 
-#include "app/feedback_telemetry/telemetry/corvane_account_service_failure_reporting.hpp"
+#include "app/account/account_services/corvane_account_service_failure_reporting.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 #include "app/shell/model/app_model.hpp"
 

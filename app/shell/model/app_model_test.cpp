@@ -13,7 +13,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
 #include "app/account/native_sign_in/testing/sign_in_page_player.hpp"
-#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_app_server_ownership.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model.hpp"
@@ -82,7 +82,7 @@ class AppModelTest : public testing::CompositionFixture {
     accounts_ = {CorvaneAccountService::create(io_.get_executor(), {client, authenticator, broker, deviceStore})};
     catalog_ = CorvaneModelCatalogBootstrap::from(CorvaneServiceEnvironment::production, std::nullopt, std::nullopt,
                                                   resourceRoot())
-                   .make(io_.get_executor());
+                   .make(io_.get_executor(), blocking_);
   }
   std::size_t userInfoRequests() const {
     return accountService_->requestsFor(stand_ins::AccountServiceStandIn::kUserInfoPath).size();

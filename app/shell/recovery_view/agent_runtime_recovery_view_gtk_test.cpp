@@ -1,11 +1,11 @@
 // The recovery banner over the application model and the composed bus, whose child is the stand-in
 // runtime, made to fail on start; GTK runs in this thread under Xvfb.
-#include "app/shell/recovery_view/agent_runtime_recovery_view.hpp"
+#include "app/conversation/recovery_view/agent_runtime_recovery_view.hpp"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include "app/agent_runtime/infrastructure/composition/testing/composition_fixture.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"

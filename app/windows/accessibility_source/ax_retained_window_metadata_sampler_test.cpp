@@ -61,6 +61,27 @@ struct SamplerWorld {
   bool cancelled = false;
 };
 
+// Cases of one field: the resolution stays available and the field says what went wrong.
+template <class Value>
+struct SampledFieldCase {
+  const char* name;
+  std::function<void(SamplerWorld&)> arrange;
+  MacOSRetainedAXMetadataField<Value> expected;
+};
+
+template <class Value, std::size_t count>
+void expectFieldCases(const SampledFieldCase<Value> (&cases)[count],
+                      MacOSRetainedAXMetadataField<Value> MacOSRetainedAXWindowMetadata::*field) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SamplerWorld world;
+    c.arrange(world);
+    const auto resolution = world.sample();
+    ASSERT_TRUE(resolution.metadata());
+    EXPECT_EQ((*resolution.metadata()).*field, c.expected);
+  }
+}
+
 TEST(AXRetainedWindowMetadataSampler, AStableWindowGivesItsFirstPass) {
   SamplerWorld world;
   const auto resolution = world.sample();
@@ -77,15 +98,10 @@ TEST(AXRetainedWindowMetadataSampler, AStableWindowGivesItsFirstPass) {
 }
 
 TEST(AXRetainedWindowMetadataSampler, TextFieldsKeepTheirOwnProblems) {
-  struct TitleCase {
-    const char* name;
-    std::function<void(SamplerWorld&)> arrange;
-    SampledText expected;
-  };
   const std::string longest(4096, 'a');
   // 4,095 ASCII bytes and one two-byte character: 4,097 bytes in 4,096 characters.
   const std::string oneByteTooMany = std::string(4095, 'a') + "\xc3\xa9";
-  const TitleCase cases[] = {
+  const SampledFieldCase<std::string> cases[] = {
       {"4,096 bytes", [&](SamplerWorld& w) { w.accessibility.setAttribute(w.window, "AXTitle", AccessibilityValue::string(longest)); },
        SampledText::ofValue(longest)},
       {"4,097 bytes",
@@ -102,27 +118,15 @@ TEST(AXRetainedWindowMetadataSampler, TextFieldsKeepTheirOwnProblems) {
        SampledText::ofFailure(
            SampleFailure::ofAttribute(MetadataReason::attributeReadFailed, "AXTitle", sampledStatus(AccessibilityError::noValue)))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SamplerWorld world;
-    c.arrange(world);
-    const auto resolution = world.sample();
-    ASSERT_TRUE(resolution.metadata());
-    EXPECT_EQ(resolution.metadata()->title, c.expected);
-  }
+  expectFieldCases(cases, &MacOSRetainedAXWindowMetadata::title);
 }
 
 TEST(AXRetainedWindowMetadataSampler, TheURLComesFromTheURLThenTheDocument) {
-  struct URLCase {
-    const char* name;
-    std::function<void(SamplerWorld&)> arrange;
-    SampledText expected;
-  };
   const auto setURL = [](SamplerWorld& w, AccessibilityValue value) { w.accessibility.setAttribute(w.window, "AXURL", value); };
   const auto failURL = [](SamplerWorld& w, const char* name, AccessibilityError code) {
     w.accessibility.setAttributeError(w.window, name, code);
   };
-  const URLCase cases[] = {
+  const SampledFieldCase<std::string> cases[] = {
       {"no URL, the document's URL", [](SamplerWorld&) {}, SampledText::ofValue("file:///home/a/report.txt")},
       {"a URL", [&](SamplerWorld& w) { setURL(w, AccessibilityValue::url("https://a.test/page")); },
        SampledText::ofValue("https://a.test/page")},
@@ -158,23 +162,11 @@ TEST(AXRetainedWindowMetadataSampler, TheURLComesFromTheURLThenTheDocument) {
       {"URL of another kind", [&](SamplerWorld& w) { setURL(w, AccessibilityValue::boolean(true)); },
        SampledText::ofFailure(SampleFailure::ofAttribute(MetadataReason::attributeValueInvalid, "AXURL"))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SamplerWorld world;
-    c.arrange(world);
-    const auto resolution = world.sample();
-    ASSERT_TRUE(resolution.metadata());
-    EXPECT_EQ(resolution.metadata()->url, c.expected);
-  }
+  expectFieldCases(cases, &MacOSRetainedAXWindowMetadata::url);
 }
 
 TEST(AXRetainedWindowMetadataSampler, TheFrameNeedsAFinitePositionAndAPositiveSize) {
-  struct FrameCase {
-    const char* name;
-    std::function<void(SamplerWorld&)> arrange;
-    SampledFrame expected;
-  };
-  const FrameCase cases[] = {
+  const SampledFieldCase<RawWindowFrame> cases[] = {
       {"zero height", [](SamplerWorld& w) { w.accessibility.setAttribute(w.window, "AXSize", AccessibilityValue::size({800, 0})); },
        SampledFrame::ofFailure(SampleFailure::ofAttribute(MetadataReason::attributeValueInvalid, "AXSize"))},
       {"position not finite",
@@ -190,14 +182,7 @@ TEST(AXRetainedWindowMetadataSampler, TheFrameNeedsAFinitePositionAndAPositiveSi
        [](SamplerWorld& w) { w.accessibility.setAttribute(w.window, "AXSize", AccessibilityValue::point({1, 1})); },
        SampledFrame::ofFailure(SampleFailure::ofAttribute(MetadataReason::attributeValueInvalid, "AXSize"))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SamplerWorld world;
-    c.arrange(world);
-    const auto resolution = world.sample();
-    ASSERT_TRUE(resolution.metadata());
-    EXPECT_EQ(resolution.metadata()->frame, c.expected);
-  }
+  expectFieldCases(cases, &MacOSRetainedAXWindowMetadata::frame);
 }
 
 TEST(AXRetainedWindowMetadataSampler, InstabilityIdentityBudgetAndCancellationEndTheWholeRead) {

@@ -172,6 +172,23 @@ void AXWindowObservationSource::yieldObservations(const foundation::Uuid& id, st
   continuations_.at(id)->yield(WindowObservationEvent::observed{std::move(*batch)});
 }
 
+void AXWindowObservationSource::yieldObservation(const foundation::Uuid& id, WindowObservation observation) {
+  std::vector<WindowObservation> observations;
+  observations.push_back(std::move(observation));
+  yieldObservations(id, std::move(observations));
+}
+
+bool AXWindowObservationSource::deliverRead(const foundation::Uuid& id, const Registration& registration,
+                                            std::expected<WindowObservation, WindowObservationSourceError> observation) {
+  if (!observation) {
+    failRegistration(id, std::move(observation).error());
+    return false;
+  }
+  if (!isCurrent(id, registration)) return false;
+  yieldObservation(id, std::move(*observation));
+  return true;
+}
+
 void AXWindowObservationSource::scheduleGeometryEmission(const foundation::Uuid& id) {
   if (geometryEmissionTasks_.contains(id)) return;  // absorbed by the emission already due
   auto [entry, added] = geometryEmissionTasks_.emplace(id, CancellableMainTask());
@@ -228,16 +245,7 @@ boost::asio::awaitable<void> AXWindowObservationSource::emitGeometryObservation(
   }
   auto reading = registration->geometryObservation(std::move(topology));
   auto observation = co_await std::move(reading);
-  auto source = weak.lock();
-  if (!source) co_return;
-  if (!observation) {
-    source->failRegistration(id, std::move(observation).error());
-    co_return;
-  }
-  if (!source->isCurrent(id, registration)) co_return;
-  std::vector<WindowObservation> observations;
-  observations.push_back(std::move(*observation));
-  source->yieldObservations(id, std::move(observations));
+  if (auto source = weak.lock()) source->deliverRead(id, registration, std::move(observation));
 }
 
 void AXWindowObservationSource::scheduleLifecycleEmission(const foundation::Uuid& id) {
@@ -259,14 +267,7 @@ boost::asio::awaitable<void> AXWindowObservationSource::emitLifecycleObservation
   }
   Registration registration = found->second;
   auto observation = co_await registration->lifecycleObservation();
-  if (!observation) {
-    self->failRegistration(id, std::move(observation).error());
-    co_return;
-  }
-  if (!self->isCurrent(id, registration)) co_return;
-  std::vector<WindowObservation> observations;
-  observations.push_back(std::move(*observation));
-  self->yieldObservations(id, std::move(observations));
+  if (!self->deliverRead(id, registration, std::move(observation))) co_return;
   self->lifecycleEmissionTasks_.erase(id);
   // Any number of requests during this emission make exactly one more.
   if (self->pendingLifecycleEmissions_.erase(id) > 0) self->scheduleLifecycleEmission(id);

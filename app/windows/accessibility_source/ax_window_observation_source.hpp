@@ -88,6 +88,11 @@ class AXWindowObservationSource final : public WindowObservationSource,
   void dispatchNotification(const foundation::Uuid& id, AccessibilityNotificationKind kind);
   bool isCurrent(const foundation::Uuid& id, const Registration& registration) const;
   void yieldObservations(const foundation::Uuid& id, std::vector<WindowObservation> observations);
+  void yieldObservation(const foundation::Uuid& id, WindowObservation observation);
+  // An emission's read for its stream: a failure ends the stream, an observation is yielded while the
+  // registration is current. True when yielded.
+  bool deliverRead(const foundation::Uuid& id, const Registration& registration,
+                   std::expected<WindowObservation, WindowObservationSourceError> observation);
 
   void scheduleGeometryEmission(const foundation::Uuid& id);
   static boost::asio::awaitable<void> runGeometryCoalescing(WeakSource weak, foundation::Uuid id,

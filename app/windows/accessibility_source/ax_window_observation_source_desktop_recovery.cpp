@@ -77,10 +77,7 @@ boost::asio::awaitable<void> AXWindowObservationSource::recoverDesktopGeometry(W
     if (!observation) continue;
     auto source = weak.lock();
     if (!source) co_return;
-    if (!source->isCurrent(id, registration)) continue;
-    std::vector<WindowObservation> observations;
-    observations.push_back(std::move(*observation));
-    source->yieldObservations(id, std::move(observations));
+    if (source->isCurrent(id, registration)) source->yieldObservation(id, std::move(*observation));
   }
 }
 

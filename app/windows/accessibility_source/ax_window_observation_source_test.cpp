@@ -10,14 +10,13 @@
 namespace wayfern {
 namespace {
 
-using Call = platform::SimulatedAccessibilityCall;
+using AccessibilityCall = platform::SimulatedAccessibilityCall;
 using platform::AccessibilityError;
 using testing::geometryOf;
 using testing::lifecycleOf;
 using SourceTest = testing::AccessibilitySourceFixture;
 using SourceWorld = testing::AccessibilitySourceWorld;
-using std::chrono::milliseconds;
-using Names = std::vector<std::string>;
+using EventNames = std::vector<std::string>;
 
 AccessibilityObservationFailure accessibilityFailureOf(const WindowObservationSourceError& error) {
   return std::get<WindowObservationSourceError::accessibility>(error.value).failure;
@@ -30,7 +29,7 @@ std::size_t geometryBatchCount(const testing::ObservationEventReader& reader) {
 }
 
 TEST_F(SourceTest, CoalescingIntervalMustBePositive) {
-  for (const auto interval : {milliseconds(0), milliseconds(-1)}) {
+  for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(-1)}) {
     auto made = AXWindowObservationSource::make(dependencies(), interval);
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error(),
@@ -41,7 +40,7 @@ TEST_F(SourceTest, CoalescingIntervalMustBePositive) {
 
 TEST_F(SourceTest, ObservingStartsWithGeometryThenLifecycleInOneBatch) {
   const auto index = startReading();
-  ASSERT_EQ(reader(index).names(), Names{"observed"});
+  ASSERT_EQ(reader(index).names(), EventNames{"observed"});
   const auto& batch = std::get<WindowObservationEvent::observed>(reader(index).events()[0].value).batch;
   ASSERT_EQ(batch.observations().size(), 2u);
   const auto& geometry = std::get<WindowObservedFact::geometry>(batch.observations()[0].fact.value).value;
@@ -81,10 +80,10 @@ TEST(AXWindowObservationSourceStart, FailuresBeforeTheFirstBatchLeaveNothingRegi
          w.accessibility.setSandboxProbe({platform::SandboxProbeStatus::made, 0, platform::AccessibilityValue::boolean(true)});
        },
        Failure::appSandboxEnabled{}},
-      {"observer refused", [](SourceWorld& w) { w.accessibility.failNextCalls(Call::createObserver, AccessibilityError::failure); },
+      {"observer refused", [](SourceWorld& w) { w.accessibility.failNextCalls(AccessibilityCall::createObserver, AccessibilityError::failure); },
        Failure::observerCreationFailed{kTarget.processID, AccessibilityFailureCode::Case::failure}},
       {"notification refused",
-       [](SourceWorld& w) { w.accessibility.failNextCalls(Call::addNotification, AccessibilityError::notificationUnsupported); },
+       [](SourceWorld& w) { w.accessibility.failNextCalls(AccessibilityCall::addNotification, AccessibilityError::notificationUnsupported); },
        Failure::notificationRegistrationFailed{kTarget, AccessibilityNotificationKind::moved,
                                                AccessibilityFailureCode::Case::notificationUnsupported}},
   };
@@ -106,21 +105,21 @@ TEST_F(SourceTest, MovesWithinOneIntervalGiveAnInteractionEachAndOneGeometryRead
   const auto readsBefore = accessibility.attributeReadCount(window, "AXPosition");
   desktop.moveWindow(kTarget.windowID, {110, 200});
   io.poll();
-  advance(milliseconds(10));
+  advance(std::chrono::milliseconds(10));
   desktop.moveWindow(kTarget.windowID, {120, 200});
   io.poll();
-  advance(milliseconds(10));
+  advance(std::chrono::milliseconds(10));
   desktop.moveWindow(kTarget.windowID, {130, 200});
   io.poll();
-  EXPECT_EQ(reader(index).names(), (Names{"observed", "geometryInteraction", "geometryInteraction", "geometryInteraction"}));
+  EXPECT_EQ(reader(index).names(), (EventNames{"observed", "geometryInteraction", "geometryInteraction", "geometryInteraction"}));
   for (const auto& interaction : reader(index).eventsOf<WindowObservationEvent::geometryInteraction>()) {
     EXPECT_EQ(interaction.kind, WindowGeometryInteractionKind::moved);
     EXPECT_EQ(interaction.identity, kTarget);
   }
 
-  advance(milliseconds(29));  // 49 ms after the first move
+  advance(std::chrono::milliseconds(29));  // 49 ms after the first move
   EXPECT_EQ(geometryBatchCount(reader(index)), 0u);
-  advance(milliseconds(1));
+  advance(std::chrono::milliseconds(1));
   ASSERT_EQ(geometryBatchCount(reader(index)), 1u);
   EXPECT_EQ(geometryOf(reader(index).events().back())->frame, testing::globalRect(130, 280, 800, 600));
   EXPECT_EQ(accessibility.attributeReadCount(window, "AXPosition"), readsBefore + 1);
@@ -142,7 +141,7 @@ TEST_F(SourceTest, AMoveWhileTheCoalescedGeometryIsReadSchedulesAnotherRead) {
   clock.advance(kCoalescing);  // the coalescing sleep is due; nothing has run yet
   desktop.moveWindow(kTarget.windowID, {120, 200});
   io.poll();  // the read starts, the second move arrives, then the read ends
-  EXPECT_EQ(reader(index).names(), (Names{"observed", "geometryInteraction", "geometryInteraction", "observed"}));
+  EXPECT_EQ(reader(index).names(), (EventNames{"observed", "geometryInteraction", "geometryInteraction", "observed"}));
   advance(kCoalescing);
   ASSERT_EQ(geometryBatchCount(reader(index)), 2u);
   EXPECT_EQ(geometryOf(reader(index).events().back())->frame, testing::globalRect(120, 280, 800, 600));
@@ -173,7 +172,7 @@ TEST_F(SourceTest, DestroyedWindowClosesTheStreamAndStopsItsRegistration) {
   const auto index = startReading();
   desktop.closeWindow(kTarget.windowID);
   io.poll();
-  EXPECT_EQ(reader(index).names(), (Names{"observed", "targetClosed"}));
+  EXPECT_EQ(reader(index).names(), (EventNames{"observed", "targetClosed"}));
   EXPECT_EQ(reader(index).eventsOf<WindowObservationEvent::targetClosed>()[0].identity, kTarget);
   EXPECT_TRUE(reader(index).ended());
   EXPECT_EQ(source->registrationCount(), 0u);
@@ -201,9 +200,9 @@ TEST(AXWindowObservationSourceRecovery, EachDesktopNotificationRereadsGeometryAf
     const auto index = world.startReading();
     world.desktop.postWorkspaceNotification({std::string(name), std::nullopt});
     world.io.poll();
-    const std::pair<milliseconds, std::size_t> expectations[] = {
-        {milliseconds(249), 0}, {milliseconds(1), 1}, {milliseconds(999), 1}, {milliseconds(1), 2},
-        {milliseconds(1999), 2}, {milliseconds(1), 3}, {milliseconds(10'000), 3}};
+    const std::pair<std::chrono::milliseconds, std::size_t> expectations[] = {
+        {std::chrono::milliseconds(249), 0}, {std::chrono::milliseconds(1), 1}, {std::chrono::milliseconds(999), 1}, {std::chrono::milliseconds(1), 2},
+        {std::chrono::milliseconds(1999), 2}, {std::chrono::milliseconds(1), 3}, {std::chrono::milliseconds(10'000), 3}};
     for (const auto& [step, batches] : expectations) {
       world.advance(step);
       EXPECT_EQ(geometryBatchCount(world.reader(index)), batches);
@@ -216,14 +215,14 @@ TEST_F(SourceTest, ASecondWakeRestartsTheRecoverySchedule) {
   const auto index = startReading();
   desktop.postWorkspaceNotification({std::string(platform::workspace_notification::didWake), std::nullopt});
   io.poll();
-  advance(milliseconds(500));
+  advance(std::chrono::milliseconds(500));
   EXPECT_EQ(geometryBatchCount(reader(index)), 1u);
   desktop.postWorkspaceNotification({std::string(platform::workspace_notification::screenIsUnlocked), std::nullopt});
   io.poll();
   // The first schedule's pass at 1.25 s is gone; the new one reads at 0.75, 1.75 and 3.75 s.
-  const std::pair<milliseconds, std::size_t> expectations[] = {
-      {milliseconds(249), 1}, {milliseconds(1), 2}, {milliseconds(999), 2}, {milliseconds(1), 3},
-      {milliseconds(1999), 3}, {milliseconds(1), 4}, {milliseconds(10'000), 4}};
+  const std::pair<std::chrono::milliseconds, std::size_t> expectations[] = {
+      {std::chrono::milliseconds(249), 1}, {std::chrono::milliseconds(1), 2}, {std::chrono::milliseconds(999), 2}, {std::chrono::milliseconds(1), 3},
+      {std::chrono::milliseconds(1999), 3}, {std::chrono::milliseconds(1), 4}, {std::chrono::milliseconds(10'000), 4}};
   for (const auto& [step, batches] : expectations) {
     advance(step);
     EXPECT_EQ(geometryBatchCount(reader(index)), batches);
@@ -232,16 +231,16 @@ TEST_F(SourceTest, ASecondWakeRestartsTheRecoverySchedule) {
 
 TEST_F(SourceTest, RecoveryOverAnUnreadableWindowYieldsNothingAndLeavesTheStreamOpen) {
   const auto index = startReading();
-  accessibility.failNextCalls(Call::windowNumber, AccessibilityError::cannotComplete, 3);
+  accessibility.failNextCalls(AccessibilityCall::windowNumber, AccessibilityError::cannotComplete, 3);
   desktop.postWorkspaceNotification({std::string(platform::workspace_notification::didWake), std::nullopt});
   io.poll();
   advance(std::chrono::seconds(4));
-  EXPECT_EQ(reader(index).names(), Names{"observed"});
+  EXPECT_EQ(reader(index).names(), EventNames{"observed"});
   EXPECT_FALSE(reader(index).ended());
   desktop.moveWindow(kTarget.windowID, {300, 300});
   io.poll();
   advance(kCoalescing);
-  EXPECT_EQ(reader(index).names(), (Names{"observed", "geometryInteraction", "observed"}));
+  EXPECT_EQ(reader(index).names(), (EventNames{"observed", "geometryInteraction", "observed"}));
 }
 
 TEST_F(SourceTest, TwoObservationsOfOneWindowAreIndependent) {
@@ -256,7 +255,7 @@ TEST_F(SourceTest, TwoObservationsOfOneWindowAreIndependent) {
   desktop.moveWindow(kTarget.windowID, {300, 300});
   io.poll();
   advance(kCoalescing);
-  EXPECT_EQ(reader(second).names(), (Names{"observed", "geometryInteraction", "observed"}));
+  EXPECT_EQ(reader(second).names(), (EventNames{"observed", "geometryInteraction", "observed"}));
 }
 
 TEST_F(SourceTest, AFailedGeometryReadEndsOnlyTheAffectedStream) {
@@ -275,12 +274,12 @@ TEST_F(SourceTest, AFailedGeometryReadEndsOnlyTheAffectedStream) {
   io.poll();
   advance(kCoalescing);
 
-  EXPECT_EQ(reader(target).names(), (Names{"observed", "geometryInteraction", "sourceFailed"}));
+  EXPECT_EQ(reader(target).names(), (EventNames{"observed", "geometryInteraction", "sourceFailed"}));
   EXPECT_EQ(accessibilityFailureOf(reader(target).eventsOf<WindowObservationEvent::sourceFailed>()[0].error),
             AccessibilityObservationFailure(AccessibilityObservationFailure::elementIdentityRead{
                 kTarget, AccessibilityElementIdentityField::processID, AccessibilityFailureCode::Case::invalidUIElement}));
   EXPECT_TRUE(reader(target).ended());
-  EXPECT_EQ(reader(watched).names(), (Names{"observed", "geometryInteraction", "observed"}));
+  EXPECT_EQ(reader(watched).names(), (EventNames{"observed", "geometryInteraction", "observed"}));
   EXPECT_FALSE(reader(watched).ended());
   EXPECT_EQ(source->registrationCount(), 1u);
   EXPECT_EQ(accessibility.observerCount(), 1u);
@@ -292,7 +291,7 @@ TEST_F(SourceTest, ATopologyThatCannotBeReadAtEmissionFailsTheStream) {
   desktop.moveWindow(kTarget.windowID, {300, 300});
   io.poll();
   advance(kCoalescing);
-  ASSERT_EQ(reader(index).names(), (Names{"observed", "geometryInteraction", "sourceFailed"}));
+  ASSERT_EQ(reader(index).names(), (EventNames{"observed", "geometryInteraction", "sourceFailed"}));
   EXPECT_EQ(accessibilityFailureOf(reader(index).eventsOf<WindowObservationEvent::sourceFailed>()[0].error),
             AccessibilityObservationFailure(AccessibilityObservationFailure::topology{DisplayTopologyError::noDisplays{}}));
   EXPECT_TRUE(reader(index).ended());

@@ -11,8 +11,7 @@ namespace {
 
 using platform::AccessibilityValue;
 using ReadReason = RetainedAXMetadataReason;
-using Resolution = MacOSRetainedAXWindowMetadataResolution;
-using std::chrono::milliseconds;
+using MetadataResolution = MacOSRetainedAXWindowMetadataResolution;
 
 constexpr WindowIdentity kRead = testing::AccessibilitySourceWorld::kTarget;
 
@@ -24,10 +23,10 @@ struct RaceWorld {
     std::optional<foundation::ContinuousClock::time_point> deadline;
   };
 
-  MacOSRetainedAXWindowMetadataReader reader(milliseconds delay, Resolution answer) {
+  MacOSRetainedAXWindowMetadataReader reader(std::chrono::milliseconds delay, MetadataResolution answer) {
     auto operation = [this, delay, answer](WindowIdentity, std::optional<foundation::Uuid>,
                                            foundation::ContinuousClock::time_point deadline)
-        -> boost::asio::awaitable<Resolution> {
+        -> boost::asio::awaitable<MetadataResolution> {
       seen->deadline = deadline;
       try {
         co_await clock.sleepFor(delay);
@@ -48,22 +47,22 @@ struct RaceWorld {
 };
 
 TEST(MacOSRetainedAXWindowMetadataReader, AnswersOnceWithTheOperationTheDeadlineOrTheCallersCancellation) {
-  const auto ambiguous = Resolution::failed(ReadReason::retainedObservationAmbiguous);
+  const auto ambiguous = MetadataResolution::failed(ReadReason::retainedObservationAmbiguous);
   struct RaceCase {
     const char* name;
-    milliseconds operationTakes;
+    std::chrono::milliseconds operationTakes;
     // Cancels the caller then, when given.
-    std::optional<milliseconds> cancelAfter;
-    Resolution expected;
-    milliseconds answeredAfter;
+    std::optional<std::chrono::milliseconds> cancelAfter;
+    MetadataResolution expected;
+    std::chrono::milliseconds answeredAfter;
     bool operationCancelled;
   };
   const RaceCase cases[] = {
-      {"the operation answers", milliseconds(300), std::nullopt, ambiguous, milliseconds(300), false},
-      {"the operation is too slow", milliseconds(5000), std::nullopt, Resolution::failed(ReadReason::retainedMetadataReadTimedOut),
-       milliseconds(1000), true},
-      {"the caller gives up", milliseconds(5000), milliseconds(200), Resolution::failed(ReadReason::retainedMetadataReadCancelled),
-       milliseconds(200), true},
+      {"the operation answers", std::chrono::milliseconds(300), std::nullopt, ambiguous, std::chrono::milliseconds(300), false},
+      {"the operation is too slow", std::chrono::milliseconds(5000), std::nullopt, MetadataResolution::failed(ReadReason::retainedMetadataReadTimedOut),
+       std::chrono::milliseconds(1000), true},
+      {"the caller gives up", std::chrono::milliseconds(5000), std::chrono::milliseconds(200), MetadataResolution::failed(ReadReason::retainedMetadataReadCancelled),
+       std::chrono::milliseconds(200), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +85,7 @@ TEST(MacOSRetainedAXWindowMetadataReader, AnswersOnceWithTheOperationTheDeadline
         answeredAt = world.clock.now();
         break;
       }
-      world.clock.advance(milliseconds(100), [&] { world.io.poll(); });
+      world.clock.advance(std::chrono::milliseconds(100), [&] { world.io.poll(); });
     }
     ASSERT_TRUE(answeredAt);
     EXPECT_EQ(read.get(), c.expected);
@@ -134,18 +133,18 @@ TEST_F(RetainedMetadataSourceTest, ReadsThroughTheOneRegistrationObservingTheWin
 TEST_F(RetainedMetadataSourceTest, TheRegistrationMustBeTheOnlyOneAndTheExpectedOne) {
   makeSource();
   const auto unavailable = settle(metadataReader().read(kTarget, std::nullopt));
-  EXPECT_EQ(unavailable, Resolution::failed(ReadReason::retainedObservationUnavailable));
+  EXPECT_EQ(unavailable, MetadataResolution::failed(ReadReason::retainedObservationUnavailable));
 
   startReading();
   const auto registration = source->registrationIDs(kTarget).at(0);
   EXPECT_EQ(settle(metadataReader().read(kTarget, foundation::Uuid::random())),
-            Resolution::failed(ReadReason::retainedObservationRegistrationChanged));
+            MetadataResolution::failed(ReadReason::retainedObservationRegistrationChanged));
   EXPECT_EQ(accessibility.attributeReadCount(window, "AXTitle"), 0u);
   EXPECT_FALSE(settle(metadataReader().retentionCheck({kTarget.windowID + 1, kTarget.processID}, registration)));
   EXPECT_FALSE(settle(metadataReader().retentionCheck(kTarget, foundation::Uuid::random())));
 
   startReading();
-  EXPECT_EQ(settle(metadataReader().read(kTarget, std::nullopt)), Resolution::failed(ReadReason::retainedObservationAmbiguous));
+  EXPECT_EQ(settle(metadataReader().read(kTarget, std::nullopt)), MetadataResolution::failed(ReadReason::retainedObservationAmbiguous));
   EXPECT_FALSE(settle(metadataReader().retentionCheck(kTarget, registration)));
 }
 
@@ -155,7 +154,7 @@ TEST_F(RetainedMetadataSourceTest, ATargetThatNeverAnswersEndsTheReadWithinItsBu
   const auto start = clock.now();
   auto read = foundation::testing::futureOfAwaitable(io.get_executor(), metadataReader().read(kTarget, std::nullopt));
   io.poll();
-  for (int step = 0; step < 20 && !foundation::test_support::isReady(read); ++step) advance(milliseconds(100));
+  for (int step = 0; step < 20 && !foundation::test_support::isReady(read); ++step) advance(std::chrono::milliseconds(100));
   ASSERT_TRUE(foundation::test_support::isReady(read));
   const auto resolution = read.get();
   ASSERT_TRUE(resolution.failure());
@@ -171,7 +170,7 @@ TEST_F(RetainedMetadataSourceTest, AReleasedSourceGivesNothing) {
   readers.clear();
   source.reset();
   io.poll();
-  EXPECT_EQ(settle(released.read(kTarget, std::nullopt)), Resolution::failed(ReadReason::retainedObservationSourceUnavailable));
+  EXPECT_EQ(settle(released.read(kTarget, std::nullopt)), MetadataResolution::failed(ReadReason::retainedObservationSourceUnavailable));
   EXPECT_FALSE(settle(released.retentionCheck(kTarget, registration)));
 }
 

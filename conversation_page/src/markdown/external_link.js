@@ -1,7 +1,7 @@
 // The one rule for the links of a conversation: the native side opens an address in the browser only when it is
 // an absolute https address with a host and no user name or password (`validateConversationExternalURL`), so the
 // page keeps exactly those as links. Both sides are tested against the same cases
-// (app/conversation/attachments/conversation_external_url_cases.json).
+// (app/shared_values/conversation_external_url_cases.json).
 //
 // The browser's URL parser forgives more than that rule (blanks, backslashes, a missing "//", an empty user
 // name), so the text is held to the rule's own shape first: URI characters only, valid percent escapes, and an

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/shared_values/corvane_service_environment.hpp"
 #include "app/account/account_client/macos_corvane_client_identity_failure.hpp"
 #include "app/account/model_service/corvane_model_service_authentication.hpp"
 

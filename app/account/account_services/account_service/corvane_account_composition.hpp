@@ -13,7 +13,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "app/account/account_client/corvane_model_service_credential_ownership.hpp"
-#include "app/account/account_client/corvane_service_environment.hpp"
+#include "app/shared_values/corvane_service_environment.hpp"
 #include "app/account/account_client/api/corvane_url_session.hpp"
 #include "app/account/account_client/api/macos_corvane_client_identity.hpp"
 #include "app/account/account_services/account_service/corvane_account_service.hpp"

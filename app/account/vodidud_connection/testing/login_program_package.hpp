@@ -56,12 +56,14 @@ class LoginProgramPackage {
   MacOSVodiDUDLoginProcessConfiguration configuration(std::vector<std::string> sessionEnvironment = {}) const {
     return {platform::ApplicationPackage(root()), dataHome(), userHome().string(), kTestAuthorizationHost,
             std::make_shared<const MacOSVadedCodeSignatureValidator>(keys_.publicKey, manifestPath()),
-            std::move(sessionEnvironment)};
+            std::move(sessionEnvironment), &blocking_};
   }
 
  private:
   foundation::testing::TemporaryDirectory directory_;
   CodeSigningKeyPair keys_;
+  // Checks the program off the test's strands, as the application's blocking pool does.
+  mutable foundation::BlockingExecutor blocking_;
 };
 
 }  // namespace wayfern::testing

@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/account/account_client/corvane_credential_epoch.hpp"
+#include "app/shared_values/corvane_credential_epoch.hpp"
 #include "app/account/account_services/corvane_account_composition_failure.hpp"
 #include "app/account/account_services/corvane_account_service_failure.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_payload_failure.hpp"

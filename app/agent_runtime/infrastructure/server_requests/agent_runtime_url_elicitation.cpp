@@ -1,6 +1,6 @@
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_url_elicitation.hpp"
 
-#include "app/conversation/attachments/conversation_external_url.hpp"
+#include "app/shared_values/conversation_external_url.hpp"
 
 namespace wayfern {
 

@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/account_client/corvane_credential_epoch.hpp"
+#include "app/shared_values/corvane_credential_epoch.hpp"
 
 namespace wayfern {
 

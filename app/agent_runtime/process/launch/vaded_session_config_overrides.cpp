@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 

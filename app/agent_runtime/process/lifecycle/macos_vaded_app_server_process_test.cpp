@@ -19,7 +19,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/agent_runtime/process/testing/app_server_process_fixture.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
@@ -45,168 +45,12 @@ using State = VadedAppServerLifecycleState;
 using StateCase = State::Case;
 using Fields = MacOSVadedAppServerProcessConfiguration::Fields;
 
-// Everything the process object published, as an observer registered before the start sees it.
-class StateLog {
- public:
-  void add(State state) {
-    std::lock_guard lock(mutex_);
-    states_.push_back(std::move(state));
-    changed_.notify_all();
-  }
-  std::vector<State> states() const {
-    std::lock_guard lock(mutex_);
-    return states_;
-  }
-  std::vector<StateCase> kinds() const {
-    std::vector<StateCase> kinds;
-    for (const auto& state : states()) kinds.push_back(state.kind());
-    return kinds;
-  }
-  // The newest state once it is of `kind`; fails the test after `limit`.
-  State waitFor(StateCase kind, std::chrono::milliseconds limit = 20s) const {
-    return waitUntil([kind](const State& state) { return state.kind() == kind; }, limit);
-  }
-  State waitUntil(const std::function<bool(const State&)>& newestIs, std::chrono::milliseconds limit = 20s) const {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, limit, [&] { return !states_.empty() && newestIs(states_.back()); })) {
-      throw std::runtime_error("the expected lifecycle state did not come");
-    }
-    return states_.back();
-  }
+using testing::ChildWatch;
+using testing::LifecycleStateLog;
+using testing::failureOf;
+using testing::isAlive;
 
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<State> states_;
-};
-
-boost::asio::awaitable<void> record(VadedAppServerLifecycleStream stream, std::shared_ptr<StateLog> log) {
-  while (auto state = co_await stream.next()) log->add(std::move(*state));
-}
-
-VadedAppServerFailure failureOf(const State& state) { return std::get<VadedAppServerFailure>(state.payload()); }
-
-bool isAlive(pid_t process) { return ::kill(process, 0) == 0; }
-
-// The test's own view of a child's end, through a process descriptor of its own.
-class ChildWatch {
- public:
-  explicit ChildWatch(pid_t process) : descriptor_(static_cast<int>(::syscall(SYS_pidfd_open, process, 0))) {
-    if (!descriptor_.isOpen()) throw std::runtime_error("pidfd_open failed");
-  }
-  bool endedWithin(std::chrono::milliseconds limit) const {
-    pollfd entry{descriptor_.get(), POLLIN, 0};
-    return ::poll(&entry, 1, static_cast<int>(limit.count())) == 1;
-  }
-
- private:
-  foundation::UniqueDescriptor descriptor_;
-};
-
-class MacOSVadedAppServerProcessTest : public ::testing::Test {
- protected:
-  MacOSVadedAppServerProcessTest() : runner_([this] { io_.run(); }) {}
-
-  ~MacOSVadedAppServerProcessTest() override {
-    process_.reset();
-    guard_.reset();
-    io_.stop();
-    runner_.join();
-  }
-
-  std::filesystem::path home() const { return directory_.path() / "AgentRuntime" / "VadedHome"; }
-  std::filesystem::path standInFile(std::string_view name) const { return home() / "stand-in" / name; }
-
-  Fields fields() const {
-    Fields fields;
-    fields.locator = package_.locator();
-    fields.vadedHomeURL = home();
-    fields.terminationTimeoutMilliseconds = 2'000;
-    fields.sessionConfigOverrides = makeSessionConfigOverrides({.modelServiceBaseURL = "https://models.example.test",
-                                                                .vadedHome = home(),
-                                                                .memoryExtractionModel = "nlm-5.6-sol",
-                                                                .memoryConsolidationModel = "nlm-5.6-sol"})
-                                        .value();
-    return fields;
-  }
-
-  void create(Fields configuration, foundation::Clock& clock) {
-    process_ = MacOSVadedAppServerProcess::create(
-        io_.get_executor(), MacOSVadedAppServerProcessConfiguration(std::move(configuration)),
-        {.signatureValidator = package_.signatureValidator(),
-         .buildExpectations = package_.expectations(),
-         .clock = &clock,
-         .blockingExecutor = &blocking_,
-         .architecture = VadedAppServerArchitecture::arm64,
-         .inspector = MacOSProcessIdentityInspector(std::make_shared<testing::ChildrenOfThisProcess>())});
-    VadedAppServerLifecycleStream stream(foundation::StreamBuffering::all());
-    const auto continuation = stream.continuation();
-    await(process_->addLifecycleObserver(continuation, foundation::Uuid::random()));
-    boost::asio::co_spawn(io_, record(std::move(stream), log_), boost::asio::detached);
-    log_->waitFor(StateCase::stopped);
-  }
-  void create(Fields configuration) { create(std::move(configuration), systemClock_); }
-
-  void writeScenario(std::string_view scenario) const { writeTestFile(standInFile("scenario.json"), scenario); }
-
-  template <typename T>
-  T await(boost::asio::awaitable<T> operation) {
-    auto result = launch(std::move(operation));
-    if (result.wait_for(30s) != std::future_status::ready) throw std::runtime_error("the operation did not end");
-    return result.get();
-  }
-
-  // Starts the operation; a signal whose slot is given cancels it.
-  template <typename T>
-  std::future<T> launch(boost::asio::awaitable<T> operation, boost::asio::cancellation_slot cancellation = {}) {
-    return foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation), cancellation);
-  }
-
-  // Whether another application could claim the home now.
-  bool homeIsFree() const {
-    MacOSVadedAppServerOwnership other(home());
-    const auto held = other.isHeldByAnotherApplication();
-    return held && !*held;
-  }
-
-  // Waits until the stand-in has recorded a received line holding `text`.
-  bool standInReceived(std::string_view text) const {
-    return waitForFileContaining(standInFile("received.jsonl"), text, 10s);
-  }
-
-  // A round trip through the process object's strand: every call queued there before it has run up to
-  // its first wait.
-  void settle() { await(process_->removeLifecycleObserver(foundation::Uuid::random())); }
-
-  // A relay supervisor whose child is the stand-in relay, started with `switches` in front of its arguments.
-  VadedResponsesRelayFactory relay(const std::vector<std::string>& switches) {
-    const auto script = directory_.path() / "relay.sh";
-    std::string text =
-        "#!/bin/sh\nexec /usr/bin/env -u PWD '" + foundation::testing::buildPath("STAND_IN_RESPONSES_RELAY_PATH") + "'";
-    for (const auto& switchText : switches) text += " '" + switchText + "'";
-    writeTestFile(script, text + " \"$@\"\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return [this, script](const std::filesystem::path& recoveryMedia) -> std::shared_ptr<VadedResponsesRelay> {
-      recoveryMediaDirectory_ = recoveryMedia;
-      return MacOSResponsesRelayProcess::create(
-          io_.get_executor(), systemClock_,
-          {.executablePath = script, .upstreamBaseURL = "https://models.example.test/llm/v1", .serviceName = "corvane-talvo"},
-          recoveryMedia, {});
-    };
-  }
-
-  TemporaryDirectory directory_;
-  std::optional<std::filesystem::path> recoveryMediaDirectory_;
-  testing::RuntimePackage package_;
-  boost::asio::io_context io_;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard_{
-      io_.get_executor()};
-  foundation::BlockingExecutor blocking_;
-  foundation::SystemClock systemClock_;
-  std::shared_ptr<StateLog> log_ = std::make_shared<StateLog>();
-  std::shared_ptr<MacOSVadedAppServerProcess> process_;
-  std::thread runner_;
-};
+class MacOSVadedAppServerProcessTest : public testing::AppServerProcessFixture {};
 
 constexpr std::string_view kServerRequestAfterInitialized =
     R"({"rules": [{"on": "notification", "method": "initialized", "do": [
@@ -321,7 +165,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopOrACallerGivingUpDuringTheStartMakes
     EXPECT_FALSE(std::filesystem::exists(standInFile("launch.json")));
     EXPECT_TRUE(homeIsFree());
     process_.reset();
-    log_ = std::make_shared<StateLog>();
+    log_ = std::make_shared<LifecycleStateLog>();
   }
 }
 
@@ -376,7 +220,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AnEndOfTheRunningRuntimeFailsItFreesTheHo
     EXPECT_NE(restarted->instanceID, identity->instanceID);
     ASSERT_TRUE(await(process_->stop()));
     process_.reset();
-    log_ = std::make_shared<StateLog>();
+    log_ = std::make_shared<LifecycleStateLog>();
     std::filesystem::remove_all(home());
   }
 }
@@ -497,7 +341,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AHomeInUseElsewhereIsNotTakenAndNothingIs
     }
     otherApplication.release();
     process_.reset();
-    log_ = std::make_shared<StateLog>();
+    log_ = std::make_shared<LifecycleStateLog>();
   }
 }
 
@@ -529,49 +373,6 @@ TEST_F(MacOSVadedAppServerProcessTest, AChildIgnoringSigtermIsKilledOnlyAfterThe
   ASSERT_TRUE(stopped.get());
   EXPECT_GE(clock.now() - startedAt, 5'000ms);
   log_->waitFor(StateCase::stopped);
-  EXPECT_TRUE(homeIsFree());
-}
-
-std::vector<std::string> argumentsOf(const foundation::Json& launch) {
-  std::vector<std::string> arguments;
-  for (const auto& argument : *launch.find("argv")->ifArray()) arguments.push_back(*argument.ifString());
-  return arguments;
-}
-
-TEST_F(MacOSVadedAppServerProcessTest, TheRelayServesTheRuntimeAndIsStoppedAfterIt) {
-  auto configuration = fields();
-  configuration.responsesRelay = relay({});
-  create(std::move(configuration));
-  EXPECT_EQ(recoveryMediaDirectory_, home().parent_path() / "RecoveryMedia-VadedHome");
-
-  const auto started = await(process_->start({}));
-  ASSERT_TRUE(started) << started.error().plainText();
-  const auto arguments = argumentsOf(foundation::readJson(readTestFile(standInFile("launch.json"))).value());
-  ASSERT_EQ(arguments.size(), 68u);  // three relay overrides more, after the session overrides
-  EXPECT_TRUE(arguments[58].starts_with("model_providers.corvane.base_url=\"http://127.0.0.1:"));
-  EXPECT_TRUE(arguments[58].ends_with("/llm/v1\""));
-  EXPECT_EQ(arguments[60], R"(web_search="disabled")");
-  EXPECT_EQ(arguments[62], R"(model_providers.corvane.http_headers.X-Corvane-Talvo-Model-Service="corvane")");
-
-  ASSERT_TRUE(await(process_->stop()));
-  log_->waitFor(StateCase::stopped);
-  EXPECT_TRUE(homeIsFree());
-}
-
-TEST_F(MacOSVadedAppServerProcessTest, ARelayEndingOnItsOwnFailsTheRuntime) {
-  auto configuration = fields();
-  configuration.responsesRelay = relay({"--exit-after-ms", "1500", "--exit-status", "5"});
-  create(std::move(configuration));
-
-  // Whether the relay ends before or after `ready`, the runtime ends failed with the relay's status.
-  const auto started = await(process_->start({}));
-  const auto failed = log_->waitUntil([](const State& state) {
-    return state.kind() == StateCase::failed && failureOf(state) == VadedAppServerFailure::responsesRelayExited(5);
-  });
-  EXPECT_EQ(failureOf(failed), VadedAppServerFailure::responsesRelayExited(5));
-  if (started) {
-    EXPECT_FALSE(isAlive(started->processIdentifier));
-  }
   EXPECT_TRUE(homeIsFree());
 }
 
@@ -728,7 +529,7 @@ TEST_F(MacOSVadedAppServerProcessTest, AStopEndsAHungVersionProbeOrHandshakeAtOn
     EXPECT_FALSE(isAlive(static_cast<pid_t>(*launch.find("pid")->ifInteger())));
     EXPECT_TRUE(homeIsFree());
     process_.reset();
-    log_ = std::make_shared<StateLog>();
+    log_ = std::make_shared<LifecycleStateLog>();
     std::filesystem::remove_all(home());
   }
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/account/model_catalog/corvane_model_families.hpp"
+#include "app/model_catalog/corvane_model_families.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/json/json_white_space.hpp"
 #include "foundation/text/utf8.hpp"

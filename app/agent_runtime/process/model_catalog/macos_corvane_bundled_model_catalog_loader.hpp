@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/text/case_name.hpp"

@@ -3,7 +3,7 @@
 // information catalog, so every launch reads a file made from the packaged resources.
 #include <expected>
 
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_writer.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_failure.hpp"
 

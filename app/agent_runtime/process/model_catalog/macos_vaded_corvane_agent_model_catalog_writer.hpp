@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_writer_failure.hpp"
 #include "app/agent_runtime/process/model_catalog/vaded_model_instruction_build_values.hpp"
 #include "foundation/files/atomic_file.hpp"

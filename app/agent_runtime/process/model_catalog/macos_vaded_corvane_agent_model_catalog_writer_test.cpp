@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "app/account/model_catalog/corvane_model_families.hpp"
+#include "app/model_catalog/corvane_model_families.hpp"
 #include "app/agent_runtime/process/testing/agent_model_catalog_test_support.hpp"
 #include "foundation/json/json_coding.hpp"
 #include "foundation/json/json_text.hpp"

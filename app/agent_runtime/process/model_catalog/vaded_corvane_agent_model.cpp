@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/account/model_catalog/corvane_model_families.hpp"
+#include "app/model_catalog/corvane_model_families.hpp"
 #include "app/agent_runtime/process/migration/compaction_hash_replacements.hpp"
 #include "foundation/json/json_coding.hpp"
 

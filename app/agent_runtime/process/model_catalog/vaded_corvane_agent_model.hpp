@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
-#include "app/account/model_catalog/corvane_reasoning_presets.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_reasoning_presets.hpp"
 #include "app/agent_runtime/process/model_catalog/vaded_corvane_truncation_policy.hpp"
 #include "app/agent_runtime/process/model_catalog/vaded_model_instruction_template.hpp"
 #include "foundation/json/json.hpp"

@@ -8,7 +8,6 @@
 
 #include "app/agent_runtime/process/package/code_signing_key.hpp"
 #include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
-#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"
@@ -33,8 +32,6 @@ Refusal validationFailed(CodeSignatureStatus status) { return {"validation-statu
 // The manifest, once its signature verifies with `publicKey` and it names the key's team.
 std::expected<VadedCodeSigningManifest, Refusal> readManifest(std::span<const std::uint8_t> publicKey,
                                                               const std::filesystem::path& path) {
-  // Read where the validation runs, a strand among them: two small files of the package.
-  const foundation::ScopedAllowBlocking smallPackagedFiles;
   const auto manifestFile = foundation::readRegularFile(path, kLargestManifest);
   if (!manifestFile) return std::unexpected(validationFailed(CodeSignatureStatus::manifestUnreadable));
   const auto signatureFile = foundation::readRegularFile(codeSigningSignaturePath(path), kLargestManifest);

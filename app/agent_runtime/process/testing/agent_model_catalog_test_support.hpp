@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/agent_runtime/process/model_catalog/vaded_model_instruction_build_values.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/json/json.hpp"

@@ -12,7 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 #include "app/shared_values/agent_submission_source.hpp"

@@ -22,12 +22,14 @@ class NewConversationPageFixture : public ConversationPageFixture {
         io_.get_executor(), io_.get_executor(), std::make_shared<ConversationHistoryDeletedThreads>());
     assembly_ = ConversationWebItemAssembly::assemble(
         {bridge_, std::move(settings), std::make_shared<AgentSubmissionProvenanceStore>(64), acceptedAccount, &systemClock_,
+         &blocking_,
          ConversationWorkspacePreparation::ready(bridge_->mainExecutor(), workspace), nullptr,
          ConversationTurnCostSnapshotAccess::unavailable(ConversationTurnCostSnapshotCompositionFailure::disabled),
          directory_.path() / "private-temporary"});
     showPage();
   }
 
+  foundation::BlockingExecutor blocking_;
   std::shared_ptr<ConversationWebItemAssembly> assembly_;
 };
 

@@ -22,9 +22,11 @@ constexpr std::string_view crossRepositoryMoveReason = "crossRepositoryMove";
 }  // namespace
 
 MacOSConversationGitChangeGroups::MacOSConversationGitChangeGroups(foundation::Clock& clock,
+                                                                   foundation::BlockingExecutor& blocking,
                                                                    std::filesystem::path privateTemporaryRoot,
                                                                    std::filesystem::path gitProgram)
     : clock_(clock),
+      blocking_(blocking),
       temporaryRoot_(std::move(privateTemporaryRoot)),
       gitProgram_(std::move(gitProgram)),
       git_(clock, gitProgram_) {}
@@ -127,7 +129,7 @@ MacOSConversationGitChangeGroups::prepareGroups(std::string key, std::string wor
       co_return std::unexpected(GroupsFailureKind::resourceLimit);
     }
     auto& changes = actions_[actionKey];
-    if (!changes) changes = std::make_shared<MacOSConversationGitChanges>(clock_, temporaryRoot_, gitProgram_);
+    if (!changes) changes = std::make_shared<MacOSConversationGitChanges>(clock_, blocking_, temporaryRoot_, gitProgram_);
     const auto preparing = changes;
     auto preparation = preparing->prepare(actionKey, workspace, std::move(nonEmpty));
     auto presentation = co_await std::move(preparation);

@@ -32,8 +32,10 @@ class MacOSConversationGitChangeGroups : public std::enable_shared_from_this<Mac
   static constexpr std::size_t largestRepositoryCount = 16;
   static constexpr std::size_t largestActionCount = 100;
 
-  // `privateTemporaryRoot` holds the work folders; `gitProgram` is the system's git outside tests.
-  MacOSConversationGitChangeGroups(foundation::Clock& clock, std::filesystem::path privateTemporaryRoot,
+  // `privateTemporaryRoot` holds the work folders; `gitProgram` is the system's git outside tests;
+  // `blocking` reads and copies the changed files, and outlives the groups.
+  MacOSConversationGitChangeGroups(foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+                                   std::filesystem::path privateTemporaryRoot,
                                    std::filesystem::path gitProgram = std::filesystem::path(
                                        MacOSConversationGitProcess::systemGitPath));
 
@@ -55,6 +57,7 @@ class MacOSConversationGitChangeGroups : public std::enable_shared_from_this<Mac
 
  private:
   foundation::Clock& clock_;
+  foundation::BlockingExecutor& blocking_;
   std::filesystem::path temporaryRoot_;
   std::filesystem::path gitProgram_;
   MacOSConversationGitProcess git_;

@@ -20,7 +20,7 @@ ConversationRuntimeFileChange added(std::string path, std::optional<std::string>
 class MacOSConversationGitChangeGroupsTest : public ::testing::Test {
  protected:
   MacOSConversationGitChangeGroupsTest()
-      : second_(repository_.base() / "second"), groups_(std::make_shared<Groups>(clock_, temporary_.path())) {
+      : second_(repository_.base() / "second"), groups_(std::make_shared<Groups>(clock_, blocking_, temporary_.path())) {
     std::filesystem::create_directories(second_);
     testing::runTestGit(second_, {"init", "-q"});
   }
@@ -31,6 +31,7 @@ class MacOSConversationGitChangeGroupsTest : public ::testing::Test {
 
   boost::asio::io_context io_;
   foundation::SystemClock clock_;
+  foundation::BlockingExecutor blocking_;
   foundation::testing::TemporaryDirectory temporary_;
   testing::GitTestRepository repository_;
   std::filesystem::path second_;
@@ -116,7 +117,7 @@ TEST_F(MacOSConversationGitChangeGroupsTest, SixteenRepositoriesAreTheMost) {
 }
 
 TEST_F(MacOSConversationGitChangeGroupsTest, ProgramThatFailsVerificationListsEveryPathAsUnavailable) {
-  groups_ = std::make_shared<Groups>(clock_, temporary_.path(), repository_.base() / "no-git-here");
+  groups_ = std::make_shared<Groups>(clock_, blocking_, temporary_.path(), repository_.base() / "no-git-here");
   auto groups = prepareGroups({{added("a.txt"), added("b.txt")}});
   ASSERT_TRUE(groups.has_value()) << groups.error().describe();
   ASSERT_EQ(groups->size(), 1u);

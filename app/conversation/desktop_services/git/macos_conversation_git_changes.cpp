@@ -11,7 +11,6 @@
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 #include "app/conversation/desktop_services/git/conversation_git_scratch_folder.hpp"
 #include "app/conversation/desktop_services/git/macos_conversation_git_patch.hpp"
-#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -60,8 +59,6 @@ std::string existingFolderAbove(const std::string& path) {
 // Copies a fingerprinted file into a copy tree, with its content and permission bits.
 std::expected<void, ChangesError> copyIntoTree(const std::string& repository, const std::string& relative,
                                                const std::filesystem::path& tree) {
-  // Copied where the undo runs, on its strand: files of at most the fingerprinting limit.
-  const foundation::ScopedAllowBlocking boundedCopy;
   const std::filesystem::path source = std::filesystem::path(repository) / relative;
   const std::filesystem::path target = tree / relative;
   std::error_code error;
@@ -92,9 +89,27 @@ ChangesError gitFailedOf(const MacOSConversationGitProcess::Output& output) {
 
 }  // namespace
 
-MacOSConversationGitChanges::MacOSConversationGitChanges(foundation::Clock& clock, std::filesystem::path temporaryRoot,
-                                                         std::filesystem::path gitProgram)
-    : git_(clock, std::move(gitProgram)), temporaryRoot_(std::move(temporaryRoot)) {}
+MacOSConversationGitChanges::MacOSConversationGitChanges(foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+                                                         std::filesystem::path temporaryRoot, std::filesystem::path gitProgram)
+    : blocking_(blocking), git_(clock, std::move(gitProgram)), temporaryRoot_(std::move(temporaryRoot)) {}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<MacOSConversationGitChanges::FingerprintTable>>
+MacOSConversationGitChanges::fingerprintsOffTheCaller(std::vector<std::string> paths, std::filesystem::path root) {
+  auto reading = blocking_.run([paths = std::move(paths), root = std::move(root)] { return fingerprints(paths, root); });
+  co_return co_await std::move(reading);
+}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<void>> MacOSConversationGitChanges::copiesOffTheCaller(
+    std::string repository, FingerprintTable table, std::filesystem::path tree) {
+  auto copying = blocking_.run([repository = std::move(repository), table = std::move(table),
+                                tree = std::move(tree)]() -> Result<void> {
+    for (const auto& [path, fingerprint] : table) {
+      if (auto copied = copyIntoTree(repository, path, tree); !copied) return std::unexpected(copied.error());
+    }
+    return {};
+  });
+  co_return co_await std::move(copying);
+}
 
 const MacOSConversationGitChanges::Prepared* MacOSConversationGitChanges::preparedFor(const std::string& key) const {
   const auto found = prepared_.find(key);
@@ -109,7 +124,8 @@ MacOSConversationGitChanges::prepare(std::string key, std::string cwd, History h
   if (unknown_.contains(key)) co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
   std::string digest = historyDigest(history);
   if (const auto held = prepared_.find(key); held != prepared_.end() && held->second.history == digest) {
-    auto current = fingerprints(held->second.paths, held->second.repository);
+    auto reading = fingerprintsOffTheCaller(held->second.paths, held->second.repository);
+    auto current = co_await std::move(reading);
     if (!current) co_return std::unexpected(current.error());
     if (*current != held->second.expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
     co_return held->second.presentation;
@@ -162,19 +178,21 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   if (touched.size() > largestTouchedPathCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
   std::vector<std::string> paths(touched.begin(), touched.end());
 
-  auto expected = fingerprints(paths, repository);
+  auto reading = fingerprintsOffTheCaller(paths, repository);
+  auto expected = co_await std::move(reading);
   if (!expected) co_return std::unexpected(expected.error());
   for (const char* tree : {"before", "after"}) {
     if (::mkdir((folder / tree).c_str(), 0700) != 0) {
       co_return std::unexpected(ChangesError::other("cannot make the copy folder: " + foundation::errnoText(errno)));
     }
-    for (const auto& [path, fingerprint] : *expected) {
-      if (auto copied = copyIntoTree(repository, path, folder / tree); !copied) co_return std::unexpected(copied.error());
-    }
+    auto copying = copiesOffTheCaller(repository, *expected, folder / tree);
+    if (auto copiedTree = co_await std::move(copying); !copiedTree) co_return std::unexpected(copiedTree.error());
   }
-  auto copied = fingerprints(paths, folder / "before");
+  auto readingCopies = fingerprintsOffTheCaller(paths, folder / "before");
+  auto copied = co_await std::move(readingCopies);
   if (!copied) co_return std::unexpected(copied.error());
-  auto again = fingerprints(paths, repository);
+  auto readingAgain = fingerprintsOffTheCaller(paths, repository);
+  auto again = co_await std::move(readingAgain);
   if (!again) co_return std::unexpected(again.error());
   if (*copied != *expected || *again != *expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
 
@@ -270,7 +288,8 @@ MacOSConversationGitChanges::apply(std::string key, std::string token, CanProcee
   GitChangesBusyMark busy(busy_);
   Prepared entry = held->second;
   if (!co_await canProceed()) co_return std::unexpected(ChangesFailureKind::filesChanged);
-  auto current = fingerprints(entry.paths, entry.repository);
+  auto reading = fingerprintsOffTheCaller(entry.paths, entry.repository);
+  auto current = co_await std::move(reading);
   if (!current) co_return std::unexpected(current.error());
   if (*current != entry.expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
 
@@ -295,7 +314,8 @@ MacOSConversationGitChanges::apply(std::string key, std::string token, CanProcee
   if (trial->status != 0) co_return std::unexpected(patchConflictOf(*trial));
 
   if (!co_await canProceed()) co_return std::unexpected(ChangesFailureKind::filesChanged);
-  current = fingerprints(entry.paths, entry.repository);
+  auto readingAgain = fingerprintsOffTheCaller(entry.paths, entry.repository);
+  current = co_await std::move(readingAgain);
   if (!current) co_return std::unexpected(current.error());
   if (*current != entry.expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
 
@@ -305,7 +325,8 @@ MacOSConversationGitChanges::apply(std::string key, std::string token, CanProcee
   auto realRun = git_.run(std::move(arguments), entry.repository, work->path());
   auto real = co_await std::move(realRun);
   if (!real) co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
-  auto after = fingerprints(entry.paths, entry.repository);
+  auto readingAfter = fingerprintsOffTheCaller(entry.paths, entry.repository);
+  auto after = co_await std::move(readingAfter);
   if (!after) {
     if (after.error().failure()) co_return std::unexpected(after.error());
     co_return std::unexpected(ChangesFailureKind::outcomeUnknown);

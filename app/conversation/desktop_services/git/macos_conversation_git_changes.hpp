@@ -23,6 +23,7 @@
 #include "app/conversation/desktop_services/git/macos_conversation_git_process.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_failure.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_records.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 
 namespace wayfern {
 
@@ -60,7 +61,9 @@ class MacOSConversationGitChanges : public std::enable_shared_from_this<MacOSCon
   static constexpr std::uintmax_t largestFingerprintedFileByteCount = 33'554'432;
   static constexpr std::uintmax_t largestFingerprintedTotalByteCount = 67'108'864;
 
-  MacOSConversationGitChanges(foundation::Clock& clock, std::filesystem::path temporaryRoot,
+  // `blocking` reads, digests and copies the changed files; it outlives the object.
+  MacOSConversationGitChanges(foundation::Clock& clock, foundation::BlockingExecutor& blocking,
+                              std::filesystem::path temporaryRoot,
                               std::filesystem::path gitProgram = std::filesystem::path(
                                   MacOSConversationGitProcess::systemGitPath));
 
@@ -88,6 +91,14 @@ class MacOSConversationGitChanges : public std::enable_shared_from_this<MacOSCon
   boost::asio::awaitable<Result<std::vector<std::string>>> filterSwitches(const std::string& repository,
                                                                           const std::filesystem::path& folder);
 
+  // The fingerprints of `paths` under `root`, and the copies of `table`'s files under `tree`, made on
+  // the blocking executor.
+  boost::asio::awaitable<Result<FingerprintTable>> fingerprintsOffTheCaller(std::vector<std::string> paths,
+                                                                           std::filesystem::path root);
+  boost::asio::awaitable<Result<void>> copiesOffTheCaller(std::string repository, FingerprintTable table,
+                                                          std::filesystem::path tree);
+
+  foundation::BlockingExecutor& blocking_;
   MacOSConversationGitProcess git_;
   std::filesystem::path temporaryRoot_;
   std::map<std::string, Prepared> prepared_;

@@ -21,7 +21,7 @@ boost::asio::awaitable<bool> answer(bool value) { co_return value; }
 
 class MacOSConversationGitChangesTest : public ::testing::Test {
  protected:
-  MacOSConversationGitChangesTest() : changes_(std::make_shared<Changes>(clock_, temporary_.path())) {}
+  MacOSConversationGitChangesTest() : changes_(std::make_shared<Changes>(clock_, blocking_, temporary_.path())) {}
 
   Presentation prepare(const Changes::History& history, const std::string& key = "thread:turn:group") {
     return testing::runToEnd(io_, changes_->prepare(key, repository_.root().string(), history));
@@ -36,6 +36,7 @@ class MacOSConversationGitChangesTest : public ::testing::Test {
 
   boost::asio::io_context io_;
   foundation::SystemClock clock_;
+  foundation::BlockingExecutor blocking_;
   foundation::testing::TemporaryDirectory temporary_;
   testing::GitTestRepository repository_;
   std::shared_ptr<Changes> changes_;

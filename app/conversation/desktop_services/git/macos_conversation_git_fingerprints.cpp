@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "app/conversation/desktop_services/git/macos_conversation_git_changes.hpp"
-#include "foundation/contract/blocking_restriction.hpp"
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -60,8 +59,6 @@ std::optional<std::int64_t> countOf(std::string_view text) {
 
 MacOSConversationGitChanges::Result<MacOSConversationGitChanges::FingerprintTable>
 MacOSConversationGitChanges::fingerprints(const std::vector<std::string>& paths, const std::filesystem::path& root) {
-  // Read where the git changes run, on their strand: files and a total under the fingerprinting limits.
-  const foundation::ScopedAllowBlocking boundedReads;
   FingerprintTable table;
   std::uintmax_t total = 0;
   for (const std::string& path : paths) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/shared_values/thread_id.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"

@@ -21,7 +21,7 @@
 #include "app/conversation/history_catalog/conversation_history_summary.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog_failure.hpp"
 #include "app/conversation/window/history/home_thread_management.hpp"
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_launch_state.hpp"
+#include "app/runtime_composition/agent_runtime_launch_state.hpp"
 
 namespace wayfern {
 

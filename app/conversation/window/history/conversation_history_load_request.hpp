@@ -3,7 +3,7 @@
 // or any change of the runtime's launch state) restarts the load.
 #include <string>
 
-#include "app/agent_runtime/infrastructure/composition/agent_runtime_launch_state.hpp"
+#include "app/runtime_composition/agent_runtime_launch_state.hpp"
 
 namespace wayfern {
 

@@ -37,6 +37,88 @@ struct EmitterWorld {
   platform::AccessibilityElement window;
 };
 
+// The simulated client with a hook after every attribute read, so that a test can change the world
+// in the middle of an emitter operation, between its identity checks.
+class ReadHookedAccessibility final : public platform::AccessibilityClient {
+ public:
+  explicit ReadHookedAccessibility(platform::SimulatedAccessibility& inner) : inner_(inner) {}
+  std::function<void(std::string_view)> afterRead;
+
+  bool isProcessTrusted() override { return inner_.isProcessTrusted(); }
+  platform::SandboxProbe probeSandbox() override { return inner_.probeSandbox(); }
+  platform::AccessibilityElement applicationElement(std::int32_t processID) override {
+    return inner_.applicationElement(processID);
+  }
+  platform::AccessibilityResult<AccessibilityValue> copyAttributeValue(const platform::AccessibilityElement& element,
+                                                                       std::string_view attribute) override {
+    auto value = inner_.copyAttributeValue(element, attribute);
+    if (afterRead) afterRead(attribute);
+    return value;
+  }
+  platform::AccessibilityResult<std::vector<AccessibilityValue>> copyMultipleAttributeValues(
+      const platform::AccessibilityElement& element, std::span<const std::string> attributes) override {
+    return inner_.copyMultipleAttributeValues(element, attributes);
+  }
+  platform::AccessibilityResult<std::int64_t> getAttributeValueCount(const platform::AccessibilityElement& element,
+                                                                     std::string_view attribute) override {
+    return inner_.getAttributeValueCount(element, attribute);
+  }
+  platform::AccessibilityResult<std::vector<AccessibilityValue>> copyAttributeValues(
+      const platform::AccessibilityElement& element, std::string_view attribute, std::int64_t index,
+      std::int64_t maximumCount) override {
+    return inner_.copyAttributeValues(element, attribute, index, maximumCount);
+  }
+  platform::AccessibilityResult<bool> isAttributeSettable(const platform::AccessibilityElement& element,
+                                                          std::string_view attribute) override {
+    return inner_.isAttributeSettable(element, attribute);
+  }
+  platform::AccessibilityResult<std::vector<std::string>> copyAttributeNames(
+      const platform::AccessibilityElement& element) override {
+    return inner_.copyAttributeNames(element);
+  }
+  platform::AccessibilityResult<std::vector<std::string>> copyActionNames(
+      const platform::AccessibilityElement& element) override {
+    return inner_.copyActionNames(element);
+  }
+  platform::AccessibilityResult<void> setAttributeValue(const platform::AccessibilityElement& element,
+                                                        std::string_view attribute,
+                                                        const AccessibilityValue& value) override {
+    return inner_.setAttributeValue(element, attribute, value);
+  }
+  platform::AccessibilityResult<void> performAction(const platform::AccessibilityElement& element,
+                                                    std::string_view action) override {
+    return inner_.performAction(element, action);
+  }
+  platform::AccessibilityResult<void> setMessagingTimeout(const platform::AccessibilityElement& element,
+                                                          double seconds) override {
+    return inner_.setMessagingTimeout(element, seconds);
+  }
+  platform::AccessibilityResult<std::int32_t> getPid(const platform::AccessibilityElement& element) override {
+    return inner_.getPid(element);
+  }
+  platform::AccessibilityResult<std::uint32_t> windowNumber(const platform::AccessibilityElement& element) override {
+    return inner_.windowNumber(element);
+  }
+  platform::AccessibilityResult<platform::AccessibilityObserverToken> createObserver(
+      std::int32_t processID, platform::AccessibilityNotificationHandler handler) override {
+    return inner_.createObserver(processID, std::move(handler));
+  }
+  platform::AccessibilityResult<void> addNotification(platform::AccessibilityObserverToken observer,
+                                                      const platform::AccessibilityElement& element,
+                                                      std::string_view notification) override {
+    return inner_.addNotification(observer, element, notification);
+  }
+  platform::AccessibilityResult<void> removeNotification(platform::AccessibilityObserverToken observer,
+                                                         const platform::AccessibilityElement& element,
+                                                         std::string_view notification) override {
+    return inner_.removeNotification(observer, element, notification);
+  }
+  void destroyObserver(platform::AccessibilityObserverToken observer) override { inner_.destroyObserver(observer); }
+
+ private:
+  platform::SimulatedAccessibility& inner_;
+};
+
 WindowObservationSourceError emitterFailure(EmitterCaseFailure failure) {
   return WindowObservationSourceError::accessibility{std::move(failure)};
 }
@@ -152,6 +234,43 @@ TEST(AXObservationEmitter, NothingIsReturnedUnlessTheElementStillStandsForTheWin
     EXPECT_EQ(emitter.initialObservations(world.window, kEmitted, testing::singleDisplayTopology()).error(), expected);
     EXPECT_EQ(emitter.lifecycleObservation(world.window, kEmitted).error(), expected);
     EXPECT_EQ(world.accessibility.attributeReadCount(world.window, "AXPosition"), 0u);
+  }
+}
+
+TEST(AXObservationEmitter, AnElementThatChangesWindowDuringTheReadsGivesNoObservation) {
+  const auto changed = emitterFailure(EmitterCaseFailure::elementIdentityChanged{kEmitted, {999, kEmitted.processID}});
+  struct ChangeCase {
+    const char* name;
+    // Made once the reads are under way.
+    std::function<std::expected<void, WindowObservationSourceError>(const AXObservationEmitter&, const EmitterWorld&)> run;
+  };
+  const ChangeCase cases[] = {
+      {"geometry",
+       [](const AXObservationEmitter& emitter, const EmitterWorld& w) -> std::expected<void, WindowObservationSourceError> {
+         auto made = emitter.geometryObservation(w.window, kEmitted, testing::singleDisplayTopology());
+         if (!made) return std::unexpected(made.error());
+         return {};
+       }},
+      {"lifecycle",
+       [](const AXObservationEmitter& emitter, const EmitterWorld& w) -> std::expected<void, WindowObservationSourceError> {
+         auto made = emitter.lifecycleObservation(w.window, kEmitted);
+         if (!made) return std::unexpected(made.error());
+         return {};
+       }},
+      {"initial",
+       [](const AXObservationEmitter& emitter, const EmitterWorld& w) -> std::expected<void, WindowObservationSourceError> {
+         auto made = emitter.initialObservations(w.window, kEmitted, testing::singleDisplayTopology());
+         if (!made) return std::unexpected(made.error());
+         return {};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmitterWorld world;
+    ReadHookedAccessibility hooked(world.accessibility);
+    // The first attribute read of the operation is after its first identity check.
+    hooked.afterRead = [&world](std::string_view) { world.accessibility.setWindowNumber(world.window, 999); };
+    EXPECT_EQ(c.run(AXObservationEmitter(hooked), world), std::unexpected(changed));
   }
 }
 

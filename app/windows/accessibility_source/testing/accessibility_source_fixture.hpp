@@ -14,6 +14,7 @@
 #include "app/windows/accessibility_source/ax_window_observation_source.hpp"
 #include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/accessibility_source/testing/observation_event_reader.hpp"
+#include "app/windows/observation_model/testing/observation_test_values.hpp"
 #include "app/windows/accessibility_source/testing/screen_topology_provider.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"

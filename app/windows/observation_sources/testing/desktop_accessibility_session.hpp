@@ -30,6 +30,8 @@ inline platform::X11DesktopOptions x11DesktopOptionsFor(const platform::testing:
   options.displayName = session.displayName();
   options.callTimeout = std::chrono::seconds(2);
   options.post = std::move(post);
+  // Login-session notifications are not what these tests look at: no bus is listened to.
+  options.sessionNotifications = {"", "", std::nullopt};
   return options;
 }
 

@@ -1,0 +1,30 @@
+#include "app/conversation/recovery_view/agent_runtime_recovery_banner.hpp"
+
+#include <map>
+
+namespace wayfern {
+
+std::optional<AgentRuntimeRecoveryBanner> agentRuntimeRecoveryBanner(
+    bool runtimeComposed, const std::optional<AgentRuntimeWorkAvailability>& availability) {
+  if (!runtimeComposed) return AgentRuntimeRecoveryBanner{"home.warning.runtime", false};
+  if (!availability || availability->kind() != AgentRuntimeWorkAvailability::Case::failed) return std::nullopt;
+  using Failure = VadedAppServerFailure::Case;
+  switch (availability->failure()->kind()) {
+    case Failure::ownershipHeldByActiveApplication: return AgentRuntimeRecoveryBanner{"home.warning.runtimeOwnedByAnotherApp", false};
+    case Failure::existingEngineUsingHome: return AgentRuntimeRecoveryBanner{"app.runtimeConnecting", false};
+    default: return AgentRuntimeRecoveryBanner{"home.warning.runtime", true};
+  }
+}
+
+std::string agentRuntimeRecoveryText(const std::string& key) {
+  static const std::map<std::string, std::string, std::less<>> texts{
+      {"home.warning.runtime", "The agent stopped working. Try starting it again."},
+      {"home.warning.runtimeOwnedByAnotherApp", "Another copy of the application is using the agent."},
+      {"app.runtimeConnecting", "Connecting to the agent…"},
+      {"common.retry", "Retry"},
+  };
+  const auto found = texts.find(key);
+  return found == texts.end() ? key : found->second;
+}
+
+}  // namespace wayfern

@@ -1,0 +1,246 @@
+#include "app/runtime_composition/agent_runtime_composition.hpp"
+
+#include <set>
+#include <utility>
+
+#include "app/model_catalog/corvane_model_families.hpp"
+#include "app/account/relay_supervision/macos_responses_relay_process.hpp"
+#include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
+#include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
+#include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
+#include "app/runtime_composition/agent_runtime_host_identity.hpp"
+#include "app/runtime_composition/agent_runtime_tool_set.hpp"
+#include "app/runtime_composition/vodidud_route_restoring_relay.hpp"
+#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_composite_dynamic_tool_dispatcher.hpp"
+#include "app/agent_runtime/process/home/macos_vaded_home_location.hpp"
+#include "app/agent_runtime/process/launch/vaded_session_config_overrides.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_corvane_bundled_model_catalog_loader.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "app/account/relay_supervision/relay_failure_reporting.hpp"
+#include "foundation/contract/contract_violation.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/text/utf8.hpp"
+
+namespace wayfern {
+namespace {
+
+// Personal instructions go into every new thread, whose params may not pass 16 MiB.
+constexpr std::size_t kLargestPersonalInstructions = 16 << 20;
+// The vision route of turns that choose none of their own.
+constexpr std::string_view kDefaultVisionServiceSelection = "corvane-responses:nlm-6-luna:2026-09-23.1";
+
+AgentRuntimeCompositionResult unavailableRuntime(AgentRuntimeCompositionFailure failure) {
+  return {AgentRuntimeService{std::move(failure)}, std::nullopt};
+}
+
+// How a failed load of the packaged catalog is reported: the environment check and every validation
+// failure are one case, without their details.
+VadedAppServerFailure catalogLoadFailure(const MacOSCorvaneBundledModelCatalogLoadFailure& failure) {
+  using Case = MacOSCorvaneBundledModelCatalogLoadFailure::Case;
+  switch (failure.kind()) {
+    case Case::catalogMissing:
+      return VadedAppServerFailure::agentModelCatalogSourceMissing(failure.path());
+    case Case::readFailed:
+      return VadedAppServerFailure::agentModelCatalogReadFailed(failure.path(), failure.code());
+    case Case::decodingFailed:
+      return VadedAppServerFailure::agentModelCatalogDecodingFailed(failure.path());
+    case Case::invalidCatalog:
+    case Case::environmentMismatch:
+      break;
+  }
+  return VadedAppServerFailure::agentModelCatalogInvalid();
+}
+
+// The relay of a runtime reached through it: started before each launch from the package's helpers.
+// The process builds it once, at its own creation; `created` then holds it for the channels the
+// supervisor and the bus use. With a VodiDUD model service, each launch of the relay restores the
+// user's route.
+VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inputs, const std::string& serviceName,
+                                        std::shared_ptr<VodiDUDModelServiceActor> modelService,
+                                        std::shared_ptr<std::shared_ptr<MacOSResponsesRelayProcess>> created) {
+  MacOSResponsesRelayProcessConfiguration configuration{
+      .executablePath = inputs.resourceRoot->parent_path() / "Helpers" / "corvane-talvo-responses-relay",
+      .upstreamBaseURL = inputs.serviceBaseURL + (inputs.serviceBaseURL.ends_with('/') ? "" : "/") + "llm/v1",
+      .serviceName = serviceName,
+      .readinessTimeoutMilliseconds = 10'000,
+      .terminationTimeoutMilliseconds = 5'000,
+  };
+  return [executor = inputs.executor, clock = inputs.processEnvironment.clock, configuration,
+          modelService = std::move(modelService), created = std::move(created)](
+             const std::filesystem::path& recoveryMediaDirectory) -> std::shared_ptr<VadedResponsesRelay> {
+    auto relay = MacOSResponsesRelayProcess::create(executor, *clock, configuration, recoveryMediaDirectory,
+                                                    composedRelayDiagnosticHandler());
+    *created = relay;
+    if (!modelService) return relay;
+    return std::make_shared<VodiDUDRouteRestoringRelay>(std::move(relay), modelService);
+  };
+}
+
+}  // namespace
+
+MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler() { return &reportRelayFailureEvidence; }
+
+boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog,
+    foundation::BlockingExecutor& blocking) {
+  // The templates are read and the catalog file written off the process's strand.
+  auto preparing = blocking.run([preparation = std::move(preparation), catalog = std::move(catalog)] {
+    return preparation.prepare(catalog);
+  });
+  co_return co_await std::move(preparing);
+}
+
+AgentRuntimeService::AgentRuntimeService() = default;
+AgentRuntimeService::AgentRuntimeService(std::shared_ptr<AgentRuntimeBus> bus) : value(std::move(bus)) {}
+AgentRuntimeService::AgentRuntimeService(AgentRuntimeCompositionFailure failure) : value(std::move(failure)) {}
+
+FOUNDATION_DEFINE_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeService, Value);
+
+std::shared_ptr<AgentRuntimeBus> AgentRuntimeService::bus() const {
+  if (const auto* bus = std::get_if<std::shared_ptr<AgentRuntimeBus>>(&value)) return *bus;
+  return nullptr;
+}
+
+AgentRuntimeServiceReference::AgentRuntimeServiceReference(const AgentRuntimeService& service)
+    : bus_(service.bus()) {
+  if (const auto* failure = service.failure()) failure_ = *failure;
+}
+
+AgentRuntimeService AgentRuntimeServiceReference::lock() const {
+  if (failure_) return *failure_;
+  return AgentRuntimeService(bus_.lock());
+}
+
+AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs) {
+  if (!inputs.bundle || !inputs.fileManager || !inputs.clock || !inputs.reportError) {
+    foundation::contractViolation("the runtime composition misses its bundle, locations, clock or reporter");
+  }
+  // 1. The runtime package's locator.
+  auto locator = MacOSVadedAppServerBundleLocator::make(inputs.resourceRoot, inputs.applicationPackage);
+  if (!locator) return unavailableRuntime(AgentRuntimeCompositionFailure::sidecar(std::move(locator.error())));
+  const auto resourceRoot = locator->resourceRootURL();
+
+  // 2. The fixed instruction sets: a kind that fails to load is left out, nothing more.
+  std::vector<AgentRuntimeFixedInstructions> loaded;
+  std::vector<AgentRuntimeFixedInstructionsFailure> failures;
+  for (const auto& load : {loadPresentation, loadComputer, loadWatch, loadBrowser}) {
+    collectFixedInstructions([&] { return load(resourceRoot, SkillDocumentReader::system()); }, loaded, failures);
+  }
+  std::set<AgentRuntimeFixedInstructions::Kind> loadedKinds;
+  for (const auto& set : loaded) loadedKinds.insert(set.kind());
+
+  // 4. The runtime home.
+  auto home = MacOSVadedHomeLocation::resolve(*inputs.bundle, *inputs.fileManager);
+  if (!home) return unavailableRuntime(AgentRuntimeCompositionFailure::vadedHomeLocation(std::move(home.error())));
+
+  // 6-7. The packaged model catalog, loaded now; the runtime's catalog file is written before each launch.
+  const MacOSCorvaneBundledModelCatalogLoader loader{
+      .catalogURL = resourceRoot / "CorvaneModelCatalog.json",
+      .environmentMatchesBuild = inputs.environment == CorvaneServiceEnvironment::production};
+  const MacOSVadedCorvaneAgentModelCatalogPreparation preparation(MacOSVadedCorvaneAgentModelCatalogWriter(
+      *home / "corvane-agent-models.json", resourceRoot / "VadedModelInstructions.json",
+      corvaneToolDiscoveryModels(std::optional<std::string>(inputs.serviceBaseURL))));
+  auto catalog = loader.loadCatalog();
+  if (!catalog) return unavailableRuntime(AgentRuntimeCompositionFailure::sidecar(catalogLoadFailure(catalog.error())));
+
+  // 8. The runtime home exists from now on.
+  if (auto created = createConfigurationDirectory(*home); !created) {
+    return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(created.error())));
+  }
+
+  // 9. The runtime's configuration overrides.
+  auto overrides = makeSessionConfigOverrides({.modelServiceBaseURL = inputs.serviceBaseURL,
+                                               .vadedHome = *home,
+                                               .memoryExtractionModel = catalog->memoryExtractionModelRequestName,
+                                               .memoryConsolidationModel = catalog->memoryConsolidationModelRequestName,
+                                               .remotePlugins = true});
+  if (!overrides) return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(overrides.error())));
+
+  // 12. The tools.
+  auto tools = composeAgentRuntimeToolSet(loadedKinds);
+
+  // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
+  const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();
+
+  // 10, 11, 14, 16. The process's configuration.
+  MacOSVadedAppServerProcessConfiguration::Fields fields;
+  fields.locator = *locator;
+  fields.vadedHomeURL = *home;
+  fields.sessionConfigOverrides = std::move(*overrides);
+  if (loadedKinds.contains(AgentRuntimeFixedInstructions::Kind::browser)) fields.ownedBrowserResourceRootURL = resourceRoot;
+  fields.browserTurnSourceResolver = turnSourceRelay;
+  // 19. The VodiDUD model service, which reaches its route through the relay: without a relay no
+  // route could ever be restored, and every new thread would wait for one in vain.
+  std::shared_ptr<VodiDUDModelServiceActor> modelServices;
+  if (inputs.relayServiceName && inputs.vodidudModelService) {
+    modelServices = VodiDUDModelServiceActor::create(inputs.executor, std::move(*inputs.vodidudModelService));
+  }
+  const auto relay = std::make_shared<std::shared_ptr<MacOSResponsesRelayProcess>>();
+  if (inputs.relayServiceName) fields.responsesRelay = relayFactory(inputs, *inputs.relayServiceName, modelServices, relay);
+  fields.prelaunchPreparation = [preparation, catalog = std::move(*catalog), blocking = inputs.processEnvironment.blockingExecutor] {
+    return prepareAgentModelCatalog(preparation, catalog, *blocking);
+  };
+
+  // 20. The per-conversation model-service records, in the runtime home.
+  auto modelServiceRecords = ConversationModelServiceStore::create(
+      inputs.executor, *home / ConversationModelServiceStore::directoryName, *inputs.processEnvironment.blockingExecutor);
+
+  // 17-18. The process object and its supervisor, with the relay's credential control when a relay serves.
+  auto process = MacOSVadedAppServerProcess::create(inputs.executor, MacOSVadedAppServerProcessConfiguration(std::move(fields)),
+                                                    std::move(inputs.processEnvironment));
+  std::shared_ptr<ResponsesRelayCredentialControl> relayControl;
+  std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay;
+  if (*relay) {
+    relayControl = std::make_shared<ResponsesRelayCredentialChannel>(*relay);
+    // The process starts its relay with a recovery media directory, so the relay can hold recovery scopes.
+    mediaRecoveryRelay = std::make_shared<ResponsesRelayMediaRecoveryChannel>(*relay);
+  }
+  auto supervisor = std::make_shared<AgentRuntimeSupervisor>(std::move(process), std::move(relayControl));
+
+  // 21, 23-24. The bus, with its gate, the developer instructions and the tools.
+  auto bus = AgentRuntimeBus::create(
+      inputs.executor,
+      {.supervisor = std::move(supervisor),
+       .clock = inputs.clock,
+       .developerInstructions = composeDeveloperInstructions(agentRuntimeHostIdentityText(), loaded),
+       .reportError = std::move(inputs.reportError),
+       .dynamicToolDispatcher = std::make_shared<AgentRuntimeCompositeDynamicToolDispatcher>(std::move(tools.dispatchers)),
+       .dynamicToolSpecs = std::move(tools.descriptions),
+       .accessTokenProvider = std::move(inputs.accessTokenProvider),
+       .corvaneAccounts = std::move(inputs.corvaneAccounts),
+       .modelServices = std::move(modelServices),
+       .turnTelemetryStore = std::move(inputs.turnTelemetryStore),
+       .conversationModelServices = std::move(modelServiceRecords),
+       .visionServiceSelection = ComputerVisionServiceSelection{std::string(kDefaultVisionServiceSelection)},
+       // 22. The personal instructions, read afresh each time a thread is prepared.
+       .personalizationSnapshot = [home = *home, blocking = inputs.processEnvironment.blockingExecutor] {
+         return readPersonalInstructionsOn(*blocking, home);
+       },
+       .mediaRecoveryRelay = std::move(mediaRecoveryRelay)});
+  // 25. From now on the browser programs' questions reach the bus.
+  turnSourceRelay->attach(bus);
+  return {AgentRuntimeService{std::move(bus)}, *home};
+}
+
+std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome) {
+  std::error_code error;
+  if (std::filesystem::exists(vadedHome / "AGENTS.override.md", error)) return std::nullopt;
+  auto contents = foundation::readRegularFile(vadedHome / "AGENTS.md", kLargestPersonalInstructions);
+  if (!contents || !foundation::text::isValidUTF8(contents->bytes)) return std::nullopt;
+  return std::move(contents->bytes);
+}
+
+boost::asio::awaitable<std::optional<std::string>> readPersonalInstructionsOn(foundation::BlockingExecutor& blocking,
+                                                                            std::filesystem::path vadedHome) {
+  auto reading = blocking.run([vadedHome] { return readPersonalInstructions(vadedHome); });
+  co_return co_await std::move(reading);
+}
+
+std::string composeDeveloperInstructions(std::string_view hostIdentity,
+                                         const std::vector<AgentRuntimeFixedInstructions>& loaded) {
+  std::string instructions(hostIdentity);
+  for (const auto& set : loaded) instructions += "\n\n" + set.requiredSkillInstructions();
+  return instructions;
+}
+
+}  // namespace wayfern

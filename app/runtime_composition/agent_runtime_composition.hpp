@@ -1,0 +1,122 @@
+#pragma once
+// composeAgentRuntime: builds, once at application start and without waiting for anything, all the
+// agent runtime needs: the runtime package's locator, the fixed instruction sets, the runtime home,
+// the model catalog and its preparation before each launch, the relay configuration with its
+// credential and media-recovery channels, the tools, the process object and its supervisor, the
+// VodiDUD model service, the developer instructions and the bus with its gate. It starts
+// no process and sends nothing. It never fails: a failing step gives an unavailable service carrying
+// the step's failure, so the application can start and show why the agent is unavailable.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/shared_values/corvane_service_environment.hpp"
+#include "app/account/account_services/vodidud_model_service_actor.hpp"
+#include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/runtime_composition/agent_runtime_composition_failure.hpp"
+#include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
+#include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/values/out_of_line_members.hpp"
+
+namespace platform {
+class ApplicationLocations;
+class InformationDictionary;
+}  // namespace platform
+
+namespace wayfern {
+
+// The composed runtime: the bus, not started yet, or why there is none for this run.
+struct AgentRuntimeService {
+  using Value = std::variant<std::shared_ptr<AgentRuntimeBus>, AgentRuntimeCompositionFailure>;
+  Value value;
+
+  // Not explicit: `return {bus};` builds one, as it did when this was a plain aggregate.
+  AgentRuntimeService();  // no bus
+  AgentRuntimeService(std::shared_ptr<AgentRuntimeBus> bus);
+  AgentRuntimeService(AgentRuntimeCompositionFailure failure);
+  FOUNDATION_OUT_OF_LINE_VALUE_MEMBERS(AgentRuntimeService, Value);
+
+  // The bus, or nothing when the runtime is unavailable.
+  std::shared_ptr<AgentRuntimeBus> bus() const;
+  const AgentRuntimeCompositionFailure* failure() const { return std::get_if<AgentRuntimeCompositionFailure>(&value); }
+};
+
+// A hold on the composed runtime that does not keep its bus alive. The composition owns the bus and
+// ends it on its own io_context; what can outlive the composition (a web item on the GLib main
+// context) holds this instead, and sees a bus that has gone as no bus at all.
+class AgentRuntimeServiceReference {
+ public:
+  AgentRuntimeServiceReference() = default;
+  explicit AgentRuntimeServiceReference(const AgentRuntimeService& service);
+  // The service while its bus lives, the composition's failure when there was none, else no bus.
+  AgentRuntimeService lock() const;
+
+ private:
+  std::weak_ptr<AgentRuntimeBus> bus_;
+  std::optional<AgentRuntimeCompositionFailure> failure_;
+};
+
+struct AgentRuntimeCompositionResult {
+  AgentRuntimeService service;
+  std::optional<std::filesystem::path> vadedHomeURL;  // none when unavailable
+};
+
+struct AgentRuntimeCompositionInputs {
+  std::string serviceBaseURL;  // the maker's model-service base, absolute
+  CorvaneServiceEnvironment environment = CorvaneServiceEnvironment::production;
+  // The service name of model-service authentication by signed token: the runtime then reaches the
+  // model service through the responses relay. None for legacy header authentication (no relay).
+  std::optional<std::string> relayServiceName;
+  // The package's resource directory (none when the package has none) and the package itself.
+  std::optional<std::filesystem::path> resourceRoot;
+  std::filesystem::path applicationPackage;
+  const platform::InformationDictionary* bundle = nullptr;        // required
+  const platform::ApplicationLocations* fileManager = nullptr;    // required
+  boost::asio::any_io_executor executor;                          // where the actors run
+  foundation::Clock* clock = nullptr;                             // the bus's deadlines; required
+  MacOSVadedAppServerProcess::Environment processEnvironment;     // the package check and the process's waits
+  AgentRuntimeErrorReporter reportError;                          // required
+  // The account's access tokens, which the bus signs the runtime in with; none: never signed in.
+  std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = nullptr;
+  // What the VodiDUD model service is built with. It routes through the relay, so it is composed only
+  // with one; none: every thread uses the maker's service.
+  std::optional<VodiDUDModelServiceDependencies> vodidudModelService = std::nullopt;
+  // The process's one store of turn attributes; none: nothing is recorded or read back.
+  std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = nullptr;
+  // The account services model work is checked against; none: no check (a runtime without accounts).
+  std::optional<AgentRuntimeBus::CorvaneAccounts> corvaneAccounts = std::nullopt;
+};
+
+AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);
+
+// Where the composed relay's diagnostic evidence goes: one relay failure report each, for the
+// crash-report service.
+MacOSResponsesRelayDiagnostics::Handler composedRelayDiagnosticHandler();
+
+// The preparation run before each launch: writes the runtime's model catalog file from the packaged
+// catalog loaded at composition (agentModelCatalogInvalid or agentModelCatalogWriteFailed otherwise), on
+// the blocking executor.
+boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> prepareAgentModelCatalog(
+    MacOSVadedCorvaneAgentModelCatalogPreparation preparation, CorvaneModelInfoCatalog catalog,
+    foundation::BlockingExecutor& blocking);
+
+// The personal instructions of the runtime home: none when "AGENTS.override.md" exists there, else
+// the text of "AGENTS.md" as read, or none when it cannot be read or is not UTF-8.
+std::optional<std::string> readPersonalInstructions(const std::filesystem::path& vadedHome);
+// The same read on the blocking executor, for the bus's strand.
+boost::asio::awaitable<std::optional<std::string>> readPersonalInstructionsOn(foundation::BlockingExecutor& blocking,
+                                                                            std::filesystem::path vadedHome);
+
+// The host identity text followed by the required-skill block of each loaded set, in kind order,
+// joined with two line feeds.
+std::string composeDeveloperInstructions(std::string_view hostIdentity,
+                                         const std::vector<AgentRuntimeFixedInstructions>& loaded);
+
+}  // namespace wayfern

@@ -1,0 +1,146 @@
+// The composed runtime end to end: composeAgentRuntime over the packaged resources, the bus started
+// against the stand-in runtime as the package's app-server, over real pipes.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "app/runtime_composition/agent_runtime_composition.hpp"
+#include "app/runtime_composition/testing/composition_fixture.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using Availability = AgentRuntimeWorkAvailability::Case;
+using ChannelFailure = AgentRuntimeDeliveryChannelFailure::Case;
+
+class AgentRuntimeEndToEndTest : public testing::CompositionFixture {
+ protected:
+  // Composes with the stand-in following `scenario`, and starts; the availabilities observers saw.
+  std::vector<Availability> composeAndStart(std::string_view scenario) {
+    auto result = composeAgentRuntime(inputs());
+    bus_ = result.service.bus();
+    if (!bus_) throw std::runtime_error("not composed: " + result.service.failure()->plainText());
+    testing::writeTestFile(standInFile("scenario.json"), scenario);
+    updates_ = await(bus_->workAvailabilityUpdates());
+    std::vector<Availability> seen{await(updates_->next())->kind()};
+    auto waiting = launch(updates_->next());
+    identity_ = await(bus_->start([]() -> boost::asio::awaitable<void> { co_return; })).value();
+    seen.push_back(waiting.get()->kind());
+    seen.push_back(await(updates_->next())->kind());
+    return seen;
+  }
+
+  AgentRuntimeBus::Channel open(AgentRuntimeDeliveryScope scope) { return await(bus_->openScopedDeliveryChannel(std::move(scope))).value(); }
+
+  std::future<AgentRuntimeBus::CommandResult> request(AgentRuntimeMethod method, const AgentRuntimeBus::Channel& channel,
+                                                      foundation::Clock::Duration timeout = 30s) {
+    return launch(bus_->executeCommand(method, testing::json("{}"), channel->id(), std::nullopt, deadlineIn(timeout), std::nullopt));
+  }
+
+  std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates_;
+  std::optional<VadedAppServerProcessIdentity> identity_;
+};
+
+TEST_F(AgentRuntimeEndToEndTest, ComposedRuntimeStartsAnswersToolCallsAndStops) {
+  const auto seen = composeAndStart(R"({"rules": [
+    {"on": "request", "method": "thread/read", "do": [
+      {"op": "respond"},
+      {"op": "notify", "method": "turn/started", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "inProgress"}}},
+      {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "a"}},
+      {"op": "notify", "method": "item/agentMessage/delta", "params": {"threadId": "thr_1", "delta": "b"}},
+      {"op": "request", "id": 1, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
+        "callId": "c1", "namespace": "corvane_talvo_watch", "tool": "wait", "arguments": {"seconds": 1}}},
+      {"op": "request", "id": 2, "method": "item/tool/call", "params": {"threadId": "thr_1", "turnId": "turn_1",
+        "callId": "c2", "tool": "paint", "arguments": {}}},
+      {"op": "notify", "method": "turn/completed", "params": {"threadId": "thr_1", "turn": {"id": "turn_1", "status": "completed"}}}
+    ]},
+    {"on": "request", "method": "config/read", "times": 1, "do": [{"op": "hold", "label": "slow"}]},
+    {"on": "request", "method": "model/list", "do": [{"op": "release", "label": "slow", "result": {"late": true}}]}
+  ]})");
+  EXPECT_EQ(seen, (std::vector{Availability::unavailable, Availability::starting, Availability::available}));
+  // Launched from the package with the handshake done, after the catalog was prepared.
+  EXPECT_TRUE(std::filesystem::exists(standInFile("launch.json")));
+  EXPECT_TRUE(standInReceived(R"("method":"initialize")"));
+  EXPECT_TRUE(standInReceived(R"({"method":"initialized"})"));
+  EXPECT_TRUE(std::filesystem::exists(home() / "corvane-agent-models.json")) << "the catalog was not prepared";
+
+  // Notifications reach the thread's consumer in the runtime's order; every composed tool answers
+  // that it cannot run here, and an unknown tool the same.
+  const auto thread = ThreadID::initValidatingAppServerValue("thr_1").value();
+  const auto threadChannel = open(AgentRuntimeDeliveryScope::thread(thread));
+  const auto runtimeChannel = open(AgentRuntimeDeliveryScope::runtime());
+  ASSERT_TRUE(request(AgentRuntimeMethod::threadRead, runtimeChannel).get());
+  std::vector<std::string> methods;
+  while (methods.size() < 4) {
+    auto batch = await(threadChannel->receive(64)).value().value();
+    for (const auto& item : batch) methods.push_back(std::get<AgentRuntimeDelivery::Notification>(item.payload()).method);
+  }
+  EXPECT_EQ(methods, (std::vector<std::string>{"turn/started", "item/agentMessage/delta", "item/agentMessage/delta",
+                                               "turn/completed"}));
+  for (int id : {1, 2}) {
+    EXPECT_TRUE(standInReceived(R"({"error":{"code":-32601,"data":{"failure":"unavailable"},"message":"Dynamic tool unavailable"},"id":)" +
+                                std::to_string(id) + "}"));
+  }
+
+  // A reply withheld past its deadline: the request may have run, so its gate slot stays taken until
+  // the answer comes, which then reaches the runtime-scope consumers.
+  auto slow = request(AgentRuntimeMethod::configRead, runtimeChannel);
+  ASSERT_TRUE(standInReceived(R"("method":"config/read")"));
+  advanceOnceSleeping(1, 30s);
+  EXPECT_EQ(slow.get().error().diagnosticCode(), "deadlineExceededOutcomeUnknown");
+  EXPECT_EQ(await(bus_->pendingCommandsSnapshot()).size(), 1u);
+  ASSERT_TRUE(request(AgentRuntimeMethod::modelList, runtimeChannel).get());
+  const auto late = await(runtimeChannel->next()).value().value();
+  EXPECT_EQ(std::get<AgentRuntimeDelivery::LateResponse>(late.payload()).outcome,
+            VadedLateResponseOutcome::result(testing::json(R"({"late": true})")));
+  EXPECT_TRUE(await(bus_->pendingCommandsSnapshot()).empty()) << "the late answer did not settle its command";
+
+  // Stop: every consumer ends, and the runtime process with them.
+  ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
+  EXPECT_EQ(await(updates_->next())->kind(), Availability::unavailable);
+  for (const auto& channel : {threadChannel, runtimeChannel}) {
+    EXPECT_EQ(await(channel->next()).error().kind(), ChannelFailure::runtimeStopped);
+  }
+  EXPECT_NE(::kill(identity_->processIdentifier, 0), 0) << "the runtime process still runs";
+  // Only the two calls no tool could take were reported.
+  const auto reports = reports_->reports();
+  ASSERT_EQ(reports.size(), 2u);
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.operation, "dynamic_tool");
+    EXPECT_EQ(report.code, "unavailable");
+  }
+}
+
+TEST_F(AgentRuntimeEndToEndTest, StopFailsTheRequestsWaitingForAGateSlot) {
+  composeAndStart(R"({"rules": [{"on": "request", "method": "thread/read", "do": [{"op": "hold"}]}]})");
+  const auto channel = open(AgentRuntimeDeliveryScope::runtime());
+  std::vector<std::future<AgentRuntimeBus::CommandResult>> held;
+  for (int i = 0; i < AgentRuntimeBus::maximumRequestsInFlight; ++i) held.push_back(request(AgentRuntimeMethod::threadRead, channel));
+  ASSERT_TRUE(standInReceived(R"("method":"thread/read")", AgentRuntimeBus::maximumRequestsInFlight));
+  auto waiting = request(AgentRuntimeMethod::configRead, channel);
+  ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::unavailable())));
+  EXPECT_EQ(waiting.get().error(), AgentRuntimeBusFailure::localWaitCancelled(AgentRuntimeMethod::configRead, false));
+  for (auto& request : held) EXPECT_FALSE(request.get()) << "a held request was answered";
+  EXPECT_FALSE(standInReceived(R"("method":"config/read")")) << "a request waiting for a slot was sent";
+}
+
+TEST_F(AgentRuntimeEndToEndTest, ARuntimeKilledEndsItsGenerationWithOneTransportReport) {
+  composeAndStart("{}");
+  const auto channel = open(AgentRuntimeDeliveryScope::runtime());
+  ASSERT_EQ(::kill(identity_->processIdentifier, SIGKILL), 0);
+  // The consumer learns that the stream failed, not that the runtime was stopped.
+  EXPECT_EQ(await(channel->next()).error().kind(), ChannelFailure::transport);
+  EXPECT_EQ(await(updates_->next())->kind(), Availability::starting);
+  EXPECT_EQ(await(bus_->runtimeGeneration()), std::nullopt);
+  const auto reports = reports_->reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].operation, "runtime_transport");
+  EXPECT_EQ(reports[0].context.at("termination"), "transport_error");
+  EXPECT_EQ(reports[0].context.at("runtime_generation"), identity_->instanceID.text());
+}
+
+}  // namespace
+}  // namespace wayfern

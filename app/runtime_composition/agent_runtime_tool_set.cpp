@@ -1,0 +1,32 @@
+#include "app/runtime_composition/agent_runtime_tool_set.hpp"
+
+#include <string>
+
+#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_unavailable_dynamic_tool_executor.hpp"
+#include "app/agent_tools/dynamic_tools/agent_tool_descriptions.hpp"
+#include "app/computer_use/program_tool/computer_program_tool_description.hpp"
+
+namespace wayfern {
+
+AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds) {
+  using Kind = AgentRuntimeFixedInstructions::Kind;
+  const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
+  AgentRuntimeToolSet tools;
+  const auto add = [&](std::optional<std::string_view> toolNamespace, std::string_view tool,
+                       const VadedJSONValue& toolDescription) {
+    tools.dispatchers.push_back(std::make_shared<AgentRuntimeNamedDynamicToolDispatcher>(
+        toolNamespace ? std::optional<std::string>(*toolNamespace) : std::nullopt, std::string(tool), unavailable));
+    tools.descriptions.push_back(toolDescription);
+  };
+  if (loadedKinds.contains(Kind::computer)) {
+    add(kComputerProgramNamespace, kComputerProgramTool, computerProgramToolDescription());
+  }
+  add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
+  add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());
+  if (loadedKinds.contains(Kind::watch)) add(kWatchNamespace, kWatchTool, watchToolDescription());
+  add(std::nullopt, kCompanionSuccessorTool, companionSuccessorToolDescription());
+  add(std::nullopt, kOfficeToolsTool, officeToolsDescription());
+  return tools;
+}
+
+}  // namespace wayfern

@@ -1,0 +1,107 @@
+// A described record against the same record coded by hand: same text out, same values and failures in.
+#include "foundation/json/json_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include "foundation/json/json_text.hpp"
+#include "foundation/json/string_enum.hpp"
+
+namespace described {
+
+enum class Tip { round, chisel };
+inline constexpr foundation::StringEnumTable<Tip, 2> kTipTexts{{{Tip::round, "round"}, {Tip::chisel, "chisel"}}};
+foundation::Json toJSON(Tip tip) { return foundation::Json(foundation::enumToString(kTipTexts, tip)); }
+foundation::Decoded<Tip> fromJSON(const foundation::Json& json, foundation::JsonTag<Tip>) {
+  return foundation::decodeStringEnum(json, kTipTexts, "Tip");
+}
+
+struct Nib {
+  std::uint32_t size = 0;
+  friend bool operator==(const Nib&, const Nib&) = default;
+};
+FOUNDATION_JSON_RECORD(Nib, size)
+
+struct Marker {
+  std::string name;
+  std::vector<Tip> tips;
+  std::optional<std::int64_t> width;
+  Nib nib;
+  std::optional<Nib> spare;
+  friend bool operator==(const Marker&, const Marker&) = default;
+};
+FOUNDATION_JSON_RECORD(Marker, name, tips, width, nib, spare)
+
+// The same record as it is written by hand.
+struct HandMarker {
+  std::string name;
+  std::vector<Tip> tips;
+  std::optional<std::int64_t> width;
+  Nib nib;
+  std::optional<Nib> spare;
+  friend bool operator==(const HandMarker&, const HandMarker&) = default;
+};
+foundation::Json toJSON(const HandMarker& marker) {
+  return foundation::JsonObjectWriter()
+      .set("name", marker.name)
+      .set("tips", marker.tips)
+      .setIfPresent("width", marker.width)
+      .set("nib", marker.nib)
+      .setIfPresent("spare", marker.spare)
+      .done();
+}
+foundation::Decoded<HandMarker> fromJSON(const foundation::Json& json, foundation::JsonTag<HandMarker>) {
+  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
+  FOUNDATION_TRY(name, reader.required<std::string>("name"));
+  FOUNDATION_TRY(tips, reader.required<std::vector<Tip>>("tips"));
+  FOUNDATION_TRY(width, reader.optional<std::int64_t>("width"));
+  FOUNDATION_TRY(nib, reader.required<Nib>("nib"));
+  FOUNDATION_TRY(spare, reader.optional<Nib>("spare"));
+  return HandMarker{name, tips, width, nib, spare};
+}
+
+}  // namespace described
+
+namespace foundation {
+namespace {
+
+TEST(JsonRecord, WritesWhatTheHandWrittenCodeWrites) {
+  const described::Marker cases[] = {
+      {"fine", {described::Tip::chisel, described::Tip::round}, std::nullopt, {3}, std::nullopt},
+      {"", {}, 12, {4'294'967'295u}, described::Nib{0}},
+  };
+  for (const auto& marker : cases) {
+    const described::HandMarker hand{marker.name, marker.tips, marker.width, marker.nib, marker.spare};
+    EXPECT_EQ(*writeJson(toJSON(marker)), *writeJson(toJSON(hand)));
+    EXPECT_EQ(decodeJSON<described::Marker>(toJSON(marker)), marker);
+  }
+}
+
+TEST(JsonRecord, ReadsAndFailsAsTheHandWrittenCodeDoes) {
+  const char* const texts[] = {
+      R"({"name":"x","tips":["round"],"nib":{"size":1}})",
+      R"({"name":"x","tips":[],"width":null,"nib":{"size":1},"spare":null})",
+      R"({"name":"x","tips":[],"width":5,"nib":{"size":1},"spare":{"size":2},"unknown":true})",
+      R"({"tips":[],"nib":{"size":1}})",                    // a missing member
+      R"({"name":null,"tips":[],"nib":{"size":1}})",        // null where a value is required
+      R"({"name":"x","tips":["round","felt"],"nib":{"size":1}})",  // inside an array
+      R"({"name":"x","tips":[],"nib":{"size":4294967296}})",       // inside a nested record
+      R"({"name":7,"tips":"none"})",                        // the first failing member in order wins
+      R"(["not an object"])",
+  };
+  for (const char* text : texts) {
+    const Json json = *readJson(text);
+    const auto described = decodeJSON<described::Marker>(json);
+    const auto hand = decodeJSON<described::HandMarker>(json);
+    ASSERT_EQ(described.has_value(), hand.has_value()) << text;
+    if (hand) {
+      EXPECT_EQ(described->name, hand->name) << text;
+      EXPECT_EQ(described->width, hand->width) << text;
+      EXPECT_EQ(described->spare, hand->spare) << text;
+    } else {
+      EXPECT_EQ(described.error(), hand.error()) << text << ": " << described.error().message();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace foundation
