@@ -1,0 +1,149 @@
+#include "app/computer_use/element_model/macos_computer_semantic_candidate.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/computer_use/element_model/element_roles.hpp"
+#include "app/computer_use/element_model/element_text.hpp"
+
+namespace wayfern {
+namespace {
+
+constexpr double kClipTolerance = 2.0;
+constexpr double kLayoutRegionShare = 0.3;
+constexpr double kSmallerChildShare = 0.55;
+
+using Candidates = std::vector<MacOSComputerElementCandidate>;
+using PreservedIDs = std::set<std::string, std::less<>>;
+
+bool validIndex(std::int64_t index, const Candidates& candidates) {
+  return index >= 0 && static_cast<std::size_t>(index) < candidates.size();
+}
+
+const MacOSComputerElementCandidate& at(const Candidates& candidates, std::int64_t index) {
+  return candidates[static_cast<std::size_t>(index)];
+}
+
+bool hasOwnText(const MacOSComputerElementFacts& facts) {
+  for (const auto* text : {&facts.title, &facts.description, &facts.help}) {
+    if (*text && !collapsedWhiteSpace(**text).empty()) return true;
+  }
+  return false;
+}
+
+// A layout region worth its bounds: not the clip itself, a large share of the window, and more than one
+// child clearly smaller than it.
+bool layoutRegionBounds(const MacOSComputerElementCandidate& element, const Candidates& candidates,
+                        const std::optional<ComputerQuartzGlobalBounds>& clip, const ComputerQuartzGlobalBounds& window) {
+  if (!element.visibleFrame) return false;
+  const ComputerQuartzGlobalBounds& region = *element.visibleFrame;
+  if (matchesClip(region, clip)) return false;
+  if (region.width < kLayoutRegionShare * window.width && region.height < kLayoutRegionShare * window.height) return false;
+  std::size_t smaller = 0;
+  for (const std::int64_t childIndex : element.childIndices) {
+    if (!validIndex(childIndex, candidates)) continue;
+    const auto& frame = at(candidates, childIndex).visibleFrame;
+    if (frame && (frame->width <= kSmallerChildShare * region.width || frame->height <= kSmallerChildShare * region.height)) {
+      ++smaller;
+    }
+  }
+  return smaller > 1;
+}
+
+bool sameActionSet(std::vector<std::string> a, std::vector<std::string> b) {
+  std::sort(a.begin(), a.end());
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  return a == b;
+}
+
+void foldInto(std::vector<MacOSComputerSemanticCandidate>& out, std::int64_t index, const Candidates& candidates,
+              const std::optional<ComputerQuartzGlobalBounds>& clip, const PreservedIDs& preservedIDs,
+              const ComputerQuartzGlobalBounds& window) {
+  const MacOSComputerElementCandidate& element = at(candidates, index);
+  const MacOSComputerElementFacts& facts = element.facts;
+  const bool preserved = !preservedIDs.empty() && preservedIDs.contains(element.id);
+  const bool structural = !preserved && isGroupOrDialog(facts.role, facts.subrole);
+  const bool bounds = structural ? layoutRegionBounds(element, candidates, clip, window)
+                                 : facts.role == "AXScrollArea" || facts.role == "AXWebArea" || !facts.scrollAxes.empty();
+  const bool meaningful = facts.hasMeaningfulAction();
+  if (structural && element.childIndices.empty() && !element.childrenTruncated && !meaningful && !hasOwnText(facts) &&
+      !facts.isToolbarTabGroupSheetOrDialog() && !bounds) {
+    return;
+  }
+  const bool clipsChildren = isGroupOrDialog(facts.role, facts.subrole) || isScrollContainerRole(facts.role);
+  const std::optional<ComputerQuartzGlobalBounds>& childClip =
+      clipsChildren && element.visibleFrame ? element.visibleFrame : clip;
+  std::vector<MacOSComputerSemanticCandidate> children;
+  for (const std::int64_t childIndex : element.childIndices) {
+    if (validIndex(childIndex, candidates) && childIndex > index) {
+      foldInto(children, childIndex, candidates, childClip, preservedIDs, window);
+    }
+  }
+  if (!preserved && facts.role == "AXGroup" && !element.childrenTruncated) {
+    if (!meaningful && element.searchableText().empty() && children.empty() && !bounds) return;
+    if (children.size() == 1) {
+      const MacOSComputerElementCandidate& child = children.front().source;
+      if (!hasOwnText(facts) && !facts.hasAttribute("AXValue") && sameActionSet(facts.actionNames, child.facts.actionNames) &&
+          element.visibleFrame && child.visibleFrame && *element.visibleFrame == *child.visibleFrame) {
+        out.push_back(std::move(children.front()));
+        return;
+      }
+    }
+  }
+  out.push_back({index, element, bounds, std::move(children)});
+}
+
+}  // namespace
+
+bool matchesClip(const ComputerQuartzGlobalBounds& rectangle, const std::optional<ComputerQuartzGlobalBounds>& clip) {
+  if (!clip) return false;
+  return std::abs(rectangle.x - clip->x) <= kClipTolerance && std::abs(rectangle.y - clip->y) <= kClipTolerance &&
+         std::abs(rectangle.width - clip->width) <= kClipTolerance &&
+         std::abs(rectangle.height - clip->height) <= kClipTolerance;
+}
+
+std::vector<MacOSComputerSemanticCandidate> buildTree(const std::vector<std::int64_t>& indices, const Candidates& candidates,
+                                                      const std::optional<ComputerQuartzGlobalBounds>& clip,
+                                                      const PreservedIDs& preservedIDs,
+                                                      const ComputerQuartzGlobalBounds& windowFrame) {
+  std::vector<MacOSComputerSemanticCandidate> forest;
+  for (const std::int64_t index : indices) {
+    if (validIndex(index, candidates)) foldInto(forest, index, candidates, clip, preservedIDs, windowFrame);
+  }
+  return forest;
+}
+
+MacOSComputerSemanticCandidate sourceTree(std::int64_t index, const Candidates& candidates) {
+  const MacOSComputerElementCandidate& element = at(candidates, index);
+  MacOSComputerSemanticCandidate node{index, element, element.exposesBounds, {}};
+  for (const std::int64_t childIndex : element.childIndices) {
+    if (validIndex(childIndex, candidates) && childIndex > index) node.children.push_back(sourceTree(childIndex, candidates));
+  }
+  return node;
+}
+
+void collectPaths(const MacOSComputerSemanticCandidate& node, const std::vector<MacOSComputerSemanticCandidate>& ancestors,
+                  MacOSComputerSemanticPaths& paths) {
+  paths.insert_or_assign(node.source.id, MacOSComputerSemanticPath{node, ancestors});
+  std::vector<MacOSComputerSemanticCandidate> below = ancestors;
+  below.push_back({node.sourceIndex, node.source, node.includesBounds, {}});
+  for (const auto& child : node.children) collectPaths(child, below, paths);
+}
+
+MacOSComputerSemanticPaths flattenTrees(const Candidates& candidates, const std::vector<std::int64_t>& rootIndices) {
+  MacOSComputerSemanticPaths paths;
+  for (const std::int64_t index : rootIndices) {
+    if (validIndex(index, candidates)) collectPaths(sourceTree(index, candidates), {}, paths);
+  }
+  return paths;
+}
+
+MacOSComputerSemanticPaths pathsByID(const std::vector<MacOSComputerSemanticCandidate>& forest) {
+  MacOSComputerSemanticPaths paths;
+  for (const auto& node : forest) collectPaths(node, {}, paths);
+  return paths;
+}
+
+}  // namespace wayfern
