@@ -9,7 +9,7 @@ namespace {
 
 using Field = ComputerAccessibilityTextField;
 
-MacOSComputerElementFacts facts(std::string role, std::optional<std::string> subrole = std::nullopt) {
+MacOSComputerElementFacts roleFacts(std::string role, std::optional<std::string> subrole = std::nullopt) {
   MacOSComputerElementFacts result;
   result.role = std::move(role);
   result.subrole = std::move(subrole);
@@ -35,7 +35,7 @@ TEST(MacOSComputerElementFacts, NamesRoles) {
       {"AXLink", std::nullopt, "AXLink"},
       {"", std::nullopt, ""},
   };
-  for (const auto& [role, subrole, name] : cases) EXPECT_EQ(facts(role, subrole).roleDescription(), name) << role;
+  for (const auto& [role, subrole, name] : cases) EXPECT_EQ(roleFacts(role, subrole).roleDescription(), name) << role;
 }
 
 TEST(MacOSComputerElementFacts, DescribesToggleStates) {
@@ -51,7 +51,7 @@ TEST(MacOSComputerElementFacts, DescribesToggleStates) {
       {"AXButton", "1", std::nullopt},
   };
   for (const auto& [role, value, state] : cases) {
-    auto element = facts(role);
+    auto element = roleFacts(role);
     element.value = value;
     EXPECT_EQ(element.stateDescription(), state) << role << " " << value.value_or("<none>");
   }
@@ -64,7 +64,7 @@ TEST(MacOSComputerElementFacts, DescribesScrollAxes) {
       {{ComputerScrollAxis::horizontal, ComputerScrollAxis::vertical}, {"scroll horizontal+vertical"}},
   };
   for (const auto& [axes, texts] : cases) {
-    auto element = facts("AXScrollArea");
+    auto element = roleFacts("AXScrollArea");
     element.scrollAxes = axes;
     EXPECT_EQ(element.scrollDescriptions(), texts);
   }
@@ -90,7 +90,7 @@ TEST(MacOSComputerElementFacts, OrdersAndFiltersTextParts) {
       {"AXButton", " \n", "", "\u2003", std::nullopt, {}, {}},
   };
   for (const auto& entry : cases) {
-    auto element = facts(entry.role);
+    auto element = roleFacts(entry.role);
     element.title = entry.title;
     element.value = entry.value;
     element.description = entry.description;
@@ -104,26 +104,26 @@ TEST(MacOSComputerElementFacts, ClassifiesElements) {
     MacOSComputerElementFacts facts;
     bool interactive, groupOrDialog, toolbarLike;
   };
-  auto withActions = facts("AXStaticText");
+  auto withActions = roleFacts("AXStaticText");
   withActions.actionNames = {"AXShowMenu"};
-  auto withSettableFocus = facts("AXStaticText");
+  auto withSettableFocus = roleFacts("AXStaticText");
   withSettableFocus.settableAttributes = {settable("AXFocused")};
-  auto withAxes = facts("AXGroup");
+  auto withAxes = roleFacts("AXGroup");
   withAxes.scrollAxes = {ComputerScrollAxis::vertical};
   const Case cases[] = {
-      {facts("AXStaticText"), false, false, false},
-      {facts("AXComboBox"), true, false, false},
-      {facts("AXTab"), true, false, false},
-      {facts("AXBrowser"), true, false, false},
-      {facts("AXStaticText", "AXSearchField"), true, false, false},
+      {roleFacts("AXStaticText"), false, false, false},
+      {roleFacts("AXComboBox"), true, false, false},
+      {roleFacts("AXTab"), true, false, false},
+      {roleFacts("AXBrowser"), true, false, false},
+      {roleFacts("AXStaticText", "AXSearchField"), true, false, false},
       {withActions, true, false, false},
       {withSettableFocus, true, false, false},
       {withAxes, true, true, false},
-      {facts("AXLayoutItem"), false, true, false},
-      {facts("AXWindow", "AXDialog"), false, true, true},
-      {facts("AXToolbar"), false, true, true},
-      {facts("AXSheet"), false, true, true},
-      {facts("AXSplitGroup"), false, true, false},
+      {roleFacts("AXLayoutItem"), false, true, false},
+      {roleFacts("AXWindow", "AXDialog"), false, true, true},
+      {roleFacts("AXToolbar"), false, true, true},
+      {roleFacts("AXSheet"), false, true, true},
+      {roleFacts("AXSplitGroup"), false, true, false},
   };
   for (const auto& entry : cases) {
     EXPECT_EQ(entry.facts.isInteractive(), entry.interactive) << entry.facts.role;
