@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/computer_use/element_model/macos_computer_element_facts.hpp"
-#include "app/computer_use/request_model/computer_bounds.hpp"
+#include "platform/desktop/desktop_geometry.hpp"
 #include "app/computer_use/request_model/computer_element_reference.hpp"
 #include "platform/accessibility/accessibility_element.hpp"
 
@@ -36,8 +36,8 @@ struct MacOSComputerElementCandidate {
   std::optional<ComputerRetainedElementIdentity> retainedIdentity;
   std::string id;
   MacOSComputerElementFacts facts;
-  std::optional<ComputerQuartzGlobalBounds> frame;         // screen points
-  std::optional<ComputerQuartzGlobalBounds> visibleFrame;  // frame within the clip
+  std::optional<platform::DesktopRect> frame;         // screen points
+  std::optional<platform::DesktopRect> visibleFrame;  // frame within the clip
   bool exposesBounds = false;
   MacOSComputerElementVisibility visibility = MacOSComputerElementVisibility::visible;
   std::vector<std::string> descendantText;

@@ -17,8 +17,8 @@ namespace wayfern {
 struct MacOSComputerVisitedElement {
   std::optional<ComputerRetainedElementIdentity> retainedIdentity;
   std::optional<MacOSComputerElementFacts> facts;
-  std::optional<ComputerQuartzGlobalBounds> frame;
-  std::optional<ComputerQuartzGlobalBounds> visibleFrame;
+  std::optional<platform::DesktopRect> frame;
+  std::optional<platform::DesktopRect> visibleFrame;
   bool exposesBounds = false;
   MacOSComputerElementVisibility visibility = MacOSComputerElementVisibility::visible;
 };

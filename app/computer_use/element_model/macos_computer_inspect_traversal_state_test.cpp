@@ -154,7 +154,7 @@ TEST(MacOSComputerInspectTraversalState, KeepsCandidatesAndGivesTextsToOwners) {
 TEST(MacOSComputerInspectTraversalState, CandidateCarriesTheVisitedElement) {
   MacOSComputerInspectTraversalState state;
   auto element = visited(kept("AXButton", "OK"));
-  element.frame = ComputerQuartzGlobalBounds{1, 2, 3, 4};
+  element.frame = platform::DesktopRect{1, 2, 3, 4};
   element.exposesBounds = true;
   element.visibility = MacOSComputerElementVisibility::offscreen;
   const auto result = state.visit(element, "0/4", {});

@@ -34,9 +34,9 @@ bool hasOwnText(const MacOSComputerElementFacts& facts) {
 // A layout region worth its bounds: not the clip itself, a large share of the window, and more than one
 // child clearly smaller than it.
 bool layoutRegionBounds(const MacOSComputerElementCandidate& element, const Candidates& candidates,
-                        const std::optional<ComputerQuartzGlobalBounds>& clip, const ComputerQuartzGlobalBounds& window) {
+                        const std::optional<platform::DesktopRect>& clip, const platform::DesktopRect& window) {
   if (!element.visibleFrame) return false;
-  const ComputerQuartzGlobalBounds& region = *element.visibleFrame;
+  const platform::DesktopRect& region = *element.visibleFrame;
   if (matchesClip(region, clip)) return false;
   if (region.width < kLayoutRegionShare * window.width && region.height < kLayoutRegionShare * window.height) return false;
   std::size_t smaller = 0;
@@ -59,8 +59,8 @@ bool sameActionSet(std::vector<std::string> a, std::vector<std::string> b) {
 }
 
 void foldInto(std::vector<MacOSComputerSemanticCandidate>& out, std::int64_t index, const Candidates& candidates,
-              const std::optional<ComputerQuartzGlobalBounds>& clip, const PreservedIDs& preservedIDs,
-              const ComputerQuartzGlobalBounds& window) {
+              const std::optional<platform::DesktopRect>& clip, const PreservedIDs& preservedIDs,
+              const platform::DesktopRect& window) {
   const MacOSComputerElementCandidate& element = at(candidates, index);
   const MacOSComputerElementFacts& facts = element.facts;
   const bool preserved = !preservedIDs.empty() && preservedIDs.contains(element.id);
@@ -73,7 +73,7 @@ void foldInto(std::vector<MacOSComputerSemanticCandidate>& out, std::int64_t ind
     return;
   }
   const bool clipsChildren = isGroupOrDialog(facts.role, facts.subrole) || isScrollContainerRole(facts.role);
-  const std::optional<ComputerQuartzGlobalBounds>& childClip =
+  const std::optional<platform::DesktopRect>& childClip =
       clipsChildren && element.visibleFrame ? element.visibleFrame : clip;
   std::vector<MacOSComputerSemanticCandidate> children;
   for (const std::int64_t childIndex : element.childIndices) {
@@ -97,7 +97,7 @@ void foldInto(std::vector<MacOSComputerSemanticCandidate>& out, std::int64_t ind
 
 }  // namespace
 
-bool matchesClip(const ComputerQuartzGlobalBounds& rectangle, const std::optional<ComputerQuartzGlobalBounds>& clip) {
+bool matchesClip(const platform::DesktopRect& rectangle, const std::optional<platform::DesktopRect>& clip) {
   if (!clip) return false;
   return std::abs(rectangle.x - clip->x) <= kClipTolerance && std::abs(rectangle.y - clip->y) <= kClipTolerance &&
          std::abs(rectangle.width - clip->width) <= kClipTolerance &&
@@ -105,9 +105,9 @@ bool matchesClip(const ComputerQuartzGlobalBounds& rectangle, const std::optiona
 }
 
 std::vector<MacOSComputerSemanticCandidate> buildTree(const std::vector<std::int64_t>& indices, const Candidates& candidates,
-                                                      const std::optional<ComputerQuartzGlobalBounds>& clip,
+                                                      const std::optional<platform::DesktopRect>& clip,
                                                       const PreservedIDs& preservedIDs,
-                                                      const ComputerQuartzGlobalBounds& windowFrame) {
+                                                      const platform::DesktopRect& windowFrame) {
   std::vector<MacOSComputerSemanticCandidate> forest;
   for (const std::int64_t index : indices) {
     if (validIndex(index, candidates)) foldInto(forest, index, candidates, clip, preservedIDs, windowFrame);

@@ -35,9 +35,9 @@ using MacOSComputerSemanticPaths = std::map<std::string, MacOSComputerSemanticPa
 // could loop), are skipped.
 std::vector<MacOSComputerSemanticCandidate> buildTree(const std::vector<std::int64_t>& indices,
                                                       const std::vector<MacOSComputerElementCandidate>& candidates,
-                                                      const std::optional<ComputerQuartzGlobalBounds>& clip,
+                                                      const std::optional<platform::DesktopRect>& clip,
                                                       const std::set<std::string, std::less<>>& preservedIDs,
-                                                      const ComputerQuartzGlobalBounds& windowFrame);
+                                                      const platform::DesktopRect& windowFrame);
 
 // The unfolded node of one candidate; its bounds flag is the candidate's `exposesBounds`.
 MacOSComputerSemanticCandidate sourceTree(std::int64_t index, const std::vector<MacOSComputerElementCandidate>& candidates);
@@ -53,6 +53,6 @@ MacOSComputerSemanticPaths flattenTrees(const std::vector<MacOSComputerElementCa
 MacOSComputerSemanticPaths pathsByID(const std::vector<MacOSComputerSemanticCandidate>& forest);
 
 // Origin and size each within 2 points of the clip's; false without a clip.
-bool matchesClip(const ComputerQuartzGlobalBounds& rectangle, const std::optional<ComputerQuartzGlobalBounds>& clip);
+bool matchesClip(const platform::DesktopRect& rectangle, const std::optional<platform::DesktopRect>& clip);
 
 }  // namespace wayfern

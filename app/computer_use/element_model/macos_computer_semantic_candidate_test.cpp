@@ -5,10 +5,10 @@
 namespace wayfern {
 namespace {
 
-const ComputerQuartzGlobalBounds kWindow{0, 0, 1000, 800};
+const platform::DesktopRect kWindow{0, 0, 1000, 800};
 
 // A candidate list written as (id, role, visible frame, child indices).
-MacOSComputerElementCandidate element(std::string id, std::string role, std::optional<ComputerQuartzGlobalBounds> frame,
+MacOSComputerElementCandidate element(std::string id, std::string role, std::optional<platform::DesktopRect> frame,
                                       std::vector<std::int64_t> children = {}) {
   MacOSComputerElementCandidate result;
   result.id = std::move(id);
@@ -38,8 +38,8 @@ std::vector<MacOSComputerSemanticCandidate> fold(const std::vector<MacOSComputer
 }
 
 TEST(SemanticFold, MatchesClipWithinTwoPoints) {
-  const ComputerQuartzGlobalBounds clip{10, 10, 100, 100};
-  const std::tuple<ComputerQuartzGlobalBounds, std::optional<ComputerQuartzGlobalBounds>, bool> cases[] = {
+  const platform::DesktopRect clip{10, 10, 100, 100};
+  const std::tuple<platform::DesktopRect, std::optional<platform::DesktopRect>, bool> cases[] = {
       {{10, 10, 100, 100}, clip, true},
       {{12, 8, 102, 98}, clip, true},  // exactly 2 in every measure
       {{12.5, 10, 100, 100}, clip, false},
@@ -57,17 +57,17 @@ TEST(SemanticFold, FoldsLayoutPlumbing) {
     std::set<std::string, std::less<>> preserved;
     std::string expected;
   };
-  auto titledGroup = element("0/0", "AXGroup", ComputerQuartzGlobalBounds{0, 0, 50, 50});
+  auto titledGroup = element("0/0", "AXGroup", platform::DesktopRect{0, 0, 50, 50});
   titledGroup.facts.title = "Panel";
-  auto blankTitledGroup = element("0/0", "AXGroup", ComputerQuartzGlobalBounds{0, 0, 50, 50});
+  auto blankTitledGroup = element("0/0", "AXGroup", platform::DesktopRect{0, 0, 50, 50});
   blankTitledGroup.facts.title = " \n ";
-  auto truncatedGroup = element("0/0", "AXGroup", ComputerQuartzGlobalBounds{0, 0, 50, 50});
+  auto truncatedGroup = element("0/0", "AXGroup", platform::DesktopRect{0, 0, 50, 50});
   truncatedGroup.childrenTruncated = true;
-  auto wrapper = element("0/0", "AXGroup", ComputerQuartzGlobalBounds{0, 0, 50, 20}, {1});
+  auto wrapper = element("0/0", "AXGroup", platform::DesktopRect{0, 0, 50, 20}, {1});
   wrapper.facts.actionNames = {"AXPress"};
-  auto wrapped = element("0/0/0", "AXButton", ComputerQuartzGlobalBounds{0, 0, 50, 20}, {2});
+  auto wrapped = element("0/0/0", "AXButton", platform::DesktopRect{0, 0, 50, 20}, {2});
   wrapped.facts.actionNames = {"AXPress", "AXPress"};
-  const auto wrappedText = element("0/0/0/0", "AXStaticText", ComputerQuartzGlobalBounds{0, 0, 50, 20});
+  const auto wrappedText = element("0/0/0/0", "AXStaticText", platform::DesktopRect{0, 0, 50, 20});
   auto titledWrapper = wrapper;
   titledWrapper.facts.title = "Wrap";
   auto settableWrapper = wrapper;
@@ -106,7 +106,7 @@ TEST(SemanticFold, FoldsLayoutPlumbing) {
       {"wrapper with a settable value stays", {settableWrapper, wrapped, wrappedText}, {0}, {}, "0/0(0/0/0(0/0/0/0))"},
       {"wrapper with one more action stays", {moreActionsWrapper, wrapped, wrappedText}, {0}, {}, "0/0(0/0/0(0/0/0/0))"},
       {"wrapper cut short stays", {truncatedWrapper, wrapped, wrappedText}, {0}, {}, "0/0(0/0/0(0/0/0/0))"},
-      {"preserved empty group stays without bounds", {element("0/0", "AXGroup", ComputerQuartzGlobalBounds{0, 0, 900, 700})},
+      {"preserved empty group stays without bounds", {element("0/0", "AXGroup", platform::DesktopRect{0, 0, 900, 700})},
        {0}, {"0/0"}, "0/0"},
       {"preserved group with scroll axes shows bounds", {scrollingGroup}, {0}, {"0/0"}, "0/0[b]"},
       {"scroll area shows bounds", {element("0/0", "AXScrollArea", std::nullopt)}, {0}, {}, "0/0[b]"},
@@ -124,9 +124,9 @@ TEST(SemanticFold, LayoutRegionBounds) {
   // A group with two children; the window is 1000 × 800.
   struct Row {
     std::string name;
-    ComputerQuartzGlobalBounds group;
-    ComputerQuartzGlobalBounds first, second;
-    std::optional<ComputerQuartzGlobalBounds> clip;
+    platform::DesktopRect group;
+    platform::DesktopRect first, second;
+    std::optional<platform::DesktopRect> clip;
     bool bounds;
   };
   const Row rows[] = {
@@ -136,7 +136,7 @@ TEST(SemanticFold, LayoutRegionBounds) {
       {"one child larger in both directions", {0, 0, 400, 400}, {0, 0, 300, 300}, {0, 300, 100, 100}, std::nullopt, false},
       {"child of exactly 0.55 counts", {0, 0, 400, 400}, {0, 0, 220, 400}, {220, 0, 180, 400}, std::nullopt, true},
       {"group matching the clip", {0, 0, 400, 400}, {0, 0, 100, 100}, {100, 0, 100, 100},
-       ComputerQuartzGlobalBounds{1, 1, 401, 398}, false},
+       platform::DesktopRect{1, 1, 401, 398}, false},
   };
   for (const auto& row : rows) {
     const std::vector<MacOSComputerElementCandidate> candidates{element("0/0", "AXGroup", row.group, {1, 2}),
@@ -152,12 +152,12 @@ TEST(SemanticFold, ChildrenAreFoldedWithTheGroupsClip) {
   // The inner group matches the outer group's frame (its clip), so it gets no bounds although it is large
   // and has two smaller children; at the top, with no clip, the outer one does.
   const std::vector<MacOSComputerElementCandidate> candidates{
-      element("0/0", "AXGroup", ComputerQuartzGlobalBounds{0, 0, 600, 600}, {1, 4, 5}),
-      element("0/0/0", "AXGroup", ComputerQuartzGlobalBounds{1, 1, 599, 599}, {2, 3}),
-      element("0/0/0/0", "AXButton", ComputerQuartzGlobalBounds{0, 0, 100, 100}),
-      element("0/0/0/1", "AXButton", ComputerQuartzGlobalBounds{100, 0, 100, 100}),
-      element("0/0/1", "AXButton", ComputerQuartzGlobalBounds{0, 0, 10, 10}),
-      element("0/0/2", "AXButton", ComputerQuartzGlobalBounds{10, 0, 10, 10}),
+      element("0/0", "AXGroup", platform::DesktopRect{0, 0, 600, 600}, {1, 4, 5}),
+      element("0/0/0", "AXGroup", platform::DesktopRect{1, 1, 599, 599}, {2, 3}),
+      element("0/0/0/0", "AXButton", platform::DesktopRect{0, 0, 100, 100}),
+      element("0/0/0/1", "AXButton", platform::DesktopRect{100, 0, 100, 100}),
+      element("0/0/1", "AXButton", platform::DesktopRect{0, 0, 10, 10}),
+      element("0/0/2", "AXButton", platform::DesktopRect{10, 0, 10, 10}),
   };
   EXPECT_EQ(shape(fold(candidates)), "0/0[b](0/0/0(0/0/0/0 0/0/0/1) 0/0/1 0/0/2)");
 }
