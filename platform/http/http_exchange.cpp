@@ -80,15 +80,29 @@ HttpExchangeResult endedExchange(CURLcode code) {
 }  // namespace
 
 boost::asio::awaitable<HttpExchangeResult> exchangeHttp(HttpMulti& multi, HttpTransferRequest request,
-                                                        HttpBodyLimit limit) {
-  auto finished = std::make_shared<foundation::OneShot<HttpExchangeResult>>();
+                                                        HttpBodyLimit limit, std::shared_ptr<const void> heldWhileUnderWay) {
+  struct Awaited {
+    foundation::OneShot<HttpExchangeResult> result;
+    // Held while the transfer hands its result over, and while a cancelled waiter cancels it: the
+    // multi is known to be there as long as it has not finished handing over.
+    std::mutex handOver;
+    bool ended = false;
+  };
+  auto awaited = std::make_shared<Awaited>();
   const auto transfer = multi.start(
       std::move(request),
-      std::make_shared<CollectingHandler>(limit, [finished](HttpExchangeResult result) { finished->resume(std::move(result)); }));
+      std::make_shared<CollectingHandler>(limit, [awaited, held = std::move(heldWhileUnderWay)](HttpExchangeResult result) {
+        const std::lock_guard lock(awaited->handOver);
+        awaited->ended = true;
+        awaited->result.resume(std::move(result));
+      }));
   try {
-    co_return co_await finished->wait();
+    co_return co_await awaited->result.wait();
   } catch (const boost::system::system_error& failure) {
-    if (failure.code() == boost::asio::error::operation_aborted) multi.cancel(transfer);
+    if (failure.code() == boost::asio::error::operation_aborted) {
+      const std::lock_guard lock(awaited->handOver);
+      if (!awaited->ended) multi.cancel(transfer);
+    }
     throw;
   }
 }

@@ -42,8 +42,11 @@ struct HttpExchangeResult {
 };
 
 // Cancelling the awaiting coroutine cancels the transfer and ends the wait with `operation_aborted`.
+// `heldWhileUnderWay` lives until the multi is done with the transfer (it ended, was cancelled or the
+// multi went away): an owner that must outlive its transfers counts them with it.
 boost::asio::awaitable<HttpExchangeResult> exchangeHttp(HttpMulti& multi, HttpTransferRequest request,
-                                                        HttpBodyLimit limit);
+                                                        HttpBodyLimit limit,
+                                                        std::shared_ptr<const void> heldWhileUnderWay = nullptr);
 
 // An exchange started at construction that one thread waits for and any thread may cancel.
 class HttpBlockingExchange {

@@ -88,12 +88,13 @@ CURLcode onTransferTlsContext(CURL*, void* sslContext, void* context) {
 }
 
 void configureMethod(CURL* easy, const HttpTransferRequest& request) {
+  const std::string* body = request.sharedBody ? request.sharedBody.get() : request.body ? &*request.body : nullptr;
   if (request.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (request.body) {
+  } else if (body != nullptr) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->data());
     if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   } else if (request.method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -161,6 +162,10 @@ void configureProfile(CURL* easy, const HttpClientProfile& profile) {
   }
   if (tuning.receiveBufferBytes > 0) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, tuning.receiveBufferBytes);
   if (tuning.hideProxyConnectHeaders) curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (!tuning.reuseConnections) {
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  }
 }
 
 void configureTransfer(MultiTransfer& transfer) {
@@ -198,6 +203,7 @@ HttpTransferOutcome outcomeOf(const MultiTransfer& transfer, CURLcode code) {
   curl_easy_getinfo(transfer.easy, CURLINFO_PROXY_ERROR, &outcome.proxyError);
   curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &outcome.systemError);
   curl_easy_getinfo(transfer.easy, CURLINFO_SSL_VERIFYRESULT, &outcome.certificateVerification);
+  curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &outcome.newConnections);
   if (code != CURLE_OK) {
     outcome.errorText = transfer.errorBuffer[0] != '\0' ? std::string(transfer.errorBuffer) : curl_easy_strerror(code);
   }

@@ -240,6 +240,20 @@ TEST(HttpMulti, FollowsRedirectsOnlyWhenAskedAndKeepsTheLastHead) {
   EXPECT_EQ(etags, std::vector<std::string>{"\"new\""});
 }
 
+TEST(HttpMulti, ReusesConnectionsUnlessTheClientForbidsIt) {
+  LoopbackHttpsServer server(std::nullopt, [](const StandInRequest&) { return StandInResponse{.body = "again"}; });
+  HttpTransferThread thread;
+  for (const bool reuse : {true, false}) {
+    SCOPED_TRACE(reuse ? "reused" : "fresh");
+    HttpTransferRequest request{.url = plainURL(server, "/")};
+    request.profile.tuning.reuseConnections = reuse;
+    ASSERT_EQ(exchangeBlocking(thread.multi(), request).outcome.code, CURLE_OK);
+    const auto second = exchangeBlocking(thread.multi(), request);
+    ASSERT_EQ(second.outcome.code, CURLE_OK);
+    EXPECT_EQ(second.outcome.newConnections, reuse ? 0 : 1);
+  }
+}
+
 TEST(HttpMulti, ReportsARefusedConnection) {
   HttpTransferThread thread;
   const auto result = exchangeBlocking(thread.multi(), {.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/"});

@@ -16,6 +16,7 @@ struct HttpTransferOutcome {
   long proxyError = 0;               // CURLproxycode of a failed proxy handshake
   long systemError = 0;              // errno of a failed connect, send or receive
   long certificateVerification = 0;  // X509_V_* of the peer's certificate
+  long newConnections = 0;           // connections made for the transfer (0: a pooled one was reused)
   std::string errorText = {};        // the library's detail of a failure; empty on success
 
   bool succeeded() const { return code == CURLE_OK; }

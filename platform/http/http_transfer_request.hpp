@@ -54,6 +54,10 @@ struct HttpConnectionTuning {
   long receiveBufferBytes = 0;
   // A proxy's CONNECT answer stays out of the header lines the handler sees.
   bool hideProxyConnectHeaders = false;
+  // False: the transfer makes a connection of its own and closes it at its end. A request on a reused
+  // connection that the peer closed is sent again on a new one; with no reuse, a dropped connection
+  // is the transfer's end.
+  bool reuseConnections = true;
 };
 
 // A client's choices, the same for each of its requests.
@@ -79,6 +83,8 @@ struct HttpTransferRequest {
   // the library's own.
   std::vector<std::string> headerLines = {};
   std::optional<std::string> body = {};
+  // In place of `body`, for bytes several transfers send (the attempts of one request), never copied.
+  std::shared_ptr<const std::string> sharedBody = {};
   HttpClientProfile profile = {};
   // When given, the transfer ends (CURLE_ABORTED_BY_CALLBACK) soon after it turns true; the library
   // looks at least once a second, also while connecting.
