@@ -3,15 +3,13 @@
 #include <boost/url/parse.hpp>
 
 #include "platform/http/http_exchange.hpp"
+#include "signin/http/await_result.hpp"
 #include "platform/http/http_transfer_thread.hpp"
 #include "platform/http/http_trusted_roots.hpp"
 #include "signin/http/route_aware_redirect.hpp"
 
 namespace vaded_http_client {
 namespace {
-
-// Beyond the request's time-out, which the library enforces, before the wait gives up on it.
-constexpr std::chrono::seconds kTransportWaitGrace{1};
 
 TransportError::Kind transport_error_kind_of(CURLcode code) {  switch (code) {
     case CURLE_URL_MALFORMAT:
@@ -80,25 +78,30 @@ std::expected<std::shared_ptr<TransportClient>, TransportError> TransportClient:
 
 std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest request,
                                                                    const std::atomic<bool>* abandoned) const {
+  return await_result(exchange(std::move(request), abandoned));
+}
+
+boost::asio::awaitable<std::expected<HttpResponse, TransportError>> TransportClient::exchange(
+    HttpRequest request, const std::atomic<bool>* abandoned) const {
   int redirects = 0;
   for (;;) {
-    auto response = send_once(request, abandoned);
+    auto response = co_await exchange_once(request, abandoned);
     if (!response || settings_.redirects == TransportSettings::Redirects::none ||
         !is_followable_redirect_status(response->status)) {
-      return response;
+      co_return response;
     }
     if (settings_.redirect_observed) settings_.redirect_observed->store(true);
     const auto next = redirect_url(*response);
-    if (!next) return response;
+    if (!next) co_return response;
     auto follow = redirect_request(response->status, request, *next);
-    if (!follow) return response;
+    if (!follow) co_return response;
     const std::string scheme = url_scheme(*next);
     if (scheme != "http" && scheme != "https") {
-      return std::unexpected(
+      co_return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "URL scheme is not allowed", response->status});
     }
     if (++redirects > kTransportRedirectLimit) {
-      return std::unexpected(
+      co_return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "too many redirects", response->status});
     }
     remove_sensitive_headers(follow->headers, request.url, *next);
@@ -107,11 +110,11 @@ std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest re
   }
 }
 
-std::expected<HttpResponse, TransportError> TransportClient::send_once(const HttpRequest& request,
-                                                                        const std::atomic<bool>* abandoned) const {
+boost::asio::awaitable<std::expected<HttpResponse, TransportError>> TransportClient::exchange_once(
+    const HttpRequest& request, const std::atomic<bool>* abandoned) const {
   const auto parsed = boost::urls::parse_uri(request.url);
   if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
-    return std::unexpected(TransportError{TransportError::Kind::builder, request.url, "not an absolute URL with a host", {}});
+    co_return std::unexpected(TransportError{TransportError::Kind::builder, request.url, "not an absolute URL with a host", {}});
   }
   platform::http::HttpTransferRequest transfer{.method = request.method, .url = request.url, .body = request.body,
                                                .abandoned = abandoned};
@@ -152,11 +155,8 @@ std::expected<HttpResponse, TransportError> TransportClient::send_once(const Htt
   if (request.timeout) profile.totalTimeout = *request.timeout;
   if (request.connect_timeout) profile.connectTimeout = *request.connect_timeout;
 
-  platform::http::HttpBlockingExchange exchange(shared_->transfers.multi(), std::move(transfer),
-                                                platform::http::HttpBodyLimit::atMost(kTransportBodyLimit));
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (request.timeout) deadline = std::chrono::steady_clock::now() + *request.timeout + kTransportWaitGrace;
-  platform::http::HttpExchangeResult result = exchange.wait(deadline);
+  platform::http::HttpExchangeResult result = co_await platform::http::exchangeHttp(
+      shared_->transfers.multi(), std::move(transfer), platform::http::HttpBodyLimit::atMost(kTransportBodyLimit));
 
   HttpResponse response;
   response.url = request.url;
@@ -167,15 +167,16 @@ std::expected<HttpResponse, TransportError> TransportClient::send_once(const Htt
     if (!set_cookies.empty()) settings_.cookie_store->store_response_cookies(set_cookies, request.url);
   }
   if (result.response.bodyExceedsLimit) {
-    return std::unexpected(TransportError{TransportError::Kind::body, request.url,
-                                          "the response body is larger than 32 MiB", response.status});
+    co_return std::unexpected(TransportError{TransportError::Kind::body, request.url,
+                                             "the response body is larger than 32 MiB", response.status});
   }
   if (!result.outcome.succeeded()) {
-    return std::unexpected(TransportError{transport_error_kind_of(result.outcome.code), request.url, result.outcome.errorText, {}});
+    co_return std::unexpected(
+        TransportError{transport_error_kind_of(result.outcome.code), request.url, result.outcome.errorText, {}});
   }
   response.body = std::move(result.response.body);
   response.version = http_version_text(result.outcome.httpVersion);
-  return response;
+  co_return response;
 }
 
 }  // namespace vaded_http_client
