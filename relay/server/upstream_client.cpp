@@ -264,15 +264,20 @@ struct UpstreamClient::State {
       }
       auto resolution = settings.routes(transfer->url);
       if (resolution) adoptRoutes(*transfer, *resolution);
-      {
-        const std::lock_guard lock(mutex);
-        resolving.erase(transfer->ticket);
-        if (cancelledWhileResolving.erase(transfer->ticket) > 0) continue;
-      }
       if (!resolution) {
+        {
+          const std::lock_guard lock(mutex);
+          resolving.erase(transfer->ticket);
+          if (cancelledWhileResolving.erase(transfer->ticket) > 0) continue;
+        }
         transfer->exchange->pushEnd(UpstreamEnd{UpstreamFailure{resolution.error(), {"proxy_resolution"}, false, false}});
         continue;
       }
+      // Handed over under the lock: a cancel that no longer finds the ticket resolving reaches the
+      // transfer thread after it.
+      const std::lock_guard lock(mutex);
+      resolving.erase(transfer->ticket);
+      if (cancelledWhileResolving.erase(transfer->ticket) > 0) continue;
       handOver(std::move(transfer));
     }
   }
