@@ -1,7 +1,5 @@
 #include "platform/http/http_multi.hpp"
 
-#include <fcntl.h>
-
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
@@ -210,21 +208,21 @@ HttpTransferOutcome outcomeOf(const MultiTransfer& transfer, CURLcode code) {
   return outcome;
 }
 
-// One socket libcurl asked to watch, through a duplicate of its descriptor: libcurl closes its own, and
-// the reactor's registration goes with the duplicate.
+// One socket libcurl asked to watch. libcurl owns the descriptor: it says when it stops watching,
+// before it closes it, and the reactor lets go of it then without closing it.
 struct SocketWatch {
-  SocketWatch(const boost::asio::strand<boost::asio::any_io_executor>& strand, int duplicate)
-      : descriptor(strand, duplicate) {}
+  SocketWatch(const boost::asio::strand<boost::asio::any_io_executor>& strand, curl_socket_t socket)
+      : descriptor(strand, socket) {}
   boost::asio::posix::stream_descriptor descriptor;
   int wanted = 0;  // CURL_POLL_*
   bool reading = false;
   bool writing = false;
-  bool closed = false;
+  bool released = false;
 
-  void close() {
-    closed = true;
-    boost::system::error_code ignored;
-    descriptor.close(ignored);
+  // Pending waits end with operation_aborted.
+  void release() {
+    released = true;
+    (void)descriptor.release();
   }
 };
 
@@ -263,12 +261,13 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   void close() {
     closing = true;
     timer.cancel();
+    // Before libcurl closes the descriptors: the reactor must not hold one whose number is reused.
+    for (auto& [socket, watch] : sockets) watch->release();
+    sockets.clear();
     for (auto& [id, transfer] : transfers) curl_multi_remove_handle(multi, transfer->easy);
     transfers.clear();
     curl_multi_cleanup(multi);
     multi = nullptr;
-    for (auto& [socket, watch] : sockets) watch->close();
-    sockets.clear();
   }
 
   static int onSocket(CURL*, curl_socket_t socket, int what, void* context, void*) {
@@ -276,20 +275,13 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
     if (core.closing) return 0;
     if (what == CURL_POLL_REMOVE) {
       if (const auto found = core.sockets.find(socket); found != core.sockets.end()) {
-        found->second->close();
+        found->second->release();
         core.sockets.erase(found);
       }
       return 0;
     }
     auto& watch = core.sockets[socket];
-    if (!watch) {
-      const int duplicate = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-      if (duplicate < 0) {
-        core.sockets.erase(socket);
-        return -1;
-      }
-      watch = std::make_shared<SocketWatch>(core.strand, duplicate);
-    }
+    if (!watch) watch = std::make_shared<SocketWatch>(core.strand, socket);
     watch->wanted = what;
     core.arm(socket, watch);
     return 0;
@@ -327,11 +319,11 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
     watch->descriptor.async_wait(
         type, boost::asio::bind_executor(strand, [weak = weak_from_this(), socket, watch, readiness](const boost::system::error_code& error) {
           (readiness == CURL_CSELECT_IN ? watch->reading : watch->writing) = false;
-          if (error || watch->closed) return;
+          if (error || watch->released) return;
           auto alive = weak.lock();
           if (!alive) return;
           alive->act(socket, readiness);
-          if (!watch->closed) alive->arm(socket, watch);
+          if (!watch->released) alive->arm(socket, watch);
         }));
   }
 

@@ -254,6 +254,20 @@ TEST(HttpMulti, ReusesConnectionsUnlessTheClientForbidsIt) {
   }
 }
 
+TEST(HttpMulti, DescriptorNumbersComeBackForNewConnections) {
+  // Each exchange closes its connection, so the next one gets the same descriptor number: the reactor
+  // must have let go of it.
+  LoopbackHttpsServer server(std::nullopt, [](const StandInRequest& request) { return StandInResponse{.body = request.target}; });
+  HttpTransferThread thread;
+  for (int index = 0; index < 100; ++index) {
+    HttpTransferRequest request{.url = plainURL(server, "/" + std::to_string(index))};
+    request.profile.tuning.reuseConnections = false;
+    const auto result = exchangeBlocking(thread.multi(), request);
+    ASSERT_EQ(result.outcome.code, CURLE_OK) << index << ": " << result.outcome.errorText;
+    ASSERT_EQ(result.response.body, "/" + std::to_string(index));
+  }
+}
+
 TEST(HttpMulti, ReportsARefusedConnection) {
   HttpTransferThread thread;
   const auto result = exchangeBlocking(thread.multi(), {.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/"});

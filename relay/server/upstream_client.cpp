@@ -94,8 +94,10 @@ struct UpstreamClient::State {
   std::vector<std::shared_ptr<UpstreamExchange>> touched;
   // Last, so that it goes first: no handler runs once the other members are gone.
   std::unique_ptr<platform::http::HttpTransferThread> transfers;
+  // The transfer thread's multi, there until the thread has stopped.
+  platform::http::HttpMulti* transferMulti = nullptr;
 
-  platform::http::HttpMulti& multi() { return transfers->multi(); }
+  platform::http::HttpMulti& multi() { return *transferMulti; }
 
   // One attempt's events, handed to its request.
   class Attempt final : public platform::http::HttpTransferHandler {
@@ -291,6 +293,7 @@ UpstreamClient::UpstreamClient(UpstreamClientSettings settings) : state_(std::ma
       .multiplex = true,
       .afterEachRound = [state = state_.get()] { state->flushTouched(); },
   });
+  state_->transferMulti = &state_->transfers->multi();
   if (state_->settings.routes) {
     for (int i = 0; i < kRouteResolvers; ++i) state_->resolvers.emplace_back([state = state_.get()] { state->resolveRoutes(); });
   }
@@ -303,7 +306,6 @@ UpstreamClient::~UpstreamClient() {
   }
   state_->resolveReady.notify_all();
   for (auto& resolver : state_->resolvers) resolver.join();
-  state_->transfers.reset();
 }
 
 UpstreamClient::Ticket UpstreamClient::start(UpstreamRequest request, std::shared_ptr<UpstreamExchange> exchange) {
