@@ -1,6 +1,5 @@
 #include "platform/http/http_multi.hpp"
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -9,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "foundation/contract/contract_violation.hpp"
 #include "platform/http/http_trusted_roots.hpp"
@@ -211,8 +211,7 @@ HttpTransferOutcome outcomeOf(const MultiTransfer& transfer, CURLcode code) {
 // One socket libcurl asked to watch. libcurl owns the descriptor: it says when it stops watching,
 // before it closes it, and the reactor lets go of it then without closing it.
 struct SocketWatch {
-  SocketWatch(const boost::asio::strand<boost::asio::any_io_executor>& strand, curl_socket_t socket)
-      : descriptor(strand, socket) {}
+  SocketWatch(const boost::asio::any_io_executor& executor, curl_socket_t socket) : descriptor(executor, socket) {}
   boost::asio::posix::stream_descriptor descriptor;
   int wanted = 0;  // CURL_POLL_*
   bool reading = false;
@@ -230,13 +229,12 @@ struct SocketWatch {
 
 struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   Core(const boost::asio::any_io_executor& executor, HttpMultiOptions multiOptions)
-      : strand(boost::asio::make_strand(executor)),
-        publicExecutor(strand),
-        timer(strand),
+      : serial(multiOptions.executorRunsOnOneThread ? executor : boost::asio::make_strand(executor)),
+        timer(serial),
         options(std::move(multiOptions)) {}
 
-  boost::asio::strand<boost::asio::any_io_executor> strand;
-  boost::asio::any_io_executor publicExecutor;
+  // A strand over the executor given, or that executor itself when it runs on one thread only.
+  boost::asio::any_io_executor serial;
   boost::asio::steady_timer timer;
   HttpMultiOptions options;
   CURLM* multi = nullptr;
@@ -244,6 +242,12 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   std::map<TransferId, std::unique_ptr<MultiTransfer>> transfers;
   std::atomic<TransferId> nextId{1};
   bool closing = false;
+  // What libcurl's timer asks for, and the Asio wait under way.
+  std::optional<std::chrono::steady_clock::time_point> timeoutWanted;
+  bool timerArmed = false;
+  std::chrono::steady_clock::time_point timerArmedFor{};
+  std::uint64_t timerGeneration = 0;
+  bool runNowPosted = false;
 
   void open() {
     initialiseCurlOnce();
@@ -281,26 +285,64 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
       return 0;
     }
     auto& watch = core.sockets[socket];
-    if (!watch) watch = std::make_shared<SocketWatch>(core.strand, socket);
+    if (!watch) watch = std::make_shared<SocketWatch>(core.serial, socket);
     watch->wanted = what;
     core.arm(socket, watch);
     return 0;
   }
 
+  // libcurl moves its timer after nearly every action; the Asio timer is moved only when the new time is
+  // earlier. A wait that ends before libcurl's time waits again, one that ends after nothing is wanted
+  // does nothing: far fewer timer changes per body piece.
   static int onTimer(CURLM*, long timeoutMs, void* context) {
     auto& core = *static_cast<Core*>(context);
     if (core.closing) return 0;
     if (timeoutMs < 0) {
-      core.timer.cancel();
+      core.timeoutWanted.reset();
       return 0;
     }
-    // Runs from the executor, never inside this callback: libcurl must not be called back into here.
-    core.timer.expires_after(std::chrono::milliseconds(timeoutMs));
-    core.timer.async_wait(boost::asio::bind_executor(core.strand, [weak = core.weak_from_this()](const boost::system::error_code& error) {
-      if (error) return;
-      if (auto alive = weak.lock()) alive->act(CURL_SOCKET_TIMEOUT, 0);
-    }));
+    const auto wanted = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    core.timeoutWanted = wanted;
+    if (timeoutMs == 0) {
+      // Due now: a hand-over on the executor, not a trip through the timer.
+      if (!core.runNowPosted) {
+        core.runNowPosted = true;
+        boost::asio::post(core.serial, [weak = core.weak_from_this()] {
+          auto alive = weak.lock();
+          if (!alive) return;
+          alive->runNowPosted = false;
+          alive->runDueTimeout();
+        });
+      }
+      return 0;
+    }
+    if (!core.timerArmed || wanted < core.timerArmedFor) core.armTimer(wanted);
     return 0;
+  }
+
+  void runDueTimeout() {
+    if (!timeoutWanted || *timeoutWanted > std::chrono::steady_clock::now()) return;
+    timeoutWanted.reset();
+    act(CURL_SOCKET_TIMEOUT, 0);
+  }
+
+  // Runs from the executor, never inside libcurl's callback: libcurl must not be called back into there.
+  void armTimer(std::chrono::steady_clock::time_point when) {
+    timerArmed = true;
+    timerArmedFor = when;
+    const std::uint64_t generation = ++timerGeneration;
+    timer.expires_at(when);
+    timer.async_wait([weak = weak_from_this(), generation](const boost::system::error_code& error) {
+      auto alive = weak.lock();
+      if (error || !alive || generation != alive->timerGeneration) return;
+      alive->timerArmed = false;
+      if (!alive->timeoutWanted) return;
+      if (*alive->timeoutWanted > std::chrono::steady_clock::now()) {
+        alive->armTimer(*alive->timeoutWanted);
+        return;
+      }
+      alive->runDueTimeout();
+    });
   }
 
   void arm(curl_socket_t socket, const std::shared_ptr<SocketWatch>& watch) {
@@ -317,14 +359,14 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   void waitFor(curl_socket_t socket, const std::shared_ptr<SocketWatch>& watch,
                boost::asio::posix::stream_descriptor::wait_type type, int readiness) {
     watch->descriptor.async_wait(
-        type, boost::asio::bind_executor(strand, [weak = weak_from_this(), socket, watch, readiness](const boost::system::error_code& error) {
+        type, [weak = weak_from_this(), socket, watch, readiness](const boost::system::error_code& error) {
           (readiness == CURL_CSELECT_IN ? watch->reading : watch->writing) = false;
           if (error || watch->released) return;
           auto alive = weak.lock();
           if (!alive) return;
           alive->act(socket, readiness);
           if (!watch->released) alive->arm(socket, watch);
-        }));
+        });
   }
 
   void act(curl_socket_t socket, int readiness) {
@@ -393,25 +435,25 @@ HttpMulti::~HttpMulti() { core_->close(); }
 
 HttpMulti::TransferId HttpMulti::start(HttpTransferRequest request, std::shared_ptr<HttpTransferHandler> handler) {
   const TransferId id = core_->nextId++;
-  boost::asio::post(core_->strand, [weak = std::weak_ptr(core_), id, request = std::move(request), handler = std::move(handler)]() mutable {
+  boost::asio::post(core_->serial, [weak = std::weak_ptr(core_), id, request = std::move(request), handler = std::move(handler)]() mutable {
     if (auto core = weak.lock()) core->begin(id, std::move(request), std::move(handler));
   });
   return id;
 }
 
 void HttpMulti::resume(TransferId transfer) {
-  boost::asio::post(core_->strand, [weak = std::weak_ptr(core_), transfer] {
+  boost::asio::post(core_->serial, [weak = std::weak_ptr(core_), transfer] {
     if (auto core = weak.lock()) core->goOn(transfer);
   });
 }
 
 void HttpMulti::cancel(TransferId transfer) {
-  boost::asio::post(core_->strand, [weak = std::weak_ptr(core_), transfer] {
+  boost::asio::post(core_->serial, [weak = std::weak_ptr(core_), transfer] {
     if (auto core = weak.lock()) core->end(transfer);
   });
 }
 
-const boost::asio::any_io_executor& HttpMulti::executor() const { return core_->publicExecutor; }
+const boost::asio::any_io_executor& HttpMulti::executor() const { return core_->serial; }
 
 std::string httpHeaderLine(std::string_view name, std::string_view value) {
   std::string line(name);

@@ -4,8 +4,8 @@
 // Asio timer, so transfers move only when there is something to do: no thread per transfer and no
 // polling loop. Every transfer of a multi shares its connection pool, DNS cache and TLS sessions.
 //
-// The public methods may be called from any thread: they hand over to the multi's strand, where
-// libcurl and the handlers run.
+// The public methods may be called from any thread: they hand over to the multi's strand (or its
+// executor, when that runs on one thread), where libcurl and the handlers run.
 #include <boost/asio/any_io_executor.hpp>
 
 #include <cstdint>
@@ -21,6 +21,8 @@ struct HttpMultiOptions {
   long pooledConnectionLimit = 0;  // idle connections kept; 0: the library's default
   long connectionsPerHost = 0;     // 0: no limit
   bool multiplex = true;           // HTTP/2 streams share one connection
+  // The executor runs its work on one thread only (an io_context run by one thread): no strand needed.
+  bool executorRunsOnOneThread = false;
   // Runs on the strand after each round of socket or timer activity, once the handlers it called have
   // run: what they collected can be handed on in one piece.
   std::function<void()> afterEachRound = {};

@@ -6,6 +6,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <atomic>
 #include <future>
@@ -423,6 +424,48 @@ TEST(HttpMulti, ManyConcurrentTransfersShareOneThread) {
   EXPECT_EQ(threads.count(std::this_thread::get_id()), 0U);
   // Each answer takes 50 ms; in turn they would take more than three seconds.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+// A handler that fails the test when two of its calls overlap.
+class OverlapCheckingHandler : public RecordingHandler {
+ public:
+  explicit OverlapCheckingHandler(std::atomic<int>& inside) : inside_(inside) {}
+  BodyVerdict onBody(std::string_view piece) override {
+    if (inside_.fetch_add(1) != 0) ADD_FAILURE() << "two handlers of one multi ran at once";
+    std::this_thread::sleep_for(1ms);
+    const BodyVerdict verdict = RecordingHandler::onBody(piece);
+    inside_.fetch_sub(1);
+    return verdict;
+  }
+
+ private:
+  std::atomic<int>& inside_;
+};
+
+TEST(HttpMulti, OnAThreadPoolItsWorkNeverOverlaps) {
+  constexpr int kTransfers = 24;
+  LoopbackHttpsServer server(std::nullopt, [](const StandInRequest&) {
+    return StandInResponse{.chunks = {{"a", 0ms}, {"b", 10ms}, {"c", 10ms}}};
+  });
+  boost::asio::thread_pool pool(4);
+  std::atomic<int> inside = 0;
+  std::vector<std::shared_ptr<OverlapCheckingHandler>> handlers;
+  std::vector<std::future<HttpTransferOutcome>> finished;
+  {
+    HttpMulti multi(pool.get_executor());
+    for (int index = 0; index < kTransfers; ++index) {
+      handlers.push_back(std::make_shared<OverlapCheckingHandler>(inside));
+      finished.push_back(handlers.back()->finished());
+      multi.start({.url = plainURL(server, "/")}, handlers.back());
+    }
+    for (int index = 0; index < kTransfers; ++index) {
+      ASSERT_EQ(finished[index].wait_for(kTestDeadline), std::future_status::ready);
+      EXPECT_EQ(finished[index].get().code, CURLE_OK);
+      EXPECT_EQ(handlers[index]->body(), "abc");
+    }
+    pool.stop();
+    pool.join();
+  }
 }
 
 TEST(HttpBlockingExchange, EndsWhenCancelledFromAnotherThreadOrAtItsDeadline) {

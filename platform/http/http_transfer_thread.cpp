@@ -16,6 +16,7 @@ struct HttpTransferThread::State {
 };
 
 HttpTransferThread::HttpTransferThread(HttpMultiOptions options) : state_(std::make_unique<State>()) {
+  options.executorRunsOnOneThread = true;
   state_->multi.emplace(state_->io.get_executor(), std::move(options));
   state_->thread = std::thread([state = state_.get()] { state->io.run(); });
 }
