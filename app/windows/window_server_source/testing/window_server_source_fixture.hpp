@@ -1,0 +1,114 @@
+#pragma once
+// What the tests of the window-server sources share: a simulated desktop with one 1920x1080 display,
+// a test io_context and virtual clock, a notification router of the test's own, and a reader that
+// collects a source stream's events until the test lets the stream go.
+#include <gtest/gtest.h>
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/windows/observation_model/window_observation_event.hpp"
+#include "app/windows/observation_sources/observation_stream.hpp"
+#include "app/windows/window_server_source/screen_desktop_topology_provider.hpp"
+#include "app/windows/window_server_source/sky_light_window_notification_router.hpp"
+#include "foundation/concurrency/owned_task.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "platform/desktop/simulated/simulated_desktop.hpp"
+
+namespace wayfern::testing {
+
+// Reads one stream on the test's executor; `release` cancels the reading and lets the stream go.
+class SourceEventReader {
+ public:
+  SourceEventReader(boost::asio::any_io_executor executor, ObservationStream<WindowObservationEvent> stream)
+      : state_(std::make_shared<State>()), task_(executor, read(state_, std::move(stream))) {}
+
+  const std::vector<WindowObservationEvent>& events() const { return state_->events; }
+  bool ended() const { return state_->ended; }
+  void release() { task_.cancel(); }
+
+ private:
+  struct State {
+    std::vector<WindowObservationEvent> events;
+    bool ended = false;
+  };
+  static boost::asio::awaitable<void> read(std::shared_ptr<State> state,
+                                           ObservationStream<WindowObservationEvent> stream) {
+    while (auto event = co_await stream->next()) state->events.push_back(std::move(*event));
+    state->ended = true;
+  }
+
+  std::shared_ptr<State> state_;
+  foundation::OwnedTask<void> task_;
+};
+
+// A clock whose sleeps fail, once armed, when they end: as a broken timer would.
+class FailingSleepClock final : public foundation::Clock {
+ public:
+  explicit FailingSleepClock(foundation::VirtualClock& inner) : inner_(inner) {}
+  void failSleeps() { failing_ = true; }
+
+  TimePoint now() const override { return inner_.now(); }
+  foundation::ContinuousClock::time_point continuousNow() const override { return inner_.continuousNow(); }
+  boost::asio::awaitable<void> sleepUntil(TimePoint deadline) override {
+    co_await inner_.sleepUntil(deadline);
+    if (failing_) throw boost::system::system_error(boost::asio::error::fault);
+  }
+
+ private:
+  foundation::VirtualClock& inner_;
+  bool failing_ = false;
+};
+
+class WindowServerSourceFixture : public ::testing::Test {
+ protected:
+  static constexpr WindowIdentity kWindow{812, 4410};
+  static constexpr WindowIdentity kOtherWindow{813, 4411};
+
+  WindowServerSourceFixture() {
+    desktop->setScreens({{platform::RecordValue::integer(1), {0, 0, 1920, 1080}, {0, 0, 1920, 1050}}});
+    desktop->setMainDisplayID(1);
+  }
+
+  // A window of `identity` at top-left window-server bounds.
+  void addWindow(WindowIdentity identity, platform::DesktopRect bounds = {100, 200, 800, 600}) {
+    platform::SimulatedWindow window;
+    window.windowID = identity.windowID;
+    window.ownerProcessID = identity.processID;
+    window.bounds = bounds;
+    window.spaces = {1};
+    desktop->addWindow(window);
+  }
+
+  void advance(foundation::Clock::Duration by) {
+    clock.advance(by, [this] { io.poll(); });
+  }
+
+  boost::asio::io_context io;
+  foundation::VirtualClock clock;
+  std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>(&clock);
+  std::shared_ptr<ScreenDesktopTopologyProvider> topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop);
+  SkyLightWindowNotificationRouter router;
+};
+
+// The facts of an `observed` event, in order; empty for any other event.
+inline std::vector<WindowObservedFact> factsOf(const WindowObservationEvent& event) {
+  std::vector<WindowObservedFact> facts;
+  if (const auto* observed = std::get_if<WindowObservationEvent::observed>(&event.value)) {
+    for (const auto& observation : observed->batch.observations()) facts.push_back(observation.fact);
+  }
+  return facts;
+}
+
+inline std::vector<WindowObservedFactKind> factKindsOf(const WindowObservationEvent& event) {
+  std::vector<WindowObservedFactKind> kinds;
+  for (const auto& fact : factsOf(event)) kinds.push_back(fact.kind());
+  return kinds;
+}
+
+}  // namespace wayfern::testing
