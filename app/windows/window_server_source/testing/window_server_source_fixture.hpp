@@ -17,6 +17,7 @@
 #include "app/windows/window_server_source/screen_desktop_topology_provider.hpp"
 #include "app/windows/window_server_source/sky_light_window_notification_router.hpp"
 #include "foundation/concurrency/owned_task.hpp"
+#include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
@@ -90,6 +91,7 @@ class WindowServerSourceFixture : public ::testing::Test {
   }
 
   boost::asio::io_context io;
+  foundation::test_support::PollGuard keepPolling{io.get_executor()};
   foundation::VirtualClock clock;
   std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>(&clock);
   std::shared_ptr<ScreenDesktopTopologyProvider> topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop);
