@@ -1,6 +1,6 @@
 #pragma once
 // What the tests of the window-server sources share: a simulated desktop with one 1920x1080 display,
-// a test io_context and virtual clock, a notification router of the test's own, and a reader that
+// a test io_context and virtual clock, and a reader that
 // collects a source stream's events until the test lets the stream go.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "app/windows/observation_model/window_observation_event.hpp"
 #include "app/windows/observation_sources/observation_stream.hpp"
 #include "app/windows/window_server_source/screen_desktop_topology_provider.hpp"
-#include "app/windows/window_server_source/sky_light_window_notification_router.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -95,7 +94,6 @@ class WindowServerSourceFixture : public ::testing::Test {
   foundation::VirtualClock clock;
   std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>(&clock);
   std::shared_ptr<ScreenDesktopTopologyProvider> topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop);
-  SkyLightWindowNotificationRouter router;
 };
 
 // The facts of an `observed` event, in order; empty for any other event.
