@@ -1,6 +1,6 @@
 #pragma once
-// What the tests of the window-server sources share: a simulated desktop with one 1920x1080 display,
-// a test io_context and virtual clock, and a reader that
+// What the tests of the window-server sources share: a simulated desktop with one 1920x1080 display (as
+// testing::singleDisplayTopology() describes it), a test io_context and virtual clock, and a reader that
 // collects a source stream's events until the test lets the stream go.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ class WindowServerSourceFixture : public ::testing::Test {
   static constexpr WindowIdentity kOtherWindow{813, 4411};
 
   WindowServerSourceFixture() {
-    desktop->setScreens({{platform::RecordValue::integer(1), {0, 0, 1920, 1080}, {0, 0, 1920, 1050}}});
+    desktop->setScreens({{platform::RecordValue::integer(1), {0, 0, 1920, 1080}, {0, 0, 1920, 1080}}});
     desktop->setMainDisplayID(1);
   }
 
