@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "platform/desktop/simulated/simulated_desktop.hpp"
+#include "app/windows/window_server_source/testing/window_server_source_fixture.hpp"
 
 namespace wayfern {
 namespace {
@@ -18,14 +18,7 @@ using SpaceCall = platform::SimulatedDesktopOperation;
 
 class SkyLightOperationBridgeTest : public ::testing::Test {
  protected:
-  SkyLightOperationBridgeTest() {
-    platform::SimulatedWindow window;
-    window.windowID = 812;
-    window.ownerProcessID = 4410;
-    window.bounds = {0, 0, 100, 100};
-    window.spaces = {7};
-    desktop->addWindow(window);
-  }
+  SkyLightOperationBridgeTest() { desktop->addWindow(testing::simulatedWindow({812, 4410}, {0, 0, 100, 100}, {7})); }
   std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>();
   SkyLightOperationBridge bridge{desktop};
 };

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "foundation/concurrency/test_support.hpp"
-#include "platform/desktop/simulated/simulated_desktop.hpp"
+#include "app/windows/window_server_source/testing/window_server_source_fixture.hpp"
 
 namespace wayfern {
 namespace {
@@ -27,11 +27,7 @@ class SkyLightWindowGeometryObserverTest : public ::testing::Test {
  protected:
   SkyLightWindowGeometryObserverTest() {
     for (const std::uint32_t windowID : {812u, 813u}) {
-      platform::SimulatedWindow window;
-      window.windowID = windowID;
-      window.ownerProcessID = 4410;
-      window.bounds = {10, 20, 300, 200};
-      desktop->addWindow(window);
+      desktop->addWindow(testing::simulatedWindow({windowID, 4410}, {10, 20, 300, 200}));
     }
   }
 

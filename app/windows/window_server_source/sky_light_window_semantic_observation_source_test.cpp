@@ -159,12 +159,7 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, WithoutTheFacilityBothFactsA
 
 TEST(SkyLightWindowSemanticSamplerTest, ASpaceChangeBetweenTheTwoMembershipReadsSpoilsTheSample) {
   auto desktop = std::make_shared<platform::SimulatedDesktop>();
-  platform::SimulatedWindow window;
-  window.windowID = 812;
-  window.ownerProcessID = 4410;
-  window.bounds = {0, 0, 10, 10};
-  window.spaces = {2};
-  desktop->addWindow(window);
+  desktop->addWindow(testing::simulatedWindow({812, 4410}, {0, 0, 10, 10}, {2}));
   const SkyLightOperationBridge bridge(desktop);
   const auto evidence = WindowEvidence::fresh(WindowEvidenceSource::displaySystem,
                                               WindowEvidenceReliability::corroborated, std::chrono::system_clock::now());

@@ -21,6 +21,12 @@ std::optional<SemanticFailure> membershipFailure(std::span<const std::uint64_t> 
 }
 
 template <class Value>
+SkyLightSemanticReading<Value> readingOf(const SemanticQueryResult<Value>& result) {
+  if (result) return {*result};
+  return {result.error()};
+}
+
+template <class Value>
 std::optional<WindowObservation> projectSemantic(std::optional<SkyLightSemanticReading<Value>>& stored,
                                                  const SkyLightSemanticReading<Value>& reading,
                                                  const SkyLightWindowSemanticSample& sample) {
@@ -74,19 +80,13 @@ SkyLightWindowSemanticSample SkyLightWindowSemanticSampler::sample(const SkyLigh
   if (auto failure = membershipFailure(spaces)) return bothUnavailable(identity, *failure, std::move(evidence));
   const std::uint64_t space = spaces.front();
 
-  SkyLightSemanticReading<WindowFullscreen> fullscreen{SemanticFailure(SemanticPlain::windowHasNoAssociatedSpace)};
-  if (const auto type = bridge.spaceType(space)) {
-    fullscreen.value = *type;
-  } else {
-    fullscreen.value = type.error();
-  }
-  SkyLightSemanticReading<DesktopSpacePhase> spacePhase{SemanticFailure(SemanticPlain::windowHasNoAssociatedSpace)};
-  if (const auto transform = bridge.spaceTransform(space)) {
-    spacePhase.value = *transform == platform::SpaceTransform::identity() ? DesktopSpacePhase::stable
-                                                                          : DesktopSpacePhase::transitioning;
-  } else {
-    spacePhase.value = transform.error();
-  }
+  const auto fullscreen = readingOf(bridge.spaceType(space));
+  const auto transform = bridge.spaceTransform(space);
+  const auto spacePhase =
+      transform ? readingOf(SemanticQueryResult<DesktopSpacePhase>(*transform == platform::SpaceTransform::identity()
+                                                                       ? DesktopSpacePhase::stable
+                                                                       : DesktopSpacePhase::transitioning))
+                : readingOf(SemanticQueryResult<DesktopSpacePhase>(std::unexpected(transform.error())));
 
   const auto again = bridge.copySpaces(identity.windowID);
   if (!again) return bothUnavailable(identity, again.error(), std::move(evidence));
@@ -95,7 +95,7 @@ SkyLightWindowSemanticSample SkyLightWindowSemanticSampler::sample(const SkyLigh
     return bothUnavailable(identity, SemanticFailure(SemanticPlain::spaceMembershipChangedDuringSample),
                            std::move(evidence));
   }
-  return {identity, std::move(fullscreen), std::move(spacePhase), std::move(evidence)};
+  return {identity, fullscreen, spacePhase, std::move(evidence)};
 }
 
 std::vector<WindowObservation> SkyLightWindowSemanticProjector::project(const SkyLightWindowSemanticSample& sample) {

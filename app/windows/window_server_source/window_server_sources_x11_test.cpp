@@ -70,8 +70,10 @@ TEST_F(WindowServerSourcesOnX11Test, SeesTheTargetMoveResizeMinimiseAndClose) {
   ASSERT_TRUE(runUntil([&] { return !reader.events().empty(); }));
   EXPECT_EQ(latest(reader, WindowObservedFactKind::lifecycle),
             WindowObservedFact(WindowObservedFact::lifecycle{WindowLifecycle::live}));
-  EXPECT_EQ(latest(reader, WindowObservedFactKind::visibility),
-            WindowObservedFact(WindowObservedFact::visibility{WindowVisibility::orderedOnScreen}));
+  EXPECT_TRUE(runUntil([&] {
+    return latest(reader, WindowObservedFactKind::visibility) ==
+           WindowObservedFact(WindowObservedFact::visibility{WindowVisibility::orderedOnScreen});
+  }));
   EXPECT_TRUE(windowServerSource->nativeNotificationsEnabled());
 
   ASSERT_TRUE(target->expectOk("move main 300 200"));

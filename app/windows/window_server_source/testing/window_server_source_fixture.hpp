@@ -65,6 +65,18 @@ class FailingSleepClock final : public foundation::Clock {
   bool failing_ = false;
 };
 
+// A window of `identity` at top-left window-server bounds, on space 1.
+inline platform::SimulatedWindow simulatedWindow(WindowIdentity identity,
+                                                 platform::DesktopRect bounds = {100, 200, 800, 600},
+                                                 std::vector<std::uint64_t> spaces = {1}) {
+  platform::SimulatedWindow window;
+  window.windowID = identity.windowID;
+  window.ownerProcessID = identity.processID;
+  window.bounds = bounds;
+  window.spaces = std::move(spaces);
+  return window;
+}
+
 class WindowServerSourceFixture : public ::testing::Test {
  protected:
   static constexpr WindowIdentity kWindow{812, 4410};
@@ -75,14 +87,8 @@ class WindowServerSourceFixture : public ::testing::Test {
     desktop->setMainDisplayID(1);
   }
 
-  // A window of `identity` at top-left window-server bounds.
   void addWindow(WindowIdentity identity, platform::DesktopRect bounds = {100, 200, 800, 600}) {
-    platform::SimulatedWindow window;
-    window.windowID = identity.windowID;
-    window.ownerProcessID = identity.processID;
-    window.bounds = bounds;
-    window.spaces = {1};
-    desktop->addWindow(window);
+    desktop->addWindow(simulatedWindow(identity, bounds));
   }
 
   void advance(foundation::Clock::Duration by) {

@@ -40,13 +40,15 @@ class X11SourceSession : public ::testing::Test {
     if (HasFailure() && session) std::cerr << session->logs();
   }
 
-  // The target's window once the window manager manages it.
+  // The target's window once the window manager has framed it and it is on screen.
   std::uint32_t openTargetWindow(const std::string& name) {
     const auto window = target->openWindow(name, "Target " + name);
     EXPECT_TRUE(window) << window.error();
     EXPECT_TRUE(runUntil([&] {
-      const auto records = desktop->copyWindowRecords(window.value_or(0));
-      return records && !records->empty();
+      for (const auto& record : desktop->copyOnScreenWindowList().value_or(platform::WindowRecordList{})) {
+        if (record.find(platform::window_record_key::windowNumber)->integerValue() == window.value_or(0)) return true;
+      }
+      return false;
     }));
     return window.value_or(0);
   }
