@@ -45,7 +45,8 @@ WindowListBenchDesktop& windowListBenchDesktop() {
     if (!opened || *opened != "ok opened-many " + std::to_string(kOpenedWindows)) {
       windowListBenchFailed("the target did not open its windows: " + opened.value_or(opened.error()));
     }
-    auto desktop = platform::X11Desktop::open({bench->session->displayName(), std::chrono::seconds(5), nullptr, nullptr});
+    auto desktop = platform::X11Desktop::open(
+        {bench->session->displayName(), std::chrono::seconds(5), nullptr, nullptr, {"", "", std::nullopt}});
     if (!desktop) windowListBenchFailed(desktop.error().describe());
     bench->desktop = std::move(*desktop);
     // The window manager frames the windows after they map: wait until all are on screen.

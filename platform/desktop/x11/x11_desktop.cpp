@@ -50,6 +50,7 @@ struct X11Desktop::Private {
   std::optional<std::int32_t> lastFrontmost;
   std::shared_ptr<DesktopRegistrations> registrations;
   std::unique_ptr<X11EventReader> reader;
+  std::unique_ptr<LoginSessionNotifications> sessionNotifications;
 
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
 
@@ -126,13 +127,24 @@ std::expected<std::shared_ptr<X11Desktop>, X11DesktopFailure> X11Desktop::open(X
                                       state->options.connectionLost);
   if (!reader) return std::unexpected(reader.error());
   state->reader = std::move(*reader);
+  state->sessionNotifications = LoginSessionNotifications::start(
+      state->options.sessionNotifications, [registrations = state->registrations](std::string_view name) {
+        registrations->postWorkspace({std::string(name), std::nullopt});
+      });
   return std::shared_ptr<X11Desktop>(new X11Desktop(std::move(state)));
 }
 
 X11Desktop::X11Desktop(std::unique_ptr<Private> state) : state_(std::move(state)) {}
 
-// The reader stops (and joins its thread) before the connections and registrations go.
-X11Desktop::~X11Desktop() { state_->reader.reset(); }
+// The listeners stop (and join their threads) before the connections and registrations go.
+X11Desktop::~X11Desktop() {
+  state_->sessionNotifications.reset();
+  state_->reader.reset();
+}
+
+bool X11Desktop::sessionNotificationsListening(std::chrono::milliseconds timeout) const {
+  return state_->sessionNotifications->waitUntilListening(timeout);
+}
 
 std::optional<X11DesktopFailure> X11Desktop::failure() const {
   {

@@ -8,7 +8,8 @@
 // Where things come from: windows and their stacking from EWMH (`_NET_CLIENT_LIST`, the root's
 // children for the true order), bounds from the client's geometry with `_NET_FRAME_EXTENTS` (less
 // `_GTK_FRAME_EXTENTS`), owners from X-Resource (never `_NET_WM_PID`, which any client may write),
-// screens from RandR monitors and `_NET_WORKAREA`, desktops from `_NET_WM_DESKTOP` and
+// screens from RandR monitors and `_NET_WORKAREA`, wake, unlock and session changes from the login manager
+// and the screen saver over D-Bus, desktops from `_NET_WM_DESKTOP` and
 // `_NET_WM_STATE_FULLSCREEN` (a full-screen window has a space of its own), the frontmost application
 // from `_NET_ACTIVE_WINDOW`, the pointer from XInput 2.
 //
@@ -31,6 +32,7 @@
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_space_operations.hpp"
 #include "platform/desktop/workspace_events.hpp"
+#include "platform/desktop/x11/login_session_notifications.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
 
 namespace platform {
@@ -47,6 +49,9 @@ struct X11DesktopOptions {
   MainContextPost post;
   // Told once, on the reader's thread, when the observation connection breaks.
   std::function<void(const X11DesktopFailure&)> connectionLost;
+  // Where wake, unlock and session changes are announced (see LoginSessionNotifications): the buses'
+  // standard addresses unless given; a bus that cannot be reached is logged and goes unheard.
+  LoginSessionNotificationsOptions sessionNotifications;
 };
 
 class XcbConnection;
@@ -68,6 +73,8 @@ class X11Desktop final : public DisplayScreens,
 
   // Why the desktop can no longer serve; nothing while it can.
   std::optional<X11DesktopFailure> failure() const;
+  // True once the session buses are listened to, or given up (see LoginSessionNotifications).
+  bool sessionNotificationsListening(std::chrono::milliseconds timeout) const;
 
   // --- DisplayScreens ---
   std::vector<ScreenDescription> screens() override;

@@ -46,8 +46,9 @@ class X11DesktopTest : public ::testing::Test {
     auto session = DesktopSession::start();
     ASSERT_TRUE(session) << session.error();
     session_ = std::move(*session);
+    // The session buses are the login notifications' tests' business.
     auto desktop = X11Desktop::open({session_->displayName(), std::chrono::seconds(2), posted_.poster(),
-                                     [this](const X11DesktopFailure&) { lost_ = true; }});
+                                     [this](const X11DesktopFailure&) { lost_ = true; }, {"", "", std::nullopt}});
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
   }
@@ -297,7 +298,8 @@ TEST_F(X11DesktopTest, KillingTheXServerUnderARunningReaderIsATypedFailureAndASt
 TEST_F(X11DesktopTest, AServerThatStopsAnsweringMakesEveryCallEndAtItsDeadline) {
   auto& target = startTarget();
   const auto window = open(target, "main");
-  auto desktop = X11Desktop::open({session_->displayName(), std::chrono::milliseconds(300), posted_.poster(), nullptr});
+  auto desktop = X11Desktop::open(
+      {session_->displayName(), std::chrono::milliseconds(300), posted_.poster(), nullptr, {"", "", std::nullopt}});
   ASSERT_TRUE(desktop) << desktop.error().describe();
 
   session_->pauseDisplayServer();
@@ -315,7 +317,7 @@ TEST_F(X11DesktopTest, AServerThatStopsAnsweringMakesEveryCallEndAtItsDeadline) 
 
 TEST(X11DesktopOpen, ADisplayWithoutAServerOrWithoutANameIsATypedFailure) {
   for (const char* display : {":4093", ""}) {
-    const auto desktop = X11Desktop::open({display, std::chrono::seconds(1), nullptr, nullptr});
+    const auto desktop = X11Desktop::open({display, std::chrono::seconds(1), nullptr, nullptr, {"", "", std::nullopt}});
     ASSERT_FALSE(desktop) << display;
     EXPECT_EQ(desktop.error().kind, X11DesktopFailure::Kind::displayUnavailable) << display;
   }
