@@ -1,0 +1,23 @@
+#include "platform/accessibility/accessibility_client.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+AccessibilityResult<std::int64_t> arrayValueCount(const AccessibilityValue& value) {
+  const auto* array = value.as<AccessibilityValue::Array>();
+  if (array == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+  return static_cast<std::int64_t>(array->size());
+}
+
+AccessibilityResult<std::vector<AccessibilityValue>> arrayValueRange(const AccessibilityValue& value,
+                                                                     std::int64_t index, std::int64_t maximumCount) {
+  const auto* array = value.as<AccessibilityValue::Array>();
+  if (array == nullptr || index < 0 || maximumCount <= 0) return std::unexpected(AccessibilityError::illegalArgument);
+  const auto size = static_cast<std::int64_t>(array->size());
+  if (index >= size) return std::unexpected(AccessibilityError::illegalArgument);
+  const auto end = index + std::min(maximumCount, size - index);
+  return std::vector<AccessibilityValue>(array->begin() + index, array->begin() + end);
+}
+
+}  // namespace platform

@@ -1,0 +1,358 @@
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/accessibility/atspi/atspi_attributes.hpp"
+#include "platform/accessibility/atspi/atspi_client_core.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kWindowEventNotifications{
+    "AXMoved", "AXResized", "AXWindowMiniaturized", "AXWindowDeminiaturized", "AXUIElementDestroyed"};
+constexpr std::array<std::string_view, 5> kAtspiEventNotifications{
+    "AXFocusedWindowChanged", "AXFocusedUIElementChanged", "AXValueChanged", "AXTitleChanged", "AXWindowCreated"};
+constexpr std::string_view kObjectEvents = "org.a11y.atspi.Event.Object";
+constexpr std::string_view kWindowEvents = "org.a11y.atspi.Event.Window";
+
+bool isWindowEventNotification(std::string_view name) {
+  return std::ranges::find(kWindowEventNotifications, name) != kWindowEventNotifications.end();
+}
+
+}  // namespace
+
+// The parts that live as long as the client: the core, and what feeds its observers.
+struct AtspiClientLife {
+  std::unique_ptr<AtspiEventListener> listener;
+  std::optional<WorkspaceObserverToken> activations;
+};
+
+AtspiClientCore::~AtspiClientCore() = default;
+
+namespace {
+
+// What an AT-SPI event tells the observers, as (element, notification) pairs.
+void deliverAtspiEvent(AtspiClientCore& core, const AtspiEvent& event) {
+  const auto element = core.elementOfPeer(AtspiObject{event.peer, event.path});
+  if (!element) return;
+  const auto application = core.applicationElementOf(element->processID, event.peer);
+  if (event.interface == kWindowEvents && event.member == "activate") {
+    core.observers->deliver(application, "AXFocusedWindowChanged");
+    return;
+  }
+  if (event.interface != kObjectEvents) return;
+  if (event.member == "StateChanged") {
+    if (event.detail == "active" && event.detail1 == 1) core.observers->deliver(application, "AXFocusedWindowChanged");
+    if (event.detail == "focused") {
+      {
+        std::lock_guard lock(core.mutex);
+        if (event.detail1 == 1) {
+          core.focusedObjects[event.peer] = AtspiObject{event.peer, event.path};
+        } else if (const auto found = core.focusedObjects.find(event.peer);
+                   found != core.focusedObjects.end() && found->second.path == event.path) {
+          core.focusedObjects.erase(found);
+        }
+      }
+      if (event.detail1 == 1) core.observers->deliver(application, "AXFocusedUIElementChanged");
+    }
+    if (event.detail == "defunct" && event.detail1 == 1) core.observers->deliver(*element, "AXUIElementDestroyed");
+  } else if (event.member == "PropertyChange") {
+    if (event.detail == "accessible-name") core.observers->deliver(*element, "AXTitleChanged");
+    if (event.detail == "accessible-value") core.observers->deliver(*element, "AXValueChanged");
+  } else if (event.member == "TextChanged") {
+    core.observers->deliver(*element, "AXValueChanged");
+  } else if (event.member == "ChildrenChanged" && event.path == kAtspiRootPath && event.detail.starts_with("add")) {
+    core.observers->deliver(application, "AXWindowCreated");
+  }
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<AtspiAccessibilityClient>, std::string> AtspiAccessibilityClient::open(
+    AtspiAccessibilityClientOptions options) {
+  if (!options.post) return std::unexpected(std::string("AtspiAccessibilityClient needs a main context to post to"));
+  auto core = std::make_unique<AtspiClientCore>(std::move(options));
+  auto windows = X11WindowDirectory::open(core->options.displayName, core->options.openTimeout);
+  if (!windows) return std::unexpected(windows.error());
+  core->windows = std::move(*windows);
+  auto bus = AtspiBus::open(core->options.sessionBusAddress, core->options.openTimeout);
+  if (bus) {
+    core->bus = std::move(*bus);
+  } else {
+    core->busFailure = bus.error();
+  }
+  return std::unique_ptr<AtspiAccessibilityClient>(new AtspiAccessibilityClient(std::move(core)));
+}
+
+AtspiAccessibilityClient::AtspiAccessibilityClient(std::unique_ptr<AtspiClientCore> core) : core_(std::move(core)) {
+  core_->life = std::make_unique<AtspiClientLife>();
+  if (core_->bus) {
+    core_->life->listener = std::make_unique<AtspiEventListener>(
+        *core_->bus, [core = core_.get()](const AtspiEvent& event) { deliverAtspiEvent(*core, event); });
+  }
+  if (core_->options.workspace != nullptr) {
+    core_->life->activations = core_->options.workspace->addObserver(
+        workspace_notification::didActivateApplication, [core = core_.get()](const WorkspaceNotification& activated) {
+          if (!activated.applicationProcessID || *activated.applicationProcessID <= 0 || !core->bus) return;
+          std::string peer;
+          {
+            std::lock_guard lock(core->mutex);
+            const auto found = core->applicationPeers.find(*activated.applicationProcessID);
+            if (found == core->applicationPeers.end()) return;
+            peer = found->second;
+          }
+          core->observers->deliver(core->applicationElementOf(*activated.applicationProcessID, peer), "AXFocusedWindowChanged");
+        });
+  }
+}
+
+AtspiAccessibilityClient::~AtspiAccessibilityClient() {
+  if (core_->life->activations) core_->options.workspace->removeObserver(*core_->life->activations);
+  core_->life->listener.reset();
+  if (core_->options.windowEvents != nullptr) {
+    for (const auto& [element, watch] : core_->windowWatches) core_->options.windowEvents->removeWindowObserver(watch.token);
+  }
+}
+
+const std::string& AtspiAccessibilityClient::busFailure() const { return core_->busFailure; }
+
+bool AtspiAccessibilityClient::isProcessTrusted() { return core_->bus != nullptr; }
+
+SandboxProbe AtspiAccessibilityClient::probeSandbox() {
+  std::error_code error;
+  const bool flatpak = std::filesystem::exists("/.flatpak-info", error);
+  if (error) return SandboxProbe{SandboxProbeStatus::readFailed, error.value(), std::nullopt};
+  if (!flatpak) return SandboxProbe{};
+  return SandboxProbe{SandboxProbeStatus::made, 0, AccessibilityValue::boolean(true)};
+}
+
+AccessibilityElement AtspiAccessibilityClient::applicationElement(std::int32_t processID) {
+  if (core_->bus && processID > 0) {
+    if (const auto peer = core_->findApplicationPeer(processID, kDefaultAccessibilityMessagingTimeout)) {
+      return core_->applicationElementOf(processID, *peer);
+    }
+  }
+  // Not on the bus (yet): the reference finds its application when used.
+  return core_->applicationElementOf(processID, {});
+}
+
+AccessibilityResult<AccessibilityValue> AtspiAccessibilityClient::copyAttributeValue(
+    const AccessibilityElement& element, std::string_view attribute) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  return readAtspiAttribute(*core_, *target, attribute);
+}
+
+AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::copyMultipleAttributeValues(
+    const AccessibilityElement& element, std::span<const std::string> attributes) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  auto read = readAtspiAttributes(*core_, *target, attributes);
+  std::vector<AccessibilityValue> values;
+  values.reserve(read.size());
+  for (auto& value : read) {
+    // A target that stopped answering fails the whole call, as one call to it would.
+    if (!value && (value.error() == AccessibilityError::cannotComplete ||
+                   value.error() == AccessibilityError::invalidUIElement)) {
+      return std::unexpected(value.error());
+    }
+    values.push_back(value ? std::move(*value) : AccessibilityValue::error(value.error()));
+  }
+  return values;
+}
+
+AccessibilityResult<std::int64_t> AtspiAccessibilityClient::getAttributeValueCount(
+    const AccessibilityElement& element, std::string_view attribute) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  if (attribute == "AXChildren" && !target->control) {
+    const auto count = core_->reads(*target).childCount();
+    if (!count) return std::unexpected(accessibilityErrorOf(count.error(), AccessibilityError::invalidUIElement));
+    return *count;
+  }
+  const auto value = readAtspiAttribute(*core_, *target, attribute);
+  if (!value) return std::unexpected(value.error());
+  return arrayValueCount(*value);
+}
+
+AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::copyAttributeValues(
+    const AccessibilityElement& element, std::string_view attribute, std::int64_t index, std::int64_t maximumCount) {
+  if (index < 0 || maximumCount <= 0) return std::unexpected(AccessibilityError::illegalArgument);
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  if (attribute == "AXChildren" && !target->control) {
+    // One child per call, so a long list is read in the part asked for only.
+    const auto reads = core_->reads(*target);
+    const auto count = reads.childCount();
+    if (!count) return std::unexpected(accessibilityErrorOf(count.error(), AccessibilityError::invalidUIElement));
+    if (index >= *count) return std::unexpected(AccessibilityError::illegalArgument);
+    const auto end = std::min<std::int64_t>(*count, index + maximumCount);
+    std::vector<AccessibilityValue> values;
+    for (auto position = index; position < end; ++position) {
+      const auto child = reads.childAtIndex(static_cast<std::int32_t>(position));
+      if (!child) return std::unexpected(accessibilityErrorOf(child.error(), AccessibilityError::invalidUIElement));
+      values.push_back(AccessibilityValue::element(core_->elementOf(*target, *child)));
+    }
+    return values;
+  }
+  const auto value = readAtspiAttribute(*core_, *target, attribute);
+  if (!value) return std::unexpected(value.error());
+  return arrayValueRange(*value, index, maximumCount);
+}
+
+AccessibilityResult<bool> AtspiAccessibilityClient::isAttributeSettable(const AccessibilityElement& element,
+                                                                        std::string_view attribute) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  return isAtspiAttributeSettable(*core_, *target, attribute);
+}
+
+AccessibilityResult<std::vector<std::string>> AtspiAccessibilityClient::copyAttributeNames(
+    const AccessibilityElement& element) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  return atspiAttributeNames(*core_, *target);
+}
+
+AccessibilityResult<std::vector<std::string>> AtspiAccessibilityClient::copyActionNames(
+    const AccessibilityElement& element) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  return atspiActionNames(*core_, *target);
+}
+
+AccessibilityResult<void> AtspiAccessibilityClient::setAttributeValue(const AccessibilityElement& element,
+                                                                      std::string_view attribute,
+                                                                      const AccessibilityValue& value) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  return writeAtspiAttribute(*core_, *target, attribute, value);
+}
+
+AccessibilityResult<void> AtspiAccessibilityClient::performAction(const AccessibilityElement& element,
+                                                                  std::string_view action) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  return performAtspiAction(*core_, *target, action);
+}
+
+AccessibilityResult<void> AtspiAccessibilityClient::setMessagingTimeout(const AccessibilityElement& element,
+                                                                        double seconds) {
+  if (!core_->bus) return std::unexpected(AccessibilityError::apiDisabled);
+  if (!std::isfinite(seconds) || seconds < 0) return std::unexpected(AccessibilityError::illegalArgument);
+  const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(seconds * 1000)));
+  std::lock_guard lock(core_->mutex);
+  // The application element's time-out is every element's of that application that has none.
+  const bool application = element.path == kAtspiRootPath;
+  if (seconds == 0) {
+    if (application) core_->applicationTimeouts.erase(element.processID);
+    core_->elementTimeouts.erase(element);
+    return {};
+  }
+  if (application) core_->applicationTimeouts[element.processID] = timeout;
+  core_->elementTimeouts[element] = timeout;
+  return {};
+}
+
+AccessibilityResult<std::int32_t> AtspiAccessibilityClient::getPid(const AccessibilityElement& element) {
+  // The process comes with the reference, from the bus's credentials of the peer that handed it out.
+  if (!core_->bus) return std::unexpected(AccessibilityError::apiDisabled);
+  if (element.processID <= 0) return std::unexpected(AccessibilityError::invalidUIElement);
+  return element.processID;
+}
+
+AccessibilityResult<std::uint32_t> AtspiAccessibilityClient::windowNumber(const AccessibilityElement& element) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  if (target->control) return std::unexpected(AccessibilityError::illegalArgument);
+  const auto window = core_->windowElementOf(*target);
+  if (!window) return std::unexpected(window.error());
+  if (!*window) return std::unexpected(AccessibilityError::illegalArgument);
+  return core_->windowOfFrame(**window);
+}
+
+AccessibilityResult<AccessibilityObserverToken> AtspiAccessibilityClient::createObserver(
+    std::int32_t processID, AccessibilityNotificationHandler handler) {
+  if (!core_->bus) return std::unexpected(AccessibilityError::apiDisabled);
+  if (processID <= 0) return std::unexpected(AccessibilityError::illegalArgument);
+  return core_->observers->create(processID, std::move(handler));
+}
+
+AccessibilityResult<void> AtspiAccessibilityClient::addNotification(AccessibilityObserverToken observer,
+                                                                    const AccessibilityElement& element,
+                                                                    std::string_view notification) {
+  if (!core_->bus) return std::unexpected(AccessibilityError::apiDisabled);
+  if (!core_->observers->processOf(observer)) return std::unexpected(AccessibilityError::invalidObserver);
+  const bool fromWindowEvents = isWindowEventNotification(notification);
+  const bool fromAtspi =
+      std::ranges::find(kAtspiEventNotifications, notification) != kAtspiEventNotifications.end();
+  if (!fromWindowEvents && !fromAtspi) return std::unexpected(AccessibilityError::notificationUnsupported);
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  if (fromWindowEvents) {
+    const auto window = core_->windowElementOf(*target);
+    if (!window) return std::unexpected(window.error());
+    const bool isWindow = *window && (*window)->object == target->object && !target->control;
+    if (!isWindow) {
+      // Of other elements only their destruction is known (AT-SPI's "defunct").
+      if (notification != "AXUIElementDestroyed") return std::unexpected(AccessibilityError::notificationUnsupported);
+      return core_->observers->add(observer, element, notification);
+    }
+    if (core_->options.windowEvents == nullptr) return std::unexpected(AccessibilityError::notificationUnsupported);
+    const auto windowID = core_->windowOfFrame(**window);
+    if (!windowID) return std::unexpected(windowID.error());
+    auto added = core_->observers->add(observer, element, notification);
+    if (!added) return added;
+    std::lock_guard lock(core_->mutex);
+    if (!core_->windowWatches.contains(element)) {
+      const auto token = core_->options.windowEvents->observeWindow(
+          *windowID, [observers = std::weak_ptr(core_->observers), element](const WindowEvent& event) {
+            if (const auto table = observers.lock()) table->deliver(element, windowEventNotificationName(event.kind));
+          });
+      if (!token) {
+        core_->observers->remove(observer, element, notification);
+        return std::unexpected(AccessibilityError::invalidUIElement);
+      }
+      core_->windowWatches[element] = {*windowID, *token};
+    }
+    return {};
+  }
+  return core_->observers->add(observer, element, notification);
+}
+
+AccessibilityResult<void> AtspiAccessibilityClient::removeNotification(AccessibilityObserverToken observer,
+                                                                       const AccessibilityElement& element,
+                                                                       std::string_view notification) {
+  auto removed = core_->observers->remove(observer, element, notification);
+  dropUnwantedWindowWatches();
+  return removed;
+}
+
+void AtspiAccessibilityClient::destroyObserver(AccessibilityObserverToken observer) {
+  core_->observers->destroy(observer);
+  dropUnwantedWindowWatches();
+}
+
+void AtspiAccessibilityClient::dropUnwantedWindowWatches() {
+  if (core_->options.windowEvents == nullptr) return;
+  std::vector<WindowEventToken> unwanted;
+  {
+    std::lock_guard lock(core_->mutex);
+    std::erase_if(core_->windowWatches, [&](const auto& entry) {
+      const bool wanted = std::ranges::any_of(kWindowEventNotifications, [&](std::string_view name) {
+        return core_->observers->isWanted(entry.first, name);
+      });
+      if (!wanted) unwanted.push_back(entry.second.token);
+      return !wanted;
+    });
+  }
+  for (const auto token : unwanted) core_->options.windowEvents->removeWindowObserver(token);
+}
+
+}  // namespace platform

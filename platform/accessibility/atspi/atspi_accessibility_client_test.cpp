@@ -1,0 +1,374 @@
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus) against the
+// desktop target program: what the AT-SPI client reads of its windows and widgets, and what it does
+// to them.
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <thread>
+
+#include "platform/accessibility/testing/accessibility_printing.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+using testing::DesktopTargetProgram;
+
+class AtspiAccessibilityClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    auto desktop = X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}});
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+    auto client = AtspiAccessibilityClient::open(
+        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), 5s});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+    ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
+  }
+  void TearDown() override {
+    client_.reset();
+    targets_.clear();
+    desktop_.reset();
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  DesktopTargetProgram& startTarget() {
+    auto target = DesktopTargetProgram::start(*session_);
+    if (!target) {
+      ADD_FAILURE() << target.error();
+      std::abort();
+    }
+    targets_.push_back(std::move(*target));
+    return *targets_.back();
+  }
+
+  // Opens a full window and waits until the application's tree shows it.
+  std::pair<std::uint32_t, AccessibilityElement> openWindow(DesktopTargetProgram& target, const std::string& name) {
+    const auto window = target.openWindow(name, "Target " + name);
+    EXPECT_TRUE(window) << window.error();
+    std::optional<AccessibilityElement> frame;
+    EXPECT_TRUE(posted_.runUntil([&] {
+      const auto application = client_->applicationElement(target.processID());
+      const auto windows = client_->copyAttributeValue(application, "AXWindows");
+      if (!windows) return false;
+      for (const auto& candidate : windows->elementArray().value_or(std::vector<AccessibilityElement>{})) {
+        if (client_->copyAttributeValue(candidate, "AXTitle") == AccessibilityValue::string("Target " + name)) {
+          frame = candidate;
+          return true;
+        }
+      }
+      return false;
+    })) << "the window " << name << " never showed in the accessibility tree";
+    return {window.value_or(0), frame.value_or(AccessibilityElement{})};
+  }
+
+  // The first element under `root` (breadth first) with the role and, when given, the title.
+  std::optional<AccessibilityElement> find(const AccessibilityElement& root, const std::string& role,
+                                           const std::optional<std::string>& title = std::nullopt) {
+    std::deque<AccessibilityElement> queue{root};
+    for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
+      const auto element = queue.front();
+      queue.pop_front();
+      if (client_->copyAttributeValue(element, "AXRole") == AccessibilityValue::string(role) &&
+          (!title || client_->copyAttributeValue(element, "AXTitle") == AccessibilityValue::string(*title))) {
+        return element;
+      }
+      // Rows hold nothing the tests look for; skipping them keeps the walk short.
+      if (role != "AXRow" && client_->copyAttributeValue(element, "AXRole") == AccessibilityValue::string("AXList")) {
+        continue;
+      }
+      const auto children = client_->copyAttributeValue(element, "AXChildren");
+      if (!children) continue;
+      for (const auto& child : children->elementArray().value_or(std::vector<AccessibilityElement>{})) {
+        queue.push_back(child);
+      }
+    }
+    return std::nullopt;
+  }
+
+  DesktopRect recordFrame(std::uint32_t window) {
+    const auto records = desktop_->copyWindowRecords(window);
+    if (!records || records->empty()) return {};
+    return rectFromBoundsRecord(*records->front().find(window_record_key::bounds)).value_or(DesktopRect{});
+  }
+
+  DesktopRect elementFrame(const AccessibilityElement& element) {
+    const auto position = client_->copyAttributeValue(element, "AXPosition");
+    const auto size = client_->copyAttributeValue(element, "AXSize");
+    if (!position || !size || !position->as<DesktopPoint>() || !size->as<AccessibilitySize>()) return {};
+    return {position->as<DesktopPoint>()->x, position->as<DesktopPoint>()->y, size->as<AccessibilitySize>()->width,
+            size->as<AccessibilitySize>()->height};
+  }
+
+  testing::PostedWork posted_;
+  std::unique_ptr<DesktopSession> session_;
+  std::shared_ptr<X11Desktop> desktop_;
+  std::unique_ptr<AtspiAccessibilityClient> client_;
+  std::vector<std::unique_ptr<DesktopTargetProgram>> targets_;
+};
+
+TEST_F(AtspiAccessibilityClientTest, TheTreeReadsInTheClientsRolesAndTheWindowIsTheX11Window) {
+  auto& target = startTarget();
+  const auto [window, frame] = openWindow(target, "main");
+  ASSERT_EQ(frame.processID, target.processID());
+
+  EXPECT_EQ(client_->copyAttributeValue(frame, "AXRole"), AccessibilityValue::string("AXWindow"));
+  EXPECT_EQ(client_->copyAttributeValue(frame, "AXSubrole"), AccessibilityValue::string("AXStandardWindow"));
+  EXPECT_EQ(client_->windowNumber(frame), window);
+  EXPECT_EQ(client_->getPid(frame), target.processID());
+  EXPECT_EQ(client_->copyAttributeValue(frame, "AXMinimized"), AccessibilityValue::boolean(false));
+  EXPECT_TRUE(find(frame, "AXButton", "Press me"));
+  EXPECT_TRUE(find(frame, "AXTextField"));
+  EXPECT_TRUE(find(frame, "AXList"));
+
+  // Its frame is the X11 outer frame, before and after the window moves.
+  EXPECT_EQ(elementFrame(frame), recordFrame(window));
+  ASSERT_TRUE(target.expectOk("move main 100 80"));
+  ASSERT_TRUE(posted_.runUntil([&] { return recordFrame(window).x == 100; }));
+  EXPECT_EQ(elementFrame(frame), recordFrame(window));
+
+  // Writing the position or the size asks the window manager for that outer frame.
+  ASSERT_EQ(client_->isAttributeSettable(frame, "AXPosition"), true);
+  ASSERT_TRUE(client_->setAttributeValue(frame, "AXPosition", AccessibilityValue::point({300, 200})));
+  ASSERT_TRUE(client_->setAttributeValue(frame, "AXSize", AccessibilityValue::size({500, 450})));
+  EXPECT_TRUE(posted_.runUntil([&] { return recordFrame(window) == DesktopRect{300, 200, 500, 450}; }))
+      << "frame " << recordFrame(window).x << "," << recordFrame(window).y << " " << recordFrame(window).width << "x"
+      << recordFrame(window).height;
+  EXPECT_EQ(elementFrame(frame), recordFrame(window));
+
+  // A widget lies inside its window, where the toolkit's window-relative extents put it.
+  const auto button = find(frame, "AXButton", "Press me");
+  ASSERT_TRUE(button);
+  const auto buttonFrame = elementFrame(*button);
+  EXPECT_TRUE(recordFrame(window).contains(buttonFrame)) << buttonFrame.x << "," << buttonFrame.y;
+  EXPECT_GT(buttonFrame.y, recordFrame(window).y + 20) << "below the title bar";
+  EXPECT_EQ(client_->copyAttributeValue(*button, "AXWindow"), AccessibilityValue::element(frame));
+  EXPECT_EQ(client_->windowNumber(*button), window);
+
+  // The standard controls are buttons of their own; the window's "window.minimize" minimises it.
+  const auto minimize = client_->copyAttributeValue(frame, "AXMinimizeButton");
+  ASSERT_TRUE(minimize && minimize->as<AccessibilityElement>());
+  EXPECT_EQ(client_->copyAttributeValue(*minimize->as<AccessibilityElement>(), "AXSubrole"),
+            AccessibilityValue::string("AXMinimizeButton"));
+  ASSERT_TRUE(client_->performAction(*minimize->as<AccessibilityElement>(), "AXPress"));
+  EXPECT_TRUE(posted_.runUntil(
+      [&] { return client_->copyAttributeValue(frame, "AXMinimized") == AccessibilityValue::boolean(true); }));
+}
+
+TEST_F(AtspiAccessibilityClientTest, AModalDialogIsADialogWindowAndTheFocusedWindowFollowsActivation) {
+  auto& target = startTarget();
+  const auto [window, frame] = openWindow(target, "main");
+  const auto application = client_->applicationElement(target.processID());
+  EXPECT_TRUE(posted_.runUntil(
+      [&] { return client_->copyAttributeValue(application, "AXFocusedWindow") == AccessibilityValue::element(frame); }));
+  const auto dialogWindow = target.command("dialog main confirm");
+  ASSERT_TRUE(dialogWindow && dialogWindow->starts_with("ok opened confirm")) << dialogWindow.value_or(dialogWindow.error());
+  std::optional<AccessibilityElement> dialog;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto focused = client_->copyAttributeValue(application, "AXFocusedWindow");
+    if (!focused || !focused->as<AccessibilityElement>() || *focused->as<AccessibilityElement>() == frame) return false;
+    dialog = *focused->as<AccessibilityElement>();
+    return true;
+  })) << "the dialog never became the focused window";
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXRole"), AccessibilityValue::string("AXWindow"));
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXSubrole"), AccessibilityValue::string("AXDialog"));
+  EXPECT_EQ(client_->copyAttributeValue(*dialog, "AXTitle"), AccessibilityValue::string("Confirm"));
+  const auto dialogID = std::stoul(dialogWindow->substr(std::string("ok opened confirm ").size()));
+  EXPECT_EQ(client_->windowNumber(*dialog), dialogID);
+  EXPECT_EQ(elementFrame(*dialog), recordFrame(static_cast<std::uint32_t>(dialogID)));
+}
+
+TEST_F(AtspiAccessibilityClientTest, APressAValueWriteAndASelectionTakeEffect) {
+  auto& target = startTarget();
+  const auto frame = openWindow(target, "main").second;
+  const auto button = find(frame, "AXButton", "Press me");
+  ASSERT_TRUE(button);
+  const auto actions = client_->copyActionNames(*button);
+  ASSERT_TRUE(actions);
+  EXPECT_NE(std::ranges::find(*actions, "AXPress"), actions->end());
+  ASSERT_TRUE(client_->performAction(*button, "AXPress"));
+  EXPECT_TRUE(posted_.runUntil([&] {
+    return client_->copyAttributeValue(*button, "AXTitle") == AccessibilityValue::string("Pressed 1 time");
+  }));
+  EXPECT_EQ(client_->performAction(*button, "AXCancel"), std::unexpected(AccessibilityError::actionUnsupported));
+
+  const auto entry = find(frame, "AXTextField");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(client_->isAttributeSettable(*entry, "AXValue"), true);
+  EXPECT_EQ(client_->copyAttributeValue(*entry, "AXPlaceholderValue"), AccessibilityValue::string("Name"));
+  // "😀" is one code point and two UTF-16 code units: "world" starts at unit 9.
+  ASSERT_TRUE(client_->setAttributeValue(*entry, "AXValue", AccessibilityValue::string("hello 😀 world")));
+  EXPECT_EQ(client_->copyAttributeValue(*entry, "AXValue"), AccessibilityValue::string("hello 😀 world"));
+  EXPECT_EQ(client_->copyAttributeValue(*entry, "AXNumberOfCharacters"), AccessibilityValue::integer(14));
+  ASSERT_TRUE(client_->setAttributeValue(*entry, "AXSelectedTextRange", AccessibilityValue::range({9, 5})));
+  EXPECT_EQ(client_->copyAttributeValue(*entry, "AXSelectedTextRange"), AccessibilityValue::range({9, 5}));
+  EXPECT_EQ(client_->copyAttributeValue(*entry, "AXSelectedText"), AccessibilityValue::string("world"));
+  EXPECT_EQ(client_->setAttributeValue(*entry, "AXSelectedTextRange", AccessibilityValue::range({7, 1})),
+            std::unexpected(AccessibilityError::illegalArgument))
+      << "inside the surrogate pair";
+
+
+  // The window gives the focus to its first control, the menu's button; GTK 4.8 lets no one else move
+  // it (it does not offer GrabFocus).
+  const auto application = client_->applicationElement(target.processID());
+  const auto menu = find(frame, "AXButton", "Menu");
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(posted_.runUntil([&] {
+    return client_->copyAttributeValue(application, "AXFocusedUIElement") == AccessibilityValue::element(*menu);
+  })) << ::testing::PrintToString(client_->copyAttributeValue(application, "AXFocusedUIElement"));
+  EXPECT_EQ(client_->copyAttributeValue(*menu, "AXFocused"), AccessibilityValue::boolean(true));
+  // A client that saw no focus event finds it by searching the focused window.
+  auto late = AtspiAccessibilityClient::open(
+      {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), nullptr, nullptr, 5s});
+  ASSERT_TRUE(late) << late.error();
+  EXPECT_EQ((*late)->copyAttributeValue(application, "AXFocusedUIElement"), AccessibilityValue::element(*menu));
+  EXPECT_EQ(client_->setAttributeValue(*entry, "AXFocused", AccessibilityValue::boolean(true)),
+            std::unexpected(AccessibilityError::attributeUnsupported));
+}
+
+TEST_F(AtspiAccessibilityClientTest, APasswordEntryTakesTextButNeverGivesIt) {
+  auto& target = startTarget();
+  const auto frame = openWindow(target, "main").second;
+  std::optional<AccessibilityElement> password;
+  std::deque<AccessibilityElement> queue{frame};
+  while (!queue.empty() && !password) {
+    const auto element = queue.front();
+    queue.pop_front();
+    if (client_->copyAttributeValue(element, "AXSubrole") == AccessibilityValue::string("AXSecureTextField")) {
+      password = element;
+      break;
+    }
+    if (client_->copyAttributeValue(element, "AXRole") == AccessibilityValue::string("AXList")) continue;
+    for (const auto& child : client_->copyAttributeValue(element, "AXChildren")
+                                 .value_or(AccessibilityValue::array({}))
+                                 .elementArray()
+                                 .value_or(std::vector<AccessibilityElement>{})) {
+      queue.push_back(child);
+    }
+  }
+  ASSERT_TRUE(password);
+  ASSERT_TRUE(client_->setAttributeValue(*password, "AXValue", AccessibilityValue::string("hunter2")));
+  ASSERT_TRUE(client_->setAttributeValue(*password, "AXSelectedTextRange", AccessibilityValue::range({0, 7})));
+  for (const auto* attribute : {"AXValue", "AXSelectedText", "AXNumberOfCharacters"}) {
+    EXPECT_EQ(client_->copyAttributeValue(*password, attribute), std::unexpected(AccessibilityError::noValue))
+        << attribute;
+  }
+  const std::vector<std::string> batch{"AXRole", "AXValue"};
+  const auto values = client_->copyMultipleAttributeValues(*password, batch);
+  ASSERT_TRUE(values);
+  EXPECT_EQ(values->at(1), AccessibilityValue::error(AccessibilityError::noValue));
+}
+
+TEST_F(AtspiAccessibilityClientTest, ListsGiveTheirVisibleRowsAndRangesOfChildren) {
+  auto& target = startTarget();
+  const auto frame = openWindow(target, "main").second;
+  const auto list = find(frame, "AXList");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(client_->getAttributeValueCount(*list, "AXChildren"), 150);
+  const auto visible = client_->copyAttributeValue(*list, "AXVisibleRows");
+  ASSERT_TRUE(visible);
+  const auto rows = visible->elementArray().value_or(std::vector<AccessibilityElement>{});
+  EXPECT_GT(rows.size(), 3u);
+  EXPECT_LT(rows.size(), 40u) << "only the rows inside the scrolled viewport";
+  const auto range = client_->copyAttributeValues(*list, "AXChildren", 140, 20);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->size(), 10u);
+  const auto all = client_->copyAttributeValue(*list, "AXChildren")->elementArray().value();
+  EXPECT_EQ(range->front(), AccessibilityValue::element(all[140]));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), all.front()) << "the list shows from its top";
+}
+
+TEST_F(AtspiAccessibilityClientTest, AStoppedTargetTimesOutWhileCallsToAnotherGoOn) {
+  auto& stopped = startTarget();
+  auto& running = startTarget();
+  const auto stoppedFrame = openWindow(stopped, "main").second;
+  const auto runningFrame = openWindow(running, "other").second;
+  ASSERT_TRUE(client_->setMessagingTimeout(client_->applicationElement(stopped.processID()), 0.5));
+
+  ASSERT_EQ(::kill(stopped.processID(), SIGSTOP), 0);
+  const auto started = std::chrono::steady_clock::now();
+  auto hung = std::async(std::launch::async, [&] {
+    const auto title = client_->copyAttributeValue(stoppedFrame, "AXTitle");
+    return std::pair{title, std::chrono::steady_clock::now() - started};
+  });
+  // While that call waits, another thread reads the running target, several times over.
+  std::thread other([&] {
+    for (int read = 0; read < 5; ++read) {
+      EXPECT_EQ(client_->copyAttributeValue(runningFrame, "AXTitle"), AccessibilityValue::string("Target other"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 450ms) << "the running target's reads waited";
+  });
+  other.join();
+  const auto [title, took] = hung.get();
+  ::kill(stopped.processID(), SIGCONT);
+  EXPECT_EQ(title, std::unexpected(AccessibilityError::cannotComplete));
+  EXPECT_GE(took, 450ms);
+  EXPECT_LT(took, 1500ms);
+}
+
+TEST_F(AtspiAccessibilityClientTest, ACallToThisProcessFromTheThreadOfItsMainContextIsRefusedAtOnce) {
+  // That thread would be the one to answer: the call could only wait out its time-out.
+  ASSERT_TRUE(g_main_context_acquire(g_main_context_default()));
+  const auto started = std::chrono::steady_clock::now();
+  const auto own = client_->copyAttributeValue(AccessibilityElement{::getpid(), ":1.1", "/org/a11y/atspi/accessible/root"},
+                                               "AXRole");
+  g_main_context_release(g_main_context_default());
+  EXPECT_EQ(own, std::unexpected(AccessibilityError::cannotComplete));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+}
+
+TEST_F(AtspiAccessibilityClientTest, WindowNotificationsComeFromTheWindowSystemAndFocusFromActivation) {
+  auto& target = startTarget();
+  const auto [window, frame] = openWindow(target, "main");
+  const auto application = client_->applicationElement(target.processID());
+  std::vector<std::string> heard;
+  const auto observer = client_->createObserver(target.processID(), [&](const AccessibilityNotification& notification) {
+    heard.push_back(notification.name);
+  });
+  ASSERT_TRUE(observer);
+  for (const auto* name : {"AXMoved", "AXResized", "AXWindowMiniaturized", "AXUIElementDestroyed"}) {
+    ASSERT_TRUE(client_->addNotification(*observer, frame, name)) << name;
+  }
+  ASSERT_TRUE(client_->addNotification(*observer, application, "AXFocusedWindowChanged"));
+  EXPECT_EQ(client_->addNotification(*observer, frame, "AXMoved"),
+            std::unexpected(AccessibilityError::notificationAlreadyRegistered));
+  EXPECT_EQ(client_->addNotification(*observer, frame, "AXNoSuchThing"),
+            std::unexpected(AccessibilityError::notificationUnsupported));
+
+  const auto heardName = [&](const char* name) { return std::ranges::find(heard, name) != heard.end(); };
+  ASSERT_TRUE(target.expectOk("move main 120 90"));
+  EXPECT_TRUE(posted_.runUntil([&] { return heardName("AXMoved"); }));
+  ASSERT_TRUE(target.openWindow("second", "Second", true));
+  EXPECT_TRUE(posted_.runUntil([&] { return heardName("AXFocusedWindowChanged"); }));
+  ASSERT_TRUE(target.expectOk("minimize main"));
+  EXPECT_TRUE(posted_.runUntil([&] { return heardName("AXWindowMiniaturized"); }));
+  ASSERT_TRUE(target.expectOk("close main"));
+  EXPECT_TRUE(posted_.runUntil([&] { return heardName("AXUIElementDestroyed"); }));
+
+  client_->destroyObserver(*observer);
+  heard.clear();
+  ASSERT_TRUE(target.expectOk("move second 300 300"));
+  posted_.runUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,593 @@
+#include "platform/accessibility/atspi/atspi_attributes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <optional>
+#include <span>
+
+#include "platform/accessibility/atspi/utf16_offsets.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr int kAtspiViewportDepth = 64;
+// How many elements the search for the focused one reads at most.
+constexpr std::size_t kAtspiFocusSearchLimit = 4096;
+
+template <typename T>
+using AttributeRead = AccessibilityResult<T>;
+
+template <typename T>
+AttributeRead<T> failedRead(const AtspiCallError& error,
+                            AccessibilityError whenNotOffered = AccessibilityError::attributeUnsupported) {
+  return std::unexpected(accessibilityErrorOf(error, whenNotOffered));
+}
+
+bool isApplication(const AtspiTarget& target) { return target.object.path == kAtspiRootPath; }
+
+// The element's state, read once per operation.
+class AtspiStateRead {
+ public:
+  explicit AtspiStateRead(const AtspiObjectReads& reads) : reads_(reads) {}
+  AttributeRead<AtspiStates> get() {
+    if (!states_) {
+      auto states = reads_.states();
+      if (!states) return failedRead<AtspiStates>(states.error(), AccessibilityError::invalidUIElement);
+      states_ = *states;
+    }
+    return *states_;
+  }
+
+ private:
+  const AtspiObjectReads& reads_;
+  std::optional<AtspiStates> states_;
+};
+
+AttributeRead<AccessibilityValue> booleanState(AtspiStateRead& states, int state) {
+  const auto read = states.get();
+  if (!read) return std::unexpected(read.error());
+  return AccessibilityValue::boolean(read->has(state));
+}
+
+AttributeRead<std::vector<AtspiObject>> childObjects(AtspiClientCore& core, const AtspiTarget& target) {
+  auto children = core.reads(target).children();
+  if (!children) return failedRead<std::vector<AtspiObject>>(children.error(), AccessibilityError::invalidUIElement);
+  return *children;
+}
+
+std::vector<AccessibilityElement> elementsOf(AtspiClientCore& core, const AtspiTarget& target,
+                                             const std::vector<AtspiObject>& objects) {
+  std::vector<AccessibilityElement> elements;
+  elements.reserve(objects.size());
+  for (const auto& object : objects) elements.push_back(core.elementOf(target, object));
+  return elements;
+}
+
+// The part of the element its ancestors let show, in window coordinates.
+AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& target) {
+  auto extents = core.reads(target).windowExtents();
+  if (!extents) return failedRead<DesktopRect>(extents.error());
+  DesktopRect viewport = *extents;
+  AtspiObject current = target.object;
+  for (int depth = 0; depth < kAtspiViewportDepth; ++depth) {
+    const auto parent = core.reads(current, target.timeout).parent();
+    if (!parent) return failedRead<DesktopRect>(parent.error(), AccessibilityError::invalidUIElement);
+    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) break;
+    const auto parentExtents = core.reads(*parent, target.timeout).windowExtents();
+    if (parentExtents) viewport = viewport.intersection(*parentExtents);
+    current = *parent;
+  }
+  return viewport;
+}
+
+AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const AtspiTarget& target) {
+  const auto viewport = viewportOf(core, target);
+  if (!viewport) return std::unexpected(viewport.error());
+  const auto children = childObjects(core, target);
+  if (!children) return std::unexpected(children.error());
+  std::vector<AccessibilityElement> visible;
+  for (const auto& child : *children) {
+    const auto extents = core.reads(child, target.timeout).windowExtents();
+    if (!extents) continue;  // no geometry: nothing of it shows
+    const auto shown = extents->intersection(*viewport);
+    if (shown.width > 0 && shown.height > 0) visible.push_back(core.elementOf(target, child));
+  }
+  return AccessibilityValue::elements(visible);
+}
+
+// The element's frame in window-server coordinates: a window's outer frame, else its window-relative
+// extents placed on its window's content area.
+AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& target) {
+  const auto window = core.windowElementOf(target);
+  if (!window) return std::unexpected(window.error());
+  if (!*window) return std::unexpected(AccessibilityError::attributeUnsupported);
+  const auto client = core.clientWindowOf(**window);
+  if (!client) return std::unexpected(client.error());
+  if ((*window)->object == target.object) return client->outerFrame;
+  const auto windowExtents = core.reads(**window).windowExtents();
+  if (!windowExtents) return failedRead<DesktopRect>(windowExtents.error());
+  const auto extents = core.reads(target).windowExtents();
+  if (!extents) return failedRead<DesktopRect>(extents.error());
+  return DesktopRect{client->contentFrame.x + extents->x - windowExtents->x,
+                     client->contentFrame.y + extents->y - windowExtents->y, extents->width, extents->height};
+}
+
+AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const AtspiTarget& application) {
+  const auto windows = childObjects(core, application);
+  if (!windows) return std::unexpected(windows.error());
+  for (const auto& window : *windows) {
+    const auto states = core.reads(window, application.timeout).states();
+    if (states && states->has(atspi_state::active)) return AccessibilityValue::element(core.elementOf(application, window));
+  }
+  // No window of it is active: its frontmost shown window, as the window manager stacks them.
+  const auto clients = core.windows->windowsOf(application.element.processID);
+  if (!clients) return std::unexpected(AccessibilityError::cannotComplete);
+  for (auto client = clients->rbegin(); client != clients->rend(); ++client) {
+    if (client->hidden) continue;
+    for (const auto& window : *windows) {
+      AtspiTarget frame{core.elementOf(application, window), window, application.timeout, {}};
+      const auto mapped = core.windowOfFrame(frame);
+      if (mapped && *mapped == client->window) return AccessibilityValue::element(frame.element);
+    }
+  }
+  return std::unexpected(AccessibilityError::noValue);
+}
+
+// The element that has the keyboard focus: the one AT-SPI last said took it, while it still has it;
+// else the first focused element of the focused window, searched breadth first.
+AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const AtspiTarget& application) {
+  std::optional<AtspiObject> announced;
+  {
+    std::lock_guard lock(core.mutex);
+    if (const auto found = core.focusedObjects.find(application.object.peer); found != core.focusedObjects.end()) {
+      announced = found->second;
+    }
+  }
+  if (announced) {
+    const auto states = core.reads(*announced, application.timeout).states();
+    if (states && states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, *announced));
+  }
+  const auto window = focusedWindow(core, application);
+  if (!window) return std::unexpected(window.error());
+  const auto* windowElement = window->as<AccessibilityElement>();
+  std::deque<AtspiObject> queue{AtspiObject{windowElement->peer, windowElement->path}};
+  for (std::size_t visited = 0; !queue.empty() && visited < kAtspiFocusSearchLimit; ++visited) {
+    const auto object = queue.front();
+    queue.pop_front();
+    const auto objectReads = core.reads(object, application.timeout);
+    const auto states = objectReads.states();
+    if (!states) continue;  // gone while the search went on
+    if (states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, object));
+    const auto children = objectReads.children();
+    if (children) queue.insert(queue.end(), children->begin(), children->end());
+  }
+  return std::unexpected(AccessibilityError::noValue);
+}
+
+AttributeRead<AccessibilityValue> applicationAttribute(AtspiClientCore& core, const AtspiTarget& target,
+                                                       std::string_view attribute) {
+  if (attribute == "AXRole") return AccessibilityValue::string("AXApplication");
+  if (attribute == "AXTitle") {
+    auto name = core.reads(target).name();
+    if (!name) return failedRead<AccessibilityValue>(name.error(), AccessibilityError::invalidUIElement);
+    return AccessibilityValue::string(std::move(*name));
+  }
+  if (attribute == "AXWindows" || attribute == "AXChildren") {
+    const auto children = atspiChildren(core, target);
+    if (!children) return std::unexpected(children.error());
+    return AccessibilityValue::elements(*children);
+  }
+  if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") return focusedWindow(core, target);
+  if (attribute == "AXFocusedUIElement") return focusedElement(core, target);
+  if (attribute == "AXFrontmost") {
+    const auto active = core.windows->activeWindow();
+    if (!active) return std::unexpected(AccessibilityError::cannotComplete);
+    if (!*active) return AccessibilityValue::boolean(false);
+    const auto window = core.windows->window(**active);
+    if (!window) return std::unexpected(AccessibilityError::cannotComplete);
+    return AccessibilityValue::boolean(*window && (*window)->processID == target.element.processID);
+  }
+  return std::unexpected(AccessibilityError::attributeUnsupported);
+}
+
+AttributeRead<AccessibilityValue> controlAttribute(AtspiClientCore& core, const AtspiTarget& target,
+                                                   std::string_view attribute) {
+  if (attribute == "AXRole") return AccessibilityValue::string("AXButton");
+  if (attribute == "AXSubrole") return AccessibilityValue::string(std::string(namesOf(*target.control).attribute));
+  if (attribute == "AXEnabled") return AccessibilityValue::boolean(true);
+  if (attribute == "AXParent" || attribute == "AXWindow" || attribute == "AXTopLevelUIElement") {
+    return AccessibilityValue::element(core.elementOf(target, target.object));
+  }
+  return std::unexpected(AccessibilityError::attributeUnsupported);
+}
+
+AttributeRead<std::vector<AtspiActionDescription>> actionsOf(AtspiClientCore& core, const AtspiTarget& target,
+                                                             const AtspiElementFacts& facts) {
+  if ((facts.interfaces & atspi_interface::action) == 0) return std::vector<AtspiActionDescription>{};
+  auto actions = core.reads(target).actions();
+  if (!actions) return failedRead<std::vector<AtspiActionDescription>>(actions.error());
+  return *actions;
+}
+
+AttributeRead<AccessibilityValue> windowControl(AtspiClientCore& core, const AtspiTarget& target,
+                                                const AtspiElementFacts& facts, AtspiWindowControl control) {
+  const auto actions = actionsOf(core, target, facts);
+  if (!actions) return std::unexpected(actions.error());
+  const bool offered = std::ranges::any_of(
+      *actions, [&](const AtspiActionDescription& action) { return action.name == namesOf(control).windowAction; });
+  if (!offered) return std::unexpected(AccessibilityError::noValue);
+  return AccessibilityValue::element(AccessibilityElement{
+      target.element.processID, target.object.peer, target.object.path + std::string(namesOf(control).pathSuffix)});
+}
+
+struct AtspiTextRead {
+  std::string text;
+  // Code points.
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+};
+
+AttributeRead<AtspiTextRead> selectionOf(const AtspiObjectReads& reads) {
+  auto text = reads.text();
+  if (!text) return failedRead<AtspiTextRead>(text.error());
+  const auto selection = reads.firstSelection();
+  if (!selection) return failedRead<AtspiTextRead>(selection.error());
+  if (selection->first >= 0) return AtspiTextRead{std::move(*text), selection->first, selection->second};
+  const auto caret = reads.caretOffset();
+  if (!caret) return failedRead<AtspiTextRead>(caret.error());
+  return AtspiTextRead{std::move(*text), *caret, *caret};
+}
+
+AttributeRead<AccessibilityValue> textAttribute(const AtspiObjectReads& reads, const AtspiElementFacts& facts,
+                                                std::string_view attribute) {
+  const bool secret = isSecretTextRole(facts.role);
+  if (attribute == "AXValue" || attribute == "AXNumberOfCharacters") {
+    if (secret) return std::unexpected(AccessibilityError::noValue);
+    auto text = reads.text();
+    if (!text) return failedRead<AccessibilityValue>(text.error());
+    if (attribute == "AXValue") return AccessibilityValue::string(std::move(*text));
+    return AccessibilityValue::integer(utf16Length(*text));
+  }
+  if (attribute == "AXSelectedText") {
+    if (secret) return std::unexpected(AccessibilityError::noValue);
+    const auto selection = selectionOf(reads);
+    if (!selection) return std::unexpected(selection.error());
+    const auto from = byteOffsetOfCodePoint(selection->text, std::min(selection->start, selection->end));
+    const auto to = byteOffsetOfCodePoint(selection->text, std::max(selection->start, selection->end));
+    return AccessibilityValue::string(selection->text.substr(from, to - from));
+  }
+  if (attribute == "AXSelectedTextRange") {
+    const auto selection = selectionOf(reads);
+    if (!selection) return std::unexpected(selection.error());
+    const auto from = utf16OffsetOfCodePoint(selection->text, std::min(selection->start, selection->end));
+    const auto to = utf16OffsetOfCodePoint(selection->text, std::max(selection->start, selection->end));
+    return AccessibilityValue::range({from, to - from});
+  }
+  return std::unexpected(AccessibilityError::attributeUnsupported);
+}
+
+// What the reads of one call share, so that several attributes of one element read its state and
+// frame once.
+struct AtspiElementScope {
+  explicit AtspiElementScope(AtspiObjectReads objectReads) : reads(std::move(objectReads)), states(reads) {}
+  AtspiObjectReads reads;
+  AtspiStateRead states;
+  std::optional<AttributeRead<DesktopRect>> frame;
+};
+
+AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const AtspiTarget& target,
+                                                   const AtspiElementFacts& facts, AtspiElementScope& scope,
+                                                   std::string_view attribute) {
+  const auto& reads = scope.reads;
+  auto& states = scope.states;
+  const bool window = isWindowRole(facts.role);
+  const bool text = (facts.interfaces & atspi_interface::text) != 0;
+  if (attribute == "AXRole" || attribute == "AXSubrole") {
+    const auto read = states.get();
+    if (!read) return std::unexpected(read.error());
+    if (attribute == "AXRole") return AccessibilityValue::string(std::string(accessibilityRoleOf(facts.role, *read)));
+    const auto subrole = accessibilitySubroleOf(facts.role, *read);
+    if (!subrole) return std::unexpected(AccessibilityError::noValue);
+    return AccessibilityValue::string(std::string(*subrole));
+  }
+  if (attribute == "AXTitle" || attribute == "AXDescription" || attribute == "AXIdentifier") {
+    auto value = attribute == "AXTitle"         ? reads.name()
+                 : attribute == "AXDescription" ? reads.description()
+                                                : reads.accessibleID();
+    if (!value) return failedRead<AccessibilityValue>(value.error(), AccessibilityError::noValue);
+    if (value->empty() && attribute != "AXTitle") return std::unexpected(AccessibilityError::noValue);
+    return AccessibilityValue::string(std::move(*value));
+  }
+  if (attribute == "AXHelp") return std::unexpected(AccessibilityError::noValue);
+  if (attribute == "AXParent") {
+    const auto parent = reads.parent();
+    if (!parent) return failedRead<AccessibilityValue>(parent.error(), AccessibilityError::invalidUIElement);
+    if (parent->path == kAtspiNullPath) return std::unexpected(AccessibilityError::noValue);
+    return AccessibilityValue::element(core.elementOf(target, *parent));
+  }
+  if (attribute == "AXChildren" || (attribute == "AXRows" && hasRows(facts.role))) {
+    const auto children = atspiChildren(core, target);
+    if (!children) return std::unexpected(children.error());
+    return AccessibilityValue::elements(*children);
+  }
+  if (attribute == "AXVisibleChildren" || (attribute == "AXVisibleRows" && hasRows(facts.role))) {
+    return visibleChildren(core, target);
+  }
+  if (attribute == "AXEnabled") {
+    const auto read = states.get();
+    if (!read) return std::unexpected(read.error());
+    return AccessibilityValue::boolean(read->has(atspi_state::sensitive) || read->has(atspi_state::enabled));
+  }
+  if (attribute == "AXFocused") return booleanState(states, window ? atspi_state::active : atspi_state::focused);
+  if (attribute == "AXSelected") return booleanState(states, atspi_state::selected);
+  if (attribute == "AXExpanded" || attribute == "AXDisclosing") {
+    const auto read = states.get();
+    if (!read) return std::unexpected(read.error());
+    if (!read->has(atspi_state::expandable)) return std::unexpected(AccessibilityError::attributeUnsupported);
+    return AccessibilityValue::boolean(read->has(atspi_state::expanded));
+  }
+  if (attribute == "AXPosition" || attribute == "AXSize" || attribute == "AXFrame") {
+    if (!scope.frame) scope.frame = frameOf(core, target);
+    const auto& frame = *scope.frame;
+    if (!frame) return std::unexpected(frame.error());
+    if (attribute == "AXPosition") return AccessibilityValue::point({frame->x, frame->y});
+    if (attribute == "AXSize") return AccessibilityValue::size({frame->width, frame->height});
+    return AccessibilityValue::rect(*frame);
+  }
+  if (attribute == "AXWindow" || attribute == "AXTopLevelUIElement") {
+    const auto owner = core.windowElementOf(target);
+    if (!owner) return std::unexpected(owner.error());
+    if (!*owner) return std::unexpected(AccessibilityError::noValue);
+    return AccessibilityValue::element((*owner)->element);
+  }
+  if (window) {
+    if (attribute == "AXMinimized") {
+      const auto client = core.clientWindowOf(target);
+      if (!client) return std::unexpected(client.error());
+      return AccessibilityValue::boolean(client->hidden);
+    }
+    if (attribute == "AXMain") return booleanState(states, atspi_state::active);
+    if (attribute == "AXModal") return booleanState(states, atspi_state::modal);
+    if (const auto control = windowControlOfAttribute(attribute)) return windowControl(core, target, facts, *control);
+    if (attribute == "AXURL" || attribute == "AXDocument") return std::unexpected(AccessibilityError::noValue);
+  }
+  if ((attribute == "AXURL" || attribute == "AXDocument") && (facts.interfaces & atspi_interface::document) != 0) {
+    auto location = reads.documentAttribute("DocURL");
+    if (!location) return failedRead<AccessibilityValue>(location.error(), AccessibilityError::noValue);
+    if (location->empty()) return std::unexpected(AccessibilityError::noValue);
+    if (attribute == "AXURL") return AccessibilityValue::url(std::move(*location));
+    return AccessibilityValue::string(std::move(*location));
+  }
+  if (attribute == "AXPlaceholderValue") {
+    const auto attributes = reads.attributes();
+    if (!attributes) return failedRead<AccessibilityValue>(attributes.error(), AccessibilityError::noValue);
+    for (const auto& [key, value] : *attributes) {
+      if (key == "placeholder-text") return AccessibilityValue::string(value);
+    }
+    return std::unexpected(AccessibilityError::noValue);
+  }
+  if (attribute == "AXValue" && (facts.interfaces & atspi_interface::value) != 0 && !text) {
+    const auto value = reads.currentValue();
+    if (!value) return failedRead<AccessibilityValue>(value.error());
+    return AccessibilityValue::real(*value);
+  }
+  if (attribute == "AXValue" && isCheckableRole(facts.role)) {
+    const auto read = states.get();
+    if (!read) return std::unexpected(read.error());
+    return AccessibilityValue::integer(read->has(atspi_state::checked) ? 1 : 0);
+  }
+  if (text) return textAttribute(reads, facts, attribute);
+  return std::unexpected(AccessibilityError::attributeUnsupported);
+}
+
+// A window's new position or size, through the window manager, in the frame convention it reads with.
+AccessibilityResult<void> writeWindowFrame(AtspiClientCore& core, const AtspiTarget& target,
+                                           std::string_view attribute, const AccessibilityValue& value) {
+  const auto window = core.windowOfFrame(target);
+  if (!window) return std::unexpected(window.error());
+  std::expected<void, std::string> requested;
+  if (attribute == "AXPosition") {
+    const auto* position = value.as<DesktopPoint>();
+    if (position == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    requested = core.windows->requestOuterOrigin(*window, *position);
+  } else {
+    const auto* size = value.as<AccessibilitySize>();
+    if (size == nullptr || !(size->width > 0) || !(size->height > 0)) {
+      return std::unexpected(AccessibilityError::illegalArgument);
+    }
+    requested = core.windows->requestOuterSize(*window, size->width, size->height);
+  }
+  if (!requested) return std::unexpected(AccessibilityError::cannotComplete);
+  return {};
+}
+
+}  // namespace
+
+AccessibilityResult<std::vector<AccessibilityElement>> atspiChildren(AtspiClientCore& core, const AtspiTarget& target) {
+  const auto children = childObjects(core, target);
+  if (!children) return std::unexpected(children.error());
+  return elementsOf(core, target, *children);
+}
+
+std::vector<AccessibilityResult<AccessibilityValue>> readAtspiAttributes(AtspiClientCore& core,
+                                                                         const AtspiTarget& target,
+                                                                         std::span<const std::string> attributes) {
+  std::vector<AccessibilityResult<AccessibilityValue>> values;
+  values.reserve(attributes.size());
+  if (target.control || isApplication(target)) {
+    for (const auto& attribute : attributes) {
+      values.push_back(target.control ? controlAttribute(core, target, attribute)
+                                      : applicationAttribute(core, target, attribute));
+    }
+    return values;
+  }
+  const auto facts = core.factsOf(target);
+  if (!facts) {
+    values.assign(attributes.size(), std::unexpected(facts.error()));
+    return values;
+  }
+  AtspiElementScope scope(core.reads(target));
+  for (const auto& attribute : attributes) {
+    values.push_back(elementAttribute(core, target, *facts, scope, attribute));
+    // A target that stopped answering, or an element gone, answers none of the rest either.
+    const auto& last = values.back();
+    if (!last && (last.error() == AccessibilityError::cannotComplete ||
+                  last.error() == AccessibilityError::invalidUIElement)) {
+      values.resize(attributes.size(), std::unexpected(last.error()));
+      break;
+    }
+  }
+  return values;
+}
+
+AccessibilityResult<AccessibilityValue> readAtspiAttribute(AtspiClientCore& core, const AtspiTarget& target,
+                                                           std::string_view attribute) {
+  const std::string asked[] = {std::string(attribute)};
+  return std::move(readAtspiAttributes(core, target, asked).front());
+}
+
+AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {
+  if (target.control) return std::vector<std::string>{"AXRole", "AXSubrole", "AXEnabled", "AXParent", "AXWindow"};
+  if (isApplication(target)) {
+    return std::vector<std::string>{"AXRole",       "AXTitle",     "AXWindows",         "AXChildren", "AXFocusedWindow",
+                                    "AXMainWindow", "AXFrontmost", "AXFocusedUIElement"};
+  }
+  const auto facts = core.factsOf(target);
+  if (!facts) return std::unexpected(facts.error());
+  const auto states = core.reads(target).states();
+  if (!states) return failedRead<std::vector<std::string>>(states.error(), AccessibilityError::invalidUIElement);
+  std::vector<std::string> names{"AXRole",     "AXSubrole",         "AXTitle",   "AXDescription",
+                                 "AXIdentifier", "AXParent",        "AXChildren", "AXVisibleChildren",
+                                 "AXEnabled",  "AXFocused",         "AXSelected", "AXPosition",
+                                 "AXSize",     "AXFrame",           "AXWindow",  "AXTopLevelUIElement"};
+  const auto add = [&](std::initializer_list<const char*> more) { names.insert(names.end(), more.begin(), more.end()); };
+  if ((facts->interfaces & atspi_interface::text) != 0) {
+    add({"AXValue", "AXSelectedText", "AXSelectedTextRange", "AXNumberOfCharacters", "AXPlaceholderValue"});
+  } else if ((facts->interfaces & atspi_interface::value) != 0 || isCheckableRole(facts->role)) {
+    add({"AXValue"});
+  }
+  if (hasRows(facts->role)) add({"AXRows", "AXVisibleRows"});
+  if (states->has(atspi_state::expandable)) add({"AXExpanded", "AXDisclosing"});
+  if (isWindowRole(facts->role)) {
+    add({"AXMinimized", "AXMain", "AXModal", "AXCloseButton", "AXMinimizeButton", "AXZoomButton", "AXURL",
+         "AXDocument"});
+  } else if ((facts->interfaces & atspi_interface::document) != 0) {
+    add({"AXURL", "AXDocument"});
+  }
+  return names;
+}
+
+AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const AtspiTarget& target,
+                                                   std::string_view attribute) {
+  const auto names = atspiAttributeNames(core, target);
+  if (!names) return std::unexpected(names.error());
+  if (std::ranges::find(*names, attribute) == names->end()) {
+    return std::unexpected(AccessibilityError::attributeUnsupported);
+  }
+  if (target.control || isApplication(target)) return false;
+  const auto facts = core.factsOf(target);
+  if (!facts) return std::unexpected(facts.error());
+  const auto states = core.reads(target).states();
+  if (!states) return failedRead<bool>(states.error(), AccessibilityError::invalidUIElement);
+  if (attribute == "AXValue") {
+    return ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
+           ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);
+  }
+  if (attribute == "AXSelectedTextRange") return (facts->interfaces & atspi_interface::text) != 0;
+  if (attribute == "AXFocused") return !isWindowRole(facts->role) && states->has(atspi_state::focusable);
+  if (attribute == "AXPosition" || attribute == "AXSize") return isWindowRole(facts->role);
+  return false;
+}
+
+AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const AtspiTarget& target,
+                                              std::string_view attribute, const AccessibilityValue& value) {
+  const auto settable = isAtspiAttributeSettable(core, target, attribute);
+  if (!settable) return std::unexpected(settable.error());
+  if (!*settable) return std::unexpected(AccessibilityError::attributeUnsupported);
+  const auto reads = core.reads(target);
+  const auto done = [](const AtspiObjectReads::Read<bool>& outcome) -> AccessibilityResult<void> {
+    if (!outcome) return std::unexpected(accessibilityErrorOf(outcome.error()));
+    if (!*outcome) return std::unexpected(AccessibilityError::failure);
+    return {};
+  };
+  if (attribute == "AXValue") {
+    if (const auto* text = value.as<std::string>()) return done(reads.setTextContents(*text));
+    if (const auto* text = value.as<AccessibilityAttributedString>()) return done(reads.setTextContents(text->text));
+    const auto* number = value.as<double>();
+    const auto* integer = value.as<std::int64_t>();
+    if (number == nullptr && integer == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    const auto written = reads.setCurrentValue(number != nullptr ? *number : static_cast<double>(*integer));
+    if (!written) return std::unexpected(accessibilityErrorOf(written.error()));
+    return {};
+  }
+  if (attribute == "AXSelectedTextRange") {
+    const auto* range = value.as<AccessibilityRange>();
+    if (range == nullptr || range->length < 0) return std::unexpected(AccessibilityError::illegalArgument);
+    const auto text = reads.text();
+    if (!text) return std::unexpected(accessibilityErrorOf(text.error()));
+    const auto start = codePointOfUtf16Offset(*text, range->location);
+    const auto end = codePointOfUtf16Offset(*text, range->location + range->length);
+    if (!start || !end) return std::unexpected(AccessibilityError::illegalArgument);
+    if (*start == *end) return done(reads.setCaretOffset(static_cast<std::int32_t>(*start)));
+    return done(reads.setSelection(static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end)));
+  }
+  if (attribute == "AXPosition" || attribute == "AXSize") return writeWindowFrame(core, target, attribute, value);
+  if (attribute == "AXFocused") {
+    const auto* focused = value.as<bool>();
+    if (focused == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    // Focus cannot be given away, only taken.
+    if (!*focused) return std::unexpected(AccessibilityError::cannotComplete);
+    return done(reads.grabFocus());
+  }
+  return std::unexpected(AccessibilityError::attributeUnsupported);
+}
+
+AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& core, const AtspiTarget& target) {
+  if (target.control) return std::vector<std::string>{"AXPress"};
+  if (isApplication(target)) return std::vector<std::string>{};
+  const auto facts = core.factsOf(target);
+  if (!facts) return std::unexpected(facts.error());
+  const auto actions = actionsOf(core, target, *facts);
+  if (!actions) return std::unexpected(actions.error());
+  std::vector<std::string> names;
+  for (const auto& action : *actions) {
+    auto name = accessibilityActionName(facts->role, action.name);
+    if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+  }
+  if ((facts->interfaces & atspi_interface::component) != 0 && !isWindowRole(facts->role)) {
+    names.emplace_back("AXScrollToVisible");
+  }
+  return names;
+}
+
+AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiTarget& target,
+                                             std::string_view action) {
+  if (isApplication(target) && !target.control) return std::unexpected(AccessibilityError::actionUnsupported);
+  const auto facts = core.factsOf(target);
+  if (!facts) return std::unexpected(facts.error());
+  const auto reads = core.reads(target);
+  if (!target.control && action == "AXScrollToVisible" && (facts->interfaces & atspi_interface::component) != 0) {
+    const auto scrolled = reads.scrollToVisible();
+    if (!scrolled) return std::unexpected(accessibilityErrorOf(scrolled.error(), AccessibilityError::actionUnsupported));
+    if (!*scrolled) return std::unexpected(AccessibilityError::cannotComplete);
+    return {};
+  }
+  if (target.control && action != "AXPress") return std::unexpected(AccessibilityError::actionUnsupported);
+  const auto actions = actionsOf(core, target, *facts);
+  if (!actions) return std::unexpected(actions.error());
+  for (std::size_t index = 0; index < actions->size(); ++index) {
+    const auto& name = (*actions)[index].name;
+    const bool chosen = target.control ? name == namesOf(*target.control).windowAction
+                                       : accessibilityActionName(facts->role, name) == action;
+    if (!chosen) continue;
+    const auto done = reads.doAction(static_cast<std::int32_t>(index));
+    if (!done) return std::unexpected(accessibilityErrorOf(done.error(), AccessibilityError::actionUnsupported));
+    if (!*done) return std::unexpected(AccessibilityError::cannotComplete);
+    return {};
+  }
+  return std::unexpected(AccessibilityError::actionUnsupported);
+}
+
+}  // namespace platform

@@ -1,0 +1,201 @@
+#include "platform/accessibility/atspi/atspi_bus.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "foundation/contract/blocking_restriction.hpp"
+
+namespace platform {
+
+namespace {
+
+struct AtspiErrorFree {
+  void operator()(GError* error) const noexcept { g_error_free(error); }
+};
+using AtspiOwnedError = std::unique_ptr<GError, AtspiErrorFree>;
+
+struct AtspiObjectUnref {
+  void operator()(gpointer object) const noexcept { g_object_unref(object); }
+};
+
+int atspiMilliseconds(std::chrono::milliseconds timeout) {
+  // GDBus takes -1 as "its default" and 0 as "none": a time-out always waits at least a millisecond.
+  return static_cast<int>(std::clamp<std::int64_t>(timeout.count(), 1, std::numeric_limits<int>::max()));
+}
+
+std::expected<GDBusConnection*, std::string> connectWithin(const std::string& address,
+                                                           std::chrono::milliseconds timeout) {
+  // g_dbus_connection_new_for_address_sync has no time-out of its own; the asynchronous form with a
+  // cancellation deadline on a private context bounds it.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  struct Outcome {
+    bool done = false;
+    GDBusConnection* connection = nullptr;
+    GError* error = nullptr;
+  } outcome;
+  GCancellable* cancellable = g_cancellable_new();
+  g_dbus_connection_new_for_address(
+      address.c_str(),
+      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable,
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        auto* done = static_cast<Outcome*>(data);
+        done->connection = g_dbus_connection_new_for_address_finish(result, &done->error);
+        done->done = true;
+      },
+      &outcome);
+  GSource* timer = g_timeout_source_new(static_cast<guint>(atspiMilliseconds(timeout)));
+  g_source_set_callback(
+      timer, +[](gpointer data) -> gboolean {
+        g_cancellable_cancel(static_cast<GCancellable*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      cancellable, nullptr);
+  g_source_attach(timer, context);
+  while (!outcome.done) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  g_object_unref(cancellable);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (outcome.connection == nullptr) {
+    AtspiOwnedError error(outcome.error);
+    return std::unexpected("cannot connect to " + address + ": " + (error ? error->message : "no answer"));
+  }
+  return outcome.connection;
+}
+
+}  // namespace
+
+AtspiCallError atspiCallErrorOf(const GError* error) {
+  if (error == nullptr) return {AtspiCallFailure::refused, "no error given"};
+  std::string message = error->message;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
+    return {AtspiCallFailure::timedOut, std::move(message)};
+  }
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED)) {
+    return {AtspiCallFailure::connectionLost, std::move(message)};
+  }
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT)) {
+    return {AtspiCallFailure::objectGone, std::move(message)};
+  }
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NOT_SUPPORTED)) {
+    return {AtspiCallFailure::notOffered, std::move(message)};
+  }
+  return {AtspiCallFailure::refused, std::move(message)};
+}
+
+std::expected<std::unique_ptr<AtspiBus>, std::string> AtspiBus::open(const std::string& sessionBusAddress,
+                                                                     std::chrono::milliseconds timeout) {
+  foundation::assertBlockingAllowed("connecting to the accessibility bus");
+  std::string address = sessionBusAddress;
+  if (address.empty()) {
+    GError* raw = nullptr;
+    gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    AtspiOwnedError error(raw);
+    if (found == nullptr) return std::unexpected(std::string("no session bus: ") + (error ? error->message : "unknown"));
+    address = found;
+    g_free(found);
+  }
+  auto session = connectWithin(address, timeout);
+  if (!session) return std::unexpected("the session bus: " + session.error());
+  std::unique_ptr<GDBusConnection, AtspiObjectUnref> sessionBus(*session);
+
+  GError* raw = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(sessionBus.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                atspiMilliseconds(timeout), nullptr, &raw);
+  AtspiOwnedError error(raw);
+  if (reply == nullptr) {
+    return std::unexpected(std::string("the session bus names no accessibility bus (org.a11y.Bus): ") +
+                           (error ? error->message : "no answer"));
+  }
+  AtspiVariant owned(reply);
+  const gchar* accessibilityAddress = nullptr;
+  g_variant_get(reply, "(&s)", &accessibilityAddress);
+  g_dbus_connection_close_sync(sessionBus.get(), nullptr, nullptr);
+
+  auto accessibility = connectWithin(accessibilityAddress, timeout);
+  if (!accessibility) return std::unexpected("the accessibility bus: " + accessibility.error());
+  g_dbus_connection_set_exit_on_close(*accessibility, FALSE);
+  return std::unique_ptr<AtspiBus>(new AtspiBus(*accessibility));
+}
+
+AtspiBus::~AtspiBus() {
+  g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+  g_object_unref(connection_);
+}
+
+std::string AtspiBus::uniqueName() const {
+  const gchar* name = g_dbus_connection_get_unique_name(connection_);
+  return name == nullptr ? std::string() : std::string(name);
+}
+
+std::expected<AtspiVariant, AtspiCallError> AtspiBus::call(std::string_view peer, std::string_view path,
+                                                           std::string_view interface, std::string_view method,
+                                                           GVariant* parameters, const char* replyType,
+                                                           std::chrono::milliseconds timeout) const {
+  foundation::assertBlockingAllowed("an accessibility call", method);
+  const std::string peerText(peer), pathText(path), interfaceText(interface), methodText(method);
+  if (!g_variant_is_object_path(pathText.c_str())) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return std::unexpected(AtspiCallError{AtspiCallFailure::objectGone, "not an object path: " + pathText});
+  }
+  GError* raw = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, peerText.c_str(), pathText.c_str(), interfaceText.c_str(), methodText.c_str(), parameters,
+      replyType == nullptr ? nullptr : G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+      atspiMilliseconds(timeout), nullptr, &raw);
+  AtspiOwnedError error(raw);
+  if (reply == nullptr) return std::unexpected(atspiCallErrorOf(error.get()));
+  return AtspiVariant(reply);
+}
+
+std::expected<AtspiVariant, AtspiCallError> AtspiBus::property(std::string_view peer, std::string_view path,
+                                                               std::string_view interface, std::string_view name,
+                                                               std::chrono::milliseconds timeout) const {
+  const std::string interfaceText(interface), nameText(name);
+  auto reply = call(peer, path, "org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", interfaceText.c_str(), nameText.c_str()), "(v)", timeout);
+  if (!reply) return std::unexpected(reply.error());
+  GVariant* value = nullptr;
+  g_variant_get(reply->get(), "(v)", &value);
+  return AtspiVariant(value);
+}
+
+std::expected<void, AtspiCallError> AtspiBus::setProperty(std::string_view peer, std::string_view path,
+                                                          std::string_view interface, std::string_view name,
+                                                          GVariant* value, std::chrono::milliseconds timeout) const {
+  const std::string interfaceText(interface), nameText(name);
+  auto reply = call(peer, path, "org.freedesktop.DBus.Properties", "Set",
+                    g_variant_new("(ssv)", interfaceText.c_str(), nameText.c_str(), value), nullptr, timeout);
+  if (!reply) return std::unexpected(reply.error());
+  return {};
+}
+
+std::expected<std::int32_t, AtspiCallError> AtspiBus::peerProcessID(std::string_view peer,
+                                                                    std::chrono::milliseconds timeout) const {
+  const std::string peerText(peer);
+  auto reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", g_variant_new("(s)", peerText.c_str()), "(u)", timeout);
+  if (!reply) return std::unexpected(reply.error());
+  guint32 processID = 0;
+  g_variant_get(reply->get(), "(u)", &processID);
+  if (processID == 0 || processID > static_cast<guint32>(std::numeric_limits<std::int32_t>::max())) {
+    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, "the bus gave no process for " + peerText});
+  }
+  return static_cast<std::int32_t>(processID);
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// AtspiBus: one connection to the accessibility bus and the calls made on it. Every call waits for at
+// most its own time-out on the calling thread (GDBus does the I/O on a thread of its own, so calls
+// from several threads proceed side by side and a target that hangs holds up only its callers).
+#include <gio/gio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Owns one reference to a GVariant.
+struct AtspiVariantUnref {
+  void operator()(GVariant* variant) const noexcept { g_variant_unref(variant); }
+};
+using AtspiVariant = std::unique_ptr<GVariant, AtspiVariantUnref>;
+
+// Why a call brought no answer.
+enum class AtspiCallFailure {
+  timedOut,         // no answer within the time-out: the target is busy, stopped or hung
+  objectGone,       // the object, or its whole application, is no longer on the bus
+  notOffered,       // the object has no such interface, method or property
+  refused,          // the target answered with another error
+  connectionLost,   // the accessibility bus is gone
+};
+
+struct AtspiCallError {
+  AtspiCallFailure failure;
+  std::string message;
+};
+
+class AtspiBus {
+ public:
+  // Connects to the accessibility bus that org.a11y.Bus names on the session bus at
+  // `sessionBusAddress` (empty: this session's bus). Waits at most `timeout` for the session bus.
+  static std::expected<std::unique_ptr<AtspiBus>, std::string> open(const std::string& sessionBusAddress,
+                                                                     std::chrono::milliseconds timeout);
+  ~AtspiBus();
+  AtspiBus(const AtspiBus&) = delete;
+  AtspiBus& operator=(const AtspiBus&) = delete;
+
+  GDBusConnection* connection() const { return connection_; }
+  // This connection's own name on the bus.
+  std::string uniqueName() const;
+
+  // `parameters` is floating or null; the reply is a tuple of `replyType` (null: any).
+  std::expected<AtspiVariant, AtspiCallError> call(std::string_view peer, std::string_view path,
+                                                   std::string_view interface, std::string_view method,
+                                                   GVariant* parameters, const char* replyType,
+                                                   std::chrono::milliseconds timeout) const;
+  // A property's value (unboxed).
+  std::expected<AtspiVariant, AtspiCallError> property(std::string_view peer, std::string_view path,
+                                                       std::string_view interface, std::string_view name,
+                                                       std::chrono::milliseconds timeout) const;
+  std::expected<void, AtspiCallError> setProperty(std::string_view peer, std::string_view path,
+                                                  std::string_view interface, std::string_view name, GVariant* value,
+                                                  std::chrono::milliseconds timeout) const;
+  // The process of a peer, as the bus daemon knows it from the connection's credentials.
+  std::expected<std::int32_t, AtspiCallError> peerProcessID(std::string_view peer,
+                                                            std::chrono::milliseconds timeout) const;
+
+ private:
+  explicit AtspiBus(GDBusConnection* connection) : connection_(connection) {}
+  GDBusConnection* connection_;
+};
+
+AtspiCallError atspiCallErrorOf(const GError* error);
+
+}  // namespace platform

@@ -1,0 +1,226 @@
+#include "platform/accessibility/atspi/atspi_client_core.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kAtspiRegistryPeer = "org.a11y.atspi.Registry";
+constexpr std::size_t kAtspiFactsCacheLimit = 16384;
+constexpr int kAtspiMaximumDepth = 64;
+
+}  // namespace
+
+AccessibilityError accessibilityErrorOf(const AtspiCallError& error, AccessibilityError whenNotOffered) {
+  switch (error.failure) {
+    case AtspiCallFailure::timedOut: return AccessibilityError::cannotComplete;
+    case AtspiCallFailure::objectGone: return AccessibilityError::invalidUIElement;
+    case AtspiCallFailure::notOffered: return whenNotOffered;
+    case AtspiCallFailure::refused: return AccessibilityError::failure;
+    case AtspiCallFailure::connectionLost: return AccessibilityError::cannotComplete;
+  }
+  return AccessibilityError::failure;
+}
+
+namespace {
+
+constexpr std::array<AtspiWindowControlNames, 3> kAtspiWindowControls{{
+    {AtspiWindowControl::close, "#close", "AXCloseButton", "window.close"},
+    {AtspiWindowControl::minimize, "#minimize", "AXMinimizeButton", "window.minimize"},
+    {AtspiWindowControl::zoom, "#zoom", "AXZoomButton", "window.toggle-maximized"},
+}};
+
+}  // namespace
+
+const AtspiWindowControlNames& namesOf(AtspiWindowControl control) {
+  return *std::ranges::find(kAtspiWindowControls, control, &AtspiWindowControlNames::control);
+}
+
+std::optional<AtspiWindowControl> windowControlOfAttribute(std::string_view attribute) {
+  const auto found = std::ranges::find(kAtspiWindowControls, attribute, &AtspiWindowControlNames::attribute);
+  if (found == kAtspiWindowControls.end()) return std::nullopt;
+  return found->control;
+}
+
+std::optional<AtspiWindowControl> windowControlOfPath(std::string_view path, std::string_view* windowPath) {
+  // '#' never appears in an object path, so a control's path cannot be mistaken for an object's.
+  const auto mark = path.find('#');
+  if (mark == std::string_view::npos) return std::nullopt;
+  const auto found = std::ranges::find(kAtspiWindowControls, path.substr(mark), &AtspiWindowControlNames::pathSuffix);
+  if (found == kAtspiWindowControls.end()) return std::nullopt;
+  if (windowPath != nullptr) *windowPath = path.substr(0, mark);
+  return found->control;
+}
+
+AtspiClientCore::AtspiClientCore(AtspiAccessibilityClientOptions givenOptions)
+    : options(std::move(givenOptions)), observers(std::make_shared<AccessibilityObservers>(options.post)) {}
+
+std::optional<std::int32_t> AtspiClientCore::processOfPeer(const std::string& peer,
+                                                           std::chrono::milliseconds timeout) {
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = peerProcesses.find(peer); found != peerProcesses.end()) return found->second;
+  }
+  const auto processID = bus->peerProcessID(peer, timeout);
+  if (!processID) return std::nullopt;
+  std::lock_guard lock(mutex);
+  if (peerProcesses.size() >= kAtspiFactsCacheLimit) peerProcesses.clear();
+  peerProcesses.emplace(peer, *processID);
+  return *processID;
+}
+
+std::optional<std::string> AtspiClientCore::findApplicationPeer(std::int32_t processID,
+                                                                std::chrono::milliseconds timeout) {
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = applicationPeers.find(processID); found != applicationPeers.end()) return found->second;
+  }
+  const auto applications = reads(AtspiObject{std::string(kAtspiRegistryPeer), std::string(kAtspiRootPath)}, timeout)
+                                .children();
+  if (!applications) return std::nullopt;
+  for (const auto& application : *applications) {
+    const auto owner = processOfPeer(application.peer, timeout);
+    if (owner && *owner == processID) {
+      std::lock_guard lock(mutex);
+      applicationPeers[processID] = application.peer;
+      return application.peer;
+    }
+  }
+  return std::nullopt;
+}
+
+AccessibilityResult<AtspiTarget> AtspiClientCore::reach(const AccessibilityElement& element) {
+  if (!bus) return std::unexpected(AccessibilityError::apiDisabled);
+  if (element.processID <= 0) return std::unexpected(AccessibilityError::invalidUIElement);
+  // Our own widgets answer on the GTK main thread: asking them from it would wait for nobody.
+  if (element.processID == getpid() && g_main_context_is_owner(g_main_context_default())) {
+    return std::unexpected(AccessibilityError::cannotComplete);
+  }
+  AtspiTarget target{element, AtspiObject{element.peer, element.path}, kDefaultAccessibilityMessagingTimeout, {}};
+  {
+    std::lock_guard lock(mutex);
+    if (const auto own = elementTimeouts.find(element); own != elementTimeouts.end()) {
+      target.timeout = own->second;
+    } else if (const auto application = applicationTimeouts.find(element.processID);
+               application != applicationTimeouts.end()) {
+      target.timeout = application->second;
+    }
+  }
+  std::string_view windowPath;
+  if (const auto control = windowControlOfPath(element.path, &windowPath)) {
+    target.control = control;
+    target.object.path = std::string(windowPath);
+  }
+  if (target.object.peer.empty()) {
+    const auto peer = findApplicationPeer(element.processID, target.timeout);
+    if (!peer) return std::unexpected(AccessibilityError::invalidUIElement);
+    target.object.peer = *peer;
+  }
+  return target;
+}
+
+AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarget& target) {
+  const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = facts.find(key); found != facts.end()) return found->second;
+  }
+  const auto objectReads = reads(target);
+  const auto role = objectReads.role();
+  if (!role) return std::unexpected(accessibilityErrorOf(role.error(), AccessibilityError::invalidUIElement));
+  const auto interfaces = objectReads.interfaces();
+  if (!interfaces) {
+    return std::unexpected(accessibilityErrorOf(interfaces.error(), AccessibilityError::invalidUIElement));
+  }
+  const AtspiElementFacts found{*role, *interfaces};
+  std::lock_guard lock(mutex);
+  if (facts.size() >= kAtspiFactsCacheLimit) facts.clear();
+  facts.emplace(key, found);
+  return found;
+}
+
+AccessibilityElement AtspiClientCore::elementOf(const AtspiTarget& relative, const AtspiObject& object) const {
+  return AccessibilityElement{relative.element.processID, object.peer, object.path};
+}
+
+AccessibilityElement AtspiClientCore::applicationElementOf(std::int32_t processID, const std::string& peer) const {
+  return AccessibilityElement{processID, peer, std::string(kAtspiRootPath)};
+}
+
+std::optional<AccessibilityElement> AtspiClientCore::elementOfPeer(const AtspiObject& object) {
+  const auto processID = processOfPeer(object.peer, kDefaultAccessibilityMessagingTimeout);
+  if (!processID) return std::nullopt;
+  return AccessibilityElement{*processID, object.peer, object.path};
+}
+
+AccessibilityResult<std::optional<AtspiTarget>> AtspiClientCore::windowElementOf(const AtspiTarget& target) {
+  if (target.object.path == kAtspiRootPath) return std::optional<AtspiTarget>{};
+  AtspiTarget current = target;
+  current.control.reset();
+  const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = windowObjects.find(key); found != windowObjects.end()) {
+      current.object = found->second;
+      current.element = elementOf(target, current.object);
+      return std::optional<AtspiTarget>(current);
+    }
+  }
+  for (int depth = 0; depth < kAtspiMaximumDepth; ++depth) {
+    const auto parent = reads(current).parent();
+    if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
+    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) {
+      current.element = elementOf(target, current.object);
+      std::lock_guard lock(mutex);
+      if (windowObjects.size() >= kAtspiFactsCacheLimit) windowObjects.clear();
+      windowObjects.emplace(key, current.object);
+      return std::optional<AtspiTarget>(current);
+    }
+    current.object = *parent;
+  }
+  return std::unexpected(AccessibilityError::failure);
+}
+
+AccessibilityResult<std::uint32_t> AtspiClientCore::windowOfFrame(const AtspiTarget& frame) {
+  const auto client = clientWindowOf(frame);
+  if (!client) return std::unexpected(client.error());
+  return client->window;
+}
+
+AccessibilityResult<X11ClientWindow> AtspiClientCore::clientWindowOf(const AtspiTarget& frame) {
+  const AccessibilityElement key{frame.element.processID, frame.object.peer, frame.object.path};
+  std::optional<std::uint32_t> known;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = frameWindows.find(key); found != frameWindows.end()) known = found->second;
+  }
+  // A window once matched stays the element's while it exists and keeps its owner, whatever its
+  // title becomes.
+  if (known) {
+    const auto window = windows->window(*known);
+    if (!window) return std::unexpected(AccessibilityError::cannotComplete);
+    if (*window && (*window)->processID == frame.element.processID) return **window;
+  }
+  const auto objectReads = reads(frame);
+  const auto name = objectReads.name();
+  if (!name) return std::unexpected(accessibilityErrorOf(name.error(), AccessibilityError::invalidUIElement));
+  const auto extents = objectReads.windowExtents();
+  if (!extents) return std::unexpected(accessibilityErrorOf(extents.error(), AccessibilityError::illegalArgument));
+  const auto candidates = windows->windowsOf(frame.element.processID);
+  if (!candidates) return std::unexpected(AccessibilityError::cannotComplete);
+  const auto chosen = matchFrameWindow(*candidates, *name, extents->width, extents->height);
+  if (!chosen) return std::unexpected(AccessibilityError::illegalArgument);
+  std::lock_guard lock(mutex);
+  if (frameWindows.size() >= kAtspiFactsCacheLimit) frameWindows.clear();
+  frameWindows[key] = *chosen;
+  for (const auto& candidate : *candidates) {
+    if (candidate.window == *chosen) return candidate;
+  }
+  return std::unexpected(AccessibilityError::failure);
+}
+
+}  // namespace platform

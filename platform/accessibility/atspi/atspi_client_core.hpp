@@ -1,0 +1,120 @@
+#pragma once
+// The state of an AtspiAccessibilityClient and what its operations share: reaching an element's
+// object, its cached facts, its window, and the translation of call failures.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/accessibility/accessibility_client.hpp"
+#include "platform/accessibility/accessibility_observers.hpp"
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/accessibility/atspi/atspi_bus.hpp"
+#include "platform/accessibility/atspi/atspi_event_listener.hpp"
+#include "platform/accessibility/atspi/atspi_object_reads.hpp"
+#include "platform/accessibility/atspi/frame_window_match.hpp"
+#include "platform/accessibility/atspi/x11_window_directory.hpp"
+
+namespace platform {
+
+// The standard window controls, which AT-SPI has no objects for: the client makes them elements of
+// their own under the window element's path.
+enum class AtspiWindowControl { close, minimize, zoom };
+
+// An element reached: its object on the bus and how long its calls may wait.
+struct AtspiTarget {
+  AccessibilityElement element;
+  AtspiObject object;
+  std::chrono::milliseconds timeout;
+  // Set for a standard window control (the object is then its window's).
+  std::optional<AtspiWindowControl> control;
+};
+
+// What does not change for an object: its role and interfaces.
+struct AtspiElementFacts {
+  std::uint32_t role = 0;
+  std::uint32_t interfaces = 0;
+};
+
+struct AtspiClientLife;
+
+struct AtspiClientCore {
+  explicit AtspiClientCore(AtspiAccessibilityClientOptions options);
+  ~AtspiClientCore();
+
+  AtspiAccessibilityClientOptions options;
+  std::unique_ptr<AtspiBus> bus;
+  std::string busFailure;
+  std::unique_ptr<X11WindowDirectory> windows;
+  std::shared_ptr<AccessibilityObservers> observers;
+  // The event listener and workspace observation, made once the core is in place.
+  std::unique_ptr<AtspiClientLife> life;
+
+  // Everything below is guarded by `mutex`.
+  mutable std::mutex mutex;
+  std::unordered_map<std::string, std::int32_t> peerProcesses;
+  std::map<std::int32_t, std::string> applicationPeers;
+  std::unordered_map<AccessibilityElement, std::chrono::milliseconds> elementTimeouts;
+  std::map<std::int32_t, std::chrono::milliseconds> applicationTimeouts;
+  std::unordered_map<AccessibilityElement, AtspiElementFacts> facts;
+  std::unordered_map<AccessibilityElement, std::uint32_t> frameWindows;
+  // The object of each application that AT-SPI last said took the focus.
+  std::unordered_map<std::string, AtspiObject> focusedObjects;
+  // The window object of an element, as its ancestors last said.
+  std::unordered_map<AccessibilityElement, AtspiObject> windowObjects;
+  struct WindowWatch {
+    std::uint32_t windowID = 0;
+    WindowEventToken token = 0;
+  };
+  std::unordered_map<AccessibilityElement, WindowWatch> windowWatches;
+
+  // Checks trust and the element, finds the application's bus name for an application element that
+  // has none yet, refuses a call to this process from the GTK main thread.
+  AccessibilityResult<AtspiTarget> reach(const AccessibilityElement& element);
+  AtspiObjectReads reads(const AtspiTarget& target) const { return {*bus, target.object, target.timeout}; }
+  AtspiObjectReads reads(const AtspiObject& object, std::chrono::milliseconds timeout) const {
+    return {*bus, object, timeout};
+  }
+  AccessibilityResult<AtspiElementFacts> factsOf(const AtspiTarget& target);
+  // The element of an object of the same application.
+  AccessibilityElement elementOf(const AtspiTarget& relative, const AtspiObject& object) const;
+  // The element of an object seen in an event; nullopt when its process cannot be learnt.
+  std::optional<AccessibilityElement> elementOfPeer(const AtspiObject& object);
+  AccessibilityElement applicationElementOf(std::int32_t processID, const std::string& peer) const;
+
+  // The window element the element belongs to (itself for a window element); nullopt for an
+  // application element.
+  AccessibilityResult<std::optional<AtspiTarget>> windowElementOf(const AtspiTarget& target);
+  // The X window of a window element.
+  AccessibilityResult<std::uint32_t> windowOfFrame(const AtspiTarget& frame);
+  AccessibilityResult<X11ClientWindow> clientWindowOf(const AtspiTarget& frame);
+  // The peer of a process's application on the bus (blocking registry scan when not known).
+  std::optional<std::string> findApplicationPeer(std::int32_t processID, std::chrono::milliseconds timeout);
+  std::optional<std::int32_t> processOfPeer(const std::string& peer, std::chrono::milliseconds timeout);
+};
+
+// A failed call in the client's words: a time-out is `cannotComplete`, a gone object
+// `invalidUIElement`, something not offered `whenNotOffered`.
+AccessibilityError accessibilityErrorOf(const AtspiCallError& error,
+                                        AccessibilityError whenNotOffered = AccessibilityError::attributeUnsupported);
+
+// What names a standard window control: the suffix of its element's path ("#close"), the window's
+// attribute that gives it ("AXCloseButton", also its subrole), and the window's AT-SPI action it performs.
+struct AtspiWindowControlNames {
+  AtspiWindowControl control;
+  std::string_view pathSuffix;
+  std::string_view attribute;
+  std::string_view windowAction;
+};
+const AtspiWindowControlNames& namesOf(AtspiWindowControl control);
+std::optional<AtspiWindowControl> windowControlOfAttribute(std::string_view attribute);
+// The control a path names, and the path of its window.
+std::optional<AtspiWindowControl> windowControlOfPath(std::string_view path, std::string_view* windowPath);
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include "platform/accessibility/atspi/atspi_event_listener.hpp"
+
+#include <array>
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<const char*, 2> kAtspiEventInterfaces{"org.a11y.atspi.Event.Object",
+                                                           "org.a11y.atspi.Event.Window"};
+// Toolkits that send events only when someone listens learn it from the registry.
+constexpr std::array<const char*, 4> kAtspiListenedEvents{"object:state-changed", "object:children-changed",
+                                                          "object:property-change", "window"};
+constexpr std::chrono::milliseconds kAtspiRegistrationTimeout{1000};
+
+}  // namespace
+
+AtspiEventListener::AtspiEventListener(const AtspiBus& bus, Handler handler)
+    : bus_(bus), handler_(std::move(handler)), context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+  // Signals are dispatched on the context that is the thread default where they are subscribed.
+  g_main_context_push_thread_default(context_);
+  for (const char* interface : kAtspiEventInterfaces) {
+    subscriptions_.push_back(g_dbus_connection_signal_subscribe(bus_.connection(), nullptr, interface, nullptr,
+                                                                nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                                &AtspiEventListener::onSignal, this, nullptr));
+  }
+  g_main_context_pop_thread_default(context_);
+  thread_ = std::thread([this] {
+    g_main_context_push_thread_default(context_);
+    g_main_loop_run(loop_);
+    g_main_context_pop_thread_default(context_);
+  });
+  for (const char* event : kAtspiListenedEvents) {
+    // Best effort: a registry that does not answer leaves GTK 4, which always sends, unaffected.
+    (void)bus_.call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                    "RegisterEvent", g_variant_new("(s@ass)", event, g_variant_new_strv(nullptr, 0), ""), nullptr,
+                    kAtspiRegistrationTimeout);
+  }
+}
+
+AtspiEventListener::~AtspiEventListener() {
+  for (const auto subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(bus_.connection(), subscription);
+  // Quit from the loop's own context, so a quit that comes before the loop starts running is not lost.
+  g_main_context_invoke(
+      context_,
+      +[](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      loop_);
+  thread_.join();
+  // Callbacks of the subscriptions may still sit in the context; running it once more drops them
+  // with the subscriptions gone.
+  while (g_main_context_iteration(context_, FALSE)) {
+  }
+  g_main_loop_unref(loop_);
+  g_main_context_unref(context_);
+}
+
+void AtspiEventListener::onSignal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                                  const gchar* member, GVariant* parameters, gpointer self) {
+  auto* listener = static_cast<AtspiEventListener*>(self);
+  AtspiEvent event{sender == nullptr ? "" : sender, path, interface, member, {}, 0};
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(siiva{sv})"))) {
+    const gchar* detail = nullptr;
+    gint32 detail1 = 0;
+    gint32 detail2 = 0;
+    GVariant* any = nullptr;
+    GVariant* properties = nullptr;
+    g_variant_get(parameters, "(&siiv@a{sv})", &detail, &detail1, &detail2, &any, &properties);
+    event.detail = detail;
+    event.detail1 = detail1;
+    g_variant_unref(any);
+    g_variant_unref(properties);
+  }
+  listener->handler_(event);
+}
+
+}  // namespace platform

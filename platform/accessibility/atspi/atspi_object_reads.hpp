@@ -1,0 +1,92 @@
+#pragma once
+// Typed reads of one AT-SPI object on the accessibility bus, each one call under the given time-out.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/accessibility/atspi/atspi_bus.hpp"
+#include "platform/accessibility/atspi/atspi_vocabulary.hpp"
+#include "platform/desktop/desktop_geometry.hpp"
+
+namespace platform {
+
+inline constexpr std::string_view kAtspiRootPath = "/org/a11y/atspi/accessible/root";
+inline constexpr std::string_view kAtspiNullPath = "/org/a11y/atspi/null";
+
+struct AtspiObject {
+  std::string peer;
+  std::string path;
+  friend bool operator==(const AtspiObject&, const AtspiObject&) = default;
+};
+
+// The AT-SPI interfaces an object offers, as bits.
+namespace atspi_interface {
+inline constexpr std::uint32_t component = 1U << 0;
+inline constexpr std::uint32_t action = 1U << 1;
+inline constexpr std::uint32_t text = 1U << 2;
+inline constexpr std::uint32_t editableText = 1U << 3;
+inline constexpr std::uint32_t value = 1U << 4;
+inline constexpr std::uint32_t document = 1U << 5;
+inline constexpr std::uint32_t selection = 1U << 6;
+}  // namespace atspi_interface
+
+struct AtspiActionDescription {
+  std::string name;
+  std::string description;
+};
+
+class AtspiObjectReads {
+ public:
+  AtspiObjectReads(const AtspiBus& bus, AtspiObject object, std::chrono::milliseconds timeout)
+      : bus_(bus), object_(std::move(object)), timeout_(timeout) {}
+
+  template <typename T>
+  using Read = std::expected<T, AtspiCallError>;
+
+  Read<std::uint32_t> role() const;
+  Read<AtspiStates> states() const;
+  Read<std::uint32_t> interfaces() const;
+  Read<std::string> name() const;
+  Read<std::string> description() const;
+  Read<std::string> accessibleID() const;
+  // The null object when it has none.
+  Read<AtspiObject> parent() const;
+  Read<std::vector<AtspiObject>> children() const;
+  Read<std::int32_t> childCount() const;
+  Read<AtspiObject> childAtIndex(std::int32_t index) const;
+  // Window-relative extents (AT-SPI coordinate type 1).
+  Read<DesktopRect> windowExtents() const;
+  Read<std::vector<std::pair<std::string, std::string>>> attributes() const;
+  // The whole text.
+  Read<std::string> text() const;
+  Read<std::int32_t> caretOffset() const;
+  // The first selection (start, end) in code points; nullopt-like (-1, -1) without one.
+  Read<std::pair<std::int32_t, std::int32_t>> firstSelection() const;
+  Read<double> currentValue() const;
+  Read<std::vector<AtspiActionDescription>> actions() const;
+  Read<bool> doAction(std::int32_t index) const;
+  Read<bool> setTextContents(const std::string& text) const;
+  Read<bool> setCaretOffset(std::int32_t offset) const;
+  Read<bool> setSelection(std::int32_t start, std::int32_t end) const;
+  Read<bool> grabFocus() const;
+  Read<bool> scrollToVisible() const;
+  std::expected<void, AtspiCallError> setCurrentValue(double value) const;
+  Read<std::string> documentAttribute(const std::string& name) const;
+
+ private:
+  Read<AtspiVariant> call(std::string_view interface, std::string_view method, GVariant* parameters,
+                          const char* replyType) const;
+  Read<AtspiVariant> property(std::string_view interface, std::string_view name) const;
+  Read<std::int32_t> int32Property(std::string_view interface, std::string_view name) const;
+  Read<bool> booleanCall(std::string_view interface, std::string_view method, GVariant* parameters) const;
+
+  const AtspiBus& bus_;
+  AtspiObject object_;
+  std::chrono::milliseconds timeout_;
+};
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+#include "platform/accessibility/atspi/x11_window_directory.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/x11/x11_properties.hpp"
+#include "platform/desktop/x11/x11_window_facts.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace platform {
+
+namespace {
+
+std::string directoryErrorText(const X11ReplyError& error) {
+  switch (error.kind) {
+    case X11ReplyError::Kind::protocolError: return "the X server refused a request (error " +
+                                                    std::to_string(error.errorCode) + ")";
+    case X11ReplyError::Kind::deadlineExceeded: return "the X server did not answer in time";
+    case X11ReplyError::Kind::connectionLost: return "the connection to the X server is lost";
+  }
+  return "the X server failed";
+}
+
+struct TitleRequests {
+  xcb_get_geometry_cookie_t geometry;
+  xcb_translate_coordinates_cookie_t origin;
+  xcb_get_property_cookie_t clientShadow;
+  xcb_get_property_cookie_t netName;
+  xcb_get_property_cookie_t name;
+};
+
+std::string textOf(const xcb_get_property_reply_t* reply) {
+  if (reply == nullptr || reply->format != 8) return {};
+  return std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<X11WindowDirectory>, std::string> X11WindowDirectory::open(
+    const std::string& displayName, std::chrono::milliseconds timeout) {
+  auto connection = XcbConnection::open(displayName);
+  if (!connection) return std::unexpected("cannot open X display " + displayName + ": " + connection.error().describe());
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  constexpr std::array<std::string_view, 4> kNames{"_NET_WM_NAME", "UTF8_STRING", "_NET_CLIENT_LIST_STACKING",
+                                                   "_NET_MOVERESIZE_WINDOW"};
+  std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
+  for (std::size_t index = 0; index < kNames.size(); ++index) {
+    cookies[index] = xcb_intern_atom((*connection)->raw(), 0, static_cast<std::uint16_t>(kNames[index].size()),
+                                     kNames[index].data());
+  }
+  std::array<xcb_atom_t, kNames.size()> atoms{};
+  for (std::size_t index = 0; index < kNames.size(); ++index) {
+    auto reply = (*connection)->reply<xcb_intern_atom_reply_t>(cookies[index], deadline);
+    if (!reply) return std::unexpected("X display " + displayName + ": " + directoryErrorText(reply.error()));
+    atoms[index] = (*reply)->atom;
+  }
+  return std::unique_ptr<X11WindowDirectory>(
+      new X11WindowDirectory(std::move(*connection), Atoms{atoms[0], atoms[1], atoms[2], atoms[3]}, timeout));
+}
+
+X11WindowDirectory::X11WindowDirectory(std::unique_ptr<XcbConnection> connection, Atoms atoms,
+                                       std::chrono::milliseconds timeout)
+    : connection_(std::move(connection)), atoms_(atoms), timeout_(timeout) {}
+
+X11WindowDirectory::~X11WindowDirectory() = default;
+
+std::expected<std::vector<xcb_window_t>, std::string> X11WindowDirectory::rootWindowList(xcb_atom_t property) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  auto reply = connection_->reply<xcb_get_property_reply_t>(
+      requestProperty(connection_->raw(), connection_->root(), property, XCB_ATOM_WINDOW, 4096), deadline);
+  if (!reply) return std::unexpected(directoryErrorText(reply.error()));
+  const auto values = propertyValues(reply->get(), XCB_ATOM_WINDOW);
+  return std::vector<xcb_window_t>(values.values.begin(), values.values.end());
+}
+
+std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::read(
+    const std::vector<xcb_window_t>& windows) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  auto layout = readMonitorLayout(*connection_, deadline);
+  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
+  const auto origin = layout->origin();
+  auto facts = readWindowFacts(*connection_, windows, deadline);
+  if (!facts) return std::unexpected(directoryErrorText(facts.error()));
+
+  xcb_connection_t* raw = connection_->raw();
+  std::vector<TitleRequests> requests;
+  requests.reserve(facts->size());
+  for (const auto& window : *facts) {
+    requests.push_back({xcb_get_geometry(raw, window.window),
+                        xcb_translate_coordinates(raw, window.window, connection_->root(), 0, 0),
+                        requestProperty(raw, window.window, connection_->atoms().gtkFrameExtents, XCB_ATOM_CARDINAL, 4),
+                        xcb_get_property(raw, 0, window.window, atoms_.netWmName, atoms_.utf8String, 0, 4096),
+                        xcb_get_property(raw, 0, window.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 4096)});
+  }
+  std::vector<X11ClientWindow> found;
+  std::optional<X11ReplyError> failure;
+  const auto collect = [&]<typename Reply, typename Cookie>(Cookie cookie) -> XcbReply<Reply> {
+    auto reply = connection_->reply<Reply>(cookie, deadline);
+    if (!reply) {
+      if (reply.error().kind != X11ReplyError::Kind::protocolError && !failure) failure = reply.error();
+      return nullptr;
+    }
+    return std::move(*reply);
+  };
+  for (std::size_t index = 0; index < facts->size(); ++index) {
+    const auto& fact = (*facts)[index];
+    auto geometry = collect.operator()<xcb_get_geometry_reply_t>(requests[index].geometry);
+    auto clientOrigin = collect.operator()<xcb_translate_coordinates_reply_t>(requests[index].origin);
+    auto shadowReply = collect.operator()<xcb_get_property_reply_t>(requests[index].clientShadow);
+    auto netName = collect.operator()<xcb_get_property_reply_t>(requests[index].netName);
+    auto name = collect.operator()<xcb_get_property_reply_t>(requests[index].name);
+    if (failure || !geometry || !clientOrigin || !fact.ownerProcessID) continue;
+    const auto shadow = propertyValues(shadowReply.get(), XCB_ATOM_CARDINAL);
+    const auto shadowAt = [&](std::size_t side) {
+      return shadow.present() && shadow.values.size() >= 4 ? double(shadow.values[side]) : 0.0;
+    };
+    X11ClientWindow window;
+    window.window = fact.window;
+    window.processID = *fact.ownerProcessID;
+    window.title = textOf(netName.get());
+    if (window.title.empty()) window.title = textOf(name.get());
+    window.outerFrame = {fact.outerFrame.x - origin.x, fact.outerFrame.y - origin.y, fact.outerFrame.width,
+                         fact.outerFrame.height};
+    window.contentFrame = {double(clientOrigin->dst_x) + shadowAt(0) - origin.x,
+                           double(clientOrigin->dst_y) + shadowAt(2) - origin.y,
+                           double(geometry->width) - shadowAt(0) - shadowAt(1),
+                           double(geometry->height) - shadowAt(2) - shadowAt(3)};
+    window.clientFrame = {double(clientOrigin->dst_x) - origin.x, double(clientOrigin->dst_y) - origin.y,
+                          double(geometry->width), double(geometry->height)};
+    window.hidden = std::ranges::find(fact.states, connection_->atoms().netWmStateHidden) != fact.states.end();
+    found.push_back(std::move(window));
+  }
+  if (failure) return std::unexpected(directoryErrorText(*failure));
+  return found;
+}
+
+std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::windowsOf(std::int32_t processID) {
+  std::lock_guard lock(mutex_);
+  auto stacking = rootWindowList(atoms_.netClientListStacking);
+  if (!stacking) return std::unexpected(stacking.error());
+  if (stacking->empty()) {
+    stacking = rootWindowList(connection_->atoms().netClientList);
+    if (!stacking) return std::unexpected(stacking.error());
+  }
+  auto windows = read(*stacking);
+  if (!windows) return windows;
+  std::erase_if(*windows, [&](const X11ClientWindow& window) { return window.processID != processID; });
+  return windows;
+}
+
+std::expected<std::optional<X11ClientWindow>, std::string> X11WindowDirectory::window(std::uint32_t windowID) {
+  std::lock_guard lock(mutex_);
+  auto windows = read({windowID});
+  if (!windows) return std::unexpected(windows.error());
+  if (windows->empty()) return std::optional<X11ClientWindow>{};
+  return std::optional<X11ClientWindow>(windows->front());
+}
+
+std::expected<void, std::string> X11WindowDirectory::requestOuterOrigin(std::uint32_t windowID, DesktopPoint origin) {
+  std::lock_guard lock(mutex_);
+  auto windows = read({windowID});
+  if (!windows) return std::unexpected(windows.error());
+  if (windows->empty()) return std::unexpected(std::string("the window is gone"));
+  const auto& now = windows->front();
+  const auto layout = readMonitorLayout(*connection_, std::chrono::steady_clock::now() + timeout_);
+  if (!layout) return std::unexpected(directoryErrorText(layout.error()));
+  // With static gravity the request places the client window itself: keep the frame's margins around
+  // it (the window manager's decorations, a client-side shadow) as they are now.
+  constexpr std::uint32_t kOriginGiven = 0x3 << 8;
+  return sendMoveResize(windowID, kOriginGiven, origin.x + (now.clientFrame.x - now.outerFrame.x) + layout->origin().x,
+                        origin.y + (now.clientFrame.y - now.outerFrame.y) + layout->origin().y, 0, 0);
+}
+
+std::expected<void, std::string> X11WindowDirectory::requestOuterSize(std::uint32_t windowID, double width,
+                                                                      double height) {
+  std::lock_guard lock(mutex_);
+  auto windows = read({windowID});
+  if (!windows) return std::unexpected(windows.error());
+  if (windows->empty()) return std::unexpected(std::string("the window is gone"));
+  const auto& now = windows->front();
+  const double clientWidth = width - (now.outerFrame.width - now.clientFrame.width);
+  const double clientHeight = height - (now.outerFrame.height - now.clientFrame.height);
+  if (clientWidth < 1 || clientHeight < 1) return std::unexpected(std::string("the frame leaves no room for the window"));
+  constexpr std::uint32_t kSizeGiven = 0xC << 8;
+  return sendMoveResize(windowID, kSizeGiven, 0, 0, clientWidth, clientHeight);
+}
+
+std::expected<void, std::string> X11WindowDirectory::sendMoveResize(std::uint32_t windowID, std::uint32_t given,
+                                                                    double x, double y, double width, double height) {
+  constexpr std::uint32_t kStaticGravity = 10;
+  constexpr std::uint32_t kFromATool = 2 << 12;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = windowID;
+  message.type = atoms_.netMoveresizeWindow;
+  message.data.data32[0] = kStaticGravity | given | kFromATool;
+  message.data.data32[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(x)));
+  message.data.data32[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(y)));
+  message.data.data32[3] = static_cast<std::uint32_t>(std::lround(width));
+  message.data.data32[4] = static_cast<std::uint32_t>(std::lround(height));
+  xcb_send_event(connection_->raw(), 0, connection_->root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  connection_->flush();
+  if (connection_->lost()) return std::unexpected(directoryErrorText({X11ReplyError::Kind::connectionLost}));
+  return {};
+}
+
+std::expected<std::optional<std::uint32_t>, std::string> X11WindowDirectory::activeWindow() {
+  std::lock_guard lock(mutex_);
+  auto active = rootWindowList(connection_->atoms().netActiveWindow);
+  if (!active) return std::unexpected(active.error());
+  if (active->empty() || active->front() == XCB_WINDOW_NONE) return std::optional<std::uint32_t>{};
+  return std::optional<std::uint32_t>(active->front());
+}
+
+}  // namespace platform
