@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/windows/window_server_source/cg_window_server_observation_source.hpp"
-#include "app/windows/window_server_source/screen_desktop_topology_provider.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -75,7 +75,7 @@ X11SourceBench& x11SourceBench() {
     const auto window = bench->target->openWindow("main", "Target main");
     if (!window) sourceBenchFailed(window.error());
     bench->window = *window;
-    auto desktop = platform::X11Desktop::open({bench->session->displayName(), 2s, nullptr, nullptr});
+    auto desktop = platform::X11Desktop::open({bench->session->displayName(), 2s, nullptr, nullptr, {"", "", std::nullopt}});
     if (!desktop) sourceBenchFailed(desktop.error().describe());
     bench->desktop = std::move(*desktop);
     return bench;

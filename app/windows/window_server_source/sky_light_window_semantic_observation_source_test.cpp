@@ -12,10 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using SemanticCall = platform::SimulatedDesktopOperation;
-using SampleFailure = WindowSystemSemanticSnapshotFailure;
-using SamplePlain = WindowSystemSemanticSnapshotFailure::Plain;
+using SemanticSampleFailure = WindowSystemSemanticSnapshotFailure;
+using SemanticSamplePlain = WindowSystemSemanticSnapshotFailure::Plain;
 
-WindowObservedFact unavailableFact(WindowObservedFactKind kind, SampleFailure failure) {
+WindowObservedFact unavailableFact(WindowObservedFactKind kind, SemanticSampleFailure failure) {
   const auto fact = kind == WindowObservedFactKind::fullscreen ? WindowSystemSemanticFact::fullscreen
                                                                : WindowSystemSemanticFact::desktopSpaceTransitionPhase;
   return WindowObservedFact::unavailable{kind, WindowEvidenceSource::displaySystem,
@@ -113,18 +113,18 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, ReportsBothFactsFirstThenEac
   ASSERT_EQ(reader.events().size(), 4u);
   EXPECT_EQ(testing::factsOf(reader.events()[3]),
             std::vector<WindowObservedFact>{
-                unavailableFact(WindowObservedFactKind::fullscreen, SamplePlain::unrecognizedWindowSpaceClassification)});
+                unavailableFact(WindowObservedFactKind::fullscreen, SemanticSamplePlain::unrecognizedWindowSpaceClassification)});
 }
 
 TEST_F(SkyLightWindowSemanticObservationSourceTest, MembershipFailuresMakeBothFactsUnavailableOnce) {
   struct MembershipCase {
     const char* name;
     std::vector<std::uint64_t> spaces;
-    SampleFailure expected;
+    SemanticSampleFailure expected;
   };
   const std::vector<MembershipCase> cases = {
-      {"no space", {}, SamplePlain::windowHasNoAssociatedSpace},
-      {"two spaces", {1, 2}, SampleFailure::windowHasMultipleAssociatedSpaces{2}},
+      {"no space", {}, SemanticSamplePlain::windowHasNoAssociatedSpace},
+      {"two spaces", {1, 2}, SemanticSampleFailure::windowHasMultipleAssociatedSpaces{2}},
   };
   makeSource(desktop);
   auto& reader = read(kWindow);
@@ -146,7 +146,7 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, MembershipFailuresMakeBothFa
 TEST_F(SkyLightWindowSemanticObservationSourceTest, WithoutTheFacilityBothFactsAreUnavailableAndStaySo) {
   makeSource(nullptr);
   auto& reader = read(kWindow);
-  const SampleFailure missing = SampleFailure::capabilityUnavailable{WindowManagementSystemCapability::windowSpaceMembership};
+  const SemanticSampleFailure missing = SemanticSampleFailure::capabilityUnavailable{WindowManagementSystemCapability::windowSpaceMembership};
   ASSERT_EQ(reader.events().size(), 1u);
   EXPECT_EQ(testing::factsOf(reader.events()[0]),
             (std::vector<WindowObservedFact>{unavailableFact(WindowObservedFactKind::fullscreen, missing),
@@ -165,7 +165,7 @@ TEST(SkyLightWindowSemanticSamplerTest, ASpaceChangeBetweenTheTwoMembershipReads
                                               WindowEvidenceReliability::corroborated, std::chrono::system_clock::now());
   const std::vector<std::uint64_t> firstReading{1};
   const auto sample = SkyLightWindowSemanticSampler::sample(bridge, {812, 4410}, firstReading, evidence);
-  const SampleFailure changed = SamplePlain::spaceMembershipChangedDuringSample;
+  const SemanticSampleFailure changed = SemanticSamplePlain::spaceMembershipChangedDuringSample;
   EXPECT_EQ(sample.fullscreen, SkyLightSemanticReading<WindowFullscreen>{changed});
   EXPECT_EQ(sample.spacePhase, SkyLightSemanticReading<DesktopSpacePhase>{changed});
 }

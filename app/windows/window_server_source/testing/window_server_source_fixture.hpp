@@ -14,7 +14,7 @@
 
 #include "app/windows/observation_model/window_observation_event.hpp"
 #include "app/windows/observation_sources/observation_stream.hpp"
-#include "app/windows/window_server_source/screen_desktop_topology_provider.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/windows/window_server_source/screen_desktop_topology_provider.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -28,7 +28,9 @@ class X11SourceSession : public ::testing::Test {
     session = std::move(*started);
     auto opened = platform::X11Desktop::open(
         {session->displayName(), std::chrono::seconds(2),
-         [this](std::function<void()> work) { boost::asio::post(io, std::move(work)); }, {}});
+         [this](std::function<void()> work) { boost::asio::post(io, std::move(work)); }, {},
+         // These sources listen to no login session.
+         {"", "", std::nullopt}});
     ASSERT_TRUE(opened) << opened.error().describe();
     desktop = std::move(*opened);
     topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop);

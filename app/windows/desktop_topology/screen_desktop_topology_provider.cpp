@@ -1,4 +1,4 @@
-#include "app/windows/window_server_source/screen_desktop_topology_provider.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 
 #include "platform/desktop/topology/ns_screen_desktop_topology_provider.hpp"
 
