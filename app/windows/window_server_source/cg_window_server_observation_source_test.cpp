@@ -61,15 +61,15 @@ TEST_F(CGWindowServerObservationSourceTest, TheStartUpObservationComesAtOnceWith
   addWindow(kWindow);
   makeSource();
   auto& reader = read(kWindow);
-  ASSERT_EQ(reader.events().size(), 1u);
-  EXPECT_EQ(testing::factKindsOf(reader.events()[0]), (std::vector{FactKind::geometry, FactKind::lifecycle, FactKind::visibility}));
-  EXPECT_EQ(testing::factsOf(reader.events()[0])[0],
+  ASSERT_EQ(testing::eventsOf(reader).size(), 1u);
+  EXPECT_EQ(testing::factKindsOf(testing::eventsOf(reader)[0]), (std::vector{FactKind::geometry, FactKind::lifecycle, FactKind::visibility}));
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[0])[0],
             WindowObservedFact(WindowObservedFact::geometry{testing::geometryAt(100, 280)}));
 
   // A window that does not exist is observed too: its facts are unavailable.
   auto& absent = read({999, 1});
-  ASSERT_EQ(absent.events().size(), 1u);
-  for (const auto& fact : testing::factsOf(absent.events()[0])) {
+  ASSERT_EQ(testing::eventsOf(absent).size(), 1u);
+  for (const auto& fact : testing::factsOf(testing::eventsOf(absent)[0])) {
     EXPECT_TRUE(std::holds_alternative<WindowObservedFact::unavailable>(fact.value));
   }
 }
@@ -84,28 +84,28 @@ TEST_F(CGWindowServerObservationSourceTest, PollsEveryWindowInOneCallPerTickAndR
 
   desktop->moveWindow(kWindow.windowID, {300, 200});
   advance(49ms);
-  EXPECT_EQ(first.events().size(), 1u);
+  EXPECT_EQ(testing::eventsOf(first).size(), 1u);
   advance(1ms);
   EXPECT_EQ(desktop->callCount(SourceCall::copyWindowRecords), 1u);
-  ASSERT_EQ(first.events().size(), 2u);
-  EXPECT_EQ(testing::factsOf(first.events()[1]),
+  ASSERT_EQ(testing::eventsOf(first).size(), 2u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(first)[1]),
             std::vector<WindowObservedFact>{WindowObservedFact::geometry{testing::geometryAt(300, 280)}});
-  EXPECT_EQ(second.events().size(), 1u);  // unchanged: nothing to report
+  EXPECT_EQ(testing::eventsOf(second).size(), 1u);  // unchanged: nothing to report
 
   advance(100ms);
   EXPECT_EQ(desktop->callCount(SourceCall::copyWindowRecords), 3u);
-  EXPECT_EQ(first.events().size(), 2u);
+  EXPECT_EQ(testing::eventsOf(first).size(), 2u);
 
   // Minimised and then closed: the facts change, the registration stays.
   desktop->setMinimized(kWindow.windowID, true);
   advance(50ms);
-  ASSERT_EQ(first.events().size(), 3u);
-  EXPECT_EQ(testing::factsOf(first.events()[2]),
+  ASSERT_EQ(testing::eventsOf(first).size(), 3u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(first)[2]),
             std::vector<WindowObservedFact>{WindowObservedFact::visibility{WindowVisibility::notOrderedOnScreen}});
   desktop->closeWindow(kWindow.windowID);
   advance(50ms);
-  ASSERT_EQ(first.events().size(), 4u);
-  EXPECT_EQ(testing::factsOf(first.events()[3]).size(), 3u);
+  ASSERT_EQ(testing::eventsOf(first).size(), 4u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(first)[3]).size(), 3u);
   EXPECT_FALSE(first.ended());
   EXPECT_EQ(source->registrationCount(), 2u);
 }
@@ -118,12 +118,12 @@ TEST_F(CGWindowServerObservationSourceTest, ANativeNotificationDeliversGeometryW
 
   desktop->moveWindow(kWindow.windowID, {300, 200});
   io.poll();
-  ASSERT_EQ(reader.events().size(), 2u);
-  EXPECT_EQ(testing::factsOf(reader.events()[1]),
+  ASSERT_EQ(testing::eventsOf(reader).size(), 2u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[1]),
             std::vector<WindowObservedFact>{WindowObservedFact::geometry{testing::geometryAt(300, 280)}});
   // The poll that follows sees the same geometry and has nothing to add.
   advance(50ms);
-  EXPECT_EQ(reader.events().size(), 2u);
+  EXPECT_EQ(testing::eventsOf(reader).size(), 2u);
 }
 
 TEST_F(CGWindowServerObservationSourceTest, AnUnreadableNativeBoundsReadSwitchesTheNativePathOffForGood) {
@@ -136,9 +136,9 @@ TEST_F(CGWindowServerObservationSourceTest, AnUnreadableNativeBoundsReadSwitches
   io.poll();
   EXPECT_FALSE(source->nativeNotificationsEnabled());
   EXPECT_EQ(desktop->notificationRegistrationCount(), 0u);
-  EXPECT_EQ(reader.events().size(), 1u);
+  EXPECT_EQ(testing::eventsOf(reader).size(), 1u);
   advance(50ms);  // the poll sees the move
-  EXPECT_EQ(reader.events().size(), 2u);
+  EXPECT_EQ(testing::eventsOf(reader).size(), 2u);
 
   read(kOtherWindow);
   EXPECT_TRUE(desktop->notificationWindows().empty());
@@ -153,8 +153,8 @@ TEST_F(CGWindowServerObservationSourceTest, AWindowThatChangesOwnerEndsItsStream
   desktop->setWindowOwner(kWindow.windowID, 9);
   advance(50ms);
   ASSERT_TRUE(reader.ended());
-  ASSERT_EQ(reader.events().size(), 2u);
-  EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(reader.events()[1].value).error,
+  ASSERT_EQ(testing::eventsOf(reader).size(), 2u);
+  EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(testing::eventsOf(reader)[1].value).error,
             WindowObservationSourceError(WindowObservationSourceError::windowServer{
                 SourceFailure::identityMismatch{kWindow, {kWindow.windowID, 9}}}));
   EXPECT_FALSE(other.ended());
@@ -169,7 +169,7 @@ TEST_F(CGWindowServerObservationSourceTest, ANativeOwnerChangeEndsTheStreamToo) 
   desktop->moveWindow(kWindow.windowID, {300, 200});
   io.poll();
   ASSERT_TRUE(reader.ended());
-  EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(reader.events().back().value).error,
+  EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(testing::eventsOf(reader).back().value).error,
             WindowObservationSourceError(WindowObservationSourceError::windowServer{SourceFailure::nativeObservation{
                 NativeWindowObservationFailure::ownerMismatch{kWindow.windowID, kWindow.processID, 9}}}));
 }
@@ -218,7 +218,7 @@ TEST_F(CGWindowServerObservationSourceTest, AFailingClockEndsEveryStream) {
   advance(50ms);
   for (auto* reader : {&first, &second}) {
     ASSERT_TRUE(reader->ended());
-    EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(reader->events().back().value).error,
+    EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(testing::eventsOf(*reader).back().value).error,
               WindowObservationSourceError(WindowObservationSourceError::windowServer{SourceFailure::clockFailure{}}));
   }
   EXPECT_FALSE(source->isPolling());

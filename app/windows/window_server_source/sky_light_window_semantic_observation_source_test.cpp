@@ -82,36 +82,36 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, TheIntervalMustBePositive) {
 TEST_F(SkyLightWindowSemanticObservationSourceTest, ReportsBothFactsFirstThenEachChangeOnce) {
   makeSource(desktop);
   auto& reader = read(kWindow);
-  ASSERT_EQ(reader.events().size(), 1u);
-  EXPECT_EQ(testing::factsOf(reader.events()[0]),
+  ASSERT_EQ(testing::eventsOf(reader).size(), 1u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[0]),
             (std::vector<WindowObservedFact>{WindowObservedFact::fullscreen{WindowFullscreen::windowed},
                                              WindowObservedFact::spacePhase{DesktopSpacePhase::stable}}));
-  const auto& evidence =
-      std::get<WindowObservationEvent::observed>(reader.events()[0].value).batch.observations()[0].evidence.primary();
+  const auto evidence =
+      std::get<WindowObservationEvent::observed>(testing::eventsOf(reader)[0].value).batch.observations()[0].evidence.primary();
   EXPECT_EQ(evidence.source, WindowEvidenceSource::displaySystem);
   EXPECT_EQ(evidence.reliability, WindowEvidenceReliability::corroborated);
 
   tick();
-  EXPECT_EQ(reader.events().size(), 1u);
+  EXPECT_EQ(testing::eventsOf(reader).size(), 1u);
 
   desktop->setSpace(1, {platform::kWindowedSpaceType, {1, 0, 0, 1, -300, 0}});  // sliding away
   tick();
-  ASSERT_EQ(reader.events().size(), 2u);
-  EXPECT_EQ(testing::factsOf(reader.events()[1]),
+  ASSERT_EQ(testing::eventsOf(reader).size(), 2u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[1]),
             std::vector<WindowObservedFact>{WindowObservedFact::spacePhase{DesktopSpacePhase::transitioning}});
   tick();
-  EXPECT_EQ(reader.events().size(), 2u);
+  EXPECT_EQ(testing::eventsOf(reader).size(), 2u);
   desktop->setSpace(1, {platform::kFullscreenSpaceType, platform::SpaceTransform::identity()});
   tick();
-  ASSERT_EQ(reader.events().size(), 3u);
-  EXPECT_EQ(testing::factsOf(reader.events()[2]),
+  ASSERT_EQ(testing::eventsOf(reader).size(), 3u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[2]),
             (std::vector<WindowObservedFact>{WindowObservedFact::fullscreen{WindowFullscreen::fullscreen},
                                              WindowObservedFact::spacePhase{DesktopSpacePhase::stable}}));
 
   desktop->setSpace(1, {2, platform::SpaceTransform::identity()});
   tick();
-  ASSERT_EQ(reader.events().size(), 4u);
-  EXPECT_EQ(testing::factsOf(reader.events()[3]),
+  ASSERT_EQ(testing::eventsOf(reader).size(), 4u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[3]),
             std::vector<WindowObservedFact>{
                 unavailableFact(WindowObservedFactKind::fullscreen, SemanticSamplePlain::unrecognizedWindowSpaceClassification)});
 }
@@ -132,13 +132,13 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, MembershipFailuresMakeBothFa
   for (const auto& testCase : cases) {
     desktop->setWindowSpaces(kWindow.windowID, testCase.spaces);
     tick();
-    ASSERT_EQ(reader.events().size(), seen + 1) << testCase.name;
-    EXPECT_EQ(testing::factsOf(reader.events()[seen]),
+    ASSERT_EQ(testing::eventsOf(reader).size(), seen + 1) << testCase.name;
+    EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[seen]),
               (std::vector<WindowObservedFact>{unavailableFact(WindowObservedFactKind::fullscreen, testCase.expected),
                                                unavailableFact(WindowObservedFactKind::spacePhase, testCase.expected)}))
         << testCase.name;
     tick();
-    EXPECT_EQ(reader.events().size(), seen + 1) << testCase.name << ": the same failure is not reported again";
+    EXPECT_EQ(testing::eventsOf(reader).size(), seen + 1) << testCase.name << ": the same failure is not reported again";
     ++seen;
   }
 }
@@ -147,13 +147,13 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, WithoutTheFacilityBothFactsA
   makeSource(nullptr);
   auto& reader = read(kWindow);
   const SemanticSampleFailure missing = SemanticSampleFailure::capabilityUnavailable{WindowManagementSystemCapability::windowSpaceMembership};
-  ASSERT_EQ(reader.events().size(), 1u);
-  EXPECT_EQ(testing::factsOf(reader.events()[0]),
+  ASSERT_EQ(testing::eventsOf(reader).size(), 1u);
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[0]),
             (std::vector<WindowObservedFact>{unavailableFact(WindowObservedFactKind::fullscreen, missing),
                                              unavailableFact(WindowObservedFactKind::spacePhase, missing)}));
   tick();
   tick();
-  EXPECT_EQ(reader.events().size(), 1u);
+  EXPECT_EQ(testing::eventsOf(reader).size(), 1u);
   EXPECT_FALSE(reader.ended());
 }
 
@@ -190,7 +190,7 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, AFailingClockEndsTheStream) 
   failing.failSleeps();
   advance(50ms);
   ASSERT_TRUE(runUntil([&] { return reader.ended(); }));
-  EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(reader.events().back().value).error,
+  EXPECT_EQ(std::get<WindowObservationEvent::sourceFailed>(testing::eventsOf(reader).back().value).error,
             WindowObservationSourceError(WindowObservationSourceError::displaySystem{DisplaySystemObservationFailure::clockFailure}));
 }
 

@@ -35,7 +35,7 @@ class WindowServerSourcesOnX11Test : public testing::X11SourceSession {
   // The newest observed fact of `kind` among the events read so far.
   static std::optional<WindowObservedFact> latest(const testing::SourceEventReader& reader, WindowObservedFactKind kind) {
     std::optional<WindowObservedFact> found;
-    for (const auto& event : reader.events()) {
+    for (const auto& event : testing::eventsOf(reader)) {
       for (const auto& fact : testing::factsOf(event)) {
         if (fact.kind() == kind) found = fact;
       }
@@ -67,7 +67,7 @@ TEST_F(WindowServerSourcesOnX11Test, SeesTheTargetMoveResizeMinimiseAndClose) {
   ASSERT_TRUE(made);
   windowServerSource = std::move(*made);
   auto& reader = read(*windowServerSource, identity);
-  ASSERT_TRUE(runUntil([&] { return !reader.events().empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !testing::eventsOf(reader).empty(); }));
   EXPECT_EQ(latest(reader, WindowObservedFactKind::lifecycle),
             WindowObservedFact(WindowObservedFact::lifecycle{WindowLifecycle::live}));
   EXPECT_TRUE(runUntil([&] {
@@ -115,8 +115,8 @@ TEST_F(WindowServerSourcesOnX11Test, SemanticsFollowTheTargetIntoFullScreen) {
   ASSERT_TRUE(made);
   semanticSource = std::move(*made);
   auto& reader = read(*semanticSource, {window, target->processID()});
-  ASSERT_TRUE(runUntil([&] { return !reader.events().empty(); }));
-  EXPECT_EQ(testing::factsOf(reader.events()[0]),
+  ASSERT_TRUE(runUntil([&] { return !testing::eventsOf(reader).empty(); }));
+  EXPECT_EQ(testing::factsOf(testing::eventsOf(reader)[0]),
             (std::vector<WindowObservedFact>{WindowObservedFact::fullscreen{WindowFullscreen::windowed},
                                              WindowObservedFact::spacePhase{DesktopSpacePhase::stable}}));
 

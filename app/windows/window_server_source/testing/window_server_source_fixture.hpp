@@ -14,6 +14,7 @@
 
 #include "app/windows/observation_model/window_observation_event.hpp"
 #include "app/windows/observation_sources/observation_stream.hpp"
+#include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -22,30 +23,14 @@
 
 namespace wayfern::testing {
 
-// Reads one stream on the test's executor; `release` cancels the reading and lets the stream go.
-class SourceEventReader {
- public:
-  SourceEventReader(boost::asio::any_io_executor executor, ObservationStream<WindowObservationEvent> stream)
-      : state_(std::make_shared<State>()), task_(executor, read(state_, std::move(stream))) {}
+using SourceEventReader = ObservationStreamReader<WindowObservationEvent>;
 
-  const std::vector<WindowObservationEvent>& events() const { return state_->events; }
-  bool ended() const { return state_->ended; }
-  void release() { task_.cancel(); }
-
- private:
-  struct State {
-    std::vector<WindowObservationEvent> events;
-    bool ended = false;
-  };
-  static boost::asio::awaitable<void> read(std::shared_ptr<State> state,
-                                           ObservationStream<WindowObservationEvent> stream) {
-    while (auto event = co_await stream->next()) state->events.push_back(std::move(*event));
-    state->ended = true;
-  }
-
-  std::shared_ptr<State> state_;
-  foundation::OwnedTask<void> task_;
-};
+// The events a reader has received so far, in order.
+inline std::vector<WindowObservationEvent> eventsOf(const SourceEventReader& reader) {
+  std::vector<WindowObservationEvent> events;
+  for (const auto& arrival : reader.arrivals()) events.push_back(arrival.event);
+  return events;
+}
 
 // A clock whose sleeps fail, once armed, when they end: as a broken timer would.
 class FailingSleepClock final : public foundation::Clock {
