@@ -11,22 +11,24 @@ namespace wayfern {
 
 std::expected<std::shared_ptr<SkyLightWindowSemanticObservationSource>, SkyLightSemanticObservationConfigurationError>
 SkyLightWindowSemanticObservationSource::make(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+                                              foundation::BlockingExecutor& blocking,
                                               std::shared_ptr<platform::WindowSpaceOperations> operations,
                                               foundation::Clock::Duration interval) {
   if (interval <= foundation::Clock::Duration::zero()) {
     return std::unexpected(SkyLightSemanticObservationConfigurationError::nonPositiveInterval{interval});
   }
   return std::shared_ptr<SkyLightWindowSemanticObservationSource>(
-      new SkyLightWindowSemanticObservationSource(std::move(mainExecutor), clock, std::move(operations), interval));
+      new SkyLightWindowSemanticObservationSource(std::move(mainExecutor), clock, blocking, std::move(operations),
+                                                  interval));
 }
 
 SkyLightWindowSemanticObservationSource::SkyLightWindowSemanticObservationSource(
-    boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+    boost::asio::any_io_executor mainExecutor, foundation::Clock& clock, foundation::BlockingExecutor& blocking,
     std::shared_ptr<platform::WindowSpaceOperations> operations, foundation::Clock::Duration interval)
     : executor_(std::move(mainExecutor)),
       clock_(clock),
       interval_(interval),
-      sampler_(std::make_shared<SkyLightWindowSemanticSampler>(std::move(operations))) {}
+      sampler_(std::make_shared<SkyLightWindowSemanticSampler>(std::move(operations), blocking)) {}
 
 SkyLightWindowSemanticObservationSource::~SkyLightWindowSemanticObservationSource() {
   // Every stream ends here: a consumer waiting on one would otherwise wait for ever.

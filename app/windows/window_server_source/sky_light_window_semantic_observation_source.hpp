@@ -1,7 +1,7 @@
 #pragma once
 // SkyLightWindowSemanticObservationSource: whether a window is on a full-screen space and whether its
 // space is moving, sampled every interval on absolute deadlines of the monotonic clock and reported
-// on change. Sampling failures are facts (`unavailable`), reported again only when they change; only a
+// on change; the samples are taken on the blocking executor, one at a time. Sampling failures are facts (`unavailable`), reported again only when they change; only a
 // clock that fails ends a stream with `sourceFailed`. Each stream has its own sampling task and
 // projector; they share the sampler. A stream ends when its consumer lets it go, or when the source
 // goes away (its teardown ends every stream). Confined to the main executor. Made through `make`.
@@ -29,10 +29,10 @@ class SkyLightWindowSemanticObservationSource final
     : public WindowObservationSource,
       public std::enable_shared_from_this<SkyLightWindowSemanticObservationSource> {
  public:
-  // Without space operations every sample reads `capabilityUnavailable`.
+  // Without space operations every sample reads `capabilityUnavailable`. Samples are taken on `blocking`.
   static std::expected<std::shared_ptr<SkyLightWindowSemanticObservationSource>,
                        SkyLightSemanticObservationConfigurationError>
-  make(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+  make(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock, foundation::BlockingExecutor& blocking,
        std::shared_ptr<platform::WindowSpaceOperations> operations, foundation::Clock::Duration interval);
   ~SkyLightWindowSemanticObservationSource() override;
   SkyLightWindowSemanticObservationSource(const SkyLightWindowSemanticObservationSource&) = delete;
@@ -53,6 +53,7 @@ class SkyLightWindowSemanticObservationSource final
   };
 
   SkyLightWindowSemanticObservationSource(boost::asio::any_io_executor mainExecutor, foundation::Clock& clock,
+                                          foundation::BlockingExecutor& blocking,
                                           std::shared_ptr<platform::WindowSpaceOperations> operations,
                                           foundation::Clock::Duration interval);
   static boost::asio::awaitable<void> runSampling(WindowIdentity identity, foundation::Clock::Duration interval,

@@ -35,7 +35,7 @@ class SkyLightWindowSemanticObservationSourceTest : public testing::WindowServer
   }
 
   void makeSource(std::shared_ptr<platform::WindowSpaceOperations> operations, foundation::Clock* sourceClock = nullptr) {
-    auto made = SkyLightWindowSemanticObservationSource::make(io.get_executor(), sourceClock ? *sourceClock : clock,
+    auto made = SkyLightWindowSemanticObservationSource::make(io.get_executor(), sourceClock ? *sourceClock : clock, blocking,
                                                               std::move(operations), 50ms);
     ASSERT_TRUE(made);
     source = std::move(*made);
@@ -74,9 +74,9 @@ class SkyLightWindowSemanticObservationSourceTest : public testing::WindowServer
 };
 
 TEST_F(SkyLightWindowSemanticObservationSourceTest, TheIntervalMustBePositive) {
-  EXPECT_EQ(SkyLightWindowSemanticObservationSource::make(io.get_executor(), clock, desktop, 0ns).error(),
+  EXPECT_EQ(SkyLightWindowSemanticObservationSource::make(io.get_executor(), clock, blocking, desktop, 0ns).error(),
             SkyLightSemanticObservationConfigurationError(SkyLightSemanticObservationConfigurationError::nonPositiveInterval{0ns}));
-  EXPECT_TRUE(SkyLightWindowSemanticObservationSource::make(io.get_executor(), clock, desktop, 1ns));
+  EXPECT_TRUE(SkyLightWindowSemanticObservationSource::make(io.get_executor(), clock, blocking, desktop, 1ns));
 }
 
 TEST_F(SkyLightWindowSemanticObservationSourceTest, ReportsBothFactsFirstThenEachChangeOnce) {

@@ -56,11 +56,15 @@ std::optional<WindowObservation> projectSemantic(std::optional<SkyLightSemanticR
 
 }  // namespace
 
-SkyLightWindowSemanticSampler::SkyLightWindowSemanticSampler(std::shared_ptr<platform::WindowSpaceOperations> operations)
-    : bridge_(std::make_shared<const SkyLightOperationBridge>(std::move(operations))) {}
+SkyLightWindowSemanticSampler::SkyLightWindowSemanticSampler(std::shared_ptr<platform::WindowSpaceOperations> operations,
+                                                             foundation::BlockingExecutor& blocking)
+    : serial_(std::make_shared<Serial>(std::move(operations))), blocking_(blocking) {}
 
 boost::asio::awaitable<SkyLightWindowSemanticSample> SkyLightWindowSemanticSampler::takeSample(WindowIdentity identity) {
-  auto sampling = thread_.run([bridge = bridge_, identity] { return sampleNow(*bridge, identity); });
+  auto sampling = blocking_.run([serial = serial_, identity] {
+    std::lock_guard lock(serial->oneAtATime);
+    return sampleNow(serial->bridge, identity);
+  });
   co_return co_await std::move(sampling);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // SkyLightWindowSemanticSampler: one reading of whether a window is on a full-screen space and whether
-// that space is moving, taken on a serial thread of its own so that the space queries, which may wait
-// for the window server, never run on the main thread or concurrently. The window's space membership
+// that space is moving, taken on the blocking executor, one sample at a time, so that the space queries,
+// which may wait for the window server, never run on the main thread or concurrently. The window's space membership
 // is read before and after the two space queries, so a sample never mixes facts of two spaces.
 // SkyLightWindowSemanticProjector reports a fact only when its reading changed.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <variant>
 #include <vector>
@@ -37,9 +38,11 @@ struct SkyLightWindowSemanticSample {
 
 class SkyLightWindowSemanticSampler {
  public:
-  explicit SkyLightWindowSemanticSampler(std::shared_ptr<platform::WindowSpaceOperations> operations);
+  // The executor outlives the sampler's calls (see BlockingExecutor).
+  SkyLightWindowSemanticSampler(std::shared_ptr<platform::WindowSpaceOperations> operations,
+                                foundation::BlockingExecutor& blocking);
 
-  // On the sampler's thread; evidence stamped when the sample starts.
+  // On the blocking executor; evidence stamped when the sample starts.
   boost::asio::awaitable<SkyLightWindowSemanticSample> takeSample(WindowIdentity identity);
 
   // The sample from the window's first space reading (`spaces`), with the two space queries and the
@@ -50,9 +53,16 @@ class SkyLightWindowSemanticSampler {
  private:
   static SkyLightWindowSemanticSample sampleNow(const SkyLightOperationBridge& bridge, WindowIdentity identity);
 
-  std::shared_ptr<const SkyLightOperationBridge> bridge_;
-  // One thread: the bridge is never called concurrently.
-  foundation::BlockingExecutor thread_{1};
+  // Held by the calls under way too: a sample may end after the sampler.
+  struct Serial {
+    explicit Serial(std::shared_ptr<platform::WindowSpaceOperations> operations) : bridge(std::move(operations)) {}
+    const SkyLightOperationBridge bridge;
+    // Samples of several windows may be due at once: the bridge is never called concurrently.
+    std::mutex oneAtATime;
+  };
+
+  std::shared_ptr<Serial> serial_;
+  foundation::BlockingExecutor& blocking_;
 };
 
 class SkyLightWindowSemanticProjector {

@@ -111,7 +111,7 @@ TEST_F(WindowServerSourcesOnX11Test, SeesTheTargetMoveResizeMinimiseAndClose) {
 
 TEST_F(WindowServerSourcesOnX11Test, SemanticsFollowTheTargetIntoFullScreen) {
   const auto window = openTargetWindow("main");
-  auto made = SkyLightWindowSemanticObservationSource::make(io.get_executor(), clock, desktop, 50ms);
+  auto made = SkyLightWindowSemanticObservationSource::make(io.get_executor(), clock, blocking, desktop, 50ms);
   ASSERT_TRUE(made);
   semanticSource = std::move(*made);
   auto& reader = read(*semanticSource, {window, target->processID()});

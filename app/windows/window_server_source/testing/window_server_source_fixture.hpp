@@ -16,6 +16,7 @@
 #include "app/windows/observation_sources/observation_stream.hpp"
 #include "app/windows/observation_sources/testing/observation_stream_reader.hpp"
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -83,6 +84,8 @@ class WindowServerSourceFixture : public ::testing::Test {
   boost::asio::io_context io;
   foundation::test_support::PollGuard keepPolling{io.get_executor()};
   foundation::VirtualClock clock;
+  // Destroyed before the io_context its callers' completions go to.
+  foundation::BlockingExecutor blocking;
   std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>(&clock);
   std::shared_ptr<ScreenDesktopTopologyProvider> topology = std::make_shared<ScreenDesktopTopologyProvider>(desktop);
 };

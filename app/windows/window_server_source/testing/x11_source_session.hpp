@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -68,6 +69,8 @@ class X11SourceSession : public ::testing::Test {
   boost::asio::io_context io;
   foundation::test_support::PollGuard keepPolling{io.get_executor()};
   foundation::SystemClock clock;
+  // Destroyed before the io_context its callers' completions go to.
+  foundation::BlockingExecutor blocking;
   std::unique_ptr<platform::testing::DesktopSession> session;
   std::shared_ptr<platform::X11Desktop> desktop;
   std::shared_ptr<ScreenDesktopTopologyProvider> topology;
