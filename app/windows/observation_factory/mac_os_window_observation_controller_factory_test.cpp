@@ -7,6 +7,7 @@
 #include "app/windows/accessibility_source/testing/accessibility_source_fixture.hpp"
 #include "app/windows/observation_controller/testing/controller_event_reader.hpp"
 #include "app/windows/shared_observation/mac_os_shared_window_observation_source.hpp"
+#include "app/windows/window_server_source/testing/run_until.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 
 namespace wayfern {
@@ -49,16 +50,7 @@ class MacOSWindowObservationControllerFactoryTest : public testing::Accessibilit
             borrowed<platform::WindowSpaceOperations>()};
   }
 
-  // Runs the test's executor until `done`, waiting for the semantic sampler's thread in between.
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      io.run_one_for(5ms);
-    }
-    io.poll();
-    return true;
-  }
+  bool runUntil(const std::function<bool()>& done) { return testing::runIoUntil(io, done); }
 
   testing::ControllerEventReader& startController(WindowIdentity identity) {
     controllers.push_back(factory->makeController(identity));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/windows/window_server_source/testing/run_until.hpp"
 #include "app/windows/window_server_source/testing/window_server_source_fixture.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 
@@ -41,16 +42,7 @@ class SkyLightWindowSemanticObservationSourceTest : public testing::WindowServer
     source = std::move(*made);
   }
 
-  // Runs the test's executor until `done`, waiting for the sampler's thread in between.
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      io.run_one_for(5ms);
-    }
-    io.poll();
-    return true;
-  }
+  bool runUntil(const std::function<bool()>& done) { return testing::runIoUntil(io, done); }
 
   testing::SourceEventReader& read(WindowIdentity identity) {
     auto observing = foundation::testing::futureOfAwaitable(io.get_executor(), source->observe(identity));

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "app/windows/window_server_source/testing/run_until.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -56,14 +57,8 @@ class X11SourceSession : public ::testing::Test {
     return window.value_or(0);
   }
 
-  // Runs the test's executor until `done`; false when `timeout` passes first.
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      io.run_one_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return runIoUntil(io, done, timeout);
   }
 
   boost::asio::io_context io;
