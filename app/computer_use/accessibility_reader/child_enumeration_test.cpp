@@ -81,6 +81,18 @@ TEST_F(ChildEnumerationTest, VisibleRowsOfALargeListAreFoundByScanningChunks) {
   EXPECT_TRUE(diagnostics->traversalLimited() == false);
 }
 
+TEST_F(ChildEnumerationTest, AtMost4096VisibleRowsAreMatchedAndTheCapLimitsTheObservation) {
+  const auto [parent, rows] = list(5000);
+  accessibility.setAttribute(parent, "AXVisibleRows", Value::elements(rows));
+  const auto selection = observingReader().readChildren(parent);
+  ASSERT_TRUE(selection);
+  EXPECT_EQ(indices(*selection), range(0, 4096));
+  EXPECT_TRUE(selection->incomplete);
+  EXPECT_EQ(accessibility.callCount(Call::copyAttributeValues), 41u) << "the scan ends once the matched rows are found";
+  EXPECT_TRUE(diagnostics->traversalLimited());
+  EXPECT_EQ(diagnostics->rangedElementCount(), 4100) << "every chunk scanned kept for later reads";
+}
+
 struct SmallListCase {
   std::string name;
   std::optional<std::vector<std::size_t>> visibleRows;  // indices into the rows; nullopt: no such attribute
