@@ -101,6 +101,15 @@ bool refusesRangedReads(const Chunk& chunk, std::int64_t offset) {
          (chunk.error() == AccessibilityError::attributeUnsupported || chunk.error() == AccessibilityError::notImplemented);
 }
 
+// A chunk that failed or had the wrong shape ends the list where it is, incomplete.
+MacOSComputerChildSelection endedByFailedChunk(MacOSComputerAXObservationDiagnostics& diagnostics,
+                                               const AccessibilityElement& element,
+                                               MacOSComputerChildSelection partial) {
+  diagnostics.recordUnavailableAttribute(element, Attribute::children);
+  partial.incomplete = true;
+  return partial;
+}
+
 }  // namespace
 
 InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::readChildren(
@@ -214,11 +223,7 @@ InspectResult<std::optional<MacOSComputerChildSelection>> MacOSComputerAccessibi
     const auto size = std::min(kChildChunk, limit - offset);
     FOUNDATION_TRY(chunk, readChunk(*this, element, offset, size, count));
     if (refusesRangedReads(chunk, offset)) return std::nullopt;
-    if (!chunk) {
-      observationDiagnostics->recordUnavailableAttribute(element, Attribute::children);
-      selection.incomplete = true;
-      return selection;
-    }
+    if (!chunk) return endedByFailedChunk(*observationDiagnostics, element, std::move(selection));
     for (std::int64_t i = 0; i < size; ++i) {
       selection.children.push_back({offset + i, (*chunk)[static_cast<std::size_t>(i)], Evidence::filteredChildren});
     }
@@ -241,11 +246,7 @@ InspectResult<std::optional<MacOSComputerChildSelection>> MacOSComputerAccessibi
     const auto size = std::min(kChildChunk, bound - offset);
     FOUNDATION_TRY(chunk, readChunk(*this, element, offset, size, count));
     if (refusesRangedReads(chunk, offset)) return std::nullopt;
-    if (!chunk) {
-      observationDiagnostics->recordUnavailableAttribute(element, Attribute::children);
-      found.incomplete = true;
-      return found;
-    }
+    if (!chunk) return endedByFailedChunk(*observationDiagnostics, element, std::move(found));
     for (std::int64_t i = 0; i < size; ++i) {
       const auto& child = (*chunk)[static_cast<std::size_t>(i)];
       const auto match = std::ranges::find(pending, child);
