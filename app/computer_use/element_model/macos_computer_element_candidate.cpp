@@ -35,7 +35,7 @@ std::string MacOSComputerElementCandidate::searchableText(const ComputerAccessib
   if (std::find(exclusions.begin(), exclusions.end(), ComputerAccessibilityTextField::content) != exclusions.end()) {
     return {};
   }
-  std::vector<std::string> texts = facts.textParts(exclusions);
+  std::vector<std::string> texts = textParts(facts, exclusions);
   texts.insert(texts.end(), descendantText.begin(), descendantText.end());
   std::vector<std::string> unique;
   for (auto& text : texts) {
@@ -49,17 +49,17 @@ MacOSComputerElementCandidate::Description MacOSComputerElementCandidate::descri
   std::vector<std::string> parts;
   const BudgetedText quoted =
       truncatedText(searchableText(exclusions), facts.role == "AXTextArea" ? kTextAreaQuoteLimit : kQuoteLimit, budget);
-  std::string rolePart = facts.roleDescription();
+  std::string rolePart = roleDescription(facts);
   if (quoted.text) rolePart += " \u201C" + *quoted.text + "\u201D";
   parts.push_back(std::move(rolePart));
-  if (auto state = facts.stateDescription()) parts.push_back(std::move(*state));
+  if (auto state = stateDescription(facts)) parts.push_back(std::move(*state));
   if (facts.enabled == false) parts.emplace_back("disabled");
   if (facts.selected) {
     if (*facts.selected) parts.emplace_back("selected");
     else parts.emplace_back(facts.selectable == true ? "selectable, not selected" : "not selected");
   }
   if (facts.focused == true) parts.emplace_back("focused");
-  if (const auto scroll = facts.scrollDescriptions(); !scroll.empty()) parts.push_back(joinedTexts(scroll, ", "));
+  if (const auto scroll = scrollDescriptions(facts); !scroll.empty()) parts.push_back(joinedTexts(scroll, ", "));
   std::vector<std::string> secondary;
   for (const auto& name : facts.actionNames) {
     if (name == "AXPress") continue;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/computer_use/element_model/macos_computer_element_facts.hpp"
+#include "app/computer_use/element_model/element_facts_texts.hpp"
 #include "platform/desktop/desktop_geometry.hpp"
 #include "app/computer_use/request_model/computer_element_reference.hpp"
 #include "platform/accessibility/accessibility_element.hpp"

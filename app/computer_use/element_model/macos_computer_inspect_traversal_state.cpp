@@ -14,10 +14,10 @@ Kind textsFor(Kind::Case owner, std::vector<std::string> texts) { return {owner,
 
 MacOSComputerContentKind MacOSComputerContentKind::of(const MacOSComputerElementFacts& facts, bool hasTextOwner,
                                                       bool hasActionableTextOwner) {
-  std::vector<std::string> texts = facts.textParts();
-  const bool meaningful = facts.hasMeaningfulAction();
+  std::vector<std::string> texts = textParts(facts);
+  const bool meaningful = hasMeaningfulAction(facts);
   const bool acts = !facts.actionNames.empty();
-  const bool settableValue = facts.hasAttribute("AXValue");
+  const bool settableValue = hasAttribute(facts, "AXValue");
   const std::string& role = facts.role;
   if (isDecorativeListMarker(role, texts, meaningful)) return {};
   if (isScrollContainerRole(role)) return candidateOf(Candidate::reset);
@@ -39,7 +39,7 @@ MacOSComputerContentKind MacOSComputerContentKind::of(const MacOSComputerElement
     if (facts.subrole == std::optional<std::string>("AXSearchField")) return candidateOf(Candidate::owner);
     if (!acts && !settableValue) {
       if (isIndicatorRole(role)) return candidateOf(Candidate::reset);
-      if (facts.isGroupOrDialog()) return candidateOf(Candidate::passThrough);
+      if (isGroupOrDialog(facts)) return candidateOf(Candidate::passThrough);
       if (isTextRole(role) && !texts.empty()) return candidateOf(Candidate::reset);
       return {};
     }
@@ -94,7 +94,7 @@ MacOSComputerInspectTraversalState::Visit MacOSComputerInspectTraversalState::vi
   switch (kind.candidate) {
     case MacOSComputerContentKind::Candidate::owner:
       children.textOwnerIndex = index;
-      children.actionableTextOwnerIndex = facts.hasMeaningfulAction() ? std::optional(index) : context.actionableTextOwnerIndex;
+      children.actionableTextOwnerIndex = hasMeaningfulAction(facts) ? std::optional(index) : context.actionableTextOwnerIndex;
       break;
     case MacOSComputerContentKind::Candidate::passThrough:
       children.textOwnerIndex = context.textOwnerIndex;

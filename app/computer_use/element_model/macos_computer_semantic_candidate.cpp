@@ -67,9 +67,9 @@ void foldInto(std::vector<MacOSComputerSemanticCandidate>& out, std::int64_t ind
   const bool structural = !preserved && isGroupOrDialog(facts.role, facts.subrole);
   const bool bounds = structural ? layoutRegionBounds(element, candidates, clip, window)
                                  : facts.role == "AXScrollArea" || facts.role == "AXWebArea" || !facts.scrollAxes.empty();
-  const bool meaningful = facts.hasMeaningfulAction();
+  const bool meaningful = hasMeaningfulAction(facts);
   if (structural && element.childIndices.empty() && !element.childrenTruncated && !meaningful && !hasOwnText(facts) &&
-      !facts.isToolbarTabGroupSheetOrDialog() && !bounds) {
+      !isToolbarTabGroupSheetOrDialog(facts) && !bounds) {
     return;
   }
   const bool clipsChildren = isGroupOrDialog(facts.role, facts.subrole) || isScrollContainerRole(facts.role);
@@ -85,7 +85,7 @@ void foldInto(std::vector<MacOSComputerSemanticCandidate>& out, std::int64_t ind
     if (!meaningful && element.searchableText().empty() && children.empty() && !bounds) return;
     if (children.size() == 1) {
       const MacOSComputerElementCandidate& child = children.front().source;
-      if (!hasOwnText(facts) && !facts.hasAttribute("AXValue") && sameActionSet(facts.actionNames, child.facts.actionNames) &&
+      if (!hasOwnText(facts) && !hasAttribute(facts, "AXValue") && sameActionSet(facts.actionNames, child.facts.actionNames) &&
           element.visibleFrame && child.visibleFrame && *element.visibleFrame == *child.visibleFrame) {
         out.push_back(std::move(children.front()));
         return;

@@ -93,9 +93,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                      .make(io_.get_executor(), blocking_);
   record("corvaneModelCatalog", catalog.failure() ? std::optional<std::string>(foundation::caseName(*catalog.failure()))
                                                   : std::nullopt);
-  // Window observation is not built: what needs its factory is unavailable with that reason.
+  // The window observation factory is built with the first of these, none of which is built yet.
   for (const char* name : {"systemPermissionGuide", "mascotPresentation", "companionApplication"}) {
-    record(name, "observationFactory: window observation not built yet");
+    record(name, kNotBuiltYet);
   }
 
   auto runtime = composeRuntime(inputs, account);

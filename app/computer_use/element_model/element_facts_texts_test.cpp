@@ -1,4 +1,4 @@
-#include "app/computer_use/element_model/macos_computer_element_facts.hpp"
+#include "app/computer_use/element_model/element_facts_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST(MacOSComputerElementFacts, NamesRoles) {
       {"AXLink", std::nullopt, "AXLink"},
       {"", std::nullopt, ""},
   };
-  for (const auto& [role, subrole, name] : cases) EXPECT_EQ(roleFacts(role, subrole).roleDescription(), name) << role;
+  for (const auto& [role, subrole, name] : cases) EXPECT_EQ(roleDescription(roleFacts(role, subrole)), name) << role;
 }
 
 TEST(MacOSComputerElementFacts, DescribesToggleStates) {
@@ -53,7 +53,7 @@ TEST(MacOSComputerElementFacts, DescribesToggleStates) {
   for (const auto& [role, value, state] : cases) {
     auto element = roleFacts(role);
     element.value = value;
-    EXPECT_EQ(element.stateDescription(), state) << role << " " << value.value_or("<none>");
+    EXPECT_EQ(stateDescription(element), state) << role << " " << value.value_or("<none>");
   }
 }
 
@@ -66,7 +66,7 @@ TEST(MacOSComputerElementFacts, DescribesScrollAxes) {
   for (const auto& [axes, texts] : cases) {
     auto element = roleFacts("AXScrollArea");
     element.scrollAxes = axes;
-    EXPECT_EQ(element.scrollDescriptions(), texts);
+    EXPECT_EQ(scrollDescriptions(element), texts);
   }
 }
 
@@ -95,7 +95,7 @@ TEST(MacOSComputerElementFacts, OrdersAndFiltersTextParts) {
     element.value = entry.value;
     element.description = entry.description;
     element.help = entry.help;
-    EXPECT_EQ(element.textParts(entry.exclusions), entry.expected) << entry.role;
+    EXPECT_EQ(textParts(element, entry.exclusions), entry.expected) << entry.role;
   }
 }
 
@@ -126,9 +126,9 @@ TEST(MacOSComputerElementFacts, ClassifiesElements) {
       {roleFacts("AXSplitGroup"), false, true, false},
   };
   for (const auto& entry : cases) {
-    EXPECT_EQ(entry.facts.isInteractive(), entry.interactive) << entry.facts.role;
-    EXPECT_EQ(entry.facts.isGroupOrDialog(), entry.groupOrDialog) << entry.facts.role;
-    EXPECT_EQ(entry.facts.isToolbarTabGroupSheetOrDialog(), entry.toolbarLike) << entry.facts.role;
+    EXPECT_EQ(isInteractive(entry.facts), entry.interactive) << entry.facts.role;
+    EXPECT_EQ(isGroupOrDialog(entry.facts), entry.groupOrDialog) << entry.facts.role;
+    EXPECT_EQ(isToolbarTabGroupSheetOrDialog(entry.facts), entry.toolbarLike) << entry.facts.role;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "app/computer_use/element_model/macos_computer_element_facts.hpp"
+#include "app/computer_use/element_model/element_facts_texts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -63,72 +63,72 @@ bool excluded(const ComputerAccessibilityTextExclusions& exclusions, ComputerAcc
 
 }  // namespace
 
-std::string MacOSComputerElementFacts::roleDescription() const {
-  if (role == "AXButton" && subrole) {
-    if (const auto name = nameIn(kButtonSubroleNames, *subrole)) return std::string(*name);
+std::string roleDescription(const MacOSComputerElementFacts& facts) {
+  if (facts.role == "AXButton" && facts.subrole) {
+    if (const auto name = nameIn(kButtonSubroleNames, *facts.subrole)) return std::string(*name);
   }
-  if (subrole) {
-    if (const auto name = nameIn(kSubroleNames, *subrole)) return std::string(*name);
+  if (facts.subrole) {
+    if (const auto name = nameIn(kSubroleNames, *facts.subrole)) return std::string(*name);
   }
-  if (const auto name = nameIn(kRoleNames, role)) return std::string(*name);
-  return role;
+  if (const auto name = nameIn(kRoleNames, facts.role)) return std::string(*name);
+  return facts.role;
 }
 
-std::optional<std::string> MacOSComputerElementFacts::stateDescription() const {
-  if (!value) return std::nullopt;
-  const std::string lowered = foundation::text::lowercased(foundation::text::trimmedWhiteSpace(*value));
+std::optional<std::string> stateDescription(const MacOSComputerElementFacts& facts) {
+  if (!facts.value) return std::nullopt;
+  const std::string lowered = foundation::text::lowercased(foundation::text::trimmedWhiteSpace(*facts.value));
   const Toggle toggle = toggleOf(lowered);
   if (toggle == Toggle::neither) return std::nullopt;
-  if (role == "AXCheckBox" || role == "AXRadioButton") return toggle == Toggle::on ? "on" : "off";
-  if (role == "AXDisclosureTriangle") return toggle == Toggle::on ? "expanded" : "collapsed";
+  if (facts.role == "AXCheckBox" || facts.role == "AXRadioButton") return toggle == Toggle::on ? "on" : "off";
+  if (facts.role == "AXDisclosureTriangle") return toggle == Toggle::on ? "expanded" : "collapsed";
   return std::nullopt;
 }
 
-std::vector<std::string> MacOSComputerElementFacts::scrollDescriptions() const {
-  if (scrollAxes.empty()) return {};
+std::vector<std::string> scrollDescriptions(const MacOSComputerElementFacts& facts) {
+  if (facts.scrollAxes.empty()) return {};
   std::string text = "scroll ";
-  for (std::size_t index = 0; index < scrollAxes.size(); ++index) {
+  for (std::size_t index = 0; index < facts.scrollAxes.size(); ++index) {
     if (index > 0) text += '+';
-    text += foundation::caseName(scrollAxes[index]);
+    text += foundation::caseName(facts.scrollAxes[index]);
   }
   return {std::move(text)};
 }
 
-std::vector<std::string> MacOSComputerElementFacts::textParts(const ComputerAccessibilityTextExclusions& exclusions) const {
+std::vector<std::string> textParts(const MacOSComputerElementFacts& facts, const ComputerAccessibilityTextExclusions& exclusions) {
   using Field = ComputerAccessibilityTextField;
   const bool valueIsToggleState =
-      value && isToggleRole(role) && toggleOf(foundation::text::lowercased(collapsedWhiteSpace(*value))) != Toggle::neither;
+      facts.value && isToggleRole(facts.role) && toggleOf(foundation::text::lowercased(collapsedWhiteSpace(*facts.value))) != Toggle::neither;
   const std::pair<Field, const std::optional<std::string>*> valueFirst[] = {
-      {Field::value, &value}, {Field::title, &title}, {Field::description, &description}, {Field::help, &help}};
+      {Field::value, &facts.value}, {Field::title, &facts.title}, {Field::description, &facts.description}, {Field::help, &facts.help}};
   const std::pair<Field, const std::optional<std::string>*> titleFirst[] = {
-      {Field::title, &title}, {Field::description, &description}, {Field::value, &value}, {Field::help, &help}};
+      {Field::title, &facts.title}, {Field::description, &facts.description}, {Field::value, &facts.value}, {Field::help, &facts.help}};
   std::vector<std::string> parts;
-  for (const auto& [field, text] : isValueFirstRole(role) ? valueFirst : titleFirst) {
+  for (const auto& [field, text] : isValueFirstRole(facts.role) ? valueFirst : titleFirst) {
     if (!*text || excluded(exclusions, field) || (field == Field::value && valueIsToggleState)) continue;
     if (auto collapsed = collapsedWhiteSpace(**text); !collapsed.empty()) parts.push_back(std::move(collapsed));
   }
   return parts;
 }
 
-bool MacOSComputerElementFacts::hasAttribute(std::string_view name) const {
-  return std::any_of(settableAttributes.begin(), settableAttributes.end(),
+bool hasAttribute(const MacOSComputerElementFacts& facts, std::string_view name) {
+  return std::any_of(facts.settableAttributes.begin(), facts.settableAttributes.end(),
                      [name](const ComputerAccessibilitySettableAttribute& attribute) { return attribute.name == name; });
 }
 
-bool MacOSComputerElementFacts::isGroupOrDialog() const { return wayfern::isGroupOrDialog(role, subrole); }
+bool isGroupOrDialog(const MacOSComputerElementFacts& facts) { return isGroupOrDialog(facts.role, facts.subrole); }
 
-bool MacOSComputerElementFacts::isToolbarTabGroupSheetOrDialog() const {
-  return role == "AXToolbar" || role == "AXTabGroup" || role == "AXSheet" || isDialogSubrole(subrole);
+bool isToolbarTabGroupSheetOrDialog(const MacOSComputerElementFacts& facts) {
+  return facts.role == "AXToolbar" || facts.role == "AXTabGroup" || facts.role == "AXSheet" || isDialogSubrole(facts.subrole);
 }
 
-bool MacOSComputerElementFacts::isInteractive() const {
-  return isTextInputRole(role) || isControlRole(role) || isScrollContainerRole(role) ||
-         subrole == std::optional<std::string>("AXSearchField") || !actionNames.empty() || hasAttribute("AXValue") ||
-         hasAttribute("AXFocused") || hasAttribute("AXSelectedTextRange") || !scrollAxes.empty();
+bool isInteractive(const MacOSComputerElementFacts& facts) {
+  return isTextInputRole(facts.role) || isControlRole(facts.role) || isScrollContainerRole(facts.role) ||
+         facts.subrole == std::optional<std::string>("AXSearchField") || !facts.actionNames.empty() || hasAttribute(facts, "AXValue") ||
+         hasAttribute(facts, "AXFocused") || hasAttribute(facts, "AXSelectedTextRange") || !facts.scrollAxes.empty();
 }
 
-bool MacOSComputerElementFacts::hasMeaningfulAction() const {
-  return wayfern::hasMeaningfulAction(actionNames, hasAttribute("AXValue"));
+bool hasMeaningfulAction(const MacOSComputerElementFacts& facts) {
+  return hasMeaningfulAction(facts.actionNames, hasAttribute(facts, "AXValue"));
 }
 
 }  // namespace wayfern
