@@ -14,7 +14,6 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/io_context.hpp>
 
 namespace foundation {
 
@@ -41,23 +40,40 @@ boost::asio::awaitable<void> discardTaskValue(boost::asio::awaitable<T> body) {
   co_await std::move(body);
 }
 
-}  // namespace detail
+// The function lives in this frame, so a lambda's captures outlive the coroutine it makes.
+template <typename Function>
+boost::asio::awaitable<void> runTaskFunction(Function function) {
+  co_await function();
+}
 
-// Starts `body` on `executor`; a signal whose slot is given cancels it.
-template <typename T>
-void spawnTask(const boost::asio::any_io_executor& executor, boost::asio::awaitable<T> body, SpawnedTaskName name,
-               boost::asio::cancellation_slot cancellation = {}) {
-  if constexpr (std::is_void_v<T>) {
-    detail::spawnReportingTask(executor, std::move(body), name, cancellation);
+template <typename Body>
+boost::asio::awaitable<void> voidTaskBody(Body body) {
+  if constexpr (std::is_same_v<Body, boost::asio::awaitable<void>>) {
+    return body;
+  } else if constexpr (requires { typename Body::value_type; typename Body::executor_type; }) {
+    return discardTaskValue(std::move(body));
   } else {
-    detail::spawnReportingTask(executor, detail::discardTaskValue(std::move(body)), name, cancellation);
+    return runTaskFunction(std::move(body));
   }
 }
 
-template <typename T>
-void spawnTask(boost::asio::io_context& context, boost::asio::awaitable<T> body, SpawnedTaskName name,
-               boost::asio::cancellation_slot cancellation = {}) {
-  spawnTask(boost::asio::any_io_executor(context.get_executor()), std::move(body), name, cancellation);
+template <typename Where>
+boost::asio::any_io_executor taskExecutor(Where& where) {
+  if constexpr (requires { where.get_executor(); }) {
+    return where.get_executor();  // an execution context
+  } else {
+    return where;
+  }
+}
+
+}  // namespace detail
+
+// Starts `body` (an awaitable, or a function that makes one and is kept until it ends) on an executor
+// or an execution context; a signal whose slot is given cancels it.
+template <typename Where, typename Body>
+void spawnTask(Where&& where, Body body, SpawnedTaskName name, boost::asio::cancellation_slot cancellation = {}) {
+  detail::spawnReportingTask(detail::taskExecutor(where), detail::voidTaskBody(std::move(body)), name,
+                             cancellation);
 }
 
 }  // namespace foundation

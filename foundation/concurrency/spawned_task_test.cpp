@@ -113,7 +113,8 @@ TEST(SpawnedTaskTest, ReportsFailuresOfConcurrentTasksOnAThreadPool) {
   constexpr int kTasks = 8;
   for (int index = 0; index < kTasks; ++index) {
     auto task = [](int number) -> awaitable<void> {
-      boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, std::chrono::milliseconds(number));
+      const boost::asio::any_io_executor executor = co_await boost::asio::this_coro::executor;
+      boost::asio::steady_timer pause(executor, std::chrono::milliseconds(number));
       co_await pause.async_wait(boost::asio::use_awaitable);
       if (number % 2 == 1) throw std::runtime_error("odd " + std::to_string(number));
     };

@@ -15,7 +15,6 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -32,6 +31,7 @@
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/file_wait.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -142,7 +142,7 @@ class MacOSVadedAppServerProcessTest : public ::testing::Test {
     VadedAppServerLifecycleStream stream(foundation::StreamBuffering::all());
     const auto continuation = stream.continuation();
     await(process_->addLifecycleObserver(continuation, foundation::Uuid::random()));
-    boost::asio::co_spawn(io_, record(std::move(stream), log_), boost::asio::detached);
+    foundation::spawnTask(io_, record(std::move(stream), log_), "lifecycle recorder");
     log_->waitFor(StateCase::stopped);
   }
   void create(Fields configuration) { create(std::move(configuration), systemClock_); }
