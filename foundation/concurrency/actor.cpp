@@ -26,7 +26,9 @@ Actor::Actor(const boost::asio::any_io_executor& executor)
 
 boost::asio::awaitable<void> Actor::callOnStrand(boost::asio::awaitable<void> body, Strand strand) {
   const boost::asio::any_io_executor caller = co_await boost::asio::this_coro::executor;
-  co_await detail::awaitOnExecutor(carryingTaskLocals(caller, strand), std::move(body));
+  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  auto call = detail::awaitOnExecutor(carryingTaskLocals(caller, strand), std::move(body));
+  co_await std::move(call);
 }
 
 void Actor::abortOffStrand(const std::source_location& caller) {

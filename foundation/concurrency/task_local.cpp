@@ -33,7 +33,9 @@ boost::asio::awaitable<void> awaitWithTaskLocal(boost::asio::awaitable<void> bod
   const auto* carrying = caller.target<TaskLocalExecutor>();
   auto bindings = std::make_shared<const TaskLocalBinding>(
       TaskLocalBinding{slot, std::move(value), carrying ? carrying->bindings() : nullptr});
-  co_await awaitOnExecutor(TaskLocalExecutor(withoutTaskLocals(caller), std::move(bindings)), std::move(body));
+  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  auto call = awaitOnExecutor(TaskLocalExecutor(withoutTaskLocals(caller), std::move(bindings)), std::move(body));
+  co_await std::move(call);
 }
 
 }  // namespace detail

@@ -9,8 +9,9 @@
 //
 //   inline const foundation::TaskLocal<std::string> requestLabel;
 //
-//   co_await requestLabel.withValue("scan", executor.run(arguments));   // bound for this call
-//   ... deep inside run():
+//   auto bound = requestLabel.withValue("scan", executor.run(arguments));  // made apart from its await:
+//   co_await std::move(bound);                                             // g++ 12 destroys the
+//   ... deep inside run():                                                 // temporaries of a co_await
 //   const std::optional<std::string> label = co_await requestLabel.current();   // "scan"; empty elsewhere
 //
 // A task spawned on another executor (an actor's strand given by value, a thread pool, an OwnedTask's
@@ -108,7 +109,8 @@ class TaskLocal {
 
   // The innermost binding of this slot in the calling task; empty outside every binding.
   boost::asio::awaitable<std::optional<T>> current() const {
-    co_return valueOn(co_await boost::asio::this_coro::executor);
+    const boost::asio::any_io_executor executor = co_await boost::asio::this_coro::executor;
+    co_return valueOn(executor);
   }
   // The same, for code that has the task's executor at hand.
   std::optional<T> valueOn(const boost::asio::any_io_executor& executor) const {

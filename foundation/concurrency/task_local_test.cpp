@@ -37,9 +37,12 @@ std::string seen(const std::optional<std::string>& label, const std::optional<in
   return (label ? *label : "-") + "/" + (attempt ? std::to_string(*attempt) : "-");
 }
 
+// Test coroutines make each call apart from its await: g++ 12 destroys the temporaries of a co_await
+// expression twice.
 awaitable<std::string> readBoth() {
   const auto label = co_await requestLabel.current();
-  co_return seen(label, co_await attemptNumber.current());
+  const auto attempt = co_await attemptNumber.current();
+  co_return seen(label, attempt);
 }
 
 // Reads the slots on its own strand, before and after a suspension on the clock.
@@ -52,7 +55,8 @@ class LabelReader : public Actor {
       requireOwnStrand();
       const std::string before = co_await readBoth();
       co_await clock_.sleepFor(std::chrono::seconds(1));
-      co_return before + " " + co_await readBoth();
+      const std::string after = co_await readBoth();
+      co_return before + " " + after;
     });
   }
 
@@ -95,14 +99,17 @@ TEST_F(TaskLocalTest, ACallSeesItsInnermostBindingsAndNothingOutsideThem) {
       {"the outer binding again once the inner call has ended",
        []() -> awaitable<std::string> {
          return requestLabel.withValue("outer", []() -> awaitable<std::string> {
-           const std::string inner = co_await requestLabel.withValue("inner", readBoth());
-           co_return inner + " " + co_await readBoth();
+           auto bound = requestLabel.withValue("inner", readBoth());
+           const std::string inner = co_await std::move(bound);
+           const std::string outer = co_await readBoth();
+           co_return inner + " " + outer;
          }());
        },
        "inner/- outer/-"},
       {"nothing left once the binding has ended",
        []() -> awaitable<std::string> {
-         co_await requestLabel.withValue("scan", readBoth());
+         auto bound = requestLabel.withValue("scan", readBoth());
+         co_await std::move(bound);
          co_return co_await readBoth();
        },
        "-/-"},
@@ -124,7 +131,8 @@ TEST_F(TaskLocalTest, AnActorMadeInsideABindingDoesNotKeepIt) {
   VirtualClock& sharedClock = clock;
   const auto reader = runToEnd(token.withValue(
       std::move(bound), requestLabel.withValue("scan", [&sharedClock]() -> awaitable<std::shared_ptr<LabelReader>> {
-        co_return std::make_shared<LabelReader>(co_await boost::asio::this_coro::executor, sharedClock);
+        const boost::asio::any_io_executor executor = co_await boost::asio::this_coro::executor;
+        co_return std::make_shared<LabelReader>(executor, sharedClock);
       }())));
   EXPECT_EQ(runToEnd(reader->readAroundPause()), "-/- -/-");
   EXPECT_TRUE(watch.expired()) << "the actor's strand holds the bound values";
@@ -168,8 +176,10 @@ TEST(TaskLocalConcurrencyTest, ConcurrentTasksOnAThreadPoolNeverSeeEachOthersVal
     int mismatches = 0;
     for (int hop = 0; hop < kHops; ++hop) {
       co_await boost::asio::post(boost::asio::use_awaitable);
-      if (co_await requestLabel.current() != expected) ++mismatches;
-      if (co_await echo.label() != expected) ++mismatches;
+      const auto own = co_await requestLabel.current();
+      const auto seenByTheActor = co_await echo.label();
+      if (own != expected) ++mismatches;
+      if (seenByTheActor != expected) ++mismatches;
     }
     co_return mismatches;
   };
