@@ -7,12 +7,15 @@
 // their caller's bindings onto the actor's strand. Other tasks never see them: they run on executors of
 // their own. Nested bindings of one slot: the innermost wins, until its call ends.
 //
-//   inline const foundation::TaskLocal<std::string> requestLabel;
+//   inline constexpr foundation::TaskLocal<std::string> requestLabel;
 //
-//   auto bound = requestLabel.withValue("scan", executor.run(arguments));  // made apart from its await:
-//   co_await std::move(bound);                                             // g++ 12 destroys the
-//   ... deep inside run():                                                 // temporaries of a co_await
-//   const std::optional<std::string> label = co_await requestLabel.current();   // "scan"; empty elsewhere
+//   auto bound = requestLabel.withValue("scan", executor.run(arguments));  // bound for this call
+//   co_await std::move(bound);
+//   ... deep inside run():
+//   const std::optional<std::string> label = co_await requestLabel.current();  // "scan"; empty elsewhere
+//
+// Make the bound call apart from its await, as above: g++ 12 destroys the temporaries of a co_await
+// expression twice, and the value passed to `withValue` is one.
 //
 // A task spawned on another executor (an actor's strand given by value, a thread pool, an OwnedTask's
 // executor) starts without the bindings. Run the bound call on a strand or a single-threaded context.
