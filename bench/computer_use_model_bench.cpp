@@ -2,6 +2,9 @@
 // send (32 actions) and rendering a 256-element inspect result. Each is measured beside a baseline of
 // the same run: the JSON parse of the arguments alone, and the write of the rendered object alone. The
 // goals: both under 1 ms in a release build, and four times the input costing under five times as much.
+// The render is the text the model is sent (`jsonText`); the render through the whole tree
+// (`jsonValue` written) stays beside it, since making and freeing that tree is what grew faster than
+// the input.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -77,12 +80,22 @@ BENCHMARK(BM_ComputerAccessibilityBatchParseBaseline)->Arg(8)->Arg(32);
 void BM_ComputerInspectResultRender(benchmark::State& state) {
   const auto result = inspectResult(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto text = foundation::writeJson(result.jsonValue());
+    auto text = result.jsonText();
     benchmark::DoNotOptimize(text);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ComputerInspectResultRender)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_ComputerInspectResultRenderThroughTree(benchmark::State& state) {
+  const auto result = inspectResult(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto text = foundation::writeJson(result.jsonValue());
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComputerInspectResultRenderThroughTree)->Arg(64)->Arg(256)->Arg(1024);
 
 // Baseline: writing the already rendered object, the part of the render the JSON writer owns.
 void BM_ComputerInspectResultWriteBaseline(benchmark::State& state) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +25,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -99,8 +99,7 @@ std::optional<BenchClock::duration> deliverOnce(const BenchPage& page, const Vad
   BenchClock::duration took{};
   bool accepted = false;
   bool done = false;
-  boost::asio::co_spawn(GLibMainContextExecutor{}, timedDelivery(page.bridge, message, took, accepted, done),
-                        boost::asio::detached);
+  foundation::spawnTask(GLibMainContextExecutor{}, timedDelivery(page.bridge, message, took, accepted, done), "timed delivery");
   if (!iterateUntil([&] { return done; }) || !accepted) return std::nullopt;
   return took;
 }

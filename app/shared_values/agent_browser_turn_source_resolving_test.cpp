@@ -4,9 +4,10 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/detached.hpp>
 
 #include <optional>
+
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -26,10 +27,9 @@ TEST(AgentBrowserTurnSourceResolving, AnswersThroughAnAwaitable) {
   OneTurnResolver resolver;
   const AgentRuntimeGeneration generation{foundation::Uuid::random()};
   std::optional<AgentBrowserTurnSourceResolution> answer;
-  boost::asio::co_spawn(
+  foundation::spawnTask(
       context,
-      [&]() -> boost::asio::awaitable<void> { answer = co_await resolver.resolveTurnSource(generation, "thread", ""); },
-      boost::asio::detached);
+      [&]() -> boost::asio::awaitable<void> { answer = co_await resolver.resolveTurnSource(generation, "thread", ""); }, "turn source resolution");
   context.run();
   EXPECT_EQ(answer, AgentBrowserTurnSourceResolution::unavailable("invalidThreadOrTurnIdentity"));
 }

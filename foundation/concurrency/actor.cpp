@@ -1,11 +1,11 @@
 #include "foundation/concurrency/actor.hpp"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <string>
 
+#include "foundation/concurrency/forwarded_call.hpp"
+#include "foundation/concurrency/task_local.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace foundation {
@@ -13,8 +13,10 @@ namespace {
 
 // The executor under a strand, so that a strand is never layered on another.
 boost::asio::any_io_executor underlyingExecutor(const boost::asio::any_io_executor& executor) {
-  if (const auto* strand = executor.target<Actor::Strand>()) return strand->get_inner_executor();
-  return executor;
+  // Nor does an actor keep the task-local values of a task that happened to make it.
+  const boost::asio::any_io_executor plain = withoutTaskLocals(executor);
+  if (const auto* strand = plain.target<Actor::Strand>()) return strand->get_inner_executor();
+  return plain;
 }
 
 }  // namespace
@@ -22,20 +24,10 @@ boost::asio::any_io_executor underlyingExecutor(const boost::asio::any_io_execut
 Actor::Actor(const boost::asio::any_io_executor& executor)
     : strand_(boost::asio::make_strand(underlyingExecutor(executor))) {}
 
-boost::asio::awaitable<void> Actor::callOnStrand(boost::asio::awaitable<void> body, Strand strand,
-                                                 std::shared_ptr<CallCancellation> cancellation) {
-  // The caller's slot is replaced by its next wait; until then a late cancellation finds the body ended.
-  const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
-  if (boost::asio::cancellation_slot callerSlot = callerState.slot(); callerSlot.is_connected()) {
-    callerSlot.assign([strand, cancellation](boost::asio::cancellation_type type) {
-      boost::asio::dispatch(strand, [cancellation, type] {
-        if (!cancellation->bodyEnded) cancellation->signal.emit(type);
-      });
-    });
-  }
-  auto call = boost::asio::co_spawn(
-      strand, std::move(body),
-      boost::asio::bind_cancellation_slot(cancellation->signal.slot(), boost::asio::use_awaitable));
+boost::asio::awaitable<void> Actor::callOnStrand(boost::asio::awaitable<void> body, Strand strand) {
+  const boost::asio::any_io_executor caller = co_await boost::asio::this_coro::executor;
+  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
+  auto call = detail::awaitOnExecutor(carryingTaskLocals(caller, strand), std::move(body));
   co_await std::move(call);
 }
 

@@ -60,12 +60,11 @@ class Actor {
   template <typename Body>
   auto onStrand(Body body) const {
     using Value = typename AwaitedValue<std::invoke_result_t<Body&>>::type;
-    auto cancellation = std::make_shared<CallCancellation>();
-    auto run = runMarkingEnd<Value>(std::move(body), cancellation);
+    auto run = runBody<Value>(std::move(body));
     if constexpr (std::is_void_v<Value>) {
-      return callOnStrand(std::move(run), strand_, std::move(cancellation));
+      return callOnStrand(std::move(run), strand_);
     } else {
-      return detail::spawnKeepingValue(&Actor::callOnStrand, std::move(run), strand_, std::move(cancellation));
+      return detail::spawnKeepingValue(&Actor::callOnStrand, std::move(run), strand_);
     }
   }
 
@@ -90,26 +89,14 @@ class Actor {
     using type = T;
   };
 
-  // A caller's cancellation reaches the body only while the body runs. Asio's own forwarding to a
-  // coroutine on another executor posts a pointer into the caller's cancellation slot, which the
-  // caller frees as soon as the call has ended and it awaits something else; so the forwarding here
-  // owns what it emits on, and emits on the strand only before the body has ended.
-  struct CallCancellation {
-    boost::asio::cancellation_signal signal;
-    bool bodyEnded = false;  // strand only
-  };
-
   // Void-typed and out of line: Asio's spawning and cancellation machinery is compiled once, not once per
-  // value type (a valued body keeps its value aside, see kept_value.hpp).
-  static boost::asio::awaitable<void> callOnStrand(boost::asio::awaitable<void> body, Strand strand,
-                                                   std::shared_ptr<CallCancellation> cancellation);
+  // value type (a valued body keeps its value aside, see kept_value.hpp). The body runs on the strand with
+  // the caller's cancellation (forwarded_call.hpp) and task-local values (task_local.hpp).
+  static boost::asio::awaitable<void> callOnStrand(boost::asio::awaitable<void> body, Strand strand);
 
+  // Holds `body` (and what it captured) until the call it makes has ended.
   template <typename T, typename Body>
-  static boost::asio::awaitable<T> runMarkingEnd(Body body, std::shared_ptr<CallCancellation> cancellation) {
-    struct MarkEnd {
-      CallCancellation& cancellation;
-      ~MarkEnd() { cancellation.bodyEnded = true; }
-    } markEnd{*cancellation};
+  static boost::asio::awaitable<T> runBody(Body body) {
     co_return co_await body();
   }
 

@@ -3,9 +3,9 @@
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -115,12 +115,11 @@ TEST(Actor, CallsFromManyThreadsAreSerialisedOnTheStrand) {
   constexpr int callers = 8;
   constexpr int callsEach = 500;
   for (int caller = 0; caller < callers; ++caller) {
-    boost::asio::co_spawn(
+    foundation::spawnTask(
         io,
         [&]() -> awaitable<void> {
           for (int call = 0; call < callsEach; ++call) co_await ledger.bump();
-        },
-        boost::asio::detached);
+        }, "ledger caller");
   }
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) threads.emplace_back([&] { io.run(); });
@@ -134,22 +133,21 @@ TEST(Actor, CallsFromManyThreadsAreSerialisedOnTheStrand) {
 }
 
 TEST_F(ActorTest, CallsStartInTheOrderTheyAreSubmitted) {
-  boost::asio::co_spawn(
+  foundation::spawnTask(
       io,
       [&]() -> awaitable<void> {
         const auto executor = co_await boost::asio::this_coro::executor;
         for (int i = 0; i < 10; ++i) {
-          boost::asio::co_spawn(executor, ledger.record(std::to_string(i)), boost::asio::detached);
+          foundation::spawnTask(executor, ledger.record(std::to_string(i)), "ledger record");
         }
-      },
-      boost::asio::detached);
+      }, "ledger callers");
   io.poll();
   EXPECT_EQ(result(ledger.entries()), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 TEST_F(ActorTest, SuspendedCallLetsOtherCallsRun) {
-  boost::asio::co_spawn(io, ledger.recordAround("slow", 2s), boost::asio::detached);
-  boost::asio::co_spawn(io, ledger.recordAround("quick", 1s), boost::asio::detached);
+  foundation::spawnTask(io, ledger.recordAround("slow", 2s), "record around");
+  foundation::spawnTask(io, ledger.recordAround("quick", 1s), "record around");
   io.poll();
   EXPECT_EQ(result(ledger.entries()), (std::vector<std::string>{"slow:start", "quick:start"}));
 
@@ -162,8 +160,8 @@ TEST_F(ActorTest, SuspendedCallLetsOtherCallsRun) {
 }
 
 TEST_F(ActorTest, StateReadBeforeAnAwaitCanBeStaleAfterIt) {
-  boost::asio::co_spawn(io, ledger.depositAfterPause(10), boost::asio::detached);
-  boost::asio::co_spawn(io, ledger.depositAfterPause(10), boost::asio::detached);
+  foundation::spawnTask(io, ledger.depositAfterPause(10), "deposit after pause");
+  foundation::spawnTask(io, ledger.depositAfterPause(10), "deposit after pause");
   io.poll();
   clock.advance(1s);
   io.poll();

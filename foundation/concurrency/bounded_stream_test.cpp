@@ -1,11 +1,11 @@
 #include "foundation/concurrency/bounded_stream.hpp"
 
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
@@ -154,7 +154,7 @@ TEST(BoundedStream, AConsumerParkedOnItsOwnStreamGoesWithItsContext) {
       watched = stream;
       const boost::asio::any_io_executor where =
           executor == Executor::strand ? boost::asio::any_io_executor(boost::asio::make_strand(io)) : io.get_executor();
-      boost::asio::co_spawn(where, consumeOwnedStream(std::move(stream)), boost::asio::detached);
+      foundation::spawnTask(where, consumeOwnedStream(std::move(stream)), "consume owned stream");
       io.poll();
       ASSERT_FALSE(watched.expired()) << "the consumer is parked";
       io.stop();

@@ -1,11 +1,11 @@
 #include "foundation/concurrency/one_shot.hpp"
 
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
@@ -90,8 +90,8 @@ TEST(OneShot, SecondConcurrentWaitIsMisuse) {
       {
         boost::asio::io_context io;
         OneShot<int> reply;
-        boost::asio::co_spawn(io, reply.wait(), boost::asio::detached);
-        boost::asio::co_spawn(io, reply.wait(), boost::asio::detached);
+        foundation::spawnTask(io, reply.wait(), "wait");
+        foundation::spawnTask(io, reply.wait(), "wait");
         io.poll();
       },
       "one waiter at a time");

@@ -1,11 +1,11 @@
 #include "foundation/concurrency/parked_queue.hpp"
 
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ boost::asio::awaitable<void> resumeSelfOnceParked(ParkedQueue<char>& queue, bool
 class ParkedQueueTest : public ::testing::Test {
  protected:
   void spawnWaiter(char tag) {
-    boost::asio::co_spawn(io_, waitInLine(queue_, tag, resumed_, framesEnded_), boost::asio::detached);
+    foundation::spawnTask(io_, waitInLine(queue_, tag, resumed_, framesEnded_), "wait in line");
     io_.poll();
   }
 
@@ -82,7 +82,7 @@ TEST_F(ParkedQueueTest, ResumesThroughTheExecutorNeverInline) {
 
   bool resumedItself = false;
   bool wentOnInline = true;
-  boost::asio::co_spawn(io_, resumeSelfOnceParked(queue_, resumedItself, wentOnInline), boost::asio::detached);
+  foundation::spawnTask(io_, resumeSelfOnceParked(queue_, resumedItself, wentOnInline), "resume self once parked");
   io_.poll();
   EXPECT_FALSE(wentOnInline);
   EXPECT_TRUE(resumedItself);
@@ -111,9 +111,8 @@ TEST(ParkedQueue, DestroyingItDropsItsCallersWithoutResumingThem) {
   boost::asio::cancellation_signal signal;
   std::string resumed;
   int framesEnded = 0;
-  boost::asio::co_spawn(io, waitInLine(*queue, 'k', resumed, framesEnded),
-                        boost::asio::bind_cancellation_slot(signal.slot(), boost::asio::detached));
-  boost::asio::co_spawn(io, waitInLine(*queue, 'd', resumed, framesEnded), boost::asio::detached);
+  foundation::spawnTask(io, waitInLine(*queue, 'k', resumed, framesEnded), "wait in line", signal.slot());
+  foundation::spawnTask(io, waitInLine(*queue, 'd', resumed, framesEnded), "wait in line");
   io.poll();
   ASSERT_EQ(queue->size(), 2U);
 

@@ -1,11 +1,11 @@
 #include "foundation/concurrency/virtual_clock.hpp"
 
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -48,7 +48,7 @@ TEST(VirtualClock, SleepersWakeInDeadlineOrderFirstComeFirstAmongEqualDeadlines)
     };
     for (const auto& [name, duration] : std::vector<std::pair<std::string, Clock::Duration>>{
              {"a", 3s}, {"b", 1s}, {"c", 3s}, {"d", 2s}, {"e", 1s}}) {
-      boost::asio::co_spawn(context, sleeper(name, duration), boost::asio::detached);
+      foundation::spawnTask(context, sleeper(name, duration), "sleeper");
     }
     context.poll();
     EXPECT_EQ(virtualClock.pendingSleeperCount(), 5u);
@@ -164,13 +164,12 @@ TEST_F(VirtualClockTest, DestroyingTheClockReleasesItsSleepers) {
   };
   {
     VirtualClock shortLived;
-    boost::asio::co_spawn(
+    foundation::spawnTask(
         io,
         [&]() -> awaitable<void> {
           SetOnExit guard{unwound};
           co_await shortLived.sleepFor(1h);
-        },
-        boost::asio::detached);
+        }, "short-lived sleeper");
     io.poll();
     ASSERT_EQ(shortLived.pendingSleeperCount(), 1u);
   }

@@ -2,6 +2,7 @@
 // Reading JSON text into `Json` and writing `Json` as text. Boost.JSON parses behind this header.
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,32 @@ enum class JsonWriteError { nonFiniteNumber };
 // Compact text, members sorted by name, non-ASCII written as UTF-8. A double that holds an integral
 // value is written with ".0" so it reads back as a number, not an integer.
 std::expected<std::string, JsonWriteError> writeJson(const Json& value, const JsonWriteOptions& options = {});
+
+// The same text written piece by piece, for a renderer that would otherwise build one large `Json` only
+// to write it: it writes each part as it goes, so no tree of the whole document is made and freed. The
+// caller gives an object's members in ascending name order (as `writeJson` writes them) and closes
+// what it opens; the text is then byte for byte what `writeJson` writes for the same document.
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(const JsonWriteOptions& options = {});
+  ~JsonTextWriter();
+  JsonTextWriter(const JsonTextWriter&) = delete;
+  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+
+  void beginObject();
+  void endObject();
+  void beginArray();
+  void endArray();
+  // Inside an object, before each member's value.
+  void name(std::string_view memberName);
+  // A whole value; a non-finite number fails the text, which `take` then reports.
+  void value(const Json& value);
+
+  std::expected<std::string, JsonWriteError> take() &&;
+
+ private:
+  class Text;
+  std::unique_ptr<Text> text_;
+};
 
 }  // namespace foundation

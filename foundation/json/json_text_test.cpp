@@ -167,3 +167,69 @@ TEST(JsonRead, DecimalTextIsRoundedCorrectly) {
 
 }  // namespace
 }  // namespace foundation
+
+namespace foundation {
+namespace {
+
+// Writes `value` through the piecewise writer, opening containers down to `streamedDepth` and writing
+// whole values below it.
+void writePiecewise(JsonTextWriter& writer, const Json& value, int streamedDepth) {
+  if (streamedDepth == 0) return writer.value(value);
+  if (const auto* array = value.ifArray()) {
+    writer.beginArray();
+    for (const auto& element : *array) writePiecewise(writer, element, streamedDepth - 1);
+    return writer.endArray();
+  }
+  if (const auto* object = value.ifObject()) {
+    writer.beginObject();
+    for (const auto& [name, member] : *object) {
+      writer.name(name);
+      writePiecewise(writer, member, streamedDepth - 1);
+    }
+    return writer.endObject();
+  }
+  writer.value(value);
+}
+
+TEST(JsonTextWriter, WritesWhatWriteJsonWritesHoweverTheDocumentIsCut) {
+  struct Case {
+    const char* name;
+    const char* document;
+    bool escapeSlash;
+  };
+  const Case cases[] = {
+      {"scalars", R"(["a/b",1,-2.5,true,false,null,18446744073709551615,1.0])", false},
+      {"the slash escaped", R"({"a/b":["c/d",{"e/f":"g"}]})", true},
+      {"empty containers at every depth", R"({"a":{},"b":[],"c":[{},[],[[]]],"d":{"e":{}}})", false},
+      {"nested members and escapes", R"({"b":{"x":[1,{"y":"\u0001\n\""}],"w":2},"a":[[1,2],[3]]})", false},
+      {"a scalar document", R"("only")", false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const auto document = readJson(testCase.document);
+    ASSERT_TRUE(document);
+    JsonWriteOptions options;
+    options.escapeSlash = testCase.escapeSlash;
+    const auto whole = writeJson(*document, options);
+    ASSERT_TRUE(whole);
+    for (int depth = 0; depth <= 4; ++depth) {
+      JsonTextWriter writer(options);
+      writePiecewise(writer, *document, depth);
+      EXPECT_EQ(std::move(writer).take(), whole) << "streamed to depth " << depth;
+    }
+  }
+}
+
+TEST(JsonTextWriter, ANonFiniteNumberFailsTheText) {
+  JsonTextWriter writer;
+  writer.beginObject();
+  writer.name("x");
+  writer.value(Json(std::numeric_limits<double>::infinity()));
+  writer.name("y");
+  writer.value(Json(1));
+  writer.endObject();
+  EXPECT_EQ(std::move(writer).take(), std::unexpected(JsonWriteError::nonFiniteNumber));
+}
+
+}  // namespace
+}  // namespace foundation

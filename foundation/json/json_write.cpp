@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <cmath>
+#include <vector>
 
 #include "foundation/json/json_text.hpp"
 
@@ -106,8 +107,7 @@ class Writer {
         for (const auto& [name, member] : *value.ifObject()) {
           if (!first) out += ',';
           first = false;
-          writeString(name);
-          out += ':';
+          writeName(name);
           if (!write(member)) return false;
         }
         out += '}';
@@ -115,6 +115,12 @@ class Writer {
       }
     }
     return false;
+  }
+
+  // A member's name and its colon.
+  void writeName(std::string_view name) {
+    writeString(name);
+    out += ':';
   }
 
   JsonWriteOutput out;
@@ -212,5 +218,62 @@ std::expected<std::string, JsonWriteError> writeJson(const Json& value, const Js
   if (!writer.write(value)) return std::unexpected(JsonWriteError::nonFiniteNumber);
   return std::move(writer.out).take();
 }
+
+// The writer with what the containers open at each depth need: whether a separator comes first.
+class JsonTextWriter::Text {
+ public:
+  explicit Text(const JsonWriteOptions& options) : options_(options), writer_(options_) {}
+
+  void open(char bracket) {
+    separate();
+    writer_.out += bracket;
+    firstAtDepth_.push_back(true);
+  }
+  void close(char bracket) {
+    firstAtDepth_.pop_back();
+    writer_.out += bracket;
+  }
+  void name(std::string_view memberName) {
+    separate();
+    writer_.writeName(memberName);
+    afterName_ = true;
+  }
+  void value(const Json& value) {
+    separate();
+    if (!writer_.write(value)) failed_ = true;
+  }
+  std::expected<std::string, JsonWriteError> take() && {
+    if (failed_) return std::unexpected(JsonWriteError::nonFiniteNumber);
+    return std::move(writer_.out).take();
+  }
+
+ private:
+  // A comma before every element or member but the first; none between a name and its value.
+  void separate() {
+    if (afterName_) {
+      afterName_ = false;
+      return;
+    }
+    if (firstAtDepth_.empty()) return;
+    if (!firstAtDepth_.back()) writer_.out += ',';
+    firstAtDepth_.back() = false;
+  }
+
+  JsonWriteOptions options_;
+  Writer writer_;
+  std::vector<bool> firstAtDepth_;
+  bool afterName_ = false;
+  bool failed_ = false;
+};
+
+JsonTextWriter::JsonTextWriter(const JsonWriteOptions& options) : text_(std::make_unique<Text>(options)) {}
+JsonTextWriter::~JsonTextWriter() = default;
+void JsonTextWriter::beginObject() { text_->open('{'); }
+void JsonTextWriter::endObject() { text_->close('}'); }
+void JsonTextWriter::beginArray() { text_->open('['); }
+void JsonTextWriter::endArray() { text_->close(']'); }
+void JsonTextWriter::name(std::string_view memberName) { text_->name(memberName); }
+void JsonTextWriter::value(const Json& value) { text_->value(value); }
+std::expected<std::string, JsonWriteError> JsonTextWriter::take() && { return std::move(*text_).take(); }
 
 }  // namespace foundation

@@ -8,7 +8,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <exception>
@@ -16,6 +15,8 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace foundation::testing {
 
@@ -38,8 +39,7 @@ boost::asio::awaitable<void> settleFromAwaitable(boost::asio::awaitable<T> opera
 
 inline void spawnSettling(const boost::asio::any_io_executor& executor, boost::asio::awaitable<void> settling,
                           boost::asio::cancellation_slot cancellation) {
-  boost::asio::co_spawn(executor, std::move(settling),
-                        boost::asio::bind_cancellation_slot(cancellation, boost::asio::detached));
+  foundation::spawnTask(executor, std::move(settling), "test awaitable", cancellation);
 }
 
 // Starts `operation` on `executor`; a signal whose slot is given cancels it.
@@ -57,7 +57,8 @@ boost::asio::awaitable<void> dropValue(boost::asio::awaitable<T> operation) {
   co_await std::move(operation);
 }
 
-// Starts `operation` on `executor` with nothing waiting for its end, as `boost::asio::detached` does.
+// Starts `operation` on `executor` with nothing waiting for its end; what escapes it is reported
+// (foundation/concurrency/spawned_task.hpp).
 template <typename T>
 void startDetached(const boost::asio::any_io_executor& executor, boost::asio::awaitable<T> operation) {
   spawnSettling(executor, dropValue(std::move(operation)), {});

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -21,6 +20,7 @@
 
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/analytics/local_analytics_crash_client.hpp"
 #include "platform/testing/captured_system_log.hpp"
 
@@ -59,7 +59,7 @@ class LoopbackCollector {
  public:
   LoopbackCollector() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), gate_(io_) {
     gate_.expires_at(asio::steady_timer::time_point::max());
-    asio::co_spawn(io_, accept(), asio::detached);
+    foundation::spawnTask(io_, accept(), "collector acceptor");
     thread_ = std::thread([this] { io_.run(); });
   }
   ~LoopbackCollector() {
@@ -93,7 +93,7 @@ class LoopbackCollector {
       boost::system::error_code error;
       tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) co_return;
-      asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
+      foundation::spawnTask(io_, serve(std::move(socket)), "collector connection");
     }
   }
 

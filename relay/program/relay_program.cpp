@@ -1,7 +1,6 @@
 #include "relay/program/relay_program.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -18,6 +17,7 @@
 
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/files/write_all.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "relay/control/relay_control_channel.hpp"
 #include "relay/diagnostics/relay_diagnostic_sink.hpp"
 #include "relay/program/parent_watch.hpp"
@@ -95,7 +95,7 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
     waitEnded = true;
     waiting.cancel();
   };
-  asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+  foundation::spawnTask(io, [&]() -> asio::awaitable<void> {
     std::string failure = co_await (*server)->serve();
     if (failure.empty()) {
       stop.serverClosed = true;
@@ -103,7 +103,7 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
       stop.serverFailure = std::move(failure);
     }
     endWait();
-  }, asio::detached);
+  }, "relay server");
 
   const std::string port = std::to_string((*server)->port());
   const std::string readiness = "{\"protocolVersion\":2,\"listenAddress\":\"127.0.0.1:" + port +
@@ -120,7 +120,7 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
     if (!error) endWait();
   });
   int status = 0;
-  asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+  foundation::spawnTask(io, [&]() -> asio::awaitable<void> {
     boost::system::error_code ignored;
     if (!waitEnded) co_await waiting.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
     if (stop.serverFailure) {
@@ -131,7 +131,7 @@ int runRelayProgram(const std::vector<std::string>& arguments, const RelayProgra
     }
     parentWatch.cancel();
     signals.cancel(ignored);
-  }, asio::detached);
+  }, "relay stop");
   io.run();
 
   const std::uint64_t one = 1;

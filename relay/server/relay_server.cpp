@@ -1,7 +1,6 @@
 #include "relay/server/relay_server.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -48,6 +47,7 @@
 #include "relay/routing/upstream_rewrites.hpp"
 #include "relay/server/upstream_client.hpp"
 #include "relay/server/upstream_flight.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace relay {
 namespace {
@@ -814,7 +814,7 @@ asio::awaitable<std::string> RelayServer::serve() {
       co_return error.message();
     }
     pause = kAcceptPauseFirst;
-    asio::co_spawn(state_->io, state_->serveConnection(std::move(socket)), asio::detached);
+    foundation::spawnTask(state_->io, state_->serveConnection(std::move(socket)), "relay connection");
   }
 }
 

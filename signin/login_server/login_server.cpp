@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -38,6 +37,7 @@
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "signin/login_server/browser_opening.hpp"
 #include "signin/login_server/callback_handling.hpp"
 #include "signin/login_server/callback_request.hpp"
@@ -312,7 +312,7 @@ asio::awaitable<void> acceptConnections(std::shared_ptr<LoginServerState> state)
     boost::system::error_code error;
     tcp::socket socket = co_await state->acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
     if (error || state->finished) co_return;
-    asio::co_spawn(state->acceptor.get_executor(), serveConnection(state, std::move(socket)), asio::detached);
+    foundation::spawnTask(state->acceptor.get_executor(), serveConnection(state, std::move(socket)), "login connection");
   }
 }
 
@@ -420,8 +420,8 @@ asio::awaitable<std::expected<LoginServer, IoError>> run_login_server(ServerOpti
   }
 
   const auto executor = co_await asio::this_coro::executor;
-  asio::co_spawn(executor, acceptConnections(shared), asio::detached);
-  asio::co_spawn(executor, requestLoop(shared), asio::detached);
+  foundation::spawnTask(executor, acceptConnections(shared), "login acceptor");
+  foundation::spawnTask(executor, requestLoop(shared), "login request loop");
   co_return LoginServer(shared);
 }
 

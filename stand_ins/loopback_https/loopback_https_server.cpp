@@ -1,7 +1,7 @@
 #include "stand_ins/loopback_https/loopback_https_server.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -143,7 +143,7 @@ struct LoopbackHttpsServer::State {
       boost::system::error_code error;
       tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) co_return;
-      asio::co_spawn(io, connection(std::move(socket)), asio::detached);
+      foundation::spawnTask(io, connection(std::move(socket)), "https connection");
     }
   }
 };
@@ -176,7 +176,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(std::optional<TlsIdentity> tls, Handler
   state_->acceptor.set_option(tcp::acceptor::reuse_address(true));
   state_->acceptor.bind(endpoint);
   state_->acceptor.listen();
-  asio::co_spawn(state_->io, state_->accept(), asio::detached);
+  foundation::spawnTask(state_->io, state_->accept(), "https acceptor");
   state_->thread = std::thread([state = state_.get()] { state->io.run(); });
 }
 

@@ -16,6 +16,7 @@
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/concurrency/escaped_exception_reporter.hpp"
 
 namespace wayfern {
 namespace {
@@ -80,7 +81,10 @@ struct VodiDUDModelServiceActor::BackgroundTask : std::enable_shared_from_this<B
     auto task = std::make_shared<BackgroundTask>(strand);
     boost::asio::co_spawn(strand, std::move(body),
                           boost::asio::bind_cancellation_slot(task->signal.slot(),
-                                                              [task](std::exception_ptr) { task->ended.resolve(true); }));
+                                                              [task](std::exception_ptr error) {
+                                                                foundation::reportEscapedException("model service background task", error);
+                                                                task->ended.resolve(true);
+                                                              }));
     return task;
   }
 };

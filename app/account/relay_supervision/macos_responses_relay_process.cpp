@@ -2,7 +2,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -28,6 +27,7 @@ extern char** environ;
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
 namespace wayfern {
@@ -233,17 +233,15 @@ std::expected<void, VadedAppServerFailure> MacOSResponsesRelayProcess::attach(co
   child->diagnostics = MacOSResponsesRelayDiagnostics::attach(child->process.standardError(), diagnosticHandler_);
   if (child->diagnostics) {
     child->diagnosticsWatch = watch;
-    boost::asio::co_spawn(strand(), watchDiagnostics(child->diagnostics, watch, child->process.standardError()),
-                          boost::asio::detached);
+    foundation::spawnTask(strand(), watchDiagnostics(child->diagnostics, watch, child->process.standardError()), "relay diagnostics reader");
   } else {
     // Without a reader the child must still never stall on a full pipe.
-    boost::asio::co_spawn(strand(), foundation::discardUntilEnd(watch), boost::asio::detached);
+    foundation::spawnTask(strand(), foundation::discardUntilEnd(watch), "relay standard error drain");
   }
 
   auto pidDescriptor = waitableDuplicate(strand(), child->process.pidDescriptor());
   if (!pidDescriptor) return std::unexpected(Failure::responsesRelayLaunchFailed(pidDescriptor.error()));
-  boost::asio::co_spawn(strand(), watchForEnd(weak_from_this(), child, std::move(*pidDescriptor)),
-                        boost::asio::detached);
+  foundation::spawnTask(strand(), watchForEnd(weak_from_this(), child, std::move(*pidDescriptor)), "relay end watch");
 
   // The control channel writes here later; a write must never block the strand, nor a gone reader
   // raise SIGPIPE.

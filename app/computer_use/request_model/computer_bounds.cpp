@@ -17,11 +17,12 @@ foundation::Json coordinateJSONValue(double value) {
 }
 
 foundation::Json boundsJSONValue(double x, double y, double width, double height) {
+  // In name order, each after the last: many elements carry bounds, and no insertion then searches.
   foundation::JsonObject bounds;
-  bounds.emplace("x", coordinateJSONValue(x));
-  bounds.emplace("y", coordinateJSONValue(y));
-  bounds.emplace("width", coordinateJSONValue(width));
-  bounds.emplace("height", coordinateJSONValue(height));
+  bounds.emplace_hint(bounds.end(), "height", coordinateJSONValue(height));
+  bounds.emplace_hint(bounds.end(), "width", coordinateJSONValue(width));
+  bounds.emplace_hint(bounds.end(), "x", coordinateJSONValue(x));
+  bounds.emplace_hint(bounds.end(), "y", coordinateJSONValue(y));
   return foundation::Json(std::move(bounds));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/request_model/computer_inspect_result.hpp"
+#include "app/computer_use/request_model/testing/inspect_elements.hpp"
 #include "app/computer_use/request_model/testing/json_text.hpp"
 
 namespace wayfern {
@@ -60,14 +61,7 @@ TEST(ComputerInspectRequest, QueriesBecomeASearchDownWithoutScrolling) {
   EXPECT_FALSE(ComputerInspectRequest::decode(json(R"({"windowId":7})"))->searchRequest().has_value());
 }
 
-ComputerInspectElement inspectElement(std::optional<std::string> id, std::string description,
-                                      std::vector<ComputerInspectElement> children = {}) {
-  ComputerInspectElement element;
-  element.id = std::move(id);
-  element.description = std::move(description);
-  element.children = std::move(children);
-  return element;
-}
+using wayfern::testing::inspectElement;
 
 TEST(ComputerInspectResult, Rendering) {
   ComputerInspectResult empty;

@@ -1,6 +1,7 @@
 #pragma once
 // A window's accessibility tree as inspected, with its coverage facts and its rendering for the model.
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/computer_use/request_model/computer_element_reference.hpp"
 #include "app/computer_use/request_model/computer_search_vocabulary.hpp"
 #include "foundation/json/json.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 
@@ -46,6 +48,9 @@ struct ComputerInspectResult {
   // A copy with every id the map holds replaced by its alias; everything else unchanged.
   ComputerInspectResult applyingAliases(const std::map<std::string, std::string, std::less<>>& aliases) const;
   foundation::Json jsonValue() const;
+  // The text of `jsonValue()`, byte for byte, written without making the whole tree first: what the model
+  // is sent. Fails only for a bound that is no finite number.
+  std::expected<std::string, foundation::JsonWriteError> jsonText() const;
   // {"windowId", "status": "separateWindowNotRead", "nextStep": "await computer.getWindow(<id>).getAXState()"}
   static foundation::Json relatedWindowJSONValue(std::uint32_t windowID);
   friend bool operator==(const ComputerInspectResult&, const ComputerInspectResult&) = default;

@@ -1,7 +1,6 @@
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -242,8 +242,8 @@ ConversationWebItemAssembly::storeThreadPermissionRecoverySnapshot(ThreadPermiss
 void ConversationWebItemAssembly::recordPendingCreatedThread(ThreadID threadID, std::optional<std::string> modelService) {
   pendingCreatedThread_.emplace(std::move(threadID), std::move(modelService));
   if (const auto current = dependencies_.bridge->generation()) {
-    boost::asio::co_spawn(dependencies_.bridge->mainExecutor(),
-                          deliverModelCatalogStateAgain(dependencies_.bridge, *current), boost::asio::detached);
+    foundation::spawnTask(dependencies_.bridge->mainExecutor(),
+                          deliverModelCatalogStateAgain(dependencies_.bridge, *current), "model catalog state delivery");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
@@ -130,8 +131,8 @@ void AgentRuntimeRecoveryView::startObservation() {
     availability_ = std::move(value);
     show();
   };
-  boost::asio::co_spawn(executor_, followRecoveryAvailability(bus, observation_, std::move(deliver)),
-                        [](std::exception_ptr) {});
+  foundation::spawnTask(executor_, followRecoveryAvailability(bus, observation_, std::move(deliver)),
+                        "recovery availability observation");
 }
 
 void AgentRuntimeRecoveryView::stopObservation() {

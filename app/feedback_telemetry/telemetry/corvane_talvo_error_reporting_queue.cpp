@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
+#include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "platform/analytics/analytics_crash_client.hpp"
+#include "platform/system_log.hpp"
 
 namespace wayfern {
 namespace {
@@ -84,7 +86,10 @@ void CorvaneTalvoErrorReportingQueue::runJobs() {
       RedactedCrashReporter reporter(platform::sharedAnalyticsCrashClient());
       job.work(reporter);
     } catch (...) {
-      // A report handles its own failures; one that throws anyway must not stop the reports after it.
+      // A report handles its own failures; one that throws anyway must not stop the reports after it. It
+      // goes to the log only: a report of it would come back to this queue.
+      platform::SystemLog::process().write(
+          foundation::describeEscapedException("error report", std::current_exception()));
     }
     job.work = nullptr;  // what it captured goes before the lock is taken again
     guard.lock();

@@ -1,12 +1,12 @@
 #include "app/home_settings/settings_handle/wayfern_settings_handle.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include <utility>
 
 #include "app/home_settings/settings_handle/settings_store_failure_reporting.hpp"
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 
@@ -53,12 +53,11 @@ asio::awaitable<std::unique_ptr<WayfernSettingsStateStream>> WayfernSettingsHand
     addStateObserver(sink, observerID);
     // The removal holds the handle weakly, so an ending stream never keeps it alive.
     auto removeObserver = [handle = weak_from_this(), executor = asio::any_io_executor(strand()), observerID] {
-      asio::co_spawn(
+      foundation::spawnTask(
           executor,
           [handle, observerID]() -> asio::awaitable<void> {
             if (auto alive = handle.lock()) co_await alive->removeStateObserver(observerID);
-          },
-          asio::detached);
+          }, "settings observer removal");
     };
     co_return std::make_unique<WayfernSettingsStateStream>(std::move(sink), std::move(removeObserver));
   });

@@ -5,11 +5,13 @@
 #include "app/shell/application/event_log.hpp"
 #include "app/shell/application/renderer_choice.hpp"
 #include "app/shell/application/wayfern_application.hpp"
+#include "app/shell/model/escaped_task_report.hpp"
 #include "platform/broken_pipe_signal.hpp"
 #include "platform/environment.hpp"
 
 int main(int argc, char** argv) {
   wayfern::markProgramStart();
+  wayfern::installEscapedTaskReporting();
   platform::ignoreBrokenPipeSignal();
   if (const auto network = wayfern::developmentAccountNetwork(platform::Environment::process()); !network) {
     std::fprintf(stderr, "corvane-talvo: %s\n", network.error().c_str());

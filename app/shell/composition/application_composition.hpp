@@ -26,6 +26,7 @@
 #include "app/shell/model/app_model.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/application_package.hpp"
 #include "platform/environment.hpp"
@@ -68,7 +69,8 @@ class ApplicationComposition {
 
   // Runs `operation` on the main context and `onEnd` (on that context) once it has ended, however.
   void spawn(boost::asio::awaitable<void> operation, std::function<void()> onEnd = {}) {
-    boost::asio::co_spawn(io_, std::move(operation), [onEnd = std::move(onEnd)](std::exception_ptr) {
+    boost::asio::co_spawn(io_, std::move(operation), [onEnd = std::move(onEnd)](std::exception_ptr error) {
+      foundation::reportEscapedException("composition task", error);
       if (onEnd) onEnd();
     });
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -12,6 +11,8 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "platform/application_locations.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 #include "platform/system_log.hpp"
@@ -102,12 +103,15 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
 
 void ConversationItemComposition::retire(const std::shared_ptr<ComposedConversationItem>& item) {
   if (std::erase(items_, item) == 0) return;
-  boost::asio::co_spawn(item->bridge->mainExecutor(), retireItem(item), boost::asio::detached);
+  foundation::spawnTask(item->bridge->mainExecutor(), retireItem(item), "conversation item retirement");
 }
 
 void ConversationItemComposition::retireAll(std::function<void()> retired) {
   boost::asio::co_spawn(GLibMainContextExecutor{}, retireOpenItems(),
-                        [retired = std::move(retired)](std::exception_ptr) { retired(); });
+                        [retired = std::move(retired)](std::exception_ptr error) {
+                          foundation::reportEscapedException("conversation items retirement", error);
+                          retired();
+                        });
 }
 
 boost::asio::awaitable<void> ConversationItemComposition::retireOpenItems() {

@@ -1,12 +1,12 @@
 #include "app/shell/model/app_model.hpp"
 
-#include <boost/asio/detached.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 
@@ -104,7 +104,7 @@ void AppModel::setAgentRuntimeLaunchState(AgentRuntimeLaunchState state) {
 
 void AppModel::publish(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeWorkAvailability availability) {
   // The bus publishes on its own strand; the model does not wait for it.
-  boost::asio::co_spawn(strand(), bus->publishWorkAvailability(std::move(availability)), boost::asio::detached);
+  foundation::spawnTask(strand(), bus->publishWorkAvailability(std::move(availability)), "work availability publication");
 }
 
 }  // namespace wayfern

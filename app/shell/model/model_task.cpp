@@ -1,5 +1,7 @@
 #include "app/shell/model/model_task.hpp"
 
+#include "foundation/concurrency/escaped_exception_reporter.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -9,7 +11,8 @@ boost::asio::awaitable<void> runToEnd(boost::asio::awaitable<void> body,
   try {
     co_await std::move(body);
   } catch (...) {
-    // A cancelled or failed body has ended all the same; what it left behind is its own business.
+    // A cancelled or failed body has ended all the same; a failure is reported, not rethrown.
+    foundation::reportEscapedException("application model task", std::current_exception());
   }
   ended->resolve(true);
 }

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -114,7 +114,7 @@ ObservationStream<WindowObservationEvent> CGWindowServerObservationSource::makeS
   };
   ObservationStream<WindowObservationEvent> stream(new EventStream(foundation::StreamBuffering::all()),
                                                    std::move(release));
-  boost::asio::co_spawn(executor_, pumpWindowServerMailbox(std::move(mailbox), stream), boost::asio::detached);
+  foundation::spawnTask(executor_, pumpWindowServerMailbox(std::move(mailbox), stream), "window-server mailbox pump");
   return stream;
 }
 

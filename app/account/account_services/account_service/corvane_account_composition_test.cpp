@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -13,6 +12,7 @@
 #include "app/account/account_client/api/development_account_network.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/environment.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -127,7 +127,7 @@ class LocalAccountBrowser final : public DesktopURLOpening {
     opened_ = url;
     browsing_ = std::thread([this, url] {
       const auto deepLink = stand_ins::continueAsLocalAccount(url, network_);
-      if (deepLink) boost::asio::co_spawn(io_, authenticator_->handleCallbackURL(*deepLink), boost::asio::detached);
+      if (deepLink) foundation::spawnTask(io_, authenticator_->handleCallbackURL(*deepLink), "callback URL handling");
     });
     co_return true;
   }

@@ -15,7 +15,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/url/parse.hpp>
@@ -31,6 +30,7 @@
 #include "platform/keychain/private_secret_service.hpp"
 #include "platform/keychain/secret_service_keychain.hpp"
 #include "foundation/testing/io_context_wait.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -111,8 +111,7 @@ class CorvaneAccountServiceTest : public ::testing::Test {
         io_.get_executor(),
         MacOSCorvaneNativeAuthenticator::Dependencies{identity(), client_, broker_, deviceStore, page_, &clock_});
     service_ = CorvaneAccountService::create(io_.get_executor(), {client_, authenticator_, broker_, deviceStore});
-    boost::asio::co_spawn(io_, collect(await(service_->stateUpdates())),
-                          boost::asio::bind_cancellation_slot(stopCollecting_.slot(), boost::asio::detached));
+    foundation::spawnTask(io_, collect(await(service_->stateUpdates())), "state collection", stopCollecting_.slot());
     drain();
   }
 

@@ -5,7 +5,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -22,6 +21,7 @@
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -283,7 +283,7 @@ TEST_F(DeliveryChannel, AReceiverCancelledBeforeItWaitsEndsTheChannelToo) {
     }
     received = co_await channel->next();
   };
-  boost::asio::co_spawn(io_, consumer(), boost::asio::bind_cancellation_slot(signal.slot(), boost::asio::detached));
+  foundation::spawnTask(io_, consumer(), "channel consumer", signal.slot());
   io_.poll();
   cancel(signal);
   EXPECT_EQ(received, std::optional(plainEnd));
@@ -318,7 +318,7 @@ TEST_F(DeliveryChannel, AReceiverCancelledAfterItWasResumedKeepsWhatItGot) {
       if (testCase.item) {
         outcome = foundation::testing::futureOfAwaitable(bus.get_executor(), channel->deliver(*testCase.item));
       } else {
-        boost::asio::co_spawn(bus, channel->finish(testCase.end), boost::asio::detached);
+        foundation::spawnTask(bus, channel->finish(testCase.end), "channel finish");
       }
       bus.poll();
       signal.emit(boost::asio::cancellation_type::terminal);

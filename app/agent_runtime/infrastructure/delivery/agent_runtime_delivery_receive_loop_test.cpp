@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -74,7 +74,7 @@ class DeliveryReceiveLoop : public ::testing::Test {
     return outcome.get();
   }
   void finish(std::optional<DeliveryChannelFailure> failure) {
-    boost::asio::co_spawn(io_, channel_->finish(std::move(failure)), boost::asio::detached);
+    foundation::spawnTask(io_, channel_->finish(std::move(failure)), "channel finish");
     io_.poll();
   }
 

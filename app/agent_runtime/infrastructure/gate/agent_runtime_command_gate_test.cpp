@@ -5,7 +5,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
@@ -19,6 +18,7 @@
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -73,7 +73,7 @@ class CommandGate : public ::testing::Test {
   void cancelAllWaiters(AgentRuntimeCommandGate& gate) { run(gate.cancelAllWaiters()); }
 
   void run(boost::asio::awaitable<void> operation) {
-    boost::asio::co_spawn(io_, std::move(operation), boost::asio::detached);
+    foundation::spawnTask(io_, std::move(operation), "gate operation");
     io_.poll();
   }
 
@@ -203,7 +203,7 @@ TEST_F(CommandGate, FailsACallerThatIsAlreadyCancelledEvenWithAFreeSlot) {
     }
     outcome = co_await gate->acquire(in(30s));
   };
-  boost::asio::co_spawn(io_, caller(), boost::asio::bind_cancellation_slot(cancellation.slot(), boost::asio::detached));
+  foundation::spawnTask(io_, caller(), "gate caller", cancellation.slot());
   io_.poll();
   cancellation.emit(boost::asio::cancellation_type::terminal);
   io_.poll();

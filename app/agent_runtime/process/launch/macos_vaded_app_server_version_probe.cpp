@@ -12,7 +12,6 @@
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -23,6 +22,7 @@
 #include "foundation/text/errno_text.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/white_space.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/child_process.hpp"
 
 extern char** environ;
@@ -156,7 +156,7 @@ boost::asio::awaitable<std::expected<std::string, VadedAppServerFailure>> MacOSV
   }
   // Standard error is read and thrown away meanwhile, so a chatty child never blocks on a full pipe.
   const auto errorDrain = std::make_shared<StreamDescriptor>(std::move(*standardError));
-  boost::asio::co_spawn(executor, foundation::discardUntilEnd(errorDrain), boost::asio::detached);
+  foundation::spawnTask(executor, foundation::discardUntilEnd(errorDrain), "version probe standard error drain");
   child.closeStandardError();
 
   const std::chrono::milliseconds timeout{std::max<std::int32_t>(timeoutMilliseconds, 0)};

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -18,6 +17,7 @@
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -231,7 +231,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedApp
   auto onUnexpectedExit = [weak = weak_from_this(), epoch = lifecycleEpoch_](std::int32_t status) {
     const auto self = weak.lock();
     if (!self) return;
-    boost::asio::co_spawn(self->strand(), self->handleRelayExit(status, epoch), boost::asio::detached);
+    foundation::spawnTask(self->strand(), self->handleRelayExit(status, epoch), "relay exit handling");
   };
   auto baseURL = co_await responsesRelay_->start(std::move(onUnexpectedExit));
   if (!baseURL) co_return std::unexpected(std::move(baseURL.error()));
@@ -290,12 +290,11 @@ std::expected<void, VadedAppServerFailure> MacOSVadedAppServerProcess::watchChil
         if (error || !self || !self->isCurrentChild(processIdentifier)) return;
         const auto ended = self->process_->waitForExit(std::chrono::milliseconds(0));
         const std::int32_t status = ended && *ended ? (*ended)->status : -1;
-        boost::asio::co_spawn(self->strand(), self->handleProcessExit(processIdentifier, status),
-                              boost::asio::detached);
+        foundation::spawnTask(self->strand(), self->handleProcessExit(processIdentifier, status), "app-server exit handling");
       });
   // The child's standard error is read and thrown away, so a chatty child never blocks on a full pipe.
   standardErrorDrain_ = std::move(*errorDrain);
-  boost::asio::co_spawn(strand(), foundation::discardUntilEnd(standardErrorDrain_), boost::asio::detached);
+  foundation::spawnTask(strand(), foundation::discardUntilEnd(standardErrorDrain_), "app-server standard error drain");
   return {};
 }
 
@@ -309,8 +308,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> MacOSVadedApp
                           VadedClientFailure failure) {
     const auto self = weak.lock();
     if (!self) return;
-    boost::asio::co_spawn(self->strand(), self->handleClientDisconnect(processIdentifier, std::move(failure)),
-                          boost::asio::detached);
+    foundation::spawnTask(self->strand(), self->handleClientDisconnect(processIdentifier, std::move(failure)), "app-server disconnect handling");
   };
   auto client = MacOSVadedAppServerClient::create(
       strand(),

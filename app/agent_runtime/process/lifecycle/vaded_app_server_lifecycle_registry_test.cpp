@@ -3,7 +3,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -62,8 +62,7 @@ class VadedAppServerLifecycleRegistryTest : public ::testing::Test {
     VadedAppServerLifecycleStream stream(buffering);
     const auto continuation = stream.continuation();
     onStrand([&] { registry_->addLifecycleObserver(continuation, id); });
-    boost::asio::co_spawn(io_, consume(std::move(stream), observer),
-                          boost::asio::bind_cancellation_slot(observer.stop.slot(), [](std::exception_ptr) {}));
+    foundation::spawnTask(io_, consume(std::move(stream), observer), "lifecycle consumer", observer.stop.slot());
     io_.poll();
   }
 
@@ -134,8 +133,8 @@ TEST_F(VadedAppServerLifecycleRegistryTest, TheObserverChoosesHowManyUnreadState
 
   Observer keptNewest;
   Observer keptAll;
-  boost::asio::co_spawn(io_, consume(std::move(newestOnly), keptNewest), boost::asio::detached);
-  boost::asio::co_spawn(io_, consume(std::move(everything), keptAll), boost::asio::detached);
+  foundation::spawnTask(io_, consume(std::move(newestOnly), keptNewest), "lifecycle consumer");
+  foundation::spawnTask(io_, consume(std::move(everything), keptAll), "lifecycle consumer");
   io_.poll();
   EXPECT_EQ(names(keptNewest.received), (std::vector<std::string>{"launching"}));
   EXPECT_EQ(names(keptAll.received), (std::vector<std::string>{"stopped", "validatingBundle", "launching"}));
@@ -229,7 +228,7 @@ TEST_F(VadedAppServerLifecycleRegistryTest, RegisteringTheSameStreamAgainKeepsIt
   });
   stream.continuation().finish();
   Observer observer;
-  boost::asio::co_spawn(io_, consume(std::move(stream), observer), boost::asio::detached);
+  foundation::spawnTask(io_, consume(std::move(stream), observer), "lifecycle consumer");
   io_.poll();
   EXPECT_EQ(names(observer.received), (std::vector<std::string>{"stopped", "stopped", "launching"}));
 }
@@ -244,7 +243,7 @@ TEST_F(VadedAppServerLifecycleRegistryTest, ALateRemovalDoesNotForgetTheObserver
   });
   EXPECT_EQ(observerCount(), 1u);
   Observer replacement;
-  boost::asio::co_spawn(io_, consume(std::move(replacing), replacement), boost::asio::detached);
+  foundation::spawnTask(io_, consume(std::move(replacing), replacement), "lifecycle consumer");
   publish(State::launching());
   EXPECT_EQ(names(replacement.received), (std::vector<std::string>{"stopped", "launching"}));
 }

@@ -16,7 +16,6 @@
 
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -24,6 +23,7 @@
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/process/testing/runtime_home_test_support.hpp"
 #include "app/agent_runtime/process/testing/runtime_package_test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 #include "foundation/testing/file_wait.hpp"
@@ -133,7 +133,7 @@ class AppServerProcessFixture : public ::testing::Test {
     VadedAppServerLifecycleStream stream(foundation::StreamBuffering::all());
     const auto continuation = stream.continuation();
     await(process_->addLifecycleObserver(continuation, foundation::Uuid::random()));
-    boost::asio::co_spawn(io_, record(std::move(stream), log_), boost::asio::detached);
+    foundation::spawnTask(io_, record(std::move(stream), log_), "lifecycle recorder");
     log_->waitFor(VadedAppServerLifecycleState::Case::stopped);
   }
   void create(MacOSVadedAppServerProcessConfiguration::Fields configuration) { create(std::move(configuration), systemClock_); }

@@ -17,6 +17,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/text/failure_text.hpp"
@@ -142,7 +143,9 @@ MacOSConversationGitProcess::run(std::vector<std::string> arguments, std::filesy
       if ((co_await std::move(grace)).index() == 1) (void)child.sendSignal(SIGKILL);
     }
   } catch (...) {
-    // Only a cancelled caller ends the waits with exceptions (one per branch); the child is stopped below.
+    // A cancelled caller ends the waits with exceptions (one per branch); the child is stopped below.
+    // Anything else is unexpected and reported, and the child is stopped all the same.
+    foundation::reportEscapedException("git run wait", std::current_exception());
   }
   if (foundation::isCancelled(cancellation) && !timedOut) {
     (void)child.sendSignal(SIGTERM);

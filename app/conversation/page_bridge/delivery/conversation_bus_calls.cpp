@@ -3,10 +3,11 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <utility>
+
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -77,8 +78,7 @@ boost::asio::awaitable<void> closeDeliveryChannelOnBus(ConversationBusReference 
 
 void spawnDeliveryChannelClose(const ConversationBusReference& bus, BusCallChannel channel,
                                const boost::asio::any_io_executor& mainExecutor) {
-  boost::asio::co_spawn(busExecutor(bus).value_or(mainExecutor), closeOnBusExecutor(bus, std::move(channel), std::nullopt),
-                        boost::asio::detached);
+  foundation::spawnTask(busExecutor(bus).value_or(mainExecutor), closeOnBusExecutor(bus, std::move(channel), std::nullopt), "delivery channel close");
 }
 
 boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>> workAvailabilityUpdatesOnBus(

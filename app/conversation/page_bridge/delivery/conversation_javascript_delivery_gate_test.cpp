@@ -5,10 +5,10 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 #include <string>
 #include <vector>
@@ -22,23 +22,21 @@ using GateRequestKind = ConversationJavaScriptDeliveryGate::RequestKind;
 class DeliveryGateScenario {
  public:
   void request(std::string name, GateRequestKind kind) {
-    boost::asio::co_spawn(
+    foundation::spawnTask(
         io_,
         [this, name, kind]() -> boost::asio::awaitable<void> {
           co_await gate_.enqueue(kind);
           admitted_.push_back(name);
-        },
-        boost::asio::detached);
+        }, "delivery gate entry");
     io_.poll();
   }
   void requestCancelled(std::string name, GateRequestKind kind) {
-    boost::asio::co_spawn(
+    foundation::spawnTask(
         io_,
         [this, name, kind]() -> boost::asio::awaitable<void> {
           co_await gate_.enqueue(kind);
           admitted_.push_back(name);
-        },
-        boost::asio::bind_cancellation_slot(signal_.slot(), boost::asio::detached));
+        }, "delivery gate entry", signal_.slot());
     io_.poll();
     signal_.emit(boost::asio::cancellation_type::terminal);
     io_.poll();

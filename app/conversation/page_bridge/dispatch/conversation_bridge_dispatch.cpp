@@ -4,7 +4,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -18,6 +17,7 @@
 #include "app/conversation/page_bridge/delivery/conversation_page_deliveries.hpp"
 #include "foundation/text/utf8.hpp"
 #include "foundation/text/uuid.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -58,10 +58,9 @@ void handleDocumentReady(const HostPointer& host, const VadedJSONValue& body) {
     ConversationBusReference bus = host->runtime().bus();
     if (channel && !bus.expired()) {
       // The loop re-opens with a full reset once its channel ends with overflow.
-      boost::asio::co_spawn(host->mainExecutor(),
+      foundation::spawnTask(host->mainExecutor(),
                             closeDeliveryChannelOnBus(std::move(bus), std::move(channel),
-                                                      AgentRuntimeDeliveryChannelFailure::overflow()),
-                            boost::asio::detached);
+                                                      AgentRuntimeDeliveryChannelFailure::overflow()), "delivery channel close on overflow");
     }
     return;
   }
@@ -178,9 +177,8 @@ void reportBridgeFailure(const HostPointer& host, ConversationWebItemFailure fai
                          std::optional<std::string> requestID, std::optional<ConversationDocumentGeneration> generation) {
   host->setLastFailure(failure);
   if (!generation) return;
-  boost::asio::co_spawn(host->mainExecutor(),
-                        replyWithFailure(host, std::move(failure), std::move(requestID), *generation),
-                        boost::asio::detached);
+  foundation::spawnTask(host->mainExecutor(),
+                        replyWithFailure(host, std::move(failure), std::move(requestID), *generation), "page failure reply");
 }
 
 std::expected<void, ConversationWebItemFailure> admitBridgeCommand(const HostPointer& host,

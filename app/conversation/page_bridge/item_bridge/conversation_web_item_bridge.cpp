@@ -1,7 +1,6 @@
 #include "app/conversation/page_bridge/item_bridge/conversation_web_item_bridge.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 #include "foundation/contract/contract_violation.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -72,9 +72,8 @@ void ConversationWebItemBridge::install() {
 
 void ConversationWebItemBridge::deliverForItem(VadedJSONValue message, ConversationDocumentGeneration generation,
                                                std::function<void(bool)> completion) {
-  boost::asio::co_spawn(mainExecutor(),
-                        deliverThenComplete(shared_from_this(), std::move(message), generation, std::move(completion)),
-                        boost::asio::detached);
+  foundation::spawnTask(mainExecutor(),
+                        deliverThenComplete(shared_from_this(), std::move(message), generation, std::move(completion)), "page message delivery");
 }
 
 // The item's generation and epoch are already cleared: the tasks see the document gone.

@@ -1,0 +1,49 @@
+#include "foundation/concurrency/forwarded_call.hpp"
+
+#include <memory>
+#include <utility>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace foundation::detail {
+namespace {
+
+struct ForwardedCancellation {
+  boost::asio::cancellation_signal signal;
+  bool bodyEnded = false;  // on the body's executor only
+};
+
+boost::asio::awaitable<void> runMarkingEnd(boost::asio::awaitable<void> body,
+                                           std::shared_ptr<ForwardedCancellation> cancellation) {
+  struct MarkEnd {
+    ForwardedCancellation& cancellation;
+    ~MarkEnd() { cancellation.bodyEnded = true; }
+  } markEnd{*cancellation};
+  co_await std::move(body);
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> awaitOnExecutor(boost::asio::any_io_executor executor, boost::asio::awaitable<void> body) {
+  auto cancellation = std::make_shared<ForwardedCancellation>();
+  // The caller's slot is replaced by its next wait; until then a late cancellation finds the body ended.
+  const boost::asio::cancellation_state callerState = co_await boost::asio::this_coro::cancellation_state;
+  if (boost::asio::cancellation_slot callerSlot = callerState.slot(); callerSlot.is_connected()) {
+    callerSlot.assign([executor, cancellation](boost::asio::cancellation_type type) {
+      boost::asio::dispatch(executor, [cancellation, type] {
+        if (!cancellation->bodyEnded) cancellation->signal.emit(type);
+      });
+    });
+  }
+  auto call = boost::asio::co_spawn(
+      executor, runMarkingEnd(std::move(body), cancellation),
+      boost::asio::bind_cancellation_slot(cancellation->signal.slot(), boost::asio::use_awaitable));
+  co_await std::move(call);
+}
+
+}  // namespace foundation::detail
