@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ranges>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
@@ -130,8 +132,8 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     return {{bounds->x, 1080 - (bounds->y + bounds->height), bounds->width, bounds->height}};
   }
   std::optional<WindowGeometry> lastGeometry() const {
-    for (auto event = reader_->events().rbegin(); event != reader_->events().rend(); ++event) {
-      const auto* observed = std::get_if<WindowObservationEvent::observed>(&event->value);
+    for (const auto& event : reader_->events() | std::views::reverse) {
+      const auto* observed = std::get_if<WindowObservationEvent::observed>(&event.value);
       if (!observed) continue;
       for (const auto& observation : observed->batch.observations()) {
         if (const auto* geometry = std::get_if<WindowObservedFact::geometry>(&observation.fact.value)) return geometry->value;
@@ -211,8 +213,8 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   })) << "no minimised lifecycle";
   ASSERT_TRUE(target_->expectOk("unminimize main"));
   ASSERT_TRUE(runUntil([&] {
-    for (auto event = reader_->events().rbegin(); event != reader_->events().rend(); ++event) {
-      if (auto lifecycle = testing::lifecycleOf(*event)) return *lifecycle == WindowLifecycle::live;
+    for (const auto& event : reader_->events() | std::views::reverse) {
+      if (auto lifecycle = testing::lifecycleOf(event)) return *lifecycle == WindowLifecycle::live;
     }
     return false;
   })) << "no live lifecycle after the window came back";
