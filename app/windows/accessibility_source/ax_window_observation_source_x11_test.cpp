@@ -61,7 +61,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
     topology_ = std::make_shared<testing::ScreenTopologyProvider>(*desktop_);
     auto source = AXWindowObservationSource::make(
-        {io_.get_executor(), clock_, *client_, *desktop_, topology_, blockingAccessibilityCallLanes(pool_)},
+        {io_.get_executor(), clock_, *client_, *desktop_, topology_, blockingAccessibilityCallLanes(*pool_)},
         std::chrono::milliseconds(50));
     ASSERT_TRUE(source);
     source_ = *source;
@@ -73,6 +73,8 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     reader_.reset();
     source_.reset();
     runFor(std::chrono::milliseconds(50));
+    // The registrations' last work (detaching their observers) ends before the client goes.
+    pool_.reset();
     client_.reset();
     target_.reset();
     desktop_.reset();
@@ -152,7 +154,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
   boost::asio::io_context io_;
   foundation::test_support::PollGuard guard_{io_.get_executor()};
   foundation::SystemClock clock_;
-  foundation::BlockingExecutor pool_{2};
+  std::optional<foundation::BlockingExecutor> pool_{std::in_place, 2};
   std::unique_ptr<DesktopSession> session_;
   std::optional<platform::testing::TestBusConnection> loginManager_;
   std::shared_ptr<platform::X11Desktop> desktop_;
