@@ -206,6 +206,8 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   session_->resumeDisplayServer();
   ASSERT_TRUE(ended);
   EXPECT_EQ(stalled.get(), MacOSRetainedAXWindowMetadataResolution::failed(RetainedAXMetadataReason::retainedMetadataReadTimedOut));
+  RecordProperty("stalledReadMs",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(stalledFor).count()));
   EXPECT_GE(stalledFor, std::chrono::milliseconds(1000));
   EXPECT_LT(stalledFor, std::chrono::milliseconds(1300));
 
