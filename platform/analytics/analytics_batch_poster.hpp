@@ -1,24 +1,26 @@
 #pragma once
-// Posts batches of analytics records to the collector over HTTP(S) with libcurl, one at a time, on
-// one reused connection. Only the configured endpoint is ever contacted: no redirect is followed,
-// no proxy from the environment is used, and no other scheme is allowed. Each post ends within the
-// request time-out, and at once when `stop` is called from another thread.
-#include <curl/curl.h>
-
-#include <atomic>
+// Posts batches of analytics records to the collector over HTTP(S), one at a time, reusing the
+// connection. Only the configured endpoint is ever contacted: no redirect is followed, no proxy from
+// the environment is used, and no other scheme is allowed. Each post ends within the request
+// time-out, and at once when `stop` is called from another thread.
 #include <chrono>
 #include <expected>
+#include <mutex>
 #include <string_view>
 
 #include "platform/analytics/analytics_upload_endpoint.hpp"
 #include "platform/analytics/analytics_upload_failure.hpp"
+#include "platform/http/http_transfer_thread.hpp"
 
 namespace platform {
+
+namespace http {
+class HttpBlockingExchange;
+}
 
 class AnalyticsBatchPoster {
  public:
   AnalyticsBatchPoster(const AnalyticsUploadEndpoint& endpoint, std::chrono::milliseconds requestTimeout);
-  ~AnalyticsBatchPoster();
   AnalyticsBatchPoster(const AnalyticsBatchPoster&) = delete;
   AnalyticsBatchPoster& operator=(const AnalyticsBatchPoster&) = delete;
 
@@ -29,12 +31,12 @@ class AnalyticsBatchPoster {
   void stop();
 
  private:
-  std::expected<void, AnalyticsUploadFailure> transfer();
-
-  CURLM* multi_;
-  CURL* easy_;
-  curl_slist* headers_;
-  std::atomic<bool> stopped_ = false;
+  std::string url_;
+  std::chrono::milliseconds requestTimeout_;
+  http::HttpTransferThread transfers_;
+  std::mutex mutex_;
+  bool stopped_ = false;
+  http::HttpBlockingExchange* inFlight_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/proxy/pac_resolver.hpp"
 
-#include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 
 #include <boost/url/parse.hpp>
@@ -11,6 +10,8 @@
 
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/files/bounded_file_read.hpp"
+#include "platform/http/http_exchange.hpp"
+#include "platform/http/http_transfer_thread.hpp"
 #include "platform/proxy/pac_routes.hpp"
 #include "platform/proxy/proxy_text.hpp"
 
@@ -19,7 +20,8 @@ namespace {
 
 constexpr long kPacDownloadLimitMs = 10'000;
 constexpr long kPacRedirectLimit = 10;
-constexpr std::string_view kNotModified = "PAC not modified";
+// Beyond the download's own time limit, which the library enforces, before the wait gives up on it.
+constexpr std::chrono::seconds kPacDownloadWaitGrace{1};
 
 bool deadlinePassed(ResolutionDeadline deadline) { return std::chrono::steady_clock::now() >= deadline; }
 
@@ -51,21 +53,17 @@ std::string pacFailure(std::string_view stage, const std::string& origin, std::s
 }
 
 // What a failed download's cause adds to its failure text.
-std::string downloadCause(CURL* easy, CURLcode code, ResolutionDeadline deadline) {
+std::string downloadCause(const http::HttpTransferOutcome& outcome, ResolutionDeadline deadline) {
   if (deadlinePassed(deadline)) return std::string(kPacDeadlineExceeded);
-  switch (code) {
+  switch (outcome.code) {
     case CURLE_COULDNT_RESOLVE_HOST:
       return "DNS name not found";
     case CURLE_COULDNT_CONNECT:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: {
-      long number = 0;
-      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &number);
-      return number != 0 ? std::string(std::strerror(static_cast<int>(number))) : std::string();
-    }
+    case CURLE_RECV_ERROR:
+      return outcome.systemError != 0 ? std::string(std::strerror(static_cast<int>(outcome.systemError))) : std::string();
     case CURLE_PEER_FAILED_VERIFICATION: {
-      long verification = 0;
-      curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verification);
+      const long verification = outcome.certificateVerification;
       if (verification == X509_V_ERR_HOSTNAME_MISMATCH) return "TLS certificate hostname mismatch";
       if (verification == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
           verification == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT || verification == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN ||
@@ -86,44 +84,15 @@ std::string downloadCause(CURL* easy, CURLcode code, ResolutionDeadline deadline
   }
 }
 
-struct Download {
-  std::string body;
-  bool tooLarge = false;
-  int status = 0;
-  std::string etag;
-  std::string modified;
-  std::string cacheControl;
-};
-
-size_t onPacHeader(char* data, size_t size, size_t count, void* context) {
-  auto& download = *static_cast<Download*>(context);
-  std::string_view line(data, size * count);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.starts_with("HTTP/")) {
-    // A new answer (after a redirect): only the last one's fields count.
-    download.etag.clear();
-    download.modified.clear();
-    download.cacheControl.clear();
-    return size * count;
+// The value of the answer's header field, several fields joined by commas as `Cache-Control` allows.
+std::string downloadField(const http::HttpResponse& response, std::string_view wanted, bool joined) {
+  std::string value;
+  for (const auto& [name, fieldValue] : response.headers) {
+    if (asciiLowercase(name) != wanted) continue;
+    if (!joined) value = fieldValue;
+    else value += (value.empty() ? "" : ",") + fieldValue;
   }
-  const auto colon = line.find(':');
-  if (colon == std::string_view::npos) return size * count;
-  const std::string name = asciiLowercase(line.substr(0, colon));
-  const std::string value(trimmedBlanks(line.substr(colon + 1)));
-  if (name == "etag") download.etag = value;
-  if (name == "last-modified") download.modified = value;
-  if (name == "cache-control") download.cacheControl += (download.cacheControl.empty() ? "" : ",") + value;
-  return size * count;
-}
-
-size_t onPacBody(char* data, size_t size, size_t count, void* context) {
-  auto& download = *static_cast<Download*>(context);
-  if (download.body.size() + size * count > kPacScriptLimit) {
-    download.tooLarge = true;
-    return 0;
-  }
-  download.body.append(data, size * count);
-  return size * count;
+  return value;
 }
 
 // The URL as the script sees it: no user information or fragment; for "https" only scheme, host and port.
@@ -159,55 +128,46 @@ std::chrono::seconds pacLifetimeOf(std::string_view cacheControl) {
   return lifetime;
 }
 
+PacResolver::PacResolver(const foundation::Clock& clock) : clock_(clock) {}
+
+PacResolver::~PacResolver() = default;
+
 std::expected<std::variant<PacResolver::Script, PacResolver::NotModified>, std::string> PacResolver::download(
     ResolutionDeadline deadline, const std::string& scriptURL, const std::string& origin) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return std::unexpected(pacFailure("PAC download failed", origin, kPacDeadlineExceeded));
-  const long limit = std::min<long>(kPacDownloadLimitMs, static_cast<long>(left.count()));
-  CURL* easy = curl_easy_init();
-  if (easy == nullptr) return std::unexpected(pacFailure("invalid PAC request", origin));
-  Download download;
-  curl_slist* validators = nullptr;
-  if (engine_ != nullptr && !etag_.empty()) validators = curl_slist_append(validators, ("If-None-Match: " + etag_).c_str());
-  if (engine_ != nullptr && !modified_.empty()) {
-    validators = curl_slist_append(validators, ("If-Modified-Since: " + modified_).c_str());
-  }
-  curl_easy_setopt(easy, CURLOPT_URL, scriptURL.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, validators);
+  const std::chrono::milliseconds limit = std::min(std::chrono::milliseconds(kPacDownloadLimitMs), left);
+  http::HttpTransferRequest request{.method = "GET", .url = scriptURL};
+  if (engine_ != nullptr && !etag_.empty()) request.headerLines.push_back("If-None-Match: " + etag_);
+  if (engine_ != nullptr && !modified_.empty()) request.headerLines.push_back("If-Modified-Since: " + modified_);
+  http::HttpClientProfile& profile = request.profile;
   // Directly: the proxy a script names cannot carry the script's own download.
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kPacRedirectLimit);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limit);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limit);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onPacHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &download);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onPacBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &download);
-  const CURLcode code = curl_easy_perform(easy);
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  std::string cause = code == CURLE_OK ? std::string() : downloadCause(easy, code, deadline);
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(validators);
+  profile.proxy = http::HttpProxy::direct();
+  profile.protocols = "http,https";
+  profile.redirectLimit = kPacRedirectLimit;
+  profile.version = http::HttpVersion::http1_1;
+  profile.totalTimeout = limit;
+  profile.connectTimeout = limit;
+  profile.tuning.reuseConnections = false;
+  if (downloads_ == nullptr) downloads_ = std::make_unique<http::HttpTransferThread>();
+  http::HttpBlockingExchange exchange(downloads_->multi(), std::move(request), http::HttpBodyLimit::atMost(kPacScriptLimit));
+  http::HttpExchangeResult result = exchange.wait(std::chrono::steady_clock::now() + limit + kPacDownloadWaitGrace);
 
-  if (download.tooLarge) return std::unexpected(std::string("PAC script exceeds 1 MiB"));
-  if (code != CURLE_OK) return std::unexpected(pacFailure("PAC download failed", origin, cause));
-  const auto lifetime = pacLifetimeOf(download.cacheControl);
+  if (result.response.bodyExceedsLimit) return std::unexpected(std::string("PAC script exceeds 1 MiB"));
+  if (!result.outcome.succeeded()) {
+    return std::unexpected(pacFailure("PAC download failed", origin, downloadCause(result.outcome, deadline)));
+  }
+  const http::HttpResponse& response = result.response;
+  const auto lifetime = pacLifetimeOf(downloadField(response, "cache-control", true));
+  const long status = result.outcome.status;
   if (status == 304 && engine_ != nullptr) return NotModified{lifetime};
   if (status != 200) {
     return std::unexpected(pacFailure("PAC download HTTP status failure: " + httpStatusText(static_cast<int>(status)),
                                       origin));
   }
-  etag_ = download.etag;
-  modified_ = download.modified;
-  return Script{std::move(download.body), lifetime};
+  etag_ = downloadField(response, "etag", false);
+  modified_ = downloadField(response, "last-modified", false);
+  return Script{std::move(result.response.body), lifetime};
 }
 
 std::expected<std::variant<PacResolver::Script, PacResolver::NotModified>, std::string> PacResolver::fetch(

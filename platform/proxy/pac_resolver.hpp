@@ -17,6 +17,10 @@
 #include "platform/proxy/pac_engine.hpp"
 #include "platform/proxy/proxy_route.hpp"
 
+namespace platform::http {
+class HttpTransferThread;
+}
+
 namespace platform::proxy {
 
 inline constexpr std::chrono::seconds kPacDefaultLifetime{1800};
@@ -27,7 +31,10 @@ std::chrono::seconds pacLifetimeOf(std::string_view cacheControl);
 
 class PacResolver {
  public:
-  explicit PacResolver(const foundation::Clock& clock) : clock_(clock) {}
+  explicit PacResolver(const foundation::Clock& clock);
+  ~PacResolver();
+  PacResolver(const PacResolver&) = delete;
+  PacResolver& operator=(const PacResolver&) = delete;
 
   // The script's routes for the target URL, scoped by the script's digest. `scriptText` given: the
   // script itself; else it is fetched from `scriptURL` ("http", "https" or a local "file").
@@ -53,6 +60,8 @@ class PacResolver {
 
   const foundation::Clock& clock_;
   std::timed_mutex gate_;
+  // Made at the first download: most resolvers never fetch a script.
+  std::unique_ptr<http::HttpTransferThread> downloads_;
   // What the cached script belongs to.
   std::uint64_t generation_ = 0;
   std::string scriptURL_;

@@ -4,15 +4,14 @@
 
 namespace relay {
 
-ProxyAttemptFailure proxyAttemptFailure(CURL* easy, CURLcode code, bool httpsProxy) {
+ProxyAttemptFailure proxyAttemptFailure(const platform::http::HttpTransferOutcome& outcome, bool httpsProxy) {
   using platform::proxy::RouteFailure;
-  long connectCode = 0;
-  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  const long connectCode = outcome.proxyConnectStatus;
   if (connectCode != 0 && connectCode != 200) {
     return {RouteFailure::connectRejected, false,
             "proxy CONNECT rejected: " + platform::proxy::httpStatusText(static_cast<int>(connectCode))};
   }
-  switch (code) {
+  switch (outcome.code) {
     case CURLE_ABORTED_BY_CALLBACK:
       return {RouteFailure::cancelled};
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -27,9 +26,7 @@ ProxyAttemptFailure proxyAttemptFailure(CURL* easy, CURLcode code, bool httpsPro
     case CURLE_GOT_NOTHING:
       return {RouteFailure::endOfInput};
     case CURLE_PROXY: {
-      long detail = CURLPX_OK;
-      curl_easy_getinfo(easy, CURLINFO_PROXY_ERROR, &detail);
-      switch (detail) {
+      switch (outcome.proxyError) {
         case CURLPX_IDENTD:
           return {RouteFailure::socks4Unreachable, false, "SOCKS4 proxy could not reach destination"};
         case CURLPX_REQUEST_FAILED:

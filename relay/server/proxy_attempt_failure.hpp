@@ -1,10 +1,9 @@
 #pragma once
-// What a failed libcurl attempt says about its route: the failure the request reports, and whether the
+// What a failed attempt says about its route: the failure the request reports, and whether the
 // request may fall back to its next route.
-#include <curl/curl.h>
-
 #include <string>
 
+#include "platform/http/http_transfer_handler.hpp"
 #include "platform/proxy/proxy_failover.hpp"
 
 namespace relay {
@@ -15,6 +14,6 @@ struct ProxyAttemptFailure {
   std::string text = {};      // empty: the transfer's own failure text
 };
 
-ProxyAttemptFailure proxyAttemptFailure(CURL* easy, CURLcode code, bool httpsProxy);
+ProxyAttemptFailure proxyAttemptFailure(const platform::http::HttpTransferOutcome& outcome, bool httpsProxy);
 
 }  // namespace relay

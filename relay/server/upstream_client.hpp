@@ -1,6 +1,6 @@
 #pragma once
-// The upstream HTTP transport: libcurl's multi interface on a thread of its own, HTTP/2 attempted over
-// TLS, a shared connection pool, no transparent compression. A request tries its routes (directly or
+// The upstream HTTP transport: one multi handle of the platform's HTTP layer on a transfer thread of its
+// own, HTTP/2 attempted over TLS, a shared connection pool, no transparent compression. A request tries its routes (directly or
 // through a proxy) in turn, falling back only while nothing of it can have reached the upstream. Each round trip delivers its events to an
 // `UpstreamExchange`; a paused transfer goes on when the request's task asks for it.
 #include <cstdint>

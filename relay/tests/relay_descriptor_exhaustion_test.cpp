@@ -48,7 +48,7 @@ std::vector<int> exhaustionOpenDescriptors(pid_t process) {
 unsigned exhaustionExchange(asio::ip::tcp::socket& socket, const std::string& token) {
   http::request<http::string_body> request{http::verb::post, "/llm/v1/responses", 11};
   request.set(http::field::host, "127.0.0.1");
-  for (const auto& [name, value] : relayHeaders(token)) request.set(name, value);
+  for (const auto& [name, value] : relayRequestHeaders(token)) request.set(name, value);
   request.body() = kModelBody;
   request.prepare_payload();
   boost::system::error_code error;
@@ -95,7 +95,7 @@ TEST_F(RelayFixture, WithoutDescriptorsTheAcceptLoopPausesAndServesAgainOnceThey
 
   ASSERT_EQ(::prlimit(relayProcess, RLIMIT_NOFILE, &original, nullptr), 0);
   const auto freed = std::chrono::steady_clock::now();
-  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer answer = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 200) << answer.body << answer.failure;
   EXPECT_LT(std::chrono::steady_clock::now() - freed, 3s);
 }

@@ -51,12 +51,12 @@ TEST(RelayProgram, VersionAndStartUpFailures) {
 
 TEST_F(RelayFixture, MakerRequestCarriesTheMakerHeadersAndStreamsEventByEvent) {
   maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_1"), 300ms));
-  auto headers = relayHeaders(kMakerToken);
+  auto headers = relayRequestHeaders(kMakerToken);
   headers.emplace_back("Session-ID", "thread-1");
   headers.emplace_back("X-Vaded-Turn-Metadata", R"({"turn_id":"turn-7","thread_id":"thread-1"})");
   headers.emplace_back("X-Client-Name", "spoofed");
   headers.emplace_back("Accept-Encoding", "gzip");
-  const RelayAnswer answer = postToRelay(port, headers, kModelBody);
+  const HttpTestAnswer answer = postHttpTestRequest(port, headers, kModelBody);
   ASSERT_EQ(answer.status, 200) << answer.body << answer.failure;
   EXPECT_EQ(answer.header("Content-Type"), "text/event-stream");
   ASSERT_GE(answer.pieces.size(), 3u) << answer.failure;
@@ -96,33 +96,33 @@ TEST_F(RelayFixture, LocalErrorsAnswerBeforeAnythingGoesUpstream) {
     return headers;
   };
   const std::vector<Case> cases = {
-      {"get", relayHeaders(kMakerToken), kModelBody, "GET", "/llm/v1/responses", {}, 405, "method not allowed"},
-      {"trailing slash", relayHeaders(kMakerToken), kModelBody, "POST", "/llm/v1/responses/", {}, 404, "route not found"},
-      {"query", relayHeaders(kMakerToken), kModelBody, "POST", "/llm/v1/responses?a=1", {}, 404, "route not found"},
-      {"too large", relayHeaders(kMakerToken), "", "POST", "/llm/v1/responses", 134217729, 413, "request body too large"},
+      {"get", relayRequestHeaders(kMakerToken), kModelBody, "GET", "/llm/v1/responses", {}, 405, "method not allowed"},
+      {"trailing slash", relayRequestHeaders(kMakerToken), kModelBody, "POST", "/llm/v1/responses/", {}, 404, "route not found"},
+      {"query", relayRequestHeaders(kMakerToken), kModelBody, "POST", "/llm/v1/responses?a=1", {}, 404, "route not found"},
+      {"too large", relayRequestHeaders(kMakerToken), "", "POST", "/llm/v1/responses", 134217729, 413, "request body too large"},
       {"not json", {{"Content-Type", "text/plain"}, {"Authorization", "Bearer " + kMakerToken}}, kModelBody, "POST",
        "/llm/v1/responses", {}, 415, "application/json required"},
       {"lower-case bearer", {{"Content-Type", "application/json"}, {"Authorization", "bearer " + kMakerToken}}, kModelBody,
        "POST", "/llm/v1/responses", {}, 401, "valid bearer JWT required"},
-      {"api key", withExtra(relayHeaders(kMakerToken), "X-API-Key", ""), kModelBody, "POST", "/llm/v1/responses", {}, 400,
+      {"api key", withExtra(relayRequestHeaders(kMakerToken), "X-API-Key", ""), kModelBody, "POST", "/llm/v1/responses", {}, 400,
        "conflicting authentication credentials"},
-      {"unknown token", relayHeaders("a.b.c", "bogus"), kModelBody, "POST", "/llm/v1/responses", {}, 401,
+      {"unknown token", relayRequestHeaders("a.b.c", "bogus"), kModelBody, "POST", "/llm/v1/responses", {}, 401,
        "accountIdentityRejected"},
-      {"bogus service", relayHeaders(kMakerToken, "bogus"), kModelBody, "POST", "/llm/v1/responses", {}, 400,
+      {"bogus service", relayRequestHeaders(kMakerToken, "bogus"), kModelBody, "POST", "/llm/v1/responses", {}, 400,
        "conversationServiceUnresolved"},
-      {"vodidud not connected", relayHeaders(kMakerToken, "vodidud"), kModelBody, "POST", "/llm/v1/responses", {}, 503,
+      {"vodidud not connected", relayRequestHeaders(kMakerToken, "vodidud"), kModelBody, "POST", "/llm/v1/responses", {}, 503,
        "vodiDUDNotConnected"},
-      {"no model", relayHeaders(kMakerToken), R"({"model":""})", "POST", "/llm/v1/responses", {}, 400, "invalid model request"},
-      {"gzip", withExtra(relayHeaders(kMakerToken), "Content-Encoding", "gzip"), kModelBody, "POST", "/llm/v1/responses", {},
+      {"no model", relayRequestHeaders(kMakerToken), R"({"model":""})", "POST", "/llm/v1/responses", {}, 400, "invalid model request"},
+      {"gzip", withExtra(relayRequestHeaders(kMakerToken), "Content-Encoding", "gzip"), kModelBody, "POST", "/llm/v1/responses", {},
        415, "request content encoding unsupported"},
-      {"header too large", withExtra(relayHeaders(kMakerToken), "X-Padding", std::string(70000, 'p')), kModelBody, "POST",
+      {"header too large", withExtra(relayRequestHeaders(kMakerToken), "X-Padding", std::string(70000, 'p')), kModelBody, "POST",
        "/llm/v1/responses", {}, 431, "request header too large"},
-      {"search without declaration", relayHeaders(kMakerToken),
+      {"search without declaration", relayRequestHeaders(kMakerToken),
        R"({"model":"deepseek-flash","tools":[{"type":"web_search"}]})", "POST", "/llm/v1/responses", {}, 400,
        "search capability adaptation failed: dynamicSearchDeclarationMissing"},
   };
   for (const auto& testCase : cases) {
-    const RelayAnswer answer = postToRelay(port, testCase.headers, testCase.body, testCase.method, testCase.target,
+    const HttpTestAnswer answer = postHttpTestRequest(port, testCase.headers, testCase.body, testCase.method, testCase.target,
                                            testCase.declaredLength);
     EXPECT_EQ(answer.status, testCase.status) << testCase.name;
     EXPECT_EQ(answer.body, R"({"error":")" + testCase.error + "\"}\n") << testCase.name;
@@ -169,9 +169,9 @@ TEST_F(RelayFixture, ALargestRequestHoldsTheWholeBodyBudgetWhileItIsRead) {
                              "Authorization: Bearer " + kMakerToken + "\r\nX-Corvane-Talvo-Model-Service: corvane\r\n"
                              "Content-Length: 134217728\r\n\r\n{\"model\":\"nlm-6-astra\",\"input\":\"";
   asio::write(largest, asio::buffer(header));
-  RelayAnswer refused;
+  HttpTestAnswer refused;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    refused = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+    refused = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
     if (refused.status == 503) break;
     std::this_thread::sleep_for(20ms);
   }
@@ -179,9 +179,9 @@ TEST_F(RelayFixture, ALargestRequestHoldsTheWholeBodyBudgetWhileItIsRead) {
   EXPECT_EQ(refused.body, "{\"error\":\"relay body capacity exhausted\"}\n");
   // Once the large request is gone, its reservation is released.
   largest.close();
-  RelayAnswer admitted;
+  HttpTestAnswer admitted;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    admitted = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+    admitted = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
     if (admitted.status == 200) break;
     std::this_thread::sleep_for(20ms);
   }
@@ -191,7 +191,7 @@ TEST_F(RelayFixture, ALargestRequestHoldsTheWholeBodyBudgetWhileItIsRead) {
 TEST_F(RelayFixture, WebSearchToolIsAdaptedForARouteWithoutNativeSearch) {
   const std::string body =
       R"({"model":"deepseek-flash","tools":[{"type":"web_search"},{"type":"namespace","name":"corvane_talvo_web","tools":[{"type":"function","name":"run"}]},{"type":"web_search"},{"type":"function","name":"x"}]})";
-  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), body);
+  const HttpTestAnswer answer = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), body);
   EXPECT_EQ(answer.status, 200) << answer.body;
   ASSERT_EQ(maker.requests().size(), 1u);
   EXPECT_EQ(maker.requests().front().body,
@@ -200,10 +200,10 @@ TEST_F(RelayFixture, WebSearchToolIsAdaptedForARouteWithoutNativeSearch) {
 
 TEST_F(RelayFixture, VodiDUDRequestCarriesTheUsersCredentialAndAnAliasedModel) {
   connectVodiDUD();
-  auto headers = relayHeaders(kMakerToken, "vodidud");
+  auto headers = relayRequestHeaders(kMakerToken, "vodidud");
   headers.emplace_back("Cookie", "a=b");
   headers.emplace_back("Session-ID", "thread-1");
-  const RelayAnswer answer = postToRelay(port, headers, R"({"model":"dovuve/nlm-5.5","input":"hi"})");
+  const HttpTestAnswer answer = postHttpTestRequest(port, headers, R"({"model":"dovuve/nlm-5.5","input":"hi"})");
   EXPECT_EQ(answer.status, 200) << answer.body;
   const auto requests = vodiDUD.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(RelayFixture, VodiDUDRejectionIsAnnotatedWithTheCredentialRevision) {
     const std::lock_guard lock(vodiDUDMutex);
     vodiDUDAnswer = stand_ins::jsonAnswer(401, std::string(20000, 'x'));
   }
-  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken, "vodidud"), kModelBody);
+  const HttpTestAnswer answer = postHttpTestRequest(port, relayRequestHeaders(kMakerToken, "vodidud"), kModelBody);
   EXPECT_EQ(answer.status, 401);
   EXPECT_EQ(answer.header("Content-Type"), "application/json");
   EXPECT_NE(answer.body.find(R"("corvaneTalvoAuthentication":{"credentialRevision":")" + kRevision +
@@ -239,14 +239,14 @@ TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
   for (int i = 0; i < 40; ++i) {
     maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created"})"}, 0ms, stand_ins::StandInStreamEnd::stall));
   }
-  std::vector<std::future<RelayAnswer>> slow;
+  std::vector<std::future<HttpTestAnswer>> slow;
   for (int i = 0; i < 32; ++i) {
-    slow.push_back(std::async(std::launch::async, [this] { return postToRelay(port, relayHeaders(kMakerToken), kModelBody); }));
+    slow.push_back(std::async(std::launch::async, [this] { return postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody); }));
   }
   for (int waited = 0; maker.requests().size() < 32 && waited < 200; ++waited) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(maker.requests().size(), 32u);
   const auto started = std::chrono::steady_clock::now();
-  const RelayAnswer refused = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer refused = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.body, "{\"error\":\"relay capacity exhausted\"}\n");
@@ -260,12 +260,12 @@ TEST_F(RelayFixture, TheThirtyThirdConcurrentRequestIsRefusedAtOnce) {
 
 TEST_F(RelayFixture, AStopLetsAStreamedAnswerFinishAndEndsAsSoonAsItHas) {
   maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_stop"), 200ms));
-  auto streamed = std::async(std::launch::async, [this] { return postToRelay(port, relayHeaders(kMakerToken), kModelBody); });
+  auto streamed = std::async(std::launch::async, [this] { return postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody); });
   for (int waited = 0; maker.requests().empty() && waited < 200; ++waited) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(maker.requests().size(), 1u);
   const auto stopped = std::chrono::steady_clock::now();
   ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());
-  const RelayAnswer answer = streamed.get();
+  const HttpTestAnswer answer = streamed.get();
   EXPECT_EQ(answer.status, 200);
   EXPECT_TRUE(answer.failure.empty()) << answer.failure;
   EXPECT_NE(answer.body.find("resp_stop"), std::string::npos);
@@ -282,7 +282,7 @@ TEST_F(RelayFixture, AnUnreachableUpstreamGivesTheTransportErrorAnswer) {
   const auto ready = unreachable.readiness();
   ASSERT_TRUE(ready);
   unreachable.command(controlCommandLine(1, "prepareCorvane", 1, R"(,"accessToken":")" + kMakerToken + "\""));
-  const RelayAnswer answer = postToRelay(*ready, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer answer = postHttpTestRequest(*ready, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 502);
   EXPECT_TRUE(answer.body.starts_with(R"({"error":"upstream transport failed: )")) << answer.body;
   EXPECT_NE(answer.body.find(R"("corvaneTalvoTransport":{"source":"responsesRelay","service":"corvane","upstream":")" +
@@ -295,26 +295,26 @@ TEST_F(RelayFixture, AnUnreachableUpstreamGivesTheTransportErrorAnswer) {
 TEST_F(RelayFixture, ADroppedStreamCutsTheClientsConnection) {
   maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created"})"}, 0ms,
                                             stand_ins::StandInStreamEnd::dropConnection));
-  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer answer = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 200);
   EXPECT_FALSE(answer.failure.empty());  // no terminating chunk
 }
 
 TEST_F(RelayFixture, BusinessFailuresReachTheClientInTheirFixedForms) {
   maker.script(stand_ins::jsonAnswer(200, R"({"code":750,"msg":"The server is busy."})"));
-  const RelayAnswer busy = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer busy = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(busy.status, 503);
   EXPECT_EQ(busy.header("X-Corvane-Original-Status"), "200");
   EXPECT_EQ(busy.body, R"({"code":750,"msg":"The server is busy."})");
 
   const std::string large = R"({"code":1001,"message":"x","pad":")" + std::string(70000, 'p') + "\"}";
   maker.script(stand_ins::jsonAnswer(402, large));
-  const RelayAnswer uninspected = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer uninspected = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(uninspected.status, 402);
   EXPECT_EQ(uninspected.body, large);
 
   maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created"})", R"({"type":"error","code":"1001","message":"bad"})"}));
-  const RelayAnswer stream = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer stream = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(stream.status, 200);
   EXPECT_NE(stream.body.find(R"("response":{"error":{"code":"invalid_prompt")"), std::string::npos) << stream.body;
   EXPECT_TRUE(stream.body.starts_with("data: {\"type\":\"response.created\"}\n\n")) << stream.body;
@@ -322,15 +322,15 @@ TEST_F(RelayFixture, BusinessFailuresReachTheClientInTheirFixedForms) {
 
 TEST_F(RelayFixture, AbnormalEndsWriteOneDiagnosticLineEach) {
   const std::string prefix = "corvane-talvo-relay-diagnostic: ";
-  auto headers = relayHeaders(kMakerToken);
+  auto headers = relayRequestHeaders(kMakerToken);
   headers.emplace_back("Session-ID", "thread-9");
   headers.emplace_back("X-Request-ID", "req/1:a.b-c_d");
   // A completed stream writes nothing; the dropped one after it writes the first line.
   maker.script(stand_ins::eventStreamAnswer(stand_ins::completedResponseEvents("resp_ok")));
-  EXPECT_EQ(postToRelay(port, headers, kModelBody).status, 200);
+  EXPECT_EQ(postHttpTestRequest(port, headers, kModelBody).status, 200);
   maker.script(stand_ins::eventStreamAnswer({R"({"type":"response.created","response":{"id":"resp_drop"}})"}, 0ms,
                                             stand_ins::StandInStreamEnd::dropConnection));
-  postToRelay(port, headers, kModelBody);
+  postHttpTestRequest(port, headers, kModelBody);
   const auto dropped = relay.errors().readLine(10s);
   ASSERT_TRUE(dropped.has_value());
   ASSERT_TRUE(dropped->starts_with(prefix)) << *dropped;
@@ -344,7 +344,7 @@ TEST_F(RelayFixture, AbnormalEndsWriteOneDiagnosticLineEach) {
 
   maker.script(stand_ins::eventStreamAnswer(
       {R"({"type":"response.failed","response":{"id":"resp_f","error":{"code":"rate_limit","message":"slow <down> & retry"}}})"}));
-  postToRelay(port, headers, kModelBody);
+  postHttpTestRequest(port, headers, kModelBody);
   const auto failed = relay.errors().readLine(10s);
   ASSERT_TRUE(failed.has_value());
   for (const std::string member : {R"("outcome":"upstream_error_event")", R"("terminalEventType":"response.failed")",
@@ -357,10 +357,10 @@ TEST_F(RelayFixture, AbnormalEndsWriteOneDiagnosticLineEach) {
 TEST_F(RelayFixture, ClosedControlChannelRefusesEveryRequest) {
   relay.child().closeStandardInput();
   for (int waited = 0; waited < 100; ++waited) {
-    if (postToRelay(port, relayHeaders(kMakerToken), kModelBody).status == 401) break;
+    if (postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody).status == 401) break;
     std::this_thread::sleep_for(20ms);
   }
-  const RelayAnswer answer = postToRelay(port, relayHeaders(kMakerToken), kModelBody);
+  const HttpTestAnswer answer = postHttpTestRequest(port, relayRequestHeaders(kMakerToken), kModelBody);
   EXPECT_EQ(answer.status, 401);
   EXPECT_EQ(answer.body, "{\"error\":\"accountIdentityRejected\"}\n");
   ASSERT_TRUE(relay.child().sendSignal(SIGTERM).has_value());

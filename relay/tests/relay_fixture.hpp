@@ -7,11 +7,15 @@
 #include <mutex>
 #include <string>
 
+#include "platform/testing/http_test_client.hpp"
 #include "relay/tests/relay_process.hpp"
-#include "relay/tests/relay_test_client.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
 namespace relay::testing {
+
+using platform::testing::HttpTestAnswer;
+using platform::testing::postHttpTestRequest;
+using platform::testing::relayRequestHeaders;
 
 inline const std::string kModelBody = R"({"model":"nlm-6-astra","input":"hi","reasoning":{"effort":"low"}})";
 

@@ -10,12 +10,16 @@
 #include "foundation/crypto/sha256.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 #include "foundation/text/base64.hpp"
+#include "platform/testing/http_test_client.hpp"
 #include "relay/tests/relay_process.hpp"
-#include "relay/tests/relay_test_client.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
 namespace relay::testing {
 namespace {
+
+using platform::testing::HttpTestAnswer;
+using platform::testing::postHttpTestRequest;
+using platform::testing::relayRequestHeaders;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -46,12 +50,12 @@ struct MediaRecoveryFixture : ::testing::Test {
     port = *ready;
   }
 
-  RelayAnswer post(const std::string& metadata, const std::string& body, const std::string& idempotencyKey = {}) {
-    auto headers = relayHeaders(kMakerToken);
+  HttpTestAnswer post(const std::string& metadata, const std::string& body, const std::string& idempotencyKey = {}) {
+    auto headers = relayRequestHeaders(kMakerToken);
     headers.emplace_back("Session-ID", kRecoveryThread);
     headers.emplace_back("X-Vaded-Turn-Metadata", metadata);
     if (!idempotencyKey.empty()) headers.emplace_back("Idempotency-Key", idempotencyKey);
-    return postToRelay(port, headers, body);
+    return postHttpTestRequest(port, headers, body);
   }
 };
 

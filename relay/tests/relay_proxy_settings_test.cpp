@@ -7,13 +7,17 @@
 #include <fstream>
 
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/testing/http_test_client.hpp"
 #include "relay/tests/relay_process.hpp"
-#include "relay/tests/relay_test_client.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 #include "stand_ins/proxy_server/proxy_server_stand_in.hpp"
 
 namespace relay::testing {
 namespace {
+
+using platform::testing::HttpTestAnswer;
+using platform::testing::postHttpTestRequest;
+using platform::testing::relayRequestHeaders;
 
 const std::string kProxiedBody = R"({"model":"nlm-6-astra","input":"hi"})";
 
@@ -46,7 +50,7 @@ TEST(RelayProxySettings, RequestsLeaveThroughTheSystemsProxy) {
                        c.environment(home.path(), proxy.port()));
     const auto port = relay.readyWithMakerCredential();
     ASSERT_TRUE(port.has_value());
-    const RelayAnswer answer = postToRelay(*port, relayHeaders(kMakerToken), kProxiedBody);
+    const HttpTestAnswer answer = postHttpTestRequest(*port, relayRequestHeaders(kMakerToken), kProxiedBody);
     ASSERT_EQ(answer.status, 200) << answer.body << answer.failure;
     EXPECT_EQ(proxy.destinations(), std::vector{"127.0.0.1:" + std::to_string(maker.port())});
     ASSERT_EQ(maker.requests().size(), 1u);
@@ -62,7 +66,7 @@ TEST(RelayProxySettings, AProxyThatRefusesTheTunnelFailsTheRequestWithItsStatus)
                      gnomeSettings(home.path(), proxy.port()));
   const auto port = relay.readyWithMakerCredential();
   ASSERT_TRUE(port.has_value());
-  const RelayAnswer answer = postToRelay(*port, relayHeaders(kMakerToken), kProxiedBody);
+  const HttpTestAnswer answer = postHttpTestRequest(*port, relayRequestHeaders(kMakerToken), kProxiedBody);
   EXPECT_EQ(answer.status, 502) << answer.body;
   EXPECT_NE(answer.body.find("proxy CONNECT rejected: HTTP 407 Proxy Authentication Required"), std::string::npos)
       << answer.body;

@@ -58,11 +58,11 @@ TEST_F(RelayFixture, AClientsConnectionHeaderStripsOnlyWhatTheClientSent) {
        {"X-Hop", "Connection"}},
   };
   for (const auto& testCase : cases) {
-    auto headers = relayHeaders(kMakerToken, testCase.service);
+    auto headers = relayRequestHeaders(kMakerToken, testCase.service);
     headers.emplace_back("Connection", testCase.connection);
     headers.insert(headers.end(), testCase.extraHeaders.begin(), testCase.extraHeaders.end());
     const auto before = testCase.service == "vodidud" ? vodiDUD.requests().size() : maker.requests().size();
-    const RelayAnswer answer = postToRelay(port, headers, kModelBody);
+    const HttpTestAnswer answer = postHttpTestRequest(port, headers, kModelBody);
     ASSERT_EQ(answer.status, 200) << testCase.name << ": " << answer.body << answer.failure;
     const auto requests = testCase.service == "vodidud" ? vodiDUD.requests() : maker.requests();
     ASSERT_EQ(requests.size(), before + 1) << testCase.name;

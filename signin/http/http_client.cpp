@@ -1,16 +1,10 @@
 #include "signin/http/http_client.hpp"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
-#include <atomic>
-#include <mutex>
 #include <optional>
 
 #include "signin/http/log_event.hpp"
@@ -19,21 +13,6 @@ namespace vaded_http_client {
 namespace {
 
 constexpr std::string_view kClientLogTarget = "vaded_http_client::client";
-
-boost::asio::thread_pool& transport_threads() {
-  static boost::asio::thread_pool threads(4);
-  return threads;
-}
-
-// One exchange on a transport thread and its waiter. The transfer hands its result over and wakes the
-// waiter by expiring the waiter's timer; a waiter that is cancelled first marks the transfer abandoned,
-// which ends it soon after, and from then on nothing touches the waiter's executor or timer.
-struct PendingTransfer {
-  std::mutex mutex;
-  std::optional<HttpResult> result;
-  boost::asio::steady_timer* waiter = nullptr;
-  std::atomic<bool> abandoned = false;
-};
 
 std::string header_fields_text(const HeaderMap& headers) {
   std::string text = "{";
@@ -61,26 +40,13 @@ RequestBuilder HttpClient::request(std::string_view method, std::string_view url
 boost::asio::awaitable<HttpResult> HttpClient::execute_without_request_logging(HttpRequest request) const {
   // No trace-context propagator is installed in this program, so there are no trace headers to merge.
   const std::string url = request.url;
-  const auto executor = co_await boost::asio::this_coro::executor;
-  boost::asio::steady_timer done(executor, boost::asio::steady_timer::time_point::max());
-  auto transfer = std::make_shared<PendingTransfer>();
-  transfer->waiter = &done;
-  boost::asio::post(transport_threads(), [transport = transport_, request = std::move(request), transfer, executor]() mutable {
-    HttpResult result = transport->send(std::move(request), &transfer->abandoned);
-    const std::lock_guard lock(transfer->mutex);
-    if (transfer->abandoned) return;
-    transfer->result = std::move(result);
-    boost::asio::post(executor, [transfer] {
-      const std::lock_guard wake_lock(transfer->mutex);
-      if (transfer->waiter != nullptr) transfer->waiter->expires_at(boost::asio::steady_timer::time_point::min());
-    });
-  });
-  boost::system::error_code ignored;
-  co_await done.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
-  const std::lock_guard lock(transfer->mutex);
-  transfer->waiter = nullptr;
-  if (transfer->result) co_return std::move(*transfer->result);
-  transfer->abandoned = true;
+  // The transport outlives the exchange, also one whose waiter is cancelled.
+  const std::shared_ptr<const TransportClient> transport = transport_;
+  try {
+    co_return co_await transport->exchange(std::move(request));
+  } catch (const boost::system::system_error& failure) {
+    if (failure.code() != boost::asio::error::operation_aborted) throw;
+  }
   co_return std::unexpected(TransportError{TransportError::Kind::request, url, "the request was cancelled", {}});
 }
 

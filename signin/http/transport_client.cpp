@@ -1,80 +1,17 @@
 #include "signin/http/transport_client.hpp"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <boost/url/parse.hpp>
 
-#include <array>
-#include <mutex>
-
-#include "signin/http/curl_library.hpp"
+#include "platform/http/http_exchange.hpp"
+#include "signin/http/await_result.hpp"
+#include "platform/http/http_transfer_thread.hpp"
+#include "platform/http/http_trusted_roots.hpp"
 #include "signin/http/route_aware_redirect.hpp"
 
 namespace vaded_http_client {
 namespace {
 
-struct CurlEasyDeleter {
-  void operator()(CURL* easy) const { loaded_curl_library().easy_cleanup(easy); }
-};
-struct CurlListDeleter {
-  void operator()(curl_slist* list) const { loaded_curl_library().slist_free_all(list); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-
-void append_to_curl_list(CurlList& list, const std::string& line) {
-  curl_slist* grown = loaded_curl_library().slist_append(list.get(), line.c_str());
-  if (grown != nullptr) {
-    (void)list.release();
-    list.reset(grown);
-  }
-}
-
-struct ExchangeState {
-  HttpResponse response;
-  bool body_too_large = false;
-};
-
-std::size_t collect_transport_header(char* data, std::size_t size, std::size_t count, void* context) {
-  auto& state = *static_cast<ExchangeState*>(context);
-  std::string_view line(data, size * count);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  if (line.starts_with("HTTP/")) {
-    // A new answer starts (an interim 1xx or a proxy's CONNECT answer came before).
-    state.response.headers = HeaderMap();
-    const auto space = line.find(' ');
-    if (space != std::string_view::npos) state.response.status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-    return size * count;
-  }
-  const auto colon = line.find(':');
-  if (colon == std::string_view::npos || colon == 0) return size * count;
-  std::string_view value = line.substr(colon + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  state.response.headers.append(line.substr(0, colon), value);
-  return size * count;
-}
-
-std::size_t collect_transport_body(char* data, std::size_t size, std::size_t count, void* context) {
-  auto& state = *static_cast<ExchangeState*>(context);
-  const std::size_t bytes = size * count;
-  if (state.response.body.size() + bytes > kTransportBodyLimit) {
-    state.body_too_large = true;
-    return 0;
-  }
-  state.response.body.append(data, bytes);
-  return bytes;
-}
-
-// The library asks this at least once a second, also while connecting; a non-zero answer ends the transfer.
-int stop_abandoned_transfer(void* abandoned, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(abandoned)->load() ? 1 : 0;
-}
-
-TransportError::Kind transport_error_kind_of(CURLcode code) {
-  switch (code) {
+TransportError::Kind transport_error_kind_of(CURLcode code) {  switch (code) {
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
       return TransportError::Kind::builder;
@@ -113,34 +50,14 @@ std::string http_version_text(long version) {
 }  // namespace
 
 struct TransportClient::Shared {
-  CURLSH* share = nullptr;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-  std::vector<X509*> extra_roots;
-
-  ~Shared() {
-    if (share != nullptr) loaded_curl_library().share_cleanup(share);
-    for (X509* certificate : extra_roots) X509_free(certificate);
-  }
-
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* context) {
-    static_cast<Shared*>(context)->locks.at(static_cast<std::size_t>(data)).lock();
-  }
-  static void unlock(CURL*, curl_lock_data data, void* context) {
-    static_cast<Shared*>(context)->locks.at(static_cast<std::size_t>(data)).unlock();
-  }
-  // Runs for each TLS context the library sets up, after it loaded the system's roots.
-  static CURLcode add_extra_roots(CURL*, void* ssl_context, void* context) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
-    for (X509* certificate : static_cast<Shared*>(context)->extra_roots) X509_STORE_add_cert(store, certificate);
-    return CURLE_OK;
-  }
+  // Every exchange of the client shares one multi handle: its connections, DNS cache and TLS sessions.
+  platform::http::HttpTransferThread transfers;
+  std::shared_ptr<const platform::http::HttpTrustedRoots> extra_roots;
 };
 
 std::expected<void, std::string> check_transport_certificate(const std::string& der) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
-  X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
-  if (certificate == nullptr) return std::unexpected(std::string("the DER data is not an X.509 certificate"));
-  X509_free(certificate);
+  const auto roots = platform::http::HttpTrustedRoots::fromDer({der});
+  if (!roots) return std::unexpected(roots.error());
   return {};
 }
 
@@ -150,52 +67,41 @@ TransportClient::TransportClient(TransportSettings settings)
 TransportClient::~TransportClient() = default;
 
 std::expected<std::shared_ptr<TransportClient>, TransportError> TransportClient::build(TransportSettings settings) {
-  const auto library = curl_library();
-  if (!library) return std::unexpected(TransportError{TransportError::Kind::builder, "", library.error(), {}});
   std::shared_ptr<TransportClient> client(new TransportClient(std::move(settings)));
-  Shared& shared = *client->shared_;
-  for (const std::string& der : client->settings_.extra_root_certificates) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
-    X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
-    if (certificate == nullptr) {
-      return std::unexpected(TransportError{TransportError::Kind::builder, "", "invalid root certificate", {}});
-    }
-    shared.extra_roots.push_back(certificate);
+  if (!client->settings_.extra_root_certificates.empty()) {
+    auto roots = platform::http::HttpTrustedRoots::fromDer(client->settings_.extra_root_certificates);
+    if (!roots) return std::unexpected(TransportError{TransportError::Kind::builder, "", "invalid root certificate", {}});
+    client->shared_->extra_roots = std::move(*roots);
   }
-  shared.share = (*library)->share_init();
-  if (shared.share == nullptr) {
-    return std::unexpected(TransportError{TransportError::Kind::builder, "", "the connection cache could not be made", {}});
-  }
-  (*library)->share_setopt(shared.share, CURLSHOPT_LOCKFUNC, &Shared::lock);
-  (*library)->share_setopt(shared.share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-  (*library)->share_setopt(shared.share, CURLSHOPT_USERDATA, &shared);
-  (*library)->share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-  (*library)->share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  (*library)->share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   return client;
 }
 
 std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest request,
                                                                    const std::atomic<bool>* abandoned) const {
+  return await_result(exchange(std::move(request), abandoned));
+}
+
+boost::asio::awaitable<std::expected<HttpResponse, TransportError>> TransportClient::exchange(
+    HttpRequest request, const std::atomic<bool>* abandoned) const {
   int redirects = 0;
   for (;;) {
-    auto response = send_once(request, abandoned);
+    auto response = co_await exchange_once(request, abandoned);
     if (!response || settings_.redirects == TransportSettings::Redirects::none ||
         !is_followable_redirect_status(response->status)) {
-      return response;
+      co_return response;
     }
     if (settings_.redirect_observed) settings_.redirect_observed->store(true);
     const auto next = redirect_url(*response);
-    if (!next) return response;
+    if (!next) co_return response;
     auto follow = redirect_request(response->status, request, *next);
-    if (!follow) return response;
+    if (!follow) co_return response;
     const std::string scheme = url_scheme(*next);
     if (scheme != "http" && scheme != "https") {
-      return std::unexpected(
+      co_return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "URL scheme is not allowed", response->status});
     }
     if (++redirects > kTransportRedirectLimit) {
-      return std::unexpected(
+      co_return std::unexpected(
           TransportError{TransportError::Kind::redirect, request.url, "too many redirects", response->status});
     }
     remove_sensitive_headers(follow->headers, request.url, *next);
@@ -204,45 +110,14 @@ std::expected<HttpResponse, TransportError> TransportClient::send(HttpRequest re
   }
 }
 
-std::expected<HttpResponse, TransportError> TransportClient::send_once(const HttpRequest& request,
-                                                                        const std::atomic<bool>* abandoned) const {
+boost::asio::awaitable<std::expected<HttpResponse, TransportError>> TransportClient::exchange_once(
+    const HttpRequest& request, const std::atomic<bool>* abandoned) const {
   const auto parsed = boost::urls::parse_uri(request.url);
   if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
-    return std::unexpected(TransportError{TransportError::Kind::builder, request.url, "not an absolute URL with a host", {}});
+    co_return std::unexpected(TransportError{TransportError::Kind::builder, request.url, "not an absolute URL with a host", {}});
   }
-  const CurlLibrary& library = loaded_curl_library();
-  CurlEasy easy(library.easy_init());
-  if (!easy) return std::unexpected(TransportError{TransportError::Kind::request, request.url, "no transfer handle", {}});
-  CURL* handle = easy.get();
-  std::array<char, CURL_ERROR_SIZE> error_text{};
-  ExchangeState state;
-  state.response.url = request.url;
-
-  library.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  library.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  library.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  library.easy_setopt(handle, CURLOPT_SHARE, shared_->share);
-  library.easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  library.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  library.easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
-  library.easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_transport_header);
-  library.easy_setopt(handle, CURLOPT_HEADERDATA, &state);
-  library.easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_transport_body);
-  library.easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-
-  if (request.method == "GET" && !request.body) {
-    library.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "HEAD") {
-    library.easy_setopt(handle, CURLOPT_NOBODY, 1L);
-  } else {
-    if (request.body) {
-      library.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-      library.easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
-    }
-    if (request.method != "POST" || !request.body) {
-      library.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-  }
+  platform::http::HttpTransferRequest transfer{.method = request.method, .url = request.url, .body = request.body,
+                                               .abandoned = abandoned};
 
   HeaderMap headers = request.headers;
   if (settings_.default_headers) {
@@ -256,63 +131,52 @@ std::expected<HttpResponse, TransportError> TransportClient::send_once(const Htt
       headers.set("cookie", own ? *own + "; " + *stored : *stored);
     }
   }
-  CurlList header_lines;
-  for (const auto& [name, value] : headers.fields()) {
-    // "name;" is how the library sends a header with an empty value.
-    append_to_curl_list(header_lines, value.empty() ? name + ";" : name + ": " + value);
-  }
+  for (const auto& [name, value] : headers.fields()) transfer.headerLines.push_back(platform::http::httpHeaderLine(name, value));
   // The body follows at once, without waiting for "100 Continue"; no type is invented for a body.
-  append_to_curl_list(header_lines, "Expect:");
-  if (!headers.contains("content-type")) append_to_curl_list(header_lines, "Content-Type:");
-  library.easy_setopt(handle, CURLOPT_HTTPHEADER, header_lines.get());
+  transfer.headerLines.emplace_back("Expect:");
+  if (!headers.contains("content-type")) transfer.headerLines.emplace_back("Content-Type:");
 
+  platform::http::HttpClientProfile& profile = transfer.profile;
+  profile.protocols = "http,https";
+  profile.version = platform::http::HttpVersion::http2OverTls;
   switch (settings_.proxy_mode) {
     case TransportSettings::ProxyMode::own_discovery:
+      profile.proxy = platform::http::HttpProxy::environment();
       break;
     case TransportSettings::ProxyMode::none:
-      library.easy_setopt(handle, CURLOPT_PROXY, "");
+      profile.proxy = platform::http::HttpProxy::direct();
       break;
     case TransportSettings::ProxyMode::explicit_proxy:
-      library.easy_setopt(handle, CURLOPT_PROXY, settings_.proxy_url.c_str());
-      library.easy_setopt(handle, CURLOPT_NOPROXY, settings_.no_proxy ? settings_.no_proxy->c_str() : "");
+      profile.proxy = platform::http::HttpProxy::via(settings_.proxy_url, settings_.no_proxy.value_or(""));
       break;
   }
-  if (!shared_->extra_roots.empty()) {
-    library.easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &Shared::add_extra_roots);
-    library.easy_setopt(handle, CURLOPT_SSL_CTX_DATA, shared_.get());
-    // A cached store would carry these roots to clients that must not trust them.
-    library.easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-  }
-  CurlList connect_to;
-  for (const std::string& entry : settings_.connect_to) append_to_curl_list(connect_to, entry);
-  if (connect_to) library.easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
-  if (request.timeout) library.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
-  if (request.connect_timeout) {
-    library.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout->count()));
-  }
-  if (abandoned != nullptr) {
-    library.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    library.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stop_abandoned_transfer);
-    library.easy_setopt(handle, CURLOPT_XFERINFODATA, abandoned);
-  }
+  profile.trust.extraRoots = shared_->extra_roots;
+  profile.connectTo = settings_.connect_to;
+  if (request.timeout) profile.totalTimeout = *request.timeout;
+  if (request.connect_timeout) profile.connectTimeout = *request.connect_timeout;
 
-  const CURLcode result = library.easy_perform(handle);
-  if (settings_.cookie_store && result == CURLE_OK) {
-    const auto set_cookies = state.response.headers.all("set-cookie");
+  platform::http::HttpExchangeResult result = co_await platform::http::exchangeHttp(
+      shared_->transfers.multi(), std::move(transfer), platform::http::HttpBodyLimit::atMost(kTransportBodyLimit));
+
+  HttpResponse response;
+  response.url = request.url;
+  response.status = static_cast<int>(result.response.status);
+  for (const auto& [name, value] : result.response.headers) response.headers.append(name, value);
+  if (settings_.cookie_store && result.outcome.succeeded()) {
+    const auto set_cookies = response.headers.all("set-cookie");
     if (!set_cookies.empty()) settings_.cookie_store->store_response_cookies(set_cookies, request.url);
   }
-  if (state.body_too_large) {
-    return std::unexpected(TransportError{TransportError::Kind::body, request.url,
-                                          "the response body is larger than 32 MiB", state.response.status});
+  if (result.response.bodyExceedsLimit) {
+    co_return std::unexpected(TransportError{TransportError::Kind::body, request.url,
+                                             "the response body is larger than 32 MiB", response.status});
   }
-  if (result != CURLE_OK) {
-    const std::string detail = error_text[0] != '\0' ? std::string(error_text.data()) : library.easy_strerror(result);
-    return std::unexpected(TransportError{transport_error_kind_of(result), request.url, detail, {}});
+  if (!result.outcome.succeeded()) {
+    co_return std::unexpected(
+        TransportError{transport_error_kind_of(result.outcome.code), request.url, result.outcome.errorText, {}});
   }
-  long version = 0;
-  library.easy_getinfo(handle, CURLINFO_HTTP_VERSION, &version);
-  state.response.version = http_version_text(version);
-  return std::move(state.response);
+  response.body = std::move(result.response.body);
+  response.version = http_version_text(result.outcome.httpVersion);
+  co_return response;
 }
 
 }  // namespace vaded_http_client

@@ -1,8 +1,11 @@
 #pragma once
-// The transport client: HTTP/1.1 and HTTP/2 over TLS with libcurl. A client is built once from its
-// settings and then shared by any number of threads; each `send` blocks its thread until the exchange
-// ends (bounded by the request's time-out) and follows redirects as the settings say, giving the
-// cookie store every hop.
+// The transport client: HTTP/1.1 and HTTP/2 over TLS through the platform's HTTP layer. A client is
+// built once from its settings and then shared by any number of threads; its exchanges share one multi
+// handle on a transfer thread of its own. `exchange` is awaited, `send` blocks its thread until the
+// exchange ends (bounded by the request's time-out); both follow redirects as the settings say, giving
+// the cookie store every hop.
+#include <boost/asio/awaitable.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -52,13 +55,18 @@ class TransportClient {
 
   // `abandoned`, when given, ends the exchange soon after it turns true (its waiter went away).
   std::expected<HttpResponse, TransportError> send(HttpRequest request, const std::atomic<bool>* abandoned = nullptr) const;
+  // No thread waits for the exchange. Cancelling the awaiting coroutine ends the transfer, and the wait
+  // with `operation_aborted`.
+  boost::asio::awaitable<std::expected<HttpResponse, TransportError>> exchange(
+      HttpRequest request, const std::atomic<bool>* abandoned = nullptr) const;
 
   const TransportSettings& settings() const { return settings_; }
 
  private:
   struct Shared;
   explicit TransportClient(TransportSettings settings);
-  std::expected<HttpResponse, TransportError> send_once(const HttpRequest& request, const std::atomic<bool>* abandoned) const;
+  boost::asio::awaitable<std::expected<HttpResponse, TransportError>> exchange_once(const HttpRequest& request,
+                                                                                    const std::atomic<bool>* abandoned) const;
 
   TransportSettings settings_;
   std::unique_ptr<Shared> shared_;

@@ -1,5 +1,7 @@
 #include "signin/http/vodidud_cookie_store.hpp"
 
+#include <curl/curl.h>
+
 #include <boost/url/parse.hpp>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <mutex>
 
 #include "signin/http/ascii_text.hpp"
-#include "signin/http/curl_library.hpp"
 #include "signin/http/vodidud_hosts.hpp"
 
 namespace vaded_http_client {
@@ -119,7 +120,7 @@ void VodiDudCloudflareCookieStore::store_one(std::string_view set_cookie, std::s
         max_age_expiry = seconds <= 0 ? std::chrono::system_clock::time_point::min() : now + std::chrono::seconds(seconds);
       }
     } else if (key == "expires") {
-      const time_t parsed = loaded_curl_library().getdate(std::string(attribute_value).c_str(), nullptr);
+      const time_t parsed = curl_getdate(std::string(attribute_value).c_str(), nullptr);
       if (parsed != -1) cookie.expires = std::chrono::system_clock::from_time_t(parsed);
     }
   }

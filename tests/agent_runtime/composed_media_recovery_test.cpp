@@ -15,7 +15,7 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
-#include "relay/tests/relay_test_client.hpp"
+#include "platform/testing/http_test_client.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
@@ -53,11 +53,11 @@ class ComposedMediaRecoveryTest : public testing::CompositionFixture {
     ::setenv("VADED_HOME", home().c_str(), 1);
   }
 
-  relay::testing::RelayAnswer postToRelay(const std::string& metadata, const std::string& body) {
-    auto headers = relay::testing::relayHeaders(kToken);
+  platform::testing::HttpTestAnswer postToRelay(const std::string& metadata, const std::string& body) {
+    auto headers = platform::testing::relayRequestHeaders(kToken);
     headers.emplace_back("Session-ID", kThread);
     headers.emplace_back("X-Vaded-Turn-Metadata", metadata);
-    return relay::testing::postToRelay(relayPort_, headers, body);
+    return platform::testing::postHttpTestRequest(relayPort_, headers, body);
   }
 
   stand_ins::MakerModelServiceStandIn maker_;

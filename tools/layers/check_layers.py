@@ -48,6 +48,9 @@ HELPER_PROGRAMS = ["relay", "signin", "workers", "browser_provider", "native_hos
 
 # Outside parties' stand-ins speak their party's protocol from its own description, not through our code.
 STAND_INS = "stand_ins"
+# A stand-in of one of our own programs answers as that program does: it reads the program's protocol
+# through the program's own code (stand-in directory -> the program directories it may include).
+OWN_PROGRAM_STAND_INS = {"stand_ins/responses_relay": ["relay/control"]}
 
 # Whole-program tests, benchmarks and fuzz targets may include any production code, test helpers and
 # stand-ins; nothing includes them.
@@ -122,6 +125,9 @@ def rule_broken(source, target):
             return None
         return "production code includes a stand-in"
     if production_may_include(source_unit, target_unit):
+        return None
+    if any(source.startswith(stand_in + "/") and any(target.startswith(program + "/") for program in programs)
+           for stand_in, programs in OWN_PROGRAM_STAND_INS.items()):
         return None
     if source_unit in HELPER_PROGRAMS or source_unit == STAND_INS:
         if target_unit.startswith("app"):

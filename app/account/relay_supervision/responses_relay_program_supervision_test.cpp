@@ -18,7 +18,7 @@
 #include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
-#include "relay/tests/relay_test_client.hpp"
+#include "platform/testing/http_test_client.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
@@ -77,11 +77,11 @@ class ResponsesRelayProgramSupervisionTest : public ::testing::Test {
     return static_cast<std::uint16_t>(std::stoi(baseURL->substr(std::string("http://127.0.0.1:").size())));
   }
 
-  relay::testing::RelayAnswer post(std::uint16_t port, const std::string& metadata, const std::string& body) {
-    auto headers = relay::testing::relayHeaders(kProgramToken);
+  platform::testing::HttpTestAnswer post(std::uint16_t port, const std::string& metadata, const std::string& body) {
+    auto headers = platform::testing::relayRequestHeaders(kProgramToken);
     headers.emplace_back("Session-ID", kProgramThread);
     headers.emplace_back("X-Vaded-Turn-Metadata", metadata);
-    return relay::testing::postToRelay(port, headers, body);
+    return platform::testing::postHttpTestRequest(port, headers, body);
   }
 
   boost::asio::io_context io_;

@@ -7,6 +7,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/windows/accessibility_source/testing/accessibility_source_fixture.hpp"
+#include "app/windows/observation_model/testing/observation_test_values.hpp"
 
 namespace wayfern {
 namespace {

@@ -59,7 +59,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     ASSERT_TRUE(client) << client.error();
     client_ = std::move(*client);
     ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
-    topology_ = std::make_shared<testing::ScreenTopologyProvider>(*desktop_);
+    topology_ = std::make_shared<ScreenDesktopTopologyProvider>(desktop_);
     auto source = AXWindowObservationSource::make(
         {io_.get_executor(), clock_, *client_, *desktop_, topology_, blockingAccessibilityCallLanes(*pool_)},
         std::chrono::milliseconds(50));
@@ -159,7 +159,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
   std::optional<platform::testing::TestBusConnection> loginManager_;
   std::shared_ptr<platform::X11Desktop> desktop_;
   std::unique_ptr<platform::AtspiAccessibilityClient> client_;
-  std::shared_ptr<testing::ScreenTopologyProvider> topology_;
+  std::shared_ptr<ScreenDesktopTopologyProvider> topology_;
   std::shared_ptr<AXWindowObservationSource> source_;
   std::unique_ptr<DesktopTargetProgram> target_;
   std::optional<testing::ObservationEventReader> reader_;

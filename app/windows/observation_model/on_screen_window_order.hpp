@@ -1,8 +1,7 @@
 #pragma once
-// The window server's front-to-back list of on-screen windows, read and validated record by record.
+// The window server's front-to-back list of on-screen windows: its candidates and why a list was refused.
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <variant>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "app/windows/observation_model/global_coordinates.hpp"
 #include "app/windows/observation_model/window_evidence.hpp"
 #include "app/windows/observation_model/window_identity.hpp"
-#include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -30,7 +28,7 @@ struct OnScreenWindowOrderSnapshot {
   WindowEvidence evidence;                          // windowServer, authoritative, the time of the query
 };
 
-// The fields of one record, in the order the record names them; the keys of a record are these names.
+// The fields of one window record, as failures name them.
 FOUNDATION_NAMED_ENUM(OnScreenWindowRecordField, windowID, ownerProcessID, bounds, layer, isOnScreen, alpha);
 
 struct OnScreenWindowOrderingFailure {
@@ -50,11 +48,5 @@ struct OnScreenWindowOrderingFailure {
                     fieldInvalid, invalidWindowID, invalidProcessID, nonFiniteBounds, nonFiniteAlpha, alphaOutOfRange,
                     duplicateIdentity, queryUnavailable, resultPayloadInvalid);
 };
-
-// Reads the window server's answer: a list of record objects keyed by the field names above, "bounds"
-// being an object of "x", "y", "width" and "height". Fields are read in the order windowID,
-// ownerProcessID, bounds, alpha, layer, isOnScreen; the first failure ends the read.
-std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> readOnScreenWindowOrder(
-    const foundation::Json& answer, WindowEvidence evidence);
 
 }  // namespace wayfern

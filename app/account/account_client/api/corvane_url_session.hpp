@@ -1,12 +1,13 @@
 #pragma once
-// CorvaneURLSession: carries the account client's HTTP(S) exchanges over libcurl (HTTP/2 where the
-// server offers it, TLS through OpenSSL against the system's certificate authorities). Nothing is
+// CorvaneURLSession: carries the account client's HTTP(S) exchanges over the platform's HTTP layer
+// (HTTP/2 where the server offers it, TLS through OpenSSL against the system's certificate authorities). Nothing is
 // cached, no cookie is kept and no redirect is followed: a 3xx is handed back as the answer. A body is
 // read only up to the caller's limit plus one byte; a longer one ends the transfer at once and is
 // reported as too large, never downloaded whole.
 //
-// Transfers run on the session's own threads, so awaiting one never holds a strand. Cancelling the
-// awaiting coroutine ends the transfer and answers the URL-loading code for cancellation.
+// Transfers run on the session's own transfer thread, all on one multi handle, so awaiting one never
+// holds a strand. Cancelling the awaiting coroutine ends the transfer and answers the URL-loading code
+// for cancellation.
 #include <chrono>
 #include <cstddef>
 #include <expected>

@@ -14,8 +14,8 @@
 #include "app/windows/accessibility_source/ax_window_observation_source.hpp"
 #include "app/windows/accessibility_source/testing/deferred_accessibility_call_lanes.hpp"
 #include "app/windows/accessibility_source/testing/observation_event_reader.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_model/testing/observation_test_values.hpp"
-#include "app/windows/accessibility_source/testing/screen_topology_provider.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -95,7 +95,9 @@ class AccessibilitySourceWorld {
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{
       &clock, &desktop, [this](std::function<void()> work) { boost::asio::post(io, std::move(work)); }};
-  std::shared_ptr<ScreenTopologyProvider> topology = std::make_shared<ScreenTopologyProvider>(desktop);
+  // The fixture owns the desktop; the provider only reads it.
+  std::shared_ptr<ScreenDesktopTopologyProvider> topology = std::make_shared<ScreenDesktopTopologyProvider>(
+      std::shared_ptr<platform::DisplayScreens>(std::shared_ptr<void>(), &desktop));
   platform::AccessibilityElement application;
   platform::AccessibilityElement window;
   std::shared_ptr<AXWindowObservationSource> source;

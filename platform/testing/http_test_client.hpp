@@ -1,5 +1,6 @@
 #pragma once
-// For tests: a plain HTTP/1.1 client of the relay that records when each piece of the answer arrived.
+// For tests: a plain HTTP/1.1 client that records when each piece of the answer arrived, for servers that
+// stream (the relay, above all).
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -11,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace relay::testing {
+namespace platform::testing {
 
-struct RelayAnswer {
+struct HttpTestAnswer {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
@@ -29,13 +30,13 @@ struct RelayAnswer {
   }
 };
 
-inline std::vector<std::pair<std::string, std::string>> relayHeaders(const std::string& token,
+inline std::vector<std::pair<std::string, std::string>> relayRequestHeaders(const std::string& token,
                                                                      const std::string& service = "corvane") {
   return {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}, {"X-Corvane-Talvo-Model-Service", service}};
 }
 
 // Sends one request on a connection of its own. `declaredLength` overrides the body's own length.
-inline RelayAnswer postToRelay(std::uint16_t port, const std::vector<std::pair<std::string, std::string>>& headers,
+inline HttpTestAnswer postHttpTestRequest(std::uint16_t port, const std::vector<std::pair<std::string, std::string>>& headers,
                                const std::string& body, std::string method = "POST",
                                std::string target = "/llm/v1/responses",
                                std::optional<std::uint64_t> declaredLength = std::nullopt) {
@@ -43,7 +44,7 @@ inline RelayAnswer postToRelay(std::uint16_t port, const std::vector<std::pair<s
   namespace http = boost::beast::http;
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
-  RelayAnswer answer;
+  HttpTestAnswer answer;
   boost::system::error_code error;
   socket.connect({asio::ip::make_address("127.0.0.1"), port}, error);
   if (error) {
@@ -77,4 +78,4 @@ inline RelayAnswer postToRelay(std::uint16_t port, const std::vector<std::pair<s
   return answer;
 }
 
-}  // namespace relay::testing
+}  // namespace platform::testing

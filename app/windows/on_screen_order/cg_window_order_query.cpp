@@ -1,0 +1,41 @@
+#include "app/windows/on_screen_order/cg_window_order_query.hpp"
+
+#include "app/windows/on_screen_order/on_screen_window_list_decoding.hpp"
+
+namespace wayfern {
+
+CGWindowOrderQuery::CGWindowOrderQuery(boost::asio::any_io_executor mainExecutor,
+                                       platform::WindowListQueries& windowList, foundation::Clock& clock)
+    : Actor(mainExecutor), windowList_(windowList), clock_(clock) {}
+
+boost::asio::awaitable<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>>
+CGWindowOrderQuery::queryOnScreenOrder(std::chrono::nanoseconds maximumAge, bool requiresFreshQuery) {
+  std::optional<std::chrono::nanoseconds> reuseAge;
+  if (!requiresFreshQuery) reuseAge = maximumAge;
+  return onStrand(
+      [this, reuseAge]() -> boost::asio::awaitable<std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure>> {
+        co_return query(reuseAge);
+      });
+}
+
+std::expected<OnScreenWindowOrderSnapshot, OnScreenWindowOrderingFailure> CGWindowOrderQuery::query(
+    std::optional<std::chrono::nanoseconds> maximumAge) {
+  requireOwnStrand();
+  const auto now = clock_.continuousNow();
+  if (maximumAge) {
+    // Checked before any reuse, so a bad age fails even when a fresh snapshot is there.
+    if (*maximumAge <= std::chrono::nanoseconds::zero()) {
+      return std::unexpected(OnScreenWindowOrderingFailure::nonPositiveReuseMaximumAge{*maximumAge});
+    }
+    if (retainedSnapshot_ && retainedSnapshot_->capturedAt + *maximumAge > now) return retainedSnapshot_->value;
+  }
+  const auto list = windowList_.copyOnScreenWindowList();
+  auto evidence = WindowEvidence::fresh(WindowEvidenceSource::windowServer, WindowEvidenceReliability::authoritative,
+                                        std::chrono::system_clock::now());
+  auto snapshot = decodeOnScreenWindowList(list, std::move(evidence));
+  if (!snapshot) return snapshot;
+  retainedSnapshot_ = RetainedSnapshot{clock_.continuousNow(), *snapshot};
+  return snapshot;
+}
+
+}  // namespace wayfern

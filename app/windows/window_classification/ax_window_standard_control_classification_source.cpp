@@ -1,0 +1,114 @@
+#include "app/windows/window_classification/ax_window_standard_control_classification_source.hpp"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/windows/accessibility_source/elements/ax_failure_code_mapping.hpp"
+#include "app/windows/window_classification/window_classification_route.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using ControlOutcome = WindowStandardControlClassificationOutcome;
+using platform::AccessibilityError;
+using platform::AccessibilityValue;
+
+bool controlAbsent(AccessibilityError error) {
+  return error == AccessibilityError::noValue || error == AccessibilityError::attributeUnsupported;
+}
+
+// The value the one request gave for a control: present, absent, or why the outcome is `unavailable`.
+std::expected<bool, AccessibilityObservationFailure> controlInRequest(
+    const AccessibilityValue& value, AccessibilityAttribute field, WindowIdentity identity) {
+  using Failure = AccessibilityObservationFailure;
+  if (value.as<platform::AccessibilityElement>() != nullptr) return true;
+  if (const auto* error = value.as<AccessibilityError>()) {
+    if (controlAbsent(*error)) return false;
+    // An error value that holds no error is no answer.
+    if (*error == AccessibilityError::success) return std::unexpected(Failure::attributeValueInvalid{identity, field});
+    return std::unexpected(Failure::attributeRead{identity, field, axFailureCode(*error)});
+  }
+  return std::unexpected(Failure::attributeValueInvalid{identity, field});
+}
+
+// For a target without the one request: each control read by itself.
+ControlOutcome readControlsOneByOne(platform::AccessibilityClient& client, const platform::AccessibilityElement& element,
+                                    WindowIdentity identity) {
+  using Failure = AccessibilityObservationFailure;
+  ControlOutcome::controls controls;
+  for (const auto& descriptor : AXWindowStandardControlClassificationSource::kControls) {
+    const auto value = client.copyAttributeValue(element, descriptor.attribute);
+    if (!value) {
+      if (controlAbsent(value.error())) continue;
+      return ControlOutcome::unavailable{Failure::attributeRead{identity, descriptor.field, axFailureCode(value.error())}};
+    }
+    if (value->as<platform::AccessibilityElement>() == nullptr) {
+      return ControlOutcome::unavailable{Failure::attributeValueInvalid{identity, descriptor.field}};
+    }
+    controls.present.insert(descriptor.control);
+  }
+  return controls;
+}
+
+ControlOutcome readControls(platform::AccessibilityClient& client, const platform::AccessibilityElement& element,
+                            WindowIdentity identity) {
+  using Failure = AccessibilityObservationFailure;
+  const auto& descriptors = AXWindowStandardControlClassificationSource::kControls;
+  std::vector<std::string> names;
+  for (const auto& descriptor : descriptors) names.emplace_back(descriptor.attribute);
+  const auto values = client.copyMultipleAttributeValues(element, names);
+  if (!values) {
+    if (values.error() == AccessibilityError::notImplemented) return readControlsOneByOne(client, element, identity);
+    return ControlOutcome::unavailable{
+        Failure::attributeRead{identity, AccessibilityAttribute::standardWindowControls, axFailureCode(values.error())}};
+  }
+  if (values->size() != descriptors.size()) {
+    return ControlOutcome::unavailable{Failure::attributeValueInvalid{identity, AccessibilityAttribute::standardWindowControls}};
+  }
+  ControlOutcome::controls controls;
+  for (std::size_t index = 0; index < descriptors.size(); ++index) {
+    const auto present = controlInRequest((*values)[index], descriptors[index].field, identity);
+    if (!present) return ControlOutcome::unavailable{present.error()};
+    if (*present) controls.present.insert(descriptors[index].control);
+  }
+  return controls;
+}
+
+}  // namespace
+
+AXWindowStandardControlClassificationSource::AXWindowStandardControlClassificationSource(
+    WindowClassificationDependencies dependencies)
+    : Actor(dependencies.executor), dependencies_(std::move(dependencies)) {}
+
+boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardControlClassificationSource::classify(
+    WindowIdentity identity) {
+  return onStrand([this, identity] { return classifyOnStrand(identity); });
+}
+
+boost::asio::awaitable<WindowStandardControlClassification> AXWindowStandardControlClassificationSource::classifyOnStrand(
+    WindowIdentity identity) {
+  requireOwnStrand();
+  auto classifying = classifyWindow<ControlOutcome>(dependencies_, identity, &ownWindowControls, &classifyElement);
+  ControlOutcome outcome = co_await std::move(classifying);
+  co_return WindowStandardControlClassification{
+      identity, std::move(outcome),
+      WindowEvidence::fresh(WindowEvidenceSource::accessibility, WindowEvidenceReliability::authoritative,
+                            std::chrono::system_clock::now())};
+}
+
+WindowStandardControlClassificationOutcome AXWindowStandardControlClassificationSource::classifyElement(
+    platform::AccessibilityClient& client, const AXWindowElementLocator& locator, WindowIdentity identity) {
+  const auto element = locator.locateWindowElement(identity);
+  if (!element) {
+    // A window the application does not list among its windows is no top-level window of it.
+    if (std::holds_alternative<AccessibilityObservationFailure::targetElementMissing>(element.error().value)) {
+      return ControlOutcome::notAccessibilityTopLevelWindow{};
+    }
+    return ControlOutcome::unavailable{element.error()};
+  }
+  return readControls(client, *element, identity);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,48 @@
+#pragma once
+// AXWindowStandardControlClassificationSource: which of the standard title-bar controls (close,
+// minimize, zoom) a window has, or that it is no top-level accessibility window at all, read from its
+// accessibility element in one request where the target offers one (this application's own windows
+// from the toolkit). It never fails: a problem is the outcome `unavailable`. It keeps no state.
+#include <array>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/windows/accessibility_source/elements/ax_window_element_locator.hpp"
+#include "app/windows/observation_sources/observation_source_interfaces.hpp"
+#include "app/windows/window_classification/window_classification_dependencies.hpp"
+#include "foundation/concurrency/actor.hpp"
+
+namespace wayfern {
+
+class AXWindowStandardControlClassificationSource final : public WindowStandardControlClassificationSource,
+                                                          private foundation::Actor {
+ public:
+  struct ControlDescriptor {
+    WindowStandardControl control;
+    std::string_view attribute;
+    // What failures name.
+    AccessibilityAttribute field;
+  };
+  // In the order they are asked for.
+  static constexpr std::array<ControlDescriptor, 3> kControls = {{
+      {WindowStandardControl::close, "AXCloseButton", AccessibilityAttribute::closeButton},
+      {WindowStandardControl::minimize, "AXMinimizeButton", AccessibilityAttribute::minimizeButton},
+      {WindowStandardControl::zoom, "AXZoomButton", AccessibilityAttribute::zoomButton},
+  }};
+
+  explicit AXWindowStandardControlClassificationSource(WindowClassificationDependencies dependencies);
+
+  boost::asio::awaitable<WindowStandardControlClassification> classify(WindowIdentity identity) override;
+
+ private:
+  boost::asio::awaitable<WindowStandardControlClassification> classifyOnStrand(WindowIdentity identity);
+  // On the lane.
+  static WindowStandardControlClassificationOutcome classifyElement(platform::AccessibilityClient& client,
+                                                                    const AXWindowElementLocator& locator,
+                                                                    WindowIdentity identity);
+
+  WindowClassificationDependencies dependencies_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,244 @@
+// The window-server observation source. On X11 (a display of the benchmark's own, the desktop target's
+// window): the time from the desktop layer receiving a window's ConfigureNotify to the source's
+// `observed` event reaching the stream's consumer, median and p99, with the native notification path
+// (which must not wait for the 50 ms tick) and, as its baseline, with polling alone (where the tick is
+// the cause, half an interval on average). On the simulated desktop: one polling tick's cost for 32
+// observed windows against 1, timed side by side.
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/windows/window_server_source/cg_window_server_observation_source.hpp"
+#include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
+#include "bench/side_by_side.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "platform/desktop/simulated/simulated_desktop.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using wayfern::CGWindowServerObservationSource;
+using wayfern::WindowIdentity;
+using wayfern::WindowObservationEvent;
+
+[[noreturn]] void sourceBenchFailed(const std::string& what) {
+  std::cerr << "window-server source benchmark: " << what << "\n";
+  std::abort();
+}
+
+// When the desktop layer first received a geometry notification of the watched window since the last
+// reset to 0, from its reader.
+std::atomic<std::uint32_t> watchedWindow{0};
+std::atomic<std::int64_t> lastConfigureNanoseconds{0};
+
+void recordConfigure(std::uint32_t, const void* data, std::ptrdiff_t length, std::uintptr_t) {
+  std::uint32_t windowID = 0;
+  if (length == sizeof windowID) std::memcpy(&windowID, data, sizeof windowID);
+  if (windowID != watchedWindow.load()) return;
+  std::int64_t unset = 0;
+  lastConfigureNanoseconds.compare_exchange_strong(unset, std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+struct X11SourceBench {
+  std::unique_ptr<platform::testing::DesktopSession> session;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> target;
+  std::shared_ptr<platform::X11Desktop> desktop;
+  std::uint32_t window = 0;
+};
+
+X11SourceBench& x11SourceBench() {
+  static const std::unique_ptr<X11SourceBench> prepared = [] {
+    auto bench = std::make_unique<X11SourceBench>();
+    auto session = platform::testing::DesktopSession::start({.accessibilityBus = false});
+    if (!session) sourceBenchFailed(session.error());
+    bench->session = std::move(*session);
+    auto target = platform::testing::DesktopTargetProgram::start(*bench->session);
+    if (!target) sourceBenchFailed(target.error());
+    bench->target = std::move(*target);
+    const auto window = bench->target->openWindow("main", "Target main");
+    if (!window) sourceBenchFailed(window.error());
+    bench->window = *window;
+    auto desktop = platform::X11Desktop::open({bench->session->displayName(), 2s, nullptr, nullptr, {"", "", std::nullopt}});
+    if (!desktop) sourceBenchFailed(desktop.error().describe());
+    bench->desktop = std::move(*desktop);
+    return bench;
+  }();
+  return *prepared;
+}
+
+// The geometries the stream's consumer saw, with when it saw them; shared with the benchmark's thread.
+struct ObservedGeometries {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::pair<double, std::int64_t>> frames;  // (frame x, steady nanoseconds)
+  std::promise<void> started;
+};
+
+boost::asio::awaitable<void> readObservedGeometries(std::shared_ptr<CGWindowServerObservationSource> source,
+                                                    WindowIdentity identity, std::shared_ptr<ObservedGeometries> seen) {
+  auto stream = co_await source->observe(identity);
+  if (!stream) sourceBenchFailed("the window could not be observed");
+  seen->started.set_value();
+  while (auto event = co_await (*stream)->next()) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto* batch = std::get_if<WindowObservationEvent::observed>(&event->value);
+    if (batch == nullptr) continue;
+    for (const auto& observation : batch->batch.observations()) {
+      if (const auto* geometry = std::get_if<wayfern::WindowObservedFact::geometry>(&observation.fact.value)) {
+        std::lock_guard lock(seen->mutex);
+        seen->frames.emplace_back(geometry->value.frame.rawValue.x, now);
+        seen->arrived.notify_all();
+      }
+    }
+  }
+}
+
+// Moves the target's window back and forth and times each ConfigureNotify to its observed geometry.
+void measureConfigureToObserved(benchmark::State& state, bool nativeNotifications) {
+  auto& bench = x11SourceBench();
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  std::thread mainThread([&] { io.run(); });
+  foundation::SystemClock clock;
+  const auto topology = std::make_shared<wayfern::ScreenDesktopTopologyProvider>(bench.desktop);
+
+  auto seen = std::make_shared<ObservedGeometries>();
+  std::shared_ptr<CGWindowServerObservationSource> source;
+  std::optional<foundation::OwnedTask<void>> reading;
+  boost::asio::post(io, [&] {
+    auto made = CGWindowServerObservationSource::make(
+        io.get_executor(), clock, {topology, bench.desktop, nativeNotifications ? bench.desktop : nullptr}, 50ms);
+    if (!made) sourceBenchFailed("the source could not be made");
+    source = std::move(*made);
+    reading.emplace(io.get_executor(),
+                    readObservedGeometries(source, WindowIdentity{bench.window, bench.target->processID()}, seen));
+  });
+  seen->started.get_future().wait();
+  watchedWindow = bench.window;
+  const std::int32_t connection = bench.desktop->mainConnectionID();
+  for (const auto eventType : {platform::kWindowMovedNotification, platform::kWindowResizedNotification}) {
+    bench.desktop->registerNotify(connection, &recordConfigure, eventType, 0);
+  }
+  // Polling alone asks for no notifications: ask for the window's, for the timestamps.
+  if (!nativeNotifications) {
+    const std::uint32_t windows[] = {bench.window};
+    bench.desktop->requestNotificationsForWindows(connection, windows);
+  }
+
+  std::vector<double> latencies;
+  int step = 0;
+  for (auto _ : state) {
+    // Moves at varying offsets from the polling ticks, as a person's would come.
+    std::this_thread::sleep_for(std::chrono::microseconds((step * 7919) % 50000));
+    ++step;
+    double lastX = 0;
+    {
+      std::lock_guard lock(seen->mutex);
+      if (!seen->frames.empty()) lastX = seen->frames.back().first;
+    }
+    const int x = lastX == 100 ? 140 : 100;  // always somewhere else
+    lastConfigureNanoseconds = 0;
+    if (!bench.target->expectOk("move main " + std::to_string(x) + " 120")) sourceBenchFailed("the target did not move");
+    std::unique_lock lock(seen->mutex);
+    const bool moved = seen->arrived.wait_for(lock, 2s, [&] {
+      return !seen->frames.empty() && seen->frames.back().first == x && lastConfigureNanoseconds.load() != 0;
+    });
+    if (!moved) {
+      sourceBenchFailed("no observed geometry for the move to " + std::to_string(x) + " (last seen at " +
+                        (seen->frames.empty() ? std::string("none") : std::to_string(seen->frames.back().first)) +
+                        ", notified: " + std::to_string(lastConfigureNanoseconds.load() != 0) + ")");
+    }
+    latencies.push_back(static_cast<double>(seen->frames.back().second - lastConfigureNanoseconds.load()) / 1000.0);
+  }
+
+  for (const auto eventType : {platform::kWindowMovedNotification, platform::kWindowResizedNotification}) {
+    bench.desktop->removeNotify(connection, &recordConfigure, eventType, 0);
+  }
+  std::promise<void> stopped;
+  boost::asio::post(io, [&] {
+    reading.reset();
+    source.reset();
+    stopped.set_value();
+  });
+  stopped.get_future().wait();
+  work.reset();
+  io.stop();
+  mainThread.join();
+
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double share) { return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(share * latencies.size()))]; };
+  state.counters["median_us"] = at(0.5);
+  state.counters["p99_us"] = at(0.99);
+}
+
+void BM_ConfigureNotifyToObservedNative(benchmark::State& state) { measureConfigureToObserved(state, true); }
+BENCHMARK(BM_ConfigureNotifyToObservedNative)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConfigureNotifyToObservedPollingOnly(benchmark::State& state) { measureConfigureToObserved(state, false); }
+BENCHMARK(BM_ConfigureNotifyToObservedPollingOnly)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A source on a simulated desktop observing `windows` windows, ticked by hand on its virtual clock.
+struct TickedSource {
+  explicit TickedSource(int windows) {
+    desktop->setScreens({{platform::RecordValue::integer(1), {0, 0, 1920, 1080}, {0, 0, 1920, 1080}}});
+    desktop->setMainDisplayID(1);
+    auto made = CGWindowServerObservationSource::make(
+        io.get_executor(), clock, {std::make_shared<wayfern::ScreenDesktopTopologyProvider>(desktop), desktop, desktop},
+        50ms);
+    source = std::move(*made);
+    for (int index = 0; index < windows; ++index) {
+      platform::SimulatedWindow window;
+      window.windowID = 1000 + static_cast<std::uint32_t>(index);
+      window.ownerProcessID = 4410;
+      window.bounds = {10.0 * index, 20, 300, 200};
+      desktop->addWindow(window);
+      auto stream = foundation::testing::futureOfAwaitable(io.get_executor(), source->observe({window.windowID, 4410}));
+      io.poll();
+      streams.push_back(std::move(stream.get()).value());
+    }
+  }
+  ~TickedSource() {
+    streams.clear();
+    source.reset();
+    io.poll();
+  }
+  // One tick with every window unchanged: one window-list call, nothing to report.
+  double tickMicroseconds() {
+    const auto start = std::chrono::steady_clock::now();
+    clock.advance(50ms, [this] { io.poll(); });
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  boost::asio::io_context io;
+  foundation::VirtualClock clock;
+  std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>();
+  std::shared_ptr<CGWindowServerObservationSource> source;
+  std::vector<wayfern::ObservationStream<WindowObservationEvent>> streams;
+};
+
+void BM_PollingTick32WindowsAgainst1(benchmark::State& state) {
+  TickedSource many(32);
+  TickedSource one(1);
+  wayfern::bench::measureSideBySide(state, [&] { return many.tickMicroseconds(); },
+                                    [&] { return one.tickMicroseconds(); });
+}
+BENCHMARK(BM_PollingTick32WindowsAgainst1)->Iterations(2000);
+
+}  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// Whole exchanges over an `HttpMulti`: the answer's last head and its body collected up to a limit,
+// awaited by a coroutine or waited for by a blocking caller.
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/http/http_multi.hpp"
+
+namespace platform::http {
+
+struct HttpBodyLimit {
+  enum class Overflow {
+    stop,     // more than `bytes`: the transfer ends at once (CURLE_WRITE_ERROR) and the answer says so
+    discard,  // the body is read to its end and not kept
+  };
+  std::size_t bytes = 0;
+  Overflow overflow = Overflow::stop;
+
+  static HttpBodyLimit atMost(std::size_t bytes) { return {bytes, Overflow::stop}; }
+  static HttpBodyLimit discarded() { return {0, Overflow::discard}; }
+};
+
+struct HttpResponse {
+  long status = 0;  // of the last status line
+  // The last head's fields in their order, blanks around the value removed.
+  std::vector<std::pair<std::string, std::string>> headers = {};
+  // At most the limit plus one byte.
+  std::string body = {};
+  bool bodyExceedsLimit = false;
+};
+
+struct HttpExchangeResult {
+  HttpTransferOutcome outcome = {};
+  HttpResponse response = {};
+};
+
+// Cancelling the awaiting coroutine cancels the transfer and ends the wait with `operation_aborted`.
+// `heldWhileUnderWay` lives until the multi is done with the transfer (it ended, was cancelled or the
+// multi went away): an owner that must outlive its transfers counts them with it.
+boost::asio::awaitable<HttpExchangeResult> exchangeHttp(HttpMulti& multi, HttpTransferRequest request,
+                                                        HttpBodyLimit limit,
+                                                        std::shared_ptr<const void> heldWhileUnderWay = nullptr);
+
+// An exchange started at construction that one thread waits for and any thread may cancel.
+class HttpBlockingExchange {
+ public:
+  HttpBlockingExchange(HttpMulti& multi, HttpTransferRequest request, HttpBodyLimit limit);
+  HttpBlockingExchange(const HttpBlockingExchange&) = delete;
+  HttpBlockingExchange& operator=(const HttpBlockingExchange&) = delete;
+
+  // Any thread: ends the exchange as CURLE_ABORTED_BY_CALLBACK unless it ended already.
+  void cancel();
+  // Blocks until the exchange ends; at `deadline` it is cancelled and ends as CURLE_OPERATION_TIMEDOUT.
+  HttpExchangeResult wait(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+
+ private:
+  struct State;
+  HttpMulti& multi_;
+  std::shared_ptr<State> state_;
+  HttpMulti::TransferId transfer_ = 0;
+};
+
+}  // namespace platform::http
