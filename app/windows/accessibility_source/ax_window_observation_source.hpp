@@ -43,6 +43,8 @@ class AXWindowObservationSource final : public WindowObservationSource,
   static constexpr std::chrono::milliseconds kDesktopRecoveryDelays[] = {
       std::chrono::milliseconds(250), std::chrono::seconds(1), std::chrono::seconds(2)};
 
+  // The clock, the client, the workspace and the lanes' threads outlive the source and the work its
+  // registrations have queued on their lanes.
   struct Dependencies {
     boost::asio::any_io_executor mainExecutor;
     foundation::Clock& clock;

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include <boost/system/system_error.hpp>
+
 #include "app/windows/accessibility_source/testing/accessibility_source_fixture.hpp"
 #include "app/windows/observation_model/testing/observation_test_values.hpp"
 
@@ -296,6 +298,41 @@ TEST_F(SourceTest, ATopologyThatCannotBeReadAtEmissionFailsTheStream) {
             AccessibilityObservationFailure(AccessibilityObservationFailure::topology{DisplayTopologyError::noDisplays{}}));
   EXPECT_TRUE(reader(index).ended());
   EXPECT_EQ(desktop.workspaceObserverCount(), 0u);
+}
+
+// The test's virtual clock, whose sleeps can be made to fail as a broken timer would.
+class SleepFailingClock final : public foundation::Clock {
+ public:
+  explicit SleepFailingClock(foundation::VirtualClock& inner) : inner_(inner) {}
+  TimePoint now() const override { return inner_.now(); }
+  foundation::ContinuousClock::time_point continuousNow() const override { return inner_.continuousNow(); }
+  boost::asio::awaitable<void> sleepUntil(TimePoint deadline) override {
+    if (failSleeps) throw boost::system::system_error(make_error_code(boost::system::errc::io_error));
+    co_await inner_.sleepUntil(deadline);
+  }
+  bool failSleeps = false;
+
+ private:
+  foundation::VirtualClock& inner_;
+};
+
+TEST_F(SourceTest, ACoalescingSleepThatFailsEndsTheStream) {
+  SleepFailingClock failing(clock);
+  auto dependencies = this->dependencies();
+  auto made = AXWindowObservationSource::make(
+      {dependencies.mainExecutor, failing, accessibility, desktop, topology, dependencies.lanes}, kCoalescing);
+  ASSERT_TRUE(made);
+  source = *made;
+  const auto index = startReading();
+  failing.failSleeps = true;
+  desktop.moveWindow(kTarget.windowID, {300, 300});
+  io.poll();
+  ASSERT_EQ(reader(index).names(), (EventNames{"observed", "geometryInteraction", "sourceFailed"}));
+  EXPECT_EQ(accessibilityFailureOf(reader(index).eventsOf<WindowObservationEvent::sourceFailed>()[0].error),
+            AccessibilityObservationFailure(AccessibilityObservationFailure::geometryNotificationCoalescingClockFailure{kTarget}));
+  EXPECT_TRUE(reader(index).ended());
+  EXPECT_EQ(source->registrationCount(), 0u);
+  EXPECT_EQ(accessibility.observerCount(), 0u);
 }
 
 TEST_F(SourceTest, TeardownFinishesEveryStreamAndStopsEveryRegistration) {

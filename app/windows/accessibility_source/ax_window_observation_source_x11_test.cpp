@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ranges>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
@@ -59,7 +61,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     ASSERT_TRUE(client_->isProcessTrusted()) << client_->busFailure();
     topology_ = std::make_shared<ScreenDesktopTopologyProvider>(desktop_);
     auto source = AXWindowObservationSource::make(
-        {io_.get_executor(), clock_, *client_, *desktop_, topology_, blockingAccessibilityCallLanes(pool_)},
+        {io_.get_executor(), clock_, *client_, *desktop_, topology_, blockingAccessibilityCallLanes(*pool_)},
         std::chrono::milliseconds(50));
     ASSERT_TRUE(source);
     source_ = *source;
@@ -71,6 +73,8 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     reader_.reset();
     source_.reset();
     runFor(std::chrono::milliseconds(50));
+    // The registrations' last work (detaching their observers) ends before the client goes.
+    pool_.reset();
     client_.reset();
     target_.reset();
     desktop_.reset();
@@ -130,8 +134,8 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
     return {{bounds->x, 1080 - (bounds->y + bounds->height), bounds->width, bounds->height}};
   }
   std::optional<WindowGeometry> lastGeometry() const {
-    for (auto event = reader_->events().rbegin(); event != reader_->events().rend(); ++event) {
-      const auto* observed = std::get_if<WindowObservationEvent::observed>(&event->value);
+    for (const auto& event : reader_->events() | std::views::reverse) {
+      const auto* observed = std::get_if<WindowObservationEvent::observed>(&event.value);
       if (!observed) continue;
       for (const auto& observation : observed->batch.observations()) {
         if (const auto* geometry = std::get_if<WindowObservedFact::geometry>(&observation.fact.value)) return geometry->value;
@@ -150,7 +154,7 @@ class AXWindowObservationSourceX11Test : public ::testing::Test {
   boost::asio::io_context io_;
   foundation::test_support::PollGuard guard_{io_.get_executor()};
   foundation::SystemClock clock_;
-  foundation::BlockingExecutor pool_{2};
+  std::optional<foundation::BlockingExecutor> pool_{std::in_place, 2};
   std::unique_ptr<DesktopSession> session_;
   std::optional<platform::testing::TestBusConnection> loginManager_;
   std::shared_ptr<platform::X11Desktop> desktop_;
@@ -202,6 +206,8 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   session_->resumeDisplayServer();
   ASSERT_TRUE(ended);
   EXPECT_EQ(stalled.get(), MacOSRetainedAXWindowMetadataResolution::failed(RetainedAXMetadataReason::retainedMetadataReadTimedOut));
+  RecordProperty("stalledReadMs",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(stalledFor).count()));
   EXPECT_GE(stalledFor, std::chrono::milliseconds(1000));
   EXPECT_LT(stalledFor, std::chrono::milliseconds(1300));
 
@@ -211,8 +217,8 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   })) << "no minimised lifecycle";
   ASSERT_TRUE(target_->expectOk("unminimize main"));
   ASSERT_TRUE(runUntil([&] {
-    for (auto event = reader_->events().rbegin(); event != reader_->events().rend(); ++event) {
-      if (auto lifecycle = testing::lifecycleOf(*event)) return *lifecycle == WindowLifecycle::live;
+    for (const auto& event : reader_->events() | std::views::reverse) {
+      if (auto lifecycle = testing::lifecycleOf(event)) return *lifecycle == WindowLifecycle::live;
     }
     return false;
   })) << "no live lifecycle after the window came back";
