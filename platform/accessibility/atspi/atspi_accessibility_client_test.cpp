@@ -33,7 +33,8 @@ class AtspiAccessibilityClientTest : public ::testing::Test {
     auto session = DesktopSession::start();
     ASSERT_TRUE(session) << session.error();
     session_ = std::move(*session);
-    auto desktop = X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}});
+    // The session buses are the login notifications' tests' business.
+    auto desktop = X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
     auto client = AtspiAccessibilityClient::open(
