@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/computer_use/accessibility_enablement/attribute_enablement_evidence.hpp"
+#include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
 
 namespace wayfern {
 
@@ -52,8 +52,13 @@ struct AccessibilityEnablement::State {
 };
 
 AccessibilityEnablement::AccessibilityEnablement(platform::AccessibilityClient& client,
-                                                 platform::WorkspaceEvents& workspace)
-    : client_(client), state_(std::make_shared<State>(workspace)) {}
+                                                 platform::WorkspaceEvents& workspace,
+                                                 AccessibilityWebReadiness& webReadiness,
+                                                 foundation::BlockingExecutor& blocking)
+    : client_(client),
+      webReadiness_(webReadiness),
+      blocking_(blocking),
+      state_(std::make_shared<State>(workspace)) {}
 
 AccessibilityEnablement::~AccessibilityEnablement() {
   std::optional<platform::WorkspaceObserverToken> token;
@@ -64,17 +69,34 @@ AccessibilityEnablement::~AccessibilityEnablement() {
   if (token) state_->workspace.removeObserver(*token);
 }
 
-std::optional<foundation::Json> AccessibilityEnablement::prepare(const platform::ProcessInstanceIdentity& process,
-                                                                 const ComputerToolCallScope& scope,
-                                                                 std::optional<std::uint32_t> /*windowID*/,
-                                                                 std::stop_token cancellation) {
-  const std::lock_guard operations(operations_);
-  if (cancellation.stop_requested() || !client_.isProcessTrusted()) return std::nullopt;
-  if (!platform::processInstanceIsRunning(process)) return std::nullopt;
-  installTerminationObserverIfNeeded();
-  auto attributeMode = enableAttribute(process, scope, cancellation);
+boost::asio::awaitable<std::optional<foundation::Json>> AccessibilityEnablement::prepare(
+    platform::ProcessInstanceIdentity process, ComputerToolCallScope scope, std::optional<std::uint32_t> windowID,
+    std::stop_token cancellation) {
+  auto attributeStep = blocking_.run(
+      [this, process, scope, cancellation] { return prepareAttribute(process, scope, cancellation); });
+  const auto attribute = co_await std::move(attributeStep);
+  if (!attribute.admitted) co_return std::nullopt;
+  std::optional<foundation::Json> webAreaReadiness;
+  if (windowID) {
+    webAreaReadiness = co_await webReadiness_.prepare(process, *windowID, scope, attribute.ownsChange, cancellation);
+  }
   removeTerminationObserverIfIdle();
-  return attributeMode;
+  if (!webAreaReadiness) co_return attribute.attributeMode;
+  co_return preparationEvidence(attribute.attributeMode, webAreaReadiness);
+}
+
+AccessibilityEnablement::AttributePreparation AccessibilityEnablement::prepareAttribute(
+    const platform::ProcessInstanceIdentity& process, const ComputerToolCallScope& scope,
+    const std::stop_token& cancellation) {
+  const std::lock_guard operations(operations_);
+  if (cancellation.stop_requested() || !client_.isProcessTrusted()) return {};
+  if (!platform::processInstanceIsRunning(process)) return {};
+  installTerminationObserverIfNeeded();
+  AttributePreparation preparation{true, enableAttribute(process, scope, cancellation), false};
+  const std::lock_guard lock(state_->mutex);
+  const auto* entry = state_->find(process);
+  preparation.ownsChange = entry != nullptr && entry->ownsChange;
+  return preparation;
 }
 
 std::optional<foundation::Json> AccessibilityEnablement::enableAttribute(
@@ -127,11 +149,13 @@ std::optional<foundation::Json> AccessibilityEnablement::enableAttribute(
 
 void AccessibilityEnablement::releaseScopes(const ComputerToolCallScopePredicate& matching) {
   const std::lock_guard operations(operations_);
+  webReadiness_.releaseMatching(matching);
   releaseEntries(matching);
 }
 
 void AccessibilityEnablement::restoreAll() {
   const std::lock_guard operations(operations_);
+  webReadiness_.cancelAll();
   releaseEntries([](const ComputerToolCallScope&) { return true; });
 }
 

@@ -2,9 +2,14 @@
 // against the desktop target, through the AT-SPI client: what preparing a real application gives.
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include <chrono>
 
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
@@ -46,13 +51,28 @@ TEST(AccessibilityEnablementOnTheDesktop, ARealTargetOffersNoApplicationAttribut
     return (*client)->copyAttributeValue(application, "AXWindows").has_value();
   })) << "the target never showed on the accessibility bus";
 
-  AccessibilityEnablement enablement(**client, **desktop);
+  boost::asio::io_context io;
+  foundation::SystemClock clock;
+  foundation::BlockingExecutor blocking(1);
+  AccessibilityWebReadiness webReadiness(**client, **desktop, clock, blocking);
+  AccessibilityEnablement enablement(**client, **desktop, webReadiness, blocking);
+  const auto prepare = [&](std::optional<std::uint32_t> windowID) {
+    auto preparation =
+        boost::asio::co_spawn(io, enablement.prepare(*identity, desktopTestScope(), windowID), boost::asio::use_future);
+    io.restart();
+    io.run_for(10s);
+    if (preparation.wait_for(0s) != std::future_status::ready) {
+      ADD_FAILURE() << "the preparation did not end within 10 s";
+      return std::optional<foundation::Json>{};
+    }
+    return preparation.get();
+  };
   // The toolkit switches its accessibility on by itself; there is no per-application attribute to set.
   const auto expected = foundation::Json(
       foundation::JsonObject{{"status", "initialValueUnavailable"}, {"attribute", "AXEnhancedUserInterface"}});
-  EXPECT_EQ(evidenceText(enablement.prepare(*identity, desktopTestScope(), *window)), evidenceText(expected));
+  EXPECT_EQ(evidenceText(prepare(*window)), evidenceText(expected));
   // Nothing was recorded, so the next preparation asks the target again and gets the same answer.
-  EXPECT_EQ(evidenceText(enablement.prepare(*identity, desktopTestScope(), std::nullopt)), evidenceText(expected));
+  EXPECT_EQ(evidenceText(prepare(std::nullopt)), evidenceText(expected));
   EXPECT_TRUE(enablement.isIdle());
   enablement.releaseScopes([](const ComputerToolCallScope& scope) { return scope.isDebug(); });
   enablement.restoreAll();

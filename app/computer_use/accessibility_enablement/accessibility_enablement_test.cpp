@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "app/computer_use/accessibility_enablement/attribute_enablement_evidence.hpp"
+#include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
+#include "app/computer_use/accessibility_enablement/testing/enablement_driving.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
 #include "platform/child_process.hpp"
@@ -59,6 +60,11 @@ class Target {
 
 class AccessibilityEnablementTest : public ::testing::Test {
  protected:
+  std::optional<foundation::Json> prepare(const platform::ProcessInstanceIdentity& process,
+                                          const ComputerToolCallScope& scope, std::optional<std::uint32_t> windowID,
+                                          std::stop_token cancellation = {}) {
+    return driving_.runToEnd(enablement_.prepare(process, scope, windowID, std::move(cancellation)));
+  }
   // The target's application element with the attribute the enablement will choose set to false.
   platform::AccessibilityElement addApplication(const Target& target,
                                                 std::string_view attribute = attributes::manualAccessibility) {
@@ -71,10 +77,13 @@ class AccessibilityEnablementTest : public ::testing::Test {
     return accessibility_.copyAttributeValue(element, attribute).value_or(AccessibilityValue::string("unreadable"));
   }
 
-  foundation::VirtualClock clock_;
+  testing::EnablementDriving driving_;
+  foundation::VirtualClock& clock_ = driving_.clock;
   platform::SimulatedDesktop desktop_;
   platform::SimulatedAccessibility accessibility_{&clock_, &desktop_};
-  AccessibilityEnablement enablement_{accessibility_, desktop_};
+  foundation::BlockingExecutor blocking_{1};
+  AccessibilityWebReadiness webReadiness_{accessibility_, desktop_, clock_, blocking_};
+  AccessibilityEnablement enablement_{accessibility_, desktop_, webReadiness_, blocking_};
 };
 
 struct AttributeCase {
@@ -154,7 +163,7 @@ TEST_F(AccessibilityEnablementTest, TheAttributeStepReportsWhatItFoundAndUndoesO
     const auto application = accessibility_.addApplication(target.processID());
     testCase.arrange(accessibility_, application);
     const auto scope = enablementScope(++thread);
-    EXPECT_EQ(enablement_.prepare(target.identity(), scope, std::nullopt), enablementEvidence(testCase.evidence));
+    EXPECT_EQ(prepare(target.identity(), scope, std::nullopt), enablementEvidence(testCase.evidence));
     const auto writesBefore = writes();
     enablement_.releaseScopes(onlyScope(scope));
     EXPECT_EQ(writes() - writesBefore, testCase.restoredOnRelease ? 1U : 0U);
@@ -168,14 +177,14 @@ TEST_F(AccessibilityEnablementTest, TwoScopesShareOneChangeAndTheLastReleaseWrit
   const auto first = enablementScope(1);
   const auto second = enablementScope(2);
   const auto changed = enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}, {"changed", true}});
-  EXPECT_EQ(enablement_.prepare(target.identity(), first, 7U), changed);
+  EXPECT_EQ(prepare(target.identity(), first, 7U), changed);
   EXPECT_EQ(valueOf(application, attributes::manualAccessibility), AccessibilityValue::boolean(true));
 
   // A second preparation of the same instance asks the target nothing.
   const auto callsBefore = accessibility_.callCount(application);
-  EXPECT_EQ(enablement_.prepare(target.identity(), second, std::nullopt),
+  EXPECT_EQ(prepare(target.identity(), second, std::nullopt),
             enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}}));
-  EXPECT_EQ(enablement_.prepare(target.identity(), first, std::nullopt),
+  EXPECT_EQ(prepare(target.identity(), first, std::nullopt),
             enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}}));
   EXPECT_EQ(accessibility_.callCount(application), callsBefore);
 
@@ -195,9 +204,9 @@ TEST_F(AccessibilityEnablementTest, ATargetThatIsAlreadyOnIsReadAgainEachTimeAnd
   const auto application = accessibility_.addApplication(target.processID());
   accessibility_.setAttribute(application, attributes::manualAccessibility, AccessibilityValue::boolean(true), true);
   const auto already = enablementEvidence({{"status", "alreadyEnabled"}, {"attribute", "AXManualAccessibility"}});
-  EXPECT_EQ(enablement_.prepare(target.identity(), enablementScope(1), std::nullopt), already);
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), std::nullopt), already);
   const auto reads = accessibility_.attributeReadCount(application, attributes::manualAccessibility);
-  EXPECT_EQ(enablement_.prepare(target.identity(), enablementScope(1), std::nullopt), already);
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), std::nullopt), already);
   EXPECT_EQ(accessibility_.attributeReadCount(application, attributes::manualAccessibility), reads + 1);
   enablement_.restoreAll();
   EXPECT_EQ(writes(), 0U);
@@ -211,10 +220,10 @@ TEST_F(AccessibilityEnablementTest, NothingIsPreparedWithoutTrustForAnotherInsta
   std::stop_source cancelled;
   cancelled.request_stop();
 
-  EXPECT_EQ(enablement_.prepare(otherInstance, enablementScope(1), std::nullopt), std::nullopt);
-  EXPECT_EQ(enablement_.prepare(target.identity(), enablementScope(1), std::nullopt, cancelled.get_token()), std::nullopt);
+  EXPECT_EQ(prepare(otherInstance, enablementScope(1), std::nullopt), std::nullopt);
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), std::nullopt, cancelled.get_token()), std::nullopt);
   accessibility_.setTrusted(false);
-  EXPECT_EQ(enablement_.prepare(target.identity(), enablementScope(1), std::nullopt), std::nullopt);
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), std::nullopt), std::nullopt);
   EXPECT_EQ(accessibility_.callCount(application), 0U);
   EXPECT_TRUE(enablement_.isIdle());
 }
@@ -224,7 +233,7 @@ TEST_F(AccessibilityEnablementTest, ATargetThatNeverAnswersCostsOneMessagingTime
   const auto application = addApplication(target);
   accessibility_.setNeverAnswers(target.processID(), true);
   const auto before = clock_.now();
-  EXPECT_EQ(enablement_.prepare(target.identity(), enablementScope(1), std::nullopt),
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), std::nullopt),
             enablementEvidence({{"status", "capabilityQueryUnavailable"}}));
   EXPECT_EQ(accessibility_.messagingTimeout(application), 200ms);
   EXPECT_EQ(clock_.now() - before, 200ms);
@@ -235,8 +244,8 @@ TEST_F(AccessibilityEnablementTest, ATargetThatQuitWhilePreparedIsForgottenWitho
   Target staying;
   addApplication(quitting);
   addApplication(staying);
-  EXPECT_NE(enablement_.prepare(quitting.identity(), enablementScope(1), std::nullopt), std::nullopt);
-  EXPECT_NE(enablement_.prepare(staying.identity(), enablementScope(2), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(quitting.identity(), enablementScope(1), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(staying.identity(), enablementScope(2), std::nullopt), std::nullopt);
   const auto writesBefore = writes();
 
   quitting.quit();
@@ -259,7 +268,7 @@ TEST_F(AccessibilityEnablementTest, ATargetThatQuitWhilePreparedIsForgottenWitho
 TEST_F(AccessibilityEnablementTest, AReleaseOfAnInstanceThatQuitBeforeAnyTerminationNoticeWritesNothing) {
   Target target;
   addApplication(target);
-  EXPECT_NE(enablement_.prepare(target.identity(), enablementScope(1), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(target.identity(), enablementScope(1), std::nullopt), std::nullopt);
   const auto writesBefore = writes();
   target.quit();
   enablement_.releaseScopes(onlyScope(enablementScope(1)));
@@ -274,10 +283,10 @@ TEST_F(AccessibilityEnablementTest, ShutDownRestoresEveryTargetAndLeavesTheOnesS
   const auto firstApplication = addApplication(first);
   const auto secondApplication = addApplication(second, attributes::enhancedUserInterface);
   const auto meanwhileApplication = addApplication(switchedOffMeanwhile);
-  EXPECT_NE(enablement_.prepare(first.identity(), enablementScope(1), std::nullopt), std::nullopt);
-  EXPECT_NE(enablement_.prepare(first.identity(), enablementScope(2), std::nullopt), std::nullopt);
-  EXPECT_NE(enablement_.prepare(second.identity(), enablementScope(3), std::nullopt), std::nullopt);
-  EXPECT_NE(enablement_.prepare(switchedOffMeanwhile.identity(), enablementScope(3), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(first.identity(), enablementScope(1), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(first.identity(), enablementScope(2), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(second.identity(), enablementScope(3), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(switchedOffMeanwhile.identity(), enablementScope(3), std::nullopt), std::nullopt);
   ASSERT_TRUE(accessibility_.setAttributeValue(meanwhileApplication, attributes::manualAccessibility,
                                                AccessibilityValue::boolean(false)));
   const auto writesBefore = writes();
@@ -288,7 +297,7 @@ TEST_F(AccessibilityEnablementTest, ShutDownRestoresEveryTargetAndLeavesTheOnesS
   EXPECT_EQ(valueOf(secondApplication, attributes::enhancedUserInterface), AccessibilityValue::boolean(false));
   EXPECT_TRUE(enablement_.isIdle());
   // A later preparation starts over.
-  EXPECT_EQ(enablement_.prepare(first.identity(), enablementScope(1), std::nullopt),
+  EXPECT_EQ(prepare(first.identity(), enablementScope(1), std::nullopt),
             enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}, {"changed", true}}));
   enablement_.restoreAll();
 }
@@ -296,9 +305,9 @@ TEST_F(AccessibilityEnablementTest, ShutDownRestoresEveryTargetAndLeavesTheOnesS
 TEST_F(AccessibilityEnablementTest, AReleaseByThreadDropsEveryTurnOfThatThread) {
   Target target;
   const auto application = addApplication(target);
-  EXPECT_NE(enablement_.prepare(target.identity(), enablementScope(1, "turn-1"), std::nullopt), std::nullopt);
-  EXPECT_NE(enablement_.prepare(target.identity(), enablementScope(1, "turn-2"), std::nullopt), std::nullopt);
-  EXPECT_NE(enablement_.prepare(target.identity(), enablementScope(2, "turn-1"), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(target.identity(), enablementScope(1, "turn-1"), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(target.identity(), enablementScope(1, "turn-2"), std::nullopt), std::nullopt);
+  EXPECT_NE(prepare(target.identity(), enablementScope(2, "turn-1"), std::nullopt), std::nullopt);
   const auto thread = enablementScope(1);
   enablement_.releaseScopes([&](const ComputerToolCallScope& scope) { return scope.sharesThread(thread); });
   EXPECT_EQ(valueOf(application, attributes::manualAccessibility), AccessibilityValue::boolean(true));

@@ -1,4 +1,4 @@
-#include "app/computer_use/accessibility_enablement/attribute_enablement_evidence.hpp"
+#include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
 
 #include <string>
 
@@ -33,6 +33,16 @@ foundation::Json writtenEvidence(std::string_view attribute, bool readsBackTrue)
 foundation::Json withoutChanged(foundation::Json evidence) {
   if (auto* members = evidence.ifObject()) members->erase("changed");
   return evidence;
+}
+
+foundation::Json preparationEvidence(const std::optional<foundation::Json>& attributeMode,
+                                     const std::optional<foundation::Json>& webAreaReadiness) {
+  const auto* changed = attributeMode ? attributeMode->find("changed") : nullptr;
+  return foundation::JsonObject{{"attributeMode", attributeMode.value_or(nullptr)},
+                                {"applicationCompatibility", nullptr},
+                                {"focusPreparation", nullptr},
+                                {"webAreaReadiness", webAreaReadiness.value_or(nullptr)},
+                                {"changed", changed != nullptr && *changed == foundation::Json(true)}};
 }
 
 }  // namespace wayfern

@@ -1,8 +1,9 @@
 #pragma once
-// The evidence of the attribute step: what the enablement found and did to a target's application-level
-// accessibility attribute, as the JSON object handed to the model. "changed" is true exactly when the
-// target was written to.
+// The evidence of a preparation, as the JSON objects handed to the model: what the attribute step found
+// and did to a target's application-level accessibility attribute ("changed" is true exactly when the
+// target was written to), and the object that joins it with the evidence of the other steps.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "foundation/json/json.hpp"
@@ -29,5 +30,11 @@ foundation::Json writtenEvidence(std::string_view attribute, bool readsBackTrue)
 
 // The evidence as a later preparation of the same target hands it back: without its "changed" member.
 foundation::Json withoutChanged(foundation::Json evidence);
+
+// {"attributeMode", "applicationCompatibility", "focusPreparation", "webAreaReadiness", "changed"}: each
+// step's evidence or null; "changed" when a step that modifies the target says so (the web-area wait
+// never does).
+foundation::Json preparationEvidence(const std::optional<foundation::Json>& attributeMode,
+                                     const std::optional<foundation::Json>& webAreaReadiness);
 
 }  // namespace wayfern

@@ -1,0 +1,58 @@
+#pragma once
+// EnablementDriving: runs a preparation to its end in a test, on an io_context of its own and a
+// virtual clock: the clock moves only while the preparation sleeps, in small steps, and between them
+// the context waits (briefly, in real time) for the blocking executor's answers.
+#include <gtest/gtest.h>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
+#include "foundation/concurrency/virtual_clock.hpp"
+
+namespace wayfern::testing {
+
+struct EnablementDriving {
+  // Before the clock: sleepers must not outlive their context.
+  boost::asio::io_context io;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{io.get_executor()};
+  foundation::VirtualClock clock;
+  // The virtual time one step moves.
+  std::chrono::milliseconds step{10};
+
+  template <typename T>
+  std::future<T> start(boost::asio::awaitable<T> operation) {
+    return boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+  }
+
+  // Drives until `future` is ready; a preparation that never ends fails the test.
+  template <typename T>
+  T finish(std::future<T>& future) {
+    constexpr int kStepLimit = 20000;
+    for (int steps = 0; steps < kStepLimit; ++steps) {
+      io.poll();
+      if (future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return future.get();
+      if (clock.pendingSleeperCount() > 0) {
+        clock.advance(step, [this] { io.poll(); });
+      } else {
+        io.run_one_for(std::chrono::milliseconds(5));
+      }
+    }
+    ADD_FAILURE() << "the preparation did not end";
+    std::abort();
+  }
+
+  template <typename T>
+  T runToEnd(boost::asio::awaitable<T> operation) {
+    auto future = start(std::move(operation));
+    return finish(future);
+  }
+};
+
+}  // namespace wayfern::testing
