@@ -1,5 +1,5 @@
 // Scenarios of the enablement on the simulated accessibility layer, with real child processes as the
-// targets so that their identities (process id and kernel start time) are real.
+// targets.
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 
 #include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
 #include "app/computer_use/accessibility_enablement/testing/enablement_driving.hpp"
+#include "app/computer_use/accessibility_enablement/testing/target_process.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
-#include "platform/child_process.hpp"
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
@@ -37,26 +37,7 @@ ComputerToolCallScopePredicate onlyScope(const ComputerToolCallScope& scope) {
 
 foundation::Json enablementEvidence(foundation::JsonObject members) { return foundation::Json(std::move(members)); }
 
-// A running process standing in for a target application.
-class Target {
- public:
-  Target() : child_(start()), identity_(*platform::readProcessInstanceIdentity(child_.processID())) {}
-  const platform::ProcessInstanceIdentity& identity() const { return identity_; }
-  std::int32_t processID() const { return identity_.processID; }
-  void quit() {
-    child_.closeStandardInput();
-    ASSERT_TRUE(child_.waitForExit(5s).value_or(std::nullopt).has_value());
-  }
-
- private:
-  static platform::ChildProcess start() {
-    auto child = platform::ChildProcess::spawn(platform::ExecutableFile("/bin/cat"), {}, {});
-    if (!child) throw std::runtime_error(child.error().describe());
-    return std::move(*child);
-  }
-  platform::ChildProcess child_;
-  platform::ProcessInstanceIdentity identity_;
-};
+using Target = testing::TargetProcess;
 
 class AccessibilityEnablementTest : public ::testing::Test {
  protected:
@@ -313,6 +294,73 @@ TEST_F(AccessibilityEnablementTest, AReleaseByThreadDropsEveryTurnOfThatThread) 
   EXPECT_EQ(valueOf(application, attributes::manualAccessibility), AccessibilityValue::boolean(true));
   enablement_.releaseScopes(onlyScope(enablementScope(2, "turn-1")));
   EXPECT_EQ(valueOf(application, attributes::manualAccessibility), AccessibilityValue::boolean(false));
+}
+
+TEST_F(AccessibilityEnablementTest, AWindowOfATargetWeSwitchedOnIsWaitedOnAndTheEvidenceJoinsBothSteps) {
+  constexpr std::uint32_t kWindow = 9;
+  Target target;
+  const auto application = addApplication(target);
+  desktop_.addWindow({.windowID = kWindow, .ownerProcessID = target.processID(), .bounds = {0, 0, 200, 100}});
+  const auto window = accessibility_.addWindowElement(target.processID(), kWindow);
+  accessibility_.setAttribute(application, "AXWindows", AccessibilityValue::elements({window}));
+  const auto webArea = accessibility_.addElement(target.processID(), "AXWebArea");
+  accessibility_.setAttribute(window, "AXChildren", AccessibilityValue::elements({webArea}));
+  const auto readiness = [](std::string_view status) {
+    return foundation::Json(foundation::JsonObject{{"method", "webAreaReadiness"},
+                                                   {"status", std::string(status)},
+                                                   {"initialDelayMs", 100},
+                                                   {"pollIntervalMs", 50},
+                                                   {"timeoutMs", 1000}});
+  };
+
+  // No web content in sight, but we changed the target's accessibility: the wait is forced.
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), kWindow),
+            enablementEvidence({{"attributeMode", enablementEvidence({{"status", "enabled"},
+                                                                      {"attribute", "AXManualAccessibility"},
+                                                                      {"changed", true}})},
+                                {"applicationCompatibility", nullptr},
+                                {"focusPreparation", nullptr},
+                                {"webAreaReadiness", readiness("observed")},
+                                {"changed", true}}));
+  // The window was waited on in this scope: the bare attribute evidence, without "changed".
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), kWindow),
+            enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}}));
+  // Another scope waits again; the joined evidence says nothing changed this time.
+  EXPECT_EQ(prepare(target.identity(), enablementScope(2), kWindow),
+            enablementEvidence({{"attributeMode", enablementEvidence({{"status", "enabled"},
+                                                                      {"attribute", "AXManualAccessibility"}})},
+                                {"applicationCompatibility", nullptr},
+                                {"focusPreparation", nullptr},
+                                {"webAreaReadiness", readiness("observed")},
+                                {"changed", false}}));
+  enablement_.restoreAll();
+  EXPECT_EQ(valueOf(application, attributes::manualAccessibility), AccessibilityValue::boolean(false));
+
+  // A target whose attribute was on already is not ours: its plain window is not waited on.
+  accessibility_.setAttribute(application, attributes::manualAccessibility, AccessibilityValue::boolean(true), true);
+  accessibility_.setAttribute(window, "AXChildren", AccessibilityValue::elements({}));
+  EXPECT_EQ(prepare(target.identity(), enablementScope(1), kWindow),
+            enablementEvidence({{"status", "alreadyEnabled"}, {"attribute", "AXManualAccessibility"}}));
+}
+
+TEST_F(AccessibilityEnablementTest, AReleaseDuringTheWebAreaWaitEndsItAndUndoesTheChange) {
+  constexpr std::uint32_t kWindow = 10;
+  Target target;
+  const auto application = addApplication(target);
+  desktop_.addWindow({.windowID = kWindow, .ownerProcessID = target.processID(), .bounds = {0, 0, 200, 100}});
+  const auto window = accessibility_.addWindowElement(target.processID(), kWindow);
+  accessibility_.setAttribute(application, "AXWindows", AccessibilityValue::elements({window}));
+
+  auto preparation = driving_.start(enablement_.prepare(target.identity(), enablementScope(1), kWindow));
+  driving_.driveUntil(preparation, clock_.now() + 300ms);
+  auto release = blocking_.run([this] { enablement_.releaseScopes(onlyScope(enablementScope(1))); });
+  auto released = driving_.start(std::move(release));
+  driving_.finish(released);
+  const auto evidence = driving_.finish(preparation);
+  ASSERT_TRUE(evidence && evidence->find("webAreaReadiness"));
+  EXPECT_EQ(*evidence->find("webAreaReadiness")->findString("status"), "sessionReleased");
+  EXPECT_EQ(valueOf(application, attributes::manualAccessibility), AccessibilityValue::boolean(false));
+  EXPECT_TRUE(enablement_.isIdle());
 }
 
 }  // namespace

@@ -26,6 +26,24 @@ struct EnablementDriving {
   // The virtual time one step moves.
   std::chrono::milliseconds step{10};
 
+  static constexpr int kStepLimit = 20000;
+
+  template <typename T>
+  static bool isReady(const std::future<T>& future) {
+    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+
+  // Runs what is ready; then moves the clock one step when something sleeps on it, else waits briefly
+  // for an answer of the blocking executor.
+  void driveStep() {
+    io.poll();
+    if (clock.pendingSleeperCount() > 0) {
+      clock.advance(step, [this] { io.poll(); });
+    } else {
+      io.run_one_for(std::chrono::milliseconds(5));
+    }
+  }
+
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
     return boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
@@ -34,18 +52,18 @@ struct EnablementDriving {
   // Drives until `future` is ready; a preparation that never ends fails the test.
   template <typename T>
   T finish(std::future<T>& future) {
-    constexpr int kStepLimit = 20000;
     for (int steps = 0; steps < kStepLimit; ++steps) {
-      io.poll();
-      if (future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return future.get();
-      if (clock.pendingSleeperCount() > 0) {
-        clock.advance(step, [this] { io.poll(); });
-      } else {
-        io.run_one_for(std::chrono::milliseconds(5));
-      }
+      if (isReady(future)) return future.get();
+      driveStep();
     }
     ADD_FAILURE() << "the preparation did not end";
     std::abort();
+  }
+
+  // Drives until `future` is ready or the clock reads `until`, whichever comes first.
+  template <typename T>
+  void driveUntil(std::future<T>& future, foundation::Clock::TimePoint until) {
+    for (int steps = 0; steps < kStepLimit && clock.now() < until && !isReady(future); ++steps) driveStep();
   }
 
   template <typename T>
