@@ -28,7 +28,6 @@ struct AccessibilityEnablement::State {
   // Oldest first; at most one per process instance.
   std::vector<Entry> entries;
   std::optional<platform::WorkspaceObserverToken> terminationObserver;
-  std::int64_t preparationGeneration = 0;
 
   Entry* find(const platform::ProcessInstanceIdentity& process) {
     const auto found = std::ranges::find(entries, process, &Entry::process);
@@ -163,7 +162,6 @@ void AccessibilityEnablement::releaseEntries(const ComputerToolCallScopePredicat
   std::vector<State::Entry> released;
   {
     const std::lock_guard lock(state_->mutex);
-    ++state_->preparationGeneration;
     // Newest first, so restores undo changes in the reverse order of making them.
     for (auto entry = state_->entries.end(); entry != state_->entries.begin();) {
       --entry;
@@ -213,11 +211,6 @@ void AccessibilityEnablement::installTerminationObserverIfNeeded() {
 }
 
 void AccessibilityEnablement::removeTerminationObserverIfIdle() { state_->stopObservingIfIdle(); }
-
-std::int64_t AccessibilityEnablement::preparationGeneration() const {
-  const std::lock_guard lock(state_->mutex);
-  return state_->preparationGeneration;
-}
 
 bool AccessibilityEnablement::isIdle() const {
   const std::lock_guard lock(state_->mutex);

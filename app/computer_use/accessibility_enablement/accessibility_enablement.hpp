@@ -68,8 +68,6 @@ class AccessibilityEnablement {
   // Releases every scope (shut-down).
   void restoreAll();
 
-  // Grows with every release; a preparation that waits compares it with the value it started with.
-  std::int64_t preparationGeneration() const;
   // Whether the service holds no target and observes no terminations.
   bool isIdle() const;
 

@@ -22,60 +22,95 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ComputerToolCallScope desktopTestScope() { return ComputerToolCallScope::debug(); }
-
 std::string evidenceText(const std::optional<foundation::Json>& evidence) {
   return evidence ? foundation::writeJson(*evidence).value_or("unwritable") : "none";
 }
 
-TEST(AccessibilityEnablementOnTheDesktop, ARealTargetOffersNoApplicationAttributeAndIsNeverWrittenTo) {
-  auto session = platform::testing::DesktopSession::start();
-  ASSERT_TRUE(session) << session.error();
-  platform::testing::PostedWork posted;
-  auto desktop = platform::X11Desktop::open({(*session)->displayName(), 2s, posted.poster(), {}, {"", "", std::nullopt}});
-  ASSERT_TRUE(desktop) << desktop.error().describe();
-  auto client = platform::AtspiAccessibilityClient::open(
-      {(*session)->sessionBusAddress(), (*session)->displayName(), posted.poster(), desktop->get(), desktop->get(), 5s});
-  ASSERT_TRUE(client) << client.error();
-  ASSERT_TRUE((*client)->isProcessTrusted()) << (*client)->busFailure();
-  auto target = platform::testing::DesktopTargetProgram::start(**session);
-  ASSERT_TRUE(target) << target.error();
-  const auto window = (*target)->openWindow("main", "Target main");
-  ASSERT_TRUE(window) << window.error();
-  const auto identity = platform::readProcessInstanceIdentity((*target)->processID());
-  ASSERT_TRUE(identity) << identity.error().describe();
+class AccessibilityEnablementOnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = platform::testing::DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    auto desktop =
+        platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+    auto target = platform::testing::DesktopTargetProgram::start(*session_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(*target);
+    const auto window = target_->openWindow("main", "Target main");
+    ASSERT_TRUE(window) << window.error();
+    window_ = *window;
+    const auto identity = platform::readProcessInstanceIdentity(target_->processID());
+    ASSERT_TRUE(identity) << identity.error().describe();
+    identity_ = *identity;
+  }
+  void TearDown() override {
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
 
-  // The target joins the accessibility bus a moment after its window shows.
-  ASSERT_TRUE(posted.runUntil([&] {
-    const auto application = (*client)->applicationElement(identity->processID);
-    return (*client)->copyAttributeValue(application, "AXWindows").has_value();
-  })) << "the target never showed on the accessibility bus";
+  // The client over the accessibility bus the session bus at `sessionBusAddress` names.
+  std::unique_ptr<platform::AtspiAccessibilityClient> openClient(const std::string& sessionBusAddress) {
+    auto client = platform::AtspiAccessibilityClient::open(
+        {sessionBusAddress, session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), 5s});
+    EXPECT_TRUE(client) << client.error();
+    return client ? std::move(*client) : nullptr;
+  }
 
-  boost::asio::io_context io;
-  foundation::SystemClock clock;
-  foundation::BlockingExecutor blocking(1);
-  AccessibilityWebReadiness webReadiness(**client, **desktop, clock, blocking);
-  AccessibilityEnablement enablement(**client, **desktop, webReadiness, blocking);
-  const auto prepare = [&](std::optional<std::uint32_t> windowID) {
-    auto preparation =
-        boost::asio::co_spawn(io, enablement.prepare(*identity, desktopTestScope(), windowID), boost::asio::use_future);
-    io.restart();
-    io.run_for(10s);
+  std::optional<foundation::Json> prepare(AccessibilityEnablement& enablement, std::optional<std::uint32_t> windowID) {
+    auto preparation = boost::asio::co_spawn(
+        io_, enablement.prepare(identity_, ComputerToolCallScope::debug(), windowID), boost::asio::use_future);
+    io_.restart();
+    io_.run_for(10s);
     if (preparation.wait_for(0s) != std::future_status::ready) {
       ADD_FAILURE() << "the preparation did not end within 10 s";
-      return std::optional<foundation::Json>{};
+      return std::nullopt;
     }
     return preparation.get();
-  };
-  // The toolkit switches its accessibility on by itself; there is no per-application attribute to set.
+  }
+
+  platform::testing::PostedWork posted_;
+  std::unique_ptr<platform::testing::DesktopSession> session_;
+  std::shared_ptr<platform::X11Desktop> desktop_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
+  std::uint32_t window_ = 0;
+  platform::ProcessInstanceIdentity identity_;
+  boost::asio::io_context io_;
+  foundation::SystemClock clock_;
+  foundation::BlockingExecutor blocking_{1};
+};
+
+TEST_F(AccessibilityEnablementOnTheDesktop, ARealTargetOffersNoApplicationAttributeAndIsNeverWrittenTo) {
+  const auto client = openClient(session_->sessionBusAddress());
+  ASSERT_TRUE(client && client->isProcessTrusted()) << (client ? client->busFailure() : "");
+  // The target joins the accessibility bus a moment after its window shows.
+  ASSERT_TRUE(posted_.runUntil([&] {
+    return client->copyAttributeValue(client->applicationElement(identity_.processID), "AXWindows").has_value();
+  })) << "the target never showed on the accessibility bus";
+
+  AccessibilityWebReadiness webReadiness(*client, *desktop_, clock_, blocking_);
+  AccessibilityEnablement enablement(*client, *desktop_, webReadiness, blocking_);
+  // The toolkit switches its accessibility on by itself; there is no per-application attribute to set,
+  // and its window is no web content, so the window-bound call does not wait either.
   const auto expected = foundation::Json(
       foundation::JsonObject{{"status", "initialValueUnavailable"}, {"attribute", "AXEnhancedUserInterface"}});
-  EXPECT_EQ(evidenceText(prepare(*window)), evidenceText(expected));
+  EXPECT_EQ(evidenceText(prepare(enablement, window_)), evidenceText(expected));
   // Nothing was recorded, so the next preparation asks the target again and gets the same answer.
-  EXPECT_EQ(evidenceText(prepare(std::nullopt)), evidenceText(expected));
+  EXPECT_EQ(evidenceText(prepare(enablement, std::nullopt)), evidenceText(expected));
   EXPECT_TRUE(enablement.isIdle());
   enablement.releaseScopes([](const ComputerToolCallScope& scope) { return scope.isDebug(); });
   enablement.restoreAll();
+  EXPECT_TRUE(enablement.isIdle());
+}
+
+TEST_F(AccessibilityEnablementOnTheDesktop, WithoutAnAccessibilityBusNothingIsPrepared) {
+  const auto client = openClient("unix:path=" + ::testing::TempDir() + "no-such-bus");
+  ASSERT_TRUE(client);
+  ASSERT_FALSE(client->isProcessTrusted());
+  AccessibilityWebReadiness webReadiness(*client, *desktop_, clock_, blocking_);
+  AccessibilityEnablement enablement(*client, *desktop_, webReadiness, blocking_);
+  EXPECT_EQ(evidenceText(prepare(enablement, window_)), "none");
   EXPECT_TRUE(enablement.isIdle());
 }
 

@@ -177,7 +177,6 @@ TEST_F(AccessibilityEnablementTest, TwoScopesShareOneChangeAndTheLastReleaseWrit
   EXPECT_EQ(writes(), writesBefore + 1);
   EXPECT_EQ(valueOf(application, attributes::manualAccessibility), AccessibilityValue::boolean(false));
   EXPECT_TRUE(enablement_.isIdle());
-  EXPECT_EQ(enablement_.preparationGeneration(), 2);
 }
 
 TEST_F(AccessibilityEnablementTest, ATargetThatIsAlreadyOnIsReadAgainEachTimeAndNeverWritten) {

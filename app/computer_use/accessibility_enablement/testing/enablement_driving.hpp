@@ -1,6 +1,6 @@
 #pragma once
-// EnablementDriving: runs a preparation to its end in a test, on an io_context of its own and a
-// virtual clock: the clock moves only while the preparation sleeps, in small steps, and between them
+// EnablementDriving: runs a preparation to its end in a test, on a strand of an io_context of its own
+// and a virtual clock: the clock moves only while the preparation sleeps, in small steps, and between them
 // the context waits (briefly, in real time) for the blocking executor's answers.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <chrono>
@@ -22,6 +23,7 @@ struct EnablementDriving {
   // Before the clock: sleepers must not outlive their context.
   boost::asio::io_context io;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{io.get_executor()};
+  boost::asio::strand<boost::asio::io_context::executor_type> strand = boost::asio::make_strand(io);
   foundation::VirtualClock clock;
   // The virtual time one step moves.
   std::chrono::milliseconds step{10};
@@ -46,7 +48,8 @@ struct EnablementDriving {
 
   template <typename T>
   std::future<T> start(boost::asio::awaitable<T> operation) {
-    return boost::asio::co_spawn(io, std::move(operation), boost::asio::use_future);
+    // On a strand, as actors run: blocking there stops a debug build.
+    return boost::asio::co_spawn(strand, std::move(operation), boost::asio::use_future);
   }
 
   // Drives until `future` is ready; a preparation that never ends fails the test.
