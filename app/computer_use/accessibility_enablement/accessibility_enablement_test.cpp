@@ -53,6 +53,14 @@ class AccessibilityEnablementTest : public ::testing::Test {
     accessibility_.setAttribute(application, attribute, AccessibilityValue::boolean(false), true);
     return application;
   }
+  // A desktop window of the target and its accessibility element, the application's only window.
+  platform::AccessibilityElement addWindow(const Target& target, const platform::AccessibilityElement& application,
+                                           std::uint32_t windowID) {
+    desktop_.addWindow({.windowID = windowID, .ownerProcessID = target.processID(), .bounds = {0, 0, 200, 100}});
+    const auto window = accessibility_.addWindowElement(target.processID(), windowID);
+    accessibility_.setAttribute(application, "AXWindows", AccessibilityValue::elements({window}));
+    return window;
+  }
   std::size_t writes() const { return accessibility_.callCount(SimulatedAccessibilityCall::setAttributeValue); }
   AccessibilityValue valueOf(const platform::AccessibilityElement& element, std::string_view attribute) {
     return accessibility_.copyAttributeValue(element, attribute).value_or(AccessibilityValue::string("unreadable"));
@@ -299,9 +307,7 @@ TEST_F(AccessibilityEnablementTest, AWindowOfATargetWeSwitchedOnIsWaitedOnAndThe
   constexpr std::uint32_t kWindow = 9;
   Target target;
   const auto application = addApplication(target);
-  desktop_.addWindow({.windowID = kWindow, .ownerProcessID = target.processID(), .bounds = {0, 0, 200, 100}});
-  const auto window = accessibility_.addWindowElement(target.processID(), kWindow);
-  accessibility_.setAttribute(application, "AXWindows", AccessibilityValue::elements({window}));
+  const auto window = addWindow(target, application, kWindow);
   const auto webArea = accessibility_.addElement(target.processID(), "AXWebArea");
   accessibility_.setAttribute(window, "AXChildren", AccessibilityValue::elements({webArea}));
   const auto readiness = [](std::string_view status) {
@@ -346,9 +352,7 @@ TEST_F(AccessibilityEnablementTest, AReleaseDuringTheWebAreaWaitEndsItAndUndoesT
   constexpr std::uint32_t kWindow = 10;
   Target target;
   const auto application = addApplication(target);
-  desktop_.addWindow({.windowID = kWindow, .ownerProcessID = target.processID(), .bounds = {0, 0, 200, 100}});
-  const auto window = accessibility_.addWindowElement(target.processID(), kWindow);
-  accessibility_.setAttribute(application, "AXWindows", AccessibilityValue::elements({window}));
+  const auto window = addWindow(target, application, kWindow);
 
   auto preparation = driving_.start(enablement_.prepare(target.identity(), enablementScope(1), kWindow));
   driving_.driveUntil(preparation, clock_.now() + 300ms);
