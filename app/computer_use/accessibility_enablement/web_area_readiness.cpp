@@ -19,6 +19,7 @@ constexpr auto kInitialDelay = 100ms;
 constexpr auto kPollInterval = 50ms;
 constexpr auto kPollingTimeout = 1000ms;
 constexpr auto kResolutionTimeout = 1000ms;
+// Also the longest any one read of a poll may take.
 constexpr double kResolutionMessagingTimeoutSeconds = 0.5;
 constexpr std::size_t kVisitLimit = 4096;
 constexpr std::string_view kWebAreaRole = "AXWebArea";
@@ -199,6 +200,14 @@ AccessibilityWebReadiness::PollEnd AccessibilityWebReadiness::poll(const WaitTar
   const auto failedRead = [this] { return client_.isProcessTrusted() ? PollEnd::noResult : PollEnd::permissionDenied; };
   std::vector<platform::AccessibilityElement> stack{window};
   std::vector<platform::AccessibilityElement> visited;
+  const auto application = client_.applicationElement(target.process.processID);
+  // Each read ends by the polling deadline, however slow the target.
+  const auto readBeforeDeadline = [&](const platform::AccessibilityElement& element, std::string_view attribute) {
+    const std::chrono::duration<double> remaining = deadline - clock_.now();
+    (void)client_.setMessagingTimeout(application,
+                                      std::max(0.001, std::min(remaining.count(), kResolutionMessagingTimeoutSeconds)));
+    return client_.copyAttributeValue(element, attribute);
+  };
   while (clock_.now() < deadline && visited.size() < kVisitLimit) {
     if (stop.stop_requested()) return PollEnd::cancelled;
     if (stack.empty()) return PollEnd::noResult;
@@ -207,12 +216,12 @@ AccessibilityWebReadiness::PollEnd AccessibilityWebReadiness::poll(const WaitTar
     if (std::ranges::find(visited, element) != visited.end()) continue;
     visited.push_back(element);
 
-    const auto role = client_.copyAttributeValue(element, "AXRole");
+    const auto role = readBeforeDeadline(element, "AXRole");
     if (!role && !isNoValue(role.error())) return failedRead();
     if (role && role->as<std::string>() != nullptr && *role->as<std::string>() == kWebAreaRole) {
       return PollEnd::observed;
     }
-    const auto children = client_.copyAttributeValue(element, "AXChildren");
+    const auto children = readBeforeDeadline(element, "AXChildren");
     if (!children && !isNoValue(children.error())) return failedRead();
     if (!children) continue;
     const auto elements = children->elementArray().value_or(std::vector<platform::AccessibilityElement>{});

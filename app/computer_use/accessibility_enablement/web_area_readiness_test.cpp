@@ -189,5 +189,19 @@ TEST_F(WebAreaReadinessTest, AnAttemptOfAProcessThatEndedIsForgotten) {
   EXPECT_EQ(prepare(readinessScope(1)), readinessEvidence("targetChanged"));
 }
 
+TEST_F(WebAreaReadinessTest, ASlowTargetCannotStretchAPollPastItsDeadline) {
+  accessibility_.setCallLatency(target_.processID(), 300ms);
+  // What resolving the window and looking at its first child take at this pace.
+  setContent(false);
+  auto started = clock_.now();
+  EXPECT_EQ(prepare(readinessScope(1)), std::nullopt);
+  const auto resolution = clock_.now() - started;
+
+  setContent(true);
+  started = clock_.now();
+  EXPECT_EQ(prepare(readinessScope(2)), readinessEvidence("timedOut"));
+  EXPECT_LE(clock_.now() - started, resolution + 100ms + 1000ms + 60ms);
+}
+
 }  // namespace
 }  // namespace wayfern
