@@ -36,11 +36,14 @@ struct EnablementDriving {
   }
 
   // Runs what is ready; then moves the clock one step when something sleeps on it, else waits briefly
-  // for an answer of the blocking executor.
+  // for an answer of the blocking executor. Nothing runs while the clock moves, so no call a woken
+  // coroutine starts on the blocking executor (which may take the target's latency off the same clock)
+  // races the step; the step is shorter than any sleep of the wait, so no tick is skipped.
   void driveStep() {
     io.poll();
     if (clock.pendingSleeperCount() > 0) {
-      clock.advance(step, [this] { io.poll(); });
+      clock.advance(step);
+      io.poll();
     } else {
       io.run_one_for(std::chrono::milliseconds(5));
     }
