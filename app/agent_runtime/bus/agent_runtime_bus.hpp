@@ -26,6 +26,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/account/account_services/corvane_account_composition_failure.hpp"
 #include "app/account/account_services/corvane_account_servicing.hpp"
@@ -80,11 +81,11 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   struct ConstructionToken {};
 
  public:
-  using Deadline = foundation::ContinuousClock::time_point;
+  using Deadline = AgentRuntimeBusDeadline;
   using Channel = std::shared_ptr<AgentRuntimeDeliveryChannel>;
-  using ChannelResult = std::expected<Channel, AgentRuntimeBusFailure>;
-  using CommandResult = std::expected<VadedJSONValue, AgentRuntimeBusFailure>;
-  using WorkAvailabilityStream = foundation::BoundedStream<AgentRuntimeWorkAvailability>;
+  using ChannelResult = AgentRuntimeChannelResult;
+  using CommandResult = AgentRuntimeCommandResult;
+  using WorkAvailabilityStream = AgentRuntimeWorkAvailabilityStream;
 
   static constexpr std::int64_t deliveryCapacity = 20'000;
   static constexpr std::int64_t maximumRequestsInFlight = 32;
@@ -95,8 +96,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // deadline (120 s for a conversation command), so one still counted well after that lost its end.
   static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit{150};
 
-  // The account service, or why the application has none.
-  using CorvaneAccounts = std::variant<std::shared_ptr<CorvaneAccountServicing>, CorvaneAccountCompositionFailure>;
+  using CorvaneAccounts = AgentRuntimeCorvaneAccounts;
 
   struct Dependencies {
     std::shared_ptr<AgentRuntimeSupervisor> supervisor;
