@@ -9,32 +9,15 @@ namespace wayfern {
 
 boost::asio::awaitable<void> AgentRuntimeBus::conversationListChanges(
     std::shared_ptr<ConversationListChangeStream> stream, foundation::Uuid observerID) {
-  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() -> boost::asio::awaitable<void> {
-    self->conversationListChangeObservers_.insert_or_assign(observerID, stream);
-    if (self->runtimeGeneration_) {
-      stream->yield(AgentRuntimeConversationListChangeEvidence::generationAvailable(*self->runtimeGeneration_));
-    }
+  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() mutable
+                  -> boost::asio::awaitable<void> {
+    self->observers_.observeConversationList(std::move(stream), observerID, self->runtimeGeneration_);
     co_return;
   });
 }
 
 void AgentRuntimeBus::publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) {
-  // An observer whose consumer dropped or finished its stream is forgotten here.
-  std::erase_if(conversationListChangeObservers_, [&](const auto& entry) {
-    const auto stream = entry.second.lock();
-    if (!stream) return true;
-    switch (stream->yield(evidence)) {
-      case foundation::YieldResult::streamFinished:
-        return true;
-      case foundation::YieldResult::droppedOldest:
-        // The new evidence and this notice end the buffer: the observer reloads its list.
-        stream->yield(AgentRuntimeConversationListChangeEvidence::deliveryLag(runtimeGeneration_));
-        return false;
-      case foundation::YieldResult::enqueued:
-        break;
-    }
-    return false;
-  });
+  observers_.publishConversationListChange(evidence, runtimeGeneration_);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const std::string& method,

@@ -15,7 +15,7 @@ constexpr auto kPreparedThreadDeleteDeadline = std::chrono::seconds(30);
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::deletePreparedThread(
     ThreadID threadID, AgentRuntimeGeneration generation) {
   requireOwnStrand();
-  if (runtimeGeneration_ != generation || !acceptsWork_ || !preparedThreadIDs_.contains(threadID)) {
+  if (runtimeGeneration_ != generation || !observers_.acceptsWork() || !preparedThreadIDs_.contains(threadID)) {
     co_return std::expected<void, AgentRuntimeBusFailure>{};
   }
   auto channel = registerChannel(AgentRuntimeDeliveryScope::runtime());

@@ -20,7 +20,7 @@ AgentRuntimeBus::adoptPrewarmedThread(const VadedJSONValue& params) {
   if (found == prewarmedThreads_.end()) co_return Adoption{};
   const auto& identity = found->second.identity;
   const bool serves = identity.params == params && runtimeGeneration_ == identity.generation &&
-                      identity.credential == synchronizedCredential_ &&
+                      identity.credential == credentials_.current() &&
                       identity.configurationRevision == threadPreparationRevision_ && personalization &&
                       *personalization == identity.personalization && isPrewarmedThreadFresh(found->second);
   if (!serves) {
@@ -74,7 +74,7 @@ boost::asio::awaitable<std::optional<std::string>> AgentRuntimeBus::personalizat
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::revalidateAdoptedThread(
     ThreadID threadID, AgentRuntimeThreadPreparationIdentity identity) {
   const auto personalization = co_await personalizationSnapshot();
-  if (identity.generation == runtimeGeneration_ && identity.credential == synchronizedCredential_ &&
+  if (identity.generation == runtimeGeneration_ && identity.credential == credentials_.current() &&
       identity.configurationRevision == threadPreparationRevision_ && personalization &&
       *personalization == identity.personalization) {
     co_return std::expected<void, AgentRuntimeBusFailure>{};

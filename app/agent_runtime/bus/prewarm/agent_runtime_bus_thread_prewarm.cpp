@@ -45,13 +45,12 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     // Read first: no await comes between the checks below and their use.
     auto personalization = co_await self->personalizationSnapshot();
     // A thread is prepared under the credential the runtime holds once the push in flight ends.
-    while (self->credentialSynchronizationFlight_) {
-      const auto flight = *self->credentialSynchronizationFlight_;
-      const auto result = co_await flight.result->wait();
-      self->completeCredentialSynchronizationFlight(flight, result);
-      if (!result) co_return std::unexpected(result.error());
+    if (auto settled = co_await self->credentials_.settlePushInFlight(); !settled) {
+      co_return std::unexpected(std::move(settled.error()));
     }
-    if (!self->acceptsWork_ || !self->synchronizedCredential_ || !self->runtimeGeneration_) co_return std::expected<void, AgentRuntimeBusFailure>{};
+    if (!self->observers_.acceptsWork() || !self->credentials_.current() || !self->runtimeGeneration_) {
+      co_return std::expected<void, AgentRuntimeBusFailure>{};
+    }
     if (!personalization) co_return std::expected<void, AgentRuntimeBusFailure>{};
     const auto generation = *self->runtimeGeneration_;
     auto prepared = co_await self->prepareThreadStartParams(std::move(params));
@@ -59,7 +58,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     const auto* directory = prepared->findString("cwd");
     if (!directory) co_return std::expected<void, AgentRuntimeBusFailure>{};
     const std::string key = *directory;
-    AgentRuntimeThreadPreparationIdentity identity{std::move(*prepared), generation, self->synchronizedCredential_,
+    AgentRuntimeThreadPreparationIdentity identity{std::move(*prepared), generation, self->credentials_.current(),
                                                    self->threadPreparationRevision_, std::move(*personalization)};
     if (const auto found = self->prewarmedThreads_.find(key); found != self->prewarmedThreads_.end() &&
                                                              found->second.identity == identity &&
@@ -98,7 +97,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::runPrewarmThreadStart(std::weak_pt
 boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::performPrewarmThreadStart(
     foundation::Uuid id, std::string directory, AgentRuntimeThreadPreparationIdentity identity) {
   constexpr auto method = AgentRuntimeMethod::threadStart;
-  if (runtimeGeneration_ != identity.generation || !acceptsWork_) {
+  if (runtimeGeneration_ != identity.generation || !observers_.acceptsWork()) {
     co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   }
   auto channel = registerChannel(AgentRuntimeDeliveryScope::runtime());

@@ -60,7 +60,7 @@ boost::asio::awaitable<VodiDUDServiceSnapshot> AgentRuntimeBus::applyThreadModel
         if (*resolved != rawValue(service)) continue;
         snapshot.selectedService = service;
         snapshot.requestedService.reset();
-        snapshot.routeSynchronized = self->acceptsWork_;
+        snapshot.routeSynchronized = self->observers_.acceptsWork();
         co_return snapshot;
       }
     }

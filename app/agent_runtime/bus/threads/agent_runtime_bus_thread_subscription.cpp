@@ -56,7 +56,7 @@ void AgentRuntimeBus::markThreadSubscribedNow(const ThreadID& threadID, bool ado
 }
 
 void AgentRuntimeBus::unsubscribeThreadIfUnusedNow(const ThreadID& threadID) {
-  if (!acceptsWork_) return;
+  if (!observers_.acceptsWork()) return;
   const auto stored = threadRoutes_.find(threadID);
   if (stored == threadRoutes_.end()) return;
   auto route = stored->second;
@@ -163,9 +163,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::completeThreadUnsubscribe(ThreadID
   // events, so its consumers would wait for nothing.
   if (!wasThisUnsubscribe) {
     co_await closeThreadDeliveryChannels(threadID);
-  } else if (runtimeGeneration_ && dynamicToolDispatcher_) {
+  } else if (runtimeGeneration_) {
     // The tool providers drop what they kept for the thread.
-    co_await dynamicToolDispatcher_->releaseThread(*runtimeGeneration_, threadID);
+    co_await dynamicToolCalls_.releaseThread(*runtimeGeneration_, threadID);
   }
 }
 
