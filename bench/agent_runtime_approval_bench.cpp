@@ -48,7 +48,7 @@ std::string approvalScenario(int rounds, std::int64_t loadPerSecond) {
 // The page's side: answers each approval as it arrives; the time between arrivals, in microseconds.
 boost::asio::awaitable<std::vector<double>> answerApprovals(std::shared_ptr<AgentRuntimeBus> bus,
                                                             std::shared_ptr<wayfern::AgentRuntimeDeliveryChannel> channel,
-                                                            int rounds, AgentRuntimeBusDeadline deadline) {
+                                                            int rounds, AgentRuntimeBus::Deadline deadline) {
   const auto thread = ThreadID::initValidatingAppServerValue("thr_1").value();
   std::vector<double> periods;
   auto previous = std::chrono::steady_clock::now();

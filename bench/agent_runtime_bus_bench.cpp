@@ -91,7 +91,7 @@ BENCHMARK(NotificationsRoutedAgainstTheClientsOwnRate)
 // One requester: `rounds` commands one after the other; the round trip of each, in microseconds.
 boost::asio::awaitable<std::vector<double>> requestInTurns(std::shared_ptr<AgentRuntimeBus> target,
                                                            wayfern::AgentRuntimeDeliveryChannelID channelID,
-                                                           AgentRuntimeBusDeadline deadline, int rounds) {
+                                                           AgentRuntimeBus::Deadline deadline, int rounds) {
   std::vector<double> measured;
   for (int round = 0; round < rounds; ++round) {
     const auto begun = std::chrono::steady_clock::now();

@@ -42,6 +42,7 @@
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/media_recovery/agent_media_recovery_relay.hpp"
 #include "app/agent_runtime/bus/media_recovery/media_recovery_failure.hpp"
+#include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/server_requests/browser_connection_setup_reply_authorization.hpp"
@@ -502,10 +503,7 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
   const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer_;
-  // Thread starts of prewarmed threads, held back until the thread is handed out.
-  std::unordered_map<ThreadID, ConversationHistoryStartedThreadProjection> bufferedThreadStarts_;
-  std::unordered_set<ThreadID> preparedThreadIDs_;
-  std::int64_t pendingPrewarmStarts_ = 0;
+  AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
 
   // ---- Server requests: approvals, user input and elicitations ----
   // (server_requests/)
@@ -701,7 +699,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> deletePreparedThread(
       ThreadID threadID, AgentRuntimeGeneration generation);
   void releaseAdoptionLease(const ThreadID& threadID);
-  // Started-thread evidence held back for prepared threads.
+  // Started-thread evidence held back for prepared threads (AgentRuntimePreparedThreadStarts), published.
   void publishThreadStarted(const ThreadID& threadID);
   void flushBufferedThreadStarts();
 

@@ -33,30 +33,21 @@ boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const st
   if (!*evidence) co_return;
   if (const auto* started = std::get_if<ConversationHistoryStartedThreadProjection>(&(*evidence)->payload());
       started && (*evidence)->kind() == AgentRuntimeConversationListChangeEvidence::Case::started) {
-    const auto& threadID = started->entry.summary.id;
-    if (pendingPrewarmStarts_ > 0 || preparedThreadIDs_.contains(threadID)) {
-      bufferedThreadStarts_.insert_or_assign(threadID, *started);
-      co_return;
-    }
+    if (preparedStarts_.holdBack(*started)) co_return;
   }
   publishConversationListChange(**evidence);
 }
 
 void AgentRuntimeBus::publishThreadStarted(const ThreadID& threadID) {
-  const auto buffered = bufferedThreadStarts_.find(threadID);
-  if (buffered == bufferedThreadStarts_.end()) return;
-  auto started = std::move(buffered->second);
-  bufferedThreadStarts_.erase(buffered);
-  publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(started)));
+  if (auto started = preparedStarts_.release(threadID)) {
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(*started)));
+  }
 }
 
 void AgentRuntimeBus::flushBufferedThreadStarts() {
-  if (pendingPrewarmStarts_ != 0) return;
-  std::vector<ThreadID> threads;
-  for (const auto& [threadID, started] : bufferedThreadStarts_) {
-    if (!preparedThreadIDs_.contains(threadID)) threads.push_back(threadID);
+  for (auto& started : preparedStarts_.releaseUnprepared()) {
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(started)));
   }
-  for (const auto& threadID : threads) publishThreadStarted(threadID);
 }
 
 }  // namespace wayfern

@@ -147,9 +147,7 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   mediaRecoveryTasks_.clear();
   turnSubmissionProvenanceLedger_.clearGenerationState();
   discardAllPrewarmedThreads();
-  bufferedThreadStarts_.clear();
-  preparedThreadIDs_.clear();
-  pendingPrewarmStarts_ = 0;
+  preparedStarts_.clear();
   prewarmResponseChannels_.clear();
   turnTelemetry_.forgetLaunch();
   auto ended = std::exchange(runtimeGeneration_, std::move(generation));

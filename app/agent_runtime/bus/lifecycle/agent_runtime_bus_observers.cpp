@@ -3,6 +3,35 @@
 #include <utility>
 
 namespace wayfern {
+namespace {
+
+template <typename Evidence>
+using BusObserverTable = std::map<foundation::Uuid, std::weak_ptr<foundation::BoundedStream<Evidence>>>;
+
+// The observer first learns of the running generation.
+template <typename Evidence>
+void registerBusObserver(BusObserverTable<Evidence>& observers,
+                         std::shared_ptr<foundation::BoundedStream<Evidence>> stream, foundation::Uuid observerID,
+                         const std::optional<AgentRuntimeGeneration>& running) {
+  observers.insert_or_assign(observerID, stream);
+  if (running) stream->yield(Evidence::generationAvailable(*running));
+}
+
+// An observer whose consumer dropped or finished its stream is forgotten here.
+template <typename Evidence>
+void publishToBusObservers(BusObserverTable<Evidence>& observers, const Evidence& evidence,
+                           const std::optional<AgentRuntimeGeneration>& running) {
+  std::erase_if(observers, [&](const auto& entry) {
+    const auto stream = entry.second.lock();
+    if (!stream) return true;
+    const auto yielded = stream->yield(evidence);
+    // The observer missed an item: this notice after the new evidence has it read everything again.
+    if (yielded == foundation::YieldResult::droppedOldest) stream->yield(Evidence::deliveryLag(running));
+    return yielded == foundation::YieldResult::streamFinished;
+  });
+}
+
+}  // namespace
 
 bool AgentRuntimeBusObservers::acceptsWork() const {
   binding_.requireBusStrand();
@@ -32,51 +61,26 @@ void AgentRuntimeBusObservers::observeConversationList(std::shared_ptr<Conversat
                                                        foundation::Uuid observerID,
                                                        const std::optional<AgentRuntimeGeneration>& running) {
   binding_.requireBusStrand();
-  conversationListObservers_.insert_or_assign(observerID, stream);
-  if (running) stream->yield(AgentRuntimeConversationListChangeEvidence::generationAvailable(*running));
+  registerBusObserver(conversationListObservers_, std::move(stream), observerID, running);
 }
 
 void AgentRuntimeBusObservers::publishConversationListChange(
     const AgentRuntimeConversationListChangeEvidence& evidence, const std::optional<AgentRuntimeGeneration>& running) {
   binding_.requireBusStrand();
-  std::erase_if(conversationListObservers_, [&](const auto& entry) {
-    const auto stream = entry.second.lock();
-    if (!stream) return true;
-    switch (stream->yield(evidence)) {
-      case foundation::YieldResult::streamFinished:
-        return true;
-      case foundation::YieldResult::droppedOldest:
-        // The new evidence and this notice end the buffer: the observer reloads its list.
-        stream->yield(AgentRuntimeConversationListChangeEvidence::deliveryLag(running));
-        return false;
-      case foundation::YieldResult::enqueued:
-        break;
-    }
-    return false;
-  });
+  publishToBusObservers(conversationListObservers_, evidence, running);
 }
 
 void AgentRuntimeBusObservers::observeTurnLifecycle(std::shared_ptr<TurnLifecycleStream> stream,
                                                     foundation::Uuid observerID,
                                                     const std::optional<AgentRuntimeGeneration>& running) {
   binding_.requireBusStrand();
-  turnLifecycleObservers_.insert_or_assign(observerID, stream);
-  if (running) stream->yield(AgentRuntimeTurnLifecycleEvidence::generationAvailable(*running));
+  registerBusObserver(turnLifecycleObservers_, std::move(stream), observerID, running);
 }
 
 void AgentRuntimeBusObservers::publishTurnLifecycle(const AgentRuntimeTurnLifecycleEvidence& evidence,
                                                     const std::optional<AgentRuntimeGeneration>& running) {
   binding_.requireBusStrand();
-  std::erase_if(turnLifecycleObservers_, [&](const auto& entry) {
-    const auto stream = entry.second.lock();
-    if (!stream) return true;
-    const auto yielded = stream->yield(evidence);
-    // The observer missed an item: it reads the snapshot again.
-    if (yielded == foundation::YieldResult::droppedOldest) {
-      stream->yield(AgentRuntimeTurnLifecycleEvidence::deliveryLag(running));
-    }
-    return yielded == foundation::YieldResult::streamFinished;
-  });
+  publishToBusObservers(turnLifecycleObservers_, evidence, running);
 }
 
 }  // namespace wayfern

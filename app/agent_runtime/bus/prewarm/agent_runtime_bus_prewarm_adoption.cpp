@@ -53,8 +53,9 @@ AgentRuntimeBus::adoptPrewarmedThread(const VadedJSONValue& params) {
   if (auto current = co_await revalidateAdoptedThread(receipt->threadID, entry.identity); !current) {
     co_return std::unexpected(std::move(current.error()));
   }
-  preparedThreadIDs_.erase(receipt->threadID);
-  publishThreadStarted(receipt->threadID);
+  if (auto started = preparedStarts_.handOut(receipt->threadID)) {
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(*started)));
+  }
   if (unsaved && conversationModelServices_) {
     // The start could not record the thread's service: once more, then the caller learns of it.
     if (auto saved = co_await conversationModelServices_->save(unsaved->service, receipt->threadID, false); !saved) {

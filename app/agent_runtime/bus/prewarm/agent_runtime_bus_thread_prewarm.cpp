@@ -104,7 +104,7 @@ boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::per
   if (!channel) co_return std::unexpected(std::move(channel.error()));
   const auto channelID = (*channel)->id();
   prewarmResponseChannels_.insert_or_assign(channelID, PrewarmResponseRegistration{id, directory, identity.generation});
-  ++pendingPrewarmStarts_;
+  preparedStarts_.beginPrewarmStart();
 
   PrewarmStartResult result = std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   auto service = modelServiceHeaderValue(identity.params, method);
@@ -122,7 +122,7 @@ boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::per
       result = std::unexpected(std::move(threadID.error()));
     } else {
       markThreadSubscribedNow(*threadID, true);
-      preparedThreadIDs_.insert(*threadID);
+      preparedStarts_.markPrepared(*threadID);
       if (const auto entry = prewarmedThreads_.find(directory); entry != prewarmedThreads_.end() && entry->second.id == id) {
         const auto age = prewarmedThreadAge(*response);
         // Without a creation time the thread counts as stale at once.
@@ -144,7 +144,7 @@ boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::per
   }
   // After a generation switch the count was reset already.
   if (runtimeGeneration_ == identity.generation) {
-    if (pendingPrewarmStarts_ > 0) --pendingPrewarmStarts_;
+    preparedStarts_.endPrewarmStart();
     flushBufferedThreadStarts();
   }
   // A start that may have run keeps its channel, so that the thread it created is found and deleted.
@@ -208,7 +208,7 @@ boost::asio::awaitable<bool> AgentRuntimeBus::handleLatePrewarmResponse(AgentRun
   if (result && runtimeGeneration_ == registration.generation) {
     if (auto threadID = threadIDFromResponse(*result, AgentRuntimeMethod::threadStart)) {
       markThreadSubscribedNow(*threadID, true);
-      preparedThreadIDs_.insert(*threadID);
+      preparedStarts_.markPrepared(*threadID);
       (void)co_await deletePreparedThread(*threadID, registration.generation);
     }
   }
