@@ -642,6 +642,9 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID);
   // The thread's record as a service, without inferring or writing anything; none when unknown.
   boost::asio::awaitable<std::optional<ModelService>> threadModelService(const ThreadID& threadID);
+  // The service names of the conversations' records, for the turn telemetry; none without records.
+  static AgentRuntimeTurnTelemetry::RecordedModelService recordedModelServiceReader(
+      std::shared_ptr<ConversationModelServiceStore> store);
   // A forked thread ("thread/started" naming its parent) takes its parent's record. Never fails.
   boost::asio::awaitable<void> inheritForkedThreadModelService(const std::optional<VadedJSONValue>& params);
 

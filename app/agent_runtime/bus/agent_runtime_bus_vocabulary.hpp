@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/account/account_services/corvane_account_composition_failure.hpp"
+#include "app/account/account_services/corvane_account_servicing.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
@@ -18,7 +19,6 @@ namespace wayfern {
 
 class AgentRuntimeBus;
 class AgentRuntimeDeliveryChannel;
-class CorvaneAccountServicing;
 
 // Every deadline of the bus is a point on the continuous clock.
 using AgentRuntimeBusDeadline = foundation::ContinuousClock::time_point;

@@ -13,7 +13,6 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/account_services/corvane_account_servicing.hpp"
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"

@@ -50,7 +50,7 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
                                      : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
       imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)),
       turnTelemetry_(AgentRuntimeBusStrandBinding(strand()), std::move(dependencies.turnTelemetryStore),
-                     dependencies.conversationModelServices),
+                     recordedModelServiceReader(dependencies.conversationModelServices)),
       visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
       conversationModelServices_(std::move(dependencies.conversationModelServices)),
       personalizationSnapshot_(std::move(dependencies.personalizationSnapshot)),

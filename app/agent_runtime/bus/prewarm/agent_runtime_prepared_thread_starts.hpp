@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_strand_binding.hpp"
-#include "app/conversation/history_catalog/conversation_history_started_thread_projection.hpp"
+#include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
 #include "app/shared_values/thread_id.hpp"
 
 namespace wayfern {

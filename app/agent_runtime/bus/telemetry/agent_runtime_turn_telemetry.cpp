@@ -9,7 +9,6 @@
 
 #include "app/agent_runtime/bus/telemetry/browser_target_telemetry.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
-#include "app/shared_values/model_service.hpp"
 
 namespace wayfern {
 namespace {
@@ -33,10 +32,8 @@ VadedJSONValue turnTelemetryObject(const TurnAttributes& attributes) {
 
 AgentRuntimeTurnTelemetry::AgentRuntimeTurnTelemetry(
     AgentRuntimeBusStrandBinding binding, std::shared_ptr<CorvaneTalvoTurnTelemetryStore> store,
-    std::shared_ptr<ConversationModelServiceStore> conversationModelServices)
-    : binding_(std::move(binding)),
-      store_(std::move(store)),
-      conversationModelServices_(std::move(conversationModelServices)) {}
+    RecordedModelService recordedModelService)
+    : binding_(std::move(binding)), store_(std::move(store)), recordedModelService_(std::move(recordedModelService)) {}
 
 AgentRuntimeTurnTelemetry::Attributes AgentRuntimeTurnTelemetry::recordedAttributes(std::string_view turnID) const {
   return store_ ? store_->attributes(turnID) : TurnAttributes{};
@@ -98,8 +95,8 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> AgentRuntimeTurnTelemetry:
       attributes = settings->second;
     }
     // A turn nobody recorded runs on the service the conversation's record names.
-    if (stored.empty() && !threadID.empty()) {
-      if (auto service = co_await recordedConversationModelService(threadID)) {
+    if (stored.empty() && !threadID.empty() && recordedModelService_) {
+      if (auto service = co_await recordedModelService_(threadID)) {
         attributes.insert_or_assign("model_service", std::move(*service));
       }
     }
@@ -116,19 +113,6 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> AgentRuntimeTurnTelemetry:
   (*stamped.ifObject())[std::string(kTurnTelemetryMember)] = turnTelemetryObject(turnAttributes(turnID));
   if (method == "turn/completed") activeTurns_.erase(turnID);
   co_return stamped;
-}
-
-boost::asio::awaitable<std::optional<std::string>> AgentRuntimeTurnTelemetry::recordedConversationModelService(
-    const std::string& threadID) {
-  if (!conversationModelServices_) co_return std::nullopt;
-  auto thread = ThreadID::initValidatingAppServerValue(threadID);
-  if (!thread) co_return "unknown";
-  const auto record = co_await conversationModelServices_->load(std::move(*thread));
-  if (!record) co_return "unknown";
-  for (const auto service : {ModelService::corvane, ModelService::vodidud}) {
-    if (*record && **record == rawValue(service)) co_return std::string(rawValue(service));
-  }
-  co_return std::nullopt;
 }
 
 void AgentRuntimeTurnTelemetry::attachSubmissionSource(const std::string& threadID, const std::string& turnID,

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <functional>
+
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
@@ -23,7 +25,6 @@
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
-#include "app/conversation/account_model_bridge/conversation_model_service_store.hpp"
 #include "app/shared_values/thread_id.hpp"
 
 namespace wayfern {
@@ -31,11 +32,14 @@ namespace wayfern {
 class AgentRuntimeTurnTelemetry {
  public:
   using Attributes = CorvaneTalvoTurnTelemetryStore::Attributes;
+  // The service the conversation's record names for a thread: "corvane" or "vodidud"; "unknown" when
+  // the record cannot be read; nothing when it names neither.
+  using RecordedModelService = std::function<boost::asio::awaitable<std::optional<std::string>>(std::string threadID)>;
 
   // Without a store nothing outlives its turn; without conversation records a turn nobody recorded
   // keeps the service its thread's settings name.
   AgentRuntimeTurnTelemetry(AgentRuntimeBusStrandBinding binding, std::shared_ptr<CorvaneTalvoTurnTelemetryStore> store,
-                            std::shared_ptr<ConversationModelServiceStore> conversationModelServices);
+                            RecordedModelService recordedModelService);
 
   // The params a notification is routed with: turn notifications carry their turn's attributes (a
   // completing turn also where it was submitted from, when `ledger` knows it under `generation`);
@@ -64,9 +68,6 @@ class AgentRuntimeTurnTelemetry {
 
  private:
   void applyThreadSettings(const VadedJSONObject& settings, const std::string& threadID);
-  // The service the conversation's record names for a turn nobody recorded: "corvane" or "vodidud";
-  // "unknown" when the record cannot be read; nothing when it names neither.
-  boost::asio::awaitable<std::optional<std::string>> recordedConversationModelService(const std::string& threadID);
   void attachSubmissionSource(const std::string& threadID, const std::string& turnID,
                               const std::optional<AgentRuntimeGeneration>& generation,
                               const AgentRuntimeTurnSubmissionProvenanceLedger& ledger);
@@ -75,7 +76,7 @@ class AgentRuntimeTurnTelemetry {
 
   const AgentRuntimeBusStrandBinding binding_;
   const std::shared_ptr<CorvaneTalvoTurnTelemetryStore> store_;
-  const std::shared_ptr<ConversationModelServiceStore> conversationModelServices_;
+  const RecordedModelService recordedModelService_;
   // Last known per thread, and those of the turn start in progress per thread.
   std::unordered_map<std::string, Attributes> threadSettings_;
   std::unordered_map<std::string, Attributes> pendingTurns_;
