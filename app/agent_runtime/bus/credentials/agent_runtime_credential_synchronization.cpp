@@ -10,6 +10,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
