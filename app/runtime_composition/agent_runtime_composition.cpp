@@ -7,6 +7,7 @@
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/relay_supervision/responses_relay_credential_channel.hpp"
 #include "app/account/relay_supervision/responses_relay_media_recovery_channel.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
 #include "app/runtime_composition/agent_runtime_tool_set.hpp"

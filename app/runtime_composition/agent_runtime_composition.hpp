@@ -18,9 +18,13 @@
 #include "app/shared_values/corvane_service_environment.hpp"
 #include "app/account/account_services/vodidud_model_service_actor.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_diagnostics.hpp"
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/model_catalog/corvane_model_info_catalog.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
+#include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
 #include "app/runtime_composition/agent_runtime_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
+#include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/values/out_of_line_members.hpp"
@@ -31,6 +35,8 @@ class InformationDictionary;
 }  // namespace platform
 
 namespace wayfern {
+
+class CorvaneAccessTokenProviding;
 
 // The composed runtime: the bus, not started yet, or why there is none for this run.
 struct AgentRuntimeService {
@@ -91,7 +97,7 @@ struct AgentRuntimeCompositionInputs {
   // The process's one store of turn attributes; none: nothing is recorded or read back.
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = nullptr;
   // The account services model work is checked against; none: no check (a runtime without accounts).
-  std::optional<AgentRuntimeBus::CorvaneAccounts> corvaneAccounts = std::nullopt;
+  std::optional<AgentRuntimeCorvaneAccounts> corvaneAccounts = std::nullopt;
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);

@@ -26,6 +26,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/account/account_services/corvane_account_composition_failure.hpp"
 #include "app/account/account_services/corvane_account_servicing.hpp"
@@ -34,16 +35,20 @@
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
+#include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
+#include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_observers.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/media_recovery/agent_media_recovery_relay.hpp"
 #include "app/agent_runtime/bus/media_recovery/media_recovery_failure.hpp"
+#include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/server_requests/browser_connection_setup_reply_authorization.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_mcp_elicitation_url_failure.hpp"
-#include "app/agent_runtime/bus/telemetry/corvane_talvo_turn_telemetry_store.hpp"
+#include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
+#include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
@@ -76,15 +81,18 @@ namespace testing {
 class AgentRuntimeBusRouteAccess;
 }
 
-class AgentRuntimeBus final : public foundation::Actor, public std::enable_shared_from_this<AgentRuntimeBus> {
+class AgentRuntimeBus final : public foundation::Actor,
+                              public std::enable_shared_from_this<AgentRuntimeBus>,
+                              private AgentRuntimeDynamicToolCallHost,
+                              private AgentRuntimeCredentialHost {
   struct ConstructionToken {};
 
  public:
-  using Deadline = foundation::ContinuousClock::time_point;
+  using Deadline = AgentRuntimeBusDeadline;
   using Channel = std::shared_ptr<AgentRuntimeDeliveryChannel>;
-  using ChannelResult = std::expected<Channel, AgentRuntimeBusFailure>;
-  using CommandResult = std::expected<VadedJSONValue, AgentRuntimeBusFailure>;
-  using WorkAvailabilityStream = foundation::BoundedStream<AgentRuntimeWorkAvailability>;
+  using ChannelResult = AgentRuntimeChannelResult;
+  using CommandResult = AgentRuntimeCommandResult;
+  using WorkAvailabilityStream = AgentRuntimeWorkAvailabilityStream;
 
   static constexpr std::int64_t deliveryCapacity = 20'000;
   static constexpr std::int64_t maximumRequestsInFlight = 32;
@@ -95,8 +103,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // deadline (120 s for a conversation command), so one still counted well after that lost its end.
   static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit{150};
 
-  // The account service, or why the application has none.
-  using CorvaneAccounts = std::variant<std::shared_ptr<CorvaneAccountServicing>, CorvaneAccountCompositionFailure>;
+  using CorvaneAccounts = AgentRuntimeCorvaneAccounts;
 
   struct Dependencies {
     std::shared_ptr<AgentRuntimeSupervisor> supervisor;
@@ -189,7 +196,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // ---- User turns, conversation-list publication and browser questions ----
   // (turns/, conversation_list/, browser/)
-  using ConversationListChangeStream = foundation::BoundedStream<AgentRuntimeConversationListChangeEvidence>;
+  using ConversationListChangeStream = AgentRuntimeBusObservers::ConversationListChangeStream;
 
   // Sends one user message to an existing thread as "turn/start". `params` hold "input" and
   // "clientUserMessageId" and never "threadId"; the answer is the runtime's result unchanged.
@@ -238,31 +245,18 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // companion; answers the runtime's preparation result or a "needsDiagnosis" status object.
   boost::asio::awaitable<VadedJSONValue> observeAppServerLifecycle(AgentCompanionSubmissionSource source);
 
-  // ---- Dynamic tools and runtime error telemetry ----
+  // ---- Dynamic tools (tools/) and runtime error telemetry ----
   // The tool descriptions offered to the runtime with new threads; empty without a dispatcher.
-  const std::vector<VadedJSONValue>& dynamicToolSpecs() const { return dynamicToolSpecs_; }
+  const std::vector<VadedJSONValue>& dynamicToolSpecs() const { return dynamicToolCalls_.specs(); }
   // The identities of the dynamic tool calls being answered.
   boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> inFlightDynamicToolCalls();
 
  private:
-  // Dynamic tool calls (tools/agent_runtime_bus_dynamic_tools.cpp). Strand only.
-  boost::asio::awaitable<void> dispatchDynamicToolCall(VadedRequestID requestID, std::optional<VadedJSONValue> params);
-  // Whether the id belongs to a call in flight; the call is cancelled when the thread is its own.
-  boost::asio::awaitable<bool> takeInFlightDynamicToolCall(VadedRequestID requestID, ThreadID threadID);
-  void cancelInFlightDynamicToolCalls(const ThreadID& threadID, const AgentTurnID& turnID);
-  void startDynamicToolCallTask(AgentRuntimeDynamicToolCall call,
-                                std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher);
-  static boost::asio::awaitable<void> runDynamicToolCall(std::weak_ptr<AgentRuntimeBus> bus,
-                                                         AgentRuntimeDynamicToolCall call,
-                                                         std::shared_ptr<AgentRuntimeDynamicToolDispatching> dispatcher);
-  boost::asio::awaitable<void> completeDynamicToolCall(AgentRuntimeDynamicToolCall call,
-                                                       AgentRuntimeDynamicToolOutcome outcome);
-  boost::asio::awaitable<void> replyInvalidDynamicToolCall(VadedRequestID requestID,
-                                                           AgentRuntimeDynamicToolCallValidationFailure failure);
-  boost::asio::awaitable<void> replyDynamicToolUnavailable(VadedRequestID requestID);
-  boost::asio::awaitable<void> replyDynamicToolOutcome(VadedRequestID requestID, AgentRuntimeDynamicToolOutcome outcome);
-  boost::asio::awaitable<void> sendDynamicToolReply(VadedRequestID requestID, AgentRuntimeDynamicToolReply reply);
-  bool isPendingServerRequest(const VadedRequestID& requestID) const;
+  // AgentRuntimeDynamicToolCallHost (tools/agent_runtime_bus_dynamic_tool_host.cpp). Strand only.
+  std::optional<AgentRuntimeGeneration> runningGeneration() const override;
+  bool isPendingServerRequest(const VadedRequestID& requestID) const override;
+  std::optional<AgentRuntimeDynamicToolCallRoute> dynamicToolCallRoute(const ThreadID& threadID) const override;
+  boost::asio::awaitable<void> deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure failure) override;
 
   // Applies "turn/started" and "turn/completed" to the thread's route (turns/agent_runtime_bus_turn_lifecycle.cpp);
   // an invalid one is answered with why, and reaches consumers only as that routing failure.
@@ -277,15 +271,14 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   void reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params);
   void reportRoutingFailure(const AgentRuntimeRoutingFailure& failure, const std::optional<ThreadID>& threadID);
   void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
-  void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call, const AgentRuntimeDynamicToolOutcome& outcome);
+  void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
+                                    const AgentRuntimeDynamicToolOutcome& outcome) override;
   std::map<std::string, std::string> errorTelemetryAttribution(const std::optional<std::string>& threadID,
                                                               const std::optional<std::string>& turnID) const;
   void reportRuntimeError(const VadedJSONValue& value, std::string operation, std::optional<std::string> code,
                           std::map<std::string, std::string> attributes);
 
-  const std::shared_ptr<AgentRuntimeDynamicToolDispatching> dynamicToolDispatcher_;
-  const std::vector<VadedJSONValue> dynamicToolSpecs_;
-  std::unordered_map<VadedRequestID, AgentRuntimeDynamicToolInFlightCall> dynamicToolCalls_;
+  AgentRuntimeDynamicToolCalls dynamicToolCalls_;
   // ---- end of dynamic tools and runtime error telemetry ----
 
   // What the request child of a race ended with; nothing for an end that is no client failure.
@@ -351,17 +344,15 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   std::unordered_map<ThreadID, AgentRuntimeThreadRouteState> threadRoutes_;
   // Notified after every change of a route: the waits on a thread's recovery or turn requests look again.
   foundation::ChangeSignal threadRoutesChanged_;
-  std::map<foundation::Uuid, std::weak_ptr<WorkAvailabilityStream>> workAvailabilityObservers_;
   std::optional<AgentRuntimeGeneration> runtimeGeneration_;
   bool isStopping_ = false;
-  bool acceptsWork_ = false;
-  AgentRuntimeWorkAvailability workAvailability_ = AgentRuntimeWorkAvailability::unavailable();
+  AgentRuntimeBusObservers observers_{AgentRuntimeBusStrandBinding(strand())};
   // ---- Thread commands, configuration commands and credential synchronisation ----
   // (threads/, configuration/, credentials/)
  public:
   using ThreadStartResult = std::expected<AgentRuntimeThreadStartReceipt, AgentRuntimeBusFailure>;
-  using CredentialResult = std::expected<void, AgentRuntimeBusFailure>;
-  using SignOutResult = std::expected<void, AgentRuntimeAccountSignOutFailure>;
+  using CredentialResult = AgentRuntimeCredentialSynchronization::CredentialResult;
+  using SignOutResult = AgentRuntimeCredentialSynchronization::SignOutResult;
 
   // Thread commands. Each sends one request through the command path, reporting its failure as
   // "runtime_request" unless the caller stopped waiting. The bus sets "threadId", the instructions,
@@ -388,8 +379,8 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   // Succeeds once the runtime is signed in with `token` (or already was); concurrent callers share
   // one "account/login/start".
-  boost::asio::awaitable<CredentialResult> synchronizeAccessTokenCredential(CorvaneAccessToken token);
-  boost::asio::awaitable<SignOutResult> signOutRuntimeAccount();
+  boost::asio::awaitable<CredentialResult> synchronizeAccessTokenCredential(CorvaneAccessToken token) override;
+  boost::asio::awaitable<SignOutResult> signOutRuntimeAccount() override;
   boost::asio::awaitable<std::optional<AgentRuntimeSynchronizedCredential>> synchronizedCredential();
   // The model service of a thread that has no record of it yet, worked out from its turns: "corvane",
   // "vodidud", or "mixed" when its turns used both.
@@ -399,12 +390,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> turnSubmissionResolution(AgentRuntimeTurnSubmissionKey turn);
 
  private:
-  struct CredentialSynchronizationFlight {
-    foundation::Uuid id;
-    AgentRuntimeSynchronizedCredential credential;
-    std::shared_ptr<foundation::SharedOutcome<CredentialResult>> result;
-  };
-
   // Threads (threads/).
   // The params of a new thread: host-owned fields refused, instructions, the selected model service
   // (once the VodiDUD route is restored) and the tool descriptions.
@@ -435,36 +420,22 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> legacyModelServiceFromTurns(
       std::string threadID, AgentRuntimeDeliveryChannelID responseChannelID, std::optional<std::string> evidence);
 
-  // Credentials (credentials/).
-  void startAccessTokenSynchronization(const AgentRuntimeGeneration& generation);
-  static boost::asio::awaitable<void> runAccessTokenUpdates(std::weak_ptr<AgentRuntimeBus> bus,
-                                                            AgentRuntimeGeneration generation);
-  boost::asio::awaitable<void> applyAccessTokenUpdate(CorvaneAccessTokenUpdate update,
-                                                      AgentRuntimeGeneration generation);
-  void completeCredentialSynchronizationFlight(const CredentialSynchronizationFlight& flight,
-                                               const CredentialResult& result);
-  static boost::asio::awaitable<void> runCredentialSynchronizationFlight(
-      std::weak_ptr<AgentRuntimeBus> bus, CorvaneAccessToken token, Deadline deadline,
-      std::shared_ptr<foundation::SharedOutcome<CredentialResult>> result);
-  boost::asio::awaitable<CredentialResult> performCredentialSynchronization(CorvaneAccessToken token, Deadline deadline);
-  boost::asio::awaitable<CredentialResult> sendAccountLogin(const CorvaneAccessToken& token, Deadline deadline);
-  // A credential other than the one the runtime held discards every prewarmed thread.
-  void replaceSynchronizedCredential(std::optional<AgentRuntimeSynchronizedCredential> credential);
-  // Cancels the update loop and forgets the push in flight and the pushed credential.
-  void endCredentialSynchronization();
+  // AgentRuntimeCredentialHost (credentials/agent_runtime_bus_credential_host.cpp). Strand only.
+  bool isStopping() const override;
+  bool acceptsWork() const override;
+  boost::asio::awaitable<VadedAppServerLifecycleState> runtimeState() override;
+  boost::asio::awaitable<AgentRuntimeChannelResult> openAccountChannel() override;
+  boost::asio::awaitable<AgentRuntimeCommandResult> sendAccountCommand(AgentRuntimeMethod method, VadedJSONValue params,
+                                                                      AgentRuntimeDeliveryChannelID channelID,
+                                                                      Deadline deadline) override;
+  boost::asio::awaitable<void> closeAccountChannel(AgentRuntimeDeliveryChannelID channelID) override;
+  void synchronizedCredentialChanged() override;
 
-  const std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider_;
-  const std::optional<CorvaneAccounts> corvaneAccounts_;
-  // At most one refresh of the account after business errors runs at a time.
-  bool corvaneAccountEvidenceRefreshRunning_ = false;
+  AgentRuntimeCredentialSynchronization credentials_;
   const std::shared_ptr<VodiDUDModelService> modelServices_;
-  const std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore_;
   std::unordered_map<VadedRequestOriginID, ThreadID> threadUnsubscribeOrigins_;
   // The origin of each thread's unsubscribe task.
   std::unordered_map<ThreadID, VadedRequestOriginID> threadUnsubscribeTasks_;
-  std::optional<foundation::OwnedTask<void>> accessTokenUpdateTask_;
-  std::optional<AgentRuntimeSynchronizedCredential> synchronizedCredential_;
-  std::optional<CredentialSynchronizationFlight> credentialSynchronizationFlight_;
 
 
   // ---- User turns, conversation-list publication and browser questions ----
@@ -486,15 +457,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // Ends it: only a request counted under the running generation is taken off the count.
   void endIncomingTurnRequest(const ThreadID& threadID, std::optional<AgentRuntimeGeneration>& generation);
   std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
-  // Before user work: an account is signed in and the runtime holds its current access token. Fails
-  // with corvaneAccountsUnavailable without account services, corvaneAccount when no account is
-  // active, a sign-out runs or the account gives no token, credentialSynchronizationFailed when the
-  // push fails.
-  boost::asio::awaitable<CredentialResult> ensureAccountCredentialSynchronized();
-  // Starts a refresh of the account unless one runs; its outcome is the account service's business.
-  void refreshCorvaneAccountEvidence();
-  static boost::asio::awaitable<void> runCorvaneAccountEvidenceRefresh(std::weak_ptr<AgentRuntimeBus> bus,
-                                                                       std::shared_ptr<CorvaneAccountServicing> service);
   // Waits while the thread's media recovery runs its compaction or continuation; fails with
   // deadlineExceeded or localWaitCancelled, neither sent.
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
@@ -526,11 +488,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   void withdrawTurnStart(const ThreadID& threadID);
   // Frees the thread for its next turn start: clears the pending turn context.
   void releasePendingTurnStart(const ThreadID& threadID);
-  // The pending turn's telemetry attributes: the thread's settings, the params' model choices, the
-  // model service and where the message came from.
-  std::map<std::string, std::string> pendingTurnTelemetry(const ThreadID& threadID, const VadedJSONValue& params,
-                                                          std::string_view modelService,
-                                                          const std::optional<AgentSubmissionProvenanceIntent>& intent) const;
 
   // Conversation-list publication (conversation_list/).
   void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence);
@@ -546,14 +503,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
 
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
   const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer_;
-  std::map<foundation::Uuid, std::weak_ptr<ConversationListChangeStream>> conversationListChangeObservers_;
-  // Thread starts of prewarmed threads, held back until the thread is handed out.
-  std::unordered_map<ThreadID, ConversationHistoryStartedThreadProjection> bufferedThreadStarts_;
-  std::unordered_set<ThreadID> preparedThreadIDs_;
-  std::int64_t pendingPrewarmStarts_ = 0;
-  // Telemetry attributes last known per thread, and those of the turn start in progress per thread.
-  std::unordered_map<std::string, std::map<std::string, std::string>> telemetryThreadSettings_;
-  std::unordered_map<std::string, std::map<std::string, std::string>> telemetryPendingTurns_;
+  AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
 
   // ---- Server requests: approvals, user input and elicitations ----
   // (server_requests/)
@@ -626,40 +576,22 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   // Request id to the thread whose route holds the pending request; kept in step with the routes.
   std::unordered_map<VadedRequestID, ThreadID> pendingServerRequestRoutes_;
 
-  // ---- Turn telemetry ----
-  // (telemetry/)
+  // ---- Turn telemetry (telemetry/) ----
  public:
-  using TurnTelemetryAttributes = CorvaneTalvoTurnTelemetryStore::Attributes;
-  // Stamps every turn object of a command result (one with a text "id", "items" and "status") with the
-  // attributes recorded for it, as "corvaneTalvoTelemetry"; looks only through "thread", "turn",
-  // "turns", "data" and arrays, no deeper than five levels below `depth`. Reads only the attribute
-  // store: callable from any thread.
-  VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const;
+  // Stamps every turn object of a command result with the attributes recorded for it, as
+  // "corvaneTalvoTelemetry" (AgentRuntimeTurnTelemetry::attachToCommandResult). Reads only the
+  // attribute store: callable from any thread.
+  VadedJSONValue attachTurnTelemetryAttribution(VadedJSONValue value, int depth = 0) const {
+    return turnTelemetry_.attachToCommandResult(std::move(value), depth);
+  }
 
  private:
-  // The params a notification is routed with: turn notifications carry their turn's attributes,
-  // thread settings updates and the browser tool's targets are taken note of. Strand only.
-  boost::asio::awaitable<std::optional<VadedJSONValue>> attachNotificationTelemetry(const std::string& method,
-                                                                                  std::optional<VadedJSONValue> params);
-  // The service the conversation's record names for a turn nobody recorded: "corvane" or "vodidud";
-  // "unknown" when the record cannot be read; nothing when it names neither.
-  boost::asio::awaitable<std::optional<std::string>> recordedConversationModelService(const std::string& threadID);
-  // Thread settings from a successful answer to a pending command ("thread/start", "thread/resume",
-  // "thread/settings/update"), before the command is settled.
-  void trackTelemetryThreadSettings(const VadedRequestOriginID& originID, const VadedJSONValue& result);
-  void applyTelemetryThreadSettings(const VadedJSONObject& settings, const std::string& threadID);
-  // Where a completing turn was submitted from, when the provenance ledger knows it.
-  void attachTurnSubmissionSource(const std::string& threadID, const std::string& turnID);
-  TurnTelemetryAttributes recordedTurnTelemetry(std::string_view turnID) const;
-  void recordTurnTelemetry(const TurnTelemetryAttributes& attributes, std::string_view turnID);
-
-  // Attributes of the turns between "turn/started" and "turn/completed", by turn id.
-  std::unordered_map<std::string, TurnTelemetryAttributes> telemetryActiveTurns_;
+  AgentRuntimeTurnTelemetry turnTelemetry_;
 
   // ---- Turn lifecycle observers and turn activation ----
   // (turns/agent_runtime_bus_turn_lifecycle.cpp, turns/agent_runtime_bus_turn_activation.cpp)
  public:
-  using TurnLifecycleStream = foundation::BoundedStream<AgentRuntimeTurnLifecycleEvidence>;
+  using TurnLifecycleStream = AgentRuntimeBusObservers::TurnLifecycleStream;
   // Registers a turn-lifecycle observer, as conversationListChanges does: the running generation
   // first, then every start, completion and generation change; forgotten once its stream is dropped.
   boost::asio::awaitable<void> turnLifecycleChanges(std::shared_ptr<TurnLifecycleStream> stream,
@@ -690,7 +622,6 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   void publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence);
 
   const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;
-  std::map<foundation::Uuid, std::weak_ptr<TurnLifecycleStream>> turnLifecycleObservers_;
 
   // ---- Per-thread model service (threads/agent_runtime_bus_thread_model_service.cpp) ----
  public:
@@ -711,6 +642,9 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID);
   // The thread's record as a service, without inferring or writing anything; none when unknown.
   boost::asio::awaitable<std::optional<ModelService>> threadModelService(const ThreadID& threadID);
+  // The service names of the conversations' records, for the turn telemetry; none without records.
+  static AgentRuntimeTurnTelemetry::RecordedModelService recordedModelServiceReader(
+      std::shared_ptr<ConversationModelServiceStore> store);
   // A forked thread ("thread/started" naming its parent) takes its parent's record. Never fails.
   boost::asio::awaitable<void> inheritForkedThreadModelService(const std::optional<VadedJSONValue>& params);
 
@@ -768,7 +702,7 @@ class AgentRuntimeBus final : public foundation::Actor, public std::enable_share
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> deletePreparedThread(
       ThreadID threadID, AgentRuntimeGeneration generation);
   void releaseAdoptionLease(const ThreadID& threadID);
-  // Started-thread evidence held back for prepared threads.
+  // Started-thread evidence held back for prepared threads (AgentRuntimePreparedThreadStarts), published.
   void publishThreadStarted(const ThreadID& threadID);
   void flushBufferedThreadStarts();
 

@@ -129,7 +129,7 @@ ConversationGitChangesItemState ConversationWebItemAssembly::gitChangesState(con
   state.threadID = threadID();
   state.bus = bus;
   if (channel) state.channelID = channel->id();
-  state.resolveWorkspace = [self, bus, channel](AgentRuntimeBus::Deadline deadline)
+  state.resolveWorkspace = [self, bus, channel](AgentRuntimeBusDeadline deadline)
       -> boost::asio::awaitable<std::expected<std::string, ConversationGitChangeError>> {
     auto assembly = self.lock();
     if (!assembly) co_return std::unexpected(ConversationGitChangeError::other("the conversation was closed"));

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 #include "app/conversation/desktop_services/git/macos_conversation_git_patch.hpp"
 #include "app/conversation/git_changes/git_change_turn_history.hpp"
@@ -99,7 +100,7 @@ boost::asio::awaitable<std::expected<foundation::Json, ConversationGitChangeErro
     }
   }
   if (!state.threadID || !state.bus || !state.channelID) co_return std::unexpected(CommandKind::invalidRequest);
-  const AgentRuntimeBus::Deadline deadline = clock_.continuousNow() + commandDeadline;
+  const AgentRuntimeBusDeadline deadline = clock_.continuousNow() + commandDeadline;
   const GitChangeTurnHistoryRequest history{*turnID, state.bus.get(), *state.channelID, *state.threadID, deadline};
   auto lookup = findGitChangeTurn(history);
   if (auto found = co_await std::move(lookup); !found) co_return std::unexpected(found.error());

@@ -17,7 +17,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/desktop_services/git/macos_conversation_git_change_groups.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_failure.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_records.hpp"
@@ -33,7 +33,7 @@ struct ConversationGitChangesItemState {
   std::optional<AgentRuntimeDeliveryChannelID> channelID;  // the item's open delivery channel
   // The conversation's workspace folder (an absolute path), resolved before `deadline`.
   std::function<boost::asio::awaitable<std::expected<std::string, ConversationGitChangeError>>(
-      AgentRuntimeBus::Deadline deadline)>
+      AgentRuntimeBusDeadline deadline)>
       resolveWorkspace;
   // Whether the web item still exists, shows the command's document generation and has committed its
   // document. Holds the item weakly.

@@ -42,7 +42,7 @@ class ConversationWebItemGitChangesTest : public testing::RunningBusFixture {
   ConversationGitChangesItemState state() {
     const std::string workspace = repository_.root().string();
     return {thread_, bus_, channel_->id(),
-            [workspace](AgentRuntimeBus::Deadline)
+            [workspace](AgentRuntimeBusDeadline)
                 -> boost::asio::awaitable<std::expected<std::string, ConversationGitChangeError>> { co_return workspace; },
             [current = current_] { return current->load(); }};
   }

@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_failure.hpp"
 #include "app/conversation/git_changes/records/conversation_git_change_records.hpp"
 
@@ -21,7 +21,7 @@ struct GitChangeTurnHistoryRequest {
   AgentRuntimeBus* bus = nullptr;  // required
   AgentRuntimeDeliveryChannelID channelID;
   ThreadID threadID;
-  AgentRuntimeBus::Deadline deadline;
+  AgentRuntimeBusDeadline deadline;
 };
 
 inline constexpr int gitChangeHistoryLargestPageCount = 100;

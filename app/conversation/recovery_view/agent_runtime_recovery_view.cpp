@@ -16,7 +16,7 @@ namespace wayfern {
 struct AgentRuntimeRecoveryView::Shared {
   std::mutex mutex;
   bool stopped = false;
-  std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream> updates;
+  std::shared_ptr<AgentRuntimeWorkAvailabilityStream> updates;
 
   void stop() {
     std::lock_guard lock(mutex);

@@ -204,7 +204,7 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
        },
        .accessTokenProvider = dependencies.accessTokenProvider,
        .turnTelemetryStore = makeTurnTelemetryStore(),
-       .corvaneAccounts = AgentRuntimeBus::CorvaneAccounts{
+       .corvaneAccounts = AgentRuntimeCorvaneAccounts{
            std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())}});
   vadedHomeURL_ = result.vadedHomeURL;
   return std::move(result.service);

@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 

@@ -22,6 +22,7 @@
 #include "app/account/model_catalog_service/corvane_model_catalog_service.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_state.hpp"
+#include "app/agent_runtime/process/lifecycle/vaded_app_server_lifecycle_stream.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "app/shell/model/model_task.hpp"

@@ -4,6 +4,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
 #include "foundation/text/uuid.hpp"

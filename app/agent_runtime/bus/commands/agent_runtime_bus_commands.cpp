@@ -83,7 +83,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
   return onStrand([self = shared_from_this(), method, params = std::move(params), encoded = std::move(encoded),
                    responseChannelID, threadID = std::move(threadID), deadline,
                    provenanceIntent = std::move(provenanceIntent)]() mutable -> boost::asio::awaitable<CommandResult> {
-    if (!self->acceptsWork_ || !self->runtimeGeneration_) {
+    if (!self->observers_.acceptsWork() || !self->runtimeGeneration_) {
       co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
     }
     const auto generation = *self->runtimeGeneration_;
@@ -101,7 +101,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
       co_return std::unexpected(AgentRuntimeBusFailure::fromCommandGateFailure(method, admitted.error()));
     }
     // The slot was waited for: the runtime may have stopped or started again meanwhile.
-    if (!self->acceptsWork_ || self->runtimeGeneration_ != generation) {
+    if (!self->observers_.acceptsWork() || self->runtimeGeneration_ != generation) {
       co_await self->commandGate_->release();
       co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
     }

@@ -9,32 +9,15 @@ namespace wayfern {
 
 boost::asio::awaitable<void> AgentRuntimeBus::conversationListChanges(
     std::shared_ptr<ConversationListChangeStream> stream, foundation::Uuid observerID) {
-  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() -> boost::asio::awaitable<void> {
-    self->conversationListChangeObservers_.insert_or_assign(observerID, stream);
-    if (self->runtimeGeneration_) {
-      stream->yield(AgentRuntimeConversationListChangeEvidence::generationAvailable(*self->runtimeGeneration_));
-    }
+  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() mutable
+                  -> boost::asio::awaitable<void> {
+    self->observers_.observeConversationList(std::move(stream), observerID, self->runtimeGeneration_);
     co_return;
   });
 }
 
 void AgentRuntimeBus::publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) {
-  // An observer whose consumer dropped or finished its stream is forgotten here.
-  std::erase_if(conversationListChangeObservers_, [&](const auto& entry) {
-    const auto stream = entry.second.lock();
-    if (!stream) return true;
-    switch (stream->yield(evidence)) {
-      case foundation::YieldResult::streamFinished:
-        return true;
-      case foundation::YieldResult::droppedOldest:
-        // The new evidence and this notice end the buffer: the observer reloads its list.
-        stream->yield(AgentRuntimeConversationListChangeEvidence::deliveryLag(runtimeGeneration_));
-        return false;
-      case foundation::YieldResult::enqueued:
-        break;
-    }
-    return false;
-  });
+  observers_.publishConversationListChange(evidence, runtimeGeneration_);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const std::string& method,
@@ -50,30 +33,21 @@ boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const st
   if (!*evidence) co_return;
   if (const auto* started = std::get_if<ConversationHistoryStartedThreadProjection>(&(*evidence)->payload());
       started && (*evidence)->kind() == AgentRuntimeConversationListChangeEvidence::Case::started) {
-    const auto& threadID = started->entry.summary.id;
-    if (pendingPrewarmStarts_ > 0 || preparedThreadIDs_.contains(threadID)) {
-      bufferedThreadStarts_.insert_or_assign(threadID, *started);
-      co_return;
-    }
+    if (preparedStarts_.holdBack(*started)) co_return;
   }
   publishConversationListChange(**evidence);
 }
 
 void AgentRuntimeBus::publishThreadStarted(const ThreadID& threadID) {
-  const auto buffered = bufferedThreadStarts_.find(threadID);
-  if (buffered == bufferedThreadStarts_.end()) return;
-  auto started = std::move(buffered->second);
-  bufferedThreadStarts_.erase(buffered);
-  publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(started)));
+  if (auto started = preparedStarts_.release(threadID)) {
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(*started)));
+  }
 }
 
 void AgentRuntimeBus::flushBufferedThreadStarts() {
-  if (pendingPrewarmStarts_ != 0) return;
-  std::vector<ThreadID> threads;
-  for (const auto& [threadID, started] : bufferedThreadStarts_) {
-    if (!preparedThreadIDs_.contains(threadID)) threads.push_back(threadID);
+  for (auto& started : preparedStarts_.releaseUnprepared()) {
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(started)));
   }
-  for (const auto& threadID : threads) publishThreadStarted(threadID);
 }
 
 }  // namespace wayfern

@@ -77,7 +77,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
-  notification.params = co_await attachNotificationTelemetry(notification.method, std::move(notification.params));
+  notification.params = co_await turnTelemetry_.attachToNotification(notification.method, std::move(notification.params),
+                                                                     runtimeGeneration_, turnSubmissionProvenanceLedger_);
   reportRuntimeNotification(notification.method, notification.params);
   if (mayChangeConversationList(notification.method)) {
     co_await publishThreadNotification(notification.method, notification.params);
@@ -158,7 +159,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::o
   reportEventStreamFailure(failure);
   publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
   switchRuntimeGeneration(std::nullopt);
-  if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseAll();
+  co_await dynamicToolCalls_.releaseAll();
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->revokeAll();
   // Consumers learn why: the stream's failure, or a plain end of the runtime.
   auto channelFailure = failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))

@@ -35,21 +35,22 @@ std::shared_ptr<AgentRuntimeBus> AgentRuntimeBus::create(const boost::asio::any_
 AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_executor& executor,
                                  Dependencies dependencies)
     : Actor(executor),
-      dynamicToolDispatcher_(std::move(dependencies.dynamicToolDispatcher)),
-      dynamicToolSpecs_(std::move(dependencies.dynamicToolSpecs)),
+      dynamicToolCalls_(AgentRuntimeBusStrandBinding(strand()), *this, dependencies.supervisor, dependencies.reportError,
+                        std::move(dependencies.dynamicToolDispatcher), std::move(dependencies.dynamicToolSpecs)),
       supervisor_(std::move(dependencies.supervisor)),
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
       reportError_(std::move(dependencies.reportError)),
       commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)),
-      accessTokenProvider_(std::move(dependencies.accessTokenProvider)),
-      corvaneAccounts_(std::move(dependencies.corvaneAccounts)),
+      credentials_(AgentRuntimeBusStrandBinding(strand()), *this, *dependencies.clock,
+                   std::move(dependencies.accessTokenProvider), std::move(dependencies.corvaneAccounts)),
       modelServices_(std::move(dependencies.modelServices)),
-      turnTelemetryStore_(std::move(dependencies.turnTelemetryStore)),
       submissionProvenanceStore_(dependencies.submissionProvenanceStore
                                      ? std::move(dependencies.submissionProvenanceStore)
                                      : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
       imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)),
+      turnTelemetry_(AgentRuntimeBusStrandBinding(strand()), std::move(dependencies.turnTelemetryStore),
+                     recordedModelServiceReader(dependencies.conversationModelServices)),
       visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
       conversationModelServices_(std::move(dependencies.conversationModelServices)),
       personalizationSnapshot_(std::move(dependencies.personalizationSnapshot)),
@@ -66,13 +67,13 @@ boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServ
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     const AgentRuntimeGeneration generation{identity->instanceID};
     self->switchRuntimeGeneration(generation);
-    self->credentialSynchronizationFlight_.reset();
+    self->credentials_.forgetFlight();
     self->isStopping_ = false;
     self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
     const auto state = co_await self->supervisor_->sidecar().state();
     if (self->runtimeGeneration_ == generation && state.kind() == VadedAppServerLifecycleState::Case::ready) {
       self->publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::available());
-      self->startAccessTokenSynchronization(generation);
+      self->credentials_.start(generation, self->weak_from_this());
       co_return *identity;
     }
     // The started process, the event task and the generation stay for the caller's stop.
@@ -95,8 +96,8 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
       co_await eventTask->join();
     }
     self->switchRuntimeGeneration(std::nullopt);
-    self->endCredentialSynchronization();
-    if (self->dynamicToolDispatcher_) co_await self->dynamicToolDispatcher_->releaseAll();
+    self->credentials_.end();
+    co_await self->dynamicToolCalls_.releaseAll();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
     co_await self->commandGate_->cancelAllWaiters();
     co_return co_await self->supervisor_->sidecar().stop();
@@ -123,22 +124,12 @@ boost::asio::awaitable<void> AgentRuntimeBus::publishWorkAvailability(AgentRunti
 boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>>
 AgentRuntimeBus::workAvailabilityUpdates() {
   return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<std::shared_ptr<WorkAvailabilityStream>> {
-    auto stream = std::make_shared<WorkAvailabilityStream>(foundation::StreamBuffering::newestOnly());
-    stream->yield(self->workAvailability_);
-    self->workAvailabilityObservers_.emplace(foundation::Uuid::random(), stream);
-    co_return stream;
+    co_return self->observers_.observeWorkAvailability();
   });
 }
 
 void AgentRuntimeBus::publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability) {
-  workAvailability_ = std::move(availability);
-  acceptsWork_ = workAvailability_.kind() == AgentRuntimeWorkAvailability::Case::available;
-  std::erase_if(workAvailabilityObservers_, [this](auto& entry) {
-    const auto stream = entry.second.lock();
-    if (!stream) return true;
-    stream->yield(workAvailability_);
-    return false;
-  });
+  observers_.publishWorkAvailability(std::move(availability));
 }
 
 void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation) {
@@ -156,24 +147,22 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   mediaRecoveryTasks_.clear();
   turnSubmissionProvenanceLedger_.clearGenerationState();
   discardAllPrewarmedThreads();
-  bufferedThreadStarts_.clear();
-  preparedThreadIDs_.clear();
-  pendingPrewarmStarts_ = 0;
+  preparedStarts_.clear();
   prewarmResponseChannels_.clear();
-  telemetryThreadSettings_.clear();
-  telemetryPendingTurns_.clear();
-  // A turn of the ended launch never completes: its attributes must not be lent to the next one's turns.
-  telemetryActiveTurns_.clear();
+  turnTelemetry_.forgetLaunch();
   auto ended = std::exchange(runtimeGeneration_, std::move(generation));
   // The end first, then the new generation; each to the turn-lifecycle observers, then the
   // conversation-list observers.
   if (ended) {
-    publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::generationUnavailable(ended));
-    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationUnavailable(ended));
+    observers_.publishTurnLifecycle(AgentRuntimeTurnLifecycleEvidence::generationUnavailable(ended), runtimeGeneration_);
+    observers_.publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationUnavailable(ended),
+                                             runtimeGeneration_);
   }
   if (runtimeGeneration_) {
-    publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::generationAvailable(*runtimeGeneration_));
-    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::generationAvailable(*runtimeGeneration_));
+    observers_.publishTurnLifecycle(AgentRuntimeTurnLifecycleEvidence::generationAvailable(*runtimeGeneration_),
+                                    runtimeGeneration_);
+    observers_.publishConversationListChange(
+        AgentRuntimeConversationListChangeEvidence::generationAvailable(*runtimeGeneration_), runtimeGeneration_);
   }
 }
 

@@ -87,7 +87,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
   using Dispatch = std::expected<void, AgentRuntimeBusFailure>;
   constexpr auto method = AgentRuntimeMethod::turnStart;
   const auto threadID = failed.threadID;
-  if (auto credential = co_await ensureAccountCredentialSynchronized(); !credential) {
+  if (auto credential = co_await credentials_.ensureSynchronized(); !credential) {
     co_return std::unexpected(std::move(credential.error()));
   }
   auto service = co_await turnModelServiceNow(threadID);

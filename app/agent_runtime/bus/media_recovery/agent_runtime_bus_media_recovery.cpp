@@ -19,7 +19,7 @@ AgentMediaRecoveryScope recoveryScopeOf(const AgentRuntimeTurnCompletion& failed
 }  // namespace
 
 void AgentRuntimeBus::beginMediaRecovery(const AgentRuntimeTurnCompletion& failed) {
-  if (!acceptsWork_ || isStopping_ || !mediaRecoveryRelay_) return;
+  if (!observers_.acceptsWork() || isStopping_ || !mediaRecoveryRelay_) return;
   const auto found = threadRoutes_.find(failed.threadID);
   if (found == threadRoutes_.end()) return;
   auto route = found->second;
@@ -58,11 +58,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::performMediaRecovery(AgentRuntimeT
   };
 
   if (auto idle = co_await confirmMediaRecoveryThreadIdle(failed, failed, channelID); !idle || !*idle) co_return co_await endEarly();
-  if (!co_await ensureAccountCredentialSynchronized()) co_return co_await endEarly();
+  if (!co_await credentials_.ensureSynchronized()) co_return co_await endEarly();
   // Only the maker's service takes a recovery.
   auto service = co_await turnModelServiceNow(threadID);
-  if (!service || *service != rawValue(ModelService::corvane) || !synchronizedCredential_) co_return co_await endEarly();
-  const auto credential = *synchronizedCredential_;
+  if (!service || *service != rawValue(ModelService::corvane) || !credentials_.current()) co_return co_await endEarly();
+  const auto credential = *credentials_.current();
   const auto epoch = co_await mediaRecoveryRelay_->beginMediaRecovery(recoveryScopeOf(failed));
   if (!epoch) co_return co_await endEarly();
   if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end() && found->second.mediaRecovery) {

@@ -18,13 +18,13 @@ constexpr auto kIdleConfirmationDeadline = std::chrono::seconds(15);
 boost::asio::awaitable<bool> AgentRuntimeBus::isMediaRecoveryCurrent(AgentRuntimeTurnCompletion failed,
                                                                      AgentRuntimeTurnCompletion expectedLast) {
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return false;
-  if (!acceptsWork_ || isStopping_ || runtimeGeneration_ != failed.generation) co_return false;
+  if (!observers_.acceptsWork() || isStopping_ || runtimeGeneration_ != failed.generation) co_return false;
   const auto found = threadRoutes_.find(failed.threadID);
   if (found == threadRoutes_.end() || !found->second.mediaRecovery) co_return false;
   const auto& route = found->second;
   const auto& recovery = *route.mediaRecovery;
   if (recovery.failed != failed || recovery.userWorkArrived) co_return false;
-  if (recovery.credential && recovery.credential != synchronizedCredential_) co_return false;
+  if (recovery.credential && recovery.credential != credentials_.current()) co_return false;
   co_return route.lastTurnCompletion == expectedLast && route.turnLifecycleRevision == expectedLast.lifecycleRevision &&
             !route.activeTurnID && !route.pendingTurnContext && route.incomingTurnRequests == 0;
 }

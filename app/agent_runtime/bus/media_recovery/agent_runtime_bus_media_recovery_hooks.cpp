@@ -82,7 +82,7 @@ bool AgentRuntimeBus::admitMediaRecoveryCommand(MediaRecoveryCommand command, co
   auto& route = found->second;
   auto& recovery = *route.mediaRecovery;
   if (!runtimeGeneration_ || recovery.failed.generation != *runtimeGeneration_) return false;
-  if (recovery.credential != synchronizedCredential_ || recovery.userWorkArrived) return false;
+  if (recovery.credential != credentials_.current() || recovery.userWorkArrived) return false;
   if (route.activeTurnID || route.pendingTurnContext || route.incomingTurnRequests > 0) return false;
   if (!route.lastTurnCompletion) return false;
   if (command == MediaRecoveryCommand::compaction) {

@@ -15,7 +15,7 @@ constexpr auto kPreparedThreadDeleteDeadline = std::chrono::seconds(30);
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::deletePreparedThread(
     ThreadID threadID, AgentRuntimeGeneration generation) {
   requireOwnStrand();
-  if (runtimeGeneration_ != generation || !acceptsWork_ || !preparedThreadIDs_.contains(threadID)) {
+  if (runtimeGeneration_ != generation || !observers_.acceptsWork() || !preparedStarts_.isPrepared(threadID)) {
     co_return std::expected<void, AgentRuntimeBusFailure>{};
   }
   auto channel = registerChannel(AgentRuntimeDeliveryScope::runtime());
@@ -28,8 +28,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
                                       clock_.continuousNow() + kPreparedThreadDeleteDeadline, std::nullopt);
   if (deleted) {
     if (const auto store = conversationModelServices_) (void)co_await store->removeRecord(threadID);
-    preparedThreadIDs_.erase(threadID);
-    bufferedThreadStarts_.erase(threadID);
+    preparedStarts_.forgetDeleted(threadID);
   }
   releaseAdoptionLease(threadID);
   co_await closeDeliveryChannel(channelID, std::nullopt);

@@ -20,7 +20,7 @@ AgentRuntimeBus::adoptPrewarmedThread(const VadedJSONValue& params) {
   if (found == prewarmedThreads_.end()) co_return Adoption{};
   const auto& identity = found->second.identity;
   const bool serves = identity.params == params && runtimeGeneration_ == identity.generation &&
-                      identity.credential == synchronizedCredential_ &&
+                      identity.credential == credentials_.current() &&
                       identity.configurationRevision == threadPreparationRevision_ && personalization &&
                       *personalization == identity.personalization && isPrewarmedThreadFresh(found->second);
   if (!serves) {
@@ -53,8 +53,9 @@ AgentRuntimeBus::adoptPrewarmedThread(const VadedJSONValue& params) {
   if (auto current = co_await revalidateAdoptedThread(receipt->threadID, entry.identity); !current) {
     co_return std::unexpected(std::move(current.error()));
   }
-  preparedThreadIDs_.erase(receipt->threadID);
-  publishThreadStarted(receipt->threadID);
+  if (auto started = preparedStarts_.handOut(receipt->threadID)) {
+    publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(*started)));
+  }
   if (unsaved && conversationModelServices_) {
     // The start could not record the thread's service: once more, then the caller learns of it.
     if (auto saved = co_await conversationModelServices_->save(unsaved->service, receipt->threadID, false); !saved) {
@@ -74,7 +75,7 @@ boost::asio::awaitable<std::optional<std::string>> AgentRuntimeBus::personalizat
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::revalidateAdoptedThread(
     ThreadID threadID, AgentRuntimeThreadPreparationIdentity identity) {
   const auto personalization = co_await personalizationSnapshot();
-  if (identity.generation == runtimeGeneration_ && identity.credential == synchronizedCredential_ &&
+  if (identity.generation == runtimeGeneration_ && identity.credential == credentials_.current() &&
       identity.configurationRevision == threadPreparationRevision_ && personalization &&
       *personalization == identity.personalization) {
     co_return std::expected<void, AgentRuntimeBusFailure>{};

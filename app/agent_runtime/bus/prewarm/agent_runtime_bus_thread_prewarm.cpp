@@ -5,11 +5,10 @@
 #include <cmath>
 #include <utility>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -45,13 +44,12 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     // Read first: no await comes between the checks below and their use.
     auto personalization = co_await self->personalizationSnapshot();
     // A thread is prepared under the credential the runtime holds once the push in flight ends.
-    while (self->credentialSynchronizationFlight_) {
-      const auto flight = *self->credentialSynchronizationFlight_;
-      const auto result = co_await flight.result->wait();
-      self->completeCredentialSynchronizationFlight(flight, result);
-      if (!result) co_return std::unexpected(result.error());
+    if (auto settled = co_await self->credentials_.settlePushInFlight(); !settled) {
+      co_return std::unexpected(std::move(settled.error()));
     }
-    if (!self->acceptsWork_ || !self->synchronizedCredential_ || !self->runtimeGeneration_) co_return std::expected<void, AgentRuntimeBusFailure>{};
+    if (!self->observers_.acceptsWork() || !self->credentials_.current() || !self->runtimeGeneration_) {
+      co_return std::expected<void, AgentRuntimeBusFailure>{};
+    }
     if (!personalization) co_return std::expected<void, AgentRuntimeBusFailure>{};
     const auto generation = *self->runtimeGeneration_;
     auto prepared = co_await self->prepareThreadStartParams(std::move(params));
@@ -59,7 +57,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     const auto* directory = prepared->findString("cwd");
     if (!directory) co_return std::expected<void, AgentRuntimeBusFailure>{};
     const std::string key = *directory;
-    AgentRuntimeThreadPreparationIdentity identity{std::move(*prepared), generation, self->synchronizedCredential_,
+    AgentRuntimeThreadPreparationIdentity identity{std::move(*prepared), generation, self->credentials_.current(),
                                                    self->threadPreparationRevision_, std::move(*personalization)};
     if (const auto found = self->prewarmedThreads_.find(key); found != self->prewarmedThreads_.end() &&
                                                              found->second.identity == identity &&
@@ -73,9 +71,9 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     auto outcome = std::make_shared<PrewarmStartOutcome>();
     self->prewarmedThreads_.insert_or_assign(key, AgentRuntimePrewarmedThread{id, identity, outcome, std::nullopt, {owner}});
     // Owned through its outcome: it ends with its request, at the latest when the runtime stops.
-    boost::asio::co_spawn(self->strand(),
+    foundation::spawnTask(self->strand(),
                           runPrewarmThreadStart(self->weak_from_this(), id, key, std::move(identity), outcome),
-                          boost::asio::detached);
+                          "prewarmed thread start");
     co_return std::expected<void, AgentRuntimeBusFailure>{};
   });
 }
@@ -98,14 +96,14 @@ boost::asio::awaitable<void> AgentRuntimeBus::runPrewarmThreadStart(std::weak_pt
 boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::performPrewarmThreadStart(
     foundation::Uuid id, std::string directory, AgentRuntimeThreadPreparationIdentity identity) {
   constexpr auto method = AgentRuntimeMethod::threadStart;
-  if (runtimeGeneration_ != identity.generation || !acceptsWork_) {
+  if (runtimeGeneration_ != identity.generation || !observers_.acceptsWork()) {
     co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   }
   auto channel = registerChannel(AgentRuntimeDeliveryScope::runtime());
   if (!channel) co_return std::unexpected(std::move(channel.error()));
   const auto channelID = (*channel)->id();
   prewarmResponseChannels_.insert_or_assign(channelID, PrewarmResponseRegistration{id, directory, identity.generation});
-  ++pendingPrewarmStarts_;
+  preparedStarts_.beginPrewarmStart();
 
   PrewarmStartResult result = std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   auto service = modelServiceHeaderValue(identity.params, method);
@@ -123,7 +121,7 @@ boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::per
       result = std::unexpected(std::move(threadID.error()));
     } else {
       markThreadSubscribedNow(*threadID, true);
-      preparedThreadIDs_.insert(*threadID);
+      preparedStarts_.markPrepared(*threadID);
       if (const auto entry = prewarmedThreads_.find(directory); entry != prewarmedThreads_.end() && entry->second.id == id) {
         const auto age = prewarmedThreadAge(*response);
         // Without a creation time the thread counts as stale at once.
@@ -145,7 +143,7 @@ boost::asio::awaitable<AgentRuntimeBus::PrewarmStartResult> AgentRuntimeBus::per
   }
   // After a generation switch the count was reset already.
   if (runtimeGeneration_ == identity.generation) {
-    if (pendingPrewarmStarts_ > 0) --pendingPrewarmStarts_;
+    preparedStarts_.endPrewarmStart();
     flushBufferedThreadStarts();
   }
   // A start that may have run keeps its channel, so that the thread it created is found and deleted.
@@ -172,7 +170,7 @@ void AgentRuntimeBus::discardPrewarmedThreadNow(const std::string& directory, st
   auto entry = std::move(found->second);
   prewarmedThreads_.erase(found);
   // The start runs to its end; its thread is deleted then.
-  boost::asio::co_spawn(strand(), releasePrewarmedThread(weak_from_this(), std::move(entry)), boost::asio::detached);
+  foundation::spawnTask(strand(), releasePrewarmedThread(weak_from_this(), std::move(entry)), "prewarmed thread release");
 }
 
 void AgentRuntimeBus::discardAllPrewarmedThreads() {
@@ -209,7 +207,7 @@ boost::asio::awaitable<bool> AgentRuntimeBus::handleLatePrewarmResponse(AgentRun
   if (result && runtimeGeneration_ == registration.generation) {
     if (auto threadID = threadIDFromResponse(*result, AgentRuntimeMethod::threadStart)) {
       markThreadSubscribedNow(*threadID, true);
-      preparedThreadIDs_.insert(*threadID);
+      preparedStarts_.markPrepared(*threadID);
       (void)co_await deletePreparedThread(*threadID, registration.generation);
     }
   }

@@ -8,8 +8,8 @@ namespace wayfern {
 void AgentRuntimeBus::applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response) {
   const auto found = pendingCommands_.find(originID);
   if (found == pendingCommands_.end()) return;
-  trackTelemetryThreadSettings(originID, response);
   const auto& command = found->second;
+  turnTelemetry_.trackThreadSettings(command, response);
   projectCommandResponse(runtimeGeneration_, turnSubmissionProvenanceLedger_,
                          {command.method, command.submissionOrigin, command.runtimeGeneration, command.threadID},
                          response);

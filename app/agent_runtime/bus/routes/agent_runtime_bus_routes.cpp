@@ -24,7 +24,7 @@ void AgentRuntimeBus::commitThreadRoute(AgentRuntimeThreadRouteState route) {
 }
 
 AgentRuntimeBus::ChannelResult AgentRuntimeBus::registerChannel(AgentRuntimeDeliveryScope scope) {
-  if (!acceptsWork_) return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
+  if (!observers_.acceptsWork()) return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   auto channel = AgentRuntimeDeliveryChannel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
                                                      std::move(scope), deliveryCapacity);
   channels_.emplace(channel->id(), channel);
@@ -115,7 +115,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   forgetThreadUnsubscribes();
   submissionProvenanceStore_->forgetLiveThreadRoutes();
   // Dropping the in-flight calls cancels their tasks: none of them is answered any more.
-  dynamicToolCalls_.clear();
+  dynamicToolCalls_.dropAll();
   for (const auto& [id, channel] : channels) co_await channel->finish(failure);
 }
 

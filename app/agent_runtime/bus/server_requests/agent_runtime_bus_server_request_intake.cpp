@@ -26,7 +26,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveServerRequest(VadedRequestI
                                                                    std::optional<VadedJSONValue> params) {
   requireOwnStrand();
   if (method == kDynamicToolCallMethodName) {
-    co_await dispatchDynamicToolCall(std::move(requestID), std::move(params));
+    co_await dynamicToolCalls_.dispatch(std::move(requestID), std::move(params), weak_from_this());
     co_return;
   }
   // The identity comes first: a request that is both invalid and a duplicate is invalid.

@@ -46,7 +46,7 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   const auto& requestID = expected.requestID;
   // Every check up to the withdrawal runs without a suspension: nothing else can change the route
   // in between. A refused answer leaves the request pending, so it can be answered again.
-  if (!acceptsWork_) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
+  if (!observers_.acceptsWork()) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   if (auto fits = validateServerRequestReply(result, method); !fits) co_return std::unexpected(std::move(fits.error()));
   if (clock_.continuousNow() >= deadline) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestReplyDeadlineExceeded(method, false));

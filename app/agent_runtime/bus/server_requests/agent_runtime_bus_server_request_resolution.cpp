@@ -41,7 +41,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleServerRequestResolved(std::o
                             std::nullopt);
     co_return;
   }
-  if (co_await takeInFlightDynamicToolCall(resolved->requestID, resolved->threadID)) co_return;
+  if (co_await dynamicToolCalls_.take(resolved->requestID, resolved->threadID)) co_return;
   if (const auto mapped = pendingServerRequestRoutes_.find(resolved->requestID);
       mapped != pendingServerRequestRoutes_.end()) {
     if (mapped->second != resolved->threadID) {

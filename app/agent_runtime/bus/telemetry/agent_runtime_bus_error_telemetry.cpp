@@ -74,8 +74,7 @@ std::map<std::string, std::string> AgentRuntimeBus::errorTelemetryAttribution(
   if (turnID) attributes.emplace("turnId", *turnID);
   if (!threadID || !turnID) return attributes;
   // What the turn was started with outranks the route, whose settings may have changed since.
-  const auto active = telemetryActiveTurns_.find(*turnID);
-  const auto frozen = active != telemetryActiveTurns_.end() ? active->second : recordedTurnTelemetry(*turnID);
+  const auto frozen = turnTelemetry_.turnAttributes(*turnID);
   const auto frozenValue = [&frozen](const char* key) {
     const auto found = frozen.find(key);
     return found != frozen.end() ? &found->second : nullptr;

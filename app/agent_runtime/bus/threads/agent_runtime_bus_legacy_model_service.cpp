@@ -38,8 +38,8 @@ boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> Agent
   using Result = std::expected<std::string, AgentRuntimeBusFailure>;
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<Result> {
     std::optional<std::string> evidence;
-    if (self->turnTelemetryStore_) {
-      const auto services = self->turnTelemetryStore_->modelServices(threadID);
+    if (self->turnTelemetry_.store()) {
+      const auto services = self->turnTelemetry_.store()->modelServices(threadID);
       if (services.size() > 1) co_return std::string(kMixedModelServices);
       if (services.size() == 1) evidence = services.front();
     }
@@ -78,8 +78,8 @@ boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> Agent
     const auto turnIDs = legacyPageTurnIDs(*data->ifArray());
     if (!turnIDs) co_return std::unexpected(legacyTurnsPageFailure());
     for (const auto& turnID : *turnIDs) {
-      if (!turnTelemetryStore_) break;
-      const auto attributes = turnTelemetryStore_->attributes(turnID);
+      if (!turnTelemetry_.store()) break;
+      const auto attributes = turnTelemetry_.store()->attributes(turnID);
       const auto service = attributes.find("model_service");
       if (service == attributes.end() || !isKnownModelService(service->second)) continue;
       if (!evidence) evidence = service->second;

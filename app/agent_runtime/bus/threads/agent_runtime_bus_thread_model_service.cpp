@@ -33,6 +33,19 @@ std::optional<std::pair<ThreadID, ThreadID>> forkedThreadAndParent(const std::op
   return std::pair{std::move(*child), std::move(*parentID)};
 }
 
+// "corvane" or "vodidud" as the thread's record names it; "unknown" when the record cannot be read.
+boost::asio::awaitable<std::optional<std::string>> readRecordedModelService(
+    std::shared_ptr<ConversationModelServiceStore> store, std::string threadID) {
+  auto thread = ThreadID::initValidatingAppServerValue(threadID);
+  if (!thread) co_return "unknown";
+  const auto record = co_await store->load(std::move(*thread));
+  if (!record) co_return "unknown";
+  for (const auto service : {ModelService::corvane, ModelService::vodidud}) {
+    if (*record && **record == rawValue(service)) co_return std::string(rawValue(service));
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 boost::asio::awaitable<AgentRuntimeBus::ModelServiceResult> AgentRuntimeBus::resolveThreadModelService(
@@ -60,7 +73,7 @@ boost::asio::awaitable<VodiDUDServiceSnapshot> AgentRuntimeBus::applyThreadModel
         if (*resolved != rawValue(service)) continue;
         snapshot.selectedService = service;
         snapshot.requestedService.reset();
-        snapshot.routeSynchronized = self->acceptsWork_;
+        snapshot.routeSynchronized = self->observers_.acceptsWork();
         co_return snapshot;
       }
     }
@@ -101,6 +114,12 @@ boost::asio::awaitable<AgentRuntimeBus::ModelServiceResult> AgentRuntimeBus::tur
   co_return std::unexpected(AgentRuntimeBusFailure::invalidPayload(
       AgentRuntimeMethod::turnStart,
       AgentRuntimePayloadFailure::modelService(ConversationModelServiceFailure::legacyServiceUnresolved)));
+}
+
+AgentRuntimeTurnTelemetry::RecordedModelService AgentRuntimeBus::recordedModelServiceReader(
+    std::shared_ptr<ConversationModelServiceStore> store) {
+  if (!store) return {};
+  return [store = std::move(store)](std::string threadID) { return readRecordedModelService(store, std::move(threadID)); };
 }
 
 boost::asio::awaitable<std::optional<ModelService>> AgentRuntimeBus::threadModelService(const ThreadID& threadID) {

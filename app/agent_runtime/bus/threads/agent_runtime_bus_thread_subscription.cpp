@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
 namespace {
@@ -56,7 +56,7 @@ void AgentRuntimeBus::markThreadSubscribedNow(const ThreadID& threadID, bool ado
 }
 
 void AgentRuntimeBus::unsubscribeThreadIfUnusedNow(const ThreadID& threadID) {
-  if (!acceptsWork_) return;
+  if (!observers_.acceptsWork()) return;
   const auto stored = threadRoutes_.find(threadID);
   if (stored == threadRoutes_.end()) return;
   auto route = stored->second;
@@ -75,7 +75,7 @@ void AgentRuntimeBus::unsubscribeThreadIfUnusedNow(const ThreadID& threadID) {
     if (auto alive = bus.lock()) co_await alive->performThreadUnsubscribe(std::move(thread), origin);
   };
   // Owned through its origin: it ends with its request, at the latest when the runtime stops.
-  boost::asio::co_spawn(strand(), body(weak_from_this(), threadID, originID), [](const std::exception_ptr&) {});
+  foundation::spawnTask(strand(), body(weak_from_this(), threadID, originID), "thread unsubscribe");
   threadUnsubscribeTasks_.emplace(threadID, originID);
 }
 
@@ -163,9 +163,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::completeThreadUnsubscribe(ThreadID
   // events, so its consumers would wait for nothing.
   if (!wasThisUnsubscribe) {
     co_await closeThreadDeliveryChannels(threadID);
-  } else if (runtimeGeneration_ && dynamicToolDispatcher_) {
+  } else if (runtimeGeneration_) {
     // The tool providers drop what they kept for the thread.
-    co_await dynamicToolDispatcher_->releaseThread(*runtimeGeneration_, threadID);
+    co_await dynamicToolCalls_.releaseThread(*runtimeGeneration_, threadID);
   }
 }
 

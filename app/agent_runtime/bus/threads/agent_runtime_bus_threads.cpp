@@ -48,8 +48,8 @@ boost::asio::awaitable<AgentRuntimeParamsResult> AgentRuntimeBus::prepareThreadS
     service = rawValue(route.selectedService);
   }
   prepared = applyModelServiceHeaderConfig(service, std::move(*prepared), method);
-  if (prepared && !dynamicToolSpecs_.empty()) {
-    prepared->ifObject()->insert_or_assign("dynamicTools", VadedJSONArray(dynamicToolSpecs_));
+  if (prepared && !dynamicToolCalls_.specs().empty()) {
+    prepared->ifObject()->insert_or_assign("dynamicTools", VadedJSONArray(dynamicToolCalls_.specs()));
   }
   co_return prepared;
 }

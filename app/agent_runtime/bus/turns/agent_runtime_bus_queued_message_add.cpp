@@ -33,7 +33,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::addQueue
     endIncomingTurnRequest(threadID, counted);
     return std::unexpected(std::move(failure));
   };
-  if (auto credential = co_await ensureAccountCredentialSynchronized(); !credential) {
+  if (auto credential = co_await credentials_.ensureSynchronized(); !credential) {
     co_return fail(std::move(credential.error()));
   }
   // A thread whose turns ran on both services takes no more input, queued or not.

@@ -21,7 +21,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startQue
     if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
       co_return finish(std::unexpected(std::move(waited.error())));
     }
-    if (auto credential = co_await self->ensureAccountCredentialSynchronized(); !credential) {
+    if (auto credential = co_await self->credentials_.ensureSynchronized(); !credential) {
       co_return finish(std::unexpected(std::move(credential.error())));
     }
     // A thread whose turns ran on both services cannot take another.

@@ -6,7 +6,6 @@
 #include <boost/system/system_error.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
 
 namespace wayfern {
 
@@ -65,7 +64,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
 void AgentRuntimeBus::withdrawTurnStart(const ThreadID& threadID) {
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->discardPendingReferences(threadID);
   releasePendingTurnStart(threadID);
-  telemetryPendingTurns_.erase(threadID.rawValue());
+  turnTelemetry_.withdrawPendingTurn(threadID);
 }
 
 void AgentRuntimeBus::releasePendingTurnStart(const ThreadID& threadID) {
@@ -74,25 +73,6 @@ void AgentRuntimeBus::releasePendingTurnStart(const ThreadID& threadID) {
   route.pendingTurnContext.reset();
   commitThreadRoute(std::move(route));
   unsubscribeThreadIfUnusedNow(threadID);
-}
-
-std::map<std::string, std::string> AgentRuntimeBus::pendingTurnTelemetry(
-    const ThreadID& threadID, const VadedJSONValue& params, std::string_view modelService,
-    const std::optional<AgentSubmissionProvenanceIntent>& intent) const {
-  std::map<std::string, std::string> attributes;
-  if (const auto settings = telemetryThreadSettings_.find(threadID.rawValue());
-      settings != telemetryThreadSettings_.end()) {
-    attributes = settings->second;
-  }
-  for (const auto& [parameter, attribute] : {std::pair{"model", "model_id"}, std::pair{"effort", "reasoning_effort"},
-                                             std::pair{"permissions", "permission_profile"}}) {
-    if (const auto* value = params.findString(parameter)) attributes.insert_or_assign(attribute, *value);
-  }
-  attributes.insert_or_assign("model_service", std::string(modelService));
-  const auto attribution = intent ? validateTelemetryParameters(intent->source.telemetryProperties())
-                                  : std::map<std::string, std::string>{{"entry_point", "unknown"}};
-  for (const auto& [key, value] : attribution) attributes.insert_or_assign(key, value);
-  return validateTelemetryParameters(attributes);
 }
 
 }  // namespace wayfern

@@ -105,7 +105,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   route.activeTurnID.reset();
   route.activeErrorService = AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
   route.activeVisionServiceSelection.reset();
-  cancelInFlightDynamicToolCalls(threadID, turnID);
+  dynamicToolCalls_.cancelTurn(threadID, turnID);
   ++route.turnLifecycleRevision;
   const AgentRuntimeTurnCompletion completion{generation, threadID, turnID, *terminal, route.turnLifecycleRevision};
   route.lastTurnCompletion = completion;
@@ -124,8 +124,8 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
   if (runtimeGeneration_ == generation) turnSubmissionProvenanceLedger_.recordTurnCompleted({generation, threadID, turnID});
   if (rejectedCredential && modelServices_) co_await modelServices_->handleAuthenticationRejection(*rejectedCredential);
-  if (refreshAccount) refreshCorvaneAccountEvidence();
-  if (dynamicToolDispatcher_) co_await dynamicToolDispatcher_->releaseTurn(generation, threadID, turnID);
+  if (refreshAccount) credentials_.refreshAccountEvidence(weak_from_this());
+  co_await dynamicToolCalls_.releaseTurn(generation, threadID, turnID);
   publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));
   if (recoverMedia) beginMediaRecovery(completion);
   unsubscribeThreadIfUnusedNow(threadID);
@@ -133,26 +133,14 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
 }
 
 void AgentRuntimeBus::publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence) {
-  // An observer whose consumer dropped or finished its stream is forgotten here.
-  std::erase_if(turnLifecycleObservers_, [&](const auto& entry) {
-    const auto stream = entry.second.lock();
-    if (!stream) return true;
-    const auto yielded = stream->yield(evidence);
-    // The observer missed an item: it reads the snapshot again.
-    if (yielded == foundation::YieldResult::droppedOldest) {
-      stream->yield(AgentRuntimeTurnLifecycleEvidence::deliveryLag(runtimeGeneration_));
-    }
-    return yielded == foundation::YieldResult::streamFinished;
-  });
+  observers_.publishTurnLifecycle(evidence, runtimeGeneration_);
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::turnLifecycleChanges(std::shared_ptr<TurnLifecycleStream> stream,
                                                                    foundation::Uuid observerID) {
-  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() -> boost::asio::awaitable<void> {
-    self->turnLifecycleObservers_.insert_or_assign(observerID, stream);
-    if (self->runtimeGeneration_) {
-      stream->yield(AgentRuntimeTurnLifecycleEvidence::generationAvailable(*self->runtimeGeneration_));
-    }
+  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() mutable
+                  -> boost::asio::awaitable<void> {
+    self->observers_.observeTurnLifecycle(std::move(stream), observerID, self->runtimeGeneration_);
     co_return;
   });
 }

@@ -28,7 +28,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
       co_return fail(std::move(waited.error()));
     }
-    if (auto credential = co_await self->ensureAccountCredentialSynchronized(); !credential) {
+    if (auto credential = co_await self->credentials_.ensureSynchronized(); !credential) {
       co_return fail(std::move(credential.error()));
     }
     // A thread whose turns ran on both services cannot take another.
@@ -42,8 +42,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     // A media recovery gives way to the request until it is answered; without one it stops counting
     // before it is sent.
     if (!self->threadRoute(threadID).mediaRecovery) self->endIncomingTurnRequest(threadID, counted);
-    self->telemetryPendingTurns_.insert_or_assign(
-        threadID.rawValue(), self->pendingTurnTelemetry(threadID, *prepared, *modelService, provenanceIntent));
+    self->turnTelemetry_.notePendingTurn(threadID, *prepared, *modelService, provenanceIntent);
 
     if (self->imageGenerationReferenceAuthorizer_) {
       auto paths = localImageReferencePaths(*prepared, method);

@@ -45,7 +45,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
                                                            deadline));
     }
 
-    if (auto credential = co_await self->ensureAccountCredentialSynchronized(); !credential) {
+    if (auto credential = co_await self->credentials_.ensureSynchronized(); !credential) {
       co_return finish(std::unexpected(std::move(credential.error())));
     }
     // A thread whose turns ran on both services takes no more input.

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_plugin_params.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/conversation/commands/catalogue/skills_list_filter.hpp"

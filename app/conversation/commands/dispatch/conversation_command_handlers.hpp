@@ -9,7 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command.hpp"
 
 namespace wayfern {

@@ -7,7 +7,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/commands/item/conversation_command_item.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command.hpp"
 
@@ -18,7 +18,7 @@ struct ConversationRuntimeRequest {
   ConversationBridgeCommand command;
   std::shared_ptr<AgentRuntimeBus> bus;
   AgentRuntimeDeliveryChannelID channelID;
-  AgentRuntimeBus::Deadline deadline;
+  AgentRuntimeBusDeadline deadline;
   // The item's thread when the command started; set for every thread-scoped kind.
   std::optional<ThreadID> threadID;
 };
@@ -26,7 +26,7 @@ struct ConversationRuntimeRequest {
 using ConversationRuntimeOutcome = std::expected<VadedJSONValue, ConversationWebItemFailure>;
 
 // A bus result as the page's outcome: a bus failure becomes the failure `runtime`.
-inline ConversationRuntimeOutcome runtimeOutcome(AgentRuntimeBus::CommandResult result) {
+inline ConversationRuntimeOutcome runtimeOutcome(AgentRuntimeCommandResult result) {
   if (!result) return std::unexpected(ConversationWebItemFailure::runtime(std::move(result.error())));
   return std::move(*result);
 }

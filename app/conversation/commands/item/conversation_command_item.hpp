@@ -11,7 +11,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
@@ -63,7 +63,7 @@ class ConversationCommandItem {
   // The directory of the conversation's workspace; may ask the runtime first ("thread/read").
   virtual boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
       std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeDeliveryChannelID channelID,
-      AgentRuntimeBus::Deadline deadline) = 0;
+      AgentRuntimeBusDeadline deadline) = 0;
   // Records the working directory a resumed thread reports as the conversation's workspace; false
   // when it cannot be one.
   virtual bool adoptThreadWorkspace(const VadedJSONValue& resumeResult) = 0;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_key.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
@@ -12,7 +13,7 @@ namespace wayfern {
 namespace {
 
 using Kind = ConversationBridgeCommandKind;
-using QueueResult = AgentRuntimeBus::CommandResult;
+using QueueResult = AgentRuntimeCommandResult;
 
 std::optional<AgentRuntimeMethod> queueMethod(Kind kind) {
   switch (kind) {
@@ -49,7 +50,7 @@ std::expected<VadedJSONValue, AgentRuntimeBusFailure> stampedQueueParams(VadedJS
 boost::asio::awaitable<QueueResult> sendQueueRequest(std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeMethod method,
                                                      ThreadID threadID, VadedJSONValue params,
                                                      AgentRuntimeDeliveryChannelID channelID,
-                                                     AgentRuntimeBus::Deadline deadline,
+                                                     AgentRuntimeBusDeadline deadline,
                                                      std::optional<AgentSubmissionProvenanceIntent> intent) {
   // A message added or a queued turn started is counted, checked and sent by the bus like any turn
   // submission.

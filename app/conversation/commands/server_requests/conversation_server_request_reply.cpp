@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/commands/dispatch/conversation_runtime_request.hpp"
 
 namespace wayfern {

@@ -56,7 +56,7 @@ class CommandTestItem final : public ConversationCommandItem {
   }
 
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
-      std::shared_ptr<AgentRuntimeBus>, AgentRuntimeDeliveryChannelID, AgentRuntimeBus::Deadline) override {
+      std::shared_ptr<AgentRuntimeBus>, AgentRuntimeDeliveryChannelID, AgentRuntimeBusDeadline) override {
     if (!workspace) co_return std::unexpected(ConversationWebItemFailure(ConversationWebItemFailure::Case::workspaceUnavailable));
     co_return *workspace;
   }

@@ -2,6 +2,7 @@
 // thread is always the item's, added here; a page that names one is refused.
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 #include "app/conversation/commands/dispatch/conversation_runtime_request.hpp"
 

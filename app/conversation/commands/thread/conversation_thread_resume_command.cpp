@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
 namespace wayfern {
 namespace {
 

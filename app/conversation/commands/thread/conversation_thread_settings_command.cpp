@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
 namespace wayfern {
 
 boost::asio::awaitable<void> runThreadSettingsUpdateCommand(ConversationRuntimeRequest request) {
@@ -17,7 +19,7 @@ boost::asio::awaitable<void> runThreadSettingsUpdateCommand(ConversationRuntimeR
                             ? item.permissionRecoverySnapshot(*configuration)
                             : std::nullopt;
   const auto settings = item.settings().handle();
-  std::optional<AgentRuntimeBus::CommandResult> result;
+  std::optional<AgentRuntimeCommandResult> result;
   std::optional<Failure> failure;
   if (!snapshot) {
     failure = Failure(Failure::Case::invalidThreadPermissionRecoverySnapshot);

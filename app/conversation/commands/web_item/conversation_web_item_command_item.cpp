@@ -60,7 +60,7 @@ boost::asio::awaitable<void> ConversationWebItemCommandItem::sendFailure(Convers
 
 boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>>
 ConversationWebItemCommandItem::resolveWorkspace(std::shared_ptr<AgentRuntimeBus>, AgentRuntimeDeliveryChannelID,
-                                                 AgentRuntimeBus::Deadline) {
+                                                 AgentRuntimeBusDeadline) {
   const auto bridge = dependencies_.bridge.lock();
   const auto* workspace = bridge ? &bridge->item()->workspaceURL() : nullptr;
   if (!workspace || !*workspace) {

@@ -43,7 +43,7 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
   void forwardThreadResumeFailed(ConversationWebItemFailure) override {}
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
       std::shared_ptr<AgentRuntimeBus> bus, AgentRuntimeDeliveryChannelID channelID,
-      AgentRuntimeBus::Deadline deadline) override;
+      AgentRuntimeBusDeadline deadline) override;
   bool adoptThreadWorkspace(const VadedJSONValue& resumeResult) override;
   VadedJSONValue annotateTurnCostPersistence(VadedJSONValue result, const ThreadID& threadID) override;
   VadedJSONValue authorizeThreadResponse(VadedJSONValue result, ConversationBridgeCommandKind) override { return result; }

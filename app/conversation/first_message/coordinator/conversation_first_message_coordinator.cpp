@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
@@ -101,7 +102,7 @@ boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<void>> Conver
 boost::asio::awaitable<ConversationFirstMessageCoordinator::Result<ConversationFirstMessageReceipt>>
 ConversationFirstMessageCoordinator::start(VadedJSONValue threadParams, std::shared_ptr<AgentRuntimeBus> bus,
                                            AgentRuntimeDeliveryChannelID responseChannelID,
-                                           AgentRuntimeBus::Deadline deadline) {
+                                           AgentRuntimeBusDeadline deadline) {
   // Spawned work must give a default-constructible value; a receipt has none.
   using Started = std::optional<Result<ConversationFirstMessageReceipt>>;
   auto body = [this, threadParams = std::move(threadParams), bus = std::move(bus), responseChannelID,

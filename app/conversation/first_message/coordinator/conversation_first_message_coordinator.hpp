@@ -14,7 +14,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/account_model_bridge/conversation_model_service_store.hpp"
 #include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
 #include "app/conversation/first_message/coordinator/thread_adoption_lease_releasing.hpp"
@@ -57,7 +57,7 @@ class ConversationFirstMessageCoordinator final : public foundation::Actor {
   boost::asio::awaitable<Result<ConversationFirstMessageReceipt>> start(VadedJSONValue threadParams,
                                                                         std::shared_ptr<AgentRuntimeBus> bus,
                                                                         AgentRuntimeDeliveryChannelID responseChannelID,
-                                                                        AgentRuntimeBus::Deadline deadline);
+                                                                        AgentRuntimeBusDeadline deadline);
   // Gives up for good; `bus` is absent when the runtime is unavailable. Never fails.
   boost::asio::awaitable<void> abandon(std::shared_ptr<AgentRuntimeBus> bus);
 

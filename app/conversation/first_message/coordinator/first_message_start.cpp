@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/first_message/permissions/permission_configuration_encoding.hpp"
 #include "app/conversation/first_message/permissions/thread_permission_recovery.hpp"
 #include "app/conversation/first_message/scope/conversation_scope_transition.hpp"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
 namespace wayfern {
 namespace {
 

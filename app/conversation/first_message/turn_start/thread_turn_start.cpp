@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/first_message/turn_start/turn_start_params.hpp"
 
 namespace wayfern {

@@ -6,6 +6,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
+#include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "app/conversation/first_message/conversation_first_message_host.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_command.hpp"
 

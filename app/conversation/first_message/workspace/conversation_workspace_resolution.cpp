@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
 
 namespace wayfern {
@@ -26,7 +27,7 @@ bool adoptThreadWorkspace(ConversationFirstMessageHost& host, const VadedJSONVal
 
 boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
     ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBus> bus,
-    std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBus::Deadline deadline) {
+    std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBusDeadline deadline) {
   using Failure = ConversationWebItemFailure;
   if (auto workspace = host.workspaceURL()) co_return *workspace;
   const auto threadID = host.threadID();

@@ -18,6 +18,6 @@ bool adoptThreadWorkspace(ConversationFirstMessageHost& host, const VadedJSONVal
 // The workspace folder; a "thread/read" of the thread when only the runtime knows it.
 boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(
     ConversationFirstMessageHost& host, std::shared_ptr<AgentRuntimeBus> bus,
-    std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBus::Deadline deadline);
+    std::shared_ptr<AgentRuntimeDeliveryChannel> channel, AgentRuntimeBusDeadline deadline);
 
 }  // namespace wayfern

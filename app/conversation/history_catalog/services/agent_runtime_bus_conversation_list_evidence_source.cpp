@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {

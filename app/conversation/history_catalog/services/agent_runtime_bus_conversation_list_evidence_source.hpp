@@ -3,7 +3,7 @@
 // the bus's conversation-list observers.
 #include <memory>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/history_catalog/services/conversation_list_evidence_source.hpp"
 
 namespace wayfern {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/history_catalog/conversation_history_projection.hpp"
 
 namespace wayfern {

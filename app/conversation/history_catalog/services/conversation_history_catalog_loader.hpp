@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/conversation/history_catalog/conversation_history_projection_entry.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog_record.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 
 namespace wayfern {
@@ -32,7 +33,7 @@ auto withoutForwardedCancellation() {
 }
 
 // The coroutines below run on the bus's executor; their frames, with the reference they lock, end there.
-boost::asio::awaitable<AgentRuntimeBus::ChannelResult> openOnBusExecutor(ConversationBusReference reference,
+boost::asio::awaitable<AgentRuntimeChannelResult> openOnBusExecutor(ConversationBusReference reference,
                                                                          AgentRuntimeDeliveryScope scope) {
   const auto bus = reference.lock();
   if (!bus) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
@@ -48,7 +49,7 @@ boost::asio::awaitable<void> closeOnBusExecutor(ConversationBusReference referen
   }
 }
 
-boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>> availabilityOnBusExecutor(
+boost::asio::awaitable<std::shared_ptr<AgentRuntimeWorkAvailabilityStream>> availabilityOnBusExecutor(
     ConversationBusReference reference) {
   const auto bus = reference.lock();
   if (!bus) co_return nullptr;
@@ -57,7 +58,7 @@ boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>>
 
 }  // namespace
 
-boost::asio::awaitable<AgentRuntimeBus::ChannelResult> openDeliveryChannelOnBus(ConversationBusReference bus,
+boost::asio::awaitable<AgentRuntimeChannelResult> openDeliveryChannelOnBus(ConversationBusReference bus,
                                                                                  AgentRuntimeDeliveryScope scope) {
   const auto executor = busExecutor(bus);
   if (!executor) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
@@ -81,7 +82,7 @@ void spawnDeliveryChannelClose(const ConversationBusReference& bus, BusCallChann
   foundation::spawnTask(busExecutor(bus).value_or(mainExecutor), closeOnBusExecutor(bus, std::move(channel), std::nullopt), "delivery channel close");
 }
 
-boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>> workAvailabilityUpdatesOnBus(
+boost::asio::awaitable<std::shared_ptr<AgentRuntimeWorkAvailabilityStream>> workAvailabilityUpdatesOnBus(
     ConversationBusReference bus) {
   const auto executor = busExecutor(bus);
   if (!executor) co_return nullptr;

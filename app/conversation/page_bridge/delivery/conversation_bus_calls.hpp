@@ -10,14 +10,16 @@
 #include <memory>
 #include <optional>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel_failure.hpp"
+#include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_scope.hpp"
 
 namespace wayfern {
 
 using ConversationBusReference = std::weak_ptr<AgentRuntimeBus>;
 
 // Fails with runtimeUnavailable once the bus is gone.
-boost::asio::awaitable<AgentRuntimeBus::ChannelResult> openDeliveryChannelOnBus(ConversationBusReference bus,
+boost::asio::awaitable<AgentRuntimeChannelResult> openDeliveryChannelOnBus(ConversationBusReference bus,
                                                                                  AgentRuntimeDeliveryScope scope);
 // With the bus while it is there; a channel whose bus is gone is ended on its own.
 boost::asio::awaitable<void> closeDeliveryChannelOnBus(ConversationBusReference bus,
@@ -28,7 +30,7 @@ boost::asio::awaitable<void> closeDeliveryChannelOnBus(ConversationBusReference 
 void spawnDeliveryChannelClose(const ConversationBusReference& bus, std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
                                const boost::asio::any_io_executor& mainExecutor);
 // None once the bus is gone.
-boost::asio::awaitable<std::shared_ptr<AgentRuntimeBus::WorkAvailabilityStream>> workAvailabilityUpdatesOnBus(
+boost::asio::awaitable<std::shared_ptr<AgentRuntimeWorkAvailabilityStream>> workAvailabilityUpdatesOnBus(
     ConversationBusReference bus);
 
 }  // namespace wayfern

@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_bus_calls.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_operation_failure_report.hpp"
 #include "app/conversation/page_bridge/delivery/conversation_page_payload.hpp"

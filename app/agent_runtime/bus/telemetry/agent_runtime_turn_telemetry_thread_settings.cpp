@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_field_schema.hpp"
 
 namespace wayfern {
@@ -43,10 +43,10 @@ void applyPermissionProfileTelemetry(const VadedJSONObject& settings, std::map<s
 
 }  // namespace
 
-void AgentRuntimeBus::trackTelemetryThreadSettings(const VadedRequestOriginID& originID, const VadedJSONValue& result) {
-  const auto found = pendingCommands_.find(originID);
-  if (found == pendingCommands_.end() || !result.ifObject()) return;
-  const auto& command = found->second;
+void AgentRuntimeTurnTelemetry::trackThreadSettings(const AgentRuntimePendingCommand& command,
+                                                    const VadedJSONValue& result) {
+  binding_.requireBusStrand();
+  if (!result.ifObject()) return;
   std::string threadID;
   if (const auto* thread = result.find("thread"); thread && thread->findString("id")) {
     threadID = *thread->findString("id");
@@ -57,15 +57,15 @@ void AgentRuntimeBus::trackTelemetryThreadSettings(const VadedRequestOriginID& o
   }
   if (command.method == AgentRuntimeMethod::threadSettingsUpdate) {
     if (const auto* settings = result.find("threadSettings"); settings && settings->ifObject()) {
-      applyTelemetryThreadSettings(*settings->ifObject(), threadID);
+      applyThreadSettings(*settings->ifObject(), threadID);
     }
   } else if (command.method == AgentRuntimeMethod::threadStart || command.method == AgentRuntimeMethod::threadResume) {
-    applyTelemetryThreadSettings(*result.ifObject(), threadID);
+    applyThreadSettings(*result.ifObject(), threadID);
   }
 }
 
-void AgentRuntimeBus::applyTelemetryThreadSettings(const VadedJSONObject& settings, const std::string& threadID) {
-  auto attributes = telemetryThreadSettings_[threadID];
+void AgentRuntimeTurnTelemetry::applyThreadSettings(const VadedJSONObject& settings, const std::string& threadID) {
+  auto attributes = threadSettings_[threadID];
   for (const auto& [key, attribute] : kThreadSettingsAttributes) {
     const auto* value = foundation::findMember(settings, key);
     if (!value) continue;
@@ -76,7 +76,26 @@ void AgentRuntimeBus::applyTelemetryThreadSettings(const VadedJSONObject& settin
     }
   }
   applyPermissionProfileTelemetry(settings, attributes);
-  telemetryThreadSettings_.insert_or_assign(threadID, validateTelemetryParameters(attributes));
+  threadSettings_.insert_or_assign(threadID, validateTelemetryParameters(attributes));
+}
+
+void AgentRuntimeTurnTelemetry::notePendingTurn(const ThreadID& threadID, const VadedJSONValue& params,
+                                                std::string_view modelService,
+                                                const std::optional<AgentSubmissionProvenanceIntent>& intent) {
+  binding_.requireBusStrand();
+  Attributes attributes;
+  if (const auto settings = threadSettings_.find(threadID.rawValue()); settings != threadSettings_.end()) {
+    attributes = settings->second;
+  }
+  for (const auto& [parameter, attribute] : {std::pair{"model", "model_id"}, std::pair{"effort", "reasoning_effort"},
+                                             std::pair{"permissions", "permission_profile"}}) {
+    if (const auto* value = params.findString(parameter)) attributes.insert_or_assign(attribute, *value);
+  }
+  attributes.insert_or_assign("model_service", std::string(modelService));
+  const auto attribution = intent ? validateTelemetryParameters(intent->source.telemetryProperties())
+                                  : Attributes{{"entry_point", "unknown"}};
+  for (const auto& [key, value] : attribution) attributes.insert_or_assign(key, value);
+  pendingTurns_.insert_or_assign(threadID.rawValue(), validateTelemetryParameters(attributes));
 }
 
 }  // namespace wayfern
