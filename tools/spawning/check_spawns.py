@@ -2,15 +2,12 @@
 """Checks that coroutines nobody awaits start through foundation::spawnTask (foundation/concurrency/
 spawned_task.hpp), which reports what escapes them, and never with Asio's `detached`, which drops it.
 
-  check_spawns.py [--root DIR]        check; fails on a use of `detached` the baseline does not allow, and
-                                      on a baseline entry that allows more than the file still has
+  check_spawns.py [--root DIR]        check; fails on any use of `detached`
   check_spawns.py --list              print every use with its line
-  check_spawns.py --prune-baseline    lower the baseline to what the files still have (never raises it)
 
 A use is the completion token `asio::detached` (alone or inside `bind_cancellation_slot`), its type, a
 using-declaration of it, or a completion handler that ignores the exception (`[](std::exception_ptr) {}`),
-in code (comments and string literals do not count). The baseline lists, one
-`path count` a line, the files that may still hold that many uses; it only ever shrinks.
+in code (comments and string literals do not count).
 """
 
 import argparse
@@ -22,7 +19,6 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "layers"))
 from check_layers import source_files  # noqa: E402  (the same files the layer check reads)
 
-BASELINE = "tools/spawning/baseline.txt"
 DETACHED = re.compile(r"\basio::detached(_t)?\b"
                       r"|\[\]\s*\(\s*(const\s+)?std::exception_ptr\s*&?\s*\w*\s*\)\s*\{\s*\}")
 
@@ -49,29 +45,11 @@ def uses(root):
     return found
 
 
-def read_baseline(root):
-    allowed = {}
-    with open(os.path.join(root, BASELINE), encoding="utf-8") as file:
-        for line in file:
-            if line.strip() and not line.startswith("#"):
-                path, count = line.split()
-                allowed[path] = int(count)
-    return allowed
-
-
-def write_baseline(root, allowed):
-    with open(os.path.join(root, BASELINE), encoding="utf-8") as file:
-        header = [line.rstrip("\n") for line in file if line.startswith("#")]
-    with open(os.path.join(root, BASELINE), "w", encoding="utf-8") as file:
-        file.write("\n".join(header + [f"{path} {count}" for path, count in sorted(allowed.items())]) + "\n")
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.dirname(
         os.path.abspath(__file__)))))
     parser.add_argument("--list", action="store_true")
-    parser.add_argument("--prune-baseline", action="store_true")
     arguments = parser.parse_args()
 
     found = uses(arguments.root)
@@ -80,28 +58,13 @@ def main():
             for line in lines:
                 print(f"{path}:{line}")
         return 0
-    allowed = read_baseline(arguments.root)
-    if arguments.prune_baseline:
-        kept = {path: min(count, len(found[path])) for path, count in allowed.items() if path in found}
-        write_baseline(arguments.root, kept)
-        print(f"check_spawns: baseline lowered from {sum(allowed.values())} to {sum(kept.values())} uses")
-        return 0
-
-    failed = False
     for path, lines in sorted(found.items()):
-        if len(lines) > allowed.get(path, 0):
-            failed = True
-            where = ", ".join(str(line) for line in lines)
-            print(f"check_spawns: {path} uses asio::detached (lines {where}); start the coroutine with "
-                  f"foundation::spawnTask (foundation/concurrency/spawned_task.hpp), which reports what escapes it")
-    for path, count in sorted(allowed.items()):
-        if len(found.get(path, [])) < count:
-            failed = True
-            print(f"check_spawns: {BASELINE} allows {count} uses in {path}, which has {len(found.get(path, []))}: "
-                  f"lower the entry (tools/spawning/check_spawns.py --prune-baseline)")
-    if failed:
+        where = ", ".join(str(line) for line in lines)
+        print(f"check_spawns: {path} uses asio::detached (lines {where}); start the coroutine with "
+              f"foundation::spawnTask (foundation/concurrency/spawned_task.hpp), which reports what escapes it")
+    if found:
         return 1
-    print(f"check_spawns: no new detached spawn ({sum(allowed.values())} uses left in the baseline)")
+    print("check_spawns: no detached spawn")
     return 0
 
 
