@@ -5,6 +5,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -257,7 +258,7 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Core::onTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    if (options.pooledConnectionLimit > 0) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, options.pooledConnectionLimit);
+    boundIdleConnections();
     if (options.connectionsPerHost > 0) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.connectionsPerHost);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(options.multiplex ? CURLPIPE_MULTIPLEX : CURLPIPE_NOTHING));
   }
@@ -272,6 +273,17 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
     transfers.clear();
     curl_multi_cleanup(multi);
     multi = nullptr;
+  }
+
+  // The limit is on idle connections, but libcurl's MAXCONNECTS counts those in use too: when a transfer
+  // hands its connection back while more than the limit are open, the oldest idle one is closed, under
+  // load mostly the one just handed back, and the next transfer connects anew. Each running transfer
+  // holds at most one connection, so the other running transfers' connections are allowed on top of the
+  // limit. Set before every call that may end a transfer.
+  void boundIdleConnections() {
+    if (options.pooledConnectionLimit <= 0) return;
+    const long othersRunning = std::max(0L, static_cast<long>(transfers.size()) - 1);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, othersRunning + options.pooledConnectionLimit);
   }
 
   static int onSocket(CURL*, curl_socket_t socket, int what, void* context, void*) {
@@ -372,6 +384,7 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   void act(curl_socket_t socket, int readiness) {
     if (closing) return;
     int running = 0;
+    boundIdleConnections();
     curl_multi_socket_action(multi, socket, readiness, &running);
     endFinishedTransfers();
     if (options.afterEachRound) options.afterEachRound();
@@ -412,6 +425,7 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   void end(TransferId id) {
     const auto found = transfers.find(id);
     if (found == transfers.end()) return;
+    boundIdleConnections();
     curl_multi_remove_handle(multi, found->second->easy);
     transfers.erase(found);
   }
@@ -419,7 +433,8 @@ struct HttpMulti::Core : std::enable_shared_from_this<Core> {
   void goOn(TransferId id) {
     const auto found = transfers.find(id);
     if (found == transfers.end() || closing) return;
-    // Pieces held back while paused may be delivered from inside this call.
+    // Pieces held back while paused may be delivered from inside this call, and the transfer may end.
+    boundIdleConnections();
     curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
     endFinishedTransfers();
     if (options.afterEachRound) options.afterEachRound();

@@ -18,7 +18,7 @@
 namespace platform::http {
 
 struct HttpMultiOptions {
-  long pooledConnectionLimit = 0;  // idle connections kept; 0: the library's default
+  long pooledConnectionLimit = 0;  // idle connections kept, in use ones not counted; 0: the library's default
   long connectionsPerHost = 0;     // 0: no limit
   bool multiplex = true;           // HTTP/2 streams share one connection
   // The executor runs its work on one thread only (an io_context run by one thread): no strand needed.

@@ -255,6 +255,53 @@ TEST(HttpMulti, ReusesConnectionsUnlessTheClientForbidsIt) {
   }
 }
 
+HttpTransferOutcome finishedOutcome(std::future<HttpTransferOutcome>& finished) {
+  if (finished.wait_for(kTestDeadline) != std::future_status::ready) {
+    ADD_FAILURE() << "a transfer did not finish";
+    return {.code = CURLE_OPERATION_TIMEDOUT};
+  }
+  return finished.get();
+}
+
+TEST(HttpMulti, PoolLimitCountsOnlyIdleConnections) {
+  // Two answers are held back while a quick one ends: its connection is idle and must be kept for the
+  // next transfer, though three are open against a limit of two idle ones.
+  LoopbackHttpsServer server(std::nullopt, [](const StandInRequest& request) {
+    if (request.target == "/held") return StandInResponse{.chunks = {{"held", 1500ms}}};
+    if (request.target == "/brief") return StandInResponse{.chunks = {{"brief", 300ms}}};
+    return StandInResponse{.body = "quick"};
+  });
+  HttpTransferThread thread(HttpMultiOptions{.pooledConnectionLimit = 2});
+  auto startTransfer = [&](std::string_view path) {
+    auto handler = std::make_shared<RecordingHandler>();
+    auto finished = handler->finished();
+    thread.multi().start({.url = plainURL(server, path)}, handler);
+    return finished;
+  };
+  auto firstHeld = startTransfer("/held");
+  auto secondHeld = startTransfer("/held");
+  auto quick = startTransfer("/quick");
+  ASSERT_EQ(finishedOutcome(quick).code, CURLE_OK);
+  auto afterQuick = startTransfer("/quick");
+  const HttpTransferOutcome reused = finishedOutcome(afterQuick);
+  ASSERT_EQ(reused.code, CURLE_OK);
+  EXPECT_EQ(reused.newConnections, 0);
+  ASSERT_EQ(firstHeld.wait_for(kTestDeadline), std::future_status::ready);
+  ASSERT_EQ(secondHeld.wait_for(kTestDeadline), std::future_status::ready);
+  EXPECT_EQ(firstHeld.get().newConnections + secondHeld.get().newConnections, 2);
+
+  // Three connections went idle; two were kept: of three transfers at once, one connects anew.
+  std::vector<std::future<HttpTransferOutcome>> together;
+  for (int index = 0; index < 3; ++index) together.push_back(startTransfer("/brief"));
+  long made = 0;
+  for (auto& finished : together) {
+    const HttpTransferOutcome outcome = finishedOutcome(finished);
+    EXPECT_EQ(outcome.code, CURLE_OK);
+    made += outcome.newConnections;
+  }
+  EXPECT_EQ(made, 1);
+}
+
 TEST(HttpMulti, DescriptorNumbersComeBackForNewConnections) {
   // Each exchange closes its connection, so the next one gets the same descriptor number: the reactor
   // must have let go of it.
