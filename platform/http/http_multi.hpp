@@ -2,7 +2,7 @@
 // HttpMulti: one libcurl multi handle driven by an Asio executor. libcurl says which sockets to watch
 // and when its next timer is due; the sockets are watched by the executor's reactor and the timer is an
 // Asio timer, so transfers move only when there is something to do: no thread per transfer and no
-// polling loop. Every transfer of a multi shares its connection pool, DNS cache and TLS sessions.
+// polling loop. Every transfer of a multi shares its connection pool and DNS cache.
 //
 // The public methods may be called from any thread: they hand over to the multi's strand (or its
 // executor, when that runs on one thread), where libcurl and the handlers run.
