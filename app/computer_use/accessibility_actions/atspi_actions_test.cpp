@@ -18,6 +18,12 @@ class AtspiActionsTest : public AtspiReaderFixture {
     return ComputerAccessibilityAction(ComputerAccessibilityActionTarget{ComputerAccessibilityActionTarget::Alias{"e1"}},
                                        kind);
   }
+  static ComputerAccessibilityAction setValueOf(std::string text) {
+    auto setValue = action(ComputerAccessibilityActionOperation::setValue);
+    setValue.attributeName = "AXValue";
+    setValue.value = ComputerAccessibilityAttributeValue(std::move(text));
+    return setValue;
+  }
   MacOSComputerElementFacts factsOf(const platform::AccessibilityElement& element) {
     auto facts = readElementFacts(element, reader(false), pageScroll_);
     EXPECT_TRUE(facts) << ::testing::PrintToString(facts.error());
@@ -54,9 +60,7 @@ TEST_F(AtspiActionsTest, PressesTheButtonByItsAction) {
 TEST_F(AtspiActionsTest, AnEntryWithoutFocusFailsItsValueWriteUnwritten) {
   const auto entry = find("AXTextField");
   ASSERT_TRUE(entry);
-  auto setValue = action(ComputerAccessibilityActionOperation::setValue);
-  setValue.attributeName = "AXValue";
-  setValue.value = ComputerAccessibilityAttributeValue(std::string("typed"));
+  const auto setValue = setValueOf("typed");
   const auto plain = reader(false);
   const auto facts = factsOf(*entry);
   ASSERT_NE(facts.focused, true) << "the window focuses its first control, the menu button";
@@ -73,9 +77,7 @@ TEST_F(AtspiActionsTest, AnEntryWithoutFocusFailsItsValueWriteUnwritten) {
 TEST_F(AtspiActionsTest, SetsTheEntrysValueAndSelectsAWordOfIt) {
   const auto entry = find("AXTextField");
   ASSERT_TRUE(entry);
-  auto setValue = action(ComputerAccessibilityActionOperation::setValue);
-  setValue.attributeName = "AXValue";
-  setValue.value = ComputerAccessibilityAttributeValue(std::string("hello world"));
+  const auto setValue = setValueOf("hello world");
   const auto plain = reader(false);
   // GTK offers no focus call over the bus: the entry takes focus by a click, so no preparation is needed.
   click(*entry);
