@@ -2,16 +2,9 @@
 // facts and child lists of the desktop target program's widgets over AT-SPI.
 #include <gtest/gtest.h>
 
-#include <deque>
-
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
-#include "foundation/concurrency/system_clock.hpp"
-#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
-#include "platform/desktop/testing/desktop_session.hpp"
-#include "platform/desktop/testing/desktop_target_program.hpp"
-#include "platform/desktop/testing/posted_work.hpp"
-#include "platform/desktop/x11/x11_desktop.hpp"
 
 namespace wayfern {
 namespace {
@@ -22,95 +15,7 @@ using platform::AccessibilityValue;
 using Attribute = ComputerAccessibilityAttribute;
 using Evidence = MacOSComputerChildVisibilityEvidence;
 
-class AtspiReadsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto session = platform::testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    platform::X11DesktopOptions options;
-    options.displayName = session_->displayName();
-    options.post = posted_.poster();
-    auto desktop = platform::X11Desktop::open(std::move(options));
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    auto client = platform::AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), 5s});
-    ASSERT_TRUE(client) << client.error();
-    client_ = std::move(*client);
-    auto target = platform::testing::DesktopTargetProgram::start(*session_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
-    const auto window = target_->openWindow("main", "Target main");
-    ASSERT_TRUE(window) << window.error();
-    windowID_ = *window;
-    ASSERT_TRUE(posted_.runUntil([&] { return findWindow(); })) << "the window never showed in the tree";
-  }
-  void TearDown() override {
-    client_.reset();
-    target_.reset();
-    desktop_.reset();
-    if (HasFailure() && session_) std::cerr << session_->logs();
-  }
-
-  bool findWindow() {
-    const auto windows = client_->copyAttributeValue(client_->applicationElement(target_->processID()), "AXWindows");
-    if (!windows) return false;
-    for (const auto& candidate : windows->elementArray().value_or(std::vector<AccessibilityElement>{})) {
-      if (client_->copyAttributeValue(candidate, "AXTitle") == AccessibilityValue::string("Target main")) {
-        frame_ = candidate;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  MacOSComputerAccessibilityReader reader(bool observing) {
-    MacOSComputerAccessibilityReader result;
-    result.client = client_.get();
-    result.clock = &clock_;
-    result.windowID = windowID_;
-    result.deadline = clock_.now() + 10s;
-    result.includesTextSelection = true;
-    if (observing) {
-      result.observationDiagnostics =
-          std::make_shared<MacOSComputerAXObservationDiagnostics>(*client_, clock_, result.deadline);
-    }
-    return result;
-  }
-
-  // The first element (breadth first, lists left closed) whose role and subrole read so.
-  std::optional<AccessibilityElement> find(std::string_view role, std::optional<std::string_view> subrole = {},
-                                           std::optional<std::string_view> title = {}) {
-    const auto plain = reader(false);
-    std::deque<AccessibilityElement> queue{frame_};
-    for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
-      const auto element = queue.front();
-      queue.pop_front();
-      const auto elementRole = plain.readAttributeValue(element, "AXRole", Attribute::role).value_or(std::nullopt);
-      const auto elementSubrole = plain.readAttributeValue(element, "AXSubrole", Attribute::subrole).value_or(std::nullopt);
-      const auto elementTitle = plain.readAttributeValue(element, "AXTitle", Attribute::title).value_or(std::nullopt);
-      if (elementRole == role && (!subrole || elementSubrole == *subrole) && (!title || elementTitle == *title)) {
-        return element;
-      }
-      if (elementRole == "AXList") continue;
-      const auto children = plain.readChildren(element);
-      if (!children) continue;
-      for (const auto& child : children->children) queue.push_back(child.element);
-    }
-    return std::nullopt;
-  }
-
-  foundation::SystemClock clock_;
-  platform::testing::PostedWork posted_;
-  std::unique_ptr<platform::testing::DesktopSession> session_;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
-  std::uint32_t windowID_ = 0;
-  AccessibilityElement frame_;
-  MacOSComputerPageActionDirections pageScroll_;
-};
+class AtspiReadsTest : public AtspiReaderFixture {};
 
 TEST_F(AtspiReadsTest, FactsOfAButtonAnEntryAndThePasswordEntryWithoutItsValue) {
   const auto button = find("AXButton", std::nullopt, "Press me");

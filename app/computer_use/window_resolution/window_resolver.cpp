@@ -1,0 +1,20 @@
+#include "app/computer_use/window_resolution/window_resolver.hpp"
+
+namespace wayfern {
+
+InspectResult<platform::AccessibilityElement> MacOSComputerWindowNumberResolver::resolveWindowElement(
+    std::int32_t processID, const MacOSComputerAccessibilityReader& reader) const {
+  const auto application = reader.client->applicationElement(processID);
+  FOUNDATION_TRY(windows, reader.copyAttributeValue(application, "AXWindows", ComputerAccessibilityAttribute::windows,
+                                                    false));
+  const auto elements = windows ? windows->elementArray() : std::nullopt;
+  if (!elements) return std::unexpected(reader.failure(ComputerInspectFailure::Case::windowUnavailable));
+  for (const auto& window : *elements) {
+    COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
+    const auto number = reader.client->windowNumber(window);
+    if (number && *number == reader.windowID) return window;
+  }
+  return std::unexpected(reader.failure(ComputerInspectFailure::Case::windowUnavailable));
+}
+
+}  // namespace wayfern
