@@ -111,7 +111,12 @@ class ObservedDesktop {
     auto target = platform::testing::DesktopTargetProgram::start(*session_);
     if (!target) controllerBenchFailed(target.error());
     target_ = std::move(*target);
-    mainThread_ = std::thread([this] { io_.run(); });
+    std::promise<void> ranOut;
+    drained_ = ranOut.get_future();
+    mainThread_ = std::thread([this, ranOut = std::move(ranOut)]() mutable {
+      io_.run();
+      ranOut.set_value();
+    });
   }
   ~ObservedDesktop() {
     std::promise<void> stopped;
@@ -123,8 +128,13 @@ class ObservedDesktop {
       stopped.set_value();
     });
     stopped.get_future().wait();
+    // The completions still queued hold sources whose teardown posts to the blocking executor: they run
+    // out here, before that executor goes, unless something keeps the main thread busy past the deadline.
     work_.reset();
-    io_.stop();
+    if (drained_.wait_for(5s) != std::future_status::ready) {
+      std::cerr << "window observation controller benchmark: the main thread did not run out of work\n";
+      io_.stop();
+    }
     mainThread_.join();
   }
 
@@ -185,6 +195,7 @@ class ObservedDesktop {
   std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::vector<std::shared_ptr<wayfern::WindowObservationController>> controllers_;
   std::vector<foundation::OwnedTask<void>> readings_;
+  std::future<void> drained_;
   std::thread mainThread_;
 };
 
