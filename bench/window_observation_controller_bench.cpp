@@ -31,6 +31,7 @@
 
 #include "app/windows/desktop_topology/screen_desktop_topology_provider.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
+#include "app/windows/observation_factory/testing/accessible_window.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -147,7 +148,7 @@ class ObservedDesktop {
     const auto window = target_->openWindow(name, "Target " + name, small);
     if (!window) controllerBenchFailed(window.error());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!accessible(*window)) {
+    while (!wayfern::testing::windowIsOnAccessibilityBus(*accessibility_, target_->processID(), *window)) {
       if (std::chrono::steady_clock::now() > deadline) controllerBenchFailed("window " + name + " never reached the bus");
       std::this_thread::sleep_for(5ms);
     }
@@ -174,16 +175,6 @@ class ObservedDesktop {
   }
 
  private:
-  bool accessible(std::uint32_t window) {
-    const auto application = accessibility_->applicationElement(target_->processID());
-    const auto windows = accessibility_->copyAttributeValue(application, "AXWindows");
-    const auto elements = windows ? windows->elementArray() : std::nullopt;
-    if (!elements) return false;
-    return std::ranges::any_of(*elements, [&](const platform::AccessibilityElement& element) {
-      return accessibility_->windowNumber(element).value_or(0) == window;
-    });
-  }
-
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
   foundation::SystemClock clock_;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/windows/observation_controller/testing/controller_event_reader.hpp"
+#include "app/windows/observation_factory/testing/accessible_window.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/window_server_source/testing/x11_source_session.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -65,26 +66,15 @@ class ObservationFactoryOnX11Test : public testing::X11SourceSession {
     return known->candidate.value.frame.rawValue;
   }
 
-  // The target's X window reaches the accessibility bus a little after it maps (its application
-  // registers with the first window): a controller started before that runs without the accessibility
-  // source until the next activation, so the tests wait for it as a caller observing an existing window.
-  bool waitForAccessibleWindow(std::uint32_t window) {
-    return runUntil([&] {
-      const auto application = accessibility->applicationElement(target->processID());
-      const auto windows = accessibility->copyAttributeValue(application, "AXWindows");
-      const auto elements = windows ? windows->elementArray() : std::nullopt;
-      if (!elements) return false;
-      return std::ranges::any_of(*elements, [&](const platform::AccessibilityElement& element) {
-        return accessibility->windowNumber(element).value_or(0) == window;
-      });
-    });
-  }
-
   // Opens the target's window and starts a controller on it once every source can see it.
   void observeTargetWindow(const std::string& name) {
     const auto window = openTargetWindow(name);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(waitForAccessibleWindow(window));
+    // Its application registers on the accessibility bus a little after the window maps: the test waits,
+    // as a caller observing an existing window would not need to.
+    ASSERT_TRUE(runUntil([&] {
+      return testing::windowIsOnAccessibilityBus(*accessibility, static_cast<std::int32_t>(target->processID()), window);
+    }));
     // The controller starts from the frontmost application: the window manager activates the new window.
     ASSERT_TRUE(runUntil([&] { return desktop->frontmostApplicationProcessID() == target->processID(); }));
     controller = factory->makeController({window, target->processID()});
