@@ -1,9 +1,15 @@
 // End to end on a display of the test's own: a controller from the factory, over the X11 desktop and
 // the accessibility bus, watches the desktop target's window move, minimise and close, with the
-// sources agreeing on its geometry.
+// sources agreeing on its geometry, and ends its stream with a final event when the target's process
+// or the X server dies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "app/windows/observation_controller/testing/controller_event_reader.hpp"
+#include "app/windows/observation_factory/testing/accessible_window.hpp"
 #include "app/windows/observation_factory/mac_os_window_observation_controller_factory.hpp"
 #include "app/windows/window_server_source/testing/x11_source_session.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
@@ -60,6 +66,37 @@ class ObservationFactoryOnX11Test : public testing::X11SourceSession {
     return known->candidate.value.frame.rawValue;
   }
 
+  // Opens the target's window and starts a controller on it once every source can see it.
+  void observeTargetWindow(const std::string& name) {
+    const auto window = openTargetWindow(name);
+    ASSERT_NE(window, 0u);
+    // Its application registers on the accessibility bus a little after the window maps: the test waits,
+    // as a caller observing an existing window would not need to.
+    ASSERT_TRUE(runUntil([&] {
+      return testing::windowIsOnAccessibilityBus(*accessibility, static_cast<std::int32_t>(target->processID()), window);
+    }));
+    // The controller starts from the frontmost application: the window manager activates the new window.
+    ASSERT_TRUE(runUntil([&] { return desktop->frontmostApplicationProcessID() == target->processID(); }));
+    controller = factory->makeController({window, target->processID()});
+    auto started = foundation::testing::futureOfAwaitable(io.get_executor(), controller->start());
+    ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(started); }));
+    auto stream = started.get();
+    ASSERT_TRUE(stream) << "failure case " << stream.error().value.index();
+    reader.emplace(io.get_executor(), std::move(*stream));
+    // The sources that report it agree on the frame, so the snapshot's geometry is known, not conflicted.
+    ASSERT_TRUE(runUntil([&] { return knownFrame().has_value(); }));
+  }
+
+  std::string eventNames() const {
+    std::string names;
+    for (const auto& name : testing::eventNames(reader->events())) names += name + " ";
+    return names;
+  }
+  bool hasEvent(std::string_view name) const {
+    const auto names = testing::eventNames(reader->events());
+    return std::ranges::find(names, name) != names.end();
+  }
+
   std::unique_ptr<platform::AtspiAccessibilityClient> accessibility;
   std::shared_ptr<MacOSWindowObservationControllerFactory> factory;
   std::shared_ptr<WindowObservationController> controller;
@@ -67,18 +104,8 @@ class ObservationFactoryOnX11Test : public testing::X11SourceSession {
 };
 
 TEST_F(ObservationFactoryOnX11Test, AControllerFollowsTheTargetWindowMoveMinimiseAndClose) {
-  const auto window = openTargetWindow("main");
-  // The controller starts from the frontmost application: the window manager activates the new window.
-  ASSERT_TRUE(runUntil([&] { return desktop->frontmostApplicationProcessID() == target->processID(); }));
-  controller = factory->makeController({window, target->processID()});
-  auto started = foundation::testing::futureOfAwaitable(io.get_executor(), controller->start());
-  ASSERT_TRUE(runUntil([&] { return foundation::test_support::isReady(started); }));
-  auto stream = started.get();
-  ASSERT_TRUE(stream) << "failure case " << stream.error().value.index();
-  reader.emplace(io.get_executor(), std::move(*stream));
-
-  // The sources that report it agree on the frame, so the snapshot's geometry is known, not conflicted.
-  ASSERT_TRUE(runUntil([&] { return knownFrame().has_value(); }));
+  observeTargetWindow("main");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(target->expectOk("move main 300 200"));
   ASSERT_TRUE(runUntil([&] { return knownFrame() && knownFrame()->x == 300; }));
 
@@ -90,13 +117,53 @@ TEST_F(ObservationFactoryOnX11Test, AControllerFollowsTheTargetWindowMoveMinimis
     return visibility != nullptr && visibility->candidate.value == WindowVisibility::notOrderedOnScreen;
   }));
 
-  // Closed: the window server has no record of it any more.
+  // Closed: the accessibility source sees the window element destroyed, and the stream ends there.
   ASSERT_TRUE(target->expectOk("close main"));
-  ASSERT_TRUE(runUntil([&] {
-    const auto snapshot = latestSnapshot();
-    return reader->ended() ||
-           (snapshot && std::holds_alternative<WindowFact<WindowLifecycle>::unavailable>(snapshot->lifecycle.value));
-  }));
+  ASSERT_TRUE(runUntil([&] { return reader->ended(); })) << eventNames();
+  EXPECT_EQ(testing::eventNames(reader->events()).back(), "targetClosed") << eventNames();
+  EXPECT_FALSE(hasEvent("supplementarySourceFailed")) << eventNames();
+}
+
+// The process's end is told apart from a closed window: the final event is `processTerminated`, with
+// that lifecycle reduced into its snapshot.
+TEST_F(ObservationFactoryOnX11Test, TheTargetProcessKilledEndsTheStreamWithProcessTerminated) {
+  observeTargetWindow("main");
+  ASSERT_FALSE(HasFatalFailure());
+  target->kill();
+  ASSERT_TRUE(runUntil([&] { return reader->ended(); })) << eventNames();
+  const auto* terminated =
+      std::get_if<WindowObservationControllerEvent::processTerminated>(&reader->events().back().value);
+  ASSERT_NE(terminated, nullptr) << eventNames();
+  // Sources that saw the window alive a moment before may still be claiming so.
+  std::vector<WindowLifecycle> claimed;
+  if (const auto* known = std::get_if<WindowFact<WindowLifecycle>::known>(&terminated->value.lifecycle.value)) {
+    claimed.push_back(known->candidate.value);
+  } else if (const auto* conflicted =
+                 std::get_if<WindowFact<WindowLifecycle>::conflicted>(&terminated->value.lifecycle.value)) {
+    for (const auto& candidate : conflicted->candidates) claimed.push_back(candidate.value);
+  }
+  EXPECT_NE(std::ranges::find(claimed, WindowLifecycle::processTerminated), claimed.end());
+}
+
+TEST_F(ObservationFactoryOnX11Test, TheDisplayServerKilledEndsTheStreamWithATypedFailure) {
+  observeTargetWindow("main");
+  ASSERT_FALSE(HasFatalFailure());
+  session->killDisplayServer();
+  ASSERT_TRUE(runUntil([&] { return reader->ended(); })) << eventNames();
+  const auto failures = reader->eventsOf<WindowObservationControllerEvent::failed>();
+  ASSERT_EQ(failures.size(), 1u) << eventNames();
+  EXPECT_EQ(testing::eventNames(reader->events()).back(), "failed");
+  const auto* observation = std::get_if<WindowObservationControllerFailure::observation>(&failures.front().failure.value);
+  ASSERT_NE(observation, nullptr) << "failure case " << failures.front().failure.value.index();
+  // A required source lost the window server; which one notices first is a race.
+  EXPECT_TRUE(observation->source == WindowEvidenceSource::windowServer ||
+              observation->source == WindowEvidenceSource::displaySystem)
+      << foundation::caseName(observation->source);
+  // The controller stops cleanly after it: stopping again is immediate and nothing more arrives.
+  const auto eventsAtEnd = reader->events().size();
+  controller->stop();
+  io.poll();
+  EXPECT_EQ(reader->events().size(), eventsAtEnd);
 }
 
 }  // namespace
