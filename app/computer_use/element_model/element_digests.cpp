@@ -84,17 +84,23 @@ std::string lengthPrefixedParts(const std::vector<std::string>& parts) {
 }
 
 std::optional<std::string> labelRevision(const MacOSComputerElementCandidate& candidate) {
-  std::vector<std::string> texts;
-  const auto add = [&texts](const std::optional<std::string>& text) {
-    if (auto normalized = normalizedLabelText(text)) texts.push_back(std::move(*normalized));
+  // The non-blank texts, collapsed and joined, written into one string.
+  std::string joined;
+  const auto add = [&joined](const std::optional<std::string>& text) {
+    if (!text) return;
+    const std::size_t before = joined.size();
+    if (before > 0) joined += kUnitSeparator;
+    const std::size_t start = joined.size();
+    appendCollapsedWhiteSpace(joined, *text);
+    if (joined.size() == start) joined.resize(before);
   };
   add(candidate.facts.identifier);
   add(candidate.facts.title);
   add(candidate.facts.description);
   add(candidate.facts.help);
   for (const auto& text : candidate.descendantText) add(text);
-  if (texts.empty()) return std::nullopt;
-  return ComputerAccessibilityContentRevision::digesting(joinedTexts(texts, kUnitSeparator)).rawValue();
+  if (joined.empty()) return std::nullopt;
+  return ComputerAccessibilityContentRevision::digesting(joined).rawValue();
 }
 
 std::string stateRevision(std::uint32_t windowID, const MacOSComputerElementFacts& facts) {

@@ -72,6 +72,12 @@ std::string joinedTexts(const std::vector<std::string>& texts, std::string_view 
 
 std::string collapsedWhiteSpace(std::string_view value) {
   std::string out;
+  appendCollapsedWhiteSpace(out, value);
+  return out;
+}
+
+void appendCollapsedWhiteSpace(std::string& out, std::string_view value) {
+  const std::size_t start = out.size();
   bool pendingSpace = false;
   std::size_t position = 0;
   while (position < value.size()) {
@@ -87,14 +93,13 @@ std::string collapsedWhiteSpace(std::string_view value) {
     const std::string_view bytes = value.substr(position, length);
     position += length;
     if (white) {
-      pendingSpace = !out.empty();
+      pendingSpace = out.size() > start;
       continue;
     }
     if (pendingSpace) out += ' ';
     pendingSpace = false;
     out += bytes;
   }
-  return out;
 }
 
 BudgetedText truncatedText(const std::optional<std::string>& value, std::int64_t limit, std::int64_t& budget) {

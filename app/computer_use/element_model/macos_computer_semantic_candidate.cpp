@@ -175,6 +175,7 @@ std::vector<MacOSComputerSemanticCandidate> buildTree(const std::vector<std::int
 MacOSComputerSemanticCandidate sourceTree(std::int64_t index, const Candidates& candidates) {
   const MacOSComputerElementCandidate& element = at(candidates, index);
   std::vector<MacOSComputerSemanticCandidate> children;
+  children.reserve(element.childIndices.size());
   for (const std::int64_t childIndex : element.childIndices) {
     if (validIndex(childIndex, candidates) && childIndex > index) children.push_back(sourceTree(childIndex, candidates));
   }
