@@ -1,9 +1,8 @@
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 
-#include <algorithm>
-#include <array>
 #include <limits>
-#include <string_view>
+
+#include "app/computer_use/accessibility_reader/accessibility_role_sets.hpp"
 
 namespace wayfern {
 
@@ -12,15 +11,6 @@ using platform::AccessibilityValue;
 using Attribute = ComputerAccessibilityAttribute;
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kTextRoles{"AXTextField", "AXTextArea", "AXComboBox", "AXDateField",
-                                                     "AXTimeField"};
-constexpr std::array<std::string_view, 7> kScrollingRoles{"AXScrollArea", "AXList",    "AXTable",  "AXOutline",
-                                                          "AXGrid",       "AXBrowser", "AXWebArea"};
-
-bool isOneOf(std::string_view role, std::span<const std::string_view> roles) {
-  return std::ranges::find(roles, role) != roles.end();
-}
 
 // Every entry a range of whole, non-negative numbers whose end fits; otherwise none.
 std::optional<std::vector<ComputerAccessibilityTextRange>> textRanges(const AccessibilityValue& value) {
@@ -76,8 +66,8 @@ InspectResult<MacOSComputerElementFacts> readElementFacts(const AccessibilityEle
   facts.pageScrollDirections = std::move(directions);
 
   const bool wantsSelection =
-      reader.includesTextSelection && (isOneOf(facts.role, kTextRoles) || facts.subrole == "AXSearchField");
-  const bool scrolls = isOneOf(facts.role, kScrollingRoles);
+      reader.includesTextSelection && (isTextInputRole(facts.role) || facts.subrole == "AXSearchField");
+  const bool scrolls = isScrollContainerRole(facts.role);
   FOUNDATION_TRY(batch, MacOSComputerAccessibilityBatch::readValues(element, Attribute::inspectSemantics,
                                                                      semanticBatchRequests(wantsSelection, scrolls),
                                                                      reader));

@@ -1,6 +1,7 @@
 #include "app/computer_use/element_model/element_digests.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/computer_use/element_model/element_text.hpp"
 
@@ -35,6 +36,30 @@ bool sameElement(const ComputerElementReferenceDescriptor& candidate, const Comp
   return stored.retainedIdentity->native->sameElement(*candidate.retainedIdentity->native);
 }
 
+template <class AncestorRevision>
+std::optional<ComputerElementReferenceDescriptor> descriptorOf(const MacOSComputerSemanticPath& path, std::uint32_t windowID,
+                                                               std::int32_t processID, const AncestorRevision& ancestorRevision) {
+  const MacOSComputerElementCandidate& target = path.target.source;
+  auto elementID = ComputerAccessibilityElementID::parse(target.id);
+  if (!elementID) return std::nullopt;
+  ComputerElementReferenceAnchor anchor;
+  anchor.identifier = normalizedLabelText(target.facts.identifier);
+  anchor.role = target.facts.role;
+  anchor.subrole = target.facts.subrole;
+  anchor.labelRevision = labelRevision(target);
+  const auto ancestors = path.ancestors.innermost(kMaximumAncestorRevisions);
+  anchor.ancestorRevisions.reserve(ancestors.size());
+  for (const MacOSComputerSemanticCandidate* ancestor : ancestors) {
+    if (auto revision = ancestorRevision(*ancestor)) anchor.ancestorRevisions.push_back(std::move(*revision));
+  }
+  return ComputerElementReferenceDescriptor{windowID,
+                                            processID,
+                                            std::move(*elementID),
+                                            stateRevision(windowID, target.facts),
+                                            std::move(anchor),
+                                            target.retainedIdentity};
+}
+
 }  // namespace
 
 std::optional<std::string> normalizedLabelText(const std::optional<std::string>& text) {
@@ -45,7 +70,10 @@ std::optional<std::string> normalizedLabelText(const std::optional<std::string>&
 }
 
 std::string lengthPrefixedParts(const std::vector<std::string>& parts) {
+  std::size_t length = parts.size() * 4;
+  for (const auto& part : parts) length += part.size();
   std::string out;
+  out.reserve(length);
   for (std::size_t index = 0; index < parts.size(); ++index) {
     if (index > 0) out += '|';
     out += std::to_string(parts[index].size());
@@ -56,17 +84,23 @@ std::string lengthPrefixedParts(const std::vector<std::string>& parts) {
 }
 
 std::optional<std::string> labelRevision(const MacOSComputerElementCandidate& candidate) {
-  std::vector<std::string> texts;
-  const auto add = [&texts](const std::optional<std::string>& text) {
-    if (auto normalized = normalizedLabelText(text)) texts.push_back(std::move(*normalized));
+  // The non-blank texts, collapsed and joined, written into one string.
+  std::string joined;
+  const auto add = [&joined](const std::optional<std::string>& text) {
+    if (!text) return;
+    const std::size_t before = joined.size();
+    if (before > 0) joined += kUnitSeparator;
+    const std::size_t start = joined.size();
+    appendCollapsedWhiteSpace(joined, *text);
+    if (joined.size() == start) joined.resize(before);
   };
   add(candidate.facts.identifier);
   add(candidate.facts.title);
   add(candidate.facts.description);
   add(candidate.facts.help);
   for (const auto& text : candidate.descendantText) add(text);
-  if (texts.empty()) return std::nullopt;
-  return ComputerAccessibilityContentRevision::digesting(joinedTexts(texts, kUnitSeparator)).rawValue();
+  if (joined.empty()) return std::nullopt;
+  return ComputerAccessibilityContentRevision::digesting(joined).rawValue();
 }
 
 std::string stateRevision(std::uint32_t windowID, const MacOSComputerElementFacts& facts) {
@@ -93,26 +127,26 @@ ComputerAccessibilityElementSignature elementSignature(std::uint32_t windowID, c
 
 std::optional<ComputerElementReferenceDescriptor> referenceDescriptor(const MacOSComputerSemanticPath& path,
                                                                       std::uint32_t windowID, std::int32_t processID) {
-  const MacOSComputerElementCandidate& target = path.target.source;
-  auto elementID = ComputerAccessibilityElementID::parse(target.id);
-  if (!elementID) return std::nullopt;
-  ComputerElementReferenceAnchor anchor;
-  anchor.identifier = normalizedLabelText(target.facts.identifier);
-  anchor.role = target.facts.role;
-  anchor.subrole = target.facts.subrole;
-  anchor.labelRevision = labelRevision(target);
-  const std::size_t first = path.ancestors.size() > kMaximumAncestorRevisions
-                                ? path.ancestors.size() - kMaximumAncestorRevisions
-                                : 0;
-  for (std::size_t index = first; index < path.ancestors.size(); ++index) {
-    if (auto revision = labelRevision(path.ancestors[index].source)) anchor.ancestorRevisions.push_back(std::move(*revision));
+  return descriptorOf(path, windowID, processID,
+                      [](const MacOSComputerSemanticCandidate& ancestor) { return labelRevision(ancestor.source); });
+}
+
+MacOSComputerReferenceDescriptors referenceDescriptors(const MacOSComputerSemanticPaths& paths, std::uint32_t windowID,
+                                                       std::int32_t processID) {
+  // The paths of one tree share their ancestor nodes; each node's label revision is made once.
+  std::unordered_map<const MacOSComputerSemanticCandidate*, std::optional<std::string>> revisions;
+  const auto revisionOf = [&revisions](const MacOSComputerSemanticCandidate& ancestor) {
+    auto [entry, added] = revisions.try_emplace(&ancestor);
+    if (added) entry->second = labelRevision(ancestor.source);
+    return entry->second;
+  };
+  MacOSComputerReferenceDescriptors descriptors;
+  for (const auto& [id, path] : paths) {
+    if (auto descriptor = descriptorOf(path, windowID, processID, revisionOf)) {
+      descriptors.emplace_hint(descriptors.end(), id, std::move(*descriptor));
+    }
   }
-  return ComputerElementReferenceDescriptor{windowID,
-                                            processID,
-                                            std::move(*elementID),
-                                            stateRevision(windowID, target.facts),
-                                            std::move(anchor),
-                                            target.retainedIdentity};
+  return descriptors;
 }
 
 bool descriptorMatches(const ComputerElementReferenceDescriptor& candidate, const ComputerElementReferenceDescriptor& stored,

@@ -4,6 +4,7 @@
 // compared with a stored one. Every other place that signs or revises an element calls these, so equal
 // facts always give equal texts.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ ComputerAccessibilityElementSignature elementSignature(std::uint32_t windowID, c
 // Nothing when the target's id is not an element id text.
 std::optional<ComputerElementReferenceDescriptor> referenceDescriptor(const MacOSComputerSemanticPath& path,
                                                                       std::uint32_t windowID, std::int32_t processID);
+
+using MacOSComputerReferenceDescriptors = std::map<std::string, ComputerElementReferenceDescriptor, std::less<>>;
+// The descriptor of every path whose id is an element id text, as `referenceDescriptor` makes it.
+MacOSComputerReferenceDescriptors referenceDescriptors(const MacOSComputerSemanticPaths& paths, std::uint32_t windowID,
+                                                       std::int32_t processID);
 
 // Whether a descriptor built from a fresh read designates the element of the stored one. A stored retained
 // identity decides alone with role and subrole; otherwise `exact` asks all five anchor fields to agree and

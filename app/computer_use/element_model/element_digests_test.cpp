@@ -168,6 +168,39 @@ TEST(ElementDigests, ReferenceDescriptors) {
   EXPECT_TRUE(menu->anchor.ancestorRevisions.empty());
 }
 
+TEST(ElementDigests, ReferenceDescriptorsOfAllPathsAreThoseOfEachPath) {
+  // Ancestors shared by several paths, one without a label, an id that is no element id, and a chain
+  // deeper than the eight ancestors a descriptor keeps.
+  auto inner = node("0/0/0", titled("Inner"));
+  inner.children = std::vector{node("0/0/0/0", button()), node("0/0/0/x", button()), node("0/0/0/1", titled(""))};
+  auto blank = node("0/0/2", titled(" "));
+  blank.children = std::vector{node("0/0/2/0", button())};
+  auto outer = node("0/0", titled("Outer"));
+  outer.children = std::vector{inner, node("0/0/1", button()), blank};
+  auto chain = node("0/1/0/0/0/0/0/0/0/0/0/0", button());
+  for (std::string id = "0/1/0/0/0/0/0/0/0/0/0"; id.size() > 1; id.resize(id.size() - 2)) {
+    auto group = node(id, titled("Level " + std::to_string(id.size())));
+    group.children = std::vector{std::move(chain)};
+    chain = std::move(group);
+  }
+  const auto paths = pathsByID({outer, chain});
+
+  const auto descriptors = referenceDescriptors(paths, 7, 1234);
+  std::size_t described = 0;
+  for (const auto& [id, path] : paths) {
+    const auto one = referenceDescriptor(path, 7, 1234);
+    ASSERT_EQ(descriptors.contains(id), one.has_value()) << id;
+    if (!one) continue;
+    ++described;
+    EXPECT_EQ(descriptors.at(id), *one) << id;
+  }
+  EXPECT_EQ(described, descriptors.size());
+  EXPECT_FALSE(descriptors.contains("0/0/0/x"));
+  EXPECT_EQ(descriptors.at("0/0/0/0").anchor.ancestorRevisions.size(), 2u);
+  EXPECT_EQ(descriptors.at("0/0/2/0").anchor.ancestorRevisions.size(), 1u);
+  EXPECT_EQ(descriptors.at("0/1/0/0/0/0/0/0/0/0/0/0").anchor.ancestorRevisions.size(), 8u);
+}
+
 struct MatchCase {
   std::string name;
   ComputerElementReferenceDescriptor candidate;

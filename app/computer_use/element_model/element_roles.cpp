@@ -13,16 +13,12 @@ bool among(const std::array<std::string_view, N>& roles, std::string_view role) 
   return std::find(roles.begin(), roles.end(), role) != roles.end();
 }
 
-constexpr std::array<std::string_view, 5> kTextInputRoles{"AXTextField", "AXTextArea", "AXComboBox", "AXDateField",
-                                                          "AXTimeField"};
 constexpr std::array<std::string_view, 14> kControlRoles{
     "AXButton",   "AXCheckBox",           "AXRadioButton", "AXPopUpButton", "AXMenuButton",
     "AXMenuItem", "AXDisclosureTriangle", "AXSlider",      "AXIncrementor", "AXColorWell",
     "AXSplitter", "AXScrollBar",          "AXLink",        "AXTab"};
 constexpr std::array<std::string_view, 4> kIndicatorRoles{"AXProgressIndicator", "AXBusyIndicator", "AXValueIndicator",
                                                           "AXLevelIndicator"};
-constexpr std::array<std::string_view, 7> kScrollContainerRoles{"AXScrollArea", "AXList",    "AXTable",  "AXOutline",
-                                                                "AXGrid",       "AXBrowser", "AXWebArea"};
 constexpr std::array<std::string_view, 7> kGroupRoles{"AXGroup", "AXSplitGroup", "AXToolbar",    "AXTabGroup",
                                                       "AXSheet", "AXLayoutArea", "AXLayoutItem"};
 constexpr std::array<std::string_view, 6> kValueFirstRoles{"AXStaticText", "AXHeading", "AXImage",
@@ -34,10 +30,8 @@ constexpr std::string_view kBullet = "\u2022";
 
 }  // namespace
 
-bool isTextInputRole(std::string_view role) { return among(kTextInputRoles, role); }
 bool isControlRole(std::string_view role) { return among(kControlRoles, role); }
 bool isIndicatorRole(std::string_view role) { return among(kIndicatorRoles, role); }
-bool isScrollContainerRole(std::string_view role) { return among(kScrollContainerRoles, role); }
 bool isGroupRole(std::string_view role) { return among(kGroupRoles, role); }
 bool isValueFirstRole(std::string_view role) { return among(kValueFirstRoles, role); }
 bool isToggleRole(std::string_view role) { return among(kToggleRoles, role); }

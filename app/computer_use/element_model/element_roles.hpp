@@ -1,17 +1,17 @@
 #pragma once
-// The role vocabulary shared by walks, folds, searches and reveals: the role sets, the passive actions
-// and the list-marker test.
+// The role vocabulary shared by walks, folds, searches and reveals: the role sets (the text-input and
+// scroll-container sets are the reader's own), the passive actions and the list-marker test.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/computer_use/accessibility_reader/accessibility_role_sets.hpp"
+
 namespace wayfern {
 
-bool isTextInputRole(std::string_view role);
 bool isControlRole(std::string_view role);
 bool isIndicatorRole(std::string_view role);
-bool isScrollContainerRole(std::string_view role);
 bool isGroupRole(std::string_view role);
 // "AXStaticText", "AXHeading", "AXImage", "AXHelpTag", "AXRow", "AXCell": their value reads first.
 bool isValueFirstRole(std::string_view role);

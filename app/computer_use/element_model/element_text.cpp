@@ -15,22 +15,54 @@ std::string wellFormed(std::string_view value) {
   return text::isValidUTF8(value) ? std::string(value) : text::replacingInvalidUTF8(value);
 }
 
+bool isASCII(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+// In ASCII every byte is a character of its own but for CR LF, which is one: most texts are counted and
+// cut without a break iterator, which costs microseconds to make.
+bool startsCRLF(std::string_view value, std::size_t position) {
+  return value[position] == '\r' && position + 1 < value.size() && value[position + 1] == '\n';
+}
+
+std::size_t asciiCharacterCount(std::string_view value) {
+  std::size_t count = 0;
+  for (std::size_t position = 0; position < value.size(); ++count) position += startsCRLF(value, position) ? 2 : 1;
+  return count;
+}
+
+std::string_view asciiPrefixOfCharacters(std::string_view value, std::size_t count) {
+  std::size_t position = 0;
+  for (std::size_t taken = 0; taken < count && position < value.size(); ++taken) {
+    position += startsCRLF(value, position) ? 2 : 1;
+  }
+  return value.substr(0, position);
+}
+
 // The text cut to `keep` characters when it is longer than `available`; the spent count in `spent`.
 bool cutToCharacters(std::string& value, std::int64_t available, std::int64_t keep, std::int64_t& spent) {
-  const auto count = static_cast<std::int64_t>(text::graphemeCount(value));
+  const bool ascii = isASCII(value);
+  const auto count = static_cast<std::int64_t>(ascii ? asciiCharacterCount(value) : text::graphemeCount(value));
   if (count <= available) {
     spent = count;
     return false;
   }
-  value = std::string(text::prefixOfGraphemes(value, static_cast<std::size_t>(std::max<std::int64_t>(keep, 0))));
+  const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(keep, 0));
+  value = std::string(ascii ? asciiPrefixOfCharacters(value, kept) : text::prefixOfGraphemes(value, kept));
   spent = available;
   return true;
 }
 
+// The white space of ASCII (tab to carriage return, and space) without a property look-up.
+bool isASCIIWhiteSpace(unsigned char byte) { return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20; }
+
 }  // namespace
 
 std::string joinedTexts(const std::vector<std::string>& texts, std::string_view separator) {
+  std::size_t length = texts.empty() ? 0 : (texts.size() - 1) * separator.size();
+  for (const auto& text : texts) length += text.size();
   std::string out;
+  out.reserve(length);
   for (std::size_t index = 0; index < texts.size(); ++index) {
     if (index > 0) out += separator;
     out += texts[index];
@@ -40,21 +72,34 @@ std::string joinedTexts(const std::vector<std::string>& texts, std::string_view 
 
 std::string collapsedWhiteSpace(std::string_view value) {
   std::string out;
+  appendCollapsedWhiteSpace(out, value);
+  return out;
+}
+
+void appendCollapsedWhiteSpace(std::string& out, std::string_view value) {
+  const std::size_t start = out.size();
   bool pendingSpace = false;
   std::size_t position = 0;
   while (position < value.size()) {
-    const text::DecodedScalar next = text::decodeScalar(value, position);
-    const std::string_view bytes = value.substr(position, next.length);
-    position += next.length;
-    if (next.wellFormed && text::isWhiteSpace(next.scalar)) {
-      pendingSpace = !out.empty();
+    std::size_t length = 1;
+    bool white = false;
+    if (const auto byte = static_cast<unsigned char>(value[position]); byte < 0x80) {
+      white = isASCIIWhiteSpace(byte);
+    } else {
+      const text::DecodedScalar next = text::decodeScalar(value, position);
+      length = next.length;
+      white = next.wellFormed && text::isWhiteSpace(next.scalar);
+    }
+    const std::string_view bytes = value.substr(position, length);
+    position += length;
+    if (white) {
+      pendingSpace = out.size() > start;
       continue;
     }
     if (pendingSpace) out += ' ';
     pendingSpace = false;
     out += bytes;
   }
-  return out;
 }
 
 BudgetedText truncatedText(const std::optional<std::string>& value, std::int64_t limit, std::int64_t& budget) {

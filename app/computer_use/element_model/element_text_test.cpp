@@ -42,6 +42,7 @@ TEST(ElementText, TruncatesWithEllipsisWithinLimitAndBudget) {
       {twenty, 10, 100, {"abcdefghi\u2026", true}, 90},
       {twenty, 1024, 10, {"abcdefghi\u2026", true}, 0},
       {"ab", 1, 10, {"\u2026", true}, 9},  // the ellipsis alone
+      {"a\r\nbcd", 3, 10, {"a\r\n\u2026", true}, 7},  // CR LF is one character
       // Characters are grapheme clusters: a letter with a combining accent, a flag, a family emoji.
       {"e\u0301e\u0301e\u0301", 2, 10, {"e\u0301\u2026", true}, 8},
       {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", 2, 10, {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", false}, 8},
@@ -69,6 +70,10 @@ TEST(ElementText, CutsWithoutEllipsisOrTrimming) {
       {"abcdef", 10, 3, {"abc", true}, 0},
       {"abc", 3, 3, {"abc", false}, 0},
       {"e\u0301e\u0301e\u0301", 2, 10, {"e\u0301e\u0301", true}, 8},
+      // CR LF is one character; a CR or LF alone is one too.
+      {"a\r\nb\r\n", 3, 10, {"a\r\nb", true}, 7},
+      {"a\r\n\rb", 10, 10, {"a\r\n\rb", false}, 6},
+      {"\n\r\n", 1, 10, {"\n", true}, 9},
   };
   for (const auto& entry : cases) {
     std::int64_t budget = entry.budget;

@@ -97,6 +97,63 @@ void foldInto(std::vector<MacOSComputerSemanticCandidate>& out, std::int64_t ind
 
 }  // namespace
 
+MacOSComputerSemanticChildren::MacOSComputerSemanticChildren(std::vector<MacOSComputerSemanticCandidate> nodes) {
+  if (!nodes.empty()) nodes_ = std::make_shared<const std::vector<MacOSComputerSemanticCandidate>>(std::move(nodes));
+}
+
+const std::vector<MacOSComputerSemanticCandidate>& MacOSComputerSemanticChildren::nodes() const {
+  static const std::vector<MacOSComputerSemanticCandidate> none;
+  return nodes_ ? *nodes_ : none;
+}
+
+bool operator==(const MacOSComputerSemanticChildren& a, const MacOSComputerSemanticChildren& b) {
+  return a.nodes_ == b.nodes_ || a.nodes() == b.nodes();
+}
+
+struct MacOSComputerSemanticAncestors::Link {
+  std::shared_ptr<const Link> above;
+  MacOSComputerSemanticCandidate node;  // without its children
+  std::size_t depth = 1;                // the number of links up to the topmost, this one included
+};
+
+MacOSComputerSemanticAncestors::MacOSComputerSemanticAncestors(const std::vector<MacOSComputerSemanticCandidate>& topmostFirst) {
+  for (const auto& node : topmostFirst) *this = below(node);
+}
+
+MacOSComputerSemanticAncestors MacOSComputerSemanticAncestors::below(const MacOSComputerSemanticCandidate& node) const {
+  MacOSComputerSemanticAncestors longer;
+  longer.innermost_ = std::make_shared<const Link>(
+      Link{innermost_, {node.sourceIndex, node.source, node.includesBounds, {}}, size() + 1});
+  return longer;
+}
+
+std::size_t MacOSComputerSemanticAncestors::size() const { return innermost_ ? innermost_->depth : 0; }
+
+const MacOSComputerSemanticCandidate& MacOSComputerSemanticAncestors::operator[](std::size_t index) const {
+  const Link* link = innermost_.get();
+  for (std::size_t steps = size() - 1 - index; steps > 0; --steps) link = link->above.get();
+  return link->node;
+}
+
+std::vector<const MacOSComputerSemanticCandidate*> MacOSComputerSemanticAncestors::innermost(std::size_t count) const {
+  std::vector<const MacOSComputerSemanticCandidate*> nodes;
+  for (const Link* link = innermost_.get(); link && nodes.size() < count; link = link->above.get()) {
+    nodes.push_back(&link->node);
+  }
+  std::reverse(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+bool operator==(const MacOSComputerSemanticAncestors& a, const MacOSComputerSemanticAncestors& b) {
+  if (a.size() != b.size()) return false;
+  const auto* left = a.innermost_.get();
+  const auto* right = b.innermost_.get();
+  for (; left != right; left = left->above.get(), right = right->above.get()) {
+    if (left->node != right->node) return false;
+  }
+  return true;
+}
+
 bool matchesClip(const platform::DesktopRect& rectangle, const std::optional<platform::DesktopRect>& clip) {
   if (!clip) return false;
   return std::abs(rectangle.x - clip->x) <= kClipTolerance && std::abs(rectangle.y - clip->y) <= kClipTolerance &&
@@ -117,18 +174,19 @@ std::vector<MacOSComputerSemanticCandidate> buildTree(const std::vector<std::int
 
 MacOSComputerSemanticCandidate sourceTree(std::int64_t index, const Candidates& candidates) {
   const MacOSComputerElementCandidate& element = at(candidates, index);
-  MacOSComputerSemanticCandidate node{index, element, element.exposesBounds, {}};
+  std::vector<MacOSComputerSemanticCandidate> children;
+  children.reserve(element.childIndices.size());
   for (const std::int64_t childIndex : element.childIndices) {
-    if (validIndex(childIndex, candidates) && childIndex > index) node.children.push_back(sourceTree(childIndex, candidates));
+    if (validIndex(childIndex, candidates) && childIndex > index) children.push_back(sourceTree(childIndex, candidates));
   }
-  return node;
+  return {index, element, element.exposesBounds, std::move(children)};
 }
 
-void collectPaths(const MacOSComputerSemanticCandidate& node, const std::vector<MacOSComputerSemanticCandidate>& ancestors,
+void collectPaths(const MacOSComputerSemanticCandidate& node, const MacOSComputerSemanticAncestors& ancestors,
                   MacOSComputerSemanticPaths& paths) {
   paths.insert_or_assign(node.source.id, MacOSComputerSemanticPath{node, ancestors});
-  std::vector<MacOSComputerSemanticCandidate> below = ancestors;
-  below.push_back({node.sourceIndex, node.source, node.includesBounds, {}});
+  if (node.children.empty()) return;
+  const MacOSComputerSemanticAncestors below = ancestors.below(node);
   for (const auto& child : node.children) collectPaths(child, below, paths);
 }
 
