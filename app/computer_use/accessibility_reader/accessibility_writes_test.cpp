@@ -20,7 +20,11 @@ class MainThread {
  public:
   MainThread() : thread_([this](std::stop_token stop) { run(stop); }) {}
   ~MainThread() {
-    thread_.request_stop();
+    {
+      // Under the lock: the thread either sees the request when it checks, or is waiting for the wake.
+      std::scoped_lock guard(mutex_);
+      thread_.request_stop();
+    }
     wake_.notify_all();
   }
   platform::MainContextPost post() {
