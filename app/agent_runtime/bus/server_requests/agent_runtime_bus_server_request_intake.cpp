@@ -54,11 +54,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveServerRequest(VadedRequestI
   // Recorded before anything is delivered, so an answer given during the delivery finds it.
   const auto threadID = identity->scope.threadID();
   auto delivery = AgentRuntimeDelivery::serverRequest(*identity, std::move(params));
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   route.pendingServerRequests.insert_or_assign(
       requestID, AgentRuntimePendingServerRequest::received(std::move(*identity), delivery, clock_.continuousNow()));
   pendingServerRequestRoutes_.insert_or_assign(requestID, threadID);
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   if (co_await settleBrowserConnectionSetupOnArrival(threadID, std::move(requestID))) co_return;
   // A thread nobody watches keeps the request until a consumer opens a channel or it is resolved.
   co_await deliverToScope(std::move(delivery), threadID);
@@ -96,9 +96,9 @@ const AgentRuntimePendingServerRequest* AgentRuntimeBus::findPendingServerReques
   const auto mapped = pendingServerRequestRoutes_.find(requestID);
   if (mapped == pendingServerRequestRoutes_.end() || mapped->second != threadID) return nullptr;
   const auto route = threadRoutes_.find(threadID);
-  if (route == threadRoutes_.end()) return nullptr;
-  const auto pending = route->second.pendingServerRequests.find(requestID);
-  return pending == route->second.pendingServerRequests.end() ? nullptr : &pending->second;
+  if (route == nullptr) return nullptr;
+  const auto pending = route->pendingServerRequests.find(requestID);
+  return pending == route->pendingServerRequests.end() ? nullptr : &pending->second;
 }
 
 }  // namespace wayfern

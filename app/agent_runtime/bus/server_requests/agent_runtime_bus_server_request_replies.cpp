@@ -64,7 +64,7 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   if (pending->identity != expected) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
   }
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   if (authorization) {
     if (auto authorized = authorizeBrowserConnectionSetupReply(*pending, route, *authorization); !authorized) {
       co_return std::unexpected(std::move(authorized.error()));
@@ -72,7 +72,7 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   }
   route.pendingServerRequests.erase(requestID);
   pendingServerRequestRoutes_.erase(mapped);
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   auto replied = co_await supervisor_->sidecar().respond(requestID, std::move(result));
   unsubscribeThreadIfUnusedNow(threadID);
   // The reply may have reached the runtime before the write failed: the outcome is unknown.

@@ -53,10 +53,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleServerRequestResolved(std::o
                               std::nullopt);
       co_return;
     }
-    auto route = threadRoute(resolved->threadID);
+    auto route = threadRoutes_.route(resolved->threadID);
     route.pendingServerRequests.erase(resolved->requestID);
     pendingServerRequestRoutes_.erase(mapped);
-    commitThreadRoute(std::move(route));
+    threadRoutes_.commit(std::move(route));
     unsubscribeThreadIfUnusedNow(resolved->threadID);
   }
   co_await deliverToScope(AgentRuntimeDelivery::notification("serverRequest/resolved", std::move(params)),
