@@ -71,7 +71,6 @@
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
-#include "foundation/concurrency/change_signal.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
@@ -499,7 +498,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
   const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer_;
   AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
-  // Per launch: the thread routes and the delivery channels.
+  // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
   AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
 
   // ---- Server requests: approvals, user input and elicitations ----
@@ -569,9 +568,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                           bool requireActiveTurn) const;
   // True when the bus answered an invalid setup request itself ("cancel"); it is then not delivered.
   boost::asio::awaitable<bool> settleBrowserConnectionSetupOnArrival(ThreadID threadID, VadedRequestID requestID);
-
-  // Request id to the thread whose route holds the pending request; kept in step with the routes.
-  std::unordered_map<VadedRequestID, ThreadID> pendingServerRequestRoutes_;
 
   // ---- Turn telemetry (telemetry/) ----
  public:

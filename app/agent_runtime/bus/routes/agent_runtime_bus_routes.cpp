@@ -84,7 +84,6 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   const auto channels = threadRoutes_.takeChannels();
   pendingCommands_.clear();
   threadRoutes_.clear();
-  pendingServerRequestRoutes_.clear();
   forgetThreadUnsubscribes();
   submissionProvenanceStore_->forgetLiveThreadRoutes();
   // Dropping the in-flight calls cancels their tasks: none of them is answered any more.

@@ -59,6 +59,28 @@ std::size_t AgentRuntimeThreadRoutes::count() const {
   return routes_.size();
 }
 
+void AgentRuntimeThreadRoutes::indexServerRequest(const VadedRequestID& requestID, const ThreadID& threadID) {
+  binding_.requireBusStrand();
+  serverRequestThreads_.insert_or_assign(requestID, threadID);
+}
+
+void AgentRuntimeThreadRoutes::unindexServerRequest(const VadedRequestID& requestID) {
+  binding_.requireBusStrand();
+  serverRequestThreads_.erase(requestID);
+}
+
+std::optional<ThreadID> AgentRuntimeThreadRoutes::serverRequestThread(const VadedRequestID& requestID) const {
+  binding_.requireBusStrand();
+  const auto found = serverRequestThreads_.find(requestID);
+  if (found == serverRequestThreads_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool AgentRuntimeThreadRoutes::indexesServerRequest(const VadedRequestID& requestID) const {
+  binding_.requireBusStrand();
+  return serverRequestThreads_.contains(requestID);
+}
+
 void AgentRuntimeThreadRoutes::forgetLaunchWork() {
   binding_.requireBusStrand();
   for (auto& [threadID, route] : routes_) {
@@ -74,6 +96,7 @@ void AgentRuntimeThreadRoutes::clear() {
   binding_.requireBusStrand();
   routes_.clear();
   changed_.notify();
+  serverRequestThreads_.clear();
 }
 
 void AgentRuntimeThreadRoutes::notifyChanged() {

@@ -1,8 +1,9 @@
 #pragma once
-// AgentRuntimeThreadRoutes: the bus's table of thread routes, its registry of delivery channels and
-// the signal the waits on a thread's recovery or turn requests watch. A route missing from the table
-// reads as the fresh route; a route written back is dropped once nothing holds it, and the provenance
-// store learns whether the thread is still routed.
+// AgentRuntimeThreadRoutes: the bus's table of thread routes, the index of the threads its pending
+// server requests arrived for, its registry of delivery channels and the signal the waits on a
+// thread's recovery or turn requests watch. A route missing from the table reads as the fresh route;
+// a route written back is dropped once nothing holds it, and the provenance store learns whether the
+// thread is still routed.
 //
 // Bound to the bus's strand: the bus calls it from its own bodies.
 #include <cstddef>
@@ -41,9 +42,15 @@ class AgentRuntimeThreadRoutes {
   const AgentRuntimeThreadRouteState& at(const ThreadID& threadID) const;
   const Table& all() const;
   std::size_t count() const;
+  // The index of pending server requests: the thread whose route holds each one, kept in step with
+  // the routes by the callers that add or remove a request.
+  void indexServerRequest(const VadedRequestID& requestID, const ThreadID& threadID);
+  void unindexServerRequest(const VadedRequestID& requestID);
+  std::optional<ThreadID> serverRequestThread(const VadedRequestID& requestID) const;
+  bool indexesServerRequest(const VadedRequestID& requestID) const;
   // A new launch: what its recovery and turn requests left on the routes goes; the routes stay.
   void forgetLaunchWork();
-  // The runtime stopped: no route is kept.
+  // The runtime stopped: no route or indexed server request is kept.
   void clear();
   void notifyChanged();
   // Notified after every change of a route.
@@ -64,6 +71,7 @@ class AgentRuntimeThreadRoutes {
   const AgentRuntimeBusStrandBinding binding_;
   const std::shared_ptr<AgentSubmissionProvenanceStore> provenanceStore_;
   Table routes_;
+  std::unordered_map<VadedRequestID, ThreadID> serverRequestThreads_;
   std::unordered_map<AgentRuntimeDeliveryChannelID, Channel> channels_;
   foundation::ChangeSignal changed_;
 };

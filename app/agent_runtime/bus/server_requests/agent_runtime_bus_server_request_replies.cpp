@@ -54,11 +54,9 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestReplyCancelled(method, false));
   }
-  const auto mapped = pendingServerRequestRoutes_.find(requestID);
-  if (mapped == pendingServerRequestRoutes_.end()) {
-    co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
-  }
-  const auto threadID = mapped->second;
+  const auto mapped = threadRoutes_.serverRequestThread(requestID);
+  if (!mapped) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
+  const auto threadID = *mapped;
   const auto* pending = findPendingServerRequest(threadID, requestID);
   if (!pending) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
   if (pending->identity != expected) {
@@ -71,7 +69,7 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
     }
   }
   route.pendingServerRequests.erase(requestID);
-  pendingServerRequestRoutes_.erase(mapped);
+  threadRoutes_.unindexServerRequest(requestID);
   threadRoutes_.commit(std::move(route));
   auto replied = co_await supervisor_->sidecar().respond(requestID, std::move(result));
   unsubscribeThreadIfUnusedNow(threadID);

@@ -11,7 +11,7 @@ std::optional<AgentRuntimeGeneration> AgentRuntimeBus::runningGeneration() const
 
 bool AgentRuntimeBus::isPendingServerRequest(const VadedRequestID& requestID) const {
   requireOwnStrand();
-  return pendingServerRequestRoutes_.contains(requestID);
+  return threadRoutes_.indexesServerRequest(requestID);
 }
 
 std::optional<AgentRuntimeDynamicToolCallRoute> AgentRuntimeBus::dynamicToolCallRoute(const ThreadID& threadID) const {
