@@ -45,6 +45,7 @@
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
+#include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/bus/server_requests/browser_connection_setup_reply_authorization.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_mcp_elicitation_url_failure.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
@@ -70,7 +71,6 @@
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/bounded_stream.hpp"
-#include "foundation/concurrency/change_signal.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/concurrency/owned_task.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
@@ -292,8 +292,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   static boost::asio::awaitable<void> runEventTask(std::weak_ptr<AgentRuntimeBus> bus);
 
   // Routes and channels (routes/agent_runtime_bus_routes.cpp).
-  AgentRuntimeThreadRouteState threadRoute(const ThreadID& threadID) const;
-  void commitThreadRoute(AgentRuntimeThreadRouteState route);
   ChannelResult registerChannel(AgentRuntimeDeliveryScope scope);
   // Forgets a channel that ended: its table entry, its pending commands' response channel, its route entry.
   void forgetChannel(const AgentRuntimeDeliveryChannel& channel);
@@ -339,11 +337,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
   // Per launch.
   std::optional<foundation::OwnedTask<void>> eventTask_;
-  std::unordered_map<AgentRuntimeDeliveryChannelID, Channel> channels_;
   std::unordered_map<VadedRequestOriginID, AgentRuntimePendingCommand> pendingCommands_;
-  std::unordered_map<ThreadID, AgentRuntimeThreadRouteState> threadRoutes_;
-  // Notified after every change of a route: the waits on a thread's recovery or turn requests look again.
-  foundation::ChangeSignal threadRoutesChanged_;
   std::optional<AgentRuntimeGeneration> runtimeGeneration_;
   bool isStopping_ = false;
   AgentRuntimeBusObservers observers_{AgentRuntimeBusStrandBinding(strand())};
@@ -504,6 +498,8 @@ class AgentRuntimeBus final : public foundation::Actor,
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
   const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer_;
   AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
+  // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
+  AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
 
   // ---- Server requests: approvals, user input and elicitations ----
   // (server_requests/)
@@ -572,9 +568,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                           bool requireActiveTurn) const;
   // True when the bus answered an invalid setup request itself ("cancel"); it is then not delivered.
   boost::asio::awaitable<bool> settleBrowserConnectionSetupOnArrival(ThreadID threadID, VadedRequestID requestID);
-
-  // Request id to the thread whose route holds the pending request; kept in step with the routes.
-  std::unordered_map<VadedRequestID, ThreadID> pendingServerRequestRoutes_;
 
   // ---- Turn telemetry (telemetry/) ----
  public:

@@ -26,7 +26,7 @@ AgentBrowserTurnSourceResolution AgentRuntimeBus::resolveTurnSourceNow(const Age
   const auto turnID = AgentTurnID::initValidatingAppServerValue(turnText);
   if (!threadID || !turnID) return Resolution::unavailable("invalidThreadOrTurnIdentity");
   const auto route = threadRoutes_.find(*threadID);
-  if (route == threadRoutes_.end() || route->second.activeTurnID != *turnID || !route->second.activeTurnDeliveryLease) {
+  if (route == nullptr || route->activeTurnID != *turnID || !route->activeTurnDeliveryLease) {
     return Resolution::unavailable("turnNotActive");
   }
   const auto resolution = turnSubmissionProvenanceLedger_.resolution({generation, *threadID, *turnID});

@@ -87,7 +87,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
       co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
     }
     const auto generation = *self->runtimeGeneration_;
-    if (!self->channels_.contains(responseChannelID)) {
+    if (!self->threadRoutes_.hasChannel(responseChannelID)) {
       co_return std::unexpected(AgentRuntimeBusFailure::deliveryChannelUnknown(responseChannelID));
     }
     if (!encoded) co_return std::unexpected(std::move(encoded.error()));
@@ -161,14 +161,14 @@ void AgentRuntimeBus::recordPendingCommand(const VadedRequestOriginID& originID,
                                         .turnLifecycleRevision = 0,
                                         .activeTurnID = std::nullopt};
   if (threadID) {
-    auto route = threadRoute(*threadID);
+    auto route = threadRoutes_.route(*threadID);
     route.pendingCommandOriginIDs.insert(originID);
     if (method == AgentRuntimeMethod::turnStart || method == AgentRuntimeMethod::threadQueueAdd) {
       command.turnLifecycleRevision = route.turnLifecycleRevision;
     }
     request.turnLifecycleRevision = route.turnLifecycleRevision;
     request.activeTurnID = route.activeTurnID;
-    commitThreadRoute(std::move(route));
+    threadRoutes_.commit(std::move(route));
   }
   command.submissionOrigin = buildSubmissionOrigin(request, params);
   pendingCommands_.insert_or_assign(originID, command);
@@ -188,14 +188,14 @@ std::optional<AgentRuntimePendingCommand> AgentRuntimeBus::takePendingCommand(co
   pendingCommands_.erase(found);
   if (!succeeded && command.submissionOrigin) turnSubmissionProvenanceLedger_.recordRequestRejected(originID);
   if (command.threadID) {
-    auto route = threadRoute(*command.threadID);
+    auto route = threadRoutes_.route(*command.threadID);
     route.pendingCommandOriginIDs.erase(originID);
     // No turn completed since the request went out: the turn it started keeps the route in use.
     if (succeeded && command.method == AgentRuntimeMethod::turnStart &&
         command.turnLifecycleRevision == route.turnLifecycleRevision) {
       route.activeTurnDeliveryLease = true;
     }
-    commitThreadRoute(std::move(route));
+    threadRoutes_.commit(std::move(route));
     unsubscribeThreadIfUnusedNow(*command.threadID);
   }
   return command;

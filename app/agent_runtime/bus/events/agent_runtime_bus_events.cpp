@@ -86,8 +86,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
   if (notification.method == "skills/changed") {
     discardAllPrewarmedThreads();
     // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
-    std::vector<Channel> channels;
-    for (const auto& [id, channel] : channels_) channels.push_back(channel);
+    const auto channels = threadRoutes_.channels();
     const auto delivery = AgentRuntimeDelivery::notification(notification.method, notification.params);
     for (const auto& channel : channels) co_await deliverToChannel(delivery, channel);
     co_return;
@@ -147,8 +146,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   }
   // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
   if (command->responseChannelID) {
-    if (const auto channel = channels_.find(*command->responseChannelID); channel != channels_.end()) {
-      co_await deliverToChannel(std::move(delivery), channel->second);
+    if (auto channel = threadRoutes_.channel(*command->responseChannelID)) {
+      co_await deliverToChannel(std::move(delivery), std::move(channel));
       co_return;
     }
   }

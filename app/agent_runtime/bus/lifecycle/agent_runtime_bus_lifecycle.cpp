@@ -136,13 +136,7 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   if (runtimeGeneration_ == generation) return;
   // Routes stay, with their channels, pending work and subscriptions: only what a launch's recovery
   // and turn requests left on them goes.
-  for (auto& [threadID, route] : threadRoutes_) {
-    route.incomingTurnRequests = 0;
-    route.mediaRecovery.reset();
-    route.lateCompactCleanup.reset();
-    route.mediaContinuationTurnID.reset();
-  }
-  threadRoutesChanged_.notify();
+  threadRoutes_.forgetLaunchWork();
   // Cancelled, each ends at its next wait without any relay command.
   mediaRecoveryTasks_.clear();
   turnSubmissionProvenanceLedger_.clearGenerationState();

@@ -97,8 +97,8 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
 
   const auto messageID = foundation::Uuid::random().text();
   std::optional<AgentSubmissionSourceSnapshot> source;
-  if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end() && found->second.mediaRecovery) {
-    source = found->second.mediaRecovery->source;
+  if (const auto found = threadRoutes_.find(threadID); found != nullptr && found->mediaRecovery) {
+    source = found->mediaRecovery->source;
   }
   std::optional<AgentSubmissionProvenanceIntent> intent;
   auto sourceWindow = AgentRuntimeSourceWindowArgument::notGiven();
@@ -125,10 +125,10 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
   const auto* turn = answer->find("turn");
   const auto* turnID = turn ? turn->findString("id") : nullptr;
   if (turnID) {
-    if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end()) {
+    if (const auto found = threadRoutes_.find(threadID); found != nullptr) {
       auto valid = AgentTurnID::initValidatingAppServerValue(*turnID);
-      found->second.mediaContinuationTurnID = valid ? std::optional(std::move(*valid)) : std::nullopt;
-      threadRoutesChanged_.notify();
+      found->mediaContinuationTurnID = valid ? std::optional(std::move(*valid)) : std::nullopt;
+      threadRoutes_.notifyChanged();
     }
   }
   co_return Dispatch{};

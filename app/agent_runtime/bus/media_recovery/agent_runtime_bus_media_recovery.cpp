@@ -21,8 +21,8 @@ AgentMediaRecoveryScope recoveryScopeOf(const AgentRuntimeTurnCompletion& failed
 void AgentRuntimeBus::beginMediaRecovery(const AgentRuntimeTurnCompletion& failed) {
   if (!observers_.acceptsWork() || isStopping_ || !mediaRecoveryRelay_) return;
   const auto found = threadRoutes_.find(failed.threadID);
-  if (found == threadRoutes_.end()) return;
-  auto route = found->second;
+  if (found == nullptr) return;
+  auto route = *found;
   if (route.mediaRecovery || route.lateCompactCleanup || route.pendingTurnContext) return;
   // The continuation is submitted from where the refused turn came from.
   std::optional<AgentSubmissionSourceSnapshot> source;
@@ -30,7 +30,7 @@ void AgentRuntimeBus::beginMediaRecovery(const AgentRuntimeTurnCompletion& faile
       turnSubmissionProvenanceLedger_.resolution({failed.generation, failed.threadID, failed.turnID});
   if (const auto* provenance = resolution.provenance()) source = provenance->origin.source;
   route.mediaRecovery = AgentMediaRecoveryReservation{.failed = failed, .source = std::move(source)};
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   // The reservation is in place before the task first runs.
   mediaRecoveryTasks_.insert_or_assign(failed.threadID,
                                        foundation::OwnedTask<void>(strand(), runMediaRecovery(weak_from_this(), failed)));
@@ -65,9 +65,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::performMediaRecovery(AgentRuntimeT
   const auto credential = *credentials_.current();
   const auto epoch = co_await mediaRecoveryRelay_->beginMediaRecovery(recoveryScopeOf(failed));
   if (!epoch) co_return co_await endEarly();
-  if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end() && found->second.mediaRecovery) {
-    found->second.mediaRecovery->credential = credential;
-    threadRoutesChanged_.notify();
+  if (const auto found = threadRoutes_.find(threadID); found != nullptr && found->mediaRecovery) {
+    found->mediaRecovery->credential = credential;
+    threadRoutes_.notifyChanged();
   }
   const auto endScope = [&]() -> boost::asio::awaitable<void> {
     co_await endMediaRecoveryScope(failed, *epoch);
@@ -85,9 +85,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::performMediaRecovery(AgentRuntimeT
     // Anything but {} is no acceptance; the compaction stays flagged, so its scope closes late.
     if (!accepted || !accepted->empty()) co_return co_await endScope();
   } else if (!compaction.error().requestMayHaveExecuted()) {
-    if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end() && found->second.mediaRecovery) {
-      found->second.mediaRecovery->compactRunning = false;
-      threadRoutesChanged_.notify();
+    if (const auto found = threadRoutes_.find(threadID); found != nullptr && found->mediaRecovery) {
+      found->mediaRecovery->compactRunning = false;
+      threadRoutes_.notifyChanged();
     }
     co_return co_await endScope();
   }
@@ -95,11 +95,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::performMediaRecovery(AgentRuntimeT
   const auto compactTurn = co_await awaitCompactionTurn(*channel, failed.turnID);
   if (!compactTurn) co_return co_await endScope();
   const auto found = threadRoutes_.find(threadID);
-  if (found != threadRoutes_.end() && found->second.mediaRecovery) {
-    found->second.mediaRecovery->compactRunning = false;
-    threadRoutesChanged_.notify();
+  if (found != nullptr && found->mediaRecovery) {
+    found->mediaRecovery->compactRunning = false;
+    threadRoutes_.notifyChanged();
   }
-  const auto last = found != threadRoutes_.end() ? found->second.lastTurnCompletion : std::nullopt;
+  const auto last = found != nullptr ? found->lastTurnCompletion : std::nullopt;
   if (!last || last->turnID != *compactTurn || last->status != AgentRuntimeTurnTerminalStatus::completed) {
     co_return co_await endScope();
   }
@@ -115,12 +115,12 @@ boost::asio::awaitable<void> AgentRuntimeBus::endMediaRecoveryScope(const AgentR
   // After a restart the relay's scopes went with the launch.
   if (runtimeGeneration_ != failed.generation) co_return;
   const auto found = threadRoutes_.find(failed.threadID);
-  if (found != threadRoutes_.end() && found->second.mediaRecovery && found->second.mediaRecovery->compactRunning) {
+  if (found != nullptr && found->mediaRecovery && found->mediaRecovery->compactRunning) {
     // The compaction still runs: the scope is closed when its turn completes.
-    auto route = found->second;
+    auto route = *found;
     route.lateCompactCleanup = AgentMediaCompactCleanup{failed.threadID.rawValue(), failed.turnID.rawValue(), epoch,
                                                         route.mediaRecovery->compactTurnID};
-    commitThreadRoute(std::move(route));
+    threadRoutes_.commit(std::move(route));
     co_return;
   }
   (void)co_await mediaRecoveryRelay_->endMediaRecovery(recoveryScopeOf(failed), epoch);

@@ -20,8 +20,8 @@ boost::asio::awaitable<bool> AgentRuntimeBus::isMediaRecoveryCurrent(AgentRuntim
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return false;
   if (!observers_.acceptsWork() || isStopping_ || runtimeGeneration_ != failed.generation) co_return false;
   const auto found = threadRoutes_.find(failed.threadID);
-  if (found == threadRoutes_.end() || !found->second.mediaRecovery) co_return false;
-  const auto& route = found->second;
+  if (found == nullptr || !found->mediaRecovery) co_return false;
+  const auto& route = *found;
   const auto& recovery = *route.mediaRecovery;
   if (recovery.failed != failed || recovery.userWorkArrived) co_return false;
   if (recovery.credential && recovery.credential != credentials_.current()) co_return false;
@@ -35,11 +35,11 @@ boost::asio::awaitable<bool> AgentRuntimeBus::awaitMediaRecoveryQuiescence(Agent
   // condition: g++ 12 destroys a temporary with a destructor twice inside a co_await expression.
   std::move_only_function<bool()> quietOrGone = [this, failed] {
     const auto found = threadRoutes_.find(failed.threadID);
-    return found == threadRoutes_.end() || !found->second.mediaRecovery ||
-           found->second.mediaRecovery->failed != failed || found->second.incomingTurnRequests < 1 ||
-           found->second.mediaRecovery->userWorkArrived;
+    return found == nullptr || !found->mediaRecovery ||
+           found->mediaRecovery->failed != failed || found->incomingTurnRequests < 1 ||
+           found->mediaRecovery->userWorkArrived;
   };
-  const bool quiet = co_await threadRoutesChanged_.waitUntil(
+  const bool quiet = co_await threadRoutes_.changes().waitUntil(
       clock_, clock_.continuousNow() + mediaRecoveryQuiescenceLimit, std::move(quietOrGone));
   if (!quiet) {
     reportError_({"media_recovery", "quiescenceTimedOut",
@@ -79,12 +79,12 @@ boost::asio::awaitable<std::expected<bool, AgentRuntimeBusFailure>> AgentRuntime
 
 void AgentRuntimeBus::releaseMediaRecoveryReservation(const AgentRuntimeTurnCompletion& failed) {
   const auto found = threadRoutes_.find(failed.threadID);
-  if (found == threadRoutes_.end() || !found->second.mediaRecovery || found->second.mediaRecovery->failed != failed) {
+  if (found == nullptr || !found->mediaRecovery || found->mediaRecovery->failed != failed) {
     return;
   }
-  auto route = found->second;
+  auto route = *found;
   route.mediaRecovery.reset();
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   unsubscribeThreadIfUnusedNow(failed.threadID);
 }
 

@@ -19,8 +19,8 @@ bool submitsUserTurn(AgentRuntimeMethod method) {
 
 std::optional<AgentRuntimeTurnCompletion> AgentRuntimeBus::mediaRecoveryFailedTurnNow(const ThreadID& threadID) const {
   const auto found = threadRoutes_.find(threadID);
-  if (found == threadRoutes_.end() || !found->second.mediaRecovery) return std::nullopt;
-  return found->second.mediaRecovery->failed;
+  if (found == nullptr || !found->mediaRecovery) return std::nullopt;
+  return found->mediaRecovery->failed;
 }
 
 boost::asio::awaitable<std::optional<AgentRuntimeTurnCompletion>> AgentRuntimeBus::mediaRecoveryFailedTurn(
@@ -36,18 +36,18 @@ void AgentRuntimeBus::noteUserWorkDuringMediaRecovery(AgentRuntimeMethod method,
                                                       const std::optional<AgentRuntimeTurnCompletion>& failed) {
   if (!submitsUserTurn(method) || carriesRecoveryEpoch || !threadID || !failed) return;
   const auto found = threadRoutes_.find(*threadID);
-  if (found == threadRoutes_.end() || !found->second.mediaRecovery) return;
-  if (found->second.mediaRecovery->failed != *failed) return;
-  found->second.mediaRecovery->userWorkArrived = true;
-  threadRoutesChanged_.notify();
+  if (found == nullptr || !found->mediaRecovery) return;
+  if (found->mediaRecovery->failed != *failed) return;
+  found->mediaRecovery->userWorkArrived = true;
+  threadRoutes_.notifyChanged();
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::noteInterruptionDuringMediaRecovery(ThreadID threadID) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
     const auto found = self->threadRoutes_.find(threadID);
-    if (found != self->threadRoutes_.end() && found->second.mediaRecovery) {
-      found->second.mediaRecovery->userWorkArrived = true;
-      self->threadRoutesChanged_.notify();
+    if (found != nullptr && found->mediaRecovery) {
+      found->mediaRecovery->userWorkArrived = true;
+      self->threadRoutes_.notifyChanged();
     }
     co_return;
   });
@@ -58,7 +58,7 @@ AgentRuntimeBus::MediaRecoveryCommand AgentRuntimeBus::mediaRecoveryCommandOf(
   if (!threadID) return MediaRecoveryCommand::none;
   if (method == AgentRuntimeMethod::threadCompactStart) {
     const auto found = threadRoutes_.find(*threadID);
-    const bool underRecovery = found != threadRoutes_.end() && found->second.mediaRecovery;
+    const bool underRecovery = found != nullptr && found->mediaRecovery;
     return underRecovery ? MediaRecoveryCommand::compaction : MediaRecoveryCommand::none;
   }
   if (method != AgentRuntimeMethod::turnStart) return MediaRecoveryCommand::none;
@@ -71,15 +71,15 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
   return waitForThreadRoutes(method, deadline, [this, threadID = std::move(threadID)] {
     const auto found = threadRoutes_.find(threadID);
-    return found == threadRoutes_.end() || found->second.incomingTurnRequests <= 0 || !found->second.mediaRecovery ||
-           found->second.mediaRecovery->userWorkArrived;
+    return found == nullptr || found->incomingTurnRequests <= 0 || !found->mediaRecovery ||
+           found->mediaRecovery->userWorkArrived;
   });
 }
 
 bool AgentRuntimeBus::admitMediaRecoveryCommand(MediaRecoveryCommand command, const ThreadID& threadID) {
   const auto found = threadRoutes_.find(threadID);
-  if (found == threadRoutes_.end() || !found->second.mediaRecovery) return false;
-  auto& route = found->second;
+  if (found == nullptr || !found->mediaRecovery) return false;
+  auto& route = *found;
   auto& recovery = *route.mediaRecovery;
   if (!runtimeGeneration_ || recovery.failed.generation != *runtimeGeneration_) return false;
   if (recovery.credential != credentials_.current() || recovery.userWorkArrived) return false;
@@ -88,7 +88,7 @@ bool AgentRuntimeBus::admitMediaRecoveryCommand(MediaRecoveryCommand command, co
   if (command == MediaRecoveryCommand::compaction) {
     if (*route.lastTurnCompletion != recovery.failed) return false;
     recovery.compactRunning = true;
-    threadRoutesChanged_.notify();
+    threadRoutes_.notifyChanged();
     return true;
   }
   // The continuation follows the completed compaction turn.
@@ -98,7 +98,7 @@ bool AgentRuntimeBus::admitMediaRecoveryCommand(MediaRecoveryCommand command, co
     return false;
   }
   recovery.continuationDispatched = true;
-  threadRoutesChanged_.notify();
+  threadRoutes_.notifyChanged();
   return true;
 }
 
@@ -106,8 +106,8 @@ void AgentRuntimeBus::trackContextCompactionItem(const std::string& method, cons
                                                  const std::optional<ThreadID>& threadID) {
   if ((method != "item/started" && method != "item/completed") || !threadID || !params) return;
   const auto found = threadRoutes_.find(*threadID);
-  if (found == threadRoutes_.end()) return;
-  auto& route = found->second;
+  if (found == nullptr) return;
+  auto& route = *found;
   const bool compacting = route.mediaRecovery && route.mediaRecovery->compactRunning;
   if (!compacting && !route.lateCompactCleanup) return;
   const auto* item = params->find("item");
@@ -118,7 +118,7 @@ void AgentRuntimeBus::trackContextCompactionItem(const std::string& method, cons
   // A turn already recorded is never replaced.
   if (route.mediaRecovery && !route.mediaRecovery->compactTurnID) route.mediaRecovery->compactTurnID = route.activeTurnID;
   if (route.lateCompactCleanup && !route.lateCompactCleanup->turnID) route.lateCompactCleanup->turnID = route.activeTurnID;
-  threadRoutesChanged_.notify();
+  threadRoutes_.notifyChanged();
 }
 
 }  // namespace wayfern

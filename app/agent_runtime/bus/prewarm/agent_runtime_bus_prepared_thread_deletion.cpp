@@ -47,10 +47,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::releaseThreadAdoptionLease(ThreadI
 
 void AgentRuntimeBus::releaseAdoptionLease(const ThreadID& threadID) {
   const auto found = threadRoutes_.find(threadID);
-  if (found == threadRoutes_.end() || found->second.adoptionLeaseCount <= 0) return;
-  auto route = found->second;
+  if (found == nullptr || found->adoptionLeaseCount <= 0) return;
+  auto route = *found;
   --route.adoptionLeaseCount;
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   unsubscribeThreadIfUnusedNow(threadID);
 }
 

@@ -6,29 +6,9 @@
 
 namespace wayfern {
 
-AgentRuntimeThreadRouteState AgentRuntimeBus::threadRoute(const ThreadID& threadID) const {
-  if (const auto found = threadRoutes_.find(threadID); found != threadRoutes_.end()) return found->second;
-  return AgentRuntimeThreadRouteState(threadID);
-}
-
-void AgentRuntimeBus::commitThreadRoute(AgentRuntimeThreadRouteState route) {
-  // The provenance store keeps the records of routed threads when it must make room.
-  submissionProvenanceStore_->markThreadRouteLive(route.threadID, !route.isDroppable());
-  if (route.isDroppable()) {
-    threadRoutes_.erase(route.threadID);
-  } else {
-    auto threadID = route.threadID;
-    threadRoutes_.insert_or_assign(std::move(threadID), std::move(route));
-  }
-  threadRoutesChanged_.notify();
-}
-
 AgentRuntimeBus::ChannelResult AgentRuntimeBus::registerChannel(AgentRuntimeDeliveryScope scope) {
   if (!observers_.acceptsWork()) return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
-  auto channel = AgentRuntimeDeliveryChannel::create(AgentRuntimeDeliveryChannelID{foundation::Uuid::random()},
-                                                     std::move(scope), deliveryCapacity);
-  channels_.emplace(channel->id(), channel);
-  return channel;
+  return threadRoutes_.addChannel(std::move(scope), deliveryCapacity);
 }
 
 boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openScopedDeliveryChannel(
@@ -37,7 +17,7 @@ boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openScop
     auto channel = self->registerChannel(scope);
     if (!channel || !scope.threadID()) co_return channel;
     // Written back before the first await: the route now holds a channel and stays stored.
-    auto route = self->threadRoute(*scope.threadID());
+    auto route = self->threadRoutes_.route(*scope.threadID());
     route.deliveryChannelIDs.insert((*channel)->id());
     std::vector<AgentRuntimeDelivery> replay;
     for (const auto& [id, request] : route.pendingServerRequests) replay.push_back(request.delivery);
@@ -45,9 +25,7 @@ boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openScop
       replay.push_back(AgentRuntimeDelivery::routingFailure(
           AgentRuntimeRoutingFailure::threadUnsubscribeFailed(*route.unsubscribeFailure), true));
     }
-    self->submissionProvenanceStore_->markThreadRouteLive(route.threadID, true);
-    self->threadRoutes_.insert_or_assign(route.threadID, std::move(route));
-    self->threadRoutesChanged_.notify();
+    self->threadRoutes_.commit(std::move(route));
     for (auto& delivery : replay) co_await self->deliverToChannel(std::move(delivery), *channel);
     co_return channel;
   });
@@ -62,25 +40,24 @@ boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openDeli
 boost::asio::awaitable<void> AgentRuntimeBus::closeDeliveryChannel(
     AgentRuntimeDeliveryChannelID channelID, std::optional<AgentRuntimeDeliveryChannelFailure> failure) {
   return onStrand([self = shared_from_this(), channelID, failure = std::move(failure)]() -> boost::asio::awaitable<void> {
-    const auto found = self->channels_.find(channelID);
-    if (found == self->channels_.end()) co_return;
-    const auto channel = found->second;
+    const auto channel = self->threadRoutes_.channel(channelID);
+    if (!channel) co_return;
     self->forgetChannel(*channel);
     co_await channel->finish(failure);
   });
 }
 
 void AgentRuntimeBus::forgetChannel(const AgentRuntimeDeliveryChannel& channel) {
-  channels_.erase(channel.id());
+  threadRoutes_.forgetChannel(channel.id());
   // Their responses go elsewhere once they arrive.
   for (auto& [origin, command] : pendingCommands_) {
     if (command.responseChannelID == channel.id()) command.responseChannelID.reset();
   }
   const auto& threadID = channel.scope().threadID();
   if (!threadID || !threadRoutes_.contains(*threadID)) return;
-  auto route = threadRoute(*threadID);
+  auto route = threadRoutes_.route(*threadID);
   route.deliveryChannelIDs.erase(channel.id());
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   unsubscribeThreadIfUnusedNow(*threadID);
 }
 
@@ -97,33 +74,28 @@ boost::asio::awaitable<void> AgentRuntimeBus::deliverToScope(AgentRuntimeDeliver
     reportRoutingFailure(routing->failure, threadID);
   }
   // A snapshot, as deliveries may drop channels; the last one takes the item itself, not a copy.
-  std::vector<Channel> matching;
-  for (const auto& [id, channel] : channels_) {
-    if (channel->scope().threadID() == threadID) matching.push_back(channel);
-  }
+  const auto matching = threadRoutes_.channelsOf(threadID);
   if (matching.empty()) co_return;
   for (std::size_t index = 0; index + 1 < matching.size(); ++index) co_await deliverToChannel(delivery, matching[index]);
   co_await deliverToChannel(std::move(delivery), matching.back());
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure) {
-  const auto channels = std::exchange(channels_, {});
+  const auto channels = threadRoutes_.takeChannels();
   pendingCommands_.clear();
   threadRoutes_.clear();
-  threadRoutesChanged_.notify();
-  pendingServerRequestRoutes_.clear();
   forgetThreadUnsubscribes();
   submissionProvenanceStore_->forgetLiveThreadRoutes();
   // Dropping the in-flight calls cancels their tasks: none of them is answered any more.
   dynamicToolCalls_.dropAll();
-  for (const auto& [id, channel] : channels) co_await channel->finish(failure);
+  for (const auto& channel : channels) co_await channel->finish(failure);
 }
 
 boost::asio::awaitable<AgentRuntimeThreadRouteState> AgentRuntimeBus::threadRouteSnapshot(ThreadID threadID) {
   // Spawned work must give a default-constructible value; a route has no default. A named body: g++ 12
   // destroys a lambda temporary inside a co_await expression twice.
   auto body = [self = shared_from_this(), threadID = std::move(threadID)]()
-      -> boost::asio::awaitable<std::optional<AgentRuntimeThreadRouteState>> { co_return self->threadRoute(threadID); };
+      -> boost::asio::awaitable<std::optional<AgentRuntimeThreadRouteState>> { co_return self->threadRoutes_.route(threadID); };
   auto route = co_await onStrand(std::move(body));
   co_return std::move(*route);
 }

@@ -66,7 +66,7 @@ boost::asio::awaitable<AgentRuntimeBus::BrowserConnectionSetupResult> AgentRunti
                automatic]() -> boost::asio::awaitable<std::optional<BrowserConnectionSetupResult>> {
     auto elicitation = self->readBrowserConnectionSetup(threadID, requestID, operationDigest, true);
     if (!elicitation) co_return elicitation;
-    auto route = self->threadRoute(threadID);
+    auto route = self->threadRoutes_.route(threadID);
     auto& pending = route.pendingServerRequests.at(requestID);
     if (pending.browserConnectionSetupClaimID && pending.browserConnectionSetupClaimID != claimID) {
       co_return std::unexpected(SetupFailure{SetupFailure::Case::alreadyClaimed, requestID});
@@ -79,7 +79,7 @@ boost::asio::awaitable<AgentRuntimeBus::BrowserConnectionSetupResult> AgentRunti
       pending.browserConnectionSetupAutomaticAttempted = true;
     }
     pending.browserConnectionSetupClaimID = claimID;
-    self->commitThreadRoute(std::move(route));
+    self->threadRoutes_.commit(std::move(route));
     co_return elicitation;
   };
   auto result = co_await onStrand(std::move(body));
@@ -91,13 +91,13 @@ boost::asio::awaitable<void> AgentRuntimeBus::clearServerRequestClaim(ThreadID t
   return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
                    claimID]() -> boost::asio::awaitable<void> {
     if (!self->threadRoutes_.contains(threadID)) co_return;
-    auto route = self->threadRoute(threadID);
+    auto route = self->threadRoutes_.route(threadID);
     const auto pending = route.pendingServerRequests.find(requestID);
     if (pending == route.pendingServerRequests.end() || pending->second.browserConnectionSetupClaimID != claimID) {
       co_return;
     }
     pending->second.browserConnectionSetupClaimID.reset();
-    self->commitThreadRoute(std::move(route));
+    self->threadRoutes_.commit(std::move(route));
   });
 }
 

@@ -41,7 +41,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveServerRequest(VadedRequestI
   }
   // Server requests and tool calls share one id space; the earlier request keeps its entry and the
   // runtime gets no answer for the second.
-  if (pendingServerRequestRoutes_.contains(requestID) || dynamicToolCalls_.contains(requestID)) {
+  if (threadRoutes_.indexesServerRequest(requestID) || dynamicToolCalls_.contains(requestID)) {
     co_await deliverToScope(
         AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::duplicateServerRequestID(requestID), false),
         std::nullopt);
@@ -54,11 +54,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveServerRequest(VadedRequestI
   // Recorded before anything is delivered, so an answer given during the delivery finds it.
   const auto threadID = identity->scope.threadID();
   auto delivery = AgentRuntimeDelivery::serverRequest(*identity, std::move(params));
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   route.pendingServerRequests.insert_or_assign(
       requestID, AgentRuntimePendingServerRequest::received(std::move(*identity), delivery, clock_.continuousNow()));
-  pendingServerRequestRoutes_.insert_or_assign(requestID, threadID);
-  commitThreadRoute(std::move(route));
+  threadRoutes_.indexServerRequest(requestID, threadID);
+  threadRoutes_.commit(std::move(route));
   if (co_await settleBrowserConnectionSetupOnArrival(threadID, std::move(requestID))) co_return;
   // A thread nobody watches keeps the request until a consumer opens a channel or it is resolved.
   co_await deliverToScope(std::move(delivery), threadID);
@@ -93,12 +93,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::rejectInvalidServerRequest(
 
 const AgentRuntimePendingServerRequest* AgentRuntimeBus::findPendingServerRequest(
     const ThreadID& threadID, const VadedRequestID& requestID) const {
-  const auto mapped = pendingServerRequestRoutes_.find(requestID);
-  if (mapped == pendingServerRequestRoutes_.end() || mapped->second != threadID) return nullptr;
+  if (threadRoutes_.serverRequestThread(requestID) != threadID) return nullptr;
   const auto route = threadRoutes_.find(threadID);
-  if (route == threadRoutes_.end()) return nullptr;
-  const auto pending = route->second.pendingServerRequests.find(requestID);
-  return pending == route->second.pendingServerRequests.end() ? nullptr : &pending->second;
+  if (route == nullptr) return nullptr;
+  const auto pending = route->pendingServerRequests.find(requestID);
+  return pending == route->pendingServerRequests.end() ? nullptr : &pending->second;
 }
 
 }  // namespace wayfern

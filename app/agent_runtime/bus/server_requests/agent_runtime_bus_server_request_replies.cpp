@@ -54,25 +54,23 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestReplyCancelled(method, false));
   }
-  const auto mapped = pendingServerRequestRoutes_.find(requestID);
-  if (mapped == pendingServerRequestRoutes_.end()) {
-    co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
-  }
-  const auto threadID = mapped->second;
+  const auto mapped = threadRoutes_.serverRequestThread(requestID);
+  if (!mapped) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
+  const auto threadID = *mapped;
   const auto* pending = findPendingServerRequest(threadID, requestID);
   if (!pending) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
   if (pending->identity != expected) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
   }
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   if (authorization) {
     if (auto authorized = authorizeBrowserConnectionSetupReply(*pending, route, *authorization); !authorized) {
       co_return std::unexpected(std::move(authorized.error()));
     }
   }
   route.pendingServerRequests.erase(requestID);
-  pendingServerRequestRoutes_.erase(mapped);
-  commitThreadRoute(std::move(route));
+  threadRoutes_.unindexServerRequest(requestID);
+  threadRoutes_.commit(std::move(route));
   auto replied = co_await supervisor_->sidecar().respond(requestID, std::move(result));
   unsubscribeThreadIfUnusedNow(threadID);
   // The reply may have reached the runtime before the write failed: the outcome is unknown.

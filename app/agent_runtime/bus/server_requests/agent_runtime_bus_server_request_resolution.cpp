@@ -42,21 +42,20 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleServerRequestResolved(std::o
     co_return;
   }
   if (co_await dynamicToolCalls_.take(resolved->requestID, resolved->threadID)) co_return;
-  if (const auto mapped = pendingServerRequestRoutes_.find(resolved->requestID);
-      mapped != pendingServerRequestRoutes_.end()) {
-    if (mapped->second != resolved->threadID) {
+  if (const auto mapped = threadRoutes_.serverRequestThread(resolved->requestID)) {
+    if (*mapped != resolved->threadID) {
       // Nothing is withdrawn: the request stays answerable on the thread it arrived for.
       co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
                                   AgentRuntimeRoutingFailure::serverRequestResolvedThreadMismatch(
-                                      resolved->requestID, mapped->second, resolved->threadID),
+                                      resolved->requestID, *mapped, resolved->threadID),
                                   false),
                               std::nullopt);
       co_return;
     }
-    auto route = threadRoute(resolved->threadID);
+    auto route = threadRoutes_.route(resolved->threadID);
     route.pendingServerRequests.erase(resolved->requestID);
-    pendingServerRequestRoutes_.erase(mapped);
-    commitThreadRoute(std::move(route));
+    threadRoutes_.unindexServerRequest(resolved->requestID);
+    threadRoutes_.commit(std::move(route));
     unsubscribeThreadIfUnusedNow(resolved->threadID);
   }
   co_await deliverToScope(AgentRuntimeDelivery::notification("serverRequest/resolved", std::move(params)),

@@ -92,9 +92,9 @@ std::map<std::string, std::string> AgentRuntimeBus::errorTelemetryAttribution(
   const auto thread = ThreadID::initValidatingAppServerValue(*threadID);
   if (!thread) return attributes;
   const auto route = threadRoutes_.find(*thread);
-  if (route != threadRoutes_.end() && route->second.activeTurnID && route->second.activeTurnID->rawValue() == *turnID) {
+  if (route != nullptr && route->activeTurnID && route->activeTurnID->rawValue() == *turnID) {
     attributes.emplace("model_service",
-                       std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(route->second.activeErrorService)));
+                       std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(route->activeErrorService)));
     attributes.emplace("attribution_source", "active_turn_route");
   }
   return attributes;
@@ -161,8 +161,8 @@ void AgentRuntimeBus::reportRoutingFailure(const AgentRuntimeRoutingFailure& fai
     attributes["scope"] = "thread";
     attributes["threadId"] = threadID->rawValue();
     attributes["impact"] = failure.affectsThread() ? "thread" : "request";
-    if (const auto route = threadRoutes_.find(*threadID); route != threadRoutes_.end() && route->second.activeTurnID) {
-      const auto& activeTurn = route->second.activeTurnID->rawValue();
+    if (const auto route = threadRoutes_.find(*threadID); route != nullptr && route->activeTurnID) {
+      const auto& activeTurn = route->activeTurnID->rawValue();
       attributes["activeTurnId"] = activeTurn;
       const auto attribution = errorTelemetryAttribution(threadID->rawValue(), activeTurn);
       for (const char* key : {"model_id", "model_service", "reasoning_effort"}) {
@@ -199,7 +199,7 @@ void AgentRuntimeBus::reportEventStreamFailure(const std::optional<VadedClientFa
   if (isStopping_) return;
   if (failure && failure->kind() == VadedClientFailure::Case::eventReceiveCancelled) return;
   std::vector<std::pair<std::string, std::string>> activeTurns;
-  for (const auto& [threadID, route] : threadRoutes_) {
+  for (const auto& [threadID, route] : threadRoutes_.all()) {
     if (route.activeTurnID) activeTurns.emplace_back(threadID.rawValue(), route.activeTurnID->rawValue());
   }
   std::ranges::sort(activeTurns);
@@ -240,10 +240,10 @@ void AgentRuntimeBus::reportDynamicToolCallFailure(const AgentRuntimeDynamicTool
       {"threadId", call.identity.threadID.rawValue()},
       {"turnId", call.identity.turnID.rawValue()},
       {"callId", call.identity.callID},
-      {"model_service", route == threadRoutes_.end()
+      {"model_service", route == nullptr
                             ? std::string("unknown")
                             : std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(
-                                  route->second.activeErrorService))}};
+                                  route->activeErrorService))}};
   if (!outcome) {
     const std::string code(diagnosticCode(outcome.error()));
     reportError_({"dynamic_tool", code, code, std::move(attributes)});

@@ -19,9 +19,9 @@ class AgentRuntimeBusRouteAccess {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus), threadID = std::move(threadID),
                             recovery = std::move(recovery)]() -> boost::asio::awaitable<void> {
-      auto route = bus->threadRoute(threadID);
+      auto route = bus->threadRoutes_.route(threadID);
       route.mediaRecovery = recovery;
-      bus->commitThreadRoute(std::move(route));
+      bus->threadRoutes_.commit(std::move(route));
       co_return;
     });
   }
@@ -30,9 +30,9 @@ class AgentRuntimeBusRouteAccess {
   static boost::asio::awaitable<void> exhaustTurnLifecycleRevision(std::shared_ptr<AgentRuntimeBus> bus, ThreadID threadID) {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus), threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
-      auto route = bus->threadRoute(threadID);
+      auto route = bus->threadRoutes_.route(threadID);
       route.turnLifecycleRevision = std::numeric_limits<std::uint64_t>::max();
-      bus->commitThreadRoute(std::move(route));
+      bus->threadRoutes_.commit(std::move(route));
       co_return;
     });
   }
@@ -40,7 +40,7 @@ class AgentRuntimeBusRouteAccess {
   static boost::asio::awaitable<std::size_t> threadRouteCount(std::shared_ptr<AgentRuntimeBus> bus) {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus)]() -> boost::asio::awaitable<std::size_t> {
-      co_return bus->threadRoutes_.size();
+      co_return bus->threadRoutes_.count();
     });
   }
 };

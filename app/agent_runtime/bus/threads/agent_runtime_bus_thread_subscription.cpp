@@ -46,27 +46,27 @@ bool AgentRuntimeBus::hasUnsubscribeInFlight(const ThreadID& threadID) const {
 }
 
 void AgentRuntimeBus::markThreadSubscribedNow(const ThreadID& threadID, bool adoption) {
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   route.subscriptionState = AgentRuntimeThreadSubscriptionState::subscribed();
   // The failure of an unsubscribe whose answer is still expected stays until that answer.
   if (!hasUnsubscribeInFlight(threadID)) route.unsubscribeFailure.reset();
   if (adoption) route.adoptionLeaseCount += 1;
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   unsubscribeThreadIfUnusedNow(threadID);
 }
 
 void AgentRuntimeBus::unsubscribeThreadIfUnusedNow(const ThreadID& threadID) {
   if (!observers_.acceptsWork()) return;
   const auto stored = threadRoutes_.find(threadID);
-  if (stored == threadRoutes_.end()) return;
-  auto route = stored->second;
+  if (stored == nullptr) return;
+  auto route = *stored;
   if (route.subscriptionState.kind() != SubscriptionCase::subscribed || !route.isReleasable() ||
       hasUnsubscribeInFlight(threadID) || threadUnsubscribeTasks_.contains(threadID)) {
     return;
   }
   const VadedRequestOriginID originID{foundation::Uuid::random()};
   route.subscriptionState = AgentRuntimeThreadSubscriptionState::unsubscribing(originID);
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   threadUnsubscribeOrigins_.emplace(originID, threadID);
 
   auto body = [](std::weak_ptr<AgentRuntimeBus> bus, ThreadID thread,
@@ -154,11 +154,11 @@ boost::asio::awaitable<bool> AgentRuntimeBus::handleLateThreadUnsubscribeRespons
 boost::asio::awaitable<void> AgentRuntimeBus::completeThreadUnsubscribe(ThreadID threadID,
                                                                         VadedRequestOriginID originID) {
   if (!threadRoutes_.contains(threadID)) co_return;
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   const bool wasThisUnsubscribe = route.subscriptionState == AgentRuntimeThreadSubscriptionState::unsubscribing(originID);
   route.subscriptionState = AgentRuntimeThreadSubscriptionState::notEstablished();
   route.unsubscribeFailure.reset();
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   // Subscribed again meanwhile, or the outcome was unknown: the runtime no longer sends the thread's
   // events, so its consumers would wait for nothing.
   if (!wasThisUnsubscribe) {
@@ -172,7 +172,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::completeThreadUnsubscribe(ThreadID
 boost::asio::awaitable<void> AgentRuntimeBus::failThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID,
                                                                     AgentRuntimeThreadUnsubscribeFailure failure) {
   if (!threadRoutes_.contains(threadID)) co_return;
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   const bool mayHaveExecuted = failure.requestMayHaveExecuted();
   const auto& state = route.subscriptionState;
   const bool ownOrigin = state.origin() == originID;
@@ -187,7 +187,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::failThreadUnsubscribe(ThreadID thr
   } else if (state.kind() == SubscriptionCase::subscribed && !mayHaveExecuted) {
     route.unsubscribeFailure.reset();
   }
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   co_await deliverToScope(
       AgentRuntimeDelivery::routingFailure(AgentRuntimeRoutingFailure::threadUnsubscribeFailed(std::move(failure)), false),
       threadID);
@@ -195,9 +195,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::failThreadUnsubscribe(ThreadID thr
 
 boost::asio::awaitable<void> AgentRuntimeBus::closeThreadDeliveryChannels(const ThreadID& threadID) {
   const auto found = threadRoutes_.find(threadID);
-  if (found == threadRoutes_.end()) co_return;
-  const std::vector<AgentRuntimeDeliveryChannelID> channelIDs(found->second.deliveryChannelIDs.begin(),
-                                                              found->second.deliveryChannelIDs.end());
+  if (found == nullptr) co_return;
+  const std::vector<AgentRuntimeDeliveryChannelID> channelIDs(found->deliveryChannelIDs.begin(),
+                                                              found->deliveryChannelIDs.end());
   for (const auto& channelID : channelIDs) {
     co_await closeDeliveryChannel(channelID, AgentRuntimeDeliveryChannelFailure::subscriptionInvalidated());
   }

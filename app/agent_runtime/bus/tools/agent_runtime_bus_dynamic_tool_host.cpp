@@ -11,14 +11,14 @@ std::optional<AgentRuntimeGeneration> AgentRuntimeBus::runningGeneration() const
 
 bool AgentRuntimeBus::isPendingServerRequest(const VadedRequestID& requestID) const {
   requireOwnStrand();
-  return pendingServerRequestRoutes_.contains(requestID);
+  return threadRoutes_.indexesServerRequest(requestID);
 }
 
 std::optional<AgentRuntimeDynamicToolCallRoute> AgentRuntimeBus::dynamicToolCallRoute(const ThreadID& threadID) const {
   requireOwnStrand();
   const auto route = threadRoutes_.find(threadID);
-  if (route == threadRoutes_.end()) return std::nullopt;
-  return AgentRuntimeDynamicToolCallRoute{route->second.activeTurnID, route->second.activeVisionServiceSelection};
+  if (route == nullptr) return std::nullopt;
+  return AgentRuntimeDynamicToolCallRoute{route->activeTurnID, route->activeVisionServiceSelection};
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure failure) {

@@ -8,7 +8,7 @@ namespace wayfern {
 
 AgentRuntimeBus::TurnActivation AgentRuntimeBus::markTurnActive(const ThreadID& threadID, const AgentTurnID& turnID) {
   requireOwnStrand();
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   route.activeTurnDeliveryLease = true;
   // A repeated start keeps the selection of the first one and any pending turn start.
   const bool isNewTurn = route.activeTurnID != turnID;
@@ -19,7 +19,7 @@ AgentRuntimeBus::TurnActivation AgentRuntimeBus::markTurnActive(const ThreadID& 
     route.pendingTurnContext.reset();
   }
   route.activeTurnID = turnID;
-  commitThreadRoute(route);
+  threadRoutes_.commit(route);
   return {std::move(route), isNewTurn};
 }
 

@@ -11,9 +11,9 @@ namespace wayfern {
 
 std::optional<AgentRuntimeGeneration> AgentRuntimeBus::beginIncomingTurnRequest(const ThreadID& threadID) {
   if (!runtimeGeneration_) return std::nullopt;
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   ++route.incomingTurnRequests;
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   return runtimeGeneration_;
 }
 
@@ -22,19 +22,19 @@ void AgentRuntimeBus::endIncomingTurnRequest(const ThreadID& threadID,
   const auto counted = std::exchange(generation, std::nullopt);
   // A generation switch set the count back to 0 already.
   if (!counted || counted != runtimeGeneration_ || !threadRoutes_.contains(threadID)) return;
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   if (route.incomingTurnRequests == 0) return;
   --route.incomingTurnRequests;
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   // The request may have been the thread's last use.
   unsubscribeThreadIfUnusedNow(threadID);
 }
 
 std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::reservePendingTurnStart(const ThreadID& threadID) {
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   if (route.pendingTurnContext) return std::unexpected(AgentRuntimeBusFailure::turnStartAlreadyPending(threadID));
   route.pendingTurnContext = AgentRuntimePendingTurnContext{visionServiceSelection_};
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   return {};
 }
 
@@ -42,8 +42,8 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>>
 AgentRuntimeBus::waitForMediaRecoveryCommands(ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
   return waitForThreadRoutes(method, deadline, [this, threadID = std::move(threadID)] {
     const auto found = threadRoutes_.find(threadID);
-    if (found == threadRoutes_.end() || !found->second.mediaRecovery) return true;
-    const auto& recovery = *found->second.mediaRecovery;
+    if (found == nullptr || !found->mediaRecovery) return true;
+    const auto& recovery = *found->mediaRecovery;
     return !recovery.compactRunning && !recovery.continuationDispatched;
   });
 }
@@ -52,7 +52,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     AgentRuntimeMethod method, Deadline deadline, std::move_only_function<bool()> ready) {
   bool held = false;
   try {
-    held = co_await threadRoutesChanged_.waitUntil(clock_, deadline, std::move(ready));
+    held = co_await threadRoutes_.changes().waitUntil(clock_, deadline, std::move(ready));
   } catch (const boost::system::system_error& failure) {
     if (failure.code() != boost::asio::error::operation_aborted) throw;
     co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
@@ -69,9 +69,9 @@ void AgentRuntimeBus::withdrawTurnStart(const ThreadID& threadID) {
 
 void AgentRuntimeBus::releasePendingTurnStart(const ThreadID& threadID) {
   if (!threadRoutes_.contains(threadID)) return;
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   route.pendingTurnContext.reset();
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   unsubscribeThreadIfUnusedNow(threadID);
 }
 

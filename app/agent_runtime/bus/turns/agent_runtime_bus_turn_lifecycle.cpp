@@ -59,7 +59,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   auto activation = markTurnActive(threadID, turnID);
   if (activation.isNewTurn) {
     activation.route.activeErrorService = errorServiceOf(service);
-    commitThreadRoute(activation.route);
+    threadRoutes_.commit(activation.route);
   }
   turnSubmissionProvenanceLedger_.recordTurnStarted({generation, threadID, turnID});
   if (activation.isNewTurn && imageGenerationReferenceAuthorizer_) {
@@ -76,7 +76,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
     TurnFailureEvidence failure) {
   const auto terminal = agentRuntimeTurnTerminalStatusFromWire(status);
   if (!terminal) co_return AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal(std::move(status));
-  auto route = threadRoute(threadID);
+  auto route = threadRoutes_.route(threadID);
   // The runtime may repeat the completion of the turn a media recovery follows up: nothing changes.
   if (route.mediaRecovery && !route.activeTurnID && route.lastTurnCompletion &&
       route.lastTurnCompletion->turnID == turnID && route.lastTurnCompletion->status == *terminal) {
@@ -114,7 +114,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (route.lateCompactCleanup && route.lateCompactCleanup->turnID == turnID) {
     cleanup = std::exchange(route.lateCompactCleanup, std::nullopt);
   }
-  commitThreadRoute(std::move(route));
+  threadRoutes_.commit(std::move(route));
   // The relay scope a recovery left to this compaction closes with it.
   if (cleanup && mediaRecoveryRelay_) {
     AgentMediaRecoveryScope scope{cleanup->thread, cleanup->failedTurn};
@@ -149,10 +149,10 @@ boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> AgentRuntimeBus::turnL
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]()
                       -> boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> {
     const auto found = self->threadRoutes_.find(threadID);
-    if (found == self->threadRoutes_.end()) {
+    if (found == nullptr) {
       co_return AgentRuntimeTurnLifecycleSnapshot::withoutRoute(self->runtimeGeneration_);
     }
-    const auto& route = found->second;
+    const auto& route = *found;
     co_return AgentRuntimeTurnLifecycleSnapshot{.generation = self->runtimeGeneration_,
                                                 .activeTurnID = route.activeTurnID,
                                                 .turnStartPending = route.pendingTurnContext.has_value(),

@@ -41,7 +41,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
     if (auto reserved = self->reservePendingTurnStart(threadID); !reserved) co_return fail(std::move(reserved.error()));
     // A media recovery gives way to the request until it is answered; without one it stops counting
     // before it is sent.
-    if (!self->threadRoute(threadID).mediaRecovery) self->endIncomingTurnRequest(threadID, counted);
+    if (!self->threadRoutes_.route(threadID).mediaRecovery) self->endIncomingTurnRequest(threadID, counted);
     self->turnTelemetry_.notePendingTurn(threadID, *prepared, *modelService, provenanceIntent);
 
     if (self->imageGenerationReferenceAuthorizer_) {

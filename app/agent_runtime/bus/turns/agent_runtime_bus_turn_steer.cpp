@@ -32,7 +32,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
     constexpr auto method = AgentRuntimeMethod::turnSteer;
     const auto submittedAt = std::chrono::system_clock::now();
     // Read once: a recovery that ends while the steer is out still lets its refusal be queued.
-    const auto recovery = self->threadRoute(threadID).mediaRecovery;
+    const auto recovery = self->threadRoutes_.route(threadID).mediaRecovery;
     auto counted = recovery ? self->beginIncomingTurnRequest(threadID) : std::nullopt;
     auto finish = [&](CommandResult result) {
       self->endIncomingTurnRequest(threadID, counted);
@@ -68,7 +68,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
       auto paths = localImageReferencePaths(*prepared, method);
       if (!paths) co_return finish(std::unexpected(std::move(paths.error())));
       imagePaths = std::move(*paths);
-      if (const auto running = self->threadRoute(threadID).activeTurnID) {
+      if (const auto running = self->threadRoutes_.route(threadID).activeTurnID) {
         if (!authorizeFor(*running)) {
           co_return finish(std::unexpected(
               AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::localImageAuthorizationFailed())));
@@ -85,7 +85,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::steerTur
                                                            std::move(bridgeRequestID), threadID, responseChannelID,
                                                            deadline));
     }
-    const auto steered = self->threadRoute(threadID).activeTurnID;
+    const auto steered = self->threadRoutes_.route(threadID).activeTurnID;
     // The runtime took the steer: whatever goes wrong now, the request ran.
     if (!steered) co_return finish(std::unexpected(AgentRuntimeBusFailure::unexpectedRequestFailure(method, true)));
     if (self->imageGenerationReferenceAuthorizer_ && steered != authorizedTurn && !authorizeFor(*steered)) {
