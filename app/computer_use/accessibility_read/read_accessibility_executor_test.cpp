@@ -76,6 +76,18 @@ TEST_F(ReadAccessibilityExecutorTest, PagesRequestedFields) {
   EXPECT_EQ(result.unresolved, (std::vector<ComputerAccessibilityUnresolvedElement>{{"0/8", 2, F::elementUnavailable}}));
 }
 
+TEST_F(ReadAccessibilityExecutorTest, ContentGathersTheTextBelowATextOwner) {
+  const auto row = addChild(list, "AXRow", {110, 150, 200, 20});
+  const auto label = addChild(row, "AXStaticText", {110, 150, 100, 20});
+  accessibility.setAttribute(label, "AXValue", Value::string("Quarterly report"));
+  const auto result = execute(
+      request({"0/1/3"}, {fieldRead("0/1/3", ComputerAccessibilityTextField::content, 0, 100)}));
+  ASSERT_EQ(result.fields.size(), 1u);
+  EXPECT_EQ(result.fields[0].failure, std::nullopt);
+  EXPECT_EQ(result.fields[0].content, "Quarterly report");
+  EXPECT_EQ(accessibility.callCount(listRows[0]), 0u) << "siblings off the path are not read for context";
+}
+
 TEST_F(ReadAccessibilityExecutorTest, StoredIdentityThatNoLongerMatchesIsUnresolved) {
   const auto first = execute(request({"0/0"}));
   ASSERT_EQ(first.currentElementDescriptors.count("0/0"), 1u);
