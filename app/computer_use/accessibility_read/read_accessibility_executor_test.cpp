@@ -111,6 +111,40 @@ TEST_F(ReadAccessibilityExecutorTest, WholeCallFailuresPassThrough) {
   EXPECT_EQ(result.error().kind, ComputerInspectFailure::Case::windowUnavailable);
 }
 
+// The window server's records, with the window handed to another process after a number of record reads.
+class OwnerChangingWindows final : public platform::WindowListQueries {
+ public:
+  OwnerChangingWindows(platform::SimulatedDesktop& desktop, int readsBeforeChange)
+      : desktop_(desktop), readsBeforeChange_(readsBeforeChange) {}
+  std::optional<platform::WindowRecordList> copyWindowRecords(std::uint32_t windowID) override {
+    if (reads_++ == readsBeforeChange_) desktop_.setWindowOwner(windowID, static_cast<std::int32_t>(::getppid()));
+    return desktop_.copyWindowRecords(windowID);
+  }
+  std::optional<platform::WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override {
+    return desktop_.copyWindowRecords(windowIDs);
+  }
+  std::optional<platform::WindowRecordList> copyOnScreenWindowList() override { return desktop_.copyOnScreenWindowList(); }
+
+ private:
+  platform::SimulatedDesktop& desktop_;
+  int readsBeforeChange_;
+  int reads_ = 0;
+};
+
+TEST_F(ReadAccessibilityExecutorTest, WindowHandedToAnotherProcessMidCall) {
+  // Reads: the path reader's first and last, then the executor's own.
+  for (const int readsBeforeChange : {1, 2}) {
+    SCOPED_TRACE(readsBeforeChange);
+    desktop.setWindowOwner(kWindow, target);
+    OwnerChangingWindows windows(desktop, readsBeforeChange);
+    MacOSComputerRequestedPathReader pathReader(accessibility, clock, windows, windowResolver);
+    MacOSComputerReadAccessibilityExecutor changing(pathReader, windows);
+    const auto result = changing.execute(request({"0/0"}));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, ComputerInspectFailure::Case::windowOwnerInvalid);
+  }
+}
+
 // Page scrolling shows as directions; an action without its direction stays an action.
 TEST(ReadAccessibilityResult, PageScrollActionsBecomeDirections) {
   struct Row {
