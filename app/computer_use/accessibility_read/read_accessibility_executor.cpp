@@ -158,7 +158,8 @@ ComputerReadAccessibilityResult MacOSComputerReadAccessibilityExecutor::buildRes
     const auto path = paths.find(idText(index));
     if (path == paths.end()) continue;
     described.insert(path->second.target.source.id);
-    for (const auto& ancestor : path->second.ancestors) described.insert(ancestor.source.id);
+    const auto& ancestors = path->second.ancestors;
+    for (const auto* ancestor : ancestors.innermost(ancestors.size())) described.insert(ancestor->source.id);
   }
   FieldSets fieldSets;
   for (const auto& fieldRead : request.fieldReads) {
