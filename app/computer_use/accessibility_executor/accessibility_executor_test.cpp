@@ -112,7 +112,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
   std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure> execute(
       const ComputerAccessibilityAction& action, bool allowsPreparation = true, bool clickRoute = false) {
     MacOSComputerAccessibilityExecutor executor({accessibility, clock, own, windows, paths, directions, *foreground,
-                                                 {scrolling, focus, textReveal, windows}, {unpaged, pause}});
+                                                 {scrolling, focus, textReveal, windows}, {pause}});
     return executor.execute(action, {kIndex, kIndex, kWindow, kTarget, clickRoute, {}}, allowsPreparation);
   }
   static std::string described(const std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure>& result) {
@@ -127,7 +127,6 @@ class AccessibilityExecutorTest : public ReaderFixture {
   MacOSComputerPageActionScrolling scrolling{own};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerUnscrolledTextReveal textReveal;
-  MacOSComputerUnpagedReveal unpaged;
   VirtualPause pause{clock};
   MacOSComputerNoForegroundPreparation noForeground;
   const MacOSComputerExactWindowForegroundPreparer* foreground = &noForeground;
@@ -364,6 +363,61 @@ TEST_F(AccessibilityExecutorTest, RevealsOnlyWhatAFreshReadFindsVisible) {
       ASSERT_TRUE(result.error().inspection);
       EXPECT_EQ(result.error().inspection->kind, InspectCase::elementUnavailable);
     }
+  }
+}
+
+TEST_F(AccessibilityExecutorTest, PagesTheScrollAreaHoldingTheElementAtMostSixteenTimes) {
+  struct Case {
+    std::string name;
+    double startY;
+    double pageStep;      // how far a page moves the row up
+    double barStep;       // how far a page moves the scroll bar
+    std::string outcome;
+    std::size_t pages;
+  };
+  const std::vector<Case> cases = {
+      {"two pages down", 1600, 500, 0.25, "revealed", 2},
+      {"at the boundary at once", 1600, 0, 0, "revealUnverified", 1},
+      {"the bar moves, the row never shows", 1600, 0, 0.01, "revealUnverified", 16},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const auto area = element("AXScrollArea");
+    place(area, kWindowFrame);
+    const auto bar = element("AXScrollBar");
+    accessibility.setAttribute(bar, "AXOrientation", Value::string("AXVerticalOrientation"));
+    accessibility.setAttribute(bar, "AXValue", Value::real(0));
+    accessibility.setAttribute(area, "AXVerticalScrollBar", Value::element(bar));
+    const auto row = element("AXRow");
+    accessibility.setAttribute(row, "AXTitle", Value::string("far row"));
+    place(row, {140, testCase.startY, 60, 20});
+    accessibility.setAttribute(area, "AXChildren", Value::elements({row}));
+    accessibility.setAttribute(window, "AXChildren", Value::elements({label, area}));
+    accessibility.setActions(area, {"AXScrollDownByPage"});
+    double y = testCase.startY;
+    double position = 0;
+    int pages = 0;
+    accessibility.setActionEffect(area, "AXScrollDownByPage", [&, testCase] {
+      ++pages;
+      y -= testCase.pageStep;
+      position += testCase.barStep;
+      place(row, {140, y, 60, 20});
+      accessibility.setAttribute(bar, "AXValue", Value::real(position));
+      return platform::AccessibilityResult<void>{};
+    });
+    pause.pauses.clear();
+    const auto result = execute(aimed(Operation::reveal, "0/1/0", row));
+    EXPECT_EQ(pages, static_cast<int>(testCase.pages));
+    if (testCase.outcome == "revealed") {
+      ASSERT_TRUE(result) << described(result);
+      EXPECT_EQ(result->revealed->bounds, (ComputerWindowLocalBounds{40, 550, 60, 20}));
+      EXPECT_EQ(pause.pauses.size(), testCase.pages);
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(foundation::caseName(result.error().kind), testCase.outcome) << described(result);
+    EXPECT_EQ(result.error().actionsAccepted, kIndex + 1) << "the target paged";
+    EXPECT_EQ(result.error().bounds, (ComputerWindowLocalBounds{40, y - kWindowFrame.y, 60, 20}));
   }
 }
 

@@ -37,7 +37,6 @@ class AtspiExecutorTest : public AtspiReaderFixture {
   MacOSComputerPageActionScrolling scrolling_{own_};
   MacOSComputerAccessibilityFocus focus_{own_};
   MacOSComputerUnscrolledTextReveal textReveal_;
-  MacOSComputerUnpagedReveal unpaged_;
   MacOSComputerSteadyPause pause_;
   MacOSComputerNoForegroundPreparation foreground_;
 };
@@ -56,7 +55,7 @@ TEST_F(AtspiExecutorTest, PressesTheButtonTheModelSawByItsIdAndSignature) {
   press.actionName = ComputerAccessibilityActionName::parse("press");
 
   MacOSComputerAccessibilityExecutor executor({*client_, clock_, own_, windows_, paths_, pageScroll_, foreground_,
-                                               {scrolling_, focus_, textReveal_, windows_}, {unpaged_, pause_}});
+                                               {scrolling_, focus_, textReveal_, windows_}, {pause_}});
   const MacOSComputerAccessibilityActionContext context{0, 0, windowID_, target_->processID(), false, {}};
   const auto pressed = executor.execute(press, context);
   ASSERT_TRUE(pressed) << foundation::writeJson(pressed.error().jsonValue()).value_or("?");

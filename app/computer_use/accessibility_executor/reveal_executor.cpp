@@ -63,14 +63,10 @@ ComputerWindowLocalBounds windowLocalBounds(const platform::DesktopRect& frame, 
   return {frame.x - window.x, frame.y - window.y, frame.width, frame.height};
 }
 
-std::expected<MacOSComputerRevealPageStep, ComputerAccessibilityFailure> MacOSComputerUnpagedReveal::scroll(
-    const MacOSComputerAccessibilityOperation&, const MacOSComputerRevealSighting&) const {
-  return MacOSComputerRevealPageStep{};
-}
-
 std::expected<ComputerAccessibilityRevealedElement, ComputerAccessibilityFailure>
 MacOSComputerAccessibilityRevealExecutor::reveal(const MacOSComputerAccessibilityOperation& operation,
-                                                 const MacOSComputerRevealLocator& locate) const {
+                                                 const MacOSComputerRevealLocator& locate,
+                                                 const MacOSComputerRevealPageScroller& pageScroller) const {
   RevealAttempt attempt(operation, locate);
   const auto& reader = operation.reader;
   if (std::ranges::find(operation.facts.actionNames, kScrollToVisible) != operation.facts.actionNames.end()) {

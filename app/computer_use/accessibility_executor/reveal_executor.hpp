@@ -36,23 +36,15 @@ class MacOSComputerRevealPageScroller {
       const MacOSComputerAccessibilityOperation& operation, const MacOSComputerRevealSighting& sighting) const = 0;
 };
 
-// Pages nothing and says so: paging the element's scrollable ancestors is not built yet, so the reveal
-// is decided by its verification read after "AXScrollToVisible".
-class MacOSComputerUnpagedReveal final : public MacOSComputerRevealPageScroller {
- public:
-  std::expected<MacOSComputerRevealPageStep, ComputerAccessibilityFailure> scroll(
-      const MacOSComputerAccessibilityOperation& operation, const MacOSComputerRevealSighting& sighting) const override;
-};
-
 struct MacOSComputerAccessibilityRevealExecutor {
   static constexpr int kMaximumPageScrolls = 16;
   static constexpr std::chrono::milliseconds kSettlePause{150};
 
-  const MacOSComputerRevealPageScroller& pageScroller;
   const MacOSComputerActionPause& pause;
 
   std::expected<ComputerAccessibilityRevealedElement, ComputerAccessibilityFailure> reveal(
-      const MacOSComputerAccessibilityOperation& operation, const MacOSComputerRevealLocator& locate) const;
+      const MacOSComputerAccessibilityOperation& operation, const MacOSComputerRevealLocator& locate,
+      const MacOSComputerRevealPageScroller& pageScroller) const;
 };
 
 // The frame relative to the window frame's top-left corner.
