@@ -60,14 +60,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
     accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
     place(window, kWindowFrame);
     label = element("AXStaticText");
-    button = element("AXButton");
-    accessibility.setAttribute(button, "AXTitle", Value::string("Go"));
-    accessibility.setAttribute(button, "AXEnabled", Value::boolean(true));
-    accessibility.setActions(button, {"AXPress"});
-    accessibility.setActionEffect(button, "AXPress", [this] {
-      ++presses;
-      return platform::AccessibilityResult<void>{};
-    });
+    button = pressable("AXButton", "Go");
     place(button, {140, 90, 60, 20});
     accessibility.setAttribute(window, "AXChildren", Value::elements({label, button}));
   }
@@ -76,19 +69,24 @@ class AccessibilityExecutorTest : public ReaderFixture {
     accessibility.setAttribute(placed, "AXPosition", Value::point({frame.x, frame.y}));
     accessibility.setAttribute(placed, "AXSize", Value::size({frame.width, frame.height}));
   }
-  // The menu bar of the application with one item, "m/0".
-  Element menuItem() {
-    const auto bar = element("AXMenuBar");
-    const auto item = element("AXMenuBarItem");
-    accessibility.setAttribute(application, "AXMenuBar", Value::element(bar));
-    accessibility.setAttribute(bar, "AXChildren", Value::elements({item}));
-    accessibility.setAttribute(item, "AXTitle", Value::string("File"));
-    accessibility.setAttribute(item, "AXEnabled", Value::boolean(true));
-    accessibility.setActions(item, {"AXPress"});
-    accessibility.setActionEffect(item, "AXPress", [this] {
+  // An enabled element whose presses are counted.
+  Element pressable(std::string_view role, std::string title) {
+    const auto made = element(role);
+    accessibility.setAttribute(made, "AXTitle", Value::string(std::move(title)));
+    accessibility.setAttribute(made, "AXEnabled", Value::boolean(true));
+    accessibility.setActions(made, {"AXPress"});
+    accessibility.setActionEffect(made, "AXPress", [this] {
       ++presses;
       return platform::AccessibilityResult<void>{};
     });
+    return made;
+  }
+  // The menu bar of the application with one item, "m/0".
+  Element menuItem() {
+    const auto bar = element("AXMenuBar");
+    const auto item = pressable("AXMenuBarItem", "File");
+    accessibility.setAttribute(application, "AXMenuBar", Value::element(bar));
+    accessibility.setAttribute(bar, "AXChildren", Value::elements({item}));
     return item;
   }
 

@@ -20,7 +20,11 @@ class MainThread {
  public:
   MainThread() : thread_([this](std::stop_token stop) { run(stop); }) {}
   ~MainThread() {
-    thread_.request_stop();
+    {
+      // Under the lock: between its test of the predicate and its wait the thread would miss the wake-up.
+      std::scoped_lock guard(mutex_);
+      thread_.request_stop();
+    }
     wake_.notify_all();
   }
   platform::MainContextPost post() {
