@@ -53,6 +53,10 @@ class MacOSComputerAccessibilityExecutor::Attempt {
   }
 
   ActionResult<MacOSComputerAccessibilityExecution> run(bool allowsActivationPreparation) const {
+    // The agent never acts on its own windows: pressing its own approval controls would bypass the user.
+    if (parts_.own.processID != 0 && context_.processID == parts_.own.processID) {
+      return std::unexpected(prerequisite(reader_.failure(ComputerInspectFailure::Case::selfApplicationUnsupported)));
+    }
     FOUNDATION_TRY(resolved, resolveTarget());
     if (elementSignature(context_.windowID, elementText(), resolved.facts) != target_.signature) {
       return std::unexpected(failure(FailureCase::elementChanged));

@@ -66,7 +66,6 @@ class MacOSComputerAccessibilityExecutor {
 
  private:
   class Attempt;
-  friend class Attempt;
   MacOSComputerAccessibilityExecutorParts parts_;
 };
 

@@ -156,6 +156,13 @@ TEST_F(AccessibilityExecutorTest, RefusesTheActionBeforeTouchingTheElement) {
          return action;
        },
        FailureCase::unresolvedElementID, std::nullopt},
+      {"the agent's own window",
+       [this] {
+         auto action = press("0/1", button);
+         own.processID = kTarget;
+         return action;
+       },
+       FailureCase::prerequisite, InspectCase::selfApplicationUnsupported},
       {"the window closed",
        [this] {
          auto action = press("0/1", button);
@@ -193,6 +200,7 @@ TEST_F(AccessibilityExecutorTest, RefusesTheActionBeforeTouchingTheElement) {
     accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
     accessibility.setAttribute(window, "AXChildren", Value::elements({label, button}));
     accessibility.setAttribute(button, "AXTitle", Value::string("Go"));
+    own.processID = 0;
     presses = 0;
     const auto result = execute(testCase.action());
     ASSERT_FALSE(result);
