@@ -20,11 +20,7 @@ class MainThread {
  public:
   MainThread() : thread_([this](std::stop_token stop) { run(stop); }) {}
   ~MainThread() {
-    {
-      // Under the lock: between its test of the predicate and its wait the thread would miss the wake-up.
-      std::scoped_lock guard(mutex_);
-      thread_.request_stop();
-    }
+    thread_.request_stop();
     wake_.notify_all();
   }
   platform::MainContextPost post() {
