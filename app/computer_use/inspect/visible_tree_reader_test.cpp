@@ -1,0 +1,107 @@
+#include "app/computer_use/inspect/visible_tree_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+class VisibleTreeReaderTest : public ReaderFixture {
+ protected:
+  VisibleTreeReaderTest() {
+    window = element("AXWindow");
+    accessibility.setWindowNumber(window, kWindow);
+    accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
+    place(window, {0, 0, 1000, 1000});
+  }
+  void place(const Element& target, platform::DesktopRect frame) {
+    accessibility.setAttribute(target, "AXPosition", Value::point({frame.x, frame.y}));
+    accessibility.setAttribute(target, "AXSize", Value::size({frame.width, frame.height}));
+  }
+  Element titled(std::string_view role, const std::string& title) {
+    auto result = element(role);
+    accessibility.setAttribute(result, "AXTitle", Value::string(title));
+    accessibility.setActions(result, {"AXPress"});
+    place(result, {10, 10, 50, 20});
+    return result;
+  }
+  InspectResult<MacOSComputerVisibleTree> read() {
+    const MacOSComputerVisibleTreeReader reader{.windowResolver = &resolver, .scopedRootResolver = {}};
+    return reader.read({kWindow, kTarget}, std::nullopt, {accessibility, clock, {}, std::nullopt});
+  }
+  static std::vector<std::string> ids(const MacOSComputerVisibleTree& tree) {
+    std::vector<std::string> out;
+    for (const auto& candidate : tree.candidates) out.push_back(candidate.id);
+    return out;
+  }
+
+  MacOSComputerWindowNumberResolver resolver;
+  Element window;
+};
+
+TEST_F(VisibleTreeReaderTest, VisibleChildrenAreVisitedFirstUnderTheirOwnIndices) {
+  auto list = element("AXList");
+  place(list, {0, 0, 500, 500});
+  std::vector<Element> rows;
+  for (int i = 0; i < 20; ++i) rows.push_back(titled("AXButton", "Row " + std::to_string(i)));
+  accessibility.setAttribute(list, "AXChildren", Value::elements(rows));
+  accessibility.setAttribute(list, "AXVisibleChildren", Value::elements({rows.begin() + 5, rows.begin() + 10}));
+  accessibility.setAttribute(window, "AXChildren", Value::elements({list}));
+  const auto tree = read();
+  ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
+  std::vector<std::string> expected;
+  for (int i : {5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) expected.push_back("0/0/" + std::to_string(i));
+  auto got = ids(*tree);
+  std::erase(got, "0/0");  // the list itself, when kept
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(VisibleTreeReaderTest, DepthLimit) {
+  struct Case {
+    std::string name;
+    bool deepestHasChild;
+    bool truncated;
+  };
+  for (const auto& entry : {Case{"a leaf at depth 64 is read", false, false},
+                            Case{"a child below depth 64 stops the walk", true, true}}) {
+    SCOPED_TRACE(entry.name);
+    auto parent = window;
+    Element deepest;
+    for (int depth = 1; depth <= 64; ++depth) {
+      deepest = titled("AXButton", "Level " + std::to_string(depth));
+      accessibility.setAttribute(parent, "AXChildren", Value::elements({deepest}));
+      parent = deepest;
+    }
+    if (entry.deepestHasChild) accessibility.setAttribute(deepest, "AXChildren", Value::elements({titled("AXButton", "Below")}));
+    const auto tree = read();
+    ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
+    EXPECT_EQ(tree->candidates.size(), 64u);
+    EXPECT_EQ(tree->truncated, entry.truncated);
+    EXPECT_EQ(tree->coverageStopReason, std::nullopt);
+  }
+}
+
+TEST_F(VisibleTreeReaderTest, UnreadableElementsAreSkipped) {
+  auto broken = titled("AXButton", "Broken");
+  accessibility.setAttributeError(broken, "AXRole", platform::AccessibilityError::illegalArgument);
+  auto fine = titled("AXButton", "Fine");
+  accessibility.setAttribute(window, "AXChildren", Value::elements({broken, fine}));
+  const auto tree = read();
+  ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
+  EXPECT_EQ(ids(*tree), std::vector<std::string>{"0/1"});
+}
+
+TEST_F(VisibleTreeReaderTest, AChildListThatCannotBeReadCutsCoverage) {
+  auto group = titled("AXButton", "Holder");
+  accessibility.setAttributeError(group, "AXChildren", platform::AccessibilityError::failure);
+  accessibility.setAttribute(window, "AXChildren", Value::elements({group, titled("AXButton", "After")}));
+  const auto tree = read();
+  ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
+  EXPECT_EQ(ids(*tree), (std::vector<std::string>{"0/0", "0/1"}));
+  EXPECT_TRUE(tree->truncated);
+  EXPECT_EQ(tree->coverageStopReason, ComputerSearchCoverageStopReason::childrenReadFailed);
+}
+
+}  // namespace
+}  // namespace wayfern
