@@ -2,36 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/inspect/simulated_window_fixture.hpp"
 
 namespace wayfern {
 namespace {
 
-const platform::DesktopRect kInspectedWindowFrame{100, 200, 800, 600};
-
-class InspectExecutorTest : public ReaderFixture {
+class InspectExecutorTest : public SimulatedWindowFixture {
  protected:
-  InspectExecutorTest() {
-    window = element("AXWindow");
-    accessibility.setWindowNumber(window, kWindow);
-    accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
-    place(window, kInspectedWindowFrame);
-  }
-
-  void place(const Element& target, platform::DesktopRect frame) {
-    accessibility.setAttribute(target, "AXPosition", Value::point({frame.x, frame.y}));
-    accessibility.setAttribute(target, "AXSize", Value::size({frame.width, frame.height}));
-  }
-  void setChildren(const Element& parent, const std::vector<Element>& children) {
-    accessibility.setAttribute(parent, "AXChildren", Value::elements(children));
-  }
-  Element button(const std::string& title, platform::DesktopRect frame) {
-    auto result = element("AXButton");
-    accessibility.setAttribute(result, "AXTitle", Value::string(title));
-    accessibility.setActions(result, {"AXPress"});
-    place(result, frame);
-    return result;
-  }
+  Element button(const std::string& title, platform::DesktopRect frame) { return titled("AXButton", title, frame); }
   // `groups` titled groups of `perGroup` buttons each, laid out down the window.
   void fillWindow(int groups, int perGroup) {
     std::vector<Element> top;
@@ -62,8 +40,6 @@ class InspectExecutorTest : public ReaderFixture {
     }
   }
 
-  MacOSComputerWindowNumberResolver resolver;
-  Element window;
 };
 
 TEST_F(InspectExecutorTest, AWindowOfAFewHundredElementsIsCutAtTheElementLimit) {

@@ -2,30 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/inspect/simulated_window_fixture.hpp"
 
 namespace wayfern {
 namespace {
 
-class VisibleTreeReaderTest : public ReaderFixture {
+class VisibleTreeReaderTest : public SimulatedWindowFixture {
  protected:
-  VisibleTreeReaderTest() {
-    window = element("AXWindow");
-    accessibility.setWindowNumber(window, kWindow);
-    accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
-    place(window, {0, 0, 1000, 1000});
-  }
-  void place(const Element& target, platform::DesktopRect frame) {
-    accessibility.setAttribute(target, "AXPosition", Value::point({frame.x, frame.y}));
-    accessibility.setAttribute(target, "AXSize", Value::size({frame.width, frame.height}));
-  }
-  Element titled(std::string_view role, const std::string& title) {
-    auto result = element(role);
-    accessibility.setAttribute(result, "AXTitle", Value::string(title));
-    accessibility.setActions(result, {"AXPress"});
-    place(result, {10, 10, 50, 20});
-    return result;
-  }
   InspectResult<MacOSComputerVisibleTree> read() {
     const MacOSComputerVisibleTreeReader reader{.windowResolver = &resolver, .scopedRootResolver = {}};
     return reader.read({kWindow, kTarget}, std::nullopt, {accessibility, clock, {}, std::nullopt});
@@ -36,18 +19,16 @@ class VisibleTreeReaderTest : public ReaderFixture {
     return out;
   }
 
-  MacOSComputerWindowNumberResolver resolver;
-  Element window;
 };
 
 TEST_F(VisibleTreeReaderTest, VisibleChildrenAreVisitedFirstUnderTheirOwnIndices) {
   auto list = element("AXList");
-  place(list, {0, 0, 500, 500});
+  place(list, {100, 200, 500, 500});
   std::vector<Element> rows;
   for (int i = 0; i < 20; ++i) rows.push_back(titled("AXButton", "Row " + std::to_string(i)));
   accessibility.setAttribute(list, "AXChildren", Value::elements(rows));
   accessibility.setAttribute(list, "AXVisibleChildren", Value::elements({rows.begin() + 5, rows.begin() + 10}));
-  accessibility.setAttribute(window, "AXChildren", Value::elements({list}));
+  setChildren(window, {list});
   const auto tree = read();
   ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
   std::vector<std::string> expected;
@@ -86,7 +67,7 @@ TEST_F(VisibleTreeReaderTest, UnreadableElementsAreSkipped) {
   auto broken = titled("AXButton", "Broken");
   accessibility.setAttributeError(broken, "AXRole", platform::AccessibilityError::illegalArgument);
   auto fine = titled("AXButton", "Fine");
-  accessibility.setAttribute(window, "AXChildren", Value::elements({broken, fine}));
+  setChildren(window, {broken, fine});
   const auto tree = read();
   ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
   EXPECT_EQ(ids(*tree), std::vector<std::string>{"0/1"});
@@ -95,7 +76,7 @@ TEST_F(VisibleTreeReaderTest, UnreadableElementsAreSkipped) {
 TEST_F(VisibleTreeReaderTest, AChildListThatCannotBeReadCutsCoverage) {
   auto group = titled("AXButton", "Holder");
   accessibility.setAttributeError(group, "AXChildren", platform::AccessibilityError::failure);
-  accessibility.setAttribute(window, "AXChildren", Value::elements({group, titled("AXButton", "After")}));
+  setChildren(window, {group, titled("AXButton", "After")});
   const auto tree = read();
   ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
   EXPECT_EQ(ids(*tree), (std::vector<std::string>{"0/0", "0/1"}));
