@@ -15,14 +15,6 @@ Failure elementFailure(const MacOSComputerAccessibilityReader& reader, Failure::
 
 }  // namespace
 
-InspectResult<std::optional<platform::AccessibilityElement>> menuBarElement(const platform::AccessibilityElement& window,
-                                                                            const MacOSComputerAccessibilityReader& reader) {
-  auto processID = reader.client->getPid(window);
-  if (!processID) return std::optional<platform::AccessibilityElement>{};
-  const auto application = reader.client->applicationElement(*processID);
-  return reader.copyElementAttribute(application, "AXMenuBar", ComputerAccessibilityAttribute::menuBar);
-}
-
 InspectResult<MacOSComputerResolvedRoot> MacOSComputerScopedRootResolver::resolve(
     const ComputerAccessibilityElementID& elementID, const platform::AccessibilityElement& window,
     const MacOSComputerAccessibilityReader& reader, const platform::DesktopRect& windowFrame) const {

@@ -28,6 +28,13 @@ InspectResult<bool> walkRoots(MacOSComputerVisibleTreeWalk& walk, const platform
     return walk.visitRoot(root.element, rootElementID->rawValue(), depth, root.visibilityEvidence, root.parentVisibleClip);
   }
   FOUNDATION_TRY(menuBar, menuBarElement(window, reader));
+  // While a menu is open, or a sheet is shown, nothing else of the window answers the person.
+  if (menuBar) {
+    FOUNDATION_TRY(open, openMenuBarItem(*menuBar, reader));
+    if (open) return walk.visitRoot(open->element, open->id, 1, Evidence::visibleChildren, std::nullopt);
+  }
+  FOUNDATION_TRY(sheet, visibleSheet(window, reader));
+  if (sheet) return walk.visitRoot(sheet->element, sheet->id, 1, Evidence::visibleChildren, windowFrame);
   FOUNDATION_TRY(role, reader.readAttributeValue(window, "AXRole", ComputerAccessibilityAttribute::role));
   bool stop = false;
   if (role == std::optional<std::string>("AXTextField")) {

@@ -84,5 +84,39 @@ TEST_F(VisibleTreeReaderTest, AChildListThatCannotBeReadCutsCoverage) {
   EXPECT_EQ(tree->coverageStopReason, ComputerSearchCoverageStopReason::childrenReadFailed);
 }
 
+TEST_F(VisibleTreeReaderTest, AnOpenMenuOrASheetIsReadAlone) {
+  struct Case {
+    std::string name;
+    bool menuOpen;
+    bool sheetShown;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      // A menu without a frame is closed: nothing below it is read.
+      {"window, then menu bar", false, false, {"0/0", "0/1", "0/1/0", "m/0", "m/1"}},
+      {"open menu only", true, true, {"m/1", "m/1/0/0"}},
+      {"sheet only", false, true, {"0/1", "0/1/0"}},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    auto sheet = element("AXSheet");
+    place(sheet, entry.sheetShown ? platform::DesktopRect{150, 250, 300, 200} : platform::DesktopRect{150, 250, 0, 0});
+    setChildren(sheet, {titled("AXButton", "Save")});
+    setChildren(window, {titled("AXButton", "Behind"), sheet});
+    auto menuBar = element("AXMenuBar");
+    auto file = titled("AXMenuBarItem", "File");
+    auto edit = titled("AXMenuBarItem", "Edit");
+    auto menu = element("AXMenu");
+    place(menu, entry.menuOpen ? platform::DesktopRect{120, 220, 100, 80} : platform::DesktopRect{120, 220, 0, 0});
+    setChildren(menu, {titled("AXMenuItem", "Undo")});
+    setChildren(edit, {menu});
+    setChildren(menuBar, {file, edit});
+    accessibility.setAttribute(application, "AXMenuBar", Value::element(menuBar));
+    const auto tree = read();
+    ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
+    EXPECT_EQ(ids(*tree), entry.ids);
+  }
+}
+
 }  // namespace
 }  // namespace wayfern
