@@ -71,6 +71,9 @@ TEST_F(VisibleTreeReaderTest, UnreadableElementsAreSkipped) {
   const auto tree = read();
   ASSERT_TRUE(tree) << ::testing::PrintToString(tree.error());
   EXPECT_EQ(ids(*tree), std::vector<std::string>{"0/1"});
+  // The gap is told: the tree is incomplete and the evidence names what could not be read.
+  EXPECT_TRUE(tree->truncated);
+  EXPECT_TRUE(tree->observationEvidence.has_value());
 }
 
 TEST_F(VisibleTreeReaderTest, AChildListThatCannotBeReadCutsCoverage) {
