@@ -35,14 +35,10 @@ MacOSComputerElementVisitSource::Result<bool> MacOSComputerReaderVisitSource::is
 MacOSComputerElementVisitSource::Result<MacOSComputerElementFacts> MacOSComputerReaderVisitSource::readFacts(
     const platform::AccessibilityElement& element, const std::string& role, const std::optional<std::string>& subrole,
     std::vector<std::string> actionNames, bool actionDetails) {
-  FOUNDATION_TRY(facts, readElementFacts(element, reader_, pageScroll_));
+  FOUNDATION_TRY(facts, readElementFacts(element, reader_, pageScroll_, actionDetails));
   facts.role = role;
   facts.subrole = subrole;
   facts.actionNames = std::move(actionNames);
-  if (!actionDetails) {
-    facts.settableAttributes.clear();
-    facts.pageScrollDirections.clear();
-  }
   return facts;
 }
 

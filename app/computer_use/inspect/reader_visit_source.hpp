@@ -16,7 +16,7 @@ class MacOSComputerReaderVisitSource final : public MacOSComputerElementVisitSou
   Result<std::vector<std::string>> readActionNames(const platform::AccessibilityElement& element,
                                                    bool includesDisclosureAction) override;
   Result<bool> isValueSettable(const platform::AccessibilityElement& element) override;
-  // Settable attributes and page-scroll directions are kept only with `actionDetails`.
+  // Settable attributes and page-scroll directions are read only with `actionDetails`.
   Result<MacOSComputerElementFacts> readFacts(const platform::AccessibilityElement& element, const std::string& role,
                                               const std::optional<std::string>& subrole,
                                               std::vector<std::string> actionNames, bool actionDetails) override;
