@@ -51,7 +51,8 @@ std::vector<MacOSComputerAccessibilityBatchRequest> semanticBatchRequests(bool i
 
 InspectResult<MacOSComputerElementFacts> readElementFacts(const AccessibilityElement& element,
                                                           const MacOSComputerAccessibilityReader& reader,
-                                                          const MacOSComputerPageScrollDirectionSource& pageScroll) {
+                                                          const MacOSComputerPageScrollDirectionSource& pageScroll,
+                                                          bool actionDetails) {
   MacOSComputerElementFacts facts;
   FOUNDATION_TRY(role, reader.readAttributeValue(element, "AXRole", Attribute::role));
   if (!role) return std::unexpected(reader.valueInvalid(Attribute::role));
@@ -60,10 +61,12 @@ InspectResult<MacOSComputerElementFacts> readElementFacts(const AccessibilityEle
   facts.subrole = std::move(subrole);
   FOUNDATION_TRY(actionNames, reader.readActionNames(element));
   facts.actionNames = std::move(actionNames);
-  FOUNDATION_TRY(settable, reader.readSettableAttributes(element));
-  facts.settableAttributes = std::move(settable);
-  FOUNDATION_TRY(directions, pageScroll.resolvableDirections(element, facts.actionNames, reader));
-  facts.pageScrollDirections = std::move(directions);
+  if (actionDetails) {
+    FOUNDATION_TRY(settable, reader.readSettableAttributes(element));
+    facts.settableAttributes = std::move(settable);
+    FOUNDATION_TRY(directions, pageScroll.resolvableDirections(element, facts.actionNames, reader));
+    facts.pageScrollDirections = std::move(directions);
+  }
 
   const bool wantsSelection =
       reader.includesTextSelection && (isTextInputRole(facts.role) || facts.subrole == "AXSearchField");

@@ -43,8 +43,11 @@ struct MacOSComputerElementFacts {
 // The semantic requests in their order: nine always, the three of the text selection, the two scroll bars.
 std::vector<MacOSComputerAccessibilityBatchRequest> semanticBatchRequests(bool includesTextSelection, bool scrolls);
 
+// Without `actionDetails` the settable attributes and page-scroll directions, a few calls each, are
+// left empty: a tree walk describes elements without them.
 InspectResult<MacOSComputerElementFacts> readElementFacts(const platform::AccessibilityElement& element,
                                                           const MacOSComputerAccessibilityReader& reader,
-                                                          const MacOSComputerPageScrollDirectionSource& pageScroll);
+                                                          const MacOSComputerPageScrollDirectionSource& pageScroll,
+                                                          bool actionDetails = true);
 
 }  // namespace wayfern

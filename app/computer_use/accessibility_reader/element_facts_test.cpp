@@ -151,5 +151,22 @@ TEST_F(ElementFactsTest, PageScrollDirectionsFollowThePageActionsOnTheAxesWithSc
   EXPECT_EQ(read->scrollAxes, std::vector<ComputerScrollAxis>{ComputerScrollAxis::vertical});
 }
 
+TEST_F(ElementFactsTest, WithoutActionDetailsNeitherSettableAttributesNorPageDirectionsAreAsked) {
+  const auto area = element("AXScrollArea");
+  accessibility.setActions(area, {"AXScrollUpByPage", "AXScrollDownByPage"});
+  accessibility.setAttribute(area, "AXVerticalScrollBar", Value::element(element("AXScrollBar")));
+  accessibility.setAttribute(area, "AXValue", Value::string("v"), true);
+  for (const bool details : {true, false}) {
+    SCOPED_TRACE(details);
+    const auto namesBefore = accessibility.callCount(Call::copyAttributeNames);
+    const auto read = readElementFacts(area, plainReader(), pageScroll, details);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->settableAttributes.empty(), !details);
+    EXPECT_EQ(read->pageScrollDirections.empty(), !details);
+    EXPECT_EQ(read->scrollAxes, std::vector<ComputerScrollAxis>{ComputerScrollAxis::vertical});
+    EXPECT_EQ(accessibility.callCount(Call::copyAttributeNames) > namesBefore, details);
+  }
+}
+
 }  // namespace
 }  // namespace wayfern

@@ -1,4 +1,5 @@
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
+#include "app/computer_use/native_service/computer_inspect_aliases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,35 @@ TEST(ComputerElementIDAliasFailure, ResolutionFailuresKeepTheirOwnCode) {
       "e4", ResolutionFailure::inspectionFailed(ComputerInspectFailure(ComputerInspectFailure::Case::cancelled, 7)));
   EXPECT_EQ(text(inspection.jsonValue()),
             R"({"cause":{"error":"cancelled","windowId":7},"elementId":"e4","error":"elementIdResolutionFailed"})");
+}
+
+TEST_F(ComputerElementIDAliasStoreTest, InspectAnswersNameElementsByTheirAliases) {
+  ComputerInspectResult result;
+  result.windowID = 7;
+  ComputerInspectElement child;
+  child.id = "0/0/1";
+  ComputerInspectElement parent;
+  parent.id = "0/0";
+  parent.children = {child};
+  result.elements = {parent};
+  result.referenceDescriptors = {{"0/0", elementAt("0/0", "group")}, {"0/0/1", elementAt("0/0/1", "ok")}};
+
+  const auto first = aliasedInspectResult(result, store_, scope_);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->elements[0].id, "e1");
+  EXPECT_EQ(first->elements[0].children[0].id, "e2");
+  // The same elements read again in the same thread keep their aliases.
+  const auto again = aliasedInspectResult(result, store_, scope_);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->elements[0].children[0].id, "e2");
+  EXPECT_EQ(store_.resolve("e2", scope_, 7).value().originalElementID.rawValue(), "0/0/1");
+
+  // A descriptor of another element than its id is refused and nothing is stored.
+  auto mismatched = result;
+  mismatched.referenceDescriptors.insert_or_assign("0/0/1", elementAt("0/0/2", "ok"));
+  const auto entries = store_.entryCount();
+  EXPECT_FALSE(aliasedInspectResult(mismatched, store_, scope_).has_value());
+  EXPECT_EQ(store_.entryCount(), entries);
 }
 
 }  // namespace

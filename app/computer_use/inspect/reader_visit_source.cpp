@@ -1,0 +1,45 @@
+#include "app/computer_use/inspect/reader_visit_source.hpp"
+
+#include "app/computer_use/accessibility_reader/element_facts.hpp"
+
+namespace wayfern {
+
+using Attribute = ComputerAccessibilityAttribute;
+
+MacOSComputerElementVisitSource::Result<std::optional<MacOSComputerInspectElementSnapshot>>
+MacOSComputerReaderVisitSource::readSnapshot(const platform::AccessibilityElement& element) {
+  FOUNDATION_TRY(hidden, reader_.isHidden(element));
+  if (hidden) return std::optional<MacOSComputerInspectElementSnapshot>{};
+  MacOSComputerInspectElementSnapshot snapshot;
+  FOUNDATION_TRY(frame, reader_.readFrame(element));
+  snapshot.frame = frame;
+  FOUNDATION_TRY(role, reader_.readAttributeValue(element, "AXRole", Attribute::role));
+  snapshot.role = std::move(role);
+  FOUNDATION_TRY(subrole, reader_.readAttributeValue(element, "AXSubrole", Attribute::subrole));
+  snapshot.subrole = std::move(subrole);
+  FOUNDATION_TRY(disclosing, reader_.readBool(element, "AXDisclosing", Attribute::disclosing));
+  snapshot.disclosing = disclosing;
+  return std::optional{std::move(snapshot)};
+}
+
+MacOSComputerElementVisitSource::Result<std::vector<std::string>> MacOSComputerReaderVisitSource::readActionNames(
+    const platform::AccessibilityElement& element, bool includesDisclosureAction) {
+  return reader_.readActionNames(element, !includesDisclosureAction);
+}
+
+MacOSComputerElementVisitSource::Result<bool> MacOSComputerReaderVisitSource::isValueSettable(
+    const platform::AccessibilityElement& element) {
+  return reader_.isAttributeSettable(element, "AXValue", Attribute::value);
+}
+
+MacOSComputerElementVisitSource::Result<MacOSComputerElementFacts> MacOSComputerReaderVisitSource::readFacts(
+    const platform::AccessibilityElement& element, const std::string& role, const std::optional<std::string>& subrole,
+    std::vector<std::string> actionNames, bool actionDetails) {
+  FOUNDATION_TRY(facts, readElementFacts(element, reader_, pageScroll_, actionDetails));
+  facts.role = role;
+  facts.subrole = subrole;
+  facts.actionNames = std::move(actionNames);
+  return facts;
+}
+
+}  // namespace wayfern

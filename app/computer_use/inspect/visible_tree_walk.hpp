@@ -1,0 +1,58 @@
+#pragma once
+// The depth-first walk below one root of a window's tree: admission (cancellation, deadline, the visit
+// budget), elements of other windows, visible children first, the clip children inherit, the depth
+// limit and the read failures a walk absorbs. Every visit answers whether the whole walk stops.
+#include <optional>
+#include <string>
+
+#include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
+#include "app/computer_use/element_model/macos_computer_visited_element_read.hpp"
+
+namespace wayfern {
+
+// No clip rectangle is the unbounded one.
+using MacOSComputerClip = std::optional<platform::DesktopRect>;
+
+struct MacOSComputerVisibleTreeWalk {
+  static constexpr std::int64_t kMaximumDepth = 64;
+
+  const MacOSComputerAccessibilityReader& reader;
+  MacOSComputerElementVisitSource& source;
+  MacOSComputerInspectTraversalState& state;
+
+  // `cancelled` fails; a passed deadline or a spent budget marks the state and answers false.
+  InspectResult<bool> admitVisit();
+  InspectResult<bool> visitRoot(const platform::AccessibilityElement& element, const std::string& path, std::int64_t depth,
+                                MacOSComputerChildVisibilityEvidence evidence, const MacOSComputerClip& clip);
+  // The window element's children under "0" at depth 1; the window element itself gets no candidate.
+  InspectResult<bool> visitWindowChildren(const platform::AccessibilityElement& window, const MacOSComputerClip& clip);
+  InspectResult<bool> visitChildren(const MacOSComputerChildSelection& children, const std::string& parentPath,
+                                    std::int64_t depth, const MacOSComputerTraversalContext& context,
+                                    const MacOSComputerClip& clip);
+
+ private:
+  struct Visited {
+    std::optional<MacOSComputerVisitedElement> element;
+    MacOSComputerTraversalContext childContext;
+    std::optional<std::int64_t> markedIndex;  // the candidate a cut child list marks
+  };
+  // Nothing when the element is skipped (no snapshot, no visit, an illegal-argument read).
+  InspectResult<std::optional<Visited>> visit(const platform::AccessibilityElement& element, const std::string& path,
+                                              MacOSComputerChildVisibilityEvidence evidence,
+                                              const MacOSComputerTraversalContext& context, const MacOSComputerClip& clip);
+  bool cancelled() const { return reader.cancellation.stop_requested(); }
+  // Asked only under the window root: the menu bar belongs to no window.
+  InspectResult<std::optional<std::uint32_t>> foreignWindow(const platform::AccessibilityElement& element,
+                                                            const std::string& path) const;
+};
+
+// The number of the window the element's "AXWindow" names when that is another window than the reader's.
+InspectResult<std::optional<std::uint32_t>> otherWindowNumber(const platform::AccessibilityElement& element,
+                                                              const MacOSComputerAccessibilityReader& reader);
+// Scrolling containers show their children only within their own visible frame.
+MacOSComputerClip childrenClip(const MacOSComputerVisitedElement& element, const MacOSComputerClip& clip);
+
+// Whether a failure is an illegal-argument read the walk skips over.
+bool isIllegalArgumentRead(const ComputerInspectFailure& failure);
+
+}  // namespace wayfern
