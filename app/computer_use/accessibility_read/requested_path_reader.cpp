@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/computer_use/accessibility_read/reader_visit_source.hpp"
+#include "app/computer_use/element_model/reader_visit_source.hpp"
 #include "app/computer_use/element_model/macos_computer_visited_element_read.hpp"
 #include "app/computer_use/window_resolution/target_window_record.hpp"
 #include "platform/process_instance_identity.hpp"

@@ -1,6 +1,6 @@
 #include "app/computer_use/inspect/scoped_root_resolver.hpp"
 
-#include "app/computer_use/inspect/reader_visit_source.hpp"
+#include "app/computer_use/element_model/reader_visit_source.hpp"
 
 namespace wayfern {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/computer_use/inspect/reader_visit_source.hpp"
+#include "app/computer_use/element_model/reader_visit_source.hpp"
 
 namespace wayfern {
 namespace {

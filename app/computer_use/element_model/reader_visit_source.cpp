@@ -1,4 +1,4 @@
-#include "app/computer_use/inspect/reader_visit_source.hpp"
+#include "app/computer_use/element_model/reader_visit_source.hpp"
 
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 
@@ -29,7 +29,7 @@ MacOSComputerElementVisitSource::Result<std::vector<std::string>> MacOSComputerR
 
 MacOSComputerElementVisitSource::Result<bool> MacOSComputerReaderVisitSource::isValueSettable(
     const platform::AccessibilityElement& element) {
-  return reader_.isAttributeSettable(element, "AXValue", Attribute::value);
+  return reader_.isAttributeSettable(element, "AXValue", Attribute::valueSettable);
 }
 
 MacOSComputerElementVisitSource::Result<MacOSComputerElementFacts> MacOSComputerReaderVisitSource::readFacts(
