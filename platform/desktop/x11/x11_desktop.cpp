@@ -52,7 +52,24 @@ struct X11Desktop::Private {
   std::unique_ptr<X11EventReader> reader;
   std::unique_ptr<LoginSessionNotifications> sessionNotifications;
 
+  // _NET_NUMBER_OF_DESKTOPS as last read (absent: nullopt inside). From the first reading on, this
+  // connection hears the root's property changes in order with its replies, so a change's notification
+  // is read before any reply that follows it; until one comes the value stands. Only a user of spaces
+  // hears them, and the window-list polls that come with observing windows read them away.
+  bool hearsRootChanges = false;
+  std::optional<std::optional<std::uint32_t>> knownDesktops;
+
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
+
+  // Reads the root's property notifications that have come, forgetting what they changed.
+  void takeRootChanges() {
+    queries->readAvailable();
+    while (auto event = queries->nextEvent()) {
+      if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) continue;
+      const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+      if (changed->atom == queries->atoms().netNumberOfDesktops) knownDesktops.reset();
+    }
+  }
 
   // The facts of one window; nullopt (with the reason) when it does not exist or cannot be read.
   std::expected<X11WindowFacts, X11ReplyError> factsOf(std::uint32_t windowID) {
@@ -64,6 +81,7 @@ struct X11Desktop::Private {
   }
 
   std::optional<WindowRecordList> recordsOf(std::span<const std::uint32_t> windowIDs) {
+    takeRootChanges();  // polled every tick while windows are observed: the notifications never pile up
     const std::vector<xcb_window_t> windows(windowIDs.begin(), windowIDs.end());
     // One round trip: the layout's replies wait in the connection while the windows' are read.
     const auto layoutRequest = requestMonitorLayout(*queries);
@@ -76,11 +94,21 @@ struct X11Desktop::Private {
   }
 
   std::optional<std::uint32_t> numberOfDesktops() {
+    takeRootChanges();
+    if (queries->lost()) return std::nullopt;
+    if (knownDesktops) return *knownDesktops;
+    if (!hearsRootChanges) {
+      // Sent before the reading, so no change after the reading goes unheard.
+      const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(queries->raw(), queries->root(), XCB_CW_EVENT_MASK, &rootEvents);
+      hearsRootChanges = true;
+    }
     auto reply = queries->reply<xcb_get_property_reply_t>(
         requestProperty(queries->raw(), queries->root(), queries->atoms().netNumberOfDesktops, XCB_ATOM_CARDINAL, 1),
         deadline());
     if (!reply) return std::nullopt;
-    return propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
+    knownDesktops = propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
+    return *knownDesktops;
   }
 
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
