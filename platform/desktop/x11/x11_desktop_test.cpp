@@ -209,6 +209,20 @@ TEST_F(X11DesktopTest, AFullScreenWindowIsOnASpaceOfItsOwn) {
             GuardedResult<SpaceTransform>::made(SpaceTransform::identity()));
 }
 
+TEST_F(X11DesktopTest, AWindowsSpacesReadAgainFollowItIntoFullScreenAndToItsEnd) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  ASSERT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
+  ASSERT_TRUE(target.expectOk("fullscreen main"));
+  EXPECT_TRUE(posted_.runUntil([&] {
+    const auto spaces = desktop_->copySpaces(window);
+    return spaces.status == GuardedCallStatus::made && spaces.payload->size() == 1 && spaces.payload->front() != 1;
+  }));
+  ASSERT_TRUE(target.expectOk("close main"));
+  EXPECT_TRUE(
+      posted_.runUntil([&] { return desktop_->copySpaces(window).status == GuardedCallStatus::exceptionCaught; }));
+}
+
 TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesIt) {
   auto& first = startTarget();
   auto& second = startTarget();
