@@ -71,9 +71,9 @@ struct X11Desktop::Private {
 
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
 
-  // Reads the notifications that have come, forgetting what they changed.
+  // Reads the notifications that have come, forgetting what they changed (one read of the socket when
+  // none has).
   void takeNotifications() {
-    queries->readAvailable();
     while (auto event = queries->nextEvent()) {
       const auto type = event->response_type & 0x7F;
       if (type == XCB_DESTROY_NOTIFY) {
