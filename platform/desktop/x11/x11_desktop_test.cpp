@@ -209,6 +209,20 @@ TEST_F(X11DesktopTest, AFullScreenWindowIsOnASpaceOfItsOwn) {
             GuardedResult<SpaceTransform>::made(SpaceTransform::identity()));
 }
 
+TEST_F(X11DesktopTest, AWindowsSpacesReadAgainFollowItIntoFullScreenAndToItsEnd) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  ASSERT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
+  ASSERT_TRUE(target.expectOk("fullscreen main"));
+  EXPECT_TRUE(posted_.runUntil([&] {
+    const auto spaces = desktop_->copySpaces(window);
+    return spaces.status == GuardedCallStatus::made && spaces.payload->size() == 1 && spaces.payload->front() != 1;
+  }));
+  ASSERT_TRUE(target.expectOk("close main"));
+  EXPECT_TRUE(
+      posted_.runUntil([&] { return desktop_->copySpaces(window).status == GuardedCallStatus::exceptionCaught; }));
+}
+
 TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesIt) {
   auto& first = startTarget();
   auto& second = startTarget();
@@ -252,6 +266,36 @@ TEST_F(X11DesktopTest, KillingTheTargetEndsItsWindowsAndReportsItsTermination) {
   ASSERT_TRUE(posted_.runUntil([&] { return destroyed && !terminations.empty(); }));
   EXPECT_EQ(terminations, (std::vector<WorkspaceNotification>{{"didTerminateApplication", pid}}));
   EXPECT_EQ(desktop_->copyWindowRecords(window), WindowRecordList{});
+}
+
+TEST_F(X11DesktopTest, SpacesFollowTheNumberOfDesktops) {
+  const auto isWindowed = [&](std::uint64_t space) {
+    return desktop_->spaceType(space) == GuardedResult<std::int32_t>::made(kWindowedSpaceType);
+  };
+  const auto isNone = [&](std::uint64_t space) {
+    return desktop_->spaceType(space) == GuardedResult<std::int32_t>::made(std::nullopt);
+  };
+  // The window manager may still be setting its desktops up.
+  ASSERT_TRUE(posted_.runUntil([&] { return isWindowed(1); }));
+  std::uint64_t desktops = 1;
+  while (desktops < 32 && isWindowed(desktops + 1)) ++desktops;
+  ASSERT_TRUE(isNone(desktops + 1));
+
+  const auto setDesktops = [&](std::uint64_t count) {
+    auto set = ChildProcess::spawn(ExecutableFile("/usr/bin/xprop"),
+                                   {"-root", "-f", "_NET_NUMBER_OF_DESKTOPS", "32c", "-set", "_NET_NUMBER_OF_DESKTOPS",
+                                    std::to_string(count)},
+                                   session_->clientEnvironment());
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(set->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  };
+  // A space read before the count changes is read anew after it.
+  setDesktops(desktops + 1);
+  EXPECT_TRUE(posted_.runUntil([&] { return isWindowed(desktops + 1); }));
+  EXPECT_TRUE(isNone(desktops + 2));
+  setDesktops(desktops);
+  EXPECT_TRUE(posted_.runUntil([&] { return isNone(desktops + 1); }));
+  EXPECT_TRUE(isWindowed(desktops));
 }
 
 TEST_F(X11DesktopTest, PrimaryButtonPressesAnywhereReachTheGlobalMonitors) {
