@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "platform/broken_pipe_signal.hpp"
 #include "platform/desktop/display_uuid.hpp"
@@ -53,64 +52,7 @@ struct X11Desktop::Private {
   std::unique_ptr<X11EventReader> reader;
   std::unique_ptr<LoginSessionNotifications> sessionNotifications;
 
-  // What this connection has read and hears change, so it is not read again until it does. Replies and
-  // events come in order on a connection: the notification of a change is read before any reply that
-  // follows it, and until one comes the value stands.
-  // - _NET_NUMBER_OF_DESKTOPS (absent: nullopt inside), heard from its first reading on;
-  // - each window's _NET_WM_STATE and _NET_WM_DESKTOP, heard with the window's end from their first
-  //   reading on.
-  // Only a user of spaces hears them, and the window-list polls that come with observing windows read
-  // the notifications away.
-  struct SpaceProperties {
-    X11PropertyValues states;
-    X11PropertyValues desktop;
-  };
-  bool hearsRootChanges = false;
-  std::optional<std::optional<std::uint32_t>> knownDesktops;
-  std::unordered_map<xcb_window_t, SpaceProperties> knownSpaceProperties;
-
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
-
-  // Reads the notifications that have come, forgetting what they changed (one read of the socket when
-  // none has).
-  void takeNotifications() {
-    while (auto event = queries->nextEvent()) {
-      const auto type = event->response_type & 0x7F;
-      if (type == XCB_DESTROY_NOTIFY) {
-        knownSpaceProperties.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window);
-      } else if (type == XCB_PROPERTY_NOTIFY) {
-        const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-        const auto& atoms = queries->atoms();
-        if (changed->window == queries->root() && changed->atom == atoms.netNumberOfDesktops) knownDesktops.reset();
-        if (changed->atom == atoms.netWmState || changed->atom == atoms.netWmDesktop) {
-          knownSpaceProperties.erase(changed->window);
-        }
-      }
-    }
-  }
-
-  std::expected<SpaceProperties, X11ReplyError> spacePropertiesOf(xcb_window_t window) {
-    takeNotifications();
-    if (!queries->lost()) {
-      if (const auto known = knownSpaceProperties.find(window); known != knownSpaceProperties.end()) {
-        return known->second;
-      }
-    }
-    // Sent before the reading, so no change after it goes unheard.
-    const std::uint32_t heard = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(queries->raw(), window, XCB_CW_EVENT_MASK, &heard);
-    const auto statesCookie = requestProperty(queries->raw(), window, queries->atoms().netWmState, XCB_ATOM_ATOM);
-    const auto desktopCookie =
-        requestProperty(queries->raw(), window, queries->atoms().netWmDesktop, XCB_ATOM_CARDINAL, 1);
-    auto states = queries->reply<xcb_get_property_reply_t>(statesCookie, deadline());
-    auto desktopReply = queries->reply<xcb_get_property_reply_t>(desktopCookie, deadline());
-    if (!states) return std::unexpected(states.error());
-    if (!desktopReply) return std::unexpected(desktopReply.error());
-    SpaceProperties read{propertyValues(states->get(), XCB_ATOM_ATOM),
-                         propertyValues(desktopReply->get(), XCB_ATOM_CARDINAL)};
-    knownSpaceProperties.insert_or_assign(window, read);
-    return read;
-  }
 
   // The facts of one window; nullopt (with the reason) when it does not exist or cannot be read.
   std::expected<X11WindowFacts, X11ReplyError> factsOf(std::uint32_t windowID) {
@@ -122,7 +64,6 @@ struct X11Desktop::Private {
   }
 
   std::optional<WindowRecordList> recordsOf(std::span<const std::uint32_t> windowIDs) {
-    takeNotifications();  // polled every tick while windows are observed: the notifications never pile up
     const std::vector<xcb_window_t> windows(windowIDs.begin(), windowIDs.end());
     // One round trip: the layout's replies wait in the connection while the windows' are read.
     const auto layoutRequest = requestMonitorLayout(*queries);
@@ -135,21 +76,11 @@ struct X11Desktop::Private {
   }
 
   std::optional<std::uint32_t> numberOfDesktops() {
-    takeNotifications();
-    if (queries->lost()) return std::nullopt;
-    if (knownDesktops) return *knownDesktops;
-    if (!hearsRootChanges) {
-      // Sent before the reading, so no change after the reading goes unheard.
-      const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
-      xcb_change_window_attributes(queries->raw(), queries->root(), XCB_CW_EVENT_MASK, &rootEvents);
-      hearsRootChanges = true;
-    }
     auto reply = queries->reply<xcb_get_property_reply_t>(
         requestProperty(queries->raw(), queries->root(), queries->atoms().netNumberOfDesktops, XCB_ATOM_CARDINAL, 1),
         deadline());
     if (!reply) return std::nullopt;
-    knownDesktops = propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
-    return *knownDesktops;
+    return propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
   }
 
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
@@ -382,13 +313,19 @@ std::uint32_t X11Desktop::displayIDForDisplayUUID(std::string_view uuid) {
 GuardedResult<std::vector<std::uint64_t>> X11Desktop::copySpaces(std::uint32_t windowID) {
   using Result = GuardedResult<std::vector<std::uint64_t>>;
   std::lock_guard lock(state_->mutex);
-  const auto properties = state_->spacePropertiesOf(windowID);
-  if (!properties) return Result::failed(guardedStatusOf(properties.error()));
-  const auto& stateAtoms = properties->states.values;
-  if (std::ranges::find(stateAtoms, state_->queries->atoms().netWmStateFullscreen) != stateAtoms.end()) {
+  auto& queries = *state_->queries;
+  const auto statesCookie = requestProperty(queries.raw(), windowID, queries.atoms().netWmState, XCB_ATOM_ATOM);
+  const auto desktopCookie =
+      requestProperty(queries.raw(), windowID, queries.atoms().netWmDesktop, XCB_ATOM_CARDINAL, 1);
+  auto states = queries.reply<xcb_get_property_reply_t>(statesCookie, state_->deadline());
+  auto desktopReply = queries.reply<xcb_get_property_reply_t>(desktopCookie, state_->deadline());
+  if (!states) return Result::failed(guardedStatusOf(states.error()));
+  if (!desktopReply) return Result::failed(guardedStatusOf(desktopReply.error()));
+  const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
+  if (std::ranges::find(stateAtoms, queries.atoms().netWmStateFullscreen) != stateAtoms.end()) {
     return Result::made(std::vector<std::uint64_t>{kFullscreenSpaceBit | windowID});
   }
-  const auto& desktopValues = properties->desktop;
+  const auto desktopValues = propertyValues(desktopReply->get(), XCB_ATOM_CARDINAL);
   // The window manager gives the desktop as one cardinal; anything else is not the shape asked for.
   if (desktopValues.state == X11PropertyValues::State::wrongType) return Result::failed(GuardedCallStatus::refused);
   const auto desktop = desktopValues.first();
