@@ -212,8 +212,12 @@ TEST_F(AXWindowObservationSourceX11Test, FollowsTheTargetWindowThroughMoveResize
   EXPECT_LT(stalledFor, std::chrono::milliseconds(1300));
 
   ASSERT_TRUE(target_->expectOk("minimize main"));
+  // The newest lifecycle, not the newest event: a geometry batch may follow it.
   ASSERT_TRUE(runUntil([&] {
-    return !reader_->events().empty() && testing::lifecycleOf(reader_->events().back()) == WindowLifecycle::minimized;
+    for (const auto& event : reader_->events() | std::views::reverse) {
+      if (auto lifecycle = testing::lifecycleOf(event)) return *lifecycle == WindowLifecycle::minimized;
+    }
+    return false;
   })) << "no minimised lifecycle";
   ASSERT_TRUE(target_->expectOk("unminimize main"));
   ASSERT_TRUE(runUntil([&] {
