@@ -254,6 +254,7 @@ std::int32_t X11Desktop::removeNotify(std::int32_t connection, WindowServerNotif
 std::int32_t X11Desktop::requestNotificationsForWindows(std::int32_t, std::span<const std::uint32_t> windowIDs) {
   if (failure()) return kX11ConnectionLostStatus;
   state_->registrations->setNotificationWindows(windowIDs);
+  if (!state_->reader->awaitInterestApplied() && failure()) return kX11ConnectionLostStatus;
   return 0;
 }
 
@@ -412,7 +413,10 @@ std::optional<WindowEventToken> X11Desktop::observeWindow(std::uint32_t windowID
     std::lock_guard lock(state_->mutex);
     if (!state_->factsOf(windowID)) return std::nullopt;
   }
-  return state_->registrations->addWindowObserver(windowID, std::move(handler));
+  const auto token = state_->registrations->addWindowObserver(windowID, std::move(handler));
+  // Late selections only delay the window's events; the observer stands.
+  state_->reader->awaitInterestApplied();
+  return token;
 }
 
 void X11Desktop::removeWindowObserver(WindowEventToken token) { state_->registrations->removeWindowObserver(token); }

@@ -90,6 +90,8 @@ class X11Desktop final : public DisplayScreens,
                               std::uintptr_t context) override;
   std::int32_t removeNotify(std::int32_t connection, WindowServerNotifyCallback callback, std::uint32_t eventType,
                             std::uintptr_t context) override;
+  // Returns once the server takes the new windows' selections (at most the call time-out), so a
+  // change made right after is announced; the same holds for observeWindow.
   std::int32_t requestNotificationsForWindows(std::int32_t connection,
                                               std::span<const std::uint32_t> windowIDs) override;
   WindowServerCallResult<DesktopRect> getWindowBounds(std::int32_t connection, std::uint32_t windowID) override;

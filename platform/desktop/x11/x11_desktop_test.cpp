@@ -173,8 +173,10 @@ TEST_F(X11DesktopTest, MovesResizesMinimisingAndClosingArriveAsTheyHappen) {
   };
 
   ASSERT_TRUE(target.expectOk("move main 300 200"));
-  ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::moved) && notifications.has(kWindowMovedNotification, window); }));
-  EXPECT_EQ(frameOf(window).x, 300);
+  // The window manager may still be placing the new window; the move awaited is the target's.
+  ASSERT_TRUE(posted_.runUntil([&] {
+    return seen(WindowEventKind::moved) && notifications.has(kWindowMovedNotification, window) && frameOf(window).x == 300;
+  }));
 
   ASSERT_TRUE(target.expectOk("resize main 640 480"));
   ASSERT_TRUE(posted_.runUntil([&] { return seen(WindowEventKind::resized) && notifications.has(kWindowResizedNotification, window); }));

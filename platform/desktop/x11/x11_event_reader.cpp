@@ -74,7 +74,13 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, displayName});
   }
   // The wake-up descriptor lives as long as the callback that may still be running when the reader goes.
-  reader->registrations_->setInterestChanged([wake = reader->wake_] { wakeReader(*wake); });
+  reader->registrations_->setInterestChanged([wake = reader->wake_, interest = reader->interest_] {
+    {
+      std::lock_guard lock(interest->mutex);
+      ++interest->requested;
+    }
+    wakeReader(*wake);
+  });
   reader->thread_ = std::thread([raw = reader.get()] { raw->run(); });
   return reader;
 }
@@ -116,12 +122,24 @@ void X11EventReader::run() {
   }
 }
 
+bool X11EventReader::awaitInterestApplied() {
+  std::unique_lock lock(interest_->mutex);
+  const auto wanted = interest_->requested;
+  return interest_->changed.wait_for(lock, callTimeout_, [&] { return interest_->abandoned || interest_->applied >= wanted; }) &&
+         !interest_->abandoned;
+}
+
 void X11EventReader::reportLost() {
   const X11DesktopFailure failure{X11DesktopFailure::Kind::connectionLost, "the observation connection"};
   {
     std::lock_guard lock(mutex_);
     failure_ = failure;
   }
+  {
+    std::lock_guard lock(interest_->mutex);
+    interest_->abandoned = true;
+  }
+  interest_->changed.notify_all();
   if (lost_) lost_(failure);
 }
 
@@ -161,6 +179,11 @@ std::optional<xcb_window_t> X11EventReader::clientOf(xcb_window_t window) const 
 }
 
 void X11EventReader::applyInterest() {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(interest_->mutex);
+    generation = interest_->requested;
+  }
   const auto wanted = registrations_->wantedWindows();
   for (auto it = watched_.begin(); it != watched_.end();) {
     if (wanted.contains(it->first)) {
@@ -174,7 +197,13 @@ void X11EventReader::applyInterest() {
   for (const auto client : wanted) {
     if (!watched_.contains(client)) watch(client);
   }
+  // Each new window's reading in watch() was answered after its selections, so the server has them.
   connection_->flush();
+  {
+    std::lock_guard lock(interest_->mutex);
+    interest_->applied = generation;
+  }
+  interest_->changed.notify_all();
 }
 
 void X11EventReader::watch(xcb_window_t client) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,8 +48,20 @@ class X11EventReader {
   std::optional<X11DesktopFailure> failure() const;
   // The process of the last window that was active; kept while no window is.
   std::optional<std::int32_t> lastActiveProcessID() const;
+  // Blocks, at most the call time-out, until the server has taken the event selections of every
+  // interest change made before the call: what happens to a window after it is observed is announced.
+  // False when they were not taken in time or the connection is lost.
+  bool awaitInterestApplied();
 
  private:
+  // Interest changes asked for (on any thread) and those whose selections the server has taken.
+  struct InterestProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t requested = 0;
+    std::uint64_t applied = 0;
+    bool abandoned = false;
+  };
   struct Watched {
     xcb_window_t frame = 0;
     std::optional<DesktopRect> lastFrame;
@@ -79,6 +92,7 @@ class X11EventReader {
   std::chrono::milliseconds callTimeout_;
   LostHandler lost_;
   std::shared_ptr<foundation::UniqueDescriptor> wake_;
+  std::shared_ptr<InterestProgress> interest_ = std::make_shared<InterestProgress>();
   std::uint8_t inputOpcode_ = 0;
   std::uint8_t screenChangeEvent_ = 0;
   // Reader thread only.
