@@ -11,6 +11,7 @@
 #include "app/model_catalog/corvane_model_info_catalog.hpp"
 #include "app/model_catalog/corvane_reasoning_presets.hpp"
 #include "app/model_catalog/wayfern_agent_model_compatibility.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -37,6 +38,18 @@ struct CorvaneModelRoute {
   WayfernAgentModelCompatibility agentCompatibility;
   friend bool operator==(const CorvaneModelRoute&, const CorvaneModelRoute&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(CorvaneModelRoute, (id, "id"), (wireModelID, "wire_model_id"), (apiFormat, "api_format"),
+                             (displayName, "display_name"), (description, "description"),
+                             (displayOrder, "display_order"), (contextWindow, "context_window"),
+                             (maxContextWindow, "max_context_window"),
+                             (effectiveContextWindowPercent, "effective_context_window_percent"),
+                             (inputModalities, "input_modalities"),
+                             (supportsParallelToolCalls, "supports_parallel_tool_calls"),
+                             (supportsReasoningSummaries, "supports_reasoning_summaries"),
+                             (webSearchToolType, "web_search_tool_type"), (supportsSearchTool, "supports_search_tool"),
+                             (defaultReasoningLevel, "default_reasoning_level"),
+                             (supportedReasoningLevels, "supported_reasoning_levels"),
+                             (agentCompatibility, "agent_compatibility"))
 
 struct CorvaneModelProvider {
   std::string id;
@@ -44,6 +57,7 @@ struct CorvaneModelProvider {
   std::vector<CorvaneModelRoute> routes;
   friend bool operator==(const CorvaneModelProvider&, const CorvaneModelProvider&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(CorvaneModelProvider, (id, "id"), (displayName, "display_name"), (routes, "routes"))
 
 struct CorvaneModelCatalog {
   std::string revision;
@@ -58,14 +72,8 @@ struct CorvaneModelCatalog {
   }
   friend bool operator==(const CorvaneModelCatalog&, const CorvaneModelCatalog&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(CorvaneModelCatalog, (revision, "revision"), (providers, "providers"),
+                             (allowedRouteIDs, "allowed_route_ids"))
 
-foundation::Json toJSON(const CorvaneModelRoute& route);
-foundation::Decoded<CorvaneModelRoute> fromJSON(const foundation::Json& json, foundation::JsonTag<CorvaneModelRoute>);
-foundation::Json toJSON(const CorvaneModelProvider& provider);
-foundation::Decoded<CorvaneModelProvider> fromJSON(const foundation::Json& json,
-                                                   foundation::JsonTag<CorvaneModelProvider>);
-foundation::Json toJSON(const CorvaneModelCatalog& catalog);
-foundation::Decoded<CorvaneModelCatalog> fromJSON(const foundation::Json& json,
-                                                  foundation::JsonTag<CorvaneModelCatalog>);
 
 }  // namespace wayfern

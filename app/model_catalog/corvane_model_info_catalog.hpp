@@ -12,7 +12,7 @@
 
 #include "app/model_catalog/corvane_model_catalog_validation_failure.hpp"
 #include "app/model_catalog/corvane_model_info_catalog_validation_failure.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -28,6 +28,7 @@ struct CorvaneModelAttributes {
   std::vector<std::string> input;  // "text" and/or "image"
   friend bool operator==(const CorvaneModelAttributes&, const CorvaneModelAttributes&) = default;
 };
+FOUNDATION_JSON_RECORD(CorvaneModelAttributes, reasoning, input)
 
 struct CorvaneModelInfo {
   std::string name;
@@ -43,6 +44,9 @@ struct CorvaneModelInfo {
   std::vector<std::string> fingerprintLines() const;
   friend bool operator==(const CorvaneModelInfo&, const CorvaneModelInfo&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(CorvaneModelInfo, (name, "name"), (requestName, "request_name"), (displayName, "display_name"),
+                             (description, "description"), (apiType, "api_type"), (contextWindow, "context_window"),
+                             (maxOutput, "max_output"), (modelAttributes, "model_attr"))
 
 struct CorvaneModelInfoCatalog {
   std::string autoReviewModelRequestName;
@@ -65,6 +69,11 @@ struct CorvaneModelInfoCatalog {
   std::string fingerprintRevision() const;
   friend bool operator==(const CorvaneModelInfoCatalog&, const CorvaneModelInfoCatalog&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(CorvaneModelInfoCatalog,
+                             (autoReviewModelRequestName, "auto_review_model_request_name"),
+                             (memoryExtractionModelRequestName, "memory_extraction_model_request_name"),
+                             (memoryConsolidationModelRequestName, "memory_consolidation_model_request_name"),
+                             (data, "data"))
 
 // The text rule of names in the catalog: something left after trimming white space and line breaks,
 // at most 512 UTF-8 bytes, no control or format character.
@@ -74,13 +83,5 @@ inline bool isValidModelRequestName(std::string_view text) { return isValidModel
 
 foundation::Json toJSON(CorvaneModelAPIType type);
 foundation::Decoded<CorvaneModelAPIType> fromJSON(const foundation::Json& json, foundation::JsonTag<CorvaneModelAPIType>);
-foundation::Json toJSON(const CorvaneModelAttributes& attributes);
-foundation::Decoded<CorvaneModelAttributes> fromJSON(const foundation::Json& json,
-                                                     foundation::JsonTag<CorvaneModelAttributes>);
-foundation::Json toJSON(const CorvaneModelInfo& info);
-foundation::Decoded<CorvaneModelInfo> fromJSON(const foundation::Json& json, foundation::JsonTag<CorvaneModelInfo>);
-foundation::Json toJSON(const CorvaneModelInfoCatalog& catalog);
-foundation::Decoded<CorvaneModelInfoCatalog> fromJSON(const foundation::Json& json,
-                                                      foundation::JsonTag<CorvaneModelInfoCatalog>);
 
 }  // namespace wayfern

@@ -24,19 +24,4 @@ foundation::Decoded<WayfernAgentModelIncompatibilityReason> fromJSON(
       json, "WayfernAgentModelIncompatibilityReason");
 }
 
-foundation::Json toJSON(const WayfernAgentModelCompatibility& compatibility) {
-  return foundation::JsonObjectWriter()
-      .set("status", compatibility.status)
-      .setIfPresent("reason", compatibility.reason)
-      .done();
-}
-
-foundation::Decoded<WayfernAgentModelCompatibility> fromJSON(const foundation::Json& json,
-                                                             foundation::JsonTag<WayfernAgentModelCompatibility>) {
-  FOUNDATION_TRY(reader, foundation::JsonObjectReader::of(json));
-  FOUNDATION_TRY(status, reader.required<WayfernAgentModelCompatibilityStatus>("status"));
-  FOUNDATION_TRY(reason, reader.optional<WayfernAgentModelIncompatibilityReason>("reason"));
-  return WayfernAgentModelCompatibility{status, reason};
-}
-
 }  // namespace wayfern

@@ -3,7 +3,7 @@
 // an unsupported one carries exactly one (validation of the catalog enforces it).
 #include <optional>
 
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -19,6 +19,7 @@ struct WayfernAgentModelCompatibility {
   static WayfernAgentModelCompatibility supported() { return {}; }
   friend bool operator==(const WayfernAgentModelCompatibility&, const WayfernAgentModelCompatibility&) = default;
 };
+FOUNDATION_JSON_RECORD(WayfernAgentModelCompatibility, status, reason)
 
 foundation::Json toJSON(WayfernAgentModelCompatibilityStatus status);
 foundation::Decoded<WayfernAgentModelCompatibilityStatus> fromJSON(
@@ -27,8 +28,5 @@ foundation::Json toJSON(WayfernAgentModelIncompatibilityReason reason);
 foundation::Decoded<WayfernAgentModelIncompatibilityReason> fromJSON(
     const foundation::Json& json, foundation::JsonTag<WayfernAgentModelIncompatibilityReason>);
 // {"status", "reason"?}: a missing or null reason reads as none; none is left out when writing.
-foundation::Json toJSON(const WayfernAgentModelCompatibility& compatibility);
-foundation::Decoded<WayfernAgentModelCompatibility> fromJSON(const foundation::Json& json,
-                                                             foundation::JsonTag<WayfernAgentModelCompatibility>);
 
 }  // namespace wayfern

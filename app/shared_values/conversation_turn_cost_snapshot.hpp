@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/shared_values/thread_id.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -31,6 +31,10 @@ struct ConversationTurnCostPresentationSnapshot {
   friend bool operator==(const ConversationTurnCostPresentationSnapshot&,
                          const ConversationTurnCostPresentationSnapshot&) = default;
 };
+FOUNDATION_JSON_RECORD(ConversationTurnCostPresentationSnapshot, routeID, model, modelDisplayName, pricingRevision,
+                       llmCallCount, imageCallCount, imageModels, inputTokens, cachedInputTokens,
+                       cacheWriteInputTokens, outputTokens, reasoningOutputTokens, llmCostCNYMicrounits,
+                       imageCostCNYMicrounits, totalCostCNYMicrounits, cnyMicrounitsPerUSD)
 
 // The page's request to store the cost of one turn of its own thread: {"turnId", "presentation"}.
 struct ConversationTurnCostSnapshotCommit {
@@ -38,6 +42,7 @@ struct ConversationTurnCostSnapshotCommit {
   ConversationTurnCostPresentationSnapshot presentation;
   friend bool operator==(const ConversationTurnCostSnapshotCommit&, const ConversationTurnCostSnapshotCommit&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(ConversationTurnCostSnapshotCommit, (turnID, "turnId"), (presentation, "presentation"))
 
 // A stored figure: {"threadId", "turnId", "presentation"} (lower-case "d", unlike "routeID").
 struct ConversationTurnCostSnapshot {
@@ -46,16 +51,9 @@ struct ConversationTurnCostSnapshot {
   ConversationTurnCostPresentationSnapshot presentation;
   friend bool operator==(const ConversationTurnCostSnapshot&, const ConversationTurnCostSnapshot&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(ConversationTurnCostSnapshot, (threadID, "threadId"), (turnID, "turnId"),
+                             (presentation, "presentation"))
 
 // Decoding checks presence and types only; ConversationTurnCostSnapshotPolicy applies the limits.
-foundation::Json toJSON(const ConversationTurnCostPresentationSnapshot& presentation);
-foundation::Decoded<ConversationTurnCostPresentationSnapshot> fromJSON(
-    const foundation::Json& json, foundation::JsonTag<ConversationTurnCostPresentationSnapshot>);
-foundation::Json toJSON(const ConversationTurnCostSnapshotCommit& commit);
-foundation::Decoded<ConversationTurnCostSnapshotCommit> fromJSON(
-    const foundation::Json& json, foundation::JsonTag<ConversationTurnCostSnapshotCommit>);
-foundation::Json toJSON(const ConversationTurnCostSnapshot& snapshot);
-foundation::Decoded<ConversationTurnCostSnapshot> fromJSON(const foundation::Json& json,
-                                                           foundation::JsonTag<ConversationTurnCostSnapshot>);
 
 }  // namespace wayfern

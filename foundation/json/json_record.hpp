@@ -13,9 +13,18 @@
 //
 // List every member, in the order of the definition: the record is built from the list. Decoding reads
 // the members in that order and fails at the first that does not read, with the member's name in the
-// failure's path. Records whose form differs from the mapping (other member names,
-// checks across members, versions) keep hand-written toJSON/fromJSON.
+// failure's path.
+//
+// Where the object's member names differ from the record's (a peer's snake_case, a shorter key),
+// name each key beside its member:
+//
+//   FOUNDATION_JSON_RECORD_KEYED(Route, (id, "id"), (wireModelID, "wire_model_id"))
+//
+// Records whose form differs otherwise (checks across members, versions, a member written in another
+// form) keep hand-written toJSON/fromJSON.
+#include <array>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -23,6 +32,11 @@
 #include <boost/describe/class.hpp>
 #include <boost/describe/members.hpp>
 #include <boost/mp11/algorithm.hpp>
+#include <boost/preprocessor/punctuation/comma_if.hpp>
+#include <boost/preprocessor/seq/for_each_i.hpp>
+#include <boost/preprocessor/tuple/elem.hpp>
+#include <boost/preprocessor/variadic/size.hpp>
+#include <boost/preprocessor/variadic/to_seq.hpp>
 
 #include "foundation/json/json_coding.hpp"
 
@@ -36,15 +50,32 @@ inline constexpr bool isOptionalMember<std::optional<T>> = true;
 template <class T>
 using RecordMembers = boost::describe::describe_members<T, boost::describe::mod_public>;
 
+// A keyed record's keys, found by argument-dependent lookup in the record's namespace.
+template <class T>
+concept KeyedRecord = requires { jsonRecordKeys(JsonTag<T>{}); };
+
+// The object member name of the record's member at `index`.
+template <class T, class Member, std::size_t index>
+constexpr std::string_view recordKey() {
+  if constexpr (KeyedRecord<T>) {
+    return jsonRecordKeys(JsonTag<T>{})[index];
+  } else {
+    return Member::name;
+  }
+}
+
 template <class T>
 Json recordToJSON(const T& record) {
   JsonObjectWriter writer;
-  boost::mp11::mp_for_each<RecordMembers<T>>([&](auto member) {
-    const auto& value = record.*member.pointer;
+  using Members = RecordMembers<T>;
+  boost::mp11::mp_for_each<boost::mp11::mp_iota<boost::mp11::mp_size<Members>>>([&](auto index) {
+    using Member = boost::mp11::mp_at_c<Members, decltype(index)::value>;
+    constexpr auto key = recordKey<T, Member, decltype(index)::value>();
+    const auto& value = record.*Member::pointer;
     if constexpr (isOptionalMember<std::remove_cvref_t<decltype(value)>>) {
-      writer.setIfPresent(member.name, value);
+      writer.setIfPresent(std::string(key), value);
     } else {
-      writer.set(member.name, value);
+      writer.set(std::string(key), value);
     }
   });
   return writer.done();
@@ -55,24 +86,27 @@ using RecordMemberType = std::remove_cvref_t<decltype(std::declval<T&>().*Member
 
 // Reads the members in the order listed (a braced list is evaluated from left to right), then builds
 // the record from them, so its members need not be default-constructible.
-template <class T, template <class...> class List, class... Members>
-Decoded<T> recordFromMembers(const JsonObjectReader& reader, List<Members...>) {
+template <class T, template <class...> class List, class... Members, std::size_t... indices>
+Decoded<T> recordFromMembers(const JsonObjectReader& reader, List<Members...>, std::index_sequence<indices...>) {
   std::optional<DecodingFailure> failure;
-  const auto read = [&]<class Member>(Member) -> std::optional<RecordMemberType<T, Member>> {
+  const auto read = [&]<class Member, std::size_t index>(Member, std::integral_constant<std::size_t, index>)
+      -> std::optional<RecordMemberType<T, Member>> {
     using Value = RecordMemberType<T, Member>;
+    constexpr auto key = recordKey<T, Member, index>();
     if (failure) return std::nullopt;
     if constexpr (isOptionalMember<Value>) {
-      auto value = reader.template optional<typename Value::value_type>(Member::name);
+      auto value = reader.template optional<typename Value::value_type>(key);
       if (value) return std::move(*value);
       failure = std::move(value).error();
     } else {
-      auto value = reader.template required<Value>(Member::name);
+      auto value = reader.template required<Value>(key);
       if (value) return std::move(*value);
       failure = std::move(value).error();
     }
     return std::nullopt;
   };
-  std::tuple<std::optional<RecordMemberType<T, Members>>...> values{read(Members{})...};
+  std::tuple<std::optional<RecordMemberType<T, Members>>...> values{
+      read(Members{}, std::integral_constant<std::size_t, indices>{})...};
   if (failure) return std::unexpected(std::move(*failure));
   return std::apply([](auto&... value) { return T{std::move(*value)...}; }, values);
 }
@@ -81,7 +115,8 @@ template <class T>
 Decoded<T> recordFromJSON(const Json& json) {
   auto reader = JsonObjectReader::of(json);
   if (!reader) return std::unexpected(std::move(reader).error());
-  return recordFromMembers<T>(*reader, RecordMembers<T>{});
+  return recordFromMembers<T>(*reader, RecordMembers<T>{},
+                              std::make_index_sequence<boost::mp11::mp_size<RecordMembers<T>>::value>{});
 }
 
 }  // namespace foundation::detail
@@ -96,3 +131,16 @@ Decoded<T> recordFromJSON(const Json& json) {
                                                 ::foundation::JsonTag<Record>) {                 \
     return ::foundation::detail::recordFromJSON<Record>(json);                                   \
   }
+
+#define FOUNDATION_DETAIL_RECORD_MEMBER(r, data, index, pair) BOOST_PP_COMMA_IF(index) BOOST_PP_TUPLE_ELEM(2, 0, pair)
+#define FOUNDATION_DETAIL_RECORD_KEY(r, data, index, pair) BOOST_PP_COMMA_IF(index) BOOST_PP_TUPLE_ELEM(2, 1, pair)
+
+// At namespace scope, in the record's namespace, after the record's definition; every member as a
+// (member, "key") pair, in the order of the definition.
+#define FOUNDATION_JSON_RECORD_KEYED(Record, ...)                                                          \
+  constexpr std::array<std::string_view, BOOST_PP_VARIADIC_SIZE(__VA_ARGS__)> jsonRecordKeys(              \
+      ::foundation::JsonTag<Record>) {                                                                     \
+    return {BOOST_PP_SEQ_FOR_EACH_I(FOUNDATION_DETAIL_RECORD_KEY, _, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))}; \
+  }                                                                                                        \
+  FOUNDATION_JSON_RECORD(Record,                                                                           \
+                         BOOST_PP_SEQ_FOR_EACH_I(FOUNDATION_DETAIL_RECORD_MEMBER, _, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__)))

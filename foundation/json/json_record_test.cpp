@@ -59,6 +59,15 @@ foundation::Decoded<HandMarker> fromJSON(const foundation::Json& json, foundatio
   return HandMarker{name, tips, width, nib, spare};
 }
 
+// A peer's snake_case names beside the record's own.
+struct Pen {
+  std::string inkColour;
+  std::optional<std::int64_t> lineWidth;
+  Nib nib;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+FOUNDATION_JSON_RECORD_KEYED(Pen, (inkColour, "ink_colour"), (lineWidth, "line_width"), (nib, "nib"))
+
 }  // namespace described
 
 namespace foundation {
@@ -101,6 +110,20 @@ TEST(JsonRecord, ReadsAndFailsAsTheHandWrittenCodeDoes) {
       EXPECT_EQ(described.error(), hand.error()) << text << ": " << described.error().message();
     }
   }
+}
+
+TEST(JsonRecord, AKeyedRecordWritesAndReadsItsKeys) {
+  const described::Pen pen{"blue", 2, {5}};
+  EXPECT_EQ(*writeJson(toJSON(pen)), R"({"ink_colour":"blue","line_width":2,"nib":{"size":5}})");
+  EXPECT_EQ(decodeJSON<described::Pen>(toJSON(pen)), pen);
+  EXPECT_EQ(*writeJson(toJSON(described::Pen{"", std::nullopt, {}})), R"({"ink_colour":"","nib":{"size":0}})");
+
+  const auto missing = decodeJSON<described::Pen>(*readJson(R"({"inkColour":"blue","nib":{"size":5}})"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), keyNotFound("ink_colour"));
+  const auto wrong = decodeJSON<described::Pen>(*readJson(R"({"ink_colour":"x","line_width":"wide","nib":{}})"));
+  ASSERT_FALSE(wrong);
+  EXPECT_NE(wrong.error().message().find("line_width"), std::string::npos) << wrong.error().message();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "app/account/vodidud_connection/vodidud_rate_limit.hpp"
 #include "app/shared_values/model_service.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -33,9 +33,10 @@ struct VodiDUDServiceSnapshot {
 
   friend bool operator==(const VodiDUDServiceSnapshot&, const VodiDUDServiceSnapshot&) = default;
 };
+FOUNDATION_JSON_RECORD(VodiDUDServiceSnapshot, connectionGuideDismissed, phase, credentialStatusKnown, routeFailureCode,
+                       selectedService, requestedService, conversationServiceLocked, conversationServiceIssue,
+                       accountID, email, plan, expiresAt, rateLimits, failureCode, failureDiagnostic,
+                       relaySynchronized, routeSynchronized)
 
-foundation::Json toJSON(const VodiDUDServiceSnapshot& snapshot);
-foundation::Decoded<VodiDUDServiceSnapshot> fromJSON(const foundation::Json& json,
-                                                     foundation::JsonTag<VodiDUDServiceSnapshot>);
 
 }  // namespace wayfern

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -15,6 +15,7 @@ struct WebSearchRequest {
   std::int64_t numResults = 0;
   friend bool operator==(const WebSearchRequest&, const WebSearchRequest&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(WebSearchRequest, (query, "query"), (numResults, "num_results"))
 
 struct WebSearchResult {
   std::string title;
@@ -24,6 +25,7 @@ struct WebSearchResult {
   std::int64_t position = 0;
   friend bool operator==(const WebSearchResult&, const WebSearchResult&) = default;
 };
+FOUNDATION_JSON_RECORD(WebSearchResult, title, link, snippet, date, position)
 
 struct WebSearchResultIssue {
   std::int64_t index = 0;  // the candidate's index in the service's list
@@ -31,6 +33,7 @@ struct WebSearchResultIssue {
   std::string reason;
   friend bool operator==(const WebSearchResultIssue&, const WebSearchResultIssue&) = default;
 };
+FOUNDATION_JSON_RECORD(WebSearchResultIssue, index, field, reason)
 
 struct WebSearchAnswerBox {
   std::optional<std::string> title;
@@ -39,15 +42,18 @@ struct WebSearchAnswerBox {
   std::optional<std::string> link;
   friend bool operator==(const WebSearchAnswerBox&, const WebSearchAnswerBox&) = default;
 };
+FOUNDATION_JSON_RECORD(WebSearchAnswerBox, title, answer, snippet, link)
 
 struct WebSearchKnowledgeGraph {
   std::optional<std::string> title;
-  std::optional<std::string> kind;  // "kind" in JSON
+  std::optional<std::string> kind;
   std::optional<std::string> website;
   std::optional<std::string> description;
   std::optional<std::string> descriptionLink;
   friend bool operator==(const WebSearchKnowledgeGraph&, const WebSearchKnowledgeGraph&) = default;
 };
+FOUNDATION_JSON_RECORD_KEYED(WebSearchKnowledgeGraph, (title, "title"), (kind, "kind"), (website, "website"),
+                             (description, "description"), (descriptionLink, "description_link"))
 
 struct WebSearchPeopleAlsoAsk {
   std::string question;
@@ -56,11 +62,13 @@ struct WebSearchPeopleAlsoAsk {
   std::optional<std::string> link;
   friend bool operator==(const WebSearchPeopleAlsoAsk&, const WebSearchPeopleAlsoAsk&) = default;
 };
+FOUNDATION_JSON_RECORD(WebSearchPeopleAlsoAsk, question, snippet, title, link)
 
 struct WebSearchRelatedSearch {
   std::string query;
   friend bool operator==(const WebSearchRelatedSearch&, const WebSearchRelatedSearch&) = default;
 };
+FOUNDATION_JSON_RECORD(WebSearchRelatedSearch, query)
 
 struct WebSearchResponse {
   std::string query;
@@ -75,26 +83,10 @@ struct WebSearchResponse {
   std::int64_t omittedResultCount = 0;
   friend bool operator==(const WebSearchResponse&, const WebSearchResponse&) = default;
 };
-
-foundation::Json toJSON(const WebSearchRequest& request);
-foundation::Decoded<WebSearchRequest> fromJSON(const foundation::Json& json, foundation::JsonTag<WebSearchRequest>);
-foundation::Json toJSON(const WebSearchResult& result);
-foundation::Decoded<WebSearchResult> fromJSON(const foundation::Json& json, foundation::JsonTag<WebSearchResult>);
-foundation::Json toJSON(const WebSearchResultIssue& issue);
-foundation::Decoded<WebSearchResultIssue> fromJSON(const foundation::Json& json,
-                                                   foundation::JsonTag<WebSearchResultIssue>);
-foundation::Json toJSON(const WebSearchAnswerBox& box);
-foundation::Decoded<WebSearchAnswerBox> fromJSON(const foundation::Json& json, foundation::JsonTag<WebSearchAnswerBox>);
-foundation::Json toJSON(const WebSearchKnowledgeGraph& graph);
-foundation::Decoded<WebSearchKnowledgeGraph> fromJSON(const foundation::Json& json,
-                                                      foundation::JsonTag<WebSearchKnowledgeGraph>);
-foundation::Json toJSON(const WebSearchPeopleAlsoAsk& question);
-foundation::Decoded<WebSearchPeopleAlsoAsk> fromJSON(const foundation::Json& json,
-                                                     foundation::JsonTag<WebSearchPeopleAlsoAsk>);
-foundation::Json toJSON(const WebSearchRelatedSearch& search);
-foundation::Decoded<WebSearchRelatedSearch> fromJSON(const foundation::Json& json,
-                                                     foundation::JsonTag<WebSearchRelatedSearch>);
-foundation::Json toJSON(const WebSearchResponse& response);
-foundation::Decoded<WebSearchResponse> fromJSON(const foundation::Json& json, foundation::JsonTag<WebSearchResponse>);
+FOUNDATION_JSON_RECORD_KEYED(WebSearchResponse, (query, "query"), (answerBox, "answer_box"),
+                             (knowledgeGraph, "knowledge_graph"), (results, "results"),
+                             (peopleAlsoAsk, "people_also_ask"), (relatedSearches, "related_searches"),
+                             (resultIssues, "resultIssues"), (invalidResultCount, "invalidResultCount"),
+                             (omittedResultCount, "omittedResultCount"))
 
 }  // namespace wayfern

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/account/vodidud_connection/vodidud_rate_limit.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -22,9 +22,8 @@ struct VodiDUDLoginSnapshot {
   std::optional<std::string> authorizationURL;
   friend bool operator==(const VodiDUDLoginSnapshot&, const VodiDUDLoginSnapshot&) = default;
 };
+FOUNDATION_JSON_RECORD(VodiDUDLoginSnapshot, state, accountID, email, plan, expiresAt, rateLimits, code, authorizationURL)
 
-foundation::Json toJSON(const VodiDUDLoginSnapshot& snapshot);
-foundation::Decoded<VodiDUDLoginSnapshot> fromJSON(const foundation::Json& json, foundation::JsonTag<VodiDUDLoginSnapshot>);
 
 // One line of the program's output, without its line feed; nothing when it is not a status line.
 std::optional<VodiDUDLoginSnapshot> readVodiDUDLoginSnapshot(std::string_view line);
