@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -27,10 +27,7 @@ struct VodiDUDRateLimit {
   friend bool operator==(const VodiDUDRateLimit&, const VodiDUDRateLimit&) = default;
 };
 
-foundation::Json toJSON(const VodiDUDRateLimit::Window& window);
-foundation::Decoded<VodiDUDRateLimit::Window> fromJSON(const foundation::Json& json,
-                                                       foundation::JsonTag<VodiDUDRateLimit::Window>);
-foundation::Json toJSON(const VodiDUDRateLimit& rateLimit);
-foundation::Decoded<VodiDUDRateLimit> fromJSON(const foundation::Json& json, foundation::JsonTag<VodiDUDRateLimit>);
+FOUNDATION_JSON_RECORD(VodiDUDRateLimit::Window, used_percent, window_minutes, resets_at)
+FOUNDATION_JSON_RECORD(VodiDUDRateLimit, limit_id, limit_name, primary, secondary)
 
 }  // namespace wayfern

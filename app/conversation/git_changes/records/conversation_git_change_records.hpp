@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/json/json.hpp"
-#include "foundation/json/json_coding.hpp"
+#include "foundation/json/json_record.hpp"
 
 namespace wayfern {
 
@@ -23,6 +23,8 @@ struct ConversationRuntimeFileChange {
   std::string diff;
   friend bool operator==(const ConversationRuntimeFileChange&, const ConversationRuntimeFileChange&) = default;
 };
+FOUNDATION_JSON_RECORD(ConversationRuntimeFileChange::Kind, type, move_path)
+FOUNDATION_JSON_RECORD(ConversationRuntimeFileChange, path, kind, diff)
 
 struct ConversationGitFileSummary {
   std::string path;
@@ -30,6 +32,7 @@ struct ConversationGitFileSummary {
   std::optional<std::int64_t> removed;
   friend bool operator==(const ConversationGitFileSummary&, const ConversationGitFileSummary&) = default;
 };
+FOUNDATION_JSON_RECORD(ConversationGitFileSummary, path, added, removed)
 
 struct ConversationGitChangePresentation {
   std::string token;
@@ -38,19 +41,7 @@ struct ConversationGitChangePresentation {
   std::string diff;
   friend bool operator==(const ConversationGitChangePresentation&, const ConversationGitChangePresentation&) = default;
 };
-
-foundation::Json toJSON(const ConversationRuntimeFileChange::Kind& kind);
-foundation::Decoded<ConversationRuntimeFileChange::Kind> fromJSON(const foundation::Json& json,
-                                                                  foundation::JsonTag<ConversationRuntimeFileChange::Kind>);
-foundation::Json toJSON(const ConversationRuntimeFileChange& change);
-foundation::Decoded<ConversationRuntimeFileChange> fromJSON(const foundation::Json& json,
-                                                            foundation::JsonTag<ConversationRuntimeFileChange>);
-foundation::Json toJSON(const ConversationGitFileSummary& summary);
-foundation::Decoded<ConversationGitFileSummary> fromJSON(const foundation::Json& json,
-                                                         foundation::JsonTag<ConversationGitFileSummary>);
-foundation::Json toJSON(const ConversationGitChangePresentation& presentation);
-foundation::Decoded<ConversationGitChangePresentation> fromJSON(const foundation::Json& json,
-                                                                foundation::JsonTag<ConversationGitChangePresentation>);
+FOUNDATION_JSON_RECORD(ConversationGitChangePresentation, token, direction, files, diff)
 
 // The answers of "gitChanges": {"status": "groups", "groups": [...]}, {"status": "ready", "value": {...}}
 // and {"status": "unavailable", "reason": code}.
