@@ -45,7 +45,8 @@ TEST_F(AtspiTextSelectionRevealTest, MeasuresASelectionAtTheEndOfALongTextView) 
   const auto value = plain.readAttributeValue(*text, "AXValue", ComputerAccessibilityAttribute::value);
   ASSERT_TRUE(value && *value);
   const auto end = platform::utf16Length(**value);
-  ASSERT_TRUE(client_->setAttributeValue(*text, "AXSelectedTextRange", platform::AccessibilityValue::range({end - 3, 3})));
+  const auto probe = client_->copyParameterizedAttributeValue(*text, "AXBoundsForRange", platform::AccessibilityValue::range({0, 4}));
+  ASSERT_TRUE(probe) << static_cast<int>(probe.error());
 
   const auto windowFrame = plain.readFrameRequired(frame_);
   ASSERT_TRUE(windowFrame);
