@@ -20,4 +20,9 @@ AccessibilityResult<std::vector<AccessibilityValue>> arrayValueRange(const Acces
   return std::vector<AccessibilityValue>(array->begin() + index, array->begin() + end);
 }
 
+AccessibilityResult<AccessibilityValue> AccessibilityClient::copyParameterizedAttributeValue(
+    const AccessibilityElement&, std::string_view, const AccessibilityValue&) {
+  return std::unexpected(AccessibilityError::parameterizedAttributeUnsupported);
+}
+
 }  // namespace platform

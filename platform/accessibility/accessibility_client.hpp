@@ -87,6 +87,11 @@ class AccessibilityClient {
                                                                                    std::int64_t maximumCount) = 0;
   virtual AccessibilityResult<bool> isAttributeSettable(const AccessibilityElement& element,
                                                         std::string_view attribute) = 0;
+  // The value of a parameterized attribute ("AXBoundsForRange" with a range) for `parameter`. A backend
+  // that offers none answers `parameterizedAttributeUnsupported`.
+  virtual AccessibilityResult<AccessibilityValue> copyParameterizedAttributeValue(const AccessibilityElement& element,
+                                                                                  std::string_view attribute,
+                                                                                  const AccessibilityValue& parameter);
   virtual AccessibilityResult<std::vector<std::string>> copyAttributeNames(const AccessibilityElement& element) = 0;
   virtual AccessibilityResult<std::vector<std::string>> copyActionNames(const AccessibilityElement& element) = 0;
   virtual AccessibilityResult<void> setAttributeValue(const AccessibilityElement& element, std::string_view attribute,

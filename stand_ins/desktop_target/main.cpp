@@ -3,6 +3,7 @@
 //
 //   open NAME TITLE...        a full window      -> "ok opened NAME XID" once it is mapped
 //   open-small NAME TITLE...  a small plain one  -> "ok opened NAME XID"
+//   open-text NAME TITLE...   a long text view   -> "ok opened NAME XID"
 //   open-many PREFIX COUNT    COUNT small ones   -> "ok opened-many COUNT" once all are mapped
 //   dialog PARENT NAME        a modal dialog     -> "ok opened NAME XID"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
@@ -87,9 +88,12 @@ void handle(Target& target, const TargetCommand& command) {
     g_main_loop_quit(target.loop);
     return;
   }
-  if ((verb == "open" || verb == "open-small") && words.size() >= 2) {
+  if ((verb == "open" || verb == "open-small" || verb == "open-text") && words.size() >= 2) {
     const std::string name = words[0];
-    openNamed(target, verb == "open" ? TargetWindowKind::full : TargetWindowKind::small, name, command.rest(1),
+    const auto kind = verb == "open"         ? TargetWindowKind::full
+                      : verb == "open-small" ? TargetWindowKind::small
+                                             : TargetWindowKind::text;
+    openNamed(target, kind, name, command.rest(1),
               nullptr, [name](std::uint32_t xid) { reply("ok opened " + name + " " + std::to_string(xid)); });
     return;
   }

@@ -99,6 +99,19 @@ GtkWidget* fullContent() {
   return box;
 }
 
+constexpr int kLongTextLineCount = 200;
+
+GtkWidget* longTextContent() {
+  std::string text;
+  for (int line = 1; line <= kLongTextLineCount; ++line) text += "Line " + std::to_string(line) + " of the long text\n";
+  text += "The end";
+  GtkWidget* view = gtk_text_view_new();
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), text.c_str(), -1);
+  GtkWidget* scrolled = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
+  return scrolled;
+}
+
 GtkWidget* dialogContent() {
   GtkWidget* box = paddedBox(12, 18);
   gtk_box_append(GTK_BOX(box), gtk_label_new("Are you sure?"));
@@ -126,6 +139,10 @@ GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, Gtk
     case TargetWindowKind::small:
       gtk_window_set_default_size(window, 160, 90);
       gtk_window_set_child(window, gtk_label_new(title.c_str()));
+      break;
+    case TargetWindowKind::text:
+      gtk_window_set_default_size(window, 400, 300);
+      gtk_window_set_child(window, longTextContent());
       break;
     case TargetWindowKind::dialog:
       gtk_window_set_modal(window, TRUE);

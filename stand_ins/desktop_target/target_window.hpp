@@ -1,7 +1,7 @@
 #pragma once
 // The target's windows: a full window (menu, buttons, a text field and a password field, a list of
 // 150 rows that scrolls, a button that opens a modal dialog) or a small plain one, each known by the
-// name the test gave it.
+// name the test gave it; or a window holding only a long text view (200 lines) that scrolls.
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace stand_in {
 
-enum class TargetWindowKind { full, small, dialog };
+enum class TargetWindowKind { full, small, dialog, text };
 
 // Called once the window is mapped, with its X window id.
 using WindowMapped = std::function<void(std::uint32_t xid)>;

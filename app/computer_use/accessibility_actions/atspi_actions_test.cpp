@@ -8,6 +8,7 @@
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 
 namespace wayfern {
 namespace {
@@ -37,7 +38,7 @@ class AtspiActionsTest : public AtspiReaderFixture {
   AccessibilityOwnProcess own_;
   MacOSComputerPageActionScrolling scrolling_{own_};
   MacOSComputerAccessibilityFocus focus_{own_};
-  MacOSComputerUnscrolledTextReveal reveal_;
+  MacOSComputerTextSelectionReveal reveal_{own_};
   MacOSComputerWindowNumberResolver windows_;
   MacOSComputerAccessibilityCollaborators collaborators_{scrolling_, focus_, reveal_, windows_};
 };
@@ -100,6 +101,10 @@ TEST_F(AtspiActionsTest, SetsTheEntrysValueAndSelectsAWordOfIt) {
   ASSERT_TRUE(selected) << described(selected);
   EXPECT_EQ(selected->location, 6);
   EXPECT_EQ(selected->length, 5);
+  // GTK 4.8's entries measure no text range (the text view does: see text_selection_reveal), so the
+  // reveal cannot tell, and scrolls nothing.
+  EXPECT_EQ(selected->visibility, ComputerAccessibilityTextSelectionResult::Visibility::unknown);
+  EXPECT_FALSE(selected->scrollSubmitted);
   EXPECT_EQ(client_->copyAttributeValue(*entry, "AXSelectedTextRange"),
             platform::AccessibilityResult<platform::AccessibilityValue>(platform::AccessibilityValue::range({6, 5})));
   EXPECT_EQ(plain.readAttributeValue(*entry, "AXSelectedText", ComputerAccessibilityAttribute::selectedText),

@@ -213,6 +213,13 @@ AccessibilityResult<bool> AtspiAccessibilityClient::isAttributeSettable(const Ac
   return isAtspiAttributeSettable(*core_, *target, attribute);
 }
 
+AccessibilityResult<AccessibilityValue> AtspiAccessibilityClient::copyParameterizedAttributeValue(
+    const AccessibilityElement& element, std::string_view attribute, const AccessibilityValue& parameter) {
+  const auto target = core_->reach(element);
+  if (!target) return std::unexpected(target.error());
+  return readAtspiParameterizedAttribute(*core_, *target, attribute, parameter);
+}
+
 AccessibilityResult<std::vector<std::string>> AtspiAccessibilityClient::copyAttributeNames(
     const AccessibilityElement& element) {
   const auto target = core_->reach(element);

@@ -85,6 +85,9 @@ class AtspiAccessibilityClient final : public AccessibilityClient {
                                                                            std::int64_t maximumCount) override;
   AccessibilityResult<bool> isAttributeSettable(const AccessibilityElement& element,
                                                 std::string_view attribute) override;
+  AccessibilityResult<AccessibilityValue> copyParameterizedAttributeValue(const AccessibilityElement& element,
+                                                                          std::string_view attribute,
+                                                                          const AccessibilityValue& parameter) override;
   AccessibilityResult<std::vector<std::string>> copyAttributeNames(const AccessibilityElement& element) override;
   AccessibilityResult<std::vector<std::string>> copyActionNames(const AccessibilityElement& element) override;
   AccessibilityResult<void> setAttributeValue(const AccessibilityElement& element, std::string_view attribute,

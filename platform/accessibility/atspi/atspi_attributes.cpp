@@ -97,6 +97,15 @@ AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const A
   return AccessibilityValue::elements(visible);
 }
 
+// Window-relative extents placed on the window's content area, in window-server coordinates.
+AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarget& window,
+                                          const X11ClientWindow& client, const DesktopRect& extents) {
+  const auto windowExtents = core.reads(window).windowExtents();
+  if (!windowExtents) return failedRead<DesktopRect>(windowExtents.error());
+  return DesktopRect{client.contentFrame.x + extents.x - windowExtents->x,
+                     client.contentFrame.y + extents.y - windowExtents->y, extents.width, extents.height};
+}
+
 // The element's frame in window-server coordinates: a window's outer frame, else its window-relative
 // extents placed on its window's content area.
 AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& target) {
@@ -106,12 +115,42 @@ AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& tar
   const auto client = core.clientWindowOf(**window);
   if (!client) return std::unexpected(client.error());
   if ((*window)->object == target.object) return client->outerFrame;
-  const auto windowExtents = core.reads(**window).windowExtents();
-  if (!windowExtents) return failedRead<DesktopRect>(windowExtents.error());
   const auto extents = core.reads(target).windowExtents();
   if (!extents) return failedRead<DesktopRect>(extents.error());
-  return DesktopRect{client->contentFrame.x + extents->x - windowExtents->x,
-                     client->contentFrame.y + extents->y - windowExtents->y, extents->width, extents->height};
+  return placedOnScreen(core, **window, *client, *extents);
+}
+
+// The screen rectangle of window-relative extents the target reports (of itself or of its text).
+AttributeRead<DesktopRect> screenRectOf(AtspiClientCore& core, const AtspiTarget& target, const DesktopRect& extents) {
+  const auto window = core.windowElementOf(target);
+  if (!window) return std::unexpected(window.error());
+  if (!*window) return std::unexpected(AccessibilityError::attributeUnsupported);
+  const auto client = core.clientWindowOf(**window);
+  if (!client) return std::unexpected(client.error());
+  return placedOnScreen(core, **window, *client, extents);
+}
+
+// The window-relative extents of a text's code points `start` to `end`. GTK 4 offers no range
+// extents: its first and last characters' then, as wide as the element when they sit on two lines.
+AttributeRead<DesktopRect> textRangeExtents(const AtspiObjectReads& reads, std::int32_t start, std::int32_t end) {
+  const auto ranged = reads.rangeExtents(start, end);
+  if (ranged) return *ranged;
+  if (ranged.error().failure != AtspiCallFailure::notOffered) return failedRead<DesktopRect>(ranged.error());
+  const auto first = reads.characterExtents(start);
+  if (!first) return failedRead<DesktopRect>(first.error(), AccessibilityError::parameterizedAttributeUnsupported);
+  if (end <= start) return DesktopRect{first->x, first->y, 0, first->height};
+  const auto last = reads.characterExtents(end - 1);
+  if (!last) return failedRead<DesktopRect>(last.error(), AccessibilityError::parameterizedAttributeUnsupported);
+  double left = std::min(first->x, last->x);
+  double right = std::max(first->maxX(), last->maxX());
+  if (first->y != last->y) {
+    const auto element = reads.windowExtents();
+    if (!element) return failedRead<DesktopRect>(element.error());
+    left = element->x;
+    right = element->maxX();
+  }
+  const double top = std::min(first->y, last->y);
+  return DesktopRect{left, top, right - left, std::max(first->maxY(), last->maxY()) - top};
 }
 
 AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const AtspiTarget& application) {
@@ -544,6 +583,32 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
   return std::unexpected(AccessibilityError::attributeUnsupported);
 }
 
+AccessibilityResult<AccessibilityValue> readAtspiParameterizedAttribute(AtspiClientCore& core,
+                                                                        const AtspiTarget& target,
+                                                                        std::string_view attribute,
+                                                                        const AccessibilityValue& parameter) {
+  constexpr auto unsupported = AccessibilityError::parameterizedAttributeUnsupported;
+  if (attribute != "AXBoundsForRange" || target.control || isApplication(target)) return std::unexpected(unsupported);
+  const auto facts = core.factsOf(target);
+  if (!facts) return std::unexpected(facts.error());
+  if ((facts->interfaces & atspi_interface::text) == 0) return std::unexpected(unsupported);
+  const auto* range = parameter.as<AccessibilityRange>();
+  if (range == nullptr || range->location < 0 || range->length < 0) {
+    return std::unexpected(AccessibilityError::illegalArgument);
+  }
+  const auto reads = core.reads(target);
+  const auto text = reads.text();
+  if (!text) return failedRead<AccessibilityValue>(text.error());
+  const auto start = codePointOfUtf16Offset(*text, range->location);
+  const auto end = codePointOfUtf16Offset(*text, range->location + range->length);
+  if (!start || !end) return std::unexpected(AccessibilityError::illegalArgument);
+  const auto extents = textRangeExtents(reads, static_cast<std::int32_t>(*start), static_cast<std::int32_t>(*end));
+  if (!extents) return std::unexpected(extents.error());
+  const auto screen = screenRectOf(core, target, *extents);
+  if (!screen) return std::unexpected(screen.error());
+  return AccessibilityValue::rect(*screen);
+}
+
 AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& core, const AtspiTarget& target) {
   if (target.control) return std::vector<std::string>{"AXPress"};
   if (isApplication(target)) return std::vector<std::string>{};
@@ -570,7 +635,8 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
   const auto reads = core.reads(target);
   if (!target.control && action == "AXScrollToVisible" && (facts->interfaces & atspi_interface::component) != 0) {
     const auto scrolled = reads.scrollToVisible();
-    if (!scrolled) return std::unexpected(accessibilityErrorOf(scrolled.error(), AccessibilityError::actionUnsupported));
+    // Every component lists the action; a toolkit without ScrollTo (GTK 4) cannot complete it.
+    if (!scrolled) return std::unexpected(accessibilityErrorOf(scrolled.error(), AccessibilityError::cannotComplete));
     if (!*scrolled) return std::unexpected(AccessibilityError::cannotComplete);
     return {};
   }

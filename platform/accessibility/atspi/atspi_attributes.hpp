@@ -21,6 +21,12 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
                                                    std::string_view attribute);
 AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                               std::string_view attribute, const AccessibilityValue& value);
+// "AXBoundsForRange": the screen rectangle of a text range (UTF-16 units), from the toolkit's range
+// extents or, where it offers none, from the extents of the range's first and last characters.
+AccessibilityResult<AccessibilityValue> readAtspiParameterizedAttribute(AtspiClientCore& core,
+                                                                        const AtspiTarget& target,
+                                                                        std::string_view attribute,
+                                                                        const AccessibilityValue& parameter);
 AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& core, const AtspiTarget& target);
 AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiTarget& target,
                                              std::string_view action);

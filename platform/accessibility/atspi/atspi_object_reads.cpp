@@ -166,6 +166,24 @@ AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::windowExtents() const {
   return DesktopRect{double(x), double(y), double(width), double(height)};
 }
 
+AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::rangeExtents(std::int32_t start, std::int32_t end) const {
+  auto reply = call(kTextInterface, "GetRangeExtents", g_variant_new("(iiu)", start, end, kAtspiWindowCoordinates),
+                    "(iiii)");
+  if (!reply) return std::unexpected(reply.error());
+  gint32 x = 0, y = 0, width = 0, height = 0;
+  g_variant_get(reply->get(), "(iiii)", &x, &y, &width, &height);
+  return DesktopRect{double(x), double(y), double(width), double(height)};
+}
+
+AtspiObjectReads::Read<DesktopRect> AtspiObjectReads::characterExtents(std::int32_t offset) const {
+  auto reply = call(kTextInterface, "GetCharacterExtents", g_variant_new("(iu)", offset, kAtspiWindowCoordinates),
+                    "(iiii)");
+  if (!reply) return std::unexpected(reply.error());
+  gint32 x = 0, y = 0, width = 0, height = 0;
+  g_variant_get(reply->get(), "(iiii)", &x, &y, &width, &height);
+  return DesktopRect{double(x), double(y), double(width), double(height)};
+}
+
 AtspiObjectReads::Read<std::vector<std::pair<std::string, std::string>>> AtspiObjectReads::attributes() const {
   auto reply = call(kAccessibleInterface, "GetAttributes", nullptr, "(a{ss})");
   if (!reply) return std::unexpected(reply.error());

@@ -67,6 +67,9 @@ class AtspiObjectReads {
   // The first selection (start, end) in code points; nullopt-like (-1, -1) without one.
   Read<std::pair<std::int32_t, std::int32_t>> firstSelection() const;
   Read<double> currentValue() const;
+  // Window-relative extents of the text from `start` to `end` (code points), and of one character.
+  Read<DesktopRect> rangeExtents(std::int32_t start, std::int32_t end) const;
+  Read<DesktopRect> characterExtents(std::int32_t offset) const;
   Read<std::vector<AtspiActionDescription>> actions() const;
   Read<bool> doAction(std::int32_t index) const;
   Read<bool> setTextContents(const std::string& text) const;

@@ -169,6 +169,13 @@ void SimulatedAccessibility::setActionEffect(const AccessibilityElement& element
   elementOf(element).actionEffects.insert_or_assign(std::string(action), std::move(effect));
 }
 
+void SimulatedAccessibility::setParameterizedAttribute(const AccessibilityElement& element,
+                                                       std::string_view attribute,
+                                                       SimulatedParameterizedAttribute answer) {
+  std::lock_guard lock(mutex_);
+  elementOf(element).parameterizedAttributes.insert_or_assign(std::string(attribute), std::move(answer));
+}
+
 void SimulatedAccessibility::setWindowNumber(const AccessibilityElement& element, std::uint32_t windowID) {
   std::lock_guard lock(mutex_);
   elementOf(element).windowNumber = windowID;
@@ -526,6 +533,23 @@ AccessibilityResult<void> SimulatedAccessibility::performAction(const Accessibil
   }
   if (!effect) return {};
   return effect();
+}
+
+AccessibilityResult<AccessibilityValue> SimulatedAccessibility::copyParameterizedAttributeValue(
+    const AccessibilityElement& element, std::string_view attribute, const AccessibilityValue& parameter) {
+  const auto reached = enterCall(SimulatedAccessibilityCall::copyParameterizedAttributeValue, element);
+  if (!reached) return std::unexpected(reached.error());
+  SimulatedParameterizedAttribute answer;
+  {
+    std::lock_guard lock(mutex_);
+    const auto& state = elementOf(element);
+    const auto found = state.parameterizedAttributes.find(attribute);
+    if (found == state.parameterizedAttributes.end()) {
+      return std::unexpected(AccessibilityError::parameterizedAttributeUnsupported);
+    }
+    answer = found->second;
+  }
+  return answer(parameter);
 }
 
 AccessibilityResult<void> SimulatedAccessibility::setMessagingTimeout(const AccessibilityElement& element,

@@ -40,13 +40,16 @@ namespace platform {
 FOUNDATION_NAMED_ENUM(SimulatedAccessibilityCall, copyAttributeValue, copyMultipleAttributeValues,
                       getAttributeValueCount, copyAttributeValues, isAttributeSettable, copyAttributeNames,
                       copyActionNames, setAttributeValue, performAction, setMessagingTimeout, getPid, windowNumber,
-                      createObserver, addNotification, removeNotification)
+                      createObserver, addNotification, removeNotification, copyParameterizedAttributeValue)
 
 // What performing an action does; its answer is the call's. Runs outside the simulation's lock, so it
 // may change the world (`setAttribute`, `postNotification`, a desktop window).
 using SimulatedActionEffect = std::function<AccessibilityResult<void>()>;
 // What writing an attribute does instead of storing the value; its answer is the call's.
 using SimulatedWriteEffect = std::function<AccessibilityResult<void>(const AccessibilityValue&)>;
+
+// What a parameterized attribute answers for a parameter. Runs outside the simulation's lock.
+using SimulatedParameterizedAttribute = std::function<AccessibilityResult<AccessibilityValue>(const AccessibilityValue&)>;
 
 // For `failNextCalls`: every call from now on.
 inline constexpr std::size_t kEverySimulatedCall = std::numeric_limits<std::size_t>::max();
@@ -77,6 +80,10 @@ class SimulatedAccessibility final : public AccessibilityClient {
   // The element's actions, in order; an action without an effect just succeeds.
   void setActions(const AccessibilityElement& element, std::vector<std::string> actions);
   void setActionEffect(const AccessibilityElement& element, std::string_view action, SimulatedActionEffect effect);
+  // A parameterized attribute of the element; one it has not been given answers
+  // `parameterizedAttributeUnsupported`.
+  void setParameterizedAttribute(const AccessibilityElement& element, std::string_view attribute,
+                                 SimulatedParameterizedAttribute answer);
   // The window number of an element that stands for no desktop window (unset: `illegalArgument`).
   void setWindowNumber(const AccessibilityElement& element, std::uint32_t windowID);
   // The element is gone: calls on it answer `invalidUIElement`; observers that added
@@ -124,6 +131,9 @@ class SimulatedAccessibility final : public AccessibilityClient {
                                                                            std::int64_t maximumCount) override;
   AccessibilityResult<bool> isAttributeSettable(const AccessibilityElement& element,
                                                 std::string_view attribute) override;
+  AccessibilityResult<AccessibilityValue> copyParameterizedAttributeValue(const AccessibilityElement& element,
+                                                                          std::string_view attribute,
+                                                                          const AccessibilityValue& parameter) override;
   AccessibilityResult<std::vector<std::string>> copyAttributeNames(const AccessibilityElement& element) override;
   AccessibilityResult<std::vector<std::string>> copyActionNames(const AccessibilityElement& element) override;
   AccessibilityResult<void> setAttributeValue(const AccessibilityElement& element, std::string_view attribute,
@@ -156,6 +166,7 @@ class SimulatedAccessibility final : public AccessibilityClient {
     std::vector<std::pair<std::string, Attribute>> attributes;
     std::vector<std::string> actions;
     std::map<std::string, SimulatedActionEffect, std::less<>> actionEffects;
+    std::map<std::string, SimulatedParameterizedAttribute, std::less<>> parameterizedAttributes;
     // The desktop window it stands for.
     std::optional<std::uint32_t> desktopWindow;
     std::optional<std::uint32_t> windowNumber;
