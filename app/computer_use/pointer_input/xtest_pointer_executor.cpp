@@ -57,15 +57,6 @@ class Delivery {
     return failed;
   }
 
-  // Where the pointer is now, to put it back after the actions.
-  std::optional<ScreenPoint> pointer() const {
-    auto* reply = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
-    if (reply == nullptr) return std::nullopt;
-    const ScreenPoint point{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
-    std::free(reply);
-    return point;
-  }
-
   void move(ScreenPoint point) {
     submit(XCB_MOTION_NOTIFY, 0, static_cast<std::int16_t>(std::lround(point.x)),
            static_cast<std::int16_t>(std::lround(point.y)));
@@ -125,7 +116,6 @@ std::expected<void, ComputerPointerFailure> MacOSComputerXTestPointerExecutor::e
   const auto window = boundsRecord != nullptr ? platform::rectFromBoundsRecord(*boundsRecord) : std::nullopt;
   if (!window) return Failed(delivery.failure(0, ComputerPointerRoutingFailure(Reason::windowBoundsInvalid)));
 
-  const auto restore = delivery.pointer();
   for (std::size_t index = 0; index < request.actions.size(); ++index) {
     const auto& action = request.actions[index];
     if (cancellation.stop_requested()) return Failed(delivery.failure(index, ComputerPointerRoutingFailure(Reason::cancelled)));
@@ -164,7 +154,6 @@ std::expected<void, ComputerPointerFailure> MacOSComputerXTestPointerExecutor::e
     delivery.move(point);
     if (action.kind == ComputerPointerAction::Case::click) delivery.click(buttonNumber(action.button), action.count);
   }
-  if (restore) delivery.move(*restore);
   if (!delivery.synchronised()) {
     return Failed(delivery.failure(request.actions.empty() ? 0 : request.actions.size() - 1, ComputerPointerRoutingFailure(Reason::eventCreationFailed)));
   }

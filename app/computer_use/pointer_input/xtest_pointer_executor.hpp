@@ -1,8 +1,9 @@
 #pragma once
 // Pointer clicks and moves through the X server's test extension (XTest). X11 offers no way to click a
 // window behind the user's back that toolkits reading XInput2 accept, so every delivery moves the
-// server's pointer: the executor puts it back where it was afterwards, and reports the delivery as a
-// foreground one. Other actions (presses, drags, scrolls) fail `eventCreationFailed`.
+// server's pointer and is reported as a foreground one. The pointer stays where the last action left
+// it: moved away at once, the target may take the click for one that left the button before it ended.
+// Other actions (presses, drags, scrolls) fail `eventCreationFailed`.
 #include <memory>
 #include <string>
 

@@ -58,6 +58,11 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
   if (!processID) return Failed(accessibility(platform::accessibilityStatus(processID.error())));
   const auto status = writeAccessibilityAttribute(*reader.client, element, "AXFocused",
                                                   platform::AccessibilityValue::boolean(true), own_);
+  // A toolkit that lists the focus as settable yet offers no way to move it (GTK 4 over AT-SPI) answers
+  // `attributeUnsupported`: the write did not take, and a click still can.
+  if (status == platform::accessibilityStatus(platform::AccessibilityError::attributeUnsupported)) {
+    return click(element, elementID, *processID, reader);
+  }
   if (status != 0) return Failed(accessibility(status));
   auto focused = reader.readBool(element, "AXFocused", kFocused);
   if (!focused) return Failed(observation(std::move(focused).error()));

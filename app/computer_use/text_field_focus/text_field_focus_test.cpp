@@ -60,6 +60,11 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
        },
        true, false,
        FocusCase::accessibility, 0},
+      {"the focus write is unsupported, the click works", "AXTextField", true, false,
+       [](const Value&) -> platform::AccessibilityResult<void> {
+         return std::unexpected(platform::AccessibilityError::attributeUnsupported);
+       },
+       true, false, Method::pointer, 1},
       {"gone before the click", "AXTextField", true, false, ignored, true, true, FocusCase::observation, 0},
   };
   for (const auto& testCase : cases) {
