@@ -40,11 +40,11 @@ InspectResult<AccessibilityElement> MacOSComputerMenuWindowLookup::matchWindowEl
   reader.windowID = window.windowID;
   reader.deadline = deadline;
   reader.cancellation = cancellation;
-  MacOSComputerElementHitTest hitTest(reader, application);
+  MacOSComputerElementAtPosition shownElements(reader, application);
   std::vector<AccessibilityElement> menus;
   for (const auto& point : probePoints(window.frame)) {
     COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-    const auto hit = hitTest.elementAtPosition(point);
+    const auto hit = shownElements.elementAtPosition(point);
     if (!hit) {
       if (hit.error() == platform::AccessibilityError::noValue) continue;
       return std::unexpected(reader.readFailed(ComputerAccessibilityAttribute::elementAtPosition,

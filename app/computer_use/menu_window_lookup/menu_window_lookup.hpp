@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
-#include "app/computer_use/menu_window_lookup/element_hit_test.hpp"
+#include "app/computer_use/menu_window_lookup/element_at_position.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 
 namespace wayfern {

@@ -1,5 +1,5 @@
 #pragma once
-// MacOSComputerElementHitTest: the element of an application shown at a screen point, from the frames
+// MacOSComputerElementAtPosition: the element of an application shown at a screen point, from the frames
 // its elements report. The application's tree is walked once, on the first question, within the
 // reader's deadline (at most 4096 elements, depth 64). Children are visited whether or not their
 // parent's frame holds the point: a popup lies outside the element it belongs to. An element whose
@@ -13,12 +13,12 @@
 
 namespace wayfern {
 
-class MacOSComputerElementHitTest {
+class MacOSComputerElementAtPosition {
  public:
   static constexpr std::size_t kMaximumElements = 4096;
   static constexpr int kMaximumDepth = 64;
 
-  MacOSComputerElementHitTest(const MacOSComputerAccessibilityReader& reader, platform::AccessibilityElement application)
+  MacOSComputerElementAtPosition(const MacOSComputerAccessibilityReader& reader, platform::AccessibilityElement application)
       : reader_(reader), application_(std::move(application)) {}
 
   // `noValue` when no element is at the point; the code of the application's own child read when

@@ -1,4 +1,4 @@
-#include "app/computer_use/menu_window_lookup/element_hit_test.hpp"
+#include "app/computer_use/menu_window_lookup/element_at_position.hpp"
 
 
 namespace wayfern {
@@ -19,7 +19,7 @@ bool holds(const platform::DesktopRect& frame, const platform::DesktopPoint& poi
 
 }  // namespace
 
-platform::AccessibilityResult<void> MacOSComputerElementHitTest::walk() {
+platform::AccessibilityResult<void> MacOSComputerElementAtPosition::walk() {
   auto& client = *reader_.client;
   const auto top = client.copyAttributeValue(application_, "AXChildren");
   if (!top) return std::unexpected(top.error());
@@ -50,7 +50,7 @@ platform::AccessibilityResult<void> MacOSComputerElementHitTest::walk() {
   return {};
 }
 
-platform::AccessibilityResult<AccessibilityElement> MacOSComputerElementHitTest::elementAtPosition(
+platform::AccessibilityResult<AccessibilityElement> MacOSComputerElementAtPosition::elementAtPosition(
     const platform::DesktopPoint& point) {
   if (!shown_) {
     if (auto walked = walk(); !walked) return std::unexpected(walked.error());
