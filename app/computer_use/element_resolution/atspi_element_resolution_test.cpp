@@ -9,7 +9,7 @@
 namespace wayfern {
 namespace {
 
-using ResolutionCase = ComputerElementReferenceResolutionFailure::Case;
+using ReferenceFailureCase = ComputerElementReferenceResolutionFailure::Case;
 
 class AtspiElementResolutionTest : public AtspiReaderFixture {
  protected:
@@ -87,7 +87,7 @@ TEST_F(AtspiElementResolutionTest, AReferenceToARemovedButtonIsUnavailableAndToA
     SCOPED_TRACE(trace(reference));
     const auto resolved = resolver_->resolve(reference, "e2", false);
     ASSERT_FALSE(resolved) << resolved->elementID.rawValue();
-    EXPECT_EQ(resolved.error().kind, ResolutionCase::unavailable)
+    EXPECT_EQ(resolved.error().kind, ReferenceFailureCase::unavailable)
         << foundation::writeJson(resolved.error().jsonValue()).value_or("?");
   }
 
@@ -95,7 +95,7 @@ TEST_F(AtspiElementResolutionTest, AReferenceToARemovedButtonIsUnavailableAndToA
   ASSERT_TRUE(posted_.runUntil([&] { return !desktop_->copyWindowRecords(dialogID).value_or(platform::WindowRecordList{}).size(); }));
   const auto resolved = resolver_->resolve(references.front(), "e2", false);
   ASSERT_FALSE(resolved);
-  ASSERT_EQ(resolved.error().kind, ResolutionCase::inspection);
+  ASSERT_EQ(resolved.error().kind, ReferenceFailureCase::inspection);
   EXPECT_EQ(resolved.error().inspection->kind, ComputerInspectFailure::Case::windowUnavailable);
 }
 

@@ -10,11 +10,11 @@
 namespace wayfern {
 namespace {
 
-using ResolutionCase = ComputerElementReferenceResolutionFailure::Case;
+using ReferenceFailureCase = ComputerElementReferenceResolutionFailure::Case;
 using Element = platform::AccessibilityElement;
 using Value = platform::AccessibilityValue;
 
-ComputerAccessibilityElementID id(std::string_view text) { return *ComputerAccessibilityElementID::parse(text); }
+ComputerAccessibilityElementID parsedID(std::string_view text) { return *ComputerAccessibilityElementID::parse(text); }
 
 // A simulated window whose elements name their parents, with a resolver of its references.
 struct ResolutionWorld {
@@ -41,7 +41,7 @@ struct ResolutionWorld {
     return made;
   }
   ComputerElementReferenceDescriptor stored(std::string_view elementID, bool keepsIdentity = true) {
-    auto descriptor = resolver.describe(SimulatedWindow::kWindow, id(elementID));
+    auto descriptor = resolver.describe(SimulatedWindow::kWindow, parsedID(elementID));
     if (!descriptor) throw std::runtime_error("no element at " + std::string(elementID));
     if (!keepsIdentity) descriptor->retainedIdentity.reset();
     return *descriptor;
@@ -82,7 +82,7 @@ TEST_F(ElementResolutionTest, FollowsTheIdsChildPositionsFromItsRoot) {
     reader.clock = &w.clock;
     reader.windowID = SimulatedWindow::kWindow;
     reader.deadline = w.clock.now() + std::chrono::seconds(5);
-    const auto found = paths.resolve(id(testCase.id), w.window, w.target, reader);
+    const auto found = paths.resolve(parsedID(testCase.id), w.window, w.target, reader);
     if (testCase.expected) {
       ASSERT_TRUE(found) << ::testing::PrintToString(found.error());
       EXPECT_EQ(*found, *testCase.expected);
@@ -101,7 +101,7 @@ TEST(ElementReferenceResolverTest, ResolvesAStoredReferenceAfterTheWindowChanged
     bool keepsIdentity;
     bool exact;
     std::function<void(ResolutionWorld&)> change;
-    std::variant<std::string, ResolutionCase> expected;  // the id found, or the failure
+    std::variant<std::string, ReferenceFailureCase> expected;  // the id found, or the failure
     std::vector<std::string> detail = {};                // mismatched fields, or ambiguous candidates
   };
   const std::vector<Case> cases = {
@@ -110,7 +110,7 @@ TEST(ElementReferenceResolverTest, ResolvesAStoredReferenceAfterTheWindowChanged
        [](auto& t) { t.w.accessibility.setAttribute(t.w.field, "AXValue", Value::string("new"), true); }, "0/2"},
       {"value changed, exactly", "0/2", true, true,
        [](auto& t) { t.w.accessibility.setAttribute(t.w.field, "AXValue", Value::string("new"), true); },
-       ResolutionCase::elementChanged},
+       ReferenceFailureCase::elementChanged},
       {"moved, kept element: the stored id stays", "0/1/1", true, true,
        [](auto& t) { t.setChildren(t.w.list, {t.w.listRows[0], t.row("delta", 110), t.w.listRows[1], t.w.listRows[2]}); },
        "0/1/1"},
@@ -119,7 +119,7 @@ TEST(ElementReferenceResolverTest, ResolvesAStoredReferenceAfterTheWindowChanged
        "0/1/2"},
       {"only the subrole changed on the kept element", "0/0", true, false,
        [](auto& t) { t.w.accessibility.setAttribute(t.w.button, "AXSubrole", Value::string("AXCloseButton")); },
-       ResolutionCase::identityMismatch, {"role", "subrole"}},
+       ReferenceFailureCase::identityMismatch, {"role", "subrole"}},
       {"replaced by a twin under the same path", "0/0", true, false,
        [](auto& t) {
          const auto twin = t.w.accessibility.addElement(t.w.target, "AXButton");
@@ -128,7 +128,7 @@ TEST(ElementReferenceResolverTest, ResolvesAStoredReferenceAfterTheWindowChanged
          t.w.accessibility.destroyElement(t.w.button);
          t.setChildren(t.w.window, {twin, t.w.list, t.w.field});
        },
-       ResolutionCase::identityMismatch, {"nativeElementIdentity"}},
+       ReferenceFailureCase::identityMismatch, {"nativeElementIdentity"}},
       {"a twin, no kept element, is the element", "0/0", false, true,
        [](auto& t) {
          const auto twin = t.w.accessibility.addElement(t.w.target, "AXButton");
@@ -141,9 +141,9 @@ TEST(ElementReferenceResolverTest, ResolvesAStoredReferenceAfterTheWindowChanged
          t.w.accessibility.destroyElement(t.w.listRows[1]);
          t.setChildren(t.w.list, {t.w.listRows[0], t.w.listRows[2]});
        },
-       ResolutionCase::identityMismatch, {"nativeElementIdentity", "labelRevision"}},
+       ReferenceFailureCase::identityMismatch, {"nativeElementIdentity", "labelRevision"}},
       {"removed, no kept element", "0/1/2", false, false,
-       [](auto& t) { t.setChildren(t.w.list, {t.w.listRows[0], t.w.listRows[1]}); }, ResolutionCase::unavailable},
+       [](auto& t) { t.setChildren(t.w.list, {t.w.listRows[0], t.w.listRows[1]}); }, ReferenceFailureCase::unavailable},
       {"two others match, none at the path", "0/1/1", false, false,
        [](auto& t) {
          std::vector<Element> rows{t.w.listRows[0], t.row("delta", 110)};
@@ -152,11 +152,11 @@ TEST(ElementReferenceResolverTest, ResolvesAStoredReferenceAfterTheWindowChanged
          rows.insert(rows.begin() + 2, t.row("beta", 130));
          t.setChildren(t.w.list, rows);
        },
-       ResolutionCase::ambiguous, {"0/1/10", "0/1/2"}},
+       ReferenceFailureCase::ambiguous, {"0/1/10", "0/1/2"}},
       {"the window's number now belongs to another process", "0/0", true, false,
-       [](auto& t) { t.w.desktop.setWindowOwner(SimulatedWindow::kWindow, t.w.target + 1); }, ResolutionCase::unavailable},
+       [](auto& t) { t.w.desktop.setWindowOwner(SimulatedWindow::kWindow, t.w.target + 1); }, ReferenceFailureCase::unavailable},
       {"the window closed", "0/0", true, false, [](auto& t) { t.w.desktop.closeWindow(SimulatedWindow::kWindow); },
-       ResolutionCase::inspection},
+       ReferenceFailureCase::inspection},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -165,16 +165,16 @@ TEST(ElementReferenceResolverTest, ResolvesAStoredReferenceAfterTheWindowChanged
     const auto signature = world.resolver.resolve(descriptor, "e1", false);
     testCase.change(world);
     const auto resolved = world.resolver.resolve(descriptor, "e1", testCase.exact);
-    if (const auto* failure = std::get_if<ResolutionCase>(&testCase.expected)) {
+    if (const auto* failure = std::get_if<ReferenceFailureCase>(&testCase.expected)) {
       ASSERT_FALSE(resolved) << resolved->elementID.rawValue();
       EXPECT_EQ(resolved.error().kind, *failure) << foundation::writeJson(resolved.error().jsonValue()).value_or("?");
-      if (*failure != ResolutionCase::inspection) {
+      if (*failure != ReferenceFailureCase::inspection) {
         EXPECT_EQ(resolved.error().reference, "e1");
       }
-      if (*failure == ResolutionCase::identityMismatch) {
+      if (*failure == ReferenceFailureCase::identityMismatch) {
         EXPECT_EQ(resolved.error().fields, testCase.detail);
       }
-      if (*failure == ResolutionCase::ambiguous) {
+      if (*failure == ReferenceFailureCase::ambiguous) {
         std::vector<std::string> candidates;
         for (const auto& candidate : resolved.error().candidates) candidates.push_back(candidate.rawValue());
         EXPECT_EQ(candidates, testCase.detail);
@@ -198,7 +198,7 @@ TEST_F(ElementResolutionTest, AnIndistinguishableElementThatChangedIsAMismatchOf
   setChildren(w.window, {checkbox, w.list, w.field});
   const auto resolved = resolver.resolve(descriptor, "0/0", false);
   ASSERT_FALSE(resolved);
-  EXPECT_EQ(resolved.error().kind, ResolutionCase::identityMismatch);
+  EXPECT_EQ(resolved.error().kind, ReferenceFailureCase::identityMismatch);
   EXPECT_EQ(resolved.error().fields, (std::vector<std::string>{"role"}));
 }
 
@@ -212,7 +212,7 @@ TEST_F(ElementResolutionTest, ATruncatedWalkCannotTellAnElementWithoutItsLiveEle
   w.accessibility.setCallLatency(w.target, std::chrono::milliseconds(50));
   const auto resolved = resolver.resolve(descriptor, "e2", false);
   ASSERT_FALSE(resolved);
-  EXPECT_EQ(resolved.error().kind, ResolutionCase::resolutionIncomplete)
+  EXPECT_EQ(resolved.error().kind, ReferenceFailureCase::resolutionIncomplete)
       << foundation::writeJson(resolved.error().jsonValue()).value_or("?");
 }
 

@@ -14,16 +14,16 @@ using Value = platform::AccessibilityValue;
 using Element = platform::AccessibilityElement;
 using Failure = ComputerInspectFailure;
 
-constexpr std::int32_t kTarget = 4242;
-constexpr std::int32_t kOther = 4343;
+constexpr std::int32_t kMenuOwner = 4242;
+constexpr std::int32_t kOtherOwner = 4343;
 constexpr platform::DesktopRect kMenuWindow{500, 100, 100, 200};
 
 // A window with a menu button whose menu (three items) pops up beside the window, over the menu window.
 struct MenuWorld {
   MenuWorld() {
-    accessibility.addApplication(kOther);
-    window = add(accessibility.addApplication(kTarget), kTarget, "AXWindow", {0, 0, 400, 300});
-    button = add(window, kTarget, "AXButton", {10, 10, 50, 20});
+    accessibility.addApplication(kOtherOwner);
+    window = add(accessibility.addApplication(kMenuOwner), kMenuOwner, "AXWindow", {0, 0, 400, 300});
+    button = add(window, kMenuOwner, "AXButton", {10, 10, 50, 20});
   }
   Element add(const Element& parent, std::int32_t processID, std::string_view role, platform::DesktopRect frame) {
     const auto child = accessibility.addElement(processID, role);
@@ -36,7 +36,7 @@ struct MenuWorld {
     return child;
   }
   // A menu with three items filling its frame.
-  Element menu(const Element& parent, platform::DesktopRect frame, std::int32_t processID = kTarget) {
+  Element menu(const Element& parent, platform::DesktopRect frame, std::int32_t processID = kMenuOwner) {
     const auto made = add(parent, processID, "AXMenu", frame);
     for (int item = 0; item < 3; ++item) {
       items.push_back(add(made, processID, "AXMenuItem", {frame.x, frame.y + item * frame.height / 3, frame.width, frame.height / 3}));
@@ -46,7 +46,7 @@ struct MenuWorld {
   InspectResult<Element> lookup(ComputerRelatedWindowKind kind = ComputerRelatedWindowKind::menu,
                                 std::chrono::seconds budget = std::chrono::seconds(1)) {
     const MacOSComputerMenuWindowLookup lookup(accessibility, clock);
-    return lookup.matchWindowElement(accessibility.applicationElement(kTarget), {9, kTarget, kMenuWindow, kind},
+    return lookup.matchWindowElement(accessibility.applicationElement(kMenuOwner), {9, kMenuOwner, kMenuWindow, kind},
                                      clock.now() + budget);
   }
 
@@ -85,7 +85,7 @@ TEST(MenuWindowLookupTest, FindsTheOneMenuCoveringTheWindow) {
        Failure::Case::accessibilitySurfaceMissing},
       {"a menu of another process does not count",
        [](MenuWorld& world) {
-         world.menu(world.button, kMenuWindow, kOther);
+         world.menu(world.button, kMenuWindow, kOtherOwner);
          return std::optional<Element>{};
        },
        Failure::Case::accessibilitySurfaceMissing},
@@ -96,7 +96,7 @@ TEST(MenuWindowLookupTest, FindsTheOneMenuCoveringTheWindow) {
        Failure::Case::accessibilityWindowMissing, 0, ComputerRelatedWindowKind::popover},
       {"the application's tree cannot be read",
        [](MenuWorld& world) {
-         world.accessibility.setAttributeError(world.accessibility.applicationElement(kTarget), "AXChildren",
+         world.accessibility.setAttributeError(world.accessibility.applicationElement(kMenuOwner), "AXChildren",
                                                platform::AccessibilityError::cannotComplete);
          return std::optional<Element>{};
        },

@@ -7,7 +7,7 @@ namespace wayfern {
 namespace {
 
 using Point = ComputerPointerPoint;
-using Decision = MacOSComputerScrollPointRecovery::Decision;
+using RecoveryDecision = MacOSComputerScrollPointRecovery::Decision;
 
 TEST(ScrollPointRecoveryTest, OffersTheRegionsSidePointsLessRepeatsAndTheInitialPoint) {
   struct Case {
@@ -38,7 +38,7 @@ TEST(ScrollPointRecoveryTest, OffersTheRegionsSidePointsLessRepeatsAndTheInitial
 struct Attempt {
   bool moved;
   bool unchangedConfirmed;
-  Decision decision;
+  RecoveryDecision decision;
   Point point;
   Point lastAttempt;
   std::optional<Point> confirmedPoint;
@@ -53,23 +53,23 @@ TEST(ScrollPointRecoveryTest, DecidesEachAttemptFromWhatItsScrollDid) {
     std::vector<Attempt> attempts;
   };
   const std::vector<Case> cases = {
-      {"a scroll that moves keeps its point", {{true, false, Decision::keepPoint, start, start, start, false, 4}}},
+      {"a scroll that moves keeps its point", {{true, false, RecoveryDecision::keepPoint, start, start, start, false, 4}}},
       {"an unverified first attempt keeps the point",
-       {{false, false, Decision::keepPoint, start, start, std::nullopt, false, 4}}},
+       {{false, false, RecoveryDecision::keepPoint, start, start, std::nullopt, false, 4}}},
       {"every offer tried, then stop",
-       {{false, true, Decision::tryNextPoint, {20, 25}, start, std::nullopt, true, 3},
-        {false, true, Decision::tryNextPoint, {80, 25}, {20, 25}, std::nullopt, true, 2},
-        {false, true, Decision::tryNextPoint, {50, 10}, {80, 25}, std::nullopt, true, 1},
-        {false, true, Decision::tryNextPoint, {50, 40}, {50, 10}, std::nullopt, true, 0},
-        {false, true, Decision::stop, {50, 40}, {50, 40}, std::nullopt, true, 0}}},
+       {{false, true, RecoveryDecision::tryNextPoint, {20, 25}, start, std::nullopt, true, 3},
+        {false, true, RecoveryDecision::tryNextPoint, {80, 25}, {20, 25}, std::nullopt, true, 2},
+        {false, true, RecoveryDecision::tryNextPoint, {50, 10}, {80, 25}, std::nullopt, true, 1},
+        {false, true, RecoveryDecision::tryNextPoint, {50, 40}, {50, 10}, std::nullopt, true, 0},
+        {false, true, RecoveryDecision::stop, {50, 40}, {50, 40}, std::nullopt, true, 0}}},
       {"an unverified attempt while recovering stops",
-       {{false, true, Decision::tryNextPoint, {20, 25}, start, std::nullopt, true, 3},
-        {false, false, Decision::stop, {20, 25}, {20, 25}, std::nullopt, true, 3}}},
+       {{false, true, RecoveryDecision::tryNextPoint, {20, 25}, start, std::nullopt, true, 3},
+        {false, false, RecoveryDecision::stop, {20, 25}, {20, 25}, std::nullopt, true, 3}}},
       {"a move while recovering ends the recovery and keeps the other offers",
-       {{true, false, Decision::keepPoint, start, start, start, false, 4},
-        {false, true, Decision::tryNextPoint, {20, 25}, start, std::nullopt, true, 3},
-        {true, false, Decision::keepPoint, {20, 25}, {20, 25}, Point{20, 25}, false, 3},
-        {false, true, Decision::tryNextPoint, {80, 25}, {20, 25}, std::nullopt, true, 2}}},
+       {{true, false, RecoveryDecision::keepPoint, start, start, start, false, 4},
+        {false, true, RecoveryDecision::tryNextPoint, {20, 25}, start, std::nullopt, true, 3},
+        {true, false, RecoveryDecision::keepPoint, {20, 25}, {20, 25}, Point{20, 25}, false, 3},
+        {false, true, RecoveryDecision::tryNextPoint, {80, 25}, {20, 25}, std::nullopt, true, 2}}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);

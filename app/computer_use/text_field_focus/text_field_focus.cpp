@@ -15,28 +15,10 @@ using Failed = std::unexpected<ComputerTextFocusFailure>;
 
 constexpr std::array<std::string_view, 3> kTextRoles{"AXTextField", "AXTextArea", "AXDateTimeArea"};
 
-FocusFailure focusFailure(FocusFailure::Case kind) {
-  FocusFailure failure;
-  failure.kind = kind;
-  return failure;
-}
-
-FocusFailure observation(ComputerInspectFailure inspection) {
-  auto failure = focusFailure(FocusFailure::Case::observation);
-  failure.observation = std::move(inspection);
-  return failure;
-}
-
-FocusFailure accessibility(std::int32_t status) {
-  auto failure = focusFailure(FocusFailure::Case::accessibility);
-  failure.accessibilityCode = AccessibilityFailureCode::fromStatus(status);
-  return failure;
-}
-
 FocusFailure elementUnavailable(const MacOSComputerAccessibilityReader& reader, std::string_view elementID) {
   auto failure = reader.failure(ComputerInspectFailure::Case::elementUnavailable);
   failure.elementID = std::string(elementID);
-  return observation(std::move(failure));
+  return FocusFailure::observationFailed(std::move(failure));
 }
 
 bool needsFocus(const MacOSComputerElementFacts& facts) {
@@ -53,9 +35,9 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
     const MacOSComputerAccessibilityReader& reader) const {
   constexpr auto kFocused = ComputerAccessibilityAttribute::focused;
   if (!needsFocus(facts)) return MacOSComputerTextFocusMethod::notRequired;
-  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(observation(std::move(ready).error()));
+  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
   const auto processID = reader.client->getPid(element);
-  if (!processID) return Failed(accessibility(platform::accessibilityStatus(processID.error())));
+  if (!processID) return Failed(FocusFailure::accessibilityFailed(platform::accessibilityStatus(processID.error())));
   const auto status = writeAccessibilityAttribute(*reader.client, element, "AXFocused",
                                                   platform::AccessibilityValue::boolean(true), own_);
   // A toolkit that lists the focus as settable yet offers no way to move it (GTK 4 over AT-SPI) answers
@@ -63,9 +45,9 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
   if (status == platform::accessibilityStatus(platform::AccessibilityError::attributeUnsupported)) {
     return click(element, elementID, *processID, reader);
   }
-  if (status != 0) return Failed(accessibility(status));
+  if (status != 0) return Failed(FocusFailure::accessibilityFailed(status));
   auto focused = reader.readBool(element, "AXFocused", kFocused);
-  if (!focused) return Failed(observation(std::move(focused).error()));
+  if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
   if (*focused == true) return MacOSComputerTextFocusMethod::accessibility;
   return click(element, elementID, *processID, reader);
 }
@@ -77,7 +59,7 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
   if (!id) return Failed(elementUnavailable(reader, elementID));
   // The field read again as a walk sees it, for the reference the pointer executor aims with.
   const auto read = pathReader_.read(reader.windowID, {*id}, std::nullopt, reader.cancellation);
-  if (!read) return Failed(observation(read.error()));
+  if (!read) return Failed(FocusFailure::observationFailed(read.error()));
   const std::set<std::string, std::less<>> preserved{std::string(elementID)};
   const auto paths =
       pathsByID(buildTree(read->rootCandidateIndices, read->candidates, std::nullopt, preserved, read->windowFrame));
@@ -88,20 +70,20 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
   if (found == nullptr || *found != element) return Failed(elementUnavailable(reader, elementID));
   auto descriptor = referenceDescriptor(path->second, reader.windowID, processID);
   if (!descriptor) return Failed(elementUnavailable(reader, elementID));
-  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(observation(std::move(ready).error()));
+  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
 
   ComputerPointerAction action;
   action.kind = ComputerPointerAction::Case::click;
   action.elementTarget = ComputerPointerElementTarget{std::string(elementID), std::move(*descriptor)};
   const ComputerPointerRequest request{reader.windowID, ComputerPointerDelivery::backgroundOnly, {std::move(action)}};
   if (auto clicked = pointer_.execute(request, reader.cancellation); !clicked) {
-    auto failure = focusFailure(FocusFailure::Case::pointer);
+    auto failure = FocusFailure::of(FocusFailure::Case::pointer);
     failure.pointerFailure = clicked.error().jsonValue();
     return Failed(std::move(failure));
   }
   auto focused = reader.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);
-  if (!focused) return Failed(observation(std::move(focused).error()));
-  if (*focused != true) return Failed(focusFailure(FocusFailure::Case::notConfirmed));
+  if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
+  if (*focused != true) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
   return MacOSComputerTextFocusMethod::pointer;
 }
 

@@ -11,7 +11,7 @@
 namespace wayfern {
 namespace {
 
-using Method = MacOSComputerTextFocusMethod;
+using FocusMethod = MacOSComputerTextFocusMethod;
 using FocusCase = ComputerTextFocusFailure::Case;
 using Value = platform::AccessibilityValue;
 
@@ -42,17 +42,17 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
     platform::SimulatedWriteEffect write;  // what writing "AXFocused" does
     bool focusesOnClick;
     bool removedBeforeClick;
-    std::variant<Method, FocusCase> expected;
+    std::variant<FocusMethod, FocusCase> expected;
     std::size_t clicks;
   };
   const platform::SimulatedWriteEffect ignored = [](const Value&) { return platform::AccessibilityResult<void>{}; };
   const platform::SimulatedWriteEffect stores;  // the default effect keeps the value written
   const std::vector<Case> cases = {
-      {"a button", "AXButton", true, false, stores, true, false, Method::notRequired, 0},
-      {"focus not settable", "AXTextField", false, false, stores, true, false, Method::notRequired, 0},
-      {"already focused", "AXTextField", true, true, stores, true, false, Method::notRequired, 0},
-      {"the attribute works", "AXTextArea", true, false, stores, true, false, Method::accessibility, 0},
-      {"the write is ignored, the click works", "AXTextField", true, false, ignored, true, false, Method::pointer, 1},
+      {"a button", "AXButton", true, false, stores, true, false, FocusMethod::notRequired, 0},
+      {"focus not settable", "AXTextField", false, false, stores, true, false, FocusMethod::notRequired, 0},
+      {"already focused", "AXTextField", true, true, stores, true, false, FocusMethod::notRequired, 0},
+      {"the attribute works", "AXTextArea", true, false, stores, true, false, FocusMethod::accessibility, 0},
+      {"the write is ignored, the click works", "AXTextField", true, false, ignored, true, false, FocusMethod::pointer, 1},
       {"neither works", "AXTextField", true, false, ignored, false, false, FocusCase::notConfirmed, 1},
       {"the write is refused", "AXTextField", true, false,
        [](const Value&) -> platform::AccessibilityResult<void> {
@@ -64,7 +64,7 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
        [](const Value&) -> platform::AccessibilityResult<void> {
          return std::unexpected(platform::AccessibilityError::attributeUnsupported);
        },
-       true, false, Method::pointer, 1},
+       true, false, FocusMethod::pointer, 1},
       {"gone before the click", "AXTextField", true, false, ignored, true, true, FocusCase::observation, 0},
   };
   for (const auto& testCase : cases) {
@@ -89,7 +89,7 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
     const MacOSComputerTextFieldFocus focus(pointer, w.reader, {});
     const auto method = focus.prepare(w.field, "0/2", *facts, reader);
     EXPECT_EQ(pointer.requests.size(), testCase.clicks);
-    if (const auto* expected = std::get_if<Method>(&testCase.expected)) {
+    if (const auto* expected = std::get_if<FocusMethod>(&testCase.expected)) {
       ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
       EXPECT_EQ(*method, *expected);
     } else {
