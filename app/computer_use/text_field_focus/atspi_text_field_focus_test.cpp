@@ -60,6 +60,45 @@ TEST_F(AtspiTextFieldFocusTest, AClickAimedAtAReferencePressesTheButton) {
       << "the button never counted the click";
 }
 
+TEST_F(AtspiTextFieldFocusTest, ThePointerExecutorRefusesWhatItCannotDeliver) {
+  using Reason = ComputerPointerRoutingFailure::Case;
+  const auto* press = candidate("AXButton", "Press me");
+  ASSERT_NE(press, nullptr);
+  auto gone = resolver_->describe(windowID_, *ComputerAccessibilityElementID::parse(press->id));
+  ASSERT_TRUE(gone);
+  gone->anchor.role = "AXCheckBox";  // a reference to an element the window does not hold
+  gone->retainedIdentity.reset();
+  ComputerPointerAction click;
+  click.kind = ComputerPointerAction::Case::click;
+  ComputerPointerAction outside = click;
+  outside.point = {5000, 5000};
+  ComputerPointerAction drag;
+  drag.kind = ComputerPointerAction::Case::drag;
+  ComputerPointerAction aimed = click;
+  aimed.elementTarget = ComputerPointerElementTarget{"e9", *gone};
+  struct Case {
+    std::string name;
+    std::uint32_t windowID;
+    std::vector<ComputerPointerAction> actions;
+    Reason reason;
+    std::int64_t failedIndex;
+  };
+  const std::vector<Case> cases = {
+      {"a window that does not exist", 1, {click}, Reason::windowUnavailable, 0},
+      {"a point outside the window", windowID_, {click, outside}, Reason::pointOutsideWindow, 1},
+      {"a drag", windowID_, {drag}, Reason::eventCreationFailed, 0},
+      {"an element that is not there", windowID_, {aimed}, Reason::elementReference, 0},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const auto delivered = pointer_->execute({testCase.windowID, ComputerPointerDelivery::backgroundOnly, testCase.actions}, {});
+    ASSERT_FALSE(delivered);
+    EXPECT_EQ(delivered.error().reason.kind, testCase.reason) << foundation::writeJson(delivered.error().jsonValue()).value_or("?");
+    EXPECT_EQ(delivered.error().failedIndex, testCase.failedIndex);
+    EXPECT_EQ(delivered.error().windowID, testCase.windowID);
+  }
+}
+
 TEST_F(AtspiTextFieldFocusTest, TheNameFieldIsFocusedBeforeAWrite) {
   const auto* field = candidate("AXTextField", std::nullopt);
   ASSERT_NE(field, nullptr);
