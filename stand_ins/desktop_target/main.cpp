@@ -7,6 +7,7 @@
 //   dialog PARENT NAME        a modal dialog     -> "ok opened NAME XID"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
+//   remove-button NAME LABEL...                  (takes the first button with that label out of the window)
 //   quit
 //
 // Anything else, or a window it does not know, answers "error ...". It prints "ready PID" when it reads
