@@ -8,6 +8,7 @@
 //   dialog PARENT NAME        a modal dialog     -> "ok opened NAME XID"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
+//   remove-button NAME LABEL...                  (takes the first button with that label out of the window)
 //   quit
 //
 // Anything else, or a window it does not know, answers "error ...". It prints "ready PID" when it reads
@@ -118,7 +119,7 @@ void handle(Target& target, const TargetCommand& command) {
   }
 
   static const std::set<std::string> kWindowVerbs{"move", "resize", "raise", "minimize", "unminimize",
-                                                   "fullscreen", "close", "title"};
+                                                   "fullscreen", "close", "title", "remove-button"};
   if (!kWindowVerbs.contains(verb)) return reply("error unknown command: " + verb + " " + command.rest(0));
   GtkWindow* window = windowNamed(target, command);
   if (window == nullptr) return reply("error no window for: " + verb + " " + command.rest(0));
@@ -142,6 +143,8 @@ void handle(Target& target, const TargetCommand& command) {
     gtk_window_fullscreen(window);
   } else if (verb == "close" && words.size() == 1) {
     gtk_window_destroy(window);
+  } else if (verb == "remove-button" && words.size() >= 2) {
+    if (!removeButton(window, command.rest(1))) return reply("error no button " + command.rest(1));
   } else if (verb == "title" && words.size() >= 2) {
     gtk_window_set_title(window, command.rest(1).c_str());
   } else {

@@ -156,6 +156,30 @@ GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, Gtk
   return window;
 }
 
+namespace {
+
+GtkWidget* buttonLabelled(GtkWidget* widget, const std::string& label) {
+  if (GTK_IS_BUTTON(widget)) {
+    const char* text = gtk_button_get_label(GTK_BUTTON(widget));
+    if (text != nullptr && label == text) return widget;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = buttonLabelled(child, label)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool removeButton(GtkWindow* window, const std::string& label) {
+  GtkWidget* button = buttonLabelled(GTK_WIDGET(window), label);
+  if (button == nullptr) return false;
+  GtkWidget* parent = gtk_widget_get_parent(button);
+  if (!GTK_IS_BOX(parent)) return false;
+  gtk_box_remove(GTK_BOX(parent), button);
+  return true;
+}
+
 std::uint32_t xidOfWindow(GtkWindow* window) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   return surface == nullptr ? 0 : static_cast<std::uint32_t>(gdk_x11_surface_get_xid(surface));

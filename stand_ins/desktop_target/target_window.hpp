@@ -19,6 +19,8 @@ using WindowMapped = std::function<void(std::uint32_t xid)>;
 // toplevels until it is destroyed.
 GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, GtkWindow* parent, WindowMapped mapped);
 std::uint32_t xidOfWindow(GtkWindow* window);
+// Takes the first button with this label out of the window; false when there is none.
+bool removeButton(GtkWindow* window, const std::string& label);
 // Writes `_NET_WM_PID` as a client may, with any process id it likes.
 void claimProcessID(GtkWindow* window, long processID);
 

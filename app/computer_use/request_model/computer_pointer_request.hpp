@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/computer_use/request_model/computer_element_reference.hpp"
 #include "app/computer_use/request_model/computer_input_decoding_failure.hpp"
 #include "app/computer_use/request_model/computer_keyboard_request.hpp"
 #include "foundation/json/json.hpp"
@@ -20,6 +21,14 @@ FOUNDATION_NAMED_ENUM(ComputerPointerResolvedDelivery, background, foreground)
 FOUNDATION_NAMED_ENUM(ComputerPointerOperation, move, click, doubleClick, rightClick, middleClick, repeatClick, press,
                       drag, scroll)
 
+// An element an action is aimed at instead of its point: the pointer executor finds the element again
+// (exactly) and uses its centre.
+struct ComputerPointerElementTarget {
+  std::string reference;  // the element id or alias, for failures
+  ComputerElementReferenceDescriptor descriptor;
+  friend bool operator==(const ComputerPointerElementTarget&, const ComputerPointerElementTarget&) = default;
+};
+
 struct ComputerPointerAction {
   FOUNDATION_NAMED_NESTED_ENUM(Case, move, click, press, drag, scroll);
   Case kind = Case::move;
@@ -32,6 +41,7 @@ struct ComputerPointerAction {
   std::optional<std::uint32_t> destinationWindowID;            // drag: another window the drag ends in
   std::int32_t deltaX = 0;                                     // scroll
   std::int32_t deltaY = 0;
+  std::optional<ComputerPointerElementTarget> elementTarget;   // move, click: aimed at the element
 
   ComputerPointerOperation operation() const;
   friend bool operator==(const ComputerPointerAction&, const ComputerPointerAction&) = default;

@@ -2,6 +2,24 @@
 
 namespace wayfern {
 
+ComputerTextFocusFailure ComputerTextFocusFailure::of(Case kind) {
+  ComputerTextFocusFailure failure;
+  failure.kind = kind;
+  return failure;
+}
+
+ComputerTextFocusFailure ComputerTextFocusFailure::observationFailed(ComputerInspectFailure inspection) {
+  auto failure = of(Case::observation);
+  failure.observation = std::move(inspection);
+  return failure;
+}
+
+ComputerTextFocusFailure ComputerTextFocusFailure::accessibilityFailed(std::int32_t status) {
+  auto failure = of(Case::accessibility);
+  failure.accessibilityCode = AccessibilityFailureCode::fromStatus(status);
+  return failure;
+}
+
 foundation::Json ComputerTextFocusFailure::jsonValue() const {
   switch (kind) {
     case Case::observation:

@@ -16,6 +16,10 @@ struct ComputerTextFocusFailure {
   AccessibilityFailureCode accessibilityCode = AccessibilityFailureCode::Case::failure;  // accessibility
   std::optional<foundation::Json> pointerFailure;  // pointer: the pointer failure's own object
 
+  static ComputerTextFocusFailure of(Case kind);
+  static ComputerTextFocusFailure observationFailed(ComputerInspectFailure inspection);
+  static ComputerTextFocusFailure accessibilityFailed(std::int32_t status);
+
   // observation and pointer give their failure's own object; accessibility {"error": "focusAttributeFailed",
   // "code", "rawCode"?}; notConfirmed {"error": "textFocusNotConfirmed"}.
   foundation::Json jsonValue() const;

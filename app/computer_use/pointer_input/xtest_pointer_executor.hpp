@@ -1,0 +1,43 @@
+#pragma once
+// Pointer clicks and moves through the X server's test extension (XTest). X11 offers no way to click a
+// window behind the user's back that toolkits reading XInput2 accept, so every delivery moves the
+// server's pointer and is reported as a foreground one. The pointer stays where the last action left
+// it: moved away at once, the target may take the click for one that left the button before it ended.
+// Other actions (presses, drags, scrolls) fail `eventCreationFailed`.
+#include <memory>
+#include <string>
+
+#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/pointer_input/pointer_executor.hpp"
+
+struct xcb_connection_t;
+
+namespace wayfern {
+
+class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecutor {
+ public:
+  struct Parts {
+    platform::AccessibilityClient& client;
+    const foundation::Clock& clock;
+    platform::WindowListQueries& windows;
+    const MacOSComputerElementReferenceResolver& references;
+  };
+
+  // Connects to the display; the error says why not.
+  static std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> open(
+      const std::string& displayName, Parts parts);
+  ~MacOSComputerXTestPointerExecutor() override;
+  MacOSComputerXTestPointerExecutor(const MacOSComputerXTestPointerExecutor&) = delete;
+  MacOSComputerXTestPointerExecutor& operator=(const MacOSComputerXTestPointerExecutor&) = delete;
+
+  std::expected<void, ComputerPointerFailure> execute(const ComputerPointerRequest& request,
+                                                      const std::stop_token& cancellation) const override;
+
+ private:
+  MacOSComputerXTestPointerExecutor(xcb_connection_t* connection, Parts parts) : connection_(connection), parts_(parts) {}
+
+  xcb_connection_t* connection_;
+  Parts parts_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,90 @@
+#include "app/computer_use/text_field_focus/text_field_focus.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "app/computer_use/element_model/element_digests.hpp"
+#include "app/computer_use/element_model/macos_computer_semantic_candidate.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using FocusFailure = ComputerTextFocusFailure;
+using Failed = std::unexpected<ComputerTextFocusFailure>;
+
+constexpr std::array<std::string_view, 3> kTextRoles{"AXTextField", "AXTextArea", "AXDateTimeArea"};
+
+FocusFailure elementUnavailable(const MacOSComputerAccessibilityReader& reader, std::string_view elementID) {
+  auto failure = reader.failure(ComputerInspectFailure::Case::elementUnavailable);
+  failure.elementID = std::string(elementID);
+  return FocusFailure::observationFailed(std::move(failure));
+}
+
+bool needsFocus(const MacOSComputerElementFacts& facts) {
+  if (std::ranges::find(kTextRoles, facts.role) == kTextRoles.end()) return false;
+  const bool settable = std::ranges::any_of(
+      facts.settableAttributes, [](const ComputerAccessibilitySettableAttribute& attribute) { return attribute.name == "AXFocused"; });
+  return settable && facts.focused != true;
+}
+
+}  // namespace
+
+std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSComputerTextFieldFocus::prepare(
+    const platform::AccessibilityElement& element, std::string_view elementID, const MacOSComputerElementFacts& facts,
+    const MacOSComputerAccessibilityReader& reader) const {
+  constexpr auto kFocused = ComputerAccessibilityAttribute::focused;
+  if (!needsFocus(facts)) return MacOSComputerTextFocusMethod::notRequired;
+  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
+  const auto processID = reader.client->getPid(element);
+  if (!processID) return Failed(FocusFailure::accessibilityFailed(platform::accessibilityStatus(processID.error())));
+  const auto status = writeAccessibilityAttribute(*reader.client, element, "AXFocused",
+                                                  platform::AccessibilityValue::boolean(true), own_);
+  // A toolkit that lists the focus as settable yet offers no way to move it (GTK 4 over AT-SPI) answers
+  // `attributeUnsupported`: the write did not take, and a click still can.
+  if (status == platform::accessibilityStatus(platform::AccessibilityError::attributeUnsupported)) {
+    return click(element, elementID, *processID, reader);
+  }
+  if (status != 0) return Failed(FocusFailure::accessibilityFailed(status));
+  auto focused = reader.readBool(element, "AXFocused", kFocused);
+  if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
+  if (*focused == true) return MacOSComputerTextFocusMethod::accessibility;
+  return click(element, elementID, *processID, reader);
+}
+
+std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSComputerTextFieldFocus::click(
+    const platform::AccessibilityElement& element, std::string_view elementID, std::int32_t processID,
+    const MacOSComputerAccessibilityReader& reader) const {
+  const auto id = ComputerAccessibilityElementID::parse(elementID);
+  if (!id) return Failed(elementUnavailable(reader, elementID));
+  // The field read again as a walk sees it, for the reference the pointer executor aims with.
+  const auto read = pathReader_.read(reader.windowID, {*id}, std::nullopt, reader.cancellation);
+  if (!read) return Failed(FocusFailure::observationFailed(read.error()));
+  const std::set<std::string, std::less<>> preserved{std::string(elementID)};
+  const auto paths =
+      pathsByID(buildTree(read->rootCandidateIndices, read->candidates, std::nullopt, preserved, read->windowFrame));
+  const auto path = paths.find(elementID);
+  const auto* found = path == paths.end() || !path->second.target.source.retainedIdentity
+                          ? nullptr
+                          : MacOSComputerNativeElementIdentity::elementOf(*path->second.target.source.retainedIdentity);
+  if (found == nullptr || *found != element) return Failed(elementUnavailable(reader, elementID));
+  auto descriptor = referenceDescriptor(path->second, reader.windowID, processID);
+  if (!descriptor) return Failed(elementUnavailable(reader, elementID));
+  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return Failed(FocusFailure::observationFailed(std::move(ready).error()));
+
+  ComputerPointerAction action;
+  action.kind = ComputerPointerAction::Case::click;
+  action.elementTarget = ComputerPointerElementTarget{std::string(elementID), std::move(*descriptor)};
+  const ComputerPointerRequest request{reader.windowID, ComputerPointerDelivery::backgroundOnly, {std::move(action)}};
+  if (auto clicked = pointer_.execute(request, reader.cancellation); !clicked) {
+    auto failure = FocusFailure::of(FocusFailure::Case::pointer);
+    failure.pointerFailure = clicked.error().jsonValue();
+    return Failed(std::move(failure));
+  }
+  auto focused = reader.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);
+  if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
+  if (*focused != true) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
+  return MacOSComputerTextFocusMethod::pointer;
+}
+
+}  // namespace wayfern

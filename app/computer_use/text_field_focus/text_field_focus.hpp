@@ -1,0 +1,32 @@
+#pragma once
+// MacOSComputerTextFieldFocus gives a text field keyboard focus before its value is written: by
+// writing "AXFocused", and when the field does not confirm it, by clicking the field with the pointer
+// executor; the focus is confirmed by reading "AXFocused" back. Fields already focused, elements that
+// are no text fields and fields whose focus cannot be set need nothing.
+#include "app/computer_use/accessibility_read/requested_path_reader.hpp"
+#include "app/computer_use/pointer_input/pointer_executor.hpp"
+#include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
+
+namespace wayfern {
+
+class MacOSComputerTextFieldFocus final : public MacOSComputerTextFieldFocusPreparer {
+ public:
+  MacOSComputerTextFieldFocus(const MacOSComputerPointerExecutor& pointer, const MacOSComputerRequestedPathReader& pathReader,
+                              AccessibilityOwnProcess own)
+      : pointer_(pointer), pathReader_(pathReader), own_(std::move(own)) {}
+
+  std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> prepare(
+      const platform::AccessibilityElement& element, std::string_view elementID, const MacOSComputerElementFacts& facts,
+      const MacOSComputerAccessibilityReader& reader) const override;
+
+ private:
+  std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> click(
+      const platform::AccessibilityElement& element, std::string_view elementID, std::int32_t processID,
+      const MacOSComputerAccessibilityReader& reader) const;
+
+  const MacOSComputerPointerExecutor& pointer_;
+  const MacOSComputerRequestedPathReader& pathReader_;
+  AccessibilityOwnProcess own_;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,116 @@
+// Focusing a simulated text field before a write: through "AXFocused", else by a click aimed at the
+// field, with each way confirmed by reading the focus back.
+#include "app/computer_use/text_field_focus/text_field_focus.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/computer_use/accessibility_read/testing/simulated_window_fixture.hpp"
+#include "app/computer_use/accessibility_reader/element_facts.hpp"
+#include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"
+
+namespace wayfern {
+namespace {
+
+using FocusMethod = MacOSComputerTextFocusMethod;
+using FocusCase = ComputerTextFocusFailure::Case;
+using Value = platform::AccessibilityValue;
+
+// The simulated desktop's pointer: a click on the field's element target focuses it when the field takes
+// clicks, and every request is kept.
+class SimulatedPointer final : public MacOSComputerPointerExecutor {
+ public:
+  SimulatedPointer(SimulatedWindow& window, bool focusesOnClick) : window_(window), focusesOnClick_(focusesOnClick) {}
+  std::expected<void, ComputerPointerFailure> execute(const ComputerPointerRequest& request,
+                                                      const std::stop_token&) const override {
+    requests.push_back(request);
+    if (focusesOnClick_) window_.accessibility.setAttribute(window_.field, "AXFocused", Value::boolean(true), true);
+    return {};
+  }
+  mutable std::vector<ComputerPointerRequest> requests;
+
+ private:
+  SimulatedWindow& window_;
+  bool focusesOnClick_;
+};
+
+TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
+  struct Case {
+    std::string name;
+    std::string role;
+    bool focusSettable;
+    bool alreadyFocused;
+    platform::SimulatedWriteEffect write;  // what writing "AXFocused" does
+    bool focusesOnClick;
+    bool removedBeforeClick;
+    std::variant<FocusMethod, FocusCase> expected;
+    std::size_t clicks;
+  };
+  const platform::SimulatedWriteEffect ignored = [](const Value&) { return platform::AccessibilityResult<void>{}; };
+  const platform::SimulatedWriteEffect stores;  // the default effect keeps the value written
+  const std::vector<Case> cases = {
+      {"a button", "AXButton", true, false, stores, true, false, FocusMethod::notRequired, 0},
+      {"focus not settable", "AXTextField", false, false, stores, true, false, FocusMethod::notRequired, 0},
+      {"already focused", "AXTextField", true, true, stores, true, false, FocusMethod::notRequired, 0},
+      {"the attribute works", "AXTextArea", true, false, stores, true, false, FocusMethod::accessibility, 0},
+      {"the write is ignored, the click works", "AXTextField", true, false, ignored, true, false, FocusMethod::pointer, 1},
+      {"neither works", "AXTextField", true, false, ignored, false, false, FocusCase::notConfirmed, 1},
+      {"the write is refused", "AXTextField", true, false,
+       [](const Value&) -> platform::AccessibilityResult<void> {
+         return std::unexpected(platform::AccessibilityError::cannotComplete);
+       },
+       true, false,
+       FocusCase::accessibility, 0},
+      {"the focus write is unsupported, the click works", "AXTextField", true, false,
+       [](const Value&) -> platform::AccessibilityResult<void> {
+         return std::unexpected(platform::AccessibilityError::attributeUnsupported);
+       },
+       true, false, FocusMethod::pointer, 1},
+      {"gone before the click", "AXTextField", true, false, ignored, true, true, FocusCase::observation, 0},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    SimulatedWindow w;
+    w.accessibility.setAttribute(w.field, "AXRole", Value::string(testCase.role));
+    w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(testCase.alreadyFocused), testCase.focusSettable);
+    w.accessibility.setWriteEffect(w.field, "AXFocused", testCase.write);
+    MacOSComputerAccessibilityReader reader;
+    reader.client = &w.accessibility;
+    reader.clock = &w.clock;
+    reader.windowID = SimulatedWindow::kWindow;
+    reader.deadline = w.clock.now() + std::chrono::seconds(10);
+    const MacOSComputerPageActionDirections directions;
+    const auto facts = readElementFacts(w.field, reader, directions);
+    ASSERT_TRUE(facts);
+    if (testCase.removedBeforeClick) {
+      w.childrenOf[w.window] = {w.button, w.list};
+      w.accessibility.setAttribute(w.window, "AXChildren", Value::elements(w.childrenOf[w.window]));
+    }
+    SimulatedPointer pointer(w, testCase.focusesOnClick);
+    const MacOSComputerTextFieldFocus focus(pointer, w.reader, {});
+    const auto method = focus.prepare(w.field, "0/2", *facts, reader);
+    EXPECT_EQ(pointer.requests.size(), testCase.clicks);
+    if (const auto* expected = std::get_if<FocusMethod>(&testCase.expected)) {
+      ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
+      EXPECT_EQ(*method, *expected);
+    } else {
+      ASSERT_FALSE(method);
+      EXPECT_EQ(method.error().kind, std::get<FocusCase>(testCase.expected));
+      if (testCase.removedBeforeClick) {
+        ASSERT_TRUE(method.error().observation);
+        EXPECT_EQ(method.error().observation->kind, ComputerInspectFailure::Case::elementUnavailable);
+      }
+    }
+    for (const auto& request : pointer.requests) {
+      EXPECT_EQ(request.windowID, SimulatedWindow::kWindow);
+      EXPECT_EQ(request.delivery, ComputerPointerDelivery::backgroundOnly);
+      ASSERT_EQ(request.actions.size(), 1u);
+      EXPECT_EQ(request.actions[0].kind, ComputerPointerAction::Case::click);
+      ASSERT_TRUE(request.actions[0].elementTarget);
+      EXPECT_EQ(request.actions[0].elementTarget->reference, "0/2");
+      EXPECT_EQ(request.actions[0].elementTarget->descriptor.anchor.role, testCase.role);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wayfern
