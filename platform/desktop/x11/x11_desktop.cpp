@@ -376,6 +376,42 @@ std::optional<std::int32_t> X11Desktop::frontmostApplicationProcessID() {
   return state_->lastFrontmost;
 }
 
+// --- WindowActivation ---
+
+std::optional<std::uint32_t> X11Desktop::activeWindow() {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  auto active = queries.reply<xcb_get_property_reply_t>(
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1),
+      state_->deadline());
+  if (!active) return std::nullopt;
+  const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first().value_or(XCB_WINDOW_NONE);
+  if (window == XCB_WINDOW_NONE) return std::nullopt;
+  return window;
+}
+
+std::int32_t X11Desktop::activateWindow(std::uint32_t windowID) {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  // The window must exist: the window manager ignores a request for one that does not.
+  auto geometry = queries.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(queries.raw(), windowID), state_->deadline());
+  if (!geometry) return statusOf(geometry.error());
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = windowID;
+  request.type = queries.atoms().netActiveWindow;
+  // Source 2: a pager, which window managers obey as the user's own choice; no timestamp.
+  request.data.data32[0] = 2;
+  request.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(queries.raw(), 0, queries.root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  auto delivered = queries.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(queries.raw()), state_->deadline());
+  if (!delivered) return statusOf(delivered.error());
+  return 0;
+}
+
 WorkspaceObserverToken X11Desktop::addObserver(std::string_view name, WorkspaceNotificationHandler handler) {
   return state_->registrations->addWorkspaceObserver(name, std::move(handler));
 }
