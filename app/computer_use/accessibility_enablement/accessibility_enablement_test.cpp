@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
 #include "app/computer_use/accessibility_enablement/testing/enablement_driving.hpp"
+#include "app/computer_use/accessibility_enablement/testing/recording_compatibility_preferences.hpp"
 #include "app/computer_use/accessibility_enablement/testing/target_process.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
@@ -72,7 +74,19 @@ class AccessibilityEnablementTest : public ::testing::Test {
   platform::SimulatedAccessibility accessibility_{&clock_, &desktop_};
   foundation::BlockingExecutor blocking_{1};
   AccessibilityWebReadiness webReadiness_{accessibility_, desktop_, clock_, blocking_};
-  AccessibilityEnablement enablement_{accessibility_, desktop_, webReadiness_, blocking_};
+  // Each target's identity, as its desktop-file id or executable would give it.
+  std::map<std::int32_t, std::string> bundleIdentifiers_;
+  DesktopRunningApplications applications_{desktop_, [this](std::int32_t processID) -> std::optional<std::string> {
+                                             const auto found = bundleIdentifiers_.find(processID);
+                                             if (found == bundleIdentifiers_.end()) return std::nullopt;
+                                             return found->second;
+                                           }};
+  testing::RecordingCompatibilityPreferences preferences_;
+  std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
+      std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
+  MacOSComputerWindowActivationFocusController focus_{desktop_, blocking_};
+  AccessibilityEnablement enablement_{accessibility_, desktop_, webReadiness_, blocking_,
+                                      {applications_, assertion_, focus_, desktop_, clock_}};
 };
 
 struct AttributeCase {
