@@ -9,7 +9,12 @@
 // id was reused is never written to on the old one's behalf; a target that quits is forgotten without
 // a write when the workspace reports a termination.
 //
-// A preparation of a call bound to a window also waits for the window's web content (web_area_readiness.hpp).
+// Before that step, a few listed applications get the screen-reader compatibility assertion
+// (compatibility_assertion.hpp), and one listed application in the background gets focus preparation:
+// the attribute step runs while a focus lease on the target's own window is held (waiting up to a
+// second for the target to become active), and the lease ends with it. A release ends a focus
+// preparation in progress before its attribute step. A preparation of a call bound to a window also
+// waits for the window's web content (web_area_readiness.hpp).
 //
 // prepare runs its accessibility calls (each bounded by a 0.2 s messaging time-out) on the blocking
 // executor; releaseScopes and restoreAll make theirs on the calling thread, so they are called on
