@@ -2,8 +2,6 @@
 // display of the test's own.
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
@@ -17,23 +15,6 @@ namespace {
 
 class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
  protected:
-  // The element id of the first element with `role`, breadth first from the window.
-  std::optional<std::string> idOf(std::string_view role) {
-    const auto plain = reader(false);
-    std::deque<std::pair<platform::AccessibilityElement, std::string>> queue{{frame_, "0"}};
-    for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
-      const auto [element, id] = queue.front();
-      queue.pop_front();
-      if (plain.readAttributeValue(element, "AXRole", ComputerAccessibilityAttribute::role).value_or(std::nullopt) == role) {
-        return id;
-      }
-      const auto children = plain.readVisibleChildren(element);
-      if (!children) continue;
-      for (const auto& child : children->children) queue.emplace_back(child.element, id + "/" + std::to_string(child.index));
-    }
-    return std::nullopt;
-  }
-
   // The observation of the element `id` as the reveal makes it: its requested path read and its path.
   MacOSComputerRevealObservation observe(const std::string& id) {
     MacOSComputerRequestedPathReader pathReader(*client_, clock_, *desktop_, windows_);
@@ -65,7 +46,7 @@ class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
 };
 
 TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoPagingHere) {
-  const auto listID = idOf("AXList");
+  const auto listID = idOfRole("AXList");
   ASSERT_TRUE(listID) << "the target's list is not in its tree";
 
   // The first row shows: nothing needs a page.
