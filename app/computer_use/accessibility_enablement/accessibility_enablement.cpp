@@ -127,10 +127,8 @@ boost::asio::awaitable<std::optional<foundation::Json>> AccessibilityEnablement:
     webAreaReadiness = co_await webReadiness_.prepare(process, *windowID, scope, ownsChange, cancellation);
   }
   removeTerminationObserverIfIdle();
-  const std::optional<foundation::Json> applicationCompatibility =
-      compatibility.evidence.isNull() ? std::nullopt : std::optional(compatibility.evidence);
-  if (!applicationCompatibility && !focusPreparation && !webAreaReadiness) co_return attributeMode;
-  co_return preparationEvidence(attributeMode, applicationCompatibility, focusPreparation, webAreaReadiness);
+  if (!compatibility.evidence && !focusPreparation && !webAreaReadiness) co_return attributeMode;
+  co_return preparationEvidence(attributeMode, compatibility.evidence, focusPreparation, webAreaReadiness);
 }
 
 AccessibilityEnablement::Admission AccessibilityEnablement::admit(const platform::ProcessInstanceIdentity& process,

@@ -53,7 +53,8 @@ using ComputerToolCallScopePredicate = std::function<bool(const ComputerToolCall
 inline constexpr double kEnablementMessagingTimeoutSeconds = 0.2;
 
 // The per-application steps before the attribute step: the compatibility assertion (shared by every
-// service of the process) and focus preparation with a focus controller of the service's own.
+// service of the process) and focus preparation with a focus controller of the service's own. The clock
+// must also outlive the timed releases a service starts (each ends 100 ms after its assertion).
 struct ApplicationCompatibilityServices {
   MacOSComputerRunningApplications& applications;
   std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion;
@@ -112,7 +113,7 @@ class AccessibilityEnablement {
   };
   struct FocusNeed {
     bool needed = false;
-    // The window's bounds when it is the target's own.
+    // The bounds of the call's window when the window server says the target owns it.
     std::optional<platform::DesktopRect> windowBounds;
   };
   struct FocusOutcome {
@@ -148,7 +149,8 @@ class AccessibilityEnablement {
   const foundation::Uuid compatibilityControllerID_ = foundation::Uuid::random();
   // Grows with every release; a focus preparation that began before one skips its attribute step.
   std::atomic<std::int64_t> preparationGeneration_{0};
-  // Held for each blocking step of prepare, and for the whole of releaseScopes and restoreAll.
+  // Held for the admission and the attribute step of prepare, and for the whole of releaseScopes and
+  // restoreAll.
   std::mutex operations_;
   // Shared with the termination handler, which holds it weakly.
   std::shared_ptr<State> state_;

@@ -58,7 +58,8 @@ class MacOSComputerCompatibilityAssertion : public std::enable_shared_from_this<
     std::stop_token stop;
   };
   struct Applied {
-    foundation::Json evidence;
+    // Nothing for an application that is not listed.
+    std::optional<foundation::Json> evidence;
     std::optional<PendingRelease> release;
   };
 
