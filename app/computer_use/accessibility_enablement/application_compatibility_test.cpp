@@ -18,35 +18,34 @@ using platform::AccessibilityValue;
 using testing::enablementEvidence;
 using testing::enablementScope;
 using testing::onlyScope;
-using Target = testing::TargetProcess;
 namespace attributes = accessibility_enablement_attribute;
 
-const std::string kKey(kCompatibilityKey);
-const std::string kNotification(kCompatibilityNotification);
+const std::string kAssertedKey(kCompatibilityKey);
+const std::string kAssertionNotification(kCompatibilityNotification);
 
-std::string text(const std::optional<foundation::Json>& evidence) {
+std::string compatibilityEvidenceText(const std::optional<foundation::Json>& evidence) {
   return evidence ? foundation::writeJson(*evidence).value_or("?") : "none";
 }
 // One member of the preparation evidence.
-std::string member(const std::optional<foundation::Json>& evidence, std::string_view name) {
+std::string preparationMember(const std::optional<foundation::Json>& evidence, std::string_view name) {
   const auto* found = evidence ? evidence->find(name) : nullptr;
   return found != nullptr ? foundation::writeJson(*found).value_or("?") : "absent";
 }
-std::string assertion(std::string_view status, bool changed = false) {
+std::string assertionEvidenceText(std::string_view status, bool changed = false) {
   foundation::JsonObject members{{"status", std::string(status)}, {"method", "voiceOverCompatibilityAssertion"}};
   if (changed) members.emplace("changed", true);
-  return text(foundation::Json(std::move(members)));
+  return compatibilityEvidenceText(foundation::Json(std::move(members)));
 }
 
 class ApplicationCompatibilityTest : public testing::EnablementFixture {
  protected:
   // A target of the listed application `bundleIdentifier` whose application attribute is off.
-  platform::AccessibilityElement listed(const Target& target, std::string bundleIdentifier,
+  platform::AccessibilityElement listed(const testing::TargetProcess& target, std::string bundleIdentifier,
                                         std::string_view attribute = attributes::manualAccessibility) {
     bundleIdentifiers_[target.processID()] = std::move(bundleIdentifier);
     return addApplication(target, attribute);
   }
-  std::optional<foundation::Json> key() { return preferences_.domain->value(kKey); }
+  std::optional<foundation::Json> key() { return preferences_.domain->value(kAssertedKey); }
 };
 
 TEST_F(ApplicationCompatibilityTest, OwnersOfSeveralScopesHoldTheAssertionUntilTheLastReleasePutsTheValueBack) {
@@ -59,26 +58,26 @@ TEST_F(ApplicationCompatibilityTest, OwnersOfSeveralScopesHoldTheAssertionUntilT
                                    {"zero before: zero again", foundation::Json(std::int64_t{0})}};
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    Target target;
+    testing::TargetProcess target;
     listed(target, "com.microsoft.Excel");
     preferences_.domain->values.clear();
     preferences_.posted.clear();
-    if (testCase.before) preferences_.domain->setValue(kKey, *testCase.before);
+    if (testCase.before) preferences_.domain->setValue(kAssertedKey, *testCase.before);
     const auto first = enablementScope(1);
     const auto second = enablementScope(2);
 
     const auto prepared = prepare(target.identity(), first, std::nullopt);
-    EXPECT_EQ(member(prepared, "applicationCompatibility"), assertion("enabled", true));
-    EXPECT_EQ(member(prepared, "attributeMode"),
-              text(enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}, {"changed", true}})));
-    EXPECT_EQ(member(prepared, "focusPreparation"), "null");
-    EXPECT_EQ(member(prepared, "webAreaReadiness"), "null");
-    EXPECT_EQ(member(prepared, "changed"), "true");
+    EXPECT_EQ(preparationMember(prepared, "applicationCompatibility"), assertionEvidenceText("enabled", true));
+    EXPECT_EQ(preparationMember(prepared, "attributeMode"),
+              compatibilityEvidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXManualAccessibility"}, {"changed", true}})));
+    EXPECT_EQ(preparationMember(prepared, "focusPreparation"), "null");
+    EXPECT_EQ(preparationMember(prepared, "webAreaReadiness"), "null");
+    EXPECT_EQ(preparationMember(prepared, "changed"), "true");
     EXPECT_EQ(key(), foundation::Json(true));
-    EXPECT_EQ(preferences_.posted, std::vector{kNotification});
+    EXPECT_EQ(preferences_.posted, std::vector{kAssertionNotification});
 
-    EXPECT_EQ(member(prepare(target.identity(), first, std::nullopt), "applicationCompatibility"), assertion("held"));
-    EXPECT_EQ(member(prepare(target.identity(), second, std::nullopt), "applicationCompatibility"), assertion("shared"));
+    EXPECT_EQ(preparationMember(prepare(target.identity(), first, std::nullopt), "applicationCompatibility"), assertionEvidenceText("held"));
+    EXPECT_EQ(preparationMember(prepare(target.identity(), second, std::nullopt), "applicationCompatibility"), assertionEvidenceText("shared"));
     EXPECT_EQ(assertion_->owners().size(), 2U);
 
     enablement_.releaseScopes(onlyScope(first));
@@ -86,7 +85,7 @@ TEST_F(ApplicationCompatibilityTest, OwnersOfSeveralScopesHoldTheAssertionUntilT
     EXPECT_EQ(preferences_.posted.size(), 1U);
     enablement_.releaseScopes(onlyScope(second));
     EXPECT_EQ(key(), testCase.before);
-    EXPECT_EQ(preferences_.posted, (std::vector{kNotification, kNotification}));
+    EXPECT_EQ(preferences_.posted, (std::vector{kAssertionNotification, kAssertionNotification}));
     EXPECT_TRUE(assertion_->owners().empty());
     EXPECT_TRUE(enablement_.isIdle());
   }
@@ -103,23 +102,23 @@ TEST_F(ApplicationCompatibilityTest, AnAssertionThatCannotOrNeedNotBeMadeChanges
   };
   const std::vector<Case> cases = {
       {"a value that is no number", "com.apple.Music", foundation::Json("on"), true,
-       text(enablementEvidence({{"status", "compatibilityInitialValueInvalid"}})), 0},
-      {"already on", "com.apple.Music", foundation::Json(true), true, assertion("alreadyEnabled"), 1},
+       compatibilityEvidenceText(enablementEvidence({{"status", "compatibilityInitialValueInvalid"}})), 0},
+      {"already on", "com.apple.Music", foundation::Json(true), true, assertionEvidenceText("alreadyEnabled"), 1},
       {"the domain does not open", "com.apple.Music", std::nullopt, false,
-       text(enablementEvidence({{"status", "compatibilityPreferencesUnavailable"}})), 0},
+       compatibilityEvidenceText(enablementEvidence({{"status", "compatibilityPreferencesUnavailable"}})), 0},
       {"an application that is not listed", "org.example.Editor", std::nullopt, true, "absent", 0},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    Target target;
+    testing::TargetProcess target;
     listed(target, testCase.bundleIdentifier);
     preferences_.domain->values.clear();
     preferences_.posted.clear();
     preferences_.openable = testCase.openable;
-    if (testCase.before) preferences_.domain->setValue(kKey, *testCase.before);
+    if (testCase.before) preferences_.domain->setValue(kAssertedKey, *testCase.before);
 
     const auto prepared = prepare(target.identity(), enablementScope(1), std::nullopt);
-    EXPECT_EQ(member(prepared, "applicationCompatibility"), testCase.evidence);
+    EXPECT_EQ(preparationMember(prepared, "applicationCompatibility"), testCase.evidence);
     EXPECT_EQ(assertion_->owners().size(), testCase.owners);
     enablement_.restoreAll();
     EXPECT_EQ(key(), testCase.before) << "the key was written";
@@ -129,12 +128,12 @@ TEST_F(ApplicationCompatibilityTest, AnAssertionThatCannotOrNeedNotBeMadeChanges
 }
 
 TEST_F(ApplicationCompatibilityTest, ATimedReleasePutsTheValueBackAfterAHundredMillisecondsWithoutAnAnnouncement) {
-  Target target;
+  testing::TargetProcess target;
   listed(target, "company.thebrowser.Browser");
-  preferences_.domain->setValue(kKey, false);
+  preferences_.domain->setValue(kAssertedKey, false);
   const auto scope = enablementScope(1);
   const auto prepared = prepare(target.identity(), scope, std::nullopt);
-  EXPECT_EQ(member(prepared, "applicationCompatibility"), assertion("enabled", true));
+  EXPECT_EQ(preparationMember(prepared, "applicationCompatibility"), assertionEvidenceText("enabled", true));
   elapse(150ms);
   const auto& writes = preferences_.domain->writes;
   ASSERT_EQ(writes.size(), 3U);
@@ -147,7 +146,7 @@ TEST_F(ApplicationCompatibilityTest, ATimedReleasePutsTheValueBackAfterAHundredM
   // The owner stays, inactive, until its scope ends; ending it writes nothing more.
   ASSERT_EQ(assertion_->owners().size(), 1U);
   EXPECT_FALSE(assertion_->owners().front().active);
-  EXPECT_EQ(member(prepare(target.identity(), scope, std::nullopt), "applicationCompatibility"), assertion("held"));
+  EXPECT_EQ(preparationMember(prepare(target.identity(), scope, std::nullopt), "applicationCompatibility"), assertionEvidenceText("held"));
   enablement_.releaseScopes(onlyScope(scope));
   EXPECT_EQ(key(), foundation::Json(false));
   EXPECT_EQ(preferences_.posted.size(), 1U);
@@ -155,10 +154,10 @@ TEST_F(ApplicationCompatibilityTest, ATimedReleasePutsTheValueBackAfterAHundredM
 }
 
 TEST_F(ApplicationCompatibilityTest, AnEndedTargetsOwnerIsDroppedAndAKeySwitchedOffMeanwhileIsLeftAlone) {
-  Target ending;
+  testing::TargetProcess ending;
   listed(ending, "com.microsoft.Excel");
-  EXPECT_EQ(member(prepare(ending.identity(), enablementScope(1), std::nullopt), "applicationCompatibility"),
-            assertion("enabled", true));
+  EXPECT_EQ(preparationMember(prepare(ending.identity(), enablementScope(1), std::nullopt), "applicationCompatibility"),
+            assertionEvidenceText("enabled", true));
   ending.quit();
   desktop_.postWorkspaceNotification(
       {std::string(platform::workspace_notification::didTerminateApplication), ending.processID()});
@@ -168,17 +167,17 @@ TEST_F(ApplicationCompatibilityTest, AnEndedTargetsOwnerIsDroppedAndAKeySwitched
   EXPECT_TRUE(enablement_.isIdle());
 
   // Someone else switches the key off while it is asserted: ending the assertion writes nothing.
-  Target other;
+  testing::TargetProcess other;
   listed(other, "com.apple.Music");
-  EXPECT_EQ(member(prepare(other.identity(), enablementScope(2), std::nullopt), "applicationCompatibility"),
-            assertion("enabled", true));
-  preferences_.domain->setValue(kKey, false);
+  EXPECT_EQ(preparationMember(prepare(other.identity(), enablementScope(2), std::nullopt), "applicationCompatibility"),
+            assertionEvidenceText("enabled", true));
+  preferences_.domain->setValue(kAssertedKey, false);
   enablement_.releaseScopes(onlyScope(enablementScope(2)));
   EXPECT_EQ(key(), foundation::Json(false));
   EXPECT_EQ(preferences_.posted.size(), 3U);
   // The assertion was given up all the same: the next one starts from the value it finds.
-  EXPECT_EQ(member(prepare(other.identity(), enablementScope(3), std::nullopt), "applicationCompatibility"),
-            assertion("enabled", true));
+  EXPECT_EQ(preparationMember(prepare(other.identity(), enablementScope(3), std::nullopt), "applicationCompatibility"),
+            assertionEvidenceText("enabled", true));
   enablement_.restoreAll();
   EXPECT_EQ(key(), foundation::Json(false));
 }
@@ -191,7 +190,7 @@ class FocusPreparationTest : public ApplicationCompatibilityTest {
 
   // A background target of the application that needs focus, with "AXEnhancedUserInterface" off and its
   // own window; another application's window is active.
-  platform::AccessibilityElement background(const Target& target) {
+  platform::AccessibilityElement background(const testing::TargetProcess& target) {
     const auto application = listed(target, "com.spotify.client", attributes::enhancedUserInterface);
     addWindow(target, application, kTargetWindow);
     desktop_.addWindow({.windowID = kFrontWindow, .ownerProcessID = kFrontProcess, .bounds = {300, 0, 200, 100}});
@@ -220,43 +219,43 @@ class FocusPreparationTest : public ApplicationCompatibilityTest {
 };
 
 TEST_F(FocusPreparationTest, TheAttributeIsWrittenUnderAFocusLeaseThatIsGivenBack) {
-  Target target;
+  testing::TargetProcess target;
   const auto application = background(target);
   const auto prepared = prepare(target.identity(), enablementScope(1), kTargetWindow);
-  EXPECT_EQ(member(prepared, "focusPreparation"),
-            text(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
-  EXPECT_EQ(member(prepared, "attributeMode"),
-            text(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
-  EXPECT_EQ(member(prepared, "applicationCompatibility"), "null");
-  EXPECT_EQ(member(prepared, "changed"), "true");
+  EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
+            compatibilityEvidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
+  EXPECT_EQ(preparationMember(prepared, "attributeMode"),
+            compatibilityEvidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
+  EXPECT_EQ(preparationMember(prepared, "applicationCompatibility"), "null");
+  EXPECT_EQ(preparationMember(prepared, "changed"), "true");
   EXPECT_EQ(activeAtWrite, std::optional(std::optional(kTargetWindow))) << "written without the focus";
   EXPECT_EQ(focus_.leaseCount(), 0U);
   EXPECT_EQ(desktop_.activeWindow(), kFrontWindow) << "the focus was not given back";
   EXPECT_EQ(valueOf(application, attributes::enhancedUserInterface), AccessibilityValue::boolean(true));
 
   // The instance has its entry now: no second focus preparation.
-  EXPECT_EQ(member(prepare(target.identity(), enablementScope(2), std::nullopt), "status"), "\"enabled\"");
+  EXPECT_EQ(preparationMember(prepare(target.identity(), enablementScope(2), std::nullopt), "status"), "\"enabled\"");
   enablement_.restoreAll();
   EXPECT_EQ(valueOf(application, attributes::enhancedUserInterface), AccessibilityValue::boolean(false));
 }
 
 TEST_F(FocusPreparationTest, ATargetThatNeverBecomesActiveIsWrittenAfterOneSecond) {
-  Target target;
+  testing::TargetProcess target;
   background(target);
   refuseActivation();
   const auto started = clock_.now();
   const auto prepared = prepare(target.identity(), enablementScope(1), kTargetWindow);
-  EXPECT_EQ(member(prepared, "focusPreparation"),
-            text(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
-  EXPECT_EQ(member(prepared, "attributeMode"),
-            text(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
+  EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
+            compatibilityEvidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
+  EXPECT_EQ(preparationMember(prepared, "attributeMode"),
+            compatibilityEvidenceText(enablementEvidence({{"status", "enabled"}, {"attribute", "AXEnhancedUserInterface"}, {"changed", true}})));
   ASSERT_TRUE(activeAtWrite);
   EXPECT_GE(clock_.now() - started, 1s);
   EXPECT_EQ(focus_.leaseCount(), 0U);
 }
 
 TEST_F(FocusPreparationTest, AReleaseDuringTheWaitSkipsTheAttributeButStillGivesTheFocusBack) {
-  Target target;
+  testing::TargetProcess target;
   const auto application = background(target);
   refuseActivation();
   const auto scope = enablementScope(1);
@@ -266,9 +265,9 @@ TEST_F(FocusPreparationTest, AReleaseDuringTheWaitSkipsTheAttributeButStillGives
   EXPECT_EQ(focus_.leaseCount(), 1U);
   enablement_.releaseScopes(onlyScope(scope));
   const auto prepared = driving_.finish(preparation);
-  EXPECT_EQ(member(prepared, "attributeMode"), "null");
-  EXPECT_EQ(member(prepared, "focusPreparation"),
-            text(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
+  EXPECT_EQ(preparationMember(prepared, "attributeMode"), "null");
+  EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
+            compatibilityEvidenceText(enablementEvidence({{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}})));
   EXPECT_FALSE(activeAtWrite) << "the attribute was written after the release";
   EXPECT_EQ(valueOf(application, attributes::enhancedUserInterface), AccessibilityValue::boolean(false));
   EXPECT_EQ(focus_.leaseCount(), 0U);
@@ -276,52 +275,52 @@ TEST_F(FocusPreparationTest, AReleaseDuringTheWaitSkipsTheAttributeButStillGives
 }
 
 TEST_F(FocusPreparationTest, AFocusThatCannotBeTakenIsReportedWithItsCause) {
-  Target target;
+  testing::TargetProcess target;
   background(target);
   desktop_.failNextCalls(platform::SimulatedDesktopOperation::activateWindow, 3);
   const auto prepared = prepare(target.identity(), enablementScope(1), kTargetWindow);
-  EXPECT_EQ(member(prepared, "focusPreparation"),
-            text(enablementEvidence({{"status", "preparationFocusFailed"},
+  EXPECT_EQ(preparationMember(prepared, "focusPreparation"),
+            compatibilityEvidenceText(enablementEvidence({{"status", "preparationFocusFailed"},
                                      {"cause", "the desktop refused to activate window 41 (status 3)"},
                                      {"changed", true}})));
-  EXPECT_EQ(member(prepared, "attributeMode"), "null");
+  EXPECT_EQ(preparationMember(prepared, "attributeMode"), "null");
   EXPECT_FALSE(activeAtWrite);
 }
 
 TEST_F(FocusPreparationTest, OnlyABackgroundTargetWithItsInterfaceOffAndItsOwnWindowIsFocused) {
   struct Case {
     std::string name;
-    std::function<void(const Target&, const platform::AccessibilityElement&)> arrange;
+    std::function<void(const testing::TargetProcess&, const platform::AccessibilityElement&)> arrange;
     std::optional<std::uint32_t> windowID;
     std::string attributeStatus;
   };
   const std::vector<Case> cases = {
-      {"in the foreground", [this](const Target& target, const auto&) { desktop_.activateApplication(target.processID()); },
+      {"in the foreground", [this](const testing::TargetProcess& target, const auto&) { desktop_.activateApplication(target.processID()); },
        kTargetWindow, "\"enabled\""},
       {"the interface already on",
-       [this](const Target&, const auto& app) {
+       [this](const testing::TargetProcess&, const auto& app) {
          accessibility_.setAttribute(app, attributes::enhancedUserInterface, AccessibilityValue::boolean(true), true);
        },
        kTargetWindow, "\"alreadyEnabled\""},
       {"manual accessibility listed",
-       [this](const Target&, const auto& app) {
+       [this](const testing::TargetProcess&, const auto& app) {
          accessibility_.setAttribute(app, attributes::manualAccessibility, AccessibilityValue::boolean(false), true);
        },
        kTargetWindow, "\"enabled\""},
-      {"a call bound to the application only", [](const Target&, const auto&) {}, std::nullopt,
+      {"a call bound to the application only", [](const testing::TargetProcess&, const auto&) {}, std::nullopt,
        "\"awaitingExactWindowForFocusPreparation\""},
-      {"another application's window", [](const Target&, const auto&) {}, kFrontWindow,
+      {"another application's window", [](const testing::TargetProcess&, const auto&) {}, kFrontWindow,
        "\"awaitingExactWindowForFocusPreparation\""},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    Target target;
+    testing::TargetProcess target;
     const auto application = background(target);
     testCase.arrange(target, application);
     const auto prepared = prepare(target.identity(), enablementScope(1), testCase.windowID);
     const auto evidence = prepared && prepared->find("attributeMode") ? prepared->find("attributeMode") : &*prepared;
-    EXPECT_EQ(member(*evidence, "status"), testCase.attributeStatus) << text(prepared);
-    EXPECT_EQ(member(prepared, "focusPreparation"), prepared->find("attributeMode") ? "null" : "absent");
+    EXPECT_EQ(preparationMember(*evidence, "status"), testCase.attributeStatus) << compatibilityEvidenceText(prepared);
+    EXPECT_EQ(preparationMember(prepared, "focusPreparation"), prepared->find("attributeMode") ? "null" : "absent");
     EXPECT_EQ(focus_.leaseCount(), 0U);
     enablement_.restoreAll();
     desktop_.closeWindow(kTargetWindow);

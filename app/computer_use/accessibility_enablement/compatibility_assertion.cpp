@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kAssertionMethod = "voiceOverCompatibilityAssertion";
 
-foundation::Json assertionEvidence(std::string_view status, bool withMethod = true, bool changed = false) {
+foundation::Json compatibilityAssertionEvidence(std::string_view status, bool withMethod = true, bool changed = false) {
   foundation::JsonObject members{{"status", std::string(status)}};
   if (withMethod) members.emplace("method", std::string(kAssertionMethod));
   if (changed) members.emplace("changed", true);
@@ -19,11 +19,11 @@ foundation::Json assertionEvidence(std::string_view status, bool withMethod = tr
 }
 
 // Booleans are stored as numbers: either reads as one.
-bool isNumber(const foundation::Json& value) {
+bool storedAsNumber(const foundation::Json& value) {
   return value.ifBool() != nullptr || value.ifInteger() != nullptr || value.ifUnsignedInteger() != nullptr ||
          value.ifNumber() != nullptr;
 }
-bool readsTrue(const std::optional<foundation::Json>& value) {
+bool readsTrueAsBoolean(const std::optional<foundation::Json>& value) {
   if (!value) return false;
   if (const auto* flag = value->ifBool()) return *flag;
   if (const auto* integer = value->ifInteger()) return *integer != 0;
@@ -54,9 +54,9 @@ MacOSComputerCompatibilityAssertion::Applied MacOSComputerCompatibilityAssertion
   const bool held = std::ranges::any_of(owners_, [&](const CompatibilityOwner& owner) {
     return owner.controllerID == controllerID && owner.process == process && owner.scope == scope;
   });
-  if (held) return {assertionEvidence("held"), std::nullopt};
+  if (held) return {compatibilityAssertionEvidence("held"), std::nullopt};
   const auto domain = preferences_.open(kCompatibilityDomain);
-  if (!domain) return {assertionEvidence("compatibilityPreferencesUnavailable", false), std::nullopt};
+  if (!domain) return {compatibilityAssertionEvidence("compatibilityPreferencesUnavailable", false), std::nullopt};
   const bool othersActive = std::ranges::any_of(owners_, &CompatibilityOwner::active);
   const CompatibilityOwner owner{foundation::Uuid::random(), controllerID, process, scope, true};
   owners_.push_back(owner);
@@ -65,24 +65,24 @@ MacOSComputerCompatibilityAssertion::Applied MacOSComputerCompatibilityAssertion
     auto& stop = releases_[owner.id];
     release = PendingRelease{owner.id, clock_.now() + kTimedRelease, stop.get_token()};
   }
-  if (othersActive) return {assertionEvidence("shared"), release};
+  if (othersActive) return {compatibilityAssertionEvidence("shared"), release};
 
   const auto found = domain->value(kCompatibilityKey);
-  if (found && !isNumber(*found)) {
+  if (found && !storedAsNumber(*found)) {
     removeOwnerLocked(owner.id);
-    return {assertionEvidence("compatibilityInitialValueInvalid", false), std::nullopt};
+    return {compatibilityAssertionEvidence("compatibilityInitialValueInvalid", false), std::nullopt};
   }
-  if (readsTrue(found)) return {assertionEvidence("alreadyEnabled"), release};
+  if (readsTrueAsBoolean(found)) return {compatibilityAssertionEvidence("alreadyEnabled"), release};
   if (cancellation.stop_requested()) {
     removeOwnerLocked(owner.id);
-    return {assertionEvidence("cancelled", false), std::nullopt};
+    return {compatibilityAssertionEvidence("cancelled", false), std::nullopt};
   }
   savedValue_ = found;
   asserted_ = true;
   domain->setValue(kCompatibilityKey, true);
   preferences_.postNotification(kCompatibilityNotification);
-  const auto status = readsTrue(domain->value(kCompatibilityKey)) ? "enabled" : "enablementUnconfirmed";
-  return {assertionEvidence(status, true, true), release};
+  const auto status = readsTrueAsBoolean(domain->value(kCompatibilityKey)) ? "enabled" : "enablementUnconfirmed";
+  return {compatibilityAssertionEvidence(status, true, true), release};
 }
 
 boost::asio::awaitable<void> MacOSComputerCompatibilityAssertion::timedRelease(
@@ -114,7 +114,7 @@ void MacOSComputerCompatibilityAssertion::reconcileLocked(bool notify) {
   }
   if (std::ranges::any_of(owners_, &CompatibilityOwner::active) || !asserted_) return;
   // Only a key that still reads true is put back: someone else may have switched it off meanwhile.
-  if (const auto domain = preferences_.open(kCompatibilityDomain); domain && readsTrue(domain->value(kCompatibilityKey))) {
+  if (const auto domain = preferences_.open(kCompatibilityDomain); domain && readsTrueAsBoolean(domain->value(kCompatibilityKey))) {
     if (savedValue_) {
       domain->setValue(kCompatibilityKey, *savedValue_);
     } else {

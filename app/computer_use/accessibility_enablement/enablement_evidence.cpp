@@ -36,11 +36,11 @@ foundation::Json withoutChanged(foundation::Json evidence) {
 }
 
 namespace {
-bool saysChanged(const std::optional<foundation::Json>& evidence) {
+bool evidenceSaysChanged(const std::optional<foundation::Json>& evidence) {
   const auto* changed = evidence ? evidence->find("changed") : nullptr;
   return changed != nullptr && *changed == foundation::Json(true);
 }
-foundation::Json focusEvidence(std::string_view status, std::string cause) {
+foundation::Json focusFailureEvidence(std::string_view status, std::string cause) {
   return foundation::JsonObject{{"status", std::string(status)}, {"cause", std::move(cause)}, {"changed", true}};
 }
 }  // namespace
@@ -54,7 +54,7 @@ foundation::Json preparationEvidence(const std::optional<foundation::Json>& attr
       {"applicationCompatibility", applicationCompatibility.value_or(nullptr)},
       {"focusPreparation", focusPreparation.value_or(nullptr)},
       {"webAreaReadiness", webAreaReadiness.value_or(nullptr)},
-      {"changed", saysChanged(attributeMode) || saysChanged(applicationCompatibility) || saysChanged(focusPreparation)}};
+      {"changed", evidenceSaysChanged(attributeMode) || evidenceSaysChanged(applicationCompatibility) || evidenceSaysChanged(focusPreparation)}};
 }
 
 foundation::Json awaitingExactWindowEvidence() {
@@ -65,10 +65,10 @@ foundation::Json focusRestoredEvidence() {
   return foundation::JsonObject{{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}};
 }
 
-foundation::Json focusFailedEvidence(std::string cause) { return focusEvidence("preparationFocusFailed", std::move(cause)); }
+foundation::Json focusFailedEvidence(std::string cause) { return focusFailureEvidence("preparationFocusFailed", std::move(cause)); }
 
 foundation::Json focusCleanupFailedEvidence(std::string cause) {
-  return focusEvidence("preparationFocusCleanupFailed", std::move(cause));
+  return focusFailureEvidence("preparationFocusCleanupFailed", std::move(cause));
 }
 
 }  // namespace wayfern

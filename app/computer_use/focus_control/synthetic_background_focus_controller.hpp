@@ -46,7 +46,8 @@ struct MacOSComputerSyntheticFocusFailure {
 class MacOSComputerSyntheticBackgroundFocusController {
  public:
   virtual ~MacOSComputerSyntheticBackgroundFocusController() = default;
-  // `raiseOnly` is the option computer use's preparations pass as false.
+  // `raiseOnly` is the option computer use's preparations pass as false; `windowBounds` serve a
+  // controller that aims events at the window (activation needs neither).
   virtual boost::asio::awaitable<std::expected<MacOSComputerSyntheticBackgroundFocusLease,
                                                MacOSComputerSyntheticFocusFailure>>
   acquireLease(std::int32_t processID, std::uint32_t windowID, platform::DesktopRect windowBounds, bool raiseOnly) = 0;

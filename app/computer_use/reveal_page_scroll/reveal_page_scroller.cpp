@@ -11,13 +11,13 @@ namespace wayfern {
 
 namespace {
 
-bool isScrollingRole(const std::string& role) {
+bool isScrollingContainerRole(const std::string& role) {
   return std::ranges::find(MacOSComputerObservedRevealPageScroller::kScrollingRoles, role) !=
          std::ranges::end(MacOSComputerObservedRevealPageScroller::kScrollingRoles);
 }
 
 // The container's own id, signed with the facts just read, paged in `direction`.
-ComputerAccessibilityAction pageAction(const ComputerAccessibilityElementID& elementID, std::uint32_t windowID,
+ComputerAccessibilityAction containerPageAction(const ComputerAccessibilityElementID& elementID, std::uint32_t windowID,
                                        const std::string& idText, const MacOSComputerElementFacts& facts,
                                        ComputerAccessibilityPageScrollDirection direction) {
   ComputerAccessibilityAction action(
@@ -58,7 +58,7 @@ std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> MacOS
   // Nearest first.
   for (auto index = path.ancestors.size(); index-- > 0;) {
     const auto& ancestor = path.ancestors[index].source;
-    if (!isScrollingRole(ancestor.facts.role)) continue;
+    if (!isScrollingContainerRole(ancestor.facts.role)) continue;
     const auto elementID = ComputerAccessibilityElementID::parse(ancestor.id);
     if (!elementID) continue;
     const auto& containerFrame = ancestor.visibleFrame ? ancestor.visibleFrame : ancestor.frame;
@@ -84,7 +84,7 @@ std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> MacOS
     auto facts = readElementFacts(*container, *reader, with_.directions);
     if (!facts) return prerequisite(std::move(facts).error());
 
-    const auto action = pageAction(*elementID, windowID, ancestor.id, *facts, *direction);
+    const auto action = containerPageAction(*elementID, windowID, ancestor.id, *facts, *direction);
     const MacOSComputerAccessibilityOperation page{action,  ancestor.id,    *container, *facts,
                                                    *reader, with_.own,      operationIndex, performed};
     auto scrolled = performAccessibilityOperation(page, with_.operations);

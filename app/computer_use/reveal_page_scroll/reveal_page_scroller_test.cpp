@@ -15,8 +15,6 @@
 namespace wayfern {
 namespace {
 
-using Direction = ComputerAccessibilityPageScrollDirection;
-
 class RevealPageScrollerTest : public ReaderFixture {
  protected:
   static constexpr platform::DesktopRect kWindowFrame{100, 50, 800, 600};
