@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
-#include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
-#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
-#include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
-#include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
+#include "app/computer_use/reveal_page_scroll/testing/reveal_page_scroller_collaborators.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -17,7 +13,7 @@ class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
  protected:
   // The observation of the element `id` as the reveal makes it: its requested path read and its path.
   MacOSComputerRevealObservation observe(const std::string& id) {
-    MacOSComputerRequestedPathReader pathReader(*client_, clock_, *desktop_, windows_);
+    MacOSComputerRequestedPathReader pathReader(*client_, clock_, *desktop_, collaborators_.windows);
     auto read = pathReader.read(windowID_, {*ComputerAccessibilityElementID::parse(id)}, std::nullopt);
     EXPECT_TRUE(read) << foundation::writeJson(read.error().jsonValue()).value_or("?");
     MacOSComputerRevealObservation observation;
@@ -32,17 +28,11 @@ class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
 
   std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> scroll(
       const MacOSComputerRevealObservation& observation) {
-    const MacOSComputerObservedRevealPageScroller scroller(
-        {*client_, clock_, windows_, paths_, pageScroll_, {scrolling_, focus_, textReveal_, windows_}, own_});
-    return scroller.scroll(observation, 0, 0, windowID_, clock_.now() + std::chrono::seconds(30));
+    return collaborators_.scroller(*client_, clock_)
+        .scroll(observation, 0, 0, windowID_, clock_.now() + std::chrono::seconds(30));
   }
 
-  AccessibilityOwnProcess own_;
-  MacOSComputerWindowNumberResolver windows_;
-  MacOSComputerIndexPathResolver paths_;
-  MacOSComputerPageActionScrolling scrolling_{own_};
-  MacOSComputerAccessibilityFocus focus_{own_};
-  MacOSComputerUnscrolledTextReveal textReveal_;
+  testing::RevealPageScrollerCollaborators collaborators_;
 };
 
 TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoPagingHere) {
@@ -60,7 +50,7 @@ TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoP
   // list (and what holds it) is asked for a page down: the window, each container and its facts resolve
   // afresh over the bus, and as the toolkit's containers offer no page scrolling through it, each gives
   // way and nothing moves.
-  const auto list = paths_.resolve(*ComputerAccessibilityElementID::parse(*listID), frame_, target_->processID(),
+  const auto list = collaborators_.paths.resolve(*ComputerAccessibilityElementID::parse(*listID), frame_, target_->processID(),
                                    reader(false));
   ASSERT_TRUE(list);
   const auto rows = reader(false).readChildren(*list);

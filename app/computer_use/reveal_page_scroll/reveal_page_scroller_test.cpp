@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
-#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
-#include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
+#include "app/computer_use/reveal_page_scroll/testing/reveal_page_scroller_collaborators.hpp"
 
 namespace wayfern {
 namespace {
@@ -86,9 +84,7 @@ class RevealPageScrollerTest : public ReaderFixture {
   std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> scroll(
       const MacOSComputerRevealObservation& observation,
       std::optional<foundation::Clock::TimePoint> deadline = std::nullopt) {
-    const MacOSComputerObservedRevealPageScroller scroller(
-        {accessibility, clock, windows, paths, directions, {scrolling, focus, textReveal, windows}, own});
-    return scroller.scroll(observation, kIndex, kPerformed, kWindow, deadline);
+    return collaborators.scroller(accessibility, clock).scroll(observation, kIndex, kPerformed, kWindow, deadline);
   }
   std::size_t calls() const {
     std::size_t total = 0;
@@ -98,13 +94,7 @@ class RevealPageScrollerTest : public ReaderFixture {
 
   static constexpr std::int64_t kIndex = 3;
   static constexpr std::int64_t kPerformed = 2;
-  AccessibilityOwnProcess own;
-  MacOSComputerWindowNumberResolver windows;
-  MacOSComputerIndexPathResolver paths;
-  MacOSComputerPageActionDirections directions;
-  MacOSComputerPageActionScrolling scrolling{own};
-  MacOSComputerAccessibilityFocus focus{own};
-  MacOSComputerUnscrolledTextReveal textReveal;
+  testing::RevealPageScrollerCollaborators collaborators;
   Element window;
   Element area;
   Element list;
