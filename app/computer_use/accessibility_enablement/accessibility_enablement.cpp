@@ -6,7 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
+#include "app/computer_use/accessibility_enablement/stoppable_sleep.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
+#include "platform/desktop/record_value.hpp"
 
 namespace wayfern {
 
@@ -21,9 +26,13 @@ struct AccessibilityEnablement::State {
     foundation::Json evidence;
   };
 
-  explicit State(platform::WorkspaceEvents& workspaceEvents) : workspace(workspaceEvents) {}
+  State(platform::WorkspaceEvents& workspaceEvents, std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion,
+        foundation::Uuid controller)
+      : workspace(workspaceEvents), compatibility(std::move(assertion)), controllerID(controller) {}
 
   platform::WorkspaceEvents& workspace;
+  std::shared_ptr<MacOSComputerCompatibilityAssertion> compatibility;
+  foundation::Uuid controllerID;
   mutable std::mutex mutex;
   // Oldest first; at most one per process instance.
   std::vector<Entry> entries;
@@ -41,6 +50,7 @@ struct AccessibilityEnablement::State {
   // The workspace is called outside the lock: its delivery of a termination may be waiting for it.
   void stopObservingIfIdle() {
     std::optional<platform::WorkspaceObserverToken> token;
+    if (compatibility->hasOwnersOf(controllerID)) return;
     {
       const std::lock_guard lock(mutex);
       if (!entries.empty()) return;
@@ -53,11 +63,13 @@ struct AccessibilityEnablement::State {
 AccessibilityEnablement::AccessibilityEnablement(platform::AccessibilityClient& client,
                                                  platform::WorkspaceEvents& workspace,
                                                  AccessibilityWebReadiness& webReadiness,
-                                                 foundation::BlockingExecutor& blocking)
+                                                 foundation::BlockingExecutor& blocking,
+                                                 ApplicationCompatibilityServices compatibility)
     : client_(client),
       webReadiness_(webReadiness),
       blocking_(blocking),
-      state_(std::make_shared<State>(workspace)) {}
+      compatibility_(std::move(compatibility)),
+      state_(std::make_shared<State>(workspace, compatibility_.assertion, compatibilityControllerID_)) {}
 
 AccessibilityEnablement::~AccessibilityEnablement() {
   std::optional<platform::WorkspaceObserverToken> token;
@@ -71,26 +83,144 @@ AccessibilityEnablement::~AccessibilityEnablement() {
 boost::asio::awaitable<std::optional<foundation::Json>> AccessibilityEnablement::prepare(
     platform::ProcessInstanceIdentity process, ComputerToolCallScope scope, std::optional<std::uint32_t> windowID,
     std::stop_token cancellation) {
-  auto attributeStep = blocking_.run(
-      [this, process, scope, cancellation] { return prepareAttribute(process, scope, cancellation); });
-  const auto attribute = co_await std::move(attributeStep);
-  if (!attribute.admitted) co_return std::nullopt;
+  auto admission = blocking_.run([this, process, cancellation] { return admit(process, cancellation); });
+  const auto admitted = co_await std::move(admission);
+  if (!admitted.admitted) co_return std::nullopt;
+
+  auto compatibilityStep = blocking_.run(
+      [this, process, scope, cancellation] { return applyApplicationCompatibility(process, scope, cancellation); });
+  auto compatibility = co_await std::move(compatibilityStep);
+  if (compatibility.release) {
+    foundation::spawnTask(co_await boost::asio::this_coro::executor,
+                          MacOSComputerCompatibilityAssertion::timedRelease(compatibility_.assertion, compatibility_.clock,
+                                                                           *compatibility.release),
+                          "compatibility owner release");
+  }
+
+  auto focusStep = blocking_.run([this, process, windowID] { return focusNeed(process, windowID); });
+  const auto focus = co_await std::move(focusStep);
+  std::optional<foundation::Json> attributeMode;
+  std::optional<foundation::Json> focusPreparation;
+  bool ownsChange = false;
+  if (focus.needed && focus.windowBounds) {
+    auto prepared = co_await prepareFocus(process, *windowID, *focus.windowBounds, scope, admitted.generation,
+                                          cancellation);
+    focusPreparation = std::move(prepared.focusPreparation);
+    attributeMode = std::move(prepared.attributeMode);
+  } else if (focus.needed) {
+    attributeMode = awaitingExactWindowEvidence();
+  } else {
+    auto attributeStep = blocking_.run(
+        [this, process, scope, cancellation] { return prepareAttribute(process, scope, cancellation); });
+    auto attribute = co_await std::move(attributeStep);
+    attributeMode = std::move(attribute.attributeMode);
+    ownsChange = attribute.ownsChange;
+  }
+  if (focusPreparation) {
+    const std::lock_guard lock(state_->mutex);
+    const auto* entry = state_->find(process);
+    ownsChange = entry != nullptr && entry->ownsChange;
+  }
+
   std::optional<foundation::Json> webAreaReadiness;
   if (windowID) {
-    webAreaReadiness = co_await webReadiness_.prepare(process, *windowID, scope, attribute.ownsChange, cancellation);
+    webAreaReadiness = co_await webReadiness_.prepare(process, *windowID, scope, ownsChange, cancellation);
   }
   removeTerminationObserverIfIdle();
-  if (!webAreaReadiness) co_return attribute.attributeMode;
-  co_return preparationEvidence(attribute.attributeMode, webAreaReadiness);
+  if (!compatibility.evidence && !focusPreparation && !webAreaReadiness) co_return attributeMode;
+  co_return preparationEvidence(attributeMode, compatibility.evidence, focusPreparation, webAreaReadiness);
+}
+
+AccessibilityEnablement::Admission AccessibilityEnablement::admit(const platform::ProcessInstanceIdentity& process,
+                                                                  const std::stop_token& cancellation) {
+  const std::lock_guard operations(operations_);
+  if (cancellation.stop_requested() || !client_.isProcessTrusted()) return {};
+  if (!platform::processInstanceIsRunning(process)) return {};
+  installTerminationObserverIfNeeded();
+  return {true, preparationGeneration_.load()};
+}
+
+MacOSComputerCompatibilityAssertion::Applied AccessibilityEnablement::applyApplicationCompatibility(
+    const platform::ProcessInstanceIdentity& process, const ComputerToolCallScope& scope,
+    const std::stop_token& cancellation) {
+  const auto application = compatibility_.applications.runningApplication(process.processID);
+  if (!application || !application->bundleIdentifier) return {};
+  const auto listed = applicationCompatibility(*application->bundleIdentifier);
+  if (!listed || !listed->assertion) return {};
+  return compatibility_.assertion->apply(compatibilityControllerID_, process, scope, listed->timedRelease,
+                                         cancellation);
+}
+
+AccessibilityEnablement::FocusNeed AccessibilityEnablement::focusNeed(const platform::ProcessInstanceIdentity& process,
+                                                                      std::optional<std::uint32_t> windowID) {
+  if (!needsFocusPreparation(process)) return {};
+  FocusNeed need{true, std::nullopt};
+  if (!windowID) return need;
+  const auto records = compatibility_.windows.copyWindowRecords(*windowID);
+  for (const auto& record : records.value_or(platform::WindowRecordList{})) {
+    const auto* number = record.find(platform::window_record_key::windowNumber);
+    const auto* owner = record.find(platform::window_record_key::ownerPID);
+    const auto* bounds = record.find(platform::window_record_key::bounds);
+    if (number == nullptr || owner == nullptr || bounds == nullptr) continue;
+    if (number->integerValue() != static_cast<std::int64_t>(*windowID)) continue;
+    // Only the target's own window is focused for it.
+    if (owner->integerValue() == process.processID) need.windowBounds = platform::rectFromBoundsRecord(*bounds);
+  }
+  return need;
+}
+
+bool AccessibilityEnablement::needsFocusPreparation(const platform::ProcessInstanceIdentity& process) {
+  namespace attributes = accessibility_enablement_attribute;
+  const auto application = compatibility_.applications.runningApplication(process.processID);
+  if (!application || !application->bundleIdentifier || application->active) return false;
+  const auto listed = applicationCompatibility(*application->bundleIdentifier);
+  if (!listed || !listed->focusPreparation) return false;
+  {
+    const std::lock_guard lock(state_->mutex);
+    if (state_->find(process) != nullptr) return false;
+  }
+  const auto element = client_.applicationElement(process.processID);
+  (void)client_.setMessagingTimeout(element, kEnablementMessagingTimeoutSeconds);
+  const auto names = client_.copyAttributeNames(element);
+  if (!names || std::ranges::find(*names, attributes::manualAccessibility) != names->end()) return false;
+  const auto enhanced = client_.copyAttributeValue(element, attributes::enhancedUserInterface);
+  return enhanced && enhanced->as<bool>() != nullptr && !*enhanced->as<bool>();
+}
+
+bool AccessibilityEnablement::awaitsActivation(std::int32_t processID) {
+  const auto application = compatibility_.applications.runningApplication(processID);
+  return application && !application->active;
+}
+
+boost::asio::awaitable<AccessibilityEnablement::FocusOutcome> AccessibilityEnablement::prepareFocus(
+    platform::ProcessInstanceIdentity process, std::uint32_t windowID, platform::DesktopRect bounds,
+    ComputerToolCallScope scope, std::int64_t generation, std::stop_token cancellation) {
+  auto& focus = compatibility_.compatibilityFocus;
+  auto& clock = compatibility_.clock;
+  auto lease = co_await focus.acquireLease(process.processID, windowID, bounds, false);
+  if (!lease) co_return FocusOutcome{focusFailedEvidence(lease.error().describe()), std::nullopt};
+  const auto deadline = clock.now() + kFocusWait;
+  const auto current = [&] { return !cancellation.stop_requested() && preparationGeneration_.load() == generation; };
+  while (current() && clock.now() < deadline) {
+    auto activation = blocking_.run([this, process] { return awaitsActivation(process.processID); });
+    if (!co_await std::move(activation)) break;
+    if (!co_await sleepUnlessStopped(clock, kFocusPoll, cancellation)) break;
+  }
+  std::optional<foundation::Json> attributeMode;
+  if (current()) {
+    auto attributeStep = blocking_.run(
+        [this, process, scope, cancellation] { return prepareAttribute(process, scope, cancellation); });
+    attributeMode = (co_await std::move(attributeStep)).attributeMode;
+  }
+  const auto released = co_await focus.releaseLease(*lease);
+  if (!released) co_return FocusOutcome{focusCleanupFailedEvidence(released.error().describe()), attributeMode};
+  co_return FocusOutcome{focusRestoredEvidence(), attributeMode};
 }
 
 AccessibilityEnablement::AttributePreparation AccessibilityEnablement::prepareAttribute(
     const platform::ProcessInstanceIdentity& process, const ComputerToolCallScope& scope,
     const std::stop_token& cancellation) {
   const std::lock_guard operations(operations_);
-  if (cancellation.stop_requested() || !client_.isProcessTrusted()) return {};
-  if (!platform::processInstanceIsRunning(process)) return {};
-  installTerminationObserverIfNeeded();
   AttributePreparation preparation{true, enableAttribute(process, scope, cancellation), false};
   const std::lock_guard lock(state_->mutex);
   const auto* entry = state_->find(process);
@@ -148,13 +278,19 @@ std::optional<foundation::Json> AccessibilityEnablement::enableAttribute(
 
 void AccessibilityEnablement::releaseScopes(const ComputerToolCallScopePredicate& matching) {
   const std::lock_guard operations(operations_);
+  ++preparationGeneration_;
   webReadiness_.releaseMatching(matching);
+  compatibility_.assertion->removeOwners(compatibilityControllerID_, matching);
+  compatibility_.assertion->reconcile(true);
   releaseEntries(matching);
 }
 
 void AccessibilityEnablement::restoreAll() {
   const std::lock_guard operations(operations_);
+  ++preparationGeneration_;
   webReadiness_.cancelAll();
+  compatibility_.assertion->removeOwners(compatibilityControllerID_);
+  compatibility_.assertion->reconcile(true);
   releaseEntries([](const ComputerToolCallScope&) { return true; });
 }
 
@@ -204,6 +340,7 @@ void AccessibilityEnablement::installTerminationObserverIfNeeded() {
         const auto state = weakState.lock();
         if (!state) return;
         state->forgetEndedProcesses();
+        state->compatibility->prune();
         state->stopObservingIfIdle();
       });
   const std::lock_guard lock(state_->mutex);
@@ -213,6 +350,7 @@ void AccessibilityEnablement::installTerminationObserverIfNeeded() {
 void AccessibilityEnablement::removeTerminationObserverIfIdle() { state_->stopObservingIfIdle(); }
 
 bool AccessibilityEnablement::isIdle() const {
+  if (compatibility_.assertion->hasOwnersOf(compatibilityControllerID_)) return false;
   const std::lock_guard lock(state_->mutex);
   return state_->entries.empty() && !state_->terminationObserver;
 }

@@ -45,6 +45,8 @@ class AccessibilityEnablementOnTheDesktop : public ::testing::Test {
     const auto identity = platform::readProcessInstanceIdentity(target_->processID());
     ASSERT_TRUE(identity) << identity.error().describe();
     identity_ = *identity;
+    runningApplications_ = std::make_unique<DesktopRunningApplications>(*desktop_);
+    focusController_ = std::make_unique<MacOSComputerWindowActivationFocusController>(*desktop_, blocking_);
   }
   void TearDown() override {
     if (HasFailure() && session_) std::cerr << session_->logs();
@@ -77,8 +79,18 @@ class AccessibilityEnablementOnTheDesktop : public ::testing::Test {
   std::uint32_t window_ = 0;
   platform::ProcessInstanceIdentity identity_;
   boost::asio::io_context io_;
+  // The production collaborators of the per-application steps on this desktop.
+  ApplicationCompatibilityServices compatibility() {
+    return {*runningApplications_, assertion_, *focusController_, *desktop_, clock_};
+  }
+
   foundation::SystemClock clock_;
   foundation::BlockingExecutor blocking_{1};
+  UnavailableCompatibilityPreferences preferences_;
+  std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
+      std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
+  std::unique_ptr<DesktopRunningApplications> runningApplications_;
+  std::unique_ptr<MacOSComputerWindowActivationFocusController> focusController_;
 };
 
 TEST_F(AccessibilityEnablementOnTheDesktop, ARealTargetOffersNoApplicationAttributeAndIsNeverWrittenTo) {
@@ -90,7 +102,7 @@ TEST_F(AccessibilityEnablementOnTheDesktop, ARealTargetOffersNoApplicationAttrib
   })) << "the target never showed on the accessibility bus";
 
   AccessibilityWebReadiness webReadiness(*client, *desktop_, clock_, blocking_);
-  AccessibilityEnablement enablement(*client, *desktop_, webReadiness, blocking_);
+  AccessibilityEnablement enablement(*client, *desktop_, webReadiness, blocking_, compatibility());
   // The toolkit switches its accessibility on by itself; there is no per-application attribute to set,
   // and its window is no web content, so the window-bound call does not wait either.
   const auto expected = foundation::Json(
@@ -109,7 +121,7 @@ TEST_F(AccessibilityEnablementOnTheDesktop, WithoutAnAccessibilityBusNothingIsPr
   ASSERT_TRUE(client);
   ASSERT_FALSE(client->isProcessTrusted());
   AccessibilityWebReadiness webReadiness(*client, *desktop_, clock_, blocking_);
-  AccessibilityEnablement enablement(*client, *desktop_, webReadiness, blocking_);
+  AccessibilityEnablement enablement(*client, *desktop_, webReadiness, blocking_, compatibility());
   EXPECT_EQ(evidenceText(prepare(enablement, window_)), "none");
   EXPECT_TRUE(enablement.isIdle());
 }

@@ -9,11 +9,7 @@
 #include <string>
 
 #include "app/computer_use/accessibility_enablement/enablement_evidence.hpp"
-#include "app/computer_use/accessibility_enablement/testing/enablement_driving.hpp"
-#include "app/computer_use/accessibility_enablement/testing/target_process.hpp"
-#include "foundation/concurrency/virtual_clock.hpp"
-#include "platform/accessibility/simulated/simulated_accessibility.hpp"
-#include "platform/desktop/simulated/simulated_desktop.hpp"
+#include "app/computer_use/accessibility_enablement/testing/enablement_fixture.hpp"
 
 namespace wayfern {
 namespace {
@@ -24,56 +20,12 @@ using platform::AccessibilityValue;
 using platform::SimulatedAccessibilityCall;
 namespace attributes = accessibility_enablement_attribute;
 
-ComputerToolCallScope enablementScope(int thread, const std::string& turn = "turn-1") {
-  return ComputerToolCallScope::runtime(
-      AgentRuntimeGeneration{*foundation::Uuid::parse("00000000-0000-0000-0000-000000000001")},
-      *ThreadID::initValidatingAppServerValue("thread-" + std::to_string(thread)),
-      *AgentTurnID::initValidatingAppServerValue(turn));
-}
-
-ComputerToolCallScopePredicate onlyScope(const ComputerToolCallScope& scope) {
-  return [scope](const ComputerToolCallScope& candidate) { return candidate == scope; };
-}
-
-foundation::Json enablementEvidence(foundation::JsonObject members) { return foundation::Json(std::move(members)); }
-
 using Target = testing::TargetProcess;
+using testing::enablementEvidence;
+using testing::enablementScope;
+using testing::onlyScope;
 
-class AccessibilityEnablementTest : public ::testing::Test {
- protected:
-  std::optional<foundation::Json> prepare(const platform::ProcessInstanceIdentity& process,
-                                          const ComputerToolCallScope& scope, std::optional<std::uint32_t> windowID,
-                                          std::stop_token cancellation = {}) {
-    return driving_.runToEnd(enablement_.prepare(process, scope, windowID, std::move(cancellation)));
-  }
-  // The target's application element with the attribute the enablement will choose set to false.
-  platform::AccessibilityElement addApplication(const Target& target,
-                                                std::string_view attribute = attributes::manualAccessibility) {
-    const auto application = accessibility_.addApplication(target.processID());
-    accessibility_.setAttribute(application, attribute, AccessibilityValue::boolean(false), true);
-    return application;
-  }
-  // A desktop window of the target and its accessibility element, the application's only window.
-  platform::AccessibilityElement addWindow(const Target& target, const platform::AccessibilityElement& application,
-                                           std::uint32_t windowID) {
-    desktop_.addWindow({.windowID = windowID, .ownerProcessID = target.processID(), .bounds = {0, 0, 200, 100}});
-    const auto window = accessibility_.addWindowElement(target.processID(), windowID);
-    accessibility_.setAttribute(application, "AXWindows", AccessibilityValue::elements({window}));
-    return window;
-  }
-  std::size_t writes() const { return accessibility_.callCount(SimulatedAccessibilityCall::setAttributeValue); }
-  AccessibilityValue valueOf(const platform::AccessibilityElement& element, std::string_view attribute) {
-    return accessibility_.copyAttributeValue(element, attribute).value_or(AccessibilityValue::string("unreadable"));
-  }
-
-  testing::EnablementDriving driving_;
-  foundation::VirtualClock& clock_ = driving_.clock;
-  platform::SimulatedDesktop desktop_;
-  platform::SimulatedAccessibility accessibility_{&clock_, &desktop_};
-  foundation::BlockingExecutor blocking_{1};
-  AccessibilityWebReadiness webReadiness_{accessibility_, desktop_, clock_, blocking_};
-  AccessibilityEnablement enablement_{accessibility_, desktop_, webReadiness_, blocking_};
-};
+class AccessibilityEnablementTest : public testing::EnablementFixture {};
 
 struct AttributeCase {
   std::string name;

@@ -35,14 +35,40 @@ foundation::Json withoutChanged(foundation::Json evidence) {
   return evidence;
 }
 
+namespace {
+bool evidenceSaysChanged(const std::optional<foundation::Json>& evidence) {
+  const auto* changed = evidence ? evidence->find("changed") : nullptr;
+  return changed != nullptr && *changed == foundation::Json(true);
+}
+foundation::Json focusFailureEvidence(std::string_view status, std::string cause) {
+  return foundation::JsonObject{{"status", std::string(status)}, {"cause", std::move(cause)}, {"changed", true}};
+}
+}  // namespace
+
 foundation::Json preparationEvidence(const std::optional<foundation::Json>& attributeMode,
+                                     const std::optional<foundation::Json>& applicationCompatibility,
+                                     const std::optional<foundation::Json>& focusPreparation,
                                      const std::optional<foundation::Json>& webAreaReadiness) {
-  const auto* changed = attributeMode ? attributeMode->find("changed") : nullptr;
-  return foundation::JsonObject{{"attributeMode", attributeMode.value_or(nullptr)},
-                                {"applicationCompatibility", nullptr},
-                                {"focusPreparation", nullptr},
-                                {"webAreaReadiness", webAreaReadiness.value_or(nullptr)},
-                                {"changed", changed != nullptr && *changed == foundation::Json(true)}};
+  return foundation::JsonObject{
+      {"attributeMode", attributeMode.value_or(nullptr)},
+      {"applicationCompatibility", applicationCompatibility.value_or(nullptr)},
+      {"focusPreparation", focusPreparation.value_or(nullptr)},
+      {"webAreaReadiness", webAreaReadiness.value_or(nullptr)},
+      {"changed", evidenceSaysChanged(attributeMode) || evidenceSaysChanged(applicationCompatibility) || evidenceSaysChanged(focusPreparation)}};
+}
+
+foundation::Json awaitingExactWindowEvidence() {
+  return foundation::JsonObject{{"status", "awaitingExactWindowForFocusPreparation"}};
+}
+
+foundation::Json focusRestoredEvidence() {
+  return foundation::JsonObject{{"status", "restored"}, {"method", "syntheticApplicationFocus"}, {"changed", true}};
+}
+
+foundation::Json focusFailedEvidence(std::string cause) { return focusFailureEvidence("preparationFocusFailed", std::move(cause)); }
+
+foundation::Json focusCleanupFailedEvidence(std::string cause) {
+  return focusFailureEvidence("preparationFocusCleanupFailed", std::move(cause));
 }
 
 }  // namespace wayfern

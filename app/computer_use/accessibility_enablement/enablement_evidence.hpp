@@ -4,6 +4,7 @@
 // target was written to), and the object that joins it with the evidence of the other steps.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "foundation/json/json.hpp"
@@ -35,6 +36,16 @@ foundation::Json withoutChanged(foundation::Json evidence);
 // step's evidence or null; "changed" when a step that modifies the target says so (the web-area wait
 // never does).
 foundation::Json preparationEvidence(const std::optional<foundation::Json>& attributeMode,
+                                     const std::optional<foundation::Json>& applicationCompatibility,
+                                     const std::optional<foundation::Json>& focusPreparation,
                                      const std::optional<foundation::Json>& webAreaReadiness);
+
+// {"status": "awaitingExactWindowForFocusPreparation"}: focus preparation needs the target's own window.
+foundation::Json awaitingExactWindowEvidence();
+// Focus preparation: {"status": "restored", "method": "syntheticApplicationFocus", "changed": true}, and
+// {"status": "preparationFocusFailed" or "preparationFocusCleanupFailed", "cause", "changed": true}.
+foundation::Json focusRestoredEvidence();
+foundation::Json focusFailedEvidence(std::string cause);
+foundation::Json focusCleanupFailedEvidence(std::string cause);
 
 }  // namespace wayfern

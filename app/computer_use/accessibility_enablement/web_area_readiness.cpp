@@ -5,9 +5,7 @@
 #include <ranges>
 #include <utility>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-
-#include "foundation/concurrency/stop_request.hpp"
+#include "app/computer_use/accessibility_enablement/stoppable_sleep.hpp"
 #include "platform/desktop/record_value.hpp"
 
 namespace wayfern {
@@ -35,17 +33,6 @@ bool isNoValue(platform::AccessibilityError error) {
 bool exposesChromeNodeID(platform::AccessibilityClient& client, const platform::AccessibilityElement& element) {
   const auto names = client.copyAttributeNames(element);
   return names && std::ranges::find(*names, kChromeNodeIDAttribute) != names->end();
-}
-
-// Sleeps on the clock; false when the stop came first.
-boost::asio::awaitable<bool> sleepUnlessStopped(foundation::Clock& clock, foundation::Clock::Duration duration,
-                                                std::stop_token stop) {
-  using namespace boost::asio::experimental::awaitable_operators;
-  if (stop.stop_requested()) co_return false;
-  // Made apart from its await: g++ 12 destroys the temporaries of a co_await expression twice.
-  auto sleepOrStop = clock.sleepFor(duration) || foundation::untilStopRequested(std::move(stop));
-  const auto first = co_await std::move(sleepOrStop);
-  co_return first.index() == 0;
 }
 
 }  // namespace

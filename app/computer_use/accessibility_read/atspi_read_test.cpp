@@ -11,28 +11,10 @@
 namespace wayfern {
 namespace {
 
-class AtspiReadTest : public AtspiReaderFixture {
- protected:
-  // The element id of the first element with `role`, breadth first from the window.
-  std::optional<std::string> idOf(std::string_view role) {
-    const auto plain = reader(false);
-    std::deque<std::pair<platform::AccessibilityElement, std::string>> queue{{frame_, "0"}};
-    for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
-      const auto [element, id] = queue.front();
-      queue.pop_front();
-      if (plain.readAttributeValue(element, "AXRole", ComputerAccessibilityAttribute::role).value_or(std::nullopt) == role) {
-        return id;
-      }
-      const auto children = plain.readVisibleChildren(element);
-      if (!children) continue;
-      for (const auto& child : children->children) queue.emplace_back(child.element, id + "/" + std::to_string(child.index));
-    }
-    return std::nullopt;
-  }
-};
+class AtspiReadTest : public AtspiReaderFixture {};
 
 TEST_F(AtspiReadTest, ReadsRowsOfTheTargetListByTheirIds) {
-  const auto listID = idOf("AXList");
+  const auto listID = idOfRole("AXList");
   ASSERT_TRUE(listID) << "the target's list is not in its tree";
   MacOSComputerWindowNumberResolver resolver;
   MacOSComputerRequestedPathReader pathReader(*client_, clock_, *desktop_, resolver);

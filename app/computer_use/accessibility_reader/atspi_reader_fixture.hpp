@@ -6,6 +6,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
 #include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"
@@ -74,6 +76,24 @@ class AtspiReaderFixture : public ::testing::Test {
           std::make_shared<MacOSComputerAXObservationDiagnostics>(*client_, clock_, result.deadline);
     }
     return result;
+  }
+
+  // The element id of the first element with `role`, breadth first from the window over the visible
+  // children, as a walk numbers it.
+  std::optional<std::string> idOfRole(std::string_view role) {
+    const auto plain = reader(false);
+    std::deque<std::pair<platform::AccessibilityElement, std::string>> queue{{frame_, "0"}};
+    for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
+      const auto [element, id] = queue.front();
+      queue.pop_front();
+      if (plain.readAttributeValue(element, "AXRole", ComputerAccessibilityAttribute::role).value_or(std::nullopt) == role) {
+        return id;
+      }
+      const auto children = plain.readVisibleChildren(element);
+      if (!children) continue;
+      for (const auto& child : children->children) queue.emplace_back(child.element, id + "/" + std::to_string(child.index));
+    }
+    return std::nullopt;
   }
 
   // The first element (breadth first, lists left closed) whose role and subrole read so.

@@ -434,6 +434,28 @@ GuardedResult<SpaceTransform> SimulatedDesktop::spaceTransform(std::uint64_t spa
 
 // --- WorkspaceEvents ---
 
+std::optional<std::uint32_t> SimulatedDesktop::activeWindow() {
+  if (enterCall(Operation::activeWindow)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (activeWindow_ && findWindow(*activeWindow_) == windows_.end()) activeWindow_.reset();
+  return activeWindow_;
+}
+
+std::int32_t SimulatedDesktop::activateWindow(std::uint32_t windowID) {
+  if (const auto failure = enterCall(Operation::activateWindow)) return static_cast<std::int32_t>(*failure);
+  std::int32_t owner = 0;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = findWindow(windowID);
+    if (found == windows_.end()) return kSimulatedNoSuchWindowStatus;
+    owner = found->ownerProcessID;
+    std::rotate(windows_.begin(), found, found + 1);
+    activeWindow_ = windowID;
+  }
+  activateApplication(owner);
+  return 0;
+}
+
 std::optional<std::int32_t> SimulatedDesktop::frontmostApplicationProcessID() {
   enterCall(Operation::frontmostApplicationProcessID);
   std::lock_guard lock(mutex_);

@@ -29,6 +29,7 @@
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/display_screens.hpp"
 #include "platform/desktop/own_windows.hpp"
+#include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
@@ -43,7 +44,7 @@ FOUNDATION_NAMED_ENUM(SimulatedDesktopOperation, screens, mainDisplayID, copyWin
                       requestNotificationsForWindows, getWindowBounds, getWindowOwner, connectionGetPID,
                       copyManagedDisplayForWindow, displayIDForDisplayUUID, copySpaces, spaceType, spaceTransform,
                       frontmostApplicationProcessID, addObserver, addLocalMonitor, addGlobalMonitor, mouseLocation,
-                      windowWithNumber, observeWindow)
+                      windowWithNumber, observeWindow, activeWindow, activateWindow)
 
 // What a window-server call on a window that does not exist answers (an illegal argument).
 inline constexpr std::int32_t kSimulatedNoSuchWindowStatus = 1001;
@@ -78,7 +79,8 @@ class SimulatedDesktop final : public DisplayScreens,
                                public WorkspaceEvents,
                                public PointerMonitor,
                                public WindowEventMonitor,
-                               public OwnWindows {
+                               public OwnWindows,
+                               public WindowActivation {
  public:
   // Calls given a latency advance `clock` by it; without a clock latencies are not allowed.
   explicit SimulatedDesktop(foundation::VirtualClock* clock = nullptr);
@@ -173,6 +175,12 @@ class SimulatedDesktop final : public DisplayScreens,
   void removeWindowObserver(WindowEventToken token) override;
   // --- OwnWindows ---
   std::optional<OwnWindowDescription> windowWithNumber(std::uint32_t windowID) override;
+  // --- WindowActivation ---
+  // The window activated last, while it is open.
+  std::optional<std::uint32_t> activeWindow() override;
+  // Raises the window, then activates its owner (frontmost, with its notification);
+  // kSimulatedNoSuchWindowStatus for a window that does not exist.
+  std::int32_t activateWindow(std::uint32_t windowID) override;
 
  private:
   struct OperationScript {
@@ -197,6 +205,7 @@ class SimulatedDesktop final : public DisplayScreens,
   std::uint32_t mainDisplayID_ = 0;
   // Front to back.
   std::vector<SimulatedWindow> windows_;
+  std::optional<std::uint32_t> activeWindow_;
   std::map<std::uint32_t, RecordValue> recordOverrides_;
   std::map<std::uint64_t, SimulatedSpace> spaces_;
   std::deque<std::optional<WindowRecordList>> listReplacements_;

@@ -35,6 +35,16 @@ std::int32_t statusOf(const X11ReplyError& error) {
   return kX11ConnectionLostStatus;
 }
 
+// The root's `_NET_ACTIVE_WINDOW`; nothing when none is active or it cannot be read.
+std::optional<std::uint32_t> activeWindowOf(XcbConnection& queries, X11Deadline deadline) {
+  auto active = queries.reply<xcb_get_property_reply_t>(
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1), deadline);
+  if (!active) return std::nullopt;
+  const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first().value_or(XCB_WINDOW_NONE);
+  if (window == XCB_WINDOW_NONE) return std::nullopt;
+  return window;
+}
+
 GuardedCallStatus guardedStatusOf(const X11ReplyError& error) {
   return error.kind == X11ReplyError::Kind::connectionLost ? GuardedCallStatus::facilityMissing
                                                            : GuardedCallStatus::exceptionCaught;
@@ -362,18 +372,41 @@ GuardedResult<SpaceTransform> X11Desktop::spaceTransform(std::uint64_t spaceID) 
 std::optional<std::int32_t> X11Desktop::frontmostApplicationProcessID() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  auto active = queries.reply<xcb_get_property_reply_t>(
-      requestProperty(queries.raw(), queries.root(), queries.atoms().netActiveWindow, XCB_ATOM_WINDOW, 1),
-      state_->deadline());
-  if (active) {
-    const auto window = propertyValues(active->get(), XCB_ATOM_WINDOW).first().value_or(XCB_WINDOW_NONE);
-    if (window != XCB_WINDOW_NONE) {
-      if (auto pid = readClientProcessID(queries, window, state_->deadline()); pid && *pid) state_->lastFrontmost = **pid;
-    }
+  if (const auto window = activeWindowOf(queries, state_->deadline())) {
+    if (auto pid = readClientProcessID(queries, *window, state_->deadline()); pid && *pid) state_->lastFrontmost = **pid;
   }
   // With no active window the last application stays frontmost (see the event reader).
   if (!state_->lastFrontmost) state_->lastFrontmost = state_->reader->lastActiveProcessID();
   return state_->lastFrontmost;
+}
+
+// --- WindowActivation ---
+
+std::optional<std::uint32_t> X11Desktop::activeWindow() {
+  std::lock_guard lock(state_->mutex);
+  return activeWindowOf(*state_->queries, state_->deadline());
+}
+
+std::int32_t X11Desktop::activateWindow(std::uint32_t windowID) {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  // The window must exist: the window manager ignores a request for one that does not.
+  auto geometry = queries.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(queries.raw(), windowID), state_->deadline());
+  if (!geometry) return statusOf(geometry.error());
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = windowID;
+  request.type = queries.atoms().netActiveWindow;
+  // Source 2: a pager, which window managers obey as the user's own choice; no timestamp.
+  request.data.data32[0] = 2;
+  request.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(queries.raw(), 0, queries.root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  auto delivered = queries.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(queries.raw()), state_->deadline());
+  if (!delivered) return statusOf(delivered.error());
+  return 0;
 }
 
 WorkspaceObserverToken X11Desktop::addObserver(std::string_view name, WorkspaceNotificationHandler handler) {

@@ -27,6 +27,7 @@
 #include "platform/desktop/display_screens.hpp"
 #include "platform/desktop/main_context_post.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
+#include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
@@ -64,7 +65,8 @@ class X11Desktop final : public DisplayScreens,
                          public WindowSpaceOperations,
                          public WorkspaceEvents,
                          public PointerMonitor,
-                         public WindowEventMonitor {
+                         public WindowEventMonitor,
+                         public WindowActivation {
  public:
   static std::expected<std::shared_ptr<X11Desktop>, X11DesktopFailure> open(X11DesktopOptions options);
   ~X11Desktop() override;
@@ -116,6 +118,11 @@ class X11Desktop final : public DisplayScreens,
   // --- WindowEventMonitor ---
   std::optional<WindowEventToken> observeWindow(std::uint32_t windowID, WindowEventHandler handler) override;
   void removeWindowObserver(WindowEventToken token) override;
+  // --- WindowActivation ---
+  // `_NET_ACTIVE_WINDOW` of the root.
+  std::optional<std::uint32_t> activeWindow() override;
+  // The `_NET_ACTIVE_WINDOW` request a pager sends, made once the server has answered a round trip.
+  std::int32_t activateWindow(std::uint32_t windowID) override;
 
  private:
   struct Private;

@@ -253,6 +253,24 @@ TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesI
   ASSERT_TRUE(posted_.runUntil([&] { return orderOfOurs() == std::vector<std::int64_t>{firstWindow, secondWindow}; }));
 }
 
+TEST_F(X11DesktopTest, ActivatingAWindowMakesItActiveAndItsApplicationFrontmost) {
+  auto& first = startTarget();
+  auto& second = startTarget();
+  const auto firstWindow = open(first, "one");
+  const auto secondWindow = open(second, "two");
+  ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == static_cast<std::uint32_t>(secondWindow); }));
+
+  EXPECT_EQ(desktop_->activateWindow(static_cast<std::uint32_t>(firstWindow)), 0);
+  ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == static_cast<std::uint32_t>(firstWindow); }));
+  ASSERT_TRUE(posted_.runUntil([&] { return desktop_->frontmostApplicationProcessID() == first.processID(); }));
+  // And back, as a focus lease ending gives the focus back.
+  EXPECT_EQ(desktop_->activateWindow(static_cast<std::uint32_t>(secondWindow)), 0);
+  ASSERT_TRUE(posted_.runUntil([&] { return desktop_->activeWindow() == static_cast<std::uint32_t>(secondWindow); }));
+
+  // A window that does not exist is the server's refusal (BadWindow or BadDrawable), not a request sent.
+  EXPECT_NE(desktop_->activateWindow(0x7ffffff0), 0);
+}
+
 TEST_F(X11DesktopTest, KillingTheTargetEndsItsWindowsAndReportsItsTermination) {
   auto& target = startTarget();
   const auto window = open(target, "main");
