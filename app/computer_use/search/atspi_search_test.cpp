@@ -61,6 +61,7 @@ TEST_F(AtspiSearchTest, SearchPagesTheListToARowThatIsNotThereYet) {
   EXPECT_EQ(found->scroll->stopReason, ComputerSearchStopReason::matchFound);
   EXPECT_EQ(found->scroll->scrollsPerformed, 5);
   EXPECT_GE(took, 5 * MacOSComputerSearchExecutor::kSettleWait);
+  RecordProperty("search_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   ASSERT_EQ(found->queries.size(), 1u);
   const auto text = foundation::writeJson(found->jsonValue());
   ASSERT_TRUE(text);

@@ -12,36 +12,36 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using Stop = ComputerSearchStopReason;
-using Status = ComputerSearchStatus;
+using SearchStop = ComputerSearchStopReason;
+using SearchStatus = ComputerSearchStatus;
 
 class SearchExecutorTest : public testing::SimulatedSearchWindow {};
 
-struct ScrollCase {
+struct SearchScrollCase {
   std::string name;
   std::size_t rows;
   bool scrollBar;
   bool moves;
   std::string query;
   std::int64_t maximumScrolls;
-  Status status;
+  SearchStatus status;
   std::optional<ComputerSearchDecision> decision;
-  Stop stopReason;
+  SearchStop stopReason;
   std::int64_t scrollsPerformed;
 };
 
 TEST_F(SearchExecutorTest, PagesTheListUntilAMatchItsEndNoMovementOrTheBudget) {
-  const std::vector<ScrollCase> cases = {
-      {"a match on page 3", 100, true, true, "Row 25", 20, Status::matched, std::nullopt, Stop::matchFound, 2},
-      {"a match on page 3, no scroll bar", 100, false, true, "Row 25", 20, Status::matched, std::nullopt, Stop::matchFound, 2},
-      {"the budget reached", 1000, true, true, "Row 999", 3, Status::notFound, std::nullopt, Stop::maximumScrollsReached, 3},
-      {"the end reached", 25, true, true, "Row 99", 20, Status::notFound, std::nullopt, Stop::boundaryReached, 2},
-      {"a list that stops moving", 100, true, false, "Row 99", 20, Status::decisionRequired,
-       ComputerSearchDecision::scrollOutcomeUnknown, Stop::movementUnverified, 1},
-      {"a list that stops moving, no scroll bar", 100, false, false, "Row 99", 20, Status::decisionRequired,
-       ComputerSearchDecision::scrollOutcomeUnknown, Stop::movementUnverified, 1},
-      {"the end without a scroll bar shows no movement", 25, false, true, "Row 99", 20, Status::decisionRequired,
-       ComputerSearchDecision::scrollOutcomeUnknown, Stop::movementUnverified, 3},
+  const std::vector<SearchScrollCase> cases = {
+      {"a match on page 3", 100, true, true, "Row 25", 20, SearchStatus::matched, std::nullopt, SearchStop::matchFound, 2},
+      {"a match on page 3, no scroll bar", 100, false, true, "Row 25", 20, SearchStatus::matched, std::nullopt, SearchStop::matchFound, 2},
+      {"the budget reached", 1000, true, true, "Row 999", 3, SearchStatus::notFound, std::nullopt, SearchStop::maximumScrollsReached, 3},
+      {"the end reached", 25, true, true, "Row 99", 20, SearchStatus::notFound, std::nullopt, SearchStop::boundaryReached, 2},
+      {"a list that stops moving", 100, true, false, "Row 99", 20, SearchStatus::decisionRequired,
+       ComputerSearchDecision::scrollOutcomeUnknown, SearchStop::movementUnverified, 1},
+      {"a list that stops moving, no scroll bar", 100, false, false, "Row 99", 20, SearchStatus::decisionRequired,
+       ComputerSearchDecision::scrollOutcomeUnknown, SearchStop::movementUnverified, 1},
+      {"the end without a scroll bar shows no movement", 25, false, true, "Row 99", 20, SearchStatus::decisionRequired,
+       ComputerSearchDecision::scrollOutcomeUnknown, SearchStop::movementUnverified, 3},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -59,12 +59,12 @@ TEST_F(SearchExecutorTest, PagesTheListUntilAMatchItsEndNoMovementOrTheBudget) {
     EXPECT_EQ(result->scroll->scrollsPerformed, testCase.scrollsPerformed);
     EXPECT_EQ(static_cast<std::int64_t>(list->pagesTaken), testCase.scrollsPerformed);
     EXPECT_GE(clock.now() - started, testCase.scrollsPerformed * 150ms) << "each page settles for 150 ms";
-    if (testCase.status == Status::matched) {
+    if (testCase.status == SearchStatus::matched) {
       ASSERT_EQ(result->queries.size(), 1u);
       const auto& hit = result->queries[0].elements.at(0);
       EXPECT_EQ(hit.children.at(0).matchKind, ComputerSearchMatchKind::exact);
       EXPECT_TRUE(result->referenceDescriptors.contains(*hit.children.at(0).id));
-    } else if (testCase.status == Status::notFound) {
+    } else if (testCase.status == SearchStatus::notFound) {
       ASSERT_EQ(result->queries.size(), 1u);
       EXPECT_TRUE(result->queries[0].notFound);
       ASSERT_EQ(result->scrollRegions.size(), 1u);
@@ -81,13 +81,13 @@ TEST_F(SearchExecutorTest, ReadsOnceWithoutScrollingWhenItMatchesOrMayNotScroll)
   setWindowChildren({list->list});
   const auto visible = search(request({"Row 3"}, 5));
   ASSERT_TRUE(visible);
-  EXPECT_EQ(visible->status, Status::matched);
+  EXPECT_EQ(visible->status, SearchStatus::matched);
   EXPECT_FALSE(visible->scroll);
   EXPECT_TRUE(visible->scrollRegions.empty());
 
   const auto unscrolled = search(request({"Row 50", "Row 60"}, 0));
   ASSERT_TRUE(unscrolled);
-  EXPECT_EQ(unscrolled->status, Status::notFound);
+  EXPECT_EQ(unscrolled->status, SearchStatus::notFound);
   EXPECT_FALSE(unscrolled->scroll);
   ASSERT_EQ(unscrolled->queries.size(), 2u);
   EXPECT_TRUE(unscrolled->queries[1].notFound);
@@ -102,8 +102,8 @@ TEST_F(SearchExecutorTest, AStartAtTheEndStopsBeforeAnyScroll) {
   auto down = request({"Row 99"}, 5);
   const auto result = search(down);
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->status, Status::notFound);
-  EXPECT_EQ(result->scroll->stopReason, Stop::boundaryReached);
+  EXPECT_EQ(result->status, SearchStatus::notFound);
+  EXPECT_EQ(result->scroll->stopReason, SearchStop::boundaryReached);
   EXPECT_EQ(result->scroll->scrollsPerformed, 0);
 
   // Upwards the same list pages back to its first row.
@@ -111,7 +111,7 @@ TEST_F(SearchExecutorTest, AStartAtTheEndStopsBeforeAnyScroll) {
   up.direction = ComputerSearchDirection::up;
   const auto back = search(up);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->status, Status::matched);
+  EXPECT_EQ(back->status, SearchStatus::matched);
   ASSERT_TRUE(back->scroll);
   EXPECT_EQ(back->scroll->scrollsPerformed, 1);
 }
@@ -126,7 +126,7 @@ TEST_F(SearchExecutorTest, SeveralListsAskForAScopeAndANamedScopeMustScroll) {
   setWindowChildren({left->list, right->list, button});
   const auto both = search(request({"Row 50"}, 5));
   ASSERT_TRUE(both);
-  EXPECT_EQ(both->status, Status::decisionRequired);
+  EXPECT_EQ(both->status, SearchStatus::decisionRequired);
   EXPECT_EQ(both->decision, ComputerSearchDecision::scrollScopeRequired);
   EXPECT_EQ(both->scrollRegions.size(), 2u);
   EXPECT_FALSE(both->elements.empty());
@@ -134,7 +134,7 @@ TEST_F(SearchExecutorTest, SeveralListsAskForAScopeAndANamedScopeMustScroll) {
 
   const auto scoped = search(request({"Row 50"}, 5, "0/1"));
   ASSERT_TRUE(scoped);
-  EXPECT_EQ(scoped->status, Status::matched);
+  EXPECT_EQ(scoped->status, SearchStatus::matched);
   EXPECT_EQ(scoped->scroll->scopeElementID, "0/1");
   EXPECT_EQ(scoped->scroll->scrollsPerformed, 4);
   EXPECT_EQ(left->pagesTaken, 0u);
@@ -158,12 +158,12 @@ TEST_F(SearchExecutorTest, ATargetThatStopsAnsweringEndsTheSearchAtTheStepItStop
   windowUnread.attribute = ComputerAccessibilityAttribute::windows;
   windowUnread.code = AccessibilityFailureCode::Case::cannotComplete;
 
-  struct StopCase {
+  struct SearchStopCase {
     std::string name;
     bool duringThePage;  // else while the page settles
     ComputerInspectFailure failure;
   };
-  const std::vector<StopCase> cases = {
+  const std::vector<SearchStopCase> cases = {
       {"stops answering while it takes the page", true, pageUnobserved},
       {"stops answering after the page", false, windowUnread},
   };

@@ -9,8 +9,8 @@
 namespace wayfern {
 namespace {
 
-using Kind = ComputerSearchMatchKind;
-using Kinds = std::map<std::string, ComputerSearchMatchKind, std::less<>>;
+using SearchMatchKind = ComputerSearchMatchKind;
+using SearchMatchKinds = std::map<std::string, ComputerSearchMatchKind, std::less<>>;
 
 TEST(SearchMatching, NormalisationFoldsCaseAccentsWidthAndWhiteSpace) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -27,27 +27,27 @@ TEST(SearchMatching, NormalisationFoldsCaseAccentsWidthAndWhiteSpace) {
   for (const auto& [text, folded] : cases) EXPECT_EQ(normalizeSearchText(text), folded) << text;
 }
 
-struct MatchCase {
+struct SearchMatchCase {
   std::string name;
   std::string query;
   // title and, where given, description of one element, and one descendant text
   std::optional<std::string> title;
   std::optional<std::string> description;
   std::optional<std::string> descendant;
-  std::optional<Kind> expected;
+  std::optional<SearchMatchKind> expected;
 };
 
 TEST(SearchMatching, OneElementMatchesExactlyByContainmentOrNotAtAll) {
-  const std::vector<MatchCase> cases = {
-      {"same words, other case and spacing", "save  AS", "Save as", {}, {}, Kind::exact},
-      {"title continues after the words", "save as", "Save as template", {}, {}, Kind::contains},
-      {"words in the other order", "as save", "Save as template", {}, {}, Kind::contains},
+  const std::vector<SearchMatchCase> cases = {
+      {"same words, other case and spacing", "save  AS", "Save as", {}, {}, SearchMatchKind::exact},
+      {"title continues after the words", "save as", "Save as template", {}, {}, SearchMatchKind::contains},
+      {"words in the other order", "as save", "Save as template", {}, {}, SearchMatchKind::contains},
       {"one word never uses the token rule", "template save", "Save it", {}, {}, std::nullopt},
       {"tokens split over two texts do not match", "open file", "Open", {}, "file", std::nullopt},
-      {"accents ignored", "resume", "R\u00E9sum\u00E9", {}, {}, Kind::exact},
-      {"full width query", "\uFF32\uFF4F\uFF57 150", "Row 150", {}, {}, Kind::exact},
-      {"description exact, title containing", "print", "Print document", "Print", {}, Kind::exact},
-      {"descendant text exact", "row 3", std::nullopt, {}, "Row 3", Kind::exact},
+      {"accents ignored", "resume", "R\u00E9sum\u00E9", {}, {}, SearchMatchKind::exact},
+      {"full width query", "\uFF32\uFF4F\uFF57 150", "Row 150", {}, {}, SearchMatchKind::exact},
+      {"description exact, title containing", "print", "Print document", "Print", {}, SearchMatchKind::exact},
+      {"descendant text exact", "row 3", std::nullopt, {}, "Row 3", SearchMatchKind::exact},
       {"blank texts never match", " ", "   ", {}, {}, std::nullopt},
       {"no match", "row 999", "Row 99", {}, {}, std::nullopt},
   };
@@ -58,7 +58,7 @@ TEST(SearchMatching, OneElementMatchesExactlyByContainmentOrNotAtAll) {
     builder.at(index).facts.description = testCase.description;
     if (testCase.descendant) builder.at(index).descendantText.push_back(*testCase.descendant);
     const auto set = MacOSComputerSearchMatchSet::match(testCase.query, builder.tree().candidates);
-    Kinds expected;
+    SearchMatchKinds expected;
     if (testCase.expected) expected.emplace("0/0", *testCase.expected);
     EXPECT_EQ(set.matchKindsByElementID, expected);
     EXPECT_FALSE(set.truncated);
@@ -76,9 +76,9 @@ TEST(SearchMatching, ExactMatchesEnterTheSetBeforeContainingOnesUpToThirtyTwo) {
   for (int row = 0; row < 40; ++row) {
     const auto found = set.matchKindsByElementID.find("0/" + std::to_string(row));
     if (row >= 35) {
-      EXPECT_EQ(found->second, Kind::exact) << row;
+      EXPECT_EQ(found->second, SearchMatchKind::exact) << row;
     } else if (row < 27) {
-      EXPECT_EQ(found->second, Kind::contains) << row;
+      EXPECT_EQ(found->second, SearchMatchKind::contains) << row;
     } else {
       EXPECT_EQ(found, set.matchKindsByElementID.end()) << row;
     }
@@ -95,7 +95,7 @@ TEST(SearchMatching, EveryQueryHasASetAndAnyMatchIsSeen) {
   const auto sets = matchSearchQueries({{"close"}, {"open"}}, builder.tree().candidates);
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_TRUE(sets.at(0).matchKindsByElementID.empty());
-  EXPECT_EQ(sets.at(1).matchKindsByElementID, (Kinds{{"0/0", Kind::exact}}));
+  EXPECT_EQ(sets.at(1).matchKindsByElementID, (SearchMatchKinds{{"0/0", SearchMatchKind::exact}}));
   EXPECT_TRUE(hasAnySearchMatch(sets));
   EXPECT_FALSE(hasAnySearchMatch(matchSearchQueries({{"close"}}, builder.tree().candidates)));
 }

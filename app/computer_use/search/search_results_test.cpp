@@ -10,7 +10,7 @@ namespace wayfern {
 namespace {
 
 using testing::SearchTreeBuilder;
-using Axes = std::vector<ComputerScrollAxis>;
+using ScopeAxes = std::vector<ComputerScrollAxis>;
 
 ComputerSearchRequest searchRequestFor(ComputerSearchDirection direction, std::optional<std::string> scope = std::nullopt) {
   ComputerSearchRequest request;
@@ -22,9 +22,9 @@ ComputerSearchRequest searchRequestFor(ComputerSearchDirection direction, std::o
   return request;
 }
 
-struct ScopeCase {
+struct SearchScopeCase {
   std::string name;
-  std::vector<std::pair<std::string, Axes>> regions;  // scroll areas, by id, with their axes
+  std::vector<std::pair<std::string, ScopeAxes>> regions;  // scroll areas, by id, with their axes
   ComputerSearchDirection direction;
   std::optional<std::string> named;
   bool truncated;
@@ -37,9 +37,9 @@ struct ScopeCase {
 TEST(SearchResults, TheScopeIsNamedOrTheOneRegionThatFitsElseTheModelDecides) {
   using Direction = ComputerSearchDirection;
   using Decision = ComputerSearchDecision;
-  const Axes vertical{ComputerScrollAxis::vertical};
-  const Axes horizontal{ComputerScrollAxis::horizontal};
-  const std::vector<ScopeCase> cases = {
+  const ScopeAxes vertical{ComputerScrollAxis::vertical};
+  const ScopeAxes horizontal{ComputerScrollAxis::horizontal};
+  const std::vector<SearchScopeCase> cases = {
       {"a named scope among several", {{"0/0", vertical}, {"0/1", vertical}}, Direction::down, "0/1", false, "0/1", {}, {}},
       {"a vertical list and a horizontal strip, down", {{"0/0", horizontal}, {"0/1", vertical}}, Direction::down, {}, false, "0/1", {}, {}},
       {"the same, right", {{"0/0", horizontal}, {"0/1", vertical}}, Direction::right, {}, false, "0/0", {}, {}},

@@ -10,34 +10,34 @@
 namespace wayfern {
 namespace {
 
-using Method = ComputerAccessibilityScrollMethod;
-using Direction = ComputerAccessibilityPageScrollDirection;
-using ExecutionFailure = MacOSComputerPageScrollExecutionFailure;
+using TargetScrollMethod = ComputerAccessibilityScrollMethod;
+using TargetPageDirection = ComputerAccessibilityPageScrollDirection;
+using TargetExecutionFailure = MacOSComputerPageScrollExecutionFailure;
 
 // Ways to page that the test lists, and what performing them answers.
 class ListedPageScrolling final : public MacOSComputerPageScrolling {
  public:
   InspectResult<std::optional<platform::AccessibilityElement>> scrollBarElement(
-      Direction, const platform::AccessibilityElement&, const MacOSComputerAccessibilityReader&) const override {
+      TargetPageDirection, const platform::AccessibilityElement&, const MacOSComputerAccessibilityReader&) const override {
     return std::optional<platform::AccessibilityElement>{};
   }
   InspectResult<std::vector<MacOSComputerResolvedPageScroll>> resolve(
-      Direction, const platform::AccessibilityElement& element, const std::optional<platform::AccessibilityElement>&,
+      TargetPageDirection, const platform::AccessibilityElement& element, const std::optional<platform::AccessibilityElement>&,
       const MacOSComputerAccessibilityReader&) const override {
     std::vector<MacOSComputerResolvedPageScroll> listed;
     for (const auto method : methods) listed.push_back({method, element, std::nullopt, {}, {}});
     return listed;
   }
-  std::expected<MacOSComputerPageScrollOutcome, ExecutionFailure> perform(
-      const std::vector<MacOSComputerResolvedPageScroll>& candidates, Direction,
+  std::expected<MacOSComputerPageScrollOutcome, TargetExecutionFailure> perform(
+      const std::vector<MacOSComputerResolvedPageScroll>& candidates, TargetPageDirection,
       const MacOSComputerAccessibilityReader&) const override {
     performedWith = candidates;
     if (failure) return std::unexpected(*failure);
     return MacOSComputerPageScrollOutcome{};
   }
 
-  std::vector<Method> methods{Method::value, Method::pageControl, Method::pageAction};
-  std::optional<ExecutionFailure> failure;
+  std::vector<TargetScrollMethod> methods{TargetScrollMethod::value, TargetScrollMethod::pageControl, TargetScrollMethod::pageAction};
+  std::optional<TargetExecutionFailure> failure;
   mutable std::vector<MacOSComputerResolvedPageScroll> performedWith;
 };
 
@@ -58,8 +58,8 @@ class SearchScrollTargetTest : public testing::SimulatedSearchWindow {
     accessibility.setAttribute(owner, "AXVerticalScrollBar", Value::element(bar));
     return bar;
   }
-  InspectResult<MacOSComputerSearchScrollTarget> resolve(Direction direction, bool readsPosition, bool acceptsGroup = false,
-                                                         std::optional<Method> preferred = std::nullopt) {
+  InspectResult<MacOSComputerSearchScrollTarget> resolve(TargetPageDirection direction, bool readsPosition, bool acceptsGroup = false,
+                                                         std::optional<TargetScrollMethod> preferred = std::nullopt) {
     return resolver.resolve(kWindow, *ComputerAccessibilityElementID::parse("0/0"), direction, readsPosition, preferred,
                             acceptsGroup, {accessibility, desktop, clock, {}});
   }
@@ -69,26 +69,26 @@ class SearchScrollTargetTest : public testing::SimulatedSearchWindow {
 };
 
 TEST_F(SearchScrollTargetTest, OnlyVisibleScrollContainersAlongTheirAxesAreTargets) {
-  struct TargetCase {
+  struct ScrollTargetCase {
     std::string name;
     std::string role;
     platform::DesktopRect frame;
     bool verticalOnly;
-    Direction direction;
+    TargetPageDirection direction;
     bool acceptsGroup;
     std::optional<ComputerInspectFailure::Case> failure;
   };
-  const std::vector<TargetCase> cases = {
-      {"a list", "AXList", {120, 250, 300, 200}, false, Direction::down, false, std::nullopt},
-      {"a text field", "AXTextField", {120, 250, 300, 20}, false, Direction::down, false,
+  const std::vector<ScrollTargetCase> cases = {
+      {"a list", "AXList", {120, 250, 300, 200}, false, TargetPageDirection::down, false, std::nullopt},
+      {"a text field", "AXTextField", {120, 250, 300, 20}, false, TargetPageDirection::down, false,
        ComputerInspectFailure::Case::scrollScopeInvalid},
-      {"a group", "AXGroup", {120, 250, 300, 200}, false, Direction::down, false, ComputerInspectFailure::Case::scrollScopeInvalid},
-      {"a group where groups count", "AXGroup", {120, 250, 300, 200}, false, Direction::down, true, std::nullopt},
-      {"a scroll area outside the window", "AXScrollArea", {1200, 250, 300, 200}, false, Direction::down, false,
+      {"a group", "AXGroup", {120, 250, 300, 200}, false, TargetPageDirection::down, false, ComputerInspectFailure::Case::scrollScopeInvalid},
+      {"a group where groups count", "AXGroup", {120, 250, 300, 200}, false, TargetPageDirection::down, true, std::nullopt},
+      {"a scroll area outside the window", "AXScrollArea", {1200, 250, 300, 200}, false, TargetPageDirection::down, false,
        ComputerInspectFailure::Case::scrollScopeInvalid},
-      {"a vertical list asked left", "AXList", {120, 250, 300, 200}, true, Direction::left, false,
+      {"a vertical list asked left", "AXList", {120, 250, 300, 200}, true, TargetPageDirection::left, false,
        ComputerInspectFailure::Case::scrollAxisUnavailable},
-      {"a list without scroll bars asked left", "AXList", {120, 250, 300, 200}, false, Direction::left, false, std::nullopt},
+      {"a list without scroll bars asked left", "AXList", {120, 250, 300, 200}, false, TargetPageDirection::left, false, std::nullopt},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -119,37 +119,37 @@ TEST_F(SearchScrollTargetTest, PositionsComeFromTheScrollBarOfTheDirection) {
   const auto list = scrollable("AXList");
   setWindowChildren({list});
   verticalBar(list, 40);
-  EXPECT_EQ(resolve(Direction::down, true)->position, (MacOSComputerScrollPosition{40, 0, 100}));
+  EXPECT_EQ(resolve(TargetPageDirection::down, true)->position, (MacOSComputerScrollPosition{40, 0, 100}));
   // A scroll bar without bounds runs over the unit range; a value outside it gives no position.
   const auto unit = verticalBar(list, 0.25, std::nullopt);
-  EXPECT_EQ(resolve(Direction::down, true)->position, (MacOSComputerScrollPosition{0.25, 0, 1}));
+  EXPECT_EQ(resolve(TargetPageDirection::down, true)->position, (MacOSComputerScrollPosition{0.25, 0, 1}));
   accessibility.setAttribute(unit, "AXValue", Value::real(4));
-  EXPECT_FALSE(resolve(Direction::down, true)->position);
+  EXPECT_FALSE(resolve(TargetPageDirection::down, true)->position);
 }
 
 TEST_F(SearchScrollTargetTest, APreferredMethodIsTriedFirstAndPageFailuresAreTranslated) {
   setWindowChildren({scrollable("AXList")});
   const auto methods = [](const MacOSComputerSearchScrollTarget& target) {
-    std::vector<Method> out;
+    std::vector<TargetScrollMethod> out;
     for (const auto& candidate : target.accessibilityCandidates) out.push_back(candidate.method);
     return out;
   };
-  EXPECT_EQ(methods(*resolve(Direction::down, false, false, Method::pageAction)),
-            (std::vector<Method>{Method::pageAction, Method::value, Method::pageControl}));
-  listed.methods = {Method::value, Method::pageControl};
-  EXPECT_EQ(methods(*resolve(Direction::down, false, false, Method::pageAction)),
-            (std::vector<Method>{Method::value, Method::pageControl}));
+  EXPECT_EQ(methods(*resolve(TargetPageDirection::down, false, false, TargetScrollMethod::pageAction)),
+            (std::vector<TargetScrollMethod>{TargetScrollMethod::pageAction, TargetScrollMethod::value, TargetScrollMethod::pageControl}));
+  listed.methods = {TargetScrollMethod::value, TargetScrollMethod::pageControl};
+  EXPECT_EQ(methods(*resolve(TargetPageDirection::down, false, false, TargetScrollMethod::pageAction)),
+            (std::vector<TargetScrollMethod>{TargetScrollMethod::value, TargetScrollMethod::pageControl}));
 
   const MacOSComputerSearchScroller scroller{resolver};
   const auto scroll = [&] {
-    return scroller.scroll(kWindow, *ComputerAccessibilityElementID::parse("0/0"), Direction::down, std::nullopt,
+    return scroller.scroll(kWindow, *ComputerAccessibilityElementID::parse("0/0"), TargetPageDirection::down, std::nullopt,
                            {accessibility, desktop, clock, {}});
   };
-  EXPECT_EQ(scroll(), InspectResult<Method>(Method::value));
+  EXPECT_EQ(scroll(), InspectResult<TargetScrollMethod>(TargetScrollMethod::value));
 
-  ExecutionFailure failed;
-  failed.kind = ExecutionFailure::Case::operationFailed;
-  failed.method = Method::pageControl;
+  TargetExecutionFailure failed;
+  failed.kind = TargetExecutionFailure::Case::operationFailed;
+  failed.method = TargetScrollMethod::pageControl;
   failed.code = -25204;
   listed.failure = failed;
   const auto actionFailed = scroll();
@@ -158,12 +158,12 @@ TEST_F(SearchScrollTargetTest, APreferredMethodIsTriedFirstAndPageFailuresAreTra
   EXPECT_EQ(actionFailed.error().action, "scrollByPage:pageControl");
   EXPECT_EQ(actionFailed.error().code, AccessibilityFailureCode::Case::cannotComplete);
 
-  failed.kind = ExecutionFailure::Case::movementUnverified;
-  failed.method = Method::pageAction;
+  failed.kind = TargetExecutionFailure::Case::movementUnverified;
+  failed.method = TargetScrollMethod::pageAction;
   listed.failure = failed;
-  EXPECT_EQ(scroll(), InspectResult<Method>(Method::pageAction));
+  EXPECT_EQ(scroll(), InspectResult<TargetScrollMethod>(TargetScrollMethod::pageAction));
 
-  listed.failure = ExecutionFailure{};  // unavailable
+  listed.failure = TargetExecutionFailure{};  // unavailable
   const auto unavailable = scroll();
   ASSERT_FALSE(unavailable);
   EXPECT_EQ(unavailable.error().kind, ComputerInspectFailure::Case::accessibilityPageScrollUnavailable);
@@ -184,8 +184,8 @@ TEST_F(SearchScrollTargetTest, APageControlIsTheScrollBarChildWithTheDirectionsS
   reader.clock = &clock;
   reader.windowID = kWindow;
   reader.deadline = clock.now() + std::chrono::seconds(10);
-  EXPECT_EQ(findScrollBarPageControl(bar, Direction::up, reader), InspectResult<std::optional<Element>>(pageUp));
-  EXPECT_EQ(findScrollBarPageControl(bar, Direction::right, reader), InspectResult<std::optional<Element>>(std::nullopt));
+  EXPECT_EQ(findScrollBarPageControl(bar, TargetPageDirection::up, reader), InspectResult<std::optional<Element>>(pageUp));
+  EXPECT_EQ(findScrollBarPageControl(bar, TargetPageDirection::right, reader), InspectResult<std::optional<Element>>(std::nullopt));
 }
 
 }  // namespace

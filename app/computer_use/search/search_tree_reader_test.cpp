@@ -34,7 +34,7 @@ class SearchTreeReaderTest : public testing::SimulatedSearchWindow {
     if (scope) scopeID = ComputerAccessibilityElementID::parse(*scope);
     return reader.read(kWindow, scopeID, deadline, {accessibility, desktop, clock, {}});
   }
-  static std::vector<std::string> ids(const MacOSComputerSearchTreeRead& read) {
+  static std::vector<std::string> readIDs(const MacOSComputerSearchTreeRead& read) {
     std::vector<std::string> out;
     for (const auto& candidate : read.tree.candidates) out.push_back(candidate.id);
     return out;
@@ -57,7 +57,7 @@ TEST_F(SearchTreeReaderTest, ReadsBreadthFirstWithTheMenuBarLastAndKeepsTheLiveE
   const auto result = read();
   ASSERT_TRUE(result) << ::testing::PrintToString(result.error());
   // Siblings before children; the group is a candidate until the fold dissolves it.
-  EXPECT_EQ(ids(*result), (std::vector<std::string>{"0/0", "0/1", "0/0/0", "m/0"}));
+  EXPECT_EQ(readIDs(*result), (std::vector<std::string>{"0/0", "0/1", "0/0/0", "m/0"}));
   EXPECT_EQ(result->tree.windowFrame, kWindowFrame);
   EXPECT_EQ(result->tree.processID, kTarget);
   EXPECT_FALSE(result->tree.truncated);
@@ -84,7 +84,7 @@ TEST_F(SearchTreeReaderTest, SkipsElementsOfOtherWindowsAndListsThemOnce) {
   setWindowChildren({popover, again, button("Here")});
   const auto result = read();
   ASSERT_TRUE(result);
-  EXPECT_EQ(ids(*result), std::vector<std::string>{"0/2"});
+  EXPECT_EQ(readIDs(*result), std::vector<std::string>{"0/2"});
   EXPECT_EQ(result->tree.relatedWindowIDs, std::vector<std::uint32_t>{88});
 }
 
@@ -98,7 +98,7 @@ TEST_F(SearchTreeReaderTest, ListsKeepTheirOffscreenRowsWhileGroupsDropWhatLiesO
   const auto result = read();
   ASSERT_TRUE(result);
   // The button below the group lies outside the window: dropped.
-  EXPECT_EQ(ids(*result), (std::vector<std::string>{"0/0", "0/1", "0/0/0", "0/0/1"}));
+  EXPECT_EQ(readIDs(*result), (std::vector<std::string>{"0/0", "0/1", "0/0/0", "0/0/1"}));
   EXPECT_EQ(result->tree.candidates[3].visibility, MacOSComputerElementVisibility::offscreen);
 }
 
@@ -136,7 +136,7 @@ TEST_F(SearchTreeReaderTest, AScopedReadStartsAtItsElement) {
   setWindowChildren({button("Outside"), list});
   const auto result = read(std::nullopt, "0/1");
   ASSERT_TRUE(result);
-  EXPECT_EQ(ids(*result), (std::vector<std::string>{"0/1", "0/1/0"}));
+  EXPECT_EQ(readIDs(*result), (std::vector<std::string>{"0/1", "0/1/0"}));
   const auto missing = read(std::nullopt, "0/7");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, ComputerInspectFailure::Case::elementUnavailable);
