@@ -99,11 +99,14 @@ InspectResult<MacOSComputerSearchScrollTarget> MacOSComputerSearchScrollTargetRe
     std::optional<ComputerAccessibilityScrollMethod> preferredMethod, bool acceptsGroup,
     const MacOSComputerSearchEnvironment& environment) const {
   const auto invalid = [&] { return std::unexpected(scrollTargetFailure(ScrollTargetFailure::Case::scrollScopeInvalid, windowID, elementID)); };
+  const auto now = environment.clock.now();
+  auto budget = std::chrono::duration_cast<foundation::Clock::Duration>(kResolutionBudget);
+  if (environment.scanDeadline) budget = std::clamp(*environment.scanDeadline - now, foundation::Clock::Duration::zero(), budget);
   FOUNDATION_TRY(record, readTargetWindow(environment.windows, windowID));
   MacOSComputerAccessibilityReader reader{.client = &environment.client,
                                           .clock = &environment.clock,
                                           .windowID = windowID,
-                                          .deadline = environment.clock.now() + kResolutionBudget,
+                                          .deadline = now + budget,
                                           .includesTextSelection = false,
                                           .observationDiagnostics = nullptr,
                                           .resolvedWindow = std::nullopt,

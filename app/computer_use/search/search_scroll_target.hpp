@@ -44,7 +44,7 @@ struct MacOSComputerSearchScrollTargetResolver {
   const MacOSComputerPageScrolling* pageScrolling = nullptr;
   std::chrono::duration<double> messagingTimeout{0.5};
 
-  // `scrollScopeInvalid` for an element that has no role, cannot scroll (a group can with
+  // Within 10 seconds, or the time a scan in progress has left. `scrollScopeInvalid` for an element that has no role, cannot scroll (a group can with
   // `acceptsGroup`), has no frame or shows nothing within the window; `scrollAxisUnavailable` when its
   // scroll bars leave out the direction's axis.
   InspectResult<MacOSComputerSearchScrollTarget> resolve(std::uint32_t windowID, const ComputerAccessibilityElementID& elementID,

@@ -127,6 +127,20 @@ TEST_F(SearchScrollTargetTest, PositionsComeFromTheScrollBarOfTheDirection) {
   EXPECT_FALSE(resolve(TargetPageDirection::down, true)->position);
 }
 
+TEST_F(SearchScrollTargetTest, AScanInProgressBoundsTheResolutionToItsRemainingTime) {
+  setWindowChildren({scrollable("AXList")});
+  const auto id = *ComputerAccessibilityElementID::parse("0/0");
+  const auto resolveWithin = [&](std::optional<foundation::Clock::TimePoint> scanDeadline) {
+    return resolver.resolve(kWindow, id, TargetPageDirection::down, true, std::nullopt, false,
+                            {accessibility, desktop, clock, {}, scanDeadline});
+  };
+  EXPECT_EQ(resolveWithin(std::nullopt)->reader.deadline, clock.now() + std::chrono::seconds(10));
+  EXPECT_EQ(resolveWithin(clock.now() + std::chrono::seconds(4))->reader.deadline, clock.now() + std::chrono::seconds(4));
+  const auto passed = resolveWithin(clock.now() - std::chrono::seconds(1));
+  ASSERT_FALSE(passed);
+  EXPECT_EQ(passed.error().kind, ComputerInspectFailure::Case::deadlineExceeded);
+}
+
 TEST_F(SearchScrollTargetTest, APreferredMethodIsTriedFirstAndPageFailuresAreTranslated) {
   setWindowChildren({scrollable("AXList")});
   const auto methods = [](const MacOSComputerSearchScrollTarget& target) {

@@ -27,6 +27,8 @@ struct MacOSComputerSearchEnvironment {
   platform::WindowListQueries& windows;
   const foundation::Clock& clock;
   std::stop_token cancellation;
+  // A scan in progress bounds scroll target resolutions to its remaining time.
+  std::optional<foundation::Clock::TimePoint> scanDeadline = std::nullopt;
 };
 
 struct MacOSComputerSearchTreeRead {
