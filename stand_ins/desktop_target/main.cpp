@@ -6,6 +6,7 @@
 //   open-text NAME TITLE...   a long text view   -> "ok opened NAME XID"
 //   open-many PREFIX COUNT    COUNT small ones   -> "ok opened-many COUNT" once all are mapped
 //   dialog PARENT NAME        a modal dialog     -> "ok opened NAME XID"
+//   open-paged NAME COUNT TITLE...  a window with a paged list of COUNT rows -> "ok opened NAME XID"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
 //   remove-button NAME LABEL...                  (takes the first button with that label out of the window)
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "stand_ins/desktop_target/command_line.hpp"
+#include "stand_ins/desktop_target/paged_list_window.hpp"
 #include "stand_ins/desktop_target/target_window.hpp"
 
 namespace stand_in {
@@ -63,16 +65,20 @@ void forgetOnDestroy(Target& target, const std::string& name, GtkWindow* window)
       new Forget{&target, name}, [](gpointer data, GClosure*) { delete static_cast<Forget*>(data); }, GConnectFlags{});
 }
 
-// Opens a window under `name`; `mapped` runs with its id once it is mapped.
-void openNamed(Target& target, TargetWindowKind kind, const std::string& name, const std::string& title,
-               GtkWindow* parent, std::function<void(std::uint32_t)> mapped) {
-  GtkWindow* window = openTargetWindow(kind, title, parent, std::move(mapped));
+// Keeps a window just opened under `name`.
+void keepNamed(Target& target, const std::string& name, GtkWindow* window) {
   if (target.claimedProcessID) {
     // The id exists once the window is realized, which presenting it has done.
     claimProcessID(window, *target.claimedProcessID);
   }
   target.windows[name] = window;
   forgetOnDestroy(target, name, window);
+}
+
+// Opens a window under `name`; `mapped` runs with its id once it is mapped.
+void openNamed(Target& target, TargetWindowKind kind, const std::string& name, const std::string& title,
+               GtkWindow* parent, std::function<void(std::uint32_t)> mapped) {
+  keepNamed(target, name, openTargetWindow(kind, title, parent, std::move(mapped)));
 }
 
 GtkWindow* windowNamed(Target& target, const TargetCommand& command) {
@@ -107,6 +113,13 @@ void handle(Target& target, const TargetCommand& command) {
         if (--*remaining == 0) reply("ok opened-many " + std::to_string(count));
       });
     }
+    return;
+  }
+  if (verb == "open-paged" && words.size() >= 3 && integerWord(words[1]).value_or(0) > 0) {
+    const std::string name = words[0];
+    keepNamed(target, name, openPagedListWindow(*integerWord(words[1]), command.rest(2), [name](std::uint32_t xid) {
+                reply("ok opened " + name + " " + std::to_string(xid));
+              }));
     return;
   }
   if (verb == "dialog" && words.size() == 2) {

@@ -126,6 +126,14 @@ GtkWidget* dialogContent() {
   return box;
 }
 
+// Shows the window; `mapped` runs once it is first mapped.
+GtkWindow* presentWatched(GtkWindow* window, WindowMapped mapped) {
+  g_signal_connect_data(window, "map", G_CALLBACK(onMapped), new MappedHandler{std::move(mapped)},
+                        deleteMappedHandler, GConnectFlags{});
+  gtk_window_present(window);
+  return window;
+}
+
 }  // namespace
 
 GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, GtkWindow* parent, WindowMapped mapped) {
@@ -150,10 +158,16 @@ GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, Gtk
       gtk_window_set_child(window, dialogContent());
       break;
   }
-  g_signal_connect_data(window, "map", G_CALLBACK(onMapped), new MappedHandler{std::move(mapped)},
-                        deleteMappedHandler, GConnectFlags{});
-  gtk_window_present(window);
-  return window;
+  return presentWatched(window, std::move(mapped));
+}
+
+GtkWindow* openTargetWindowWithContent(const std::string& title, GtkWidget* content, int width, int height,
+                                       WindowMapped mapped) {
+  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_title(window, title.c_str());
+  gtk_window_set_default_size(window, width, height);
+  gtk_window_set_child(window, content);
+  return presentWatched(window, std::move(mapped));
 }
 
 namespace {

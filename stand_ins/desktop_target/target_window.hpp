@@ -18,6 +18,9 @@ using WindowMapped = std::function<void(std::uint32_t xid)>;
 // Makes and shows the window; `parent` for a dialog only. The window belongs to GTK's list of
 // toplevels until it is destroyed.
 GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, GtkWindow* parent, WindowMapped mapped);
+// A window of the given default size holding `content`.
+GtkWindow* openTargetWindowWithContent(const std::string& title, GtkWidget* content, int width, int height,
+                                       WindowMapped mapped);
 std::uint32_t xidOfWindow(GtkWindow* window);
 // Takes the first button with this label out of the window; false when there is none.
 bool removeButton(GtkWindow* window, const std::string& label);
