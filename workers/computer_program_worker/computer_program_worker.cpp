@@ -1,0 +1,147 @@
+#include "workers/computer_program_worker/computer_program_worker.hpp"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "foundation/json/json_text.hpp"
+#include "workers/computer_program_wire/computer_program_wire.hpp"
+#include "workers/computer_program_worker/frame_pipe.hpp"
+#include "workers/javascript_engine/javascript_context.hpp"
+#include "workers/javascript_engine/script_timer_table.hpp"
+
+namespace workers {
+namespace {
+
+constexpr int kStatusFailure = 1;
+constexpr int kStatusSendFailure = 2;
+constexpr std::string_view kKernelSourceName = "corvane-talvo:computer-kernel";
+constexpr std::string_view kHideEntryPoints = "delete globalThis.__computerExecute; delete globalThis.__computerReceive;";
+
+// The kernel's frames: any failure ends the process at once, before anything else is read or written.
+void sendKernelFrame(JavaScriptContext& context, int output, const JavaScriptValue& text) {
+  auto body = context.utf8Text(text);
+  if (!body) ::_exit(kStatusSendFailure);
+  auto frame = ComputerProgramWire::decodeFrameBody(*body);
+  if (!frame) ::_exit(kStatusSendFailure);
+  auto bytes = ComputerProgramWire::encodeFrame(*frame);
+  if (!bytes || !writeAll(output, *bytes)) ::_exit(kStatusSendFailure);
+}
+
+void installNatives(JavaScriptContext& context, ScriptTimerTable& timers, int output) {
+  context.defineFunction("__computerSend", [&context, output](std::span<const JavaScriptValue> arguments) {
+    sendKernelFrame(context, output, arguments.empty() ? context.undefined() : arguments[0]);
+    return JavaScriptValue();
+  });
+  context.defineFunction("__computerScheduleTimer", [&context, &timers](std::span<const JavaScriptValue> arguments) {
+    std::int64_t identifier = 0;
+    if (arguments.size() >= 2 && arguments[1].isNumber()) identifier = timers.schedule(arguments[0], arguments[1].toNumber());
+    return context.number(static_cast<double>(identifier));
+  });
+  context.defineFunction("__computerCancelTimer", [&timers](std::span<const JavaScriptValue> arguments) {
+    if (!arguments.empty() && arguments[0].isNumber()) {
+      const double identifier = arguments[0].toNumber();
+      if (std::isfinite(identifier) && identifier == std::trunc(identifier) &&
+          std::fabs(identifier) <= static_cast<double>(ScriptTimerTable::kLargestIdentifier)) {
+        timers.cancel(static_cast<std::int64_t>(identifier));
+      }
+    }
+    return JavaScriptValue();
+  });
+  context.defineFunction("__computerClearTimers", [&timers](std::span<const JavaScriptValue>) {
+    timers.clear();
+    return JavaScriptValue();
+  });
+}
+
+class WorkerLoop {
+ public:
+  WorkerLoop(const ComputerProgramWorkerSetup& setup, JavaScriptContext& context, ScriptTimerTable& timers,
+             JavaScriptValue execute, JavaScriptValue receive)
+      : setup_(setup), context_(context), timers_(timers), execute_(std::move(execute)), receive_(std::move(receive)) {}
+
+  int run() {
+    for (;;) {
+      if (!fireDueTimers()) return kStatusFailure;
+      switch (waitForInput(setup_.input, timers_.wait())) {
+        case InputWait::timedOut:
+        case InputWait::interrupted: continue;
+        case InputWait::failed: return kStatusFailure;
+        case InputWait::readable: break;
+      }
+      auto body = readFrameBody(setup_.input);
+      if (!body) return kStatusFailure;
+      if (!*body) return 0;
+      if (!handleFrame(**body)) return kStatusFailure;
+    }
+  }
+
+ private:
+  bool fireDueTimers() {
+    for (const auto identifier : timers_.dueIdentifiers()) {
+      auto callback = timers_.take(identifier);
+      if (!callback) continue;
+      if (!context_.call(*callback, {})) return false;
+    }
+    return true;
+  }
+
+  bool handleFrame(std::string_view body) {
+    auto frame = ComputerProgramWire::decodeFrameBody(body);
+    if (!frame) return false;
+    const auto* kind = foundation::findString(*frame, "kind");
+    if (kind == nullptr) return false;
+    if (*kind == "execute") return executeCell(*frame);
+    if (*kind == "result") return deliverResult(*frame);
+    return false;
+  }
+
+  bool executeCell(const foundation::JsonObject& frame) {
+    const auto* cell = foundation::findString(frame, "cell");
+    const auto* code = foundation::findString(frame, "code");
+    if (cell == nullptr || code == nullptr) return false;
+    if (!setup_.installCellLimit()) return false;
+    auto cellText = context_.string(*cell);
+    auto codeText = context_.string(*code);
+    if (!cellText || !codeText) return false;
+    const JavaScriptValue arguments[] = {std::move(*cellText), std::move(*codeText)};
+    return context_.call(execute_, arguments).has_value();
+  }
+
+  bool deliverResult(const foundation::JsonObject& frame) {
+    auto text = foundation::writeJson(foundation::Json(frame));
+    if (!text) return false;
+    auto value = context_.string(*text);
+    if (!value) return false;
+    const JavaScriptValue arguments[] = {std::move(*value)};
+    return context_.call(receive_, arguments).has_value();
+  }
+
+  const ComputerProgramWorkerSetup& setup_;
+  JavaScriptContext& context_;
+  ScriptTimerTable& timers_;
+  JavaScriptValue execute_;
+  JavaScriptValue receive_;
+};
+
+}  // namespace
+
+int runComputerProgramWorker(const ComputerProgramWorkerSetup& setup) {
+  auto context = JavaScriptContext::create();
+  if (!context) return kStatusFailure;  // contextUnavailable
+  ScriptTimerTable timers(*setup.clock);
+  installNatives(*context, timers, setup.output);
+  if (!context->evaluate(setup.kernelText, kKernelSourceName)) return kStatusFailure;  // invalidProgram
+  auto execute = context->global("__computerExecute");
+  auto receive = context->global("__computerReceive");
+  if (!execute.isFunction() || !receive.isFunction()) return kStatusFailure;  // invalidProgram
+  if (!context->evaluate(kHideEntryPoints, kKernelSourceName)) return kStatusFailure;
+  auto ready = ComputerProgramWire::encodeFrame(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
+  if (!ready || !writeAll(setup.output, *ready)) return kStatusFailure;
+  return WorkerLoop(setup, *context, timers, std::move(execute), std::move(receive)).run();
+}
+
+}  // namespace workers
