@@ -34,7 +34,10 @@ std::expected<foundation::JsonObject, FrameBodyFailure> decodeFrameBody(std::str
   options.maximumDepth = kMaximumDepth;
   options.allowScalarTopLevel = false;
   auto parsed = foundation::readJson(body, options);
-  if (!parsed) return std::unexpected(FrameBodyFailure::notJSON);
+  if (!parsed) {
+    return std::unexpected(parsed.error() == foundation::JsonReadError::scalarTopLevel ? FrameBodyFailure::notObject
+                                                                                       : FrameBodyFailure::notJSON);
+  }
   auto* object = parsed->ifObject();
   if (object == nullptr) return std::unexpected(FrameBodyFailure::notObject);
   return std::move(*object);

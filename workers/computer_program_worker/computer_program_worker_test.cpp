@@ -16,11 +16,11 @@ namespace {
 
 using platform::ChildTermination;
 using testing::ComputerProgramWorkerPeer;
+using testing::kExitedNormally;
+using testing::kExitedWithFailure;
+using testing::kExitedWithSendFailure;
 using testing::textOf;
 
-constexpr ChildTermination kExitedNormally{ChildTermination::Kind::exited, 0};
-constexpr ChildTermination kExitedWithFailure{ChildTermination::Kind::exited, 1};
-constexpr ChildTermination kExitedWithSendFailure{ChildTermination::Kind::exited, 2};
 
 std::string header(std::uint32_t length) {
   const auto bytes = ComputerProgramWire::encodeLength(length);

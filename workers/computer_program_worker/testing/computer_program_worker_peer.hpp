@@ -138,6 +138,11 @@ class ComputerProgramWorkerPeer {
   std::string raw_;
 };
 
+// The worker's exit statuses.
+inline constexpr platform::ChildTermination kExitedNormally{platform::ChildTermination::Kind::exited, 0};
+inline constexpr platform::ChildTermination kExitedWithFailure{platform::ChildTermination::Kind::exited, 1};
+inline constexpr platform::ChildTermination kExitedWithSendFailure{platform::ChildTermination::Kind::exited, 2};
+
 inline std::string textOf(const foundation::JsonObject& frame, std::string_view key) {
   const auto* text = foundation::findString(frame, key);
   return text == nullptr ? std::string() : *text;
