@@ -99,7 +99,7 @@ void FrameCodecAt16MiBAgainstACopy(benchmark::State& state) {
       [&] {
         const auto start = std::chrono::steady_clock::now();
         const auto frame = *wire::frameOfBody(body);
-        wire::FrameAccumulator accumulator;
+        foundation::LengthPrefixedFrameReader accumulator(wire::kMaximumFrameBytes);
         std::size_t received = 0;
         for (std::size_t offset = 0; offset < frame.size(); offset += 65536) {
           accumulator.append(std::string_view(frame).substr(offset, 65536));

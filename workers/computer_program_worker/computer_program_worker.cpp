@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,67 +58,80 @@ void installNatives(JavaScriptContext& context, ScriptTimerTable& timers, int ou
   });
 }
 
+using ComputerProgramWire::Failure;
+using Outcome = std::expected<void, Failure>;
+
+Outcome succeeded() { return {}; }
+Outcome failed(Failure failure) { return std::unexpected(failure); }
+
+// A call into the kernel that leaves an exception behind is a kernel failure.
+Outcome kernelCall(JavaScriptContext& context, const JavaScriptValue& function, std::span<const JavaScriptValue> arguments) {
+  return context.call(function, arguments) ? succeeded() : failed(Failure::invalidProgram);
+}
+
 class WorkerLoop {
  public:
   WorkerLoop(const ComputerProgramWorkerSetup& setup, JavaScriptContext& context, ScriptTimerTable& timers,
              JavaScriptValue execute, JavaScriptValue receive)
       : setup_(setup), context_(context), timers_(timers), execute_(std::move(execute)), receive_(std::move(receive)) {}
 
-  int run() {
+  // Returns at the end of the input; a failure otherwise.
+  Outcome run() {
     for (;;) {
-      if (!fireDueTimers()) return kStatusFailure;
+      if (auto fired = fireDueTimers(); !fired) return fired;
       switch (waitForInput(setup_.input, timers_.wait())) {
         case InputWait::timedOut:
         case InputWait::interrupted: continue;
-        case InputWait::failed: return kStatusFailure;
+        case InputWait::failed: return failed(Failure::invalidFrame);
         case InputWait::readable: break;
       }
       auto body = readFrameBody(setup_.input);
-      if (!body) return kStatusFailure;
-      if (!*body) return 0;
-      if (!handleFrame(**body)) return kStatusFailure;
+      if (!body) return failed(Failure::invalidFrame);
+      if (!*body) return succeeded();
+      if (auto handled = handleFrame(**body); !handled) return handled;
     }
   }
 
  private:
-  bool fireDueTimers() {
+  Outcome fireDueTimers() {
     for (const auto identifier : timers_.dueIdentifiers()) {
       auto callback = timers_.take(identifier);
       if (!callback) continue;
-      if (!context_.call(*callback, {})) return false;
+      if (auto called = kernelCall(context_, *callback, {}); !called) return called;
     }
-    return true;
+    return succeeded();
   }
 
-  bool handleFrame(std::string_view body) {
+  // A body that is not JSON ends the worker as a broken frame does.
+  Outcome handleFrame(std::string_view body) {
     auto frame = ComputerProgramWire::decodeFrameBody(body);
-    if (!frame) return false;
+    if (!frame) return failed(Failure::invalidFrame);
     const auto* kind = foundation::findString(*frame, "kind");
-    if (kind == nullptr) return false;
+    if (kind == nullptr) return failed(Failure::invalidFrame);
     if (*kind == "execute") return executeCell(*frame);
     if (*kind == "result") return deliverResult(*frame);
-    return false;
+    return failed(Failure::invalidFrame);
   }
 
-  bool executeCell(const foundation::JsonObject& frame) {
+  Outcome executeCell(const foundation::JsonObject& frame) {
     const auto* cell = foundation::findString(frame, "cell");
     const auto* code = foundation::findString(frame, "code");
-    if (cell == nullptr || code == nullptr) return false;
-    if (!setup_.installCellLimit()) return false;
+    if (cell == nullptr || code == nullptr) return failed(Failure::invalidFrame);
+    if (!setup_.installCellLimit()) return failed(Failure::resourceLimitUnavailable);
     auto cellText = context_.string(*cell);
     auto codeText = context_.string(*code);
-    if (!cellText || !codeText) return false;
+    if (!cellText || !codeText) return failed(Failure::invalidFrame);
     const JavaScriptValue arguments[] = {std::move(*cellText), std::move(*codeText)};
-    return context_.call(execute_, arguments).has_value();
+    return kernelCall(context_, execute_, arguments);
   }
 
-  bool deliverResult(const foundation::JsonObject& frame) {
+  Outcome deliverResult(const foundation::JsonObject& frame) {
     auto text = foundation::writeJson(foundation::Json(frame));
-    if (!text) return false;
+    if (!text) return failed(Failure::invalidFrame);
     auto value = context_.string(*text);
-    if (!value) return false;
+    if (!value) return failed(Failure::invalidFrame);
     const JavaScriptValue arguments[] = {std::move(*value)};
-    return context_.call(receive_, arguments).has_value();
+    return kernelCall(context_, receive_, arguments);
   }
 
   const ComputerProgramWorkerSetup& setup_;
@@ -127,21 +141,28 @@ class WorkerLoop {
   JavaScriptValue receive_;
 };
 
+Outcome startAndRun(const ComputerProgramWorkerSetup& setup) {
+  auto context = JavaScriptContext::create();
+  if (!context) return failed(Failure::contextUnavailable);
+  ScriptTimerTable timers(*setup.clock);
+  installNatives(*context, timers, setup.output);
+  if (!context->evaluate(setup.kernelText, kKernelSourceName)) return failed(Failure::invalidProgram);
+  auto execute = context->global("__computerExecute");
+  auto receive = context->global("__computerReceive");
+  if (!execute.isFunction() || !receive.isFunction()) return failed(Failure::invalidProgram);
+  if (!context->evaluate(kHideEntryPoints, kKernelSourceName)) return failed(Failure::invalidProgram);
+  // Nothing is read before the ready frame is out; a ready frame that cannot be written ends the worker
+  // as a broken pipe would.
+  auto ready = ComputerProgramWire::encodeFrame(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
+  if (!ready || !writeAll(setup.output, *ready)) return failed(Failure::invalidFrame);
+  return WorkerLoop(setup, *context, timers, std::move(execute), std::move(receive)).run();
+}
+
 }  // namespace
 
 int runComputerProgramWorker(const ComputerProgramWorkerSetup& setup) {
-  auto context = JavaScriptContext::create();
-  if (!context) return kStatusFailure;  // contextUnavailable
-  ScriptTimerTable timers(*setup.clock);
-  installNatives(*context, timers, setup.output);
-  if (!context->evaluate(setup.kernelText, kKernelSourceName)) return kStatusFailure;  // invalidProgram
-  auto execute = context->global("__computerExecute");
-  auto receive = context->global("__computerReceive");
-  if (!execute.isFunction() || !receive.isFunction()) return kStatusFailure;  // invalidProgram
-  if (!context->evaluate(kHideEntryPoints, kKernelSourceName)) return kStatusFailure;
-  auto ready = ComputerProgramWire::encodeFrame(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
-  if (!ready || !writeAll(setup.output, *ready)) return kStatusFailure;
-  return WorkerLoop(setup, *context, timers, std::move(execute), std::move(receive)).run();
+  // Every failure ends the worker the same way: the host sees the status and the end of the pipe.
+  return startAndRun(setup) ? 0 : kStatusFailure;
 }
 
 }  // namespace workers

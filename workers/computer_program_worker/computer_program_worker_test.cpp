@@ -23,7 +23,7 @@ using testing::textOf;
 
 
 std::string header(std::uint32_t length) {
-  const auto bytes = ComputerProgramWire::encodeLength(length);
+  const auto bytes = foundation::encodeFrameLength(length);
   return std::string(bytes.data(), bytes.size());
 }
 
