@@ -196,6 +196,18 @@ TEST_F(KernelRuntimeTest, OutputStaysWithinTheCellsBudget) {
   EXPECT_EQ(outputOf("c4", "emit(session.refused)"), std::vector<std::string>{"outputTooLarge"});
 }
 
+TEST_F(KernelRuntimeTest, OutputTurnsValuesIntoTexts) {
+  EXPECT_EQ(outputOf("c1",
+                     "emit(undefined); emit(5); emit({a: [1, 'b']}); emit(null); "
+                     "for (const value of [() => 1, Symbol('s')]) { try { emit(value); } catch (error) { emit(error.code); } }"),
+            (std::vector<std::string>{"undefined", "5", R"({"a":[1,"b"]})", "null", "unsupportedOutputValue", "unsupportedOutputValue"}));
+  // Output after the cell has ended is refused: it would belong to no cell.
+  outputOf("c2",
+           "let p = Promise.resolve(); for (let i = 0; i < 10; i++) p = p.then(() => 0); "
+           "p.then(() => { try { emit('late'); } catch (error) { session.late = error.code; } });");
+  EXPECT_EQ(outputOf("c3", "emit(session.late)"), std::vector<std::string>{"cellNotActive"});
+}
+
 TEST_F(KernelRuntimeTest, TheLastTwoItemsAreKeptForDiagnostics) {
   auto frames = worker.runCell("c1", "await computer.listApplications({emit: false}); emit('third from last'); emit('too many')",
                                [](const JsonObject& native) {
