@@ -1,7 +1,7 @@
 // The computer-program worker as its host starts and speaks to it: start to the ready frame (baseline:
 // /bin/true started the same way), a native call's round trip from the program through the host and
 // back (baseline: the same bytes through /bin/cat), the frame codec on 16 MiB frames (baseline: copying
-// the bytes once), and the idle worker's resident memory.
+// the frame once), and the idle worker's resident memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -89,28 +89,27 @@ void NativeRoundTripAgainstCat(benchmark::State& state) {
 }
 BENCHMARK(NativeRoundTripAgainstCat)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A 16 MiB body framed, then cut out of 64 KiB pieces as the host reads them.
+// A 16 MiB frame as the host receives it: its header decoded and its body cut out of 64 KiB pieces, as
+// its non-blocking reads deliver them. The worker writes the header and the body with one gathering write,
+// so encoding copies nothing.
 void FrameCodecAt16MiBAgainstACopy(benchmark::State& state) {
-  const std::string body(wire::kMaximumFrameBytes, 'x');
-  std::vector<double> codec;
-  std::vector<double> copy;
+  const std::string frame = *wire::frameOfBody(std::string(wire::kMaximumFrameBytes, 'x'));
   wayfern::bench::measureSideBySide(
       state,
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        const auto frame = *wire::frameOfBody(body);
-        foundation::LengthPrefixedFrameReader accumulator(wire::kMaximumFrameBytes);
+        foundation::LengthPrefixedFrameReader reader(wire::kMaximumFrameBytes);
         std::size_t received = 0;
         for (std::size_t offset = 0; offset < frame.size(); offset += 65536) {
-          accumulator.append(std::string_view(frame).substr(offset, 65536));
-          if (auto cut = accumulator.nextBody(); cut && *cut) received += (*cut)->size();
+          reader.append(std::string_view(frame).substr(offset, 65536));
+          if (auto body = reader.nextBody(); body && *body) received += (*body)->size();
         }
         benchmark::DoNotOptimize(received);
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       },
       [&] {
         const auto start = std::chrono::steady_clock::now();
-        std::string copied = body;
+        std::string copied = frame;
         benchmark::DoNotOptimize(copied.data());
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       });

@@ -1,5 +1,7 @@
 #include "foundation/framing/length_prefixed_frames.hpp"
 
+#include <algorithm>
+
 namespace foundation {
 
 std::array<char, kFrameLengthBytes> encodeFrameLength(std::uint32_t length) {
@@ -26,27 +28,41 @@ std::optional<std::string> lengthPrefixedFrame(std::string_view body, std::uint3
 }
 
 void LengthPrefixedFrameReader::append(std::string_view bytes) {
-  // Bytes already handed out are dropped once they are the larger part, so the buffer stays linear.
-  if (consumed_ > 0 && consumed_ >= buffer_.size() / 2) {
-    buffer_.erase(0, consumed_);
-    consumed_ = 0;
+  while (!bytes.empty() && !invalid_) {
+    if (announced_ == 0) {
+      const auto taken = std::min(kFrameLengthBytes - header_.size(), bytes.size());
+      header_.append(bytes.substr(0, taken));
+      bytes.remove_prefix(taken);
+      if (header_.size() < kFrameLengthBytes) return;
+      const auto length = decodeFrameLength(header_, maximum_);
+      header_.clear();
+      if (!length) {
+        invalid_ = true;
+        return;
+      }
+      announced_ = *length;
+      body_.reserve(announced_);
+      continue;
+    }
+    const auto taken = std::min<std::size_t>(announced_ - body_.size(), bytes.size());
+    body_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    if (body_.size() == announced_) {
+      complete_.push_back(std::move(body_));
+      body_ = std::string();
+      announced_ = 0;
+    }
   }
-  buffer_.append(bytes);
 }
 
 std::expected<std::optional<std::string>, FrameLengthInvalid> LengthPrefixedFrameReader::nextBody() {
-  const std::string_view pending = std::string_view(buffer_).substr(consumed_);
-  if (pending.size() < kFrameLengthBytes) return std::nullopt;
-  const auto length = decodeFrameLength(pending.substr(0, kFrameLengthBytes), maximum_);
-  if (!length) return std::unexpected(FrameLengthInvalid{});
-  if (pending.size() - kFrameLengthBytes < *length) return std::nullopt;
-  std::string body(pending.substr(kFrameLengthBytes, *length));
-  consumed_ += kFrameLengthBytes + *length;
-  if (consumed_ == buffer_.size()) {
-    buffer_.clear();
-    consumed_ = 0;
+  if (!complete_.empty()) {
+    std::string body = std::move(complete_.front());
+    complete_.pop_front();
+    return body;
   }
-  return body;
+  if (invalid_) return std::unexpected(FrameLengthInvalid{});
+  return std::nullopt;
 }
 
 }  // namespace foundation

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <optional>
 #include <string>
@@ -25,21 +26,26 @@ struct FrameLengthInvalid {
   friend bool operator==(FrameLengthInvalid, FrameLengthInvalid) = default;
 };
 
+// Each body is copied once, into room taken when its header arrives, so a 16 MiB frame costs one copy
+// and no regrowth however small the pieces are.
 class LengthPrefixedFrameReader {
  public:
   explicit LengthPrefixedFrameReader(std::uint32_t maximum) : maximum_(maximum) {}
 
   void append(std::string_view bytes);
-  // The next whole body; nothing until one is complete; `FrameLengthInvalid` for a length outside the
-  // range (the stream cannot be resynchronised after that).
+  // The next whole body; nothing until one is complete; `FrameLengthInvalid` once the bodies before a
+  // length outside the range are taken (the stream cannot be resynchronised after that).
   std::expected<std::optional<std::string>, FrameLengthInvalid> nextBody();
   // Bytes received that belong to no complete frame yet.
-  std::size_t pendingBytes() const { return buffer_.size() - consumed_; }
+  std::size_t pendingBytes() const { return (announced_ > 0 ? kFrameLengthBytes : header_.size()) + body_.size(); }
 
  private:
   std::uint32_t maximum_;
-  std::string buffer_;
-  std::size_t consumed_ = 0;
+  std::string header_;           // the next frame's header while it is incomplete
+  std::uint32_t announced_ = 0;  // the length of the body being received; 0 while awaiting a header
+  std::string body_;
+  std::deque<std::string> complete_;
+  bool invalid_ = false;
 };
 
 }  // namespace foundation

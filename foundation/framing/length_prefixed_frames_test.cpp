@@ -39,8 +39,11 @@ TEST(LengthPrefixedFrames, TheReaderCutsBodiesOutOfPiecesOfAnySize) {
     EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "3"}));
     EXPECT_EQ(reader.pendingBytes(), 0u);
   }
+  // The bodies before a bad length are still delivered; then the stream is broken for good.
   LengthPrefixedFrameReader oversize(4);
-  oversize.append(header(5) + "12345");
+  oversize.append(*lengthPrefixedFrame("ok", 4) + header(5) + "12345" + *lengthPrefixedFrame("no", 4));
+  EXPECT_EQ(oversize.nextBody().value(), "ok");
+  EXPECT_EQ(oversize.nextBody(), std::unexpected(FrameLengthInvalid{}));
   EXPECT_EQ(oversize.nextBody(), std::unexpected(FrameLengthInvalid{}));
   LengthPrefixedFrameReader partial(64);
   partial.append(header(10) + "12");

@@ -30,9 +30,15 @@ std::expected<std::string, Failure> frameOfBody(std::string_view body) {
   return std::move(*frame);
 }
 
-std::expected<std::string, Failure> encodeFrame(const foundation::JsonObject& frame) {
+std::expected<std::string, Failure> encodeFrameBody(const foundation::JsonObject& frame) {
   auto body = foundation::writeJson(foundation::Json(frame));
-  if (!body) return std::unexpected(Failure::invalidFrame);
+  if (!body || body->size() > kMaximumFrameBytes) return std::unexpected(Failure::invalidFrame);
+  return std::move(*body);
+}
+
+std::expected<std::string, Failure> encodeFrame(const foundation::JsonObject& frame) {
+  auto body = encodeFrameBody(frame);
+  if (!body) return std::unexpected(body.error());
   return frameOfBody(*body);
 }
 

@@ -38,7 +38,10 @@ enum class FrameBodyFailure {
 std::optional<std::uint32_t> decodeLength(std::string_view header);
 
 std::expected<foundation::JsonObject, FrameBodyFailure> decodeFrameBody(std::string_view body);
-// Header and sorted, compact body; `invalidFrame` when the body would exceed 16 MiB.
+// The sorted, compact body; `invalidFrame` when it would exceed 16 MiB. Written after its header
+// (`foundation::encodeFrameLength`) in one gathering write, it is never copied into a frame.
+std::expected<std::string, Failure> encodeFrameBody(const foundation::JsonObject& frame);
+// Header and body in one text.
 std::expected<std::string, Failure> encodeFrame(const foundation::JsonObject& frame);
 // The same for a body already written as JSON text.
 std::expected<std::string, Failure> frameOfBody(std::string_view body);

@@ -23,6 +23,8 @@ TEST(ComputerProgramWire, WritesSortedCompactObjects) {
   EXPECT_EQ(encodeFrame({{"version", 1}, {"kind", "ready"}}), std::string("\0\0\0\x1c", 4) + R"({"kind":"ready","version":1})");
   EXPECT_EQ(frameOfBody(std::string(16'777'217, ' ')), std::unexpected(Failure::invalidFrame));
   EXPECT_EQ(frameOfBody(""), std::unexpected(Failure::invalidFrame));
+  EXPECT_EQ(encodeFrameBody({{"text", std::string(16'777'216, 'x')}}), std::unexpected(Failure::invalidFrame));
+  EXPECT_EQ(encodeFrameBody({{"b", 1}, {"a", "/"}}), R"({"a":"/","b":1})");
 }
 
 TEST(ComputerProgramWire, BodiesMustBeJSONObjects) {

@@ -28,8 +28,8 @@ void sendKernelFrame(JavaScriptContext& context, int output, const JavaScriptVal
   if (!body) ::_exit(kStatusSendFailure);
   auto frame = ComputerProgramWire::decodeFrameBody(*body);
   if (!frame) ::_exit(kStatusSendFailure);
-  auto bytes = ComputerProgramWire::encodeFrame(*frame);
-  if (!bytes || !writeAll(output, *bytes)) ::_exit(kStatusSendFailure);
+  auto encoded = ComputerProgramWire::encodeFrameBody(*frame);
+  if (!encoded || !writeFrame(output, *encoded)) ::_exit(kStatusSendFailure);
 }
 
 void installNatives(JavaScriptContext& context, ScriptTimerTable& timers, int output) {
@@ -153,8 +153,8 @@ Outcome startAndRun(const ComputerProgramWorkerSetup& setup) {
   if (!context->evaluate(kHideEntryPoints, kKernelSourceName)) return failed(Failure::invalidProgram);
   // Nothing is read before the ready frame is out; a ready frame that cannot be written ends the worker
   // as a broken pipe would.
-  auto ready = ComputerProgramWire::encodeFrame(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
-  if (!ready || !writeAll(setup.output, *ready)) return failed(Failure::invalidFrame);
+  auto ready = ComputerProgramWire::encodeFrameBody(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
+  if (!ready || !writeFrame(setup.output, *ready)) return failed(Failure::invalidFrame);
   return WorkerLoop(setup, *context, timers, std::move(execute), std::move(receive)).run();
 }
 

@@ -1,10 +1,13 @@
 #include "workers/computer_program_worker/frame_pipe.hpp"
 
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
+#include "foundation/framing/length_prefixed_frames.hpp"
 #include "workers/computer_program_wire/computer_program_wire.hpp"
 
 namespace workers {
@@ -48,14 +51,23 @@ std::expected<std::optional<std::string>, FrameReadFailure> readFrameBody(int de
   return std::unexpected(FrameReadFailure::readFailed);
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto written = ::write(descriptor, bytes.data(), bytes.size());
+bool writeFrame(int descriptor, std::string_view body) {
+  const auto header = foundation::encodeFrameLength(static_cast<std::uint32_t>(body.size()));
+  // writev only reads the pieces; iovec has no const form.
+  iovec pieces[] = {{const_cast<char*>(header.data()), header.size()}, {const_cast<char*>(body.data()), body.size()}};
+  std::size_t first = 0;
+  while (first < 2) {
+    const auto written = ::writev(descriptor, pieces + first, static_cast<int>(2 - first));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    auto left = static_cast<std::size_t>(written);
+    while (first < 2 && left >= pieces[first].iov_len) left -= pieces[first++].iov_len;
+    if (first < 2) {
+      pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+      pieces[first].iov_len -= left;
+    }
   }
   return true;
 }

@@ -18,8 +18,9 @@ enum class FrameReadFailure {
 // The next frame's body; nothing when the input ends exactly at a frame boundary.
 std::expected<std::optional<std::string>, FrameReadFailure> readFrameBody(int descriptor);
 
-// All of `bytes`, retrying short and interrupted writes; false when the pipe fails.
-bool writeAll(int descriptor, std::string_view bytes);
+// The body's length header and the body in one gathering write (retried where the pipe takes less, or
+// the write is interrupted); false when the pipe fails. The body must be 1 byte to 16 MiB long.
+bool writeFrame(int descriptor, std::string_view body);
 
 enum class InputWait { readable, timedOut, interrupted, failed };
 // Nothing for `timeout` waits without bound. End of input and a hang-up count as readable.
