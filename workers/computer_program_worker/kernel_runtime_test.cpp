@@ -2,6 +2,7 @@
 // output budgets, cell timers and completion.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,15 +142,30 @@ TEST_F(KernelRuntimeTest, NativeFailuresRejectWithTheHostsCode) {
   EXPECT_EQ(frames[1], complete("c2", false, false, "ComputerUseError: gone"));
 }
 
-TEST_F(KernelRuntimeTest, AResultForAnotherRequestEndsTheWorker) {
-  ASSERT_TRUE(worker.execute("c1", "await computer.listApplications();"));
-  auto native = worker.readFrame();
-  ASSERT_TRUE(native);
-  auto result = ComputerProgramWorkerPeer::resultFor(*native, true, JsonObject{});
-  result["id"] = 7;
-  ASSERT_TRUE(worker.send(result));
-  EXPECT_EQ(worker.closeAndWait(), kExitedWithFailure);
-  ended = true;
+// A result that matches no open request, or that leaves out the window binding of a handle's request,
+// ends the worker.
+TEST_F(KernelRuntimeTest, AResultThatDoesNotAnswerTheOpenRequestEndsTheWorker) {
+  const struct {
+    const char* name;
+    const char* program;
+    std::function<void(JsonObject&)> spoil;
+  } cases[] = {
+      {"another id", "await computer.listApplications();", [](JsonObject& result) { result["id"] = 7; }},
+      {"another cell", "await computer.listApplications();", [](JsonObject& result) { result["cell"] = "c0"; }},
+      {"no window binding", "await computer.getWindow(5).ocr();", [](JsonObject& result) { result.erase("windowBinding"); }},
+  };
+  for (const auto& answer : cases) {
+    SCOPED_TRACE(answer.name);
+    ComputerProgramWorkerPeer peer;
+    ASSERT_TRUE(peer.readReady());
+    ASSERT_TRUE(peer.execute("c1", answer.program));
+    auto native = peer.readFrame();
+    ASSERT_TRUE(native);
+    auto result = ComputerProgramWorkerPeer::resultFor(*native, true, JsonObject{});
+    answer.spoil(result);
+    ASSERT_TRUE(peer.send(result));
+    EXPECT_EQ(peer.closeAndWait(), kExitedWithFailure);
+  }
 }
 
 TEST_F(KernelRuntimeTest, AResultReachesTheKernelWithAllItsKeys) {

@@ -65,7 +65,8 @@ TEST_F(ScriptTimerTableTest, DueTimersComeByDeadlineThenId) {
   EXPECT_TRUE(timers.take(late));
   timers.cancel(12345);  // unknown: ignored
   EXPECT_EQ(timers.size(), 1u);
-  (void)notYet;
+  clock.advance(milliseconds(5));
+  EXPECT_EQ(timers.dueIdentifiers(), (std::vector<std::int64_t>{notYet}));
 }
 
 TEST_F(ScriptTimerTableTest, WaitsUntilTheNextDeadlineRoundedUpToWholeMilliseconds) {

@@ -29,7 +29,7 @@ class ComputerProgramWorkerPeer {
   ComputerProgramWorkerPeer() : ComputerProgramWorkerPeer(workerPath(), {}) {}
   // Through another program that ends by running the worker (a shell that opens descriptors first, say).
   ComputerProgramWorkerPeer(const platform::ExecutableFile& program, const std::vector<std::string>& arguments)
-      : process_(*platform::ChildProcess::spawn(program, arguments, {"LANG=en_US.UTF-8"})) {}
+      : process_(platform::ChildProcess::spawn(program, arguments, {"LANG=en_US.UTF-8"}).value()) {}
 
   platform::ChildProcess& process() { return process_; }
 
