@@ -121,6 +121,22 @@ TEST(ComputerProgramWorker, ClosesEveryDescriptorItInheritsButItsPipes) {
   EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
 }
 
+// A hard CPU limit below what the next cell is allowed leaves no room for the allowance.
+TEST(ComputerProgramWorker, EndsWithStatusOneWhenTheCellsCpuLimitCannotBeInstalled) {
+  ComputerProgramWorkerPeer worker("/bin/sh", {"-c", "ulimit -t 5 || exit 9; exec \"$0\"", ComputerProgramWorkerPeer::workerPath()});
+  ASSERT_TRUE(worker.readReady());
+  ASSERT_TRUE(worker.execute("c1", "emit('never')"));
+  EXPECT_EQ(worker.closeAndWait(), kExitedWithFailure);
+}
+
+TEST(ComputerProgramWorker, WritingToAClosedPipeEndsItByTheBrokenPipeSignal) {
+  ComputerProgramWorkerPeer worker;
+  ASSERT_TRUE(worker.readReady());
+  worker.process().closeStandardOutput();
+  ASSERT_TRUE(worker.execute("c1", "emit('nobody reads this')"));
+  EXPECT_EQ(worker.waitForExit(), (ChildTermination{ChildTermination::Kind::signalled, SIGPIPE}));
+}
+
 TEST(ComputerProgramWorker, ACellThatSpinsPastItsCpuAllowanceEndsTheProcess) {
   ComputerProgramWorkerPeer worker;
   ASSERT_TRUE(worker.readReady());
