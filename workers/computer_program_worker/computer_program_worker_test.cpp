@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
 
 #include "workers/computer_program_worker/testing/computer_program_worker_peer.hpp"
@@ -42,7 +43,11 @@ TEST(ComputerProgramWorker, RunsACellAndReportsItsOutputAndCompletion) {
   ASSERT_TRUE(worker.execute("c1", "emit('hi')"));
   EXPECT_EQ(worker.readFrameBytes(), frameOf(R"({"cell":"c1","kind":"output","text":"hi"})"));
   EXPECT_EQ(worker.readFrameBytes(), frameOf(R"({"cell":"c1","kind":"complete","resetRequired":false,"success":true})"));
+  ASSERT_TRUE(worker.execute("c2", "throw new Error('boom')"));
+  EXPECT_EQ(textOf(*worker.readFrame(), "kind"), "complete");
   EXPECT_EQ(worker.closeAndWait(), kExitedNormally);
+  // Standard error is never written, not even for a failed cell.
+  EXPECT_EQ(foundation::testing::PipeReader(worker.process().standardError()).readToEnd(), "");
 }
 
 // Input that breaks the framing ends the worker with status 1, whatever it was doing.

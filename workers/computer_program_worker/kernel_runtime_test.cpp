@@ -91,6 +91,11 @@ TEST_F(KernelRuntimeTest, DeclarationsPersistAcrossCells) {
             std::vector<std::string>{"undefinedundefinedundefined"});
 }
 
+TEST_F(KernelRuntimeTest, ACellCompletesEvenWhenTheProgramReplacesPromiseThen) {
+  EXPECT_EQ(outputOf("c1", "Promise.prototype.then = function () { return this; }; emit('replaced')"),
+            std::vector<std::string>{"replaced"});
+}
+
 TEST_F(KernelRuntimeTest, ASourceThatClosesTheWrapperFailsTheCompileCheckAndRunsNothing) {
   auto frames = worker.runCell("c1", "}) (); emit('escaped'); (async function () {");
   ASSERT_EQ(frames.size(), 1u);

@@ -21,4 +21,5 @@ const defineProperty = Object.defineProperty;
 const hasOwn = (object, name) => Object.prototype.hasOwnProperty.call(object, name);
 const isArray = Array.isArray;
 const AsyncFunction = (async function () {}).constructor;
+const promiseThen = Promise.prototype.then;
 const GlobalFunction = Function;

@@ -105,7 +105,7 @@ function emitImage(image) {
     request = Promise.reject(error);
   }
   // An unawaited failure is reported by the cell's end, not as an unhandled rejection.
-  request.catch(() => {});
+  promiseThen.call(request, undefined, () => {});
   return request;
 }
 

@@ -103,7 +103,8 @@ function executeCell(cell, code) {
     finishOnce(false, error);
     return;
   }
-  completion.then(() => finishOnce(true), (error) => finishOnce(false, error));
+  // The original `then`: a program that replaces Promise.prototype.then still gets its cell completed.
+  promiseThen.call(completion, () => finishOnce(true), (error) => finishOnce(false, error));
 }
 
 function sendDiagnostic(cell, diagnostic) {
