@@ -11,6 +11,7 @@
 #include "platform/desktop/x11/x11_event_reader.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_properties.hpp"
+#include "platform/desktop/x11/x11_space_readings.hpp"
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -75,12 +76,21 @@ struct X11Desktop::Private {
     return records;
   }
 
+  // From the reader while it knows it, else read afresh.
   std::optional<std::uint32_t> numberOfDesktops() {
-    auto reply = queries->reply<xcb_get_property_reply_t>(
-        requestProperty(queries->raw(), queries->root(), queries->atoms().netNumberOfDesktops, XCB_ATOM_CARDINAL, 1),
-        deadline());
-    if (!reply) return std::nullopt;
-    return propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
+    if (!queries->lost()) {
+      if (auto known = reader->spaceReadings().numberOfDesktops()) return known;
+    }
+    auto count = readNumberOfDesktops(*queries, deadline());
+    return count ? *count : std::nullopt;
+  }
+
+  // From the reader while it watches the window, else read afresh.
+  std::expected<X11WindowSpaceReading, X11ReplyError> spaceReadingOf(std::uint32_t windowID) {
+    if (!queries->lost()) {
+      if (auto known = reader->spaceReadings().window(windowID)) return std::move(*known);
+    }
+    return readWindowSpace(*queries, windowID, deadline());
   }
 
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
@@ -314,19 +324,10 @@ std::uint32_t X11Desktop::displayIDForDisplayUUID(std::string_view uuid) {
 GuardedResult<std::vector<std::uint64_t>> X11Desktop::copySpaces(std::uint32_t windowID) {
   using Result = GuardedResult<std::vector<std::uint64_t>>;
   std::lock_guard lock(state_->mutex);
-  auto& queries = *state_->queries;
-  const auto statesCookie = requestProperty(queries.raw(), windowID, queries.atoms().netWmState, XCB_ATOM_ATOM);
-  const auto desktopCookie =
-      requestProperty(queries.raw(), windowID, queries.atoms().netWmDesktop, XCB_ATOM_CARDINAL, 1);
-  auto states = queries.reply<xcb_get_property_reply_t>(statesCookie, state_->deadline());
-  auto desktopReply = queries.reply<xcb_get_property_reply_t>(desktopCookie, state_->deadline());
-  if (!states) return Result::failed(guardedStatusOf(states.error()));
-  if (!desktopReply) return Result::failed(guardedStatusOf(desktopReply.error()));
-  const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
-  if (std::ranges::find(stateAtoms, queries.atoms().netWmStateFullscreen) != stateAtoms.end()) {
-    return Result::made(std::vector<std::uint64_t>{kFullscreenSpaceBit | windowID});
-  }
-  const auto desktopValues = propertyValues(desktopReply->get(), XCB_ATOM_CARDINAL);
+  const auto reading = state_->spaceReadingOf(windowID);
+  if (!reading) return Result::failed(guardedStatusOf(reading.error()));
+  if (reading->fullscreen) return Result::made(std::vector<std::uint64_t>{kFullscreenSpaceBit | windowID});
+  const auto& desktopValues = reading->desktop;
   // The window manager gives the desktop as one cardinal; anything else is not the shape asked for.
   if (desktopValues.state == X11PropertyValues::State::wrongType) return Result::failed(GuardedCallStatus::refused);
   const auto desktop = desktopValues.first();

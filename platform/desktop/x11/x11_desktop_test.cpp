@@ -225,6 +225,39 @@ TEST_F(X11DesktopTest, AWindowsSpacesReadAgainFollowItIntoFullScreenAndToItsEnd)
       posted_.runUntil([&] { return desktop_->copySpaces(window).status == GuardedCallStatus::exceptionCaught; }));
 }
 
+TEST_F(X11DesktopTest, AnObservedWindowsSpacesComeFromItsNoticesAndFollowEachChange) {
+  auto& target = startTarget();
+  const auto window = open(target, "main");
+  ASSERT_TRUE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+  ASSERT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
+
+  // Answered without a round trip: a paused server does not hold the reading up.
+  session_->pauseDisplayServer();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
+  EXPECT_EQ(desktop_->spaceType(1), GuardedResult<std::int32_t>::made(kWindowedSpaceType));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  session_->resumeDisplayServer();
+
+  // Each change of the window's desktop or state is read again from its notice.
+  auto moveToSecondDesktop = ChildProcess::spawn(
+      ExecutableFile("/usr/bin/xprop"),
+      {"-id", std::to_string(window), "-f", "_NET_WM_DESKTOP", "32c", "-set", "_NET_WM_DESKTOP", "1"},
+      session_->clientEnvironment());
+  ASSERT_TRUE(moveToSecondDesktop);
+  ASSERT_TRUE(moveToSecondDesktop->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  EXPECT_TRUE(posted_.runUntil(
+      [&] { return desktop_->copySpaces(window) == GuardedResult<std::vector<std::uint64_t>>::made({{2}}); }));
+  ASSERT_TRUE(target.expectOk("fullscreen main"));
+  EXPECT_TRUE(posted_.runUntil([&] {
+    const auto spaces = desktop_->copySpaces(window);
+    return spaces.status == GuardedCallStatus::made && spaces.payload->size() == 1 && spaces.payload->front() > 2;
+  }));
+  ASSERT_TRUE(target.expectOk("close main"));
+  EXPECT_TRUE(
+      posted_.runUntil([&] { return desktop_->copySpaces(window).status == GuardedCallStatus::exceptionCaught; }));
+}
+
 TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesIt) {
   auto& first = startTarget();
   auto& second = startTarget();

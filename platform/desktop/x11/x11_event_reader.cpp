@@ -69,6 +69,7 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
   reader->screenChangeEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
   if (auto layout = readMonitorLayout(*reader->connection_, reader->deadline())) reader->layout_ = std::move(*layout);
   reader->activeWindowMayHaveChanged(false);
+  reader->desktopsMayHaveChanged();
   reader->refreshOwners();
   if (reader->connection_->lost()) {
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, displayName});
@@ -131,6 +132,8 @@ bool X11EventReader::awaitInterestApplied() {
 
 void X11EventReader::reportLost() {
   const X11DesktopFailure failure{X11DesktopFailure::Kind::connectionLost, "the observation connection"};
+  // No notice will come any more: what was read stops being current.
+  spaceReadings_.forgetAll();
   {
     std::lock_guard lock(mutex_);
     failure_ = failure;
@@ -190,6 +193,7 @@ void X11EventReader::applyInterest() {
       ++it;
       continue;
     }
+    spaceReadings_.setWindow(it->first, std::nullopt);
     selectEvents(connection_->raw(), it->first, 0);
     if (it->second.frame != 0) selectEvents(connection_->raw(), it->second.frame, 0);
     it = watched_.erase(it);
@@ -216,6 +220,8 @@ void X11EventReader::watch(xcb_window_t client) {
     watched.hidden = std::ranges::find(facts->front().states, connection_->atoms().netWmStateHidden) !=
                      facts->front().states.end();
   }
+  // Read after the selections: every later change comes as a notice.
+  spaceMayHaveChanged(client);
 }
 
 void X11EventReader::selectFrame(xcb_window_t client, Watched& watched) {
@@ -253,10 +259,15 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
         registrations_->postWorkspace({std::string(workspace_notification::activeSpaceDidChange), std::nullopt});
       } else if (property.atom == connection_->atoms().netClientList) {
         refreshOwners();
+      } else if (property.atom == connection_->atoms().netNumberOfDesktops) {
+        desktopsMayHaveChanged();
       }
     } else if (watched_.contains(property.window)) {
       if (property.atom == connection_->atoms().netWmState || property.atom == connection_->atoms().wmState) {
         hiddenMayHaveChanged(property.window);
+        if (property.atom == connection_->atoms().netWmState) spaceMayHaveChanged(property.window);
+      } else if (property.atom == connection_->atoms().netWmDesktop) {
+        spaceMayHaveChanged(property.window);
       } else if (property.atom == connection_->atoms().netFrameExtents) {
         geometryMayHaveChanged(property.window);
       }
@@ -264,6 +275,7 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
   } else if (type == XCB_DESTROY_NOTIFY) {
     const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
     if (watched_.erase(destroyed.window) > 0) {
+      spaceReadings_.setWindow(destroyed.window, std::nullopt);
       registrations_->postWindowEvent({destroyed.window, WindowEventKind::destroyed});
     }
   } else if (type == XCB_GE_GENERIC) {
@@ -310,6 +322,17 @@ void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
   if (watched.hidden == hidden) return;
   watched.hidden = hidden;
   registrations_->postWindowEvent({client, hidden ? WindowEventKind::minimized : WindowEventKind::deminimized});
+}
+
+void X11EventReader::spaceMayHaveChanged(xcb_window_t client) {
+  // A reading that failed is dropped, not kept: the desktop then reads the window afresh.
+  auto reading = readWindowSpace(*connection_, client, deadline());
+  spaceReadings_.setWindow(client, reading ? std::optional(std::move(*reading)) : std::nullopt);
+}
+
+void X11EventReader::desktopsMayHaveChanged() {
+  auto count = readNumberOfDesktops(*connection_, deadline());
+  spaceReadings_.setNumberOfDesktops(count ? *count : std::nullopt);
 }
 
 void X11EventReader::activeWindowMayHaveChanged(bool announce) {

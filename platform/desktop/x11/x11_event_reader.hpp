@@ -5,7 +5,8 @@
 // the layer's notifications: geometry (on a move or a resize, found by reading the frame again), window
 // events (moved, resized, minimised, brought back, destroyed), application activation (the active
 // window's process changed), termination (a process that owned windows ended), active desktop changes,
-// screen parameter changes and button presses.
+// screen parameter changes and button presses. It also keeps the watched windows' space readings (see
+// X11SpaceReadings) current, so the desktop answers repeated space queries without asking the server.
 //
 // When the connection breaks (the server ended), the reader records `connectionLost`, calls the lost
 // handler once and its thread ends; nothing else is affected. Stopping (the destructor) wakes the
@@ -28,6 +29,7 @@
 #include "platform/desktop/desktop_geometry.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/x11/x11_space_readings.hpp"
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -52,6 +54,8 @@ class X11EventReader {
   // interest change made before the call: what happens to a window after it is observed is announced.
   // False when they were not taken in time or the connection is lost.
   bool awaitInterestApplied();
+  // The space facts of the watched windows and the number of desktops, kept current from the notices.
+  const X11SpaceReadings& spaceReadings() const { return spaceReadings_; }
 
  private:
   // Interest changes asked for (on any thread) and those whose selections the server has taken.
@@ -77,6 +81,8 @@ class X11EventReader {
   void selectFrame(xcb_window_t client, Watched& watched);
   void geometryMayHaveChanged(xcb_window_t client);
   void hiddenMayHaveChanged(xcb_window_t client);
+  void spaceMayHaveChanged(xcb_window_t client);
+  void desktopsMayHaveChanged();
   void activeWindowMayHaveChanged(bool announce);
   void refreshOwners();
   void pointerButton(std::uint32_t button, bool pressed);
@@ -100,6 +106,7 @@ class X11EventReader {
   std::map<pid_t, foundation::UniqueDescriptor> owners_;
   std::set<xcb_window_t> knownClients_;
   X11MonitorLayout layout_;
+  X11SpaceReadings spaceReadings_;
 
   mutable std::mutex mutex_;
   std::optional<X11DesktopFailure> failure_;
