@@ -64,12 +64,24 @@ struct X11Desktop::Private {
     return std::move(facts->front());
   }
 
+  // The reader's while it has it, else read afresh.
+  std::expected<X11MonitorLayout, X11ReplyError> layout() {
+    if (!queries->lost()) {
+      if (auto known = reader->currentLayout()) return std::move(*known);
+    }
+    return readMonitorLayout(*queries, deadline());
+  }
+
   std::optional<WindowRecordList> recordsOf(std::span<const std::uint32_t> windowIDs) {
     const std::vector<xcb_window_t> windows(windowIDs.begin(), windowIDs.end());
-    // One round trip: the layout's replies wait in the connection while the windows' are read.
-    const auto layoutRequest = requestMonitorLayout(*queries);
+    auto known = queries->lost() ? std::nullopt : reader->currentLayout();
+    // One round trip: the layout's replies, when it must be read, wait in the connection while the
+    // windows' are read.
+    std::optional<X11MonitorLayoutRequest> layoutRequest;
+    if (!known) layoutRequest = requestMonitorLayout(*queries);
     auto facts = readWindowFacts(*queries, windows, deadline());
-    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
+    auto layout = known ? std::expected<X11MonitorLayout, X11ReplyError>(std::move(*known))
+                        : collectMonitorLayout(*queries, *layoutRequest, deadline());
     if (!facts || !layout) return std::nullopt;
     WindowRecordList records;
     for (const auto& window : *facts) records.push_back(windowRecord(*queries, window, layout->origin()));
@@ -170,13 +182,13 @@ std::optional<X11DesktopFailure> X11Desktop::failure() const {
 
 std::vector<ScreenDescription> X11Desktop::screens() {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   return layout ? layout->screens() : std::vector<ScreenDescription>{};
 }
 
 std::uint32_t X11Desktop::mainDisplayID() {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout || layout->primary() == nullptr) return 0;
   return layout->primary()->displayID;
 }

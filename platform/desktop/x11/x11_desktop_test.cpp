@@ -258,6 +258,33 @@ TEST_F(X11DesktopTest, AnObservedWindowsSpacesComeFromItsNoticesAndFollowEachCha
       posted_.runUntil([&] { return desktop_->copySpaces(window).status == GuardedCallStatus::exceptionCaught; }));
 }
 
+TEST_F(X11DesktopTest, TheScreensComeFromTheReaderAndFollowTheWorkArea) {
+  // Once the window manager manages a window it has set its work area: a later one is not overwritten.
+  auto& target = startTarget();
+  open(target, "main");
+  const auto screens = desktop_->screens();
+  ASSERT_EQ(screens.size(), 1u);
+
+  // Answered without a round trip: a paused server does not hold the screens up.
+  session_->pauseDisplayServer();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop_->screens(), screens);
+  EXPECT_NE(desktop_->mainDisplayID(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  session_->resumeDisplayServer();
+
+  // A new work area is read again from its notice.
+  auto setWorkArea = ChildProcess::spawn(
+      ExecutableFile("/usr/bin/xprop"), {"-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0,0,1920,1000"},
+      session_->clientEnvironment());
+  ASSERT_TRUE(setWorkArea);
+  ASSERT_TRUE(setWorkArea->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  EXPECT_TRUE(posted_.runUntil([&] {
+    const auto now = desktop_->screens();
+    return now.size() == 1 && now[0].visibleFrame.height == 1000;
+  }));
+}
+
 TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesIt) {
   auto& first = startTarget();
   auto& second = startTarget();

@@ -53,7 +53,10 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::extensionMissing, "XInputExtension 2"});
   }
   selectEvents(opened.raw(), opened.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
-  xcb_randr_select_input(opened.raw(), opened.root(), XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+  // Any change of the screen, its outputs or their CRTCs may change the monitors.
+  xcb_randr_select_input(opened.raw(), opened.root(),
+                         XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                             XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
   struct {
     xcb_input_event_mask_t head;
     std::uint32_t mask;
@@ -67,7 +70,8 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
       new X11EventReader(std::move(*connection), std::move(registrations), callTimeout, std::move(lost), std::move(wake)));
   reader->inputOpcode_ = input.majorOpcode;
   reader->screenChangeEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
-  if (auto layout = readMonitorLayout(*reader->connection_, reader->deadline())) reader->layout_ = std::move(*layout);
+  reader->randrNotifyEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_NOTIFY);
+  reader->layoutMayHaveChanged();
   reader->activeWindowMayHaveChanged(false);
   reader->desktopsMayHaveChanged();
   reader->refreshOwners();
@@ -111,6 +115,11 @@ std::optional<std::int32_t> X11EventReader::lastActiveProcessID() const {
   return activeProcessID_;
 }
 
+std::optional<X11MonitorLayout> X11EventReader::currentLayout() const {
+  std::lock_guard lock(mutex_);
+  return currentLayout_;
+}
+
 void X11EventReader::run() {
   while (!stopping_) {
     applyInterest();
@@ -137,6 +146,7 @@ void X11EventReader::reportLost() {
   {
     std::lock_guard lock(mutex_);
     failure_ = failure;
+    currentLayout_.reset();
   }
   {
     std::lock_guard lock(interest_->mutex);
@@ -256,7 +266,10 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
       if (property.atom == connection_->atoms().netActiveWindow) {
         activeWindowMayHaveChanged(true);
       } else if (property.atom == connection_->atoms().netCurrentDesktop) {
+        layoutMayHaveChanged();  // the work area is the current desktop's
         registrations_->postWorkspace({std::string(workspace_notification::activeSpaceDidChange), std::nullopt});
+      } else if (property.atom == connection_->atoms().netWorkarea) {
+        layoutMayHaveChanged();
       } else if (property.atom == connection_->atoms().netClientList) {
         refreshOwners();
       } else if (property.atom == connection_->atoms().netNumberOfDesktops) {
@@ -286,8 +299,10 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
       pointerButton(raw.detail, generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS);
     }
   } else if (type == screenChangeEvent_) {
-    if (auto layout = readMonitorLayout(*connection_, deadline())) layout_ = std::move(*layout);
+    layoutMayHaveChanged();
     registrations_->postWorkspace({std::string(workspace_notification::screenParametersDidChange), std::nullopt});
+  } else if (type == randrNotifyEvent_) {
+    layoutMayHaveChanged();
   }
 }
 
@@ -328,6 +343,14 @@ void X11EventReader::spaceMayHaveChanged(xcb_window_t client) {
   // A reading that failed is dropped, not kept: the desktop then reads the window afresh.
   auto reading = readWindowSpace(*connection_, client, deadline());
   spaceReadings_.setWindow(client, reading ? std::optional(std::move(*reading)) : std::nullopt);
+}
+
+void X11EventReader::layoutMayHaveChanged() {
+  auto layout = readMonitorLayout(*connection_, deadline());
+  // The pointer's coordinates keep the last layout read; queries read afresh until a reading succeeds.
+  if (layout) layout_ = *layout;
+  std::lock_guard lock(mutex_);
+  currentLayout_ = layout ? std::optional(std::move(*layout)) : std::nullopt;
 }
 
 void X11EventReader::desktopsMayHaveChanged() {

@@ -6,7 +6,8 @@
 // events (moved, resized, minimised, brought back, destroyed), application activation (the active
 // window's process changed), termination (a process that owned windows ended), active desktop changes,
 // screen parameter changes and button presses. It also keeps the watched windows' space readings (see
-// X11SpaceReadings) current, so the desktop answers repeated space queries without asking the server.
+// X11SpaceReadings) and the monitor layout current, so the desktop answers repeated space and screen
+// queries without asking the server.
 //
 // When the connection breaks (the server ended), the reader records `connectionLost`, calls the lost
 // handler once and its thread ends; nothing else is affected. Stopping (the destructor) wakes the
@@ -56,6 +57,9 @@ class X11EventReader {
   bool awaitInterestApplied();
   // The space facts of the watched windows and the number of desktops, kept current from the notices.
   const X11SpaceReadings& spaceReadings() const { return spaceReadings_; }
+  // The monitor layout as last read after a screen change or a change of the work area or current
+  // desktop; nothing while a reading failed or once the connection is lost.
+  std::optional<X11MonitorLayout> currentLayout() const;
 
  private:
   // Interest changes asked for (on any thread) and those whose selections the server has taken.
@@ -83,6 +87,7 @@ class X11EventReader {
   void hiddenMayHaveChanged(xcb_window_t client);
   void spaceMayHaveChanged(xcb_window_t client);
   void desktopsMayHaveChanged();
+  void layoutMayHaveChanged();
   void activeWindowMayHaveChanged(bool announce);
   void refreshOwners();
   void pointerButton(std::uint32_t button, bool pressed);
@@ -101,6 +106,7 @@ class X11EventReader {
   std::shared_ptr<InterestProgress> interest_ = std::make_shared<InterestProgress>();
   std::uint8_t inputOpcode_ = 0;
   std::uint8_t screenChangeEvent_ = 0;
+  std::uint8_t randrNotifyEvent_ = 0;
   // Reader thread only.
   std::map<xcb_window_t, Watched> watched_;
   std::map<pid_t, foundation::UniqueDescriptor> owners_;
@@ -111,6 +117,7 @@ class X11EventReader {
   mutable std::mutex mutex_;
   std::optional<X11DesktopFailure> failure_;
   std::optional<std::int32_t> activeProcessID_;
+  std::optional<X11MonitorLayout> currentLayout_;
 
   std::atomic<bool> stopping_{false};
   std::thread thread_;
