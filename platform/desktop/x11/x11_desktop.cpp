@@ -72,19 +72,35 @@ struct X11Desktop::Private {
     return readMonitorLayout(*queries, deadline());
   }
 
+  // The watched windows' facts and the layout from the reader while it has them; the rest read afresh
+  // in one round trip.
   std::optional<WindowRecordList> recordsOf(std::span<const std::uint32_t> windowIDs) {
-    const std::vector<xcb_window_t> windows(windowIDs.begin(), windowIDs.end());
-    auto known = queries->lost() ? std::nullopt : reader->currentLayout();
-    // One round trip: the layout's replies, when it must be read, wait in the connection while the
-    // windows' are read.
+    const bool sound = !queries->lost();
+    std::vector<std::optional<X11WindowFacts>> known;
+    std::vector<xcb_window_t> unknown;
+    for (const auto windowID : windowIDs) {
+      known.push_back(sound ? reader->currentFacts(windowID) : std::nullopt);
+      if (!known.back()) unknown.push_back(windowID);
+    }
+    auto knownLayout = sound ? reader->currentLayout() : std::nullopt;
+    // The layout's replies, when it must be read, wait in the connection while the windows' are read.
     std::optional<X11MonitorLayoutRequest> layoutRequest;
-    if (!known) layoutRequest = requestMonitorLayout(*queries);
-    auto facts = readWindowFacts(*queries, windows, deadline());
-    auto layout = known ? std::expected<X11MonitorLayout, X11ReplyError>(std::move(*known))
-                        : collectMonitorLayout(*queries, *layoutRequest, deadline());
-    if (!facts || !layout) return std::nullopt;
+    if (!knownLayout) layoutRequest = requestMonitorLayout(*queries);
+    auto fresh = unknown.empty() ? std::expected<std::vector<X11WindowFacts>, X11ReplyError>()
+                                 : readWindowFacts(*queries, unknown, deadline());
+    auto layout = knownLayout ? std::expected<X11MonitorLayout, X11ReplyError>(std::move(*knownLayout))
+                              : collectMonitorLayout(*queries, *layoutRequest, deadline());
+    if (!fresh || !layout) return std::nullopt;
+    std::map<xcb_window_t, const X11WindowFacts*> freshByWindow;
+    for (const auto& facts : *fresh) freshByWindow.emplace(facts.window, &facts);
     WindowRecordList records;
-    for (const auto& window : *facts) records.push_back(windowRecord(*queries, window, layout->origin()));
+    for (std::size_t index = 0; index < known.size(); ++index) {
+      if (known[index]) {
+        records.push_back(windowRecord(*queries, *known[index], layout->origin()));
+      } else if (const auto found = freshByWindow.find(windowIDs[index]); found != freshByWindow.end()) {
+        records.push_back(windowRecord(*queries, *found->second, layout->origin()));
+      }
+    }
     return records;
   }
 

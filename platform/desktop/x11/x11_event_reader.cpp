@@ -120,6 +120,13 @@ std::optional<X11MonitorLayout> X11EventReader::currentLayout() const {
   return currentLayout_;
 }
 
+std::optional<X11WindowFacts> X11EventReader::currentFacts(xcb_window_t client) const {
+  std::lock_guard lock(mutex_);
+  const auto found = currentFacts_.find(client);
+  if (found == currentFacts_.end()) return std::nullopt;
+  return found->second;
+}
+
 void X11EventReader::run() {
   while (!stopping_) {
     applyInterest();
@@ -147,6 +154,7 @@ void X11EventReader::reportLost() {
     std::lock_guard lock(mutex_);
     failure_ = failure;
     currentLayout_.reset();
+    currentFacts_.clear();
   }
   {
     std::lock_guard lock(interest_->mutex);
@@ -204,6 +212,7 @@ void X11EventReader::applyInterest() {
       continue;
     }
     spaceReadings_.setWindow(it->first, std::nullopt);
+    publishFacts(it->first, std::nullopt);
     selectEvents(connection_->raw(), it->first, 0);
     if (it->second.frame != 0) selectEvents(connection_->raw(), it->second.frame, 0);
     it = watched_.erase(it);
@@ -224,11 +233,9 @@ void X11EventReader::watch(xcb_window_t client) {
   selectEvents(connection_->raw(), client, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
   auto& watched = watched_[client];
   selectFrame(client, watched);
-  const xcb_window_t one[] = {client};
-  if (auto facts = readWindowFacts(*connection_, one, deadline()); facts && !facts->empty()) {
-    watched.lastFrame = facts->front().outerFrame;
-    watched.hidden = std::ranges::find(facts->front().states, connection_->atoms().netWmStateHidden) !=
-                     facts->front().states.end();
+  if (auto facts = refreshFacts(client)) {
+    watched.lastFrame = facts->outerFrame;
+    watched.hidden = std::ranges::find(facts->states, connection_->atoms().netWmStateHidden) != facts->states.end();
   }
   // Read after the selections: every later change comes as a notice.
   spaceMayHaveChanged(client);
@@ -238,12 +245,20 @@ void X11EventReader::selectFrame(xcb_window_t client, Watched& watched) {
   // The window manager's frame is the ancestor just below the root; moves of the frame are what a
   // reparenting window manager reports.
   xcb_window_t frame = 0;
+  int levels = 0;
+  bool complete = false;
   for (xcb_window_t window = client;;) {
     auto tree = connection_->reply<xcb_query_tree_reply_t>(xcb_query_tree(connection_->raw(), window), deadline());
-    if (!tree || (*tree)->parent == connection_->root() || (*tree)->parent == XCB_WINDOW_NONE) break;
+    if (!tree) break;
+    if ((*tree)->parent == connection_->root() || (*tree)->parent == XCB_WINDOW_NONE) {
+      complete = true;
+      break;
+    }
     window = (*tree)->parent;
     frame = window;
+    ++levels;
   }
+  watched.shallow = complete && levels <= 1;
   if (watched.frame != 0 && watched.frame != frame) selectEvents(connection_->raw(), watched.frame, 0);
   watched.frame = frame;
   if (frame != 0) selectEvents(connection_->raw(), frame, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
@@ -254,6 +269,11 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
   if (type == XCB_CONFIGURE_NOTIFY) {
     const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
     if (const auto client = clientOf(configure.window)) geometryMayHaveChanged(*client);
+  } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+    // Whether the client is viewable: its own map state and its frame's.
+    const auto mapped = type == XCB_MAP_NOTIFY ? reinterpret_cast<const xcb_map_notify_event_t&>(event).window
+                                               : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+    if (const auto client = clientOf(mapped)) refreshFacts(*client);
   } else if (type == XCB_REPARENT_NOTIFY) {
     const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
     if (const auto found = watched_.find(reparent.window); found != watched_.end()) {
@@ -278,9 +298,16 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
     } else if (watched_.contains(property.window)) {
       if (property.atom == connection_->atoms().netWmState || property.atom == connection_->atoms().wmState) {
         hiddenMayHaveChanged(property.window);
-        if (property.atom == connection_->atoms().netWmState) spaceMayHaveChanged(property.window);
+        if (property.atom == connection_->atoms().netWmState) {
+          spaceMayHaveChanged(property.window);
+          refreshFacts(property.window);
+        }
       } else if (property.atom == connection_->atoms().netWmDesktop) {
         spaceMayHaveChanged(property.window);
+      } else if (property.atom == connection_->atoms().netWmWindowType ||
+                 property.atom == connection_->atoms().netWmWindowOpacity ||
+                 property.atom == connection_->atoms().gtkFrameExtents) {
+        refreshFacts(property.window);
       } else if (property.atom == connection_->atoms().netFrameExtents) {
         geometryMayHaveChanged(property.window);
       }
@@ -289,6 +316,7 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
     const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
     if (watched_.erase(destroyed.window) > 0) {
       spaceReadings_.setWindow(destroyed.window, std::nullopt);
+      publishFacts(destroyed.window, std::nullopt);
       registrations_->postWindowEvent({destroyed.window, WindowEventKind::destroyed});
     }
   } else if (type == XCB_GE_GENERIC) {
@@ -306,12 +334,31 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
   }
 }
 
-void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {
+std::optional<X11WindowFacts> X11EventReader::refreshFacts(xcb_window_t client) {
   const xcb_window_t one[] = {client};
   auto facts = readWindowFacts(*connection_, one, deadline());
-  if (!facts || facts->empty()) return;
+  // A reading that failed is dropped, not kept: the desktop then reads the window afresh.
+  std::optional<X11WindowFacts> read;
+  if (facts && !facts->empty()) read = std::move(facts->front());
+  const auto watched = watched_.find(client);
+  publishFacts(client, watched != watched_.end() && watched->second.shallow ? read : std::nullopt);
+  return read;
+}
+
+void X11EventReader::publishFacts(xcb_window_t client, std::optional<X11WindowFacts> facts) {
+  std::lock_guard lock(mutex_);
+  if (facts) {
+    currentFacts_.insert_or_assign(client, std::move(*facts));
+  } else {
+    currentFacts_.erase(client);
+  }
+}
+
+void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {
+  const auto facts = refreshFacts(client);
+  if (!facts) return;
   auto& watched = watched_[client];
-  const auto frame = facts->front().outerFrame;
+  const auto frame = facts->outerFrame;
   const auto last = std::exchange(watched.lastFrame, frame);
   if (!last) return;
   const bool moved = last->x != frame.x || last->y != frame.y;

@@ -6,8 +6,8 @@
 // events (moved, resized, minimised, brought back, destroyed), application activation (the active
 // window's process changed), termination (a process that owned windows ended), active desktop changes,
 // screen parameter changes and button presses. It also keeps the watched windows' space readings (see
-// X11SpaceReadings) and the monitor layout current, so the desktop answers repeated space and screen
-// queries without asking the server.
+// X11SpaceReadings), the monitor layout and the watched windows' facts current, so the desktop answers
+// repeated space, screen and record queries without asking the server.
 //
 // When the connection breaks (the server ended), the reader records `connectionLost`, calls the lost
 // handler once and its thread ends; nothing else is affected. Stopping (the destructor) wakes the
@@ -31,6 +31,7 @@
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_space_readings.hpp"
+#include "platform/desktop/x11/x11_window_facts.hpp"
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -60,6 +61,9 @@ class X11EventReader {
   // The monitor layout as last read after a screen change or a change of the work area or current
   // desktop; nothing while a reading failed or once the connection is lost.
   std::optional<X11MonitorLayout> currentLayout() const;
+  // A watched window's facts as last read after a notice that may change them; nothing for a window
+  // whose facts some change could reach without a notice (one nested deeper than its frame).
+  std::optional<X11WindowFacts> currentFacts(xcb_window_t client) const;
 
  private:
   // Interest changes asked for (on any thread) and those whose selections the server has taken.
@@ -72,6 +76,8 @@ class X11EventReader {
   };
   struct Watched {
     xcb_window_t frame = 0;
+    // The client sits right in its frame, or on the root: every move of it comes as a notice.
+    bool shallow = false;
     std::optional<DesktopRect> lastFrame;
     bool hidden = false;
   };
@@ -84,6 +90,9 @@ class X11EventReader {
   void watch(xcb_window_t client);
   void selectFrame(xcb_window_t client, Watched& watched);
   void geometryMayHaveChanged(xcb_window_t client);
+  // Reads the client's facts again and keeps them for currentFacts when its notices cover them.
+  std::optional<X11WindowFacts> refreshFacts(xcb_window_t client);
+  void publishFacts(xcb_window_t client, std::optional<X11WindowFacts> facts);
   void hiddenMayHaveChanged(xcb_window_t client);
   void spaceMayHaveChanged(xcb_window_t client);
   void desktopsMayHaveChanged();
@@ -118,6 +127,7 @@ class X11EventReader {
   std::optional<X11DesktopFailure> failure_;
   std::optional<std::int32_t> activeProcessID_;
   std::optional<X11MonitorLayout> currentLayout_;
+  std::map<xcb_window_t, X11WindowFacts> currentFacts_;
 
   std::atomic<bool> stopping_{false};
   std::thread thread_;
