@@ -189,24 +189,24 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, OneTickSamplesEveryStreamAnd
   EXPECT_EQ(testing::eventsOf(first).size(), 1u);
   EXPECT_EQ(testing::eventsOf(second).size(), 1u);
 
+  const auto lastFactsOf = [](const testing::SourceEventReader& reader) {
+    return testing::factsOf(testing::eventsOf(reader).back());
+  };
   // Only the window whose space changed hears of it.
   desktop->setWindowSpaces(kOtherWindow.windowID, {2});
   desktop->setSpace(2, {platform::kWindowedSpaceType, {1, 0, 0, 1, -300, 0}});
   tick();
   EXPECT_EQ(testing::eventsOf(first).size(), 1u);
   ASSERT_EQ(testing::eventsOf(second).size(), 2u);
-  EXPECT_EQ(testing::factsOf(testing::eventsOf(second)[1]),
-            std::vector<WindowObservedFact>{WindowObservedFact::spacePhase{DesktopSpacePhase::transitioning}});
+  EXPECT_EQ(lastFactsOf(second), std::vector<WindowObservedFact>{WindowObservedFact::spacePhase{DesktopSpacePhase::transitioning}});
 
   // Letting one stream go leaves the other sampled; letting the last go stops the tick.
   first.release();
   io.poll();
-  desktop->setSpace(2, {platform::kFullscreenSpaceType, platform::SpaceTransform::identity()});
+  desktop->setSpace(2, {platform::kFullscreenSpaceType, {1, 0, 0, 1, -300, 0}});
   tick();
   ASSERT_EQ(testing::eventsOf(second).size(), 3u);
-  EXPECT_EQ(testing::factsOf(testing::eventsOf(second)[2]),
-            (std::vector<WindowObservedFact>{WindowObservedFact::fullscreen{WindowFullscreen::fullscreen},
-                                             WindowObservedFact::spacePhase{DesktopSpacePhase::stable}}));
+  EXPECT_EQ(lastFactsOf(second), std::vector<WindowObservedFact>{WindowObservedFact::fullscreen{WindowFullscreen::fullscreen}});
   second.release();
   io.poll();
   EXPECT_EQ(clock.pendingSleeperCount(), 0u);

@@ -76,6 +76,13 @@ class X11DesktopTest : public ::testing::Test {
     return window.value_or(0);
   }
 
+  // A window of the target that the desktop watches, as the window sources have it watched.
+  std::uint32_t openObserved(DesktopTargetProgram& target, const std::string& name) {
+    const auto window = open(target, name);
+    EXPECT_TRUE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+    return window;
+  }
+
   // Sets a property as another client would.
   void setProperty(const std::vector<std::string>& xpropArguments) {
     auto set = ChildProcess::spawn(ExecutableFile("/usr/bin/xprop"), xpropArguments, session_->clientEnvironment());
@@ -234,8 +241,7 @@ TEST_F(X11DesktopTest, AWindowsSpacesReadAgainFollowItIntoFullScreenAndToItsEnd)
 
 TEST_F(X11DesktopTest, AnObservedWindowsSpacesComeFromItsNoticesAndFollowEachChange) {
   auto& target = startTarget();
-  const auto window = open(target, "main");
-  ASSERT_TRUE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+  const auto window = openObserved(target, "main");
   ASSERT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
 
   // Answered without a round trip: a paused server does not hold the reading up.
@@ -246,24 +252,31 @@ TEST_F(X11DesktopTest, AnObservedWindowsSpacesComeFromItsNoticesAndFollowEachCha
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
   session_->resumeDisplayServer();
 
-  // Each change of the window's desktop or state is read again from its notice.
-  setProperty({"-id", std::to_string(window), "-f", "_NET_WM_DESKTOP", "32c", "-set", "_NET_WM_DESKTOP", "1"});
-  EXPECT_TRUE(posted_.runUntil(
-      [&] { return desktop_->copySpaces(window) == GuardedResult<std::vector<std::uint64_t>>::made({{2}}); }));
-  ASSERT_TRUE(target.expectOk("fullscreen main"));
-  EXPECT_TRUE(posted_.runUntil([&] {
-    const auto spaces = desktop_->copySpaces(window);
-    return spaces.status == GuardedCallStatus::made && spaces.payload->size() == 1 && spaces.payload->front() > 2;
-  }));
-  ASSERT_TRUE(target.expectOk("close main"));
-  EXPECT_TRUE(
-      posted_.runUntil([&] { return desktop_->copySpaces(window).status == GuardedCallStatus::exceptionCaught; }));
+  // Each change of the window's desktop or state is read again from its notice; its end drops the reading.
+  using Spaces = GuardedResult<std::vector<std::uint64_t>>;
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    std::function<bool(const Spaces&)> readsAfter;
+  };
+  const std::vector<Step> steps = {
+      {"to the second desktop",
+       [&] { setProperty({"-id", std::to_string(window), "-f", "_NET_WM_DESKTOP", "32c", "-set", "_NET_WM_DESKTOP", "1"}); },
+       [](const Spaces& spaces) { return spaces == Spaces::made({{2}}); }},
+      {"full screen", [&] { EXPECT_TRUE(target.expectOk("fullscreen main")); },
+       [](const Spaces& spaces) { return spaces.status == GuardedCallStatus::made && spaces.payload->size() == 1 && spaces.payload->front() > 2; }},
+      {"closed", [&] { EXPECT_TRUE(target.expectOk("close main")); },
+       [](const Spaces& spaces) { return spaces.status == GuardedCallStatus::exceptionCaught; }},
+  };
+  for (const auto& step : steps) {
+    step.make();
+    EXPECT_TRUE(posted_.runUntil([&] { return step.readsAfter(desktop_->copySpaces(window)); })) << step.change;
+  }
 }
 
 TEST_F(X11DesktopTest, AnObservedWindowsRecordComesFromItsNoticesAndFollowsEachChange) {
   auto& target = startTarget();
-  const auto window = open(target, "main");
-  ASSERT_TRUE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+  const auto window = openObserved(target, "main");
   const auto record = recordOf(window);
   ASSERT_TRUE(record);
 

@@ -120,12 +120,6 @@ std::optional<X11MonitorLayout> X11EventReader::currentLayout() const {
   return currentLayout_;
 }
 
-std::optional<X11WindowFacts> X11EventReader::currentFacts(xcb_window_t client) const {
-  std::lock_guard lock(mutex_);
-  const auto found = currentFacts_.find(client);
-  if (found == currentFacts_.end()) return std::nullopt;
-  return found->second;
-}
 
 void X11EventReader::run() {
   while (!stopping_) {
@@ -150,11 +144,11 @@ void X11EventReader::reportLost() {
   const X11DesktopFailure failure{X11DesktopFailure::Kind::connectionLost, "the observation connection"};
   // No notice will come any more: what was read stops being current.
   spaceReadings_.forgetAll();
+  currentFacts_.clear();
   {
     std::lock_guard lock(mutex_);
     failure_ = failure;
     currentLayout_.reset();
-    currentFacts_.clear();
   }
   {
     std::lock_guard lock(interest_->mutex);
@@ -212,7 +206,7 @@ void X11EventReader::applyInterest() {
       continue;
     }
     spaceReadings_.setWindow(it->first, std::nullopt);
-    publishFacts(it->first, std::nullopt);
+    currentFacts_.set(it->first, std::nullopt);
     selectEvents(connection_->raw(), it->first, 0);
     if (it->second.frame != 0) selectEvents(connection_->raw(), it->second.frame, 0);
     it = watched_.erase(it);
@@ -316,7 +310,7 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
     const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
     if (watched_.erase(destroyed.window) > 0) {
       spaceReadings_.setWindow(destroyed.window, std::nullopt);
-      publishFacts(destroyed.window, std::nullopt);
+      currentFacts_.set(destroyed.window, std::nullopt);
       registrations_->postWindowEvent({destroyed.window, WindowEventKind::destroyed});
     }
   } else if (type == XCB_GE_GENERIC) {
@@ -341,17 +335,8 @@ std::optional<X11WindowFacts> X11EventReader::refreshFacts(xcb_window_t client) 
   std::optional<X11WindowFacts> read;
   if (facts && !facts->empty()) read = std::move(facts->front());
   const auto watched = watched_.find(client);
-  publishFacts(client, watched != watched_.end() && watched->second.shallow ? read : std::nullopt);
+  currentFacts_.set(client, watched != watched_.end() && watched->second.shallow ? read : std::nullopt);
   return read;
-}
-
-void X11EventReader::publishFacts(xcb_window_t client, std::optional<X11WindowFacts> facts) {
-  std::lock_guard lock(mutex_);
-  if (facts) {
-    currentFacts_.insert_or_assign(client, std::move(*facts));
-  } else {
-    currentFacts_.erase(client);
-  }
 }
 
 void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {

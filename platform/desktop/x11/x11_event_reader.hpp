@@ -29,6 +29,7 @@
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/desktop/desktop_geometry.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
+#include "platform/desktop/x11/x11_kept_readings.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_space_readings.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
@@ -63,7 +64,7 @@ class X11EventReader {
   std::optional<X11MonitorLayout> currentLayout() const;
   // A watched window's facts as last read after a notice that may change them; nothing for a window
   // whose facts some change could reach without a notice (one nested deeper than its frame).
-  std::optional<X11WindowFacts> currentFacts(xcb_window_t client) const;
+  std::optional<X11WindowFacts> currentFacts(xcb_window_t client) const { return currentFacts_.of(client); }
 
  private:
   // Interest changes asked for (on any thread) and those whose selections the server has taken.
@@ -92,7 +93,6 @@ class X11EventReader {
   void geometryMayHaveChanged(xcb_window_t client);
   // Reads the client's facts again and keeps them for currentFacts when its notices cover them.
   std::optional<X11WindowFacts> refreshFacts(xcb_window_t client);
-  void publishFacts(xcb_window_t client, std::optional<X11WindowFacts> facts);
   void hiddenMayHaveChanged(xcb_window_t client);
   void spaceMayHaveChanged(xcb_window_t client);
   void desktopsMayHaveChanged();
@@ -122,12 +122,12 @@ class X11EventReader {
   std::set<xcb_window_t> knownClients_;
   X11MonitorLayout layout_;
   X11SpaceReadings spaceReadings_;
+  X11KeptReadings<X11WindowFacts> currentFacts_;
 
   mutable std::mutex mutex_;
   std::optional<X11DesktopFailure> failure_;
   std::optional<std::int32_t> activeProcessID_;
   std::optional<X11MonitorLayout> currentLayout_;
-  std::map<xcb_window_t, X11WindowFacts> currentFacts_;
 
   std::atomic<bool> stopping_{false};
   std::thread thread_;

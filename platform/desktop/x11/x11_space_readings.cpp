@@ -28,25 +28,9 @@ std::expected<std::optional<std::uint32_t>, X11ReplyError> readNumberOfDesktops(
   return propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
 }
 
-std::optional<X11WindowSpaceReading> X11SpaceReadings::window(xcb_window_t window) const {
-  std::lock_guard lock(mutex_);
-  const auto found = windows_.find(window);
-  if (found == windows_.end()) return std::nullopt;
-  return found->second;
-}
-
 std::optional<std::uint32_t> X11SpaceReadings::numberOfDesktops() const {
   std::lock_guard lock(mutex_);
   return numberOfDesktops_;
-}
-
-void X11SpaceReadings::setWindow(xcb_window_t window, std::optional<X11WindowSpaceReading> reading) {
-  std::lock_guard lock(mutex_);
-  if (reading) {
-    windows_.insert_or_assign(window, std::move(*reading));
-  } else {
-    windows_.erase(window);
-  }
 }
 
 void X11SpaceReadings::setNumberOfDesktops(std::optional<std::uint32_t> count) {
@@ -55,8 +39,8 @@ void X11SpaceReadings::setNumberOfDesktops(std::optional<std::uint32_t> count) {
 }
 
 void X11SpaceReadings::forgetAll() {
-  std::lock_guard lock(mutex_);
   windows_.clear();
+  std::lock_guard lock(mutex_);
   numberOfDesktops_.reset();
 }
 

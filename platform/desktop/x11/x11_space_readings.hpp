@@ -10,10 +10,10 @@
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <mutex>
 #include <optional>
 
+#include "platform/desktop/x11/x11_kept_readings.hpp"
 #include "platform/desktop/x11/x11_properties.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -34,18 +34,20 @@ std::expected<std::optional<std::uint32_t>, X11ReplyError> readNumberOfDesktops(
 
 class X11SpaceReadings {
  public:
-  std::optional<X11WindowSpaceReading> window(xcb_window_t window) const;
+  std::optional<X11WindowSpaceReading> window(xcb_window_t window) const { return windows_.of(window); }
   // Known only after a successful reading that found the property.
   std::optional<std::uint32_t> numberOfDesktops() const;
 
   // The reader's side.
-  void setWindow(xcb_window_t window, std::optional<X11WindowSpaceReading> reading);
+  void setWindow(xcb_window_t window, std::optional<X11WindowSpaceReading> reading) {
+    windows_.set(window, std::move(reading));
+  }
   void setNumberOfDesktops(std::optional<std::uint32_t> count);
   void forgetAll();
 
  private:
-  mutable std::mutex mutex_;
-  std::map<xcb_window_t, X11WindowSpaceReading> windows_;
+  X11KeptReadings<X11WindowSpaceReading> windows_;
+  mutable std::mutex mutex_;  // the number of desktops
   std::optional<std::uint32_t> numberOfDesktops_;
 };
 
