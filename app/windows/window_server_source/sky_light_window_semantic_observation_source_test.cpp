@@ -175,6 +175,50 @@ TEST_F(SkyLightWindowSemanticObservationSourceTest, LettingTheStreamGoStopsItsSa
   EXPECT_EQ(desktop->callCount(SemanticCall::copySpaces), calls);
 }
 
+TEST_F(SkyLightWindowSemanticObservationSourceTest, OneTickSamplesEveryStreamAndEachKeepsItsOwnReadings) {
+  addWindow(kOtherWindow);
+  desktop->setSpace(2, {platform::kWindowedSpaceType, platform::SpaceTransform::identity()});
+  makeSource(desktop);
+  auto& first = read(kWindow);
+  auto& second = read(kOtherWindow);
+  EXPECT_EQ(clock.pendingSleeperCount(), 1u) << "one timer for both streams";
+
+  const auto callsBefore = desktop->callCount(SemanticCall::copySpaces);
+  tick();
+  EXPECT_EQ(desktop->callCount(SemanticCall::copySpaces), callsBefore + 4) << "both windows, two membership reads each";
+  EXPECT_EQ(testing::eventsOf(first).size(), 1u);
+  EXPECT_EQ(testing::eventsOf(second).size(), 1u);
+
+  const auto lastFactsOf = [](const testing::SourceEventReader& reader) {
+    return testing::factsOf(testing::eventsOf(reader).back());
+  };
+  // Only the window whose space changed hears of it.
+  desktop->setWindowSpaces(kOtherWindow.windowID, {2});
+  desktop->setSpace(2, {platform::kWindowedSpaceType, {1, 0, 0, 1, -300, 0}});
+  tick();
+  EXPECT_EQ(testing::eventsOf(first).size(), 1u);
+  ASSERT_EQ(testing::eventsOf(second).size(), 2u);
+  EXPECT_EQ(lastFactsOf(second), std::vector<WindowObservedFact>{WindowObservedFact::spacePhase{DesktopSpacePhase::transitioning}});
+
+  // Letting one stream go leaves the other sampled; letting the last go stops the tick.
+  first.release();
+  io.poll();
+  desktop->setSpace(2, {platform::kFullscreenSpaceType, {1, 0, 0, 1, -300, 0}});
+  tick();
+  ASSERT_EQ(testing::eventsOf(second).size(), 3u);
+  EXPECT_EQ(lastFactsOf(second), std::vector<WindowObservedFact>{WindowObservedFact::fullscreen{WindowFullscreen::fullscreen}});
+  second.release();
+  io.poll();
+  EXPECT_EQ(clock.pendingSleeperCount(), 0u);
+
+  // A stream observed afterwards starts the tick again.
+  auto& again = read(kWindow);
+  EXPECT_EQ(clock.pendingSleeperCount(), 1u);
+  desktop->setSpace(1, {platform::kWindowedSpaceType, {1, 0, 0, 1, 0, -40}});
+  tick();
+  ASSERT_EQ(testing::eventsOf(again).size(), 2u);
+}
+
 TEST_F(SkyLightWindowSemanticObservationSourceTest, AFailingClockEndsTheStream) {
   testing::FailingSleepClock failing(clock);
   makeSource(desktop, &failing);

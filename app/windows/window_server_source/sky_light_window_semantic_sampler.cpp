@@ -61,9 +61,19 @@ SkyLightWindowSemanticSampler::SkyLightWindowSemanticSampler(std::shared_ptr<pla
     : serial_(std::make_shared<Serial>(std::move(operations))), blocking_(blocking) {}
 
 boost::asio::awaitable<SkyLightWindowSemanticSample> SkyLightWindowSemanticSampler::takeSample(WindowIdentity identity) {
-  auto sampling = blocking_.run([serial = serial_, identity] {
+  auto sampling = takeSamples({identity});
+  auto samples = co_await std::move(sampling);
+  co_return std::move(samples.front());
+}
+
+boost::asio::awaitable<std::vector<SkyLightWindowSemanticSample>> SkyLightWindowSemanticSampler::takeSamples(
+    std::vector<WindowIdentity> identities) {
+  auto sampling = blocking_.run([serial = serial_, identities = std::move(identities)] {
     std::lock_guard lock(serial->oneAtATime);
-    return sampleNow(serial->bridge, identity);
+    std::vector<SkyLightWindowSemanticSample> samples;
+    samples.reserve(identities.size());
+    for (const auto& identity : identities) samples.push_back(sampleNow(serial->bridge, identity));
+    return samples;
   });
   co_return co_await std::move(sampling);
 }

@@ -44,6 +44,9 @@ class SkyLightWindowSemanticSampler {
 
   // On the blocking executor; evidence stamped when the sample starts.
   boost::asio::awaitable<SkyLightWindowSemanticSample> takeSample(WindowIdentity identity);
+  // One sample of each window, in order, in one hand-off to the blocking executor; each sample's
+  // evidence is stamped when that sample starts.
+  boost::asio::awaitable<std::vector<SkyLightWindowSemanticSample>> takeSamples(std::vector<WindowIdentity> identities);
 
   // The sample from the window's first space reading (`spaces`), with the two space queries and the
   // second membership read.

@@ -11,6 +11,7 @@
 #include "platform/desktop/x11/x11_event_reader.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
 #include "platform/desktop/x11/x11_properties.hpp"
+#include "platform/desktop/x11/x11_space_readings.hpp"
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
@@ -73,24 +74,61 @@ struct X11Desktop::Private {
     return std::move(facts->front());
   }
 
+  // The reader's while it has it, else read afresh.
+  std::expected<X11MonitorLayout, X11ReplyError> layout() {
+    if (!queries->lost()) {
+      if (auto known = reader->currentLayout()) return std::move(*known);
+    }
+    return readMonitorLayout(*queries, deadline());
+  }
+
+  // The watched windows' facts and the layout from the reader while it has them; the rest read afresh
+  // in one round trip.
   std::optional<WindowRecordList> recordsOf(std::span<const std::uint32_t> windowIDs) {
-    const std::vector<xcb_window_t> windows(windowIDs.begin(), windowIDs.end());
-    // One round trip: the layout's replies wait in the connection while the windows' are read.
-    const auto layoutRequest = requestMonitorLayout(*queries);
-    auto facts = readWindowFacts(*queries, windows, deadline());
-    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
-    if (!facts || !layout) return std::nullopt;
+    const bool sound = !queries->lost();
+    std::vector<std::optional<X11WindowFacts>> known;
+    std::vector<xcb_window_t> unknown;
+    for (const auto windowID : windowIDs) {
+      known.push_back(sound ? reader->currentFacts(windowID) : std::nullopt);
+      if (!known.back()) unknown.push_back(windowID);
+    }
+    auto knownLayout = sound ? reader->currentLayout() : std::nullopt;
+    // The layout's replies, when it must be read, wait in the connection while the windows' are read.
+    std::optional<X11MonitorLayoutRequest> layoutRequest;
+    if (!knownLayout) layoutRequest = requestMonitorLayout(*queries);
+    auto fresh = unknown.empty() ? std::expected<std::vector<X11WindowFacts>, X11ReplyError>()
+                                 : readWindowFacts(*queries, unknown, deadline());
+    auto layout = knownLayout ? std::expected<X11MonitorLayout, X11ReplyError>(std::move(*knownLayout))
+                              : collectMonitorLayout(*queries, *layoutRequest, deadline());
+    if (!fresh || !layout) return std::nullopt;
+    std::map<xcb_window_t, const X11WindowFacts*> freshByWindow;
+    for (const auto& facts : *fresh) freshByWindow.emplace(facts.window, &facts);
     WindowRecordList records;
-    for (const auto& window : *facts) records.push_back(windowRecord(*queries, window, layout->origin()));
+    for (std::size_t index = 0; index < known.size(); ++index) {
+      if (known[index]) {
+        records.push_back(windowRecord(*queries, *known[index], layout->origin()));
+      } else if (const auto found = freshByWindow.find(windowIDs[index]); found != freshByWindow.end()) {
+        records.push_back(windowRecord(*queries, *found->second, layout->origin()));
+      }
+    }
     return records;
   }
 
+  // From the reader while it knows it, else read afresh.
   std::optional<std::uint32_t> numberOfDesktops() {
-    auto reply = queries->reply<xcb_get_property_reply_t>(
-        requestProperty(queries->raw(), queries->root(), queries->atoms().netNumberOfDesktops, XCB_ATOM_CARDINAL, 1),
-        deadline());
-    if (!reply) return std::nullopt;
-    return propertyValues(reply->get(), XCB_ATOM_CARDINAL).first();
+    if (!queries->lost()) {
+      if (auto known = reader->spaceReadings().numberOfDesktops()) return known;
+    }
+    auto count = readNumberOfDesktops(*queries, deadline());
+    return count ? *count : std::nullopt;
+  }
+
+  // From the reader while it watches the window, else read afresh.
+  std::expected<X11WindowSpaceReading, X11ReplyError> spaceReadingOf(std::uint32_t windowID) {
+    if (!queries->lost()) {
+      if (auto known = reader->spaceReadings().window(windowID)) return std::move(*known);
+    }
+    return readWindowSpace(*queries, windowID, deadline());
   }
 
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
@@ -170,13 +208,13 @@ std::optional<X11DesktopFailure> X11Desktop::failure() const {
 
 std::vector<ScreenDescription> X11Desktop::screens() {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   return layout ? layout->screens() : std::vector<ScreenDescription>{};
 }
 
 std::uint32_t X11Desktop::mainDisplayID() {
   std::lock_guard lock(state_->mutex);
-  auto layout = readMonitorLayout(*state_->queries, state_->deadline());
+  auto layout = state_->layout();
   if (!layout || layout->primary() == nullptr) return 0;
   return layout->primary()->displayID;
 }
@@ -324,19 +362,10 @@ std::uint32_t X11Desktop::displayIDForDisplayUUID(std::string_view uuid) {
 GuardedResult<std::vector<std::uint64_t>> X11Desktop::copySpaces(std::uint32_t windowID) {
   using Result = GuardedResult<std::vector<std::uint64_t>>;
   std::lock_guard lock(state_->mutex);
-  auto& queries = *state_->queries;
-  const auto statesCookie = requestProperty(queries.raw(), windowID, queries.atoms().netWmState, XCB_ATOM_ATOM);
-  const auto desktopCookie =
-      requestProperty(queries.raw(), windowID, queries.atoms().netWmDesktop, XCB_ATOM_CARDINAL, 1);
-  auto states = queries.reply<xcb_get_property_reply_t>(statesCookie, state_->deadline());
-  auto desktopReply = queries.reply<xcb_get_property_reply_t>(desktopCookie, state_->deadline());
-  if (!states) return Result::failed(guardedStatusOf(states.error()));
-  if (!desktopReply) return Result::failed(guardedStatusOf(desktopReply.error()));
-  const auto stateAtoms = propertyValues(states->get(), XCB_ATOM_ATOM).values;
-  if (std::ranges::find(stateAtoms, queries.atoms().netWmStateFullscreen) != stateAtoms.end()) {
-    return Result::made(std::vector<std::uint64_t>{kFullscreenSpaceBit | windowID});
-  }
-  const auto desktopValues = propertyValues(desktopReply->get(), XCB_ATOM_CARDINAL);
+  const auto reading = state_->spaceReadingOf(windowID);
+  if (!reading) return Result::failed(guardedStatusOf(reading.error()));
+  if (reading->fullscreen) return Result::made(std::vector<std::uint64_t>{kFullscreenSpaceBit | windowID});
+  const auto& desktopValues = reading->desktop;
   // The window manager gives the desktop as one cardinal; anything else is not the shape asked for.
   if (desktopValues.state == X11PropertyValues::State::wrongType) return Result::failed(GuardedCallStatus::refused);
   const auto desktop = desktopValues.first();

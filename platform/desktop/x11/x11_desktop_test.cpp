@@ -76,6 +76,20 @@ class X11DesktopTest : public ::testing::Test {
     return window.value_or(0);
   }
 
+  // A window of the target that the desktop watches, as the window sources have it watched.
+  std::uint32_t openObserved(DesktopTargetProgram& target, const std::string& name) {
+    const auto window = open(target, name);
+    EXPECT_TRUE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
+    return window;
+  }
+
+  // Sets a property as another client would.
+  void setProperty(const std::vector<std::string>& xpropArguments) {
+    auto set = ChildProcess::spawn(ExecutableFile("/usr/bin/xprop"), xpropArguments, session_->clientEnvironment());
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(set->waitForExit(std::chrono::seconds(10)).value_or(std::nullopt));
+  }
+
   std::optional<RecordValue> recordOf(std::uint32_t windowID) {
     auto records = desktop_->copyWindowRecords(windowID);
     if (!records || records->empty()) return std::nullopt;
@@ -223,6 +237,110 @@ TEST_F(X11DesktopTest, AWindowsSpacesReadAgainFollowItIntoFullScreenAndToItsEnd)
   ASSERT_TRUE(target.expectOk("close main"));
   EXPECT_TRUE(
       posted_.runUntil([&] { return desktop_->copySpaces(window).status == GuardedCallStatus::exceptionCaught; }));
+}
+
+TEST_F(X11DesktopTest, AnObservedWindowsSpacesComeFromItsNoticesAndFollowEachChange) {
+  auto& target = startTarget();
+  const auto window = openObserved(target, "main");
+  ASSERT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
+
+  // Answered without a round trip: a paused server does not hold the reading up.
+  session_->pauseDisplayServer();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop_->copySpaces(window), (GuardedResult<std::vector<std::uint64_t>>::made({{1}})));
+  EXPECT_EQ(desktop_->spaceType(1), GuardedResult<std::int32_t>::made(kWindowedSpaceType));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  session_->resumeDisplayServer();
+
+  // Each change of the window's desktop or state is read again from its notice; its end drops the reading.
+  using Spaces = GuardedResult<std::vector<std::uint64_t>>;
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    std::function<bool(const Spaces&)> readsAfter;
+  };
+  const std::vector<Step> steps = {
+      {"to the second desktop",
+       [&] { setProperty({"-id", std::to_string(window), "-f", "_NET_WM_DESKTOP", "32c", "-set", "_NET_WM_DESKTOP", "1"}); },
+       [](const Spaces& spaces) { return spaces == Spaces::made({{2}}); }},
+      {"full screen", [&] { EXPECT_TRUE(target.expectOk("fullscreen main")); },
+       [](const Spaces& spaces) { return spaces.status == GuardedCallStatus::made && spaces.payload->size() == 1 && spaces.payload->front() > 2; }},
+      {"closed", [&] { EXPECT_TRUE(target.expectOk("close main")); },
+       [](const Spaces& spaces) { return spaces.status == GuardedCallStatus::exceptionCaught; }},
+  };
+  for (const auto& step : steps) {
+    step.make();
+    EXPECT_TRUE(posted_.runUntil([&] { return step.readsAfter(desktop_->copySpaces(window)); })) << step.change;
+  }
+}
+
+TEST_F(X11DesktopTest, AnObservedWindowsRecordComesFromItsNoticesAndFollowsEachChange) {
+  auto& target = startTarget();
+  const auto window = openObserved(target, "main");
+  const auto record = recordOf(window);
+  ASSERT_TRUE(record);
+
+  // Answered without a round trip: a paused server does not hold the record up.
+  session_->pauseDisplayServer();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(recordOf(window), record);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  session_->resumeDisplayServer();
+
+  // Each change is read again from its notice: after a move, a resize, minimising and bringing back,
+  // a new opacity, the record is what a desktop that does not watch the window reads afresh.
+  auto afresh = X11Desktop::open({session_->displayName(), std::chrono::seconds(2), posted_.poster(), nullptr,
+                                  {"", "", std::nullopt}});
+  ASSERT_TRUE(afresh) << afresh.error().describe();
+  const auto agrees = [&](const std::function<bool(const RecordValue&)>& changed) {
+    return posted_.runUntil([&] {
+      const auto watched = recordOf(window);
+      const auto read = (*afresh)->copyWindowRecords(window);
+      return watched && read && read->size() == 1 && read->front() == *watched && changed(*watched);
+    });
+  };
+  const auto field = [](std::string_view key) {
+    return [key](const RecordValue& value) { return *value.find(key); };
+  };
+  const auto bounds = field(window_record_key::bounds);
+  const auto onScreen = field(window_record_key::isOnScreen);
+  ASSERT_TRUE(target.expectOk("move main 310 210"));
+  EXPECT_TRUE(agrees([&](const RecordValue& now) { return bounds(now) != bounds(*record); }));
+  const auto moved = recordOf(window);
+  ASSERT_TRUE(target.expectOk("resize main 500 400"));
+  EXPECT_TRUE(agrees([&](const RecordValue& now) { return bounds(now) != bounds(*moved); }));
+  ASSERT_TRUE(target.expectOk("minimize main"));
+  EXPECT_TRUE(agrees([&](const RecordValue& now) { return onScreen(now) == RecordValue::boolean(false); }));
+  ASSERT_TRUE(target.expectOk("unminimize main"));
+  EXPECT_TRUE(agrees([&](const RecordValue& now) { return onScreen(now) == RecordValue::boolean(true); }));
+  setProperty({"-id", std::to_string(window), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set", "_NET_WM_WINDOW_OPACITY",
+               "0"});
+  EXPECT_TRUE(agrees([&](const RecordValue& now) { return field(window_record_key::alpha)(now) == RecordValue::real(0); }));
+  ASSERT_TRUE(target.expectOk("close main"));
+  EXPECT_TRUE(posted_.runUntil([&] { return desktop_->copyWindowRecords(window) == WindowRecordList{}; }));
+}
+
+TEST_F(X11DesktopTest, TheScreensComeFromTheReaderAndFollowTheWorkArea) {
+  // Once the window manager manages a window it has set its work area: a later one is not overwritten.
+  auto& target = startTarget();
+  open(target, "main");
+  const auto screens = desktop_->screens();
+  ASSERT_EQ(screens.size(), 1u);
+
+  // Answered without a round trip: a paused server does not hold the screens up.
+  session_->pauseDisplayServer();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop_->screens(), screens);
+  EXPECT_NE(desktop_->mainDisplayID(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  session_->resumeDisplayServer();
+
+  // A new work area is read again from its notice.
+  setProperty({"-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0,0,1920,1000"});
+  EXPECT_TRUE(posted_.runUntil([&] {
+    const auto now = desktop_->screens();
+    return now.size() == 1 && now[0].visibleFrame.height == 1000;
+  }));
 }
 
 TEST_F(X11DesktopTest, RaisingAnotherApplicationsWindowMakesItFrontAndActivatesIt) {

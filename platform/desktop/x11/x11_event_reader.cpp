@@ -53,7 +53,10 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::extensionMissing, "XInputExtension 2"});
   }
   selectEvents(opened.raw(), opened.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
-  xcb_randr_select_input(opened.raw(), opened.root(), XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+  // Any change of the screen, its outputs or their CRTCs may change the monitors.
+  xcb_randr_select_input(opened.raw(), opened.root(),
+                         XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                             XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
   struct {
     xcb_input_event_mask_t head;
     std::uint32_t mask;
@@ -67,8 +70,10 @@ std::expected<std::unique_ptr<X11EventReader>, X11DesktopFailure> X11EventReader
       new X11EventReader(std::move(*connection), std::move(registrations), callTimeout, std::move(lost), std::move(wake)));
   reader->inputOpcode_ = input.majorOpcode;
   reader->screenChangeEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY);
-  if (auto layout = readMonitorLayout(*reader->connection_, reader->deadline())) reader->layout_ = std::move(*layout);
+  reader->randrNotifyEvent_ = static_cast<std::uint8_t>(randr.firstEvent + XCB_RANDR_NOTIFY);
+  reader->layoutMayHaveChanged();
   reader->activeWindowMayHaveChanged(false);
+  reader->desktopsMayHaveChanged();
   reader->refreshOwners();
   if (reader->connection_->lost()) {
     return std::unexpected(X11DesktopFailure{X11DesktopFailure::Kind::connectionLost, displayName});
@@ -110,6 +115,12 @@ std::optional<std::int32_t> X11EventReader::lastActiveProcessID() const {
   return activeProcessID_;
 }
 
+std::optional<X11MonitorLayout> X11EventReader::currentLayout() const {
+  std::lock_guard lock(mutex_);
+  return currentLayout_;
+}
+
+
 void X11EventReader::run() {
   while (!stopping_) {
     applyInterest();
@@ -131,9 +142,13 @@ bool X11EventReader::awaitInterestApplied() {
 
 void X11EventReader::reportLost() {
   const X11DesktopFailure failure{X11DesktopFailure::Kind::connectionLost, "the observation connection"};
+  // No notice will come any more: what was read stops being current.
+  spaceReadings_.forgetAll();
+  currentFacts_.clear();
   {
     std::lock_guard lock(mutex_);
     failure_ = failure;
+    currentLayout_.reset();
   }
   {
     std::lock_guard lock(interest_->mutex);
@@ -190,6 +205,8 @@ void X11EventReader::applyInterest() {
       ++it;
       continue;
     }
+    spaceReadings_.setWindow(it->first, std::nullopt);
+    currentFacts_.set(it->first, std::nullopt);
     selectEvents(connection_->raw(), it->first, 0);
     if (it->second.frame != 0) selectEvents(connection_->raw(), it->second.frame, 0);
     it = watched_.erase(it);
@@ -210,24 +227,32 @@ void X11EventReader::watch(xcb_window_t client) {
   selectEvents(connection_->raw(), client, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
   auto& watched = watched_[client];
   selectFrame(client, watched);
-  const xcb_window_t one[] = {client};
-  if (auto facts = readWindowFacts(*connection_, one, deadline()); facts && !facts->empty()) {
-    watched.lastFrame = facts->front().outerFrame;
-    watched.hidden = std::ranges::find(facts->front().states, connection_->atoms().netWmStateHidden) !=
-                     facts->front().states.end();
+  if (auto facts = refreshFacts(client)) {
+    watched.lastFrame = facts->outerFrame;
+    watched.hidden = std::ranges::find(facts->states, connection_->atoms().netWmStateHidden) != facts->states.end();
   }
+  // Read after the selections: every later change comes as a notice.
+  spaceMayHaveChanged(client);
 }
 
 void X11EventReader::selectFrame(xcb_window_t client, Watched& watched) {
   // The window manager's frame is the ancestor just below the root; moves of the frame are what a
   // reparenting window manager reports.
   xcb_window_t frame = 0;
+  int levels = 0;
+  bool complete = false;
   for (xcb_window_t window = client;;) {
     auto tree = connection_->reply<xcb_query_tree_reply_t>(xcb_query_tree(connection_->raw(), window), deadline());
-    if (!tree || (*tree)->parent == connection_->root() || (*tree)->parent == XCB_WINDOW_NONE) break;
+    if (!tree) break;
+    if ((*tree)->parent == connection_->root() || (*tree)->parent == XCB_WINDOW_NONE) {
+      complete = true;
+      break;
+    }
     window = (*tree)->parent;
     frame = window;
+    ++levels;
   }
+  watched.shallow = complete && levels <= 1;
   if (watched.frame != 0 && watched.frame != frame) selectEvents(connection_->raw(), watched.frame, 0);
   watched.frame = frame;
   if (frame != 0) selectEvents(connection_->raw(), frame, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
@@ -238,6 +263,11 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
   if (type == XCB_CONFIGURE_NOTIFY) {
     const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
     if (const auto client = clientOf(configure.window)) geometryMayHaveChanged(*client);
+  } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+    // Whether the client is viewable: its own map state and its frame's.
+    const auto mapped = type == XCB_MAP_NOTIFY ? reinterpret_cast<const xcb_map_notify_event_t&>(event).window
+                                               : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+    if (const auto client = clientOf(mapped)) refreshFacts(*client);
   } else if (type == XCB_REPARENT_NOTIFY) {
     const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
     if (const auto found = watched_.find(reparent.window); found != watched_.end()) {
@@ -250,13 +280,28 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
       if (property.atom == connection_->atoms().netActiveWindow) {
         activeWindowMayHaveChanged(true);
       } else if (property.atom == connection_->atoms().netCurrentDesktop) {
+        layoutMayHaveChanged();  // the work area is the current desktop's
         registrations_->postWorkspace({std::string(workspace_notification::activeSpaceDidChange), std::nullopt});
+      } else if (property.atom == connection_->atoms().netWorkarea) {
+        layoutMayHaveChanged();
       } else if (property.atom == connection_->atoms().netClientList) {
         refreshOwners();
+      } else if (property.atom == connection_->atoms().netNumberOfDesktops) {
+        desktopsMayHaveChanged();
       }
     } else if (watched_.contains(property.window)) {
       if (property.atom == connection_->atoms().netWmState || property.atom == connection_->atoms().wmState) {
         hiddenMayHaveChanged(property.window);
+        if (property.atom == connection_->atoms().netWmState) {
+          spaceMayHaveChanged(property.window);
+          refreshFacts(property.window);
+        }
+      } else if (property.atom == connection_->atoms().netWmDesktop) {
+        spaceMayHaveChanged(property.window);
+      } else if (property.atom == connection_->atoms().netWmWindowType ||
+                 property.atom == connection_->atoms().netWmWindowOpacity ||
+                 property.atom == connection_->atoms().gtkFrameExtents) {
+        refreshFacts(property.window);
       } else if (property.atom == connection_->atoms().netFrameExtents) {
         geometryMayHaveChanged(property.window);
       }
@@ -264,6 +309,8 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
   } else if (type == XCB_DESTROY_NOTIFY) {
     const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
     if (watched_.erase(destroyed.window) > 0) {
+      spaceReadings_.setWindow(destroyed.window, std::nullopt);
+      currentFacts_.set(destroyed.window, std::nullopt);
       registrations_->postWindowEvent({destroyed.window, WindowEventKind::destroyed});
     }
   } else if (type == XCB_GE_GENERIC) {
@@ -274,17 +321,29 @@ void X11EventReader::handle(const xcb_generic_event_t& event) {
       pointerButton(raw.detail, generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS);
     }
   } else if (type == screenChangeEvent_) {
-    if (auto layout = readMonitorLayout(*connection_, deadline())) layout_ = std::move(*layout);
+    layoutMayHaveChanged();
     registrations_->postWorkspace({std::string(workspace_notification::screenParametersDidChange), std::nullopt});
+  } else if (type == randrNotifyEvent_) {
+    layoutMayHaveChanged();
   }
 }
 
-void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {
+std::optional<X11WindowFacts> X11EventReader::refreshFacts(xcb_window_t client) {
   const xcb_window_t one[] = {client};
   auto facts = readWindowFacts(*connection_, one, deadline());
-  if (!facts || facts->empty()) return;
+  // A reading that failed is dropped, not kept: the desktop then reads the window afresh.
+  std::optional<X11WindowFacts> read;
+  if (facts && !facts->empty()) read = std::move(facts->front());
+  const auto watched = watched_.find(client);
+  currentFacts_.set(client, watched != watched_.end() && watched->second.shallow ? read : std::nullopt);
+  return read;
+}
+
+void X11EventReader::geometryMayHaveChanged(xcb_window_t client) {
+  const auto facts = refreshFacts(client);
+  if (!facts) return;
   auto& watched = watched_[client];
-  const auto frame = facts->front().outerFrame;
+  const auto frame = facts->outerFrame;
   const auto last = std::exchange(watched.lastFrame, frame);
   if (!last) return;
   const bool moved = last->x != frame.x || last->y != frame.y;
@@ -310,6 +369,25 @@ void X11EventReader::hiddenMayHaveChanged(xcb_window_t client) {
   if (watched.hidden == hidden) return;
   watched.hidden = hidden;
   registrations_->postWindowEvent({client, hidden ? WindowEventKind::minimized : WindowEventKind::deminimized});
+}
+
+void X11EventReader::spaceMayHaveChanged(xcb_window_t client) {
+  // A reading that failed is dropped, not kept: the desktop then reads the window afresh.
+  auto reading = readWindowSpace(*connection_, client, deadline());
+  spaceReadings_.setWindow(client, reading ? std::optional(std::move(*reading)) : std::nullopt);
+}
+
+void X11EventReader::layoutMayHaveChanged() {
+  auto layout = readMonitorLayout(*connection_, deadline());
+  // The pointer's coordinates keep the last layout read; queries read afresh until a reading succeeds.
+  if (layout) layout_ = *layout;
+  std::lock_guard lock(mutex_);
+  currentLayout_ = layout ? std::optional(std::move(*layout)) : std::nullopt;
+}
+
+void X11EventReader::desktopsMayHaveChanged() {
+  auto count = readNumberOfDesktops(*connection_, deadline());
+  spaceReadings_.setNumberOfDesktops(count ? *count : std::nullopt);
 }
 
 void X11EventReader::activeWindowMayHaveChanged(bool announce) {

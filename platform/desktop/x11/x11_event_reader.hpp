@@ -5,7 +5,9 @@
 // the layer's notifications: geometry (on a move or a resize, found by reading the frame again), window
 // events (moved, resized, minimised, brought back, destroyed), application activation (the active
 // window's process changed), termination (a process that owned windows ended), active desktop changes,
-// screen parameter changes and button presses.
+// screen parameter changes and button presses. It also keeps the watched windows' space readings (see
+// X11SpaceReadings), the monitor layout and the watched windows' facts current, so the desktop answers
+// repeated space, screen and record queries without asking the server.
 //
 // When the connection breaks (the server ended), the reader records `connectionLost`, calls the lost
 // handler once and its thread ends; nothing else is affected. Stopping (the destructor) wakes the
@@ -27,7 +29,10 @@
 #include "foundation/files/unique_descriptor.hpp"
 #include "platform/desktop/desktop_geometry.hpp"
 #include "platform/desktop/x11/x11_desktop_failure.hpp"
+#include "platform/desktop/x11/x11_kept_readings.hpp"
 #include "platform/desktop/x11/x11_monitors.hpp"
+#include "platform/desktop/x11/x11_space_readings.hpp"
+#include "platform/desktop/x11/x11_window_facts.hpp"
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -52,6 +57,14 @@ class X11EventReader {
   // interest change made before the call: what happens to a window after it is observed is announced.
   // False when they were not taken in time or the connection is lost.
   bool awaitInterestApplied();
+  // The space facts of the watched windows and the number of desktops, kept current from the notices.
+  const X11SpaceReadings& spaceReadings() const { return spaceReadings_; }
+  // The monitor layout as last read after a screen change or a change of the work area or current
+  // desktop; nothing while a reading failed or once the connection is lost.
+  std::optional<X11MonitorLayout> currentLayout() const;
+  // A watched window's facts as last read after a notice that may change them; nothing for a window
+  // whose facts some change could reach without a notice (one nested deeper than its frame).
+  std::optional<X11WindowFacts> currentFacts(xcb_window_t client) const { return currentFacts_.of(client); }
 
  private:
   // Interest changes asked for (on any thread) and those whose selections the server has taken.
@@ -64,6 +77,8 @@ class X11EventReader {
   };
   struct Watched {
     xcb_window_t frame = 0;
+    // The client sits right in its frame, or on the root: every move of it comes as a notice.
+    bool shallow = false;
     std::optional<DesktopRect> lastFrame;
     bool hidden = false;
   };
@@ -76,7 +91,12 @@ class X11EventReader {
   void watch(xcb_window_t client);
   void selectFrame(xcb_window_t client, Watched& watched);
   void geometryMayHaveChanged(xcb_window_t client);
+  // Reads the client's facts again and keeps them for currentFacts when its notices cover them.
+  std::optional<X11WindowFacts> refreshFacts(xcb_window_t client);
   void hiddenMayHaveChanged(xcb_window_t client);
+  void spaceMayHaveChanged(xcb_window_t client);
+  void desktopsMayHaveChanged();
+  void layoutMayHaveChanged();
   void activeWindowMayHaveChanged(bool announce);
   void refreshOwners();
   void pointerButton(std::uint32_t button, bool pressed);
@@ -95,15 +115,19 @@ class X11EventReader {
   std::shared_ptr<InterestProgress> interest_ = std::make_shared<InterestProgress>();
   std::uint8_t inputOpcode_ = 0;
   std::uint8_t screenChangeEvent_ = 0;
+  std::uint8_t randrNotifyEvent_ = 0;
   // Reader thread only.
   std::map<xcb_window_t, Watched> watched_;
   std::map<pid_t, foundation::UniqueDescriptor> owners_;
   std::set<xcb_window_t> knownClients_;
   X11MonitorLayout layout_;
+  X11SpaceReadings spaceReadings_;
+  X11KeptReadings<X11WindowFacts> currentFacts_;
 
   mutable std::mutex mutex_;
   std::optional<X11DesktopFailure> failure_;
   std::optional<std::int32_t> activeProcessID_;
+  std::optional<X11MonitorLayout> currentLayout_;
 
   std::atomic<bool> stopping_{false};
   std::thread thread_;
