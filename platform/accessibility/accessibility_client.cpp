@@ -20,4 +20,13 @@ AccessibilityResult<std::vector<AccessibilityValue>> arrayValueRange(const Acces
   return std::vector<AccessibilityValue>(array->begin() + index, array->begin() + end);
 }
 
+std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
+AccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
+                                                           std::span<const std::string> attributes) {
+  std::vector<AccessibilityResult<std::vector<AccessibilityValue>>> outcomes;
+  outcomes.reserve(elements.size());
+  for (const auto& element : elements) outcomes.push_back(copyMultipleAttributeValues(element, attributes));
+  return outcomes;
+}
+
 }  // namespace platform

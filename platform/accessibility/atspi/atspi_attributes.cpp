@@ -72,10 +72,10 @@ AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& 
   DesktopRect viewport = *extents;
   AtspiObject current = target.object;
   for (int depth = 0; depth < kAtspiViewportDepth; ++depth) {
-    const auto parent = core.reads(current, target.timeout).parent();
+    const auto parent = core.reads(current, target).parent();
     if (!parent) return failedRead<DesktopRect>(parent.error(), AccessibilityError::invalidUIElement);
     if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) break;
-    const auto parentExtents = core.reads(*parent, target.timeout).windowExtents();
+    const auto parentExtents = core.reads(*parent, target).windowExtents();
     if (parentExtents) viewport = viewport.intersection(*parentExtents);
     current = *parent;
   }
@@ -89,7 +89,7 @@ AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const A
   if (!children) return std::unexpected(children.error());
   std::vector<AccessibilityElement> visible;
   for (const auto& child : *children) {
-    const auto extents = core.reads(child, target.timeout).windowExtents();
+    const auto extents = core.reads(child, target).windowExtents();
     if (!extents) continue;  // no geometry: nothing of it shows
     const auto shown = extents->intersection(*viewport);
     if (shown.width > 0 && shown.height > 0) visible.push_back(core.elementOf(target, child));
@@ -118,7 +118,7 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   const auto windows = childObjects(core, application);
   if (!windows) return std::unexpected(windows.error());
   for (const auto& window : *windows) {
-    const auto states = core.reads(window, application.timeout).states();
+    const auto states = core.reads(window, application).states();
     if (states && states->has(atspi_state::active)) return AccessibilityValue::element(core.elementOf(application, window));
   }
   // No window of it is active: its frontmost shown window, as the window manager stacks them.
@@ -146,7 +146,7 @@ AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const At
     }
   }
   if (announced) {
-    const auto states = core.reads(*announced, application.timeout).states();
+    const auto states = core.reads(*announced, application).states();
     if (states && states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, *announced));
   }
   const auto window = focusedWindow(core, application);
@@ -156,7 +156,7 @@ AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const At
   for (std::size_t visited = 0; !queue.empty() && visited < kAtspiFocusSearchLimit; ++visited) {
     const auto object = queue.front();
     queue.pop_front();
-    const auto objectReads = core.reads(object, application.timeout);
+    const auto objectReads = core.reads(object, application);
     const auto states = objectReads.states();
     if (!states) continue;  // gone while the search went on
     if (states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, object));
