@@ -223,12 +223,16 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   if (attribute == "AXChildren" && !target->control) {
-    // One child per call, so a long list is read in the part asked for only.
-    const auto reads = core_->reads(*target);
+    // One child per call, so a long list is read in the part asked for only; the calls go all at once.
+    AtspiReadBatch batch;
+    AtspiTarget batched = *target;
+    batched.batch = &batch;
+    const auto reads = core_->reads(batched);
     const auto count = reads.childCount();
     if (!count) return std::unexpected(accessibilityErrorOf(count.error(), AccessibilityError::invalidUIElement));
     if (index >= *count) return std::unexpected(AccessibilityError::illegalArgument);
     const auto end = std::min<std::int64_t>(*count, index + maximumCount);
+    readChildrenAtAhead(*core_, batched, static_cast<std::int32_t>(index), static_cast<std::int32_t>(end));
     std::vector<AccessibilityValue> values;
     for (auto position = index; position < end; ++position) {
       const auto child = reads.childAtIndex(static_cast<std::int32_t>(position));

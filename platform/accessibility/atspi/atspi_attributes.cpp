@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
 
 namespace platform {
@@ -65,28 +66,38 @@ std::vector<AccessibilityElement> elementsOf(AtspiClientCore& core, const AtspiT
   return elements;
 }
 
-// The part of the element its ancestors let show, in window coordinates.
+// The part of the element its ancestors let show, in window coordinates. `target` has a batch, in
+// which the extents are read all at once.
 AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& target) {
   auto extents = core.reads(target).windowExtents();
   if (!extents) return failedRead<DesktopRect>(extents.error());
-  DesktopRect viewport = *extents;
+  std::vector<AtspiObject> ancestors;
   AtspiObject current = target.object;
   for (int depth = 0; depth < kAtspiViewportDepth; ++depth) {
     const auto parent = core.reads(current, target).parent();
     if (!parent) return failedRead<DesktopRect>(parent.error(), AccessibilityError::invalidUIElement);
     if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) break;
-    const auto parentExtents = core.reads(*parent, target).windowExtents();
-    if (parentExtents) viewport = viewport.intersection(*parentExtents);
+    ancestors.push_back(*parent);
     current = *parent;
+  }
+  readExtentsAhead(core, target, ancestors);
+  DesktopRect viewport = *extents;
+  for (const auto& ancestor : ancestors) {
+    const auto ancestorExtents = core.reads(ancestor, target).windowExtents();
+    if (ancestorExtents) viewport = viewport.intersection(*ancestorExtents);
   }
   return viewport;
 }
 
-AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const AtspiTarget& target) {
+AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const AtspiTarget& given) {
+  AtspiReadBatch ownBatch;
+  AtspiTarget target = given;
+  if (target.batch == nullptr) target.batch = &ownBatch;
   const auto viewport = viewportOf(core, target);
   if (!viewport) return std::unexpected(viewport.error());
   const auto children = childObjects(core, target);
   if (!children) return std::unexpected(children.error());
+  readExtentsAhead(core, target, *children);
   std::vector<AccessibilityElement> visible;
   for (const auto& child : *children) {
     const auto extents = core.reads(child, target).windowExtents();

@@ -148,6 +148,11 @@ bool AtspiClientCore::knowsFactsOf(const AtspiTarget& target) const {
   return facts.contains(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
 }
 
+bool AtspiClientCore::knowsWindowOf(const AtspiTarget& target) const {
+  std::lock_guard lock(mutex);
+  return windowObjects.contains(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
+}
+
 AccessibilityElement AtspiClientCore::elementOf(const AtspiTarget& relative, const AtspiObject& object) const {
   return AccessibilityElement{relative.element.processID, object.peer, object.path};
 }

@@ -96,8 +96,9 @@ struct AtspiClientCore {
     return {*bus, object, timeout};
   }
   AccessibilityResult<AtspiElementFacts> factsOf(const AtspiTarget& target);
-  // Whether factsOf answers without asking the target.
+  // Whether factsOf, or windowElementOf, answers without asking the target.
   bool knowsFactsOf(const AtspiTarget& target) const;
+  bool knowsWindowOf(const AtspiTarget& target) const;
   // The element of an object of the same application.
   AccessibilityElement elementOf(const AtspiTarget& relative, const AtspiObject& object) const;
   // The element of an object seen in an event; nullopt when its process cannot be learnt.

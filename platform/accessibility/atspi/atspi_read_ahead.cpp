@@ -57,9 +57,39 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
   auto& replies = elements.front()->batch->replies;
   const AtspiAheadNeeds needs(attributes);
 
+  // What depends on an element's facts and window: the text or value behind "AXValue", and the
+  // window's name and extents. Asked in the first batch already where those are known.
+  std::vector<const AtspiTarget*> texts;
+  const auto requestDependent = [&](const AtspiTarget& target) {
+    const auto facts = core.factsOf(target);
+    if (!facts) return;
+    if (needs.values && (facts->interfaces & atspi_interface::text) != 0) {
+      // A password's text is never asked for.
+      if (!isSecretTextRole(facts->role)) {
+        replies.requestAllProperties(target.object, kAheadText, target.timeout);
+        texts.push_back(&target);
+      }
+    } else if (needs.values && (facts->interfaces & atspi_interface::value) != 0) {
+      replies.requestAllProperties(target.object, kAheadValue, target.timeout);
+    }
+    if (!needs.frames) return;
+    const auto window = core.windowElementOf(target);
+    if (!window || !*window) return;
+    // Its name and size tell its X window when that is not known yet.
+    replies.requestAllProperties((*window)->object, kAheadAccessible, target.timeout);
+    requestExtents(replies, (*window)->object, target.timeout);
+  };
+
+  std::vector<const AtspiTarget*> later;
   for (const auto* target : elements) {
     const auto& object = target->object;
-    if (!core.knowsFactsOf(*target)) {
+    const bool knowsFacts = core.knowsFactsOf(*target);
+    if (knowsFacts && (!needs.frames || core.knowsWindowOf(*target))) {
+      requestDependent(*target);
+    } else {
+      later.push_back(target);
+    }
+    if (!knowsFacts) {
       replies.request(object, kAheadAccessible, "GetRole", nullptr, "(u)", target->timeout);
       replies.request(object, kAheadAccessible, "GetInterfaces", nullptr, "(as)", target->timeout);
     }
@@ -70,27 +100,7 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
   }
   replies.collect(*core.bus);
 
-  // What depends on the first replies: the text or value behind "AXValue", and each element's window.
-  std::vector<const AtspiTarget*> texts;
-  for (const auto* target : elements) {
-    const auto facts = core.factsOf(*target);
-    if (!facts) continue;
-    if (needs.values && (facts->interfaces & atspi_interface::text) != 0) {
-      // A password's text is never asked for.
-      if (!isSecretTextRole(facts->role)) {
-        replies.requestAllProperties(target->object, kAheadText, target->timeout);
-        texts.push_back(target);
-      }
-    } else if (needs.values && (facts->interfaces & atspi_interface::value) != 0) {
-      replies.requestAllProperties(target->object, kAheadValue, target->timeout);
-    }
-    if (!needs.frames) continue;
-    const auto window = core.windowElementOf(*target);
-    if (!window || !*window) continue;
-    // Its name and size tell its X window when that is not known yet.
-    replies.requestAllProperties((*window)->object, kAheadAccessible, target->timeout);
-    requestExtents(replies, (*window)->object, target->timeout);
-  }
+  for (const auto* target : later) requestDependent(*target);
   replies.collect(*core.bus);
 
   for (const auto* target : texts) {
@@ -100,6 +110,21 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
                     g_variant_new("(ii)", 0, g_variant_get_int32(count->value().get())), "(s)", target->timeout);
   }
   replies.collect(*core.bus);
+}
+
+void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::span<const AtspiObject> objects) {
+  if (relative.batch == nullptr) return;
+  for (const auto& object : objects) requestExtents(relative.batch->replies, object, relative.timeout);
+  relative.batch->replies.collect(*core.bus);
+}
+
+void readChildrenAtAhead(AtspiClientCore& core, const AtspiTarget& target, std::int32_t from, std::int32_t to) {
+  if (target.batch == nullptr) return;
+  for (auto index = from; index < to; ++index) {
+    target.batch->replies.request(target.object, kAheadAccessible, "GetChildAtIndex", g_variant_new("(i)", index),
+                                  "((so))", target.timeout);
+  }
+  target.batch->replies.collect(*core.bus);
 }
 
 }  // namespace platform

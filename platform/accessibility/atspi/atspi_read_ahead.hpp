@@ -15,4 +15,9 @@ namespace platform {
 void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets,
                               std::span<const std::string> attributes);
 
+// Makes ahead the window-relative extents of the objects, in `relative`'s batch with its time-out.
+void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::span<const AtspiObject> objects);
+// Makes ahead the target's children at the indices [from, to), in its batch.
+void readChildrenAtAhead(AtspiClientCore& core, const AtspiTarget& target, std::int32_t from, std::int32_t to);
+
 }  // namespace platform
