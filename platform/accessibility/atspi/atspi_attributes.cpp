@@ -110,13 +110,19 @@ AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const A
 
 // The element's frame in window-server coordinates: a window's outer frame, else its window-relative
 // extents placed on its window's content area.
-AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& target) {
+AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& given) {
+  AtspiReadBatch ownBatch;
+  AtspiTarget target = given;
+  if (target.batch == nullptr) target.batch = &ownBatch;
   const auto window = core.windowElementOf(target);
   if (!window) return std::unexpected(window.error());
   if (!*window) return std::unexpected(AccessibilityError::attributeUnsupported);
   const auto client = core.clientWindowOf(**window);
   if (!client) return std::unexpected(client.error());
   if ((*window)->object == target.object) return client->outerFrame;
+  // The window's extents and the element's, in one round trip.
+  const AtspiObject both[] = {(*window)->object, target.object};
+  readExtentsAhead(core, target, both);
   const auto windowExtents = core.reads(**window).windowExtents();
   if (!windowExtents) return failedRead<DesktopRect>(windowExtents.error());
   const auto extents = core.reads(target).windowExtents();
@@ -459,49 +465,69 @@ AccessibilityResult<AccessibilityValue> readAtspiAttribute(AtspiClientCore& core
   return std::move(readAtspiAttributes(core, target, asked).front());
 }
 
-AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {
-  if (target.control) return std::vector<std::string>{"AXRole", "AXSubrole", "AXEnabled", "AXParent", "AXWindow"};
-  if (isApplication(target)) {
-    return std::vector<std::string>{"AXRole",       "AXTitle",     "AXWindows",         "AXChildren", "AXFocusedWindow",
-                                    "AXMainWindow", "AXFrontmost", "AXFocusedUIElement"};
-  }
-  const auto facts = core.factsOf(target);
-  if (!facts) return std::unexpected(facts.error());
-  const auto states = core.reads(target).states();
-  if (!states) return failedRead<std::vector<std::string>>(states.error(), AccessibilityError::invalidUIElement);
+namespace {
+
+// The attributes of an element that is neither an application nor a window control.
+std::vector<std::string> elementAttributeNames(const AtspiElementFacts& facts, const AtspiStates& states) {
   std::vector<std::string> names{"AXRole",     "AXSubrole",         "AXTitle",   "AXDescription",
                                  "AXIdentifier", "AXParent",        "AXChildren", "AXVisibleChildren",
                                  "AXEnabled",  "AXFocused",         "AXSelected", "AXPosition",
                                  "AXSize",     "AXFrame",           "AXWindow",  "AXTopLevelUIElement"};
   const auto add = [&](std::initializer_list<const char*> more) { names.insert(names.end(), more.begin(), more.end()); };
-  if ((facts->interfaces & atspi_interface::text) != 0) {
+  if ((facts.interfaces & atspi_interface::text) != 0) {
     add({"AXValue", "AXSelectedText", "AXSelectedTextRange", "AXNumberOfCharacters", "AXPlaceholderValue"});
-  } else if ((facts->interfaces & atspi_interface::value) != 0 || isCheckableRole(facts->role)) {
+  } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role)) {
     add({"AXValue"});
   }
-  if (hasRows(facts->role)) add({"AXRows", "AXVisibleRows"});
-  if (states->has(atspi_state::expandable)) add({"AXExpanded", "AXDisclosing"});
-  if (isWindowRole(facts->role)) {
+  if (hasRows(facts.role)) add({"AXRows", "AXVisibleRows"});
+  if (states.has(atspi_state::expandable)) add({"AXExpanded", "AXDisclosing"});
+  if (isWindowRole(facts.role)) {
     add({"AXMinimized", "AXMain", "AXModal", "AXCloseButton", "AXMinimizeButton", "AXZoomButton", "AXURL",
          "AXDocument"});
-  } else if ((facts->interfaces & atspi_interface::document) != 0) {
+  } else if ((facts.interfaces & atspi_interface::document) != 0) {
     add({"AXURL", "AXDocument"});
   }
   return names;
 }
 
-AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const AtspiTarget& target,
-                                                   std::string_view attribute) {
-  const auto names = atspiAttributeNames(core, target);
-  if (!names) return std::unexpected(names.error());
-  if (std::ranges::find(*names, attribute) == names->end()) {
-    return std::unexpected(AccessibilityError::attributeUnsupported);
-  }
-  if (target.control || isApplication(target)) return false;
+std::vector<std::string> controlAttributeNames() {
+  return {"AXRole", "AXSubrole", "AXEnabled", "AXParent", "AXWindow"};
+}
+
+std::vector<std::string> applicationAttributeNames() {
+  return {"AXRole",       "AXTitle",     "AXWindows",         "AXChildren", "AXFocusedWindow",
+          "AXMainWindow", "AXFrontmost", "AXFocusedUIElement"};
+}
+
+}  // namespace
+
+AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {
+  if (target.control) return controlAttributeNames();
+  if (isApplication(target)) return applicationAttributeNames();
   const auto facts = core.factsOf(target);
   if (!facts) return std::unexpected(facts.error());
   const auto states = core.reads(target).states();
+  if (!states) return failedRead<std::vector<std::string>>(states.error(), AccessibilityError::invalidUIElement);
+  return elementAttributeNames(*facts, *states);
+}
+
+AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const AtspiTarget& target,
+                                                   std::string_view attribute) {
+  const auto listed = [&](const std::vector<std::string>& names) {
+    return std::ranges::find(names, attribute) != names.end();
+  };
+  if (target.control || isApplication(target)) {
+    if (!listed(target.control ? controlAttributeNames() : applicationAttributeNames())) {
+      return std::unexpected(AccessibilityError::attributeUnsupported);
+    }
+    return false;
+  }
+  const auto facts = core.factsOf(target);
+  if (!facts) return std::unexpected(facts.error());
+  // One state read serves both the list of attributes and the answer.
+  const auto states = core.reads(target).states();
   if (!states) return failedRead<bool>(states.error(), AccessibilityError::invalidUIElement);
+  if (!listed(elementAttributeNames(*facts, *states))) return std::unexpected(AccessibilityError::attributeUnsupported);
   if (attribute == "AXValue") {
     return ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
            ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);
