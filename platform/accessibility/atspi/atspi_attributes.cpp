@@ -66,9 +66,11 @@ std::vector<AccessibilityElement> elementsOf(AtspiClientCore& core, const AtspiT
   return elements;
 }
 
-// The part of the element its ancestors let show, in window coordinates. `target` has a batch, in
-// which the extents are read all at once.
+// The part of the element its ancestors let show, in window coordinates. `target` has a batch: each
+// step up asks for the ancestor's parent and extents in one round trip, the first one also for the
+// element's children, which its caller reads next.
 AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& target) {
+  readAncestryAhead(core, target, target.object, true);
   auto extents = core.reads(target).windowExtents();
   if (!extents) return failedRead<DesktopRect>(extents.error());
   std::vector<AtspiObject> ancestors;
@@ -77,10 +79,10 @@ AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& 
     const auto parent = core.reads(current, target).parent();
     if (!parent) return failedRead<DesktopRect>(parent.error(), AccessibilityError::invalidUIElement);
     if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) break;
+    readAncestryAhead(core, target, *parent, false);
     ancestors.push_back(*parent);
     current = *parent;
   }
-  readExtentsAhead(core, target, ancestors);
   DesktopRect viewport = *extents;
   for (const auto& ancestor : ancestors) {
     const auto ancestorExtents = core.reads(ancestor, target).windowExtents();

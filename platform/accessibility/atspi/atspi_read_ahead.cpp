@@ -118,6 +118,15 @@ void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::s
   relative.batch->replies.collect(*core.bus);
 }
 
+void readAncestryAhead(AtspiClientCore& core, const AtspiTarget& relative, const AtspiObject& object, bool children) {
+  if (relative.batch == nullptr) return;
+  auto& replies = relative.batch->replies;
+  replies.requestProperty(object, kAheadAccessible, "Parent", relative.timeout);
+  requestExtents(replies, object, relative.timeout);
+  if (children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", relative.timeout);
+  replies.collect(*core.bus);
+}
+
 void readChildrenAtAhead(AtspiClientCore& core, const AtspiTarget& target, std::int32_t from, std::int32_t to) {
   if (target.batch == nullptr) return;
   for (auto index = from; index < to; ++index) {

@@ -17,6 +17,9 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
 
 // Makes ahead the window-relative extents of the objects, in `relative`'s batch with its time-out.
 void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::span<const AtspiObject> objects);
+// Makes ahead, in `relative`'s batch, what a walk up from `object` reads of it: its parent and its
+// extents; with `children`, its children too.
+void readAncestryAhead(AtspiClientCore& core, const AtspiTarget& relative, const AtspiObject& object, bool children);
 // Makes ahead the target's children at the indices [from, to), in its batch.
 void readChildrenAtAhead(AtspiClientCore& core, const AtspiTarget& target, std::int32_t from, std::int32_t to);
 

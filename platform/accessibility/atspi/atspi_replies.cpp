@@ -60,8 +60,28 @@ std::optional<AtspiReply> AtspiReplies::find(const AtspiObject& object, std::str
   return AtspiReply(AtspiVariant(g_variant_ref(found->second->get())));
 }
 
+void AtspiReplies::requestProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
+                                   std::chrono::milliseconds timeout) {
+  const std::string interfaceName(interface), propertyName(name);
+  request(object, kPropertiesInterface, "Get", g_variant_new("(ss)", interfaceName.c_str(), propertyName.c_str()), "(v)",
+          timeout);
+}
+
 std::optional<AtspiReply> AtspiReplies::property(const AtspiObject& object, std::string_view interface,
                                                  std::string_view name) const {
+  if (auto fromAll = propertyOfAll(object, interface, name)) return fromAll;
+  const std::string interfaceName(interface), propertyName(name);
+  const auto parameters = atspiSunk(g_variant_new("(ss)", interfaceName.c_str(), propertyName.c_str()));
+  const auto found = replies_.find(atspiCallKey(object, kPropertiesInterface, "Get", parameters.get()));
+  if (found == replies_.end()) return std::nullopt;
+  if (!found->second) return AtspiReply(std::unexpected(found->second.error()));
+  GVariant* value = nullptr;
+  g_variant_get(found->second->get(), "(v)", &value);
+  return AtspiReply(AtspiVariant(value));
+}
+
+std::optional<AtspiReply> AtspiReplies::propertyOfAll(const AtspiObject& object, std::string_view interface,
+                                                      std::string_view name) const {
   const std::string interfaceName(interface);
   const auto parameters = atspiSunk(g_variant_new("(s)", interfaceName.c_str()));
   const auto found = replies_.find(atspiCallKey(object, kPropertiesInterface, "GetAll", parameters.get()));

@@ -23,6 +23,9 @@ class AtspiReplies {
                const char* replyType, std::chrono::milliseconds timeout);
   // Every property of the interface, in one GetAll call.
   void requestAllProperties(const AtspiObject& object, std::string_view interface, std::chrono::milliseconds timeout);
+  // One property, in one Get call.
+  void requestProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
+                       std::chrono::milliseconds timeout);
   // Makes the calls requested since the last time, all at once, and keeps their replies.
   void collect(const AtspiBus& bus);
 
@@ -30,12 +33,15 @@ class AtspiReplies {
   std::optional<AtspiReply> find(const AtspiObject& object, std::string_view interface, std::string_view method,
                                  GVariant* parameters) const;
   // The property's value (unboxed) from its interface's GetAll reply, or why that call got none (the
-  // target did not answer, the object is gone); nullopt when it was not made, was refused or did not
-  // give the property, so that a call of its own says why.
+  // target did not answer, the object is gone); else from its own Get reply, or why that failed;
+  // nullopt when neither answers, so that a call of its own says why.
   std::optional<AtspiReply> property(const AtspiObject& object, std::string_view interface,
                                      std::string_view name) const;
 
  private:
+  std::optional<AtspiReply> propertyOfAll(const AtspiObject& object, std::string_view interface,
+                                          std::string_view name) const;
+
   std::unordered_map<std::string, AtspiReply> replies_;
   std::vector<std::string> requestedKeys_;
   std::unordered_set<std::string> requestedKeySet_;
