@@ -1,18 +1,30 @@
 // The AT-SPI accessibility client reading the desktop target's whole window the way an inspection
 // does: every element's role, subrole, title, value, enabled and focused flags, position, size and
-// children, in one multiple-attribute read per element, walking the tree from the window (about 350
-// elements with the 150 list rows). The baseline is one attribute read of the window (one round trip
-// and the client's own work), so the figure per element says how many round trips an element costs.
+// children, walking the tree from the window (about 350 elements with the 150 list rows).
+// - Side by side with a Python walk of the same window with pyatspi reading the same attributes
+//   (bench/pyatspi_tree_walk.py, the usual way agents read a Linux desktop), in the same session: our
+//   walk reads each level of the tree with one several-element call.
+// - One multiple-attribute read per element, against one attribute read of the window (one round trip
+//   and the client's own work), so the figure per element says how many round trips an element costs.
+// - One element's inspected attributes in one call, against one attribute read.
 // The benchmark starts a display of its own (Xvfb + openbox + the accessibility bus).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/side_by_side.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/pipe_reader.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/child_process.hpp"
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
@@ -25,6 +37,8 @@ struct AccessibilityTreeBench {
   std::unique_ptr<platform::AtspiAccessibilityClient> client;
   platform::AccessibilityElement window;
 };
+
+constexpr const char* kInspectedWindowTitle = "Inspected";
 
 [[noreturn]] void accessibilityTreeBenchFailed(const std::string& what) {
   std::cerr << "accessibility tree benchmark: " << what << "\n";
@@ -41,7 +55,7 @@ AccessibilityTreeBench& accessibilityTreeBench() {
     auto target = platform::testing::DesktopTargetProgram::start(*bench->session);
     if (!target) accessibilityTreeBenchFailed(target.error());
     bench->target = std::move(*target);
-    if (const auto opened = bench->target->openWindow("main", "Inspected"); !opened) {
+    if (const auto opened = bench->target->openWindow("main", kInspectedWindowTitle); !opened) {
       accessibilityTreeBenchFailed(opened.error());
     }
     auto client = platform::AtspiAccessibilityClient::open({bench->session->sessionBusAddress(),
@@ -108,5 +122,109 @@ void BM_AtspiOneAttributeRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AtspiOneAttributeRead)->Unit(benchmark::kMicrosecond);
+
+// The tree read level by level: the elements of each level in one several-element call.
+std::size_t inspectTreeByLevels(platform::AccessibilityClient& client, const platform::AccessibilityElement& root) {
+  std::vector<platform::AccessibilityElement> level{root};
+  std::size_t read = 0;
+  while (!level.empty()) {
+    std::vector<platform::AccessibilityElement> next;
+    for (const auto& values : client.copyMultipleAttributeValuesOfElements(level, kInspectedAttributes)) {
+      if (!values) return 0;
+      ++read;
+      const auto children = values->back().elementArray().value_or(std::vector<platform::AccessibilityElement>{});
+      next.insert(next.end(), children.begin(), children.end());
+    }
+    level = std::move(next);
+  }
+  return read;
+}
+
+// The pyatspi walk (bench/pyatspi_tree_walk.py) in the benchmark's session, asked for one walk at a time.
+class PyatspiTreeWalk {
+ public:
+  static PyatspiTreeWalk start(const AccessibilityTreeBench& bench) {
+    auto child = platform::ChildProcess::spawn(
+        platform::ExecutableFile("/usr/bin/python3"),
+        {foundation::testing::buildPath("PYATSPI_TREE_WALK_SCRIPT"), std::to_string(bench.target->processID()),
+         kInspectedWindowTitle},
+        bench.session->clientEnvironment(), platform::ProcessGroup::own);
+    if (!child) accessibilityTreeBenchFailed("cannot start the pyatspi walk: " + child.error().describe());
+    PyatspiTreeWalk walk(std::move(*child));
+    const auto ready = walk.output_.readLine(std::chrono::seconds(30));
+    if (ready != "ready") {
+      accessibilityTreeBenchFailed("the pyatspi walk did not start (is python3-pyatspi installed?): " +
+                                   ready.value_or("(no answer)"));
+    }
+    return walk;
+  }
+  PyatspiTreeWalk(PyatspiTreeWalk&&) = default;
+  ~PyatspiTreeWalk() {
+    child_.closeStandardInput();
+    if (const auto ended = child_.waitForExit(std::chrono::seconds(5)); !ended || !*ended) {
+      child_.sendSignal(SIGKILL);
+      child_.waitForExit(std::chrono::seconds(5));
+    }
+  }
+
+  struct Walked {
+    std::size_t elements = 0;
+    double microseconds = 0;
+  };
+  // One whole walk, as the script timed it.
+  Walked walk() {
+    constexpr std::string_view line = "walk\n";
+    if (::write(child_.standardInput(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      accessibilityTreeBenchFailed("the pyatspi walk no longer reads its input");
+    }
+    const auto answer = output_.readLine(std::chrono::seconds(60));
+    Walked walked;
+    if (!answer || std::sscanf(answer->c_str(), "walked %zu %lf", &walked.elements, &walked.microseconds) != 2) {
+      accessibilityTreeBenchFailed("the pyatspi walk answered " + answer.value_or("nothing"));
+    }
+    return walked;
+  }
+
+ private:
+  explicit PyatspiTreeWalk(platform::ChildProcess child)
+      : child_(std::move(child)), output_(child_.standardOutput()) {}
+  platform::ChildProcess child_;
+  foundation::testing::PipeReader output_;
+};
+
+// Counters: figure_us (our walk), baseline_us (the pyatspi walk), ratio, and the elements each read.
+void AtspiWholeWindowAgainstPyatspi(benchmark::State& state) {
+  auto& bench = accessibilityTreeBench();
+  auto python = PyatspiTreeWalk::start(bench);
+  std::size_t ours = 0;
+  std::size_t theirs = 0;
+  wayfern::bench::measureSideBySide(
+      state,
+      [&] {
+        auto timed = [&] { ours = inspectTreeByLevels(*bench.client, bench.window); };
+        const double elapsed = wayfern::bench::microsecondsOf(timed);
+        if (ours == 0) state.SkipWithError("an element could not be read");
+        return elapsed;
+      },
+      [&] {
+        const auto walked = python.walk();
+        theirs = walked.elements;
+        return walked.microseconds;
+      });
+  state.counters["elements"] = static_cast<double>(ours);
+  state.counters["pyatspi_elements"] = static_cast<double>(theirs);
+}
+BENCHMARK(AtspiWholeWindowAgainstPyatspi)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Counters: figure_us (the window's inspected attributes in one call), baseline_us (its title alone).
+void AtspiInspectedAttributesAgainstOneAttribute(benchmark::State& state) {
+  auto& bench = accessibilityTreeBench();
+  bool failed = false;
+  wayfern::bench::timeSideBySide(
+      state, [&] { failed |= !bench.client->copyMultipleAttributeValues(bench.window, kInspectedAttributes); },
+      [&] { failed |= !bench.client->copyAttributeValue(bench.window, "AXTitle"); });
+  if (failed) state.SkipWithError("a read failed");
+}
+BENCHMARK(AtspiInspectedAttributesAgainstOneAttribute)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,4 +25,13 @@ AccessibilityResult<AccessibilityValue> AccessibilityClient::copyParameterizedAt
   return std::unexpected(AccessibilityError::parameterizedAttributeUnsupported);
 }
 
+std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
+AccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
+                                                           std::span<const std::string> attributes) {
+  std::vector<AccessibilityResult<std::vector<AccessibilityValue>>> outcomes;
+  outcomes.reserve(elements.size());
+  for (const auto& element : elements) outcomes.push_back(copyMultipleAttributeValues(element, attributes));
+  return outcomes;
+}
+
 }  // namespace platform

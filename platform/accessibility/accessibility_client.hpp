@@ -77,6 +77,11 @@ class AccessibilityClient {
   // error value in its place. `notImplemented` when the target offers no such call.
   virtual AccessibilityResult<std::vector<AccessibilityValue>> copyMultipleAttributeValues(
       const AccessibilityElement& element, std::span<const std::string> attributes) = 0;
+  // The same attributes of several elements: one outcome per element, in order, each what
+  // copyMultipleAttributeValues answers for that element. A backend that can make the calls of several
+  // elements at once does; by default each element is one call.
+  virtual std::vector<AccessibilityResult<std::vector<AccessibilityValue>>> copyMultipleAttributeValuesOfElements(
+      std::span<const AccessibilityElement> elements, std::span<const std::string> attributes);
   // The number of values of an array attribute.
   virtual AccessibilityResult<std::int64_t> getAttributeValueCount(const AccessibilityElement& element,
                                                                    std::string_view attribute) = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/accessibility/atspi/atspi_attributes.hpp"
 #include "platform/accessibility/atspi/atspi_client_core.hpp"
+#include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 
 namespace platform {
 
@@ -149,11 +150,11 @@ AccessibilityResult<AccessibilityValue> AtspiAccessibilityClient::copyAttributeV
   return readAtspiAttribute(*core_, *target, attribute);
 }
 
-AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::copyMultipleAttributeValues(
-    const AccessibilityElement& element, std::span<const std::string> attributes) {
-  const auto target = core_->reach(element);
-  if (!target) return std::unexpected(target.error());
-  auto read = readAtspiAttributes(*core_, *target, attributes);
+namespace {
+
+// The outcome of one element's multiple-attribute call.
+AccessibilityResult<std::vector<AccessibilityValue>> multipleValuesOf(
+    std::vector<AccessibilityResult<AccessibilityValue>> read) {
   std::vector<AccessibilityValue> values;
   values.reserve(read.size());
   for (auto& value : read) {
@@ -165,6 +166,41 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
     values.push_back(value ? std::move(*value) : AccessibilityValue::error(value.error()));
   }
   return values;
+}
+
+}  // namespace
+
+AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::copyMultipleAttributeValues(
+    const AccessibilityElement& element, std::span<const std::string> attributes) {
+  return std::move(copyMultipleAttributeValuesOfElements(std::span(&element, 1), attributes).front());
+}
+
+std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
+AtspiAccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
+                                                                std::span<const std::string> attributes) {
+  AtspiReadBatch batch;
+  std::vector<AccessibilityResult<AtspiTarget>> targets;
+  std::vector<AtspiTarget> reached;
+  targets.reserve(elements.size());
+  for (const auto& element : elements) {
+    auto target = core_->reach(element);
+    if (target) {
+      target->batch = &batch;
+      reached.push_back(*target);
+    }
+    targets.push_back(std::move(target));
+  }
+  readAtspiAttributesAhead(*core_, reached, attributes);
+  std::vector<AccessibilityResult<std::vector<AccessibilityValue>>> outcomes;
+  outcomes.reserve(elements.size());
+  for (const auto& target : targets) {
+    if (!target) {
+      outcomes.emplace_back(std::unexpected(target.error()));
+      continue;
+    }
+    outcomes.push_back(multipleValuesOf(readAtspiAttributes(*core_, *target, attributes)));
+  }
+  return outcomes;
 }
 
 AccessibilityResult<std::int64_t> AtspiAccessibilityClient::getAttributeValueCount(
@@ -187,12 +223,16 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   if (attribute == "AXChildren" && !target->control) {
-    // One child per call, so a long list is read in the part asked for only.
-    const auto reads = core_->reads(*target);
+    // One child per call, so a long list is read in the part asked for only; the calls go all at once.
+    AtspiReadBatch batch;
+    AtspiTarget batched = *target;
+    batched.batch = &batch;
+    const auto reads = core_->reads(batched);
     const auto count = reads.childCount();
     if (!count) return std::unexpected(accessibilityErrorOf(count.error(), AccessibilityError::invalidUIElement));
     if (index >= *count) return std::unexpected(AccessibilityError::illegalArgument);
     const auto end = std::min<std::int64_t>(*count, index + maximumCount);
+    readChildrenAtAhead(*core_, batched, static_cast<std::int32_t>(index), static_cast<std::int32_t>(end));
     std::vector<AccessibilityValue> values;
     for (auto position = index; position < end; ++position) {
       const auto child = reads.childAtIndex(static_cast<std::int32_t>(position));

@@ -77,6 +77,9 @@ class AtspiAccessibilityClient final : public AccessibilityClient {
                                                              std::string_view attribute) override;
   AccessibilityResult<std::vector<AccessibilityValue>> copyMultipleAttributeValues(
       const AccessibilityElement& element, std::span<const std::string> attributes) override;
+  // The calls of all the elements are made in a few batches, each sent at once (atspi_read_ahead.hpp).
+  std::vector<AccessibilityResult<std::vector<AccessibilityValue>>> copyMultipleAttributeValuesOfElements(
+      std::span<const AccessibilityElement> elements, std::span<const std::string> attributes) override;
   AccessibilityResult<std::int64_t> getAttributeValueCount(const AccessibilityElement& element,
                                                            std::string_view attribute) override;
   AccessibilityResult<std::vector<AccessibilityValue>> copyAttributeValues(const AccessibilityElement& element,

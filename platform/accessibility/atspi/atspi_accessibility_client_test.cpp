@@ -370,5 +370,95 @@ TEST_F(AtspiAccessibilityClientTest, WindowNotificationsComeFromTheWindowSystemA
   EXPECT_TRUE(heard.empty());
 }
 
+// Every element under the window, breadth first, read one attribute at a time.
+std::vector<AccessibilityElement> treeOf(AccessibilityClient& client, const AccessibilityElement& window) {
+  std::vector<AccessibilityElement> elements;
+  std::deque<AccessibilityElement> queue{window};
+  while (!queue.empty()) {
+    elements.push_back(queue.front());
+    queue.pop_front();
+    const auto children = client.copyAttributeValue(elements.back(), "AXChildren");
+    for (const auto& child : children ? children->elementArray().value_or(std::vector<AccessibilityElement>{})
+                                      : std::vector<AccessibilityElement>{}) {
+      queue.push_back(child);
+    }
+  }
+  return elements;
+}
+
+// Several elements' attributes read in one call answer what each element's own reads answer, and a
+// stopped target fails its elements of a batch once, within their time-out, while the rest read on.
+TEST_F(AtspiAccessibilityClientTest, SeveralElementsReadInOneCallAnswerWhatEachElementsOwnReadsAnswer) {
+  auto& target = startTarget();
+  const auto window = openWindow(target, "main").second;
+  auto elements = treeOf(*client_, window);
+  ASSERT_GT(elements.size(), 200u) << "the whole window with its list rows";
+  // An element that is gone fails on its own.
+  const AccessibilityElement gone{window.processID, window.peer, "/org/a11y/atspi/accessible/gone"};
+  elements.insert(elements.begin() + 3, gone);
+  const std::vector<std::string> attributes{
+      "AXRole",  "AXSubrole",  "AXTitle", "AXValue",    "AXEnabled", "AXFocused",           "AXPosition",
+      "AXSize",  "AXChildren", "AXFrame", "AXParent",   "AXWindow",  "AXNumberOfCharacters", "AXDescription",
+      "AXSelected", "AXExpanded"};
+
+  const auto batched = client_->copyMultipleAttributeValuesOfElements(elements, attributes);
+  ASSERT_EQ(batched.size(), elements.size());
+  bool sawSecret = false;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    SCOPED_TRACE(elements[index].path);
+    if (elements[index] == gone) {
+      EXPECT_EQ(batched[index], std::unexpected(AccessibilityError::invalidUIElement));
+      continue;
+    }
+    ASSERT_TRUE(batched[index]) << ::testing::PrintToString(batched[index]);
+    ASSERT_EQ(batched[index]->size(), attributes.size());
+    EXPECT_EQ(batched[index], client_->copyMultipleAttributeValues(elements[index], attributes));
+    for (std::size_t attribute = 0; attribute < attributes.size(); ++attribute) {
+      const auto own = client_->copyAttributeValue(elements[index], attributes[attribute]);
+      EXPECT_EQ((*batched[index])[attribute], own ? *own : AccessibilityValue::error(own.error())) << attributes[attribute];
+    }
+    // A password field's text stays out of a batch too.
+    if ((*batched[index])[1] == AccessibilityValue::string("AXSecureTextField")) {
+      sawSecret = true;
+      EXPECT_EQ((*batched[index])[3], AccessibilityValue::error(AccessibilityError::noValue));
+      EXPECT_EQ((*batched[index])[12], AccessibilityValue::error(AccessibilityError::noValue));
+    }
+  }
+  EXPECT_TRUE(sawSecret) << "the window holds a password field";
+}
+
+TEST_F(AtspiAccessibilityClientTest, AStoppedTargetFailsItsElementsOfABatchWithinTheirTimeOutWhileTheOthersRead) {
+  auto& stopped = startTarget();
+  auto& running = startTarget();
+  const auto stoppedWindow = openWindow(stopped, "main").second;
+  const auto runningWindow = openWindow(running, "other").second;
+  auto stoppedElements = treeOf(*client_, stoppedWindow);
+  stoppedElements.resize(40);
+  auto elements = treeOf(*client_, runningWindow);
+  elements.resize(40);
+  const auto runningCount = elements.size();
+  elements.insert(elements.end(), stoppedElements.begin(), stoppedElements.end());
+  ASSERT_TRUE(client_->setMessagingTimeout(client_->applicationElement(stopped.processID()), 0.5));
+  const std::vector<std::string> attributes{"AXRole", "AXTitle", "AXPosition", "AXChildren"};
+
+  ASSERT_EQ(::kill(stopped.processID(), SIGSTOP), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const auto batched = client_->copyMultipleAttributeValuesOfElements(elements, attributes);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ::kill(stopped.processID(), SIGCONT);
+
+  ASSERT_EQ(batched.size(), elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (index < runningCount) {
+      ASSERT_TRUE(batched[index]) << index << ": " << ::testing::PrintToString(batched[index]);
+      EXPECT_EQ(batched[index], client_->copyMultipleAttributeValues(elements[index], attributes)) << index;
+    } else {
+      EXPECT_EQ(batched[index], std::unexpected(AccessibilityError::cannotComplete)) << index;
+    }
+  }
+  EXPECT_GE(took, 450ms);
+  EXPECT_LT(took, 2s) << "the stopped target's calls waited side by side, not one after another";
+}
+
 }  // namespace
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/accessibility/atspi/atspi_read_ahead.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
 
 namespace platform {
@@ -65,31 +66,43 @@ std::vector<AccessibilityElement> elementsOf(AtspiClientCore& core, const AtspiT
   return elements;
 }
 
-// The part of the element its ancestors let show, in window coordinates.
+// The part of the element its ancestors let show, in window coordinates. `target` has a batch: each
+// step up asks for the ancestor's parent and extents in one round trip, the first one also for the
+// element's children, which its caller reads next.
 AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& target) {
+  readAncestryAhead(core, target, target.object, true);
   auto extents = core.reads(target).windowExtents();
   if (!extents) return failedRead<DesktopRect>(extents.error());
-  DesktopRect viewport = *extents;
+  std::vector<AtspiObject> ancestors;
   AtspiObject current = target.object;
   for (int depth = 0; depth < kAtspiViewportDepth; ++depth) {
-    const auto parent = core.reads(current, target.timeout).parent();
+    const auto parent = core.reads(current, target).parent();
     if (!parent) return failedRead<DesktopRect>(parent.error(), AccessibilityError::invalidUIElement);
     if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) break;
-    const auto parentExtents = core.reads(*parent, target.timeout).windowExtents();
-    if (parentExtents) viewport = viewport.intersection(*parentExtents);
+    readAncestryAhead(core, target, *parent, false);
+    ancestors.push_back(*parent);
     current = *parent;
+  }
+  DesktopRect viewport = *extents;
+  for (const auto& ancestor : ancestors) {
+    const auto ancestorExtents = core.reads(ancestor, target).windowExtents();
+    if (ancestorExtents) viewport = viewport.intersection(*ancestorExtents);
   }
   return viewport;
 }
 
-AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const AtspiTarget& target) {
+AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const AtspiTarget& given) {
+  AtspiReadBatch ownBatch;
+  AtspiTarget target = given;
+  if (target.batch == nullptr) target.batch = &ownBatch;
   const auto viewport = viewportOf(core, target);
   if (!viewport) return std::unexpected(viewport.error());
   const auto children = childObjects(core, target);
   if (!children) return std::unexpected(children.error());
+  readExtentsAhead(core, target, *children);
   std::vector<AccessibilityElement> visible;
   for (const auto& child : *children) {
-    const auto extents = core.reads(child, target.timeout).windowExtents();
+    const auto extents = core.reads(child, target).windowExtents();
     if (!extents) continue;  // no geometry: nothing of it shows
     const auto shown = extents->intersection(*viewport);
     if (shown.width > 0 && shown.height > 0) visible.push_back(core.elementOf(target, child));
@@ -108,13 +121,19 @@ AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarg
 
 // The element's frame in window-server coordinates: a window's outer frame, else its window-relative
 // extents placed on its window's content area.
-AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& target) {
+AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& given) {
+  AtspiReadBatch ownBatch;
+  AtspiTarget target = given;
+  if (target.batch == nullptr) target.batch = &ownBatch;
   const auto window = core.windowElementOf(target);
   if (!window) return std::unexpected(window.error());
   if (!*window) return std::unexpected(AccessibilityError::attributeUnsupported);
   const auto client = core.clientWindowOf(**window);
   if (!client) return std::unexpected(client.error());
   if ((*window)->object == target.object) return client->outerFrame;
+  // The window's extents and the element's, in one round trip.
+  const AtspiObject both[] = {(*window)->object, target.object};
+  readExtentsAhead(core, target, both);
   const auto extents = core.reads(target).windowExtents();
   if (!extents) return failedRead<DesktopRect>(extents.error());
   return placedOnScreen(core, **window, *client, *extents);
@@ -157,7 +176,7 @@ AttributeRead<AccessibilityValue> focusedWindow(AtspiClientCore& core, const Ats
   const auto windows = childObjects(core, application);
   if (!windows) return std::unexpected(windows.error());
   for (const auto& window : *windows) {
-    const auto states = core.reads(window, application.timeout).states();
+    const auto states = core.reads(window, application).states();
     if (states && states->has(atspi_state::active)) return AccessibilityValue::element(core.elementOf(application, window));
   }
   // No window of it is active: its frontmost shown window, as the window manager stacks them.
@@ -185,7 +204,7 @@ AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const At
     }
   }
   if (announced) {
-    const auto states = core.reads(*announced, application.timeout).states();
+    const auto states = core.reads(*announced, application).states();
     if (states && states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, *announced));
   }
   const auto window = focusedWindow(core, application);
@@ -195,7 +214,7 @@ AttributeRead<AccessibilityValue> focusedElement(AtspiClientCore& core, const At
   for (std::size_t visited = 0; !queue.empty() && visited < kAtspiFocusSearchLimit; ++visited) {
     const auto object = queue.front();
     queue.pop_front();
-    const auto objectReads = core.reads(object, application.timeout);
+    const auto objectReads = core.reads(object, application);
     const auto states = objectReads.states();
     if (!states) continue;  // gone while the search went on
     if (states->has(atspi_state::focused)) return AccessibilityValue::element(core.elementOf(application, object));
@@ -487,49 +506,69 @@ AccessibilityResult<AccessibilityValue> readAtspiAttribute(AtspiClientCore& core
   return std::move(readAtspiAttributes(core, target, asked).front());
 }
 
-AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {
-  if (target.control) return std::vector<std::string>{"AXRole", "AXSubrole", "AXEnabled", "AXParent", "AXWindow"};
-  if (isApplication(target)) {
-    return std::vector<std::string>{"AXRole",       "AXTitle",     "AXWindows",         "AXChildren", "AXFocusedWindow",
-                                    "AXMainWindow", "AXFrontmost", "AXFocusedUIElement"};
-  }
-  const auto facts = core.factsOf(target);
-  if (!facts) return std::unexpected(facts.error());
-  const auto states = core.reads(target).states();
-  if (!states) return failedRead<std::vector<std::string>>(states.error(), AccessibilityError::invalidUIElement);
+namespace {
+
+// The attributes of an element that is neither an application nor a window control.
+std::vector<std::string> elementAttributeNames(const AtspiElementFacts& facts, const AtspiStates& states) {
   std::vector<std::string> names{"AXRole",     "AXSubrole",         "AXTitle",   "AXDescription",
                                  "AXIdentifier", "AXParent",        "AXChildren", "AXVisibleChildren",
                                  "AXEnabled",  "AXFocused",         "AXSelected", "AXPosition",
                                  "AXSize",     "AXFrame",           "AXWindow",  "AXTopLevelUIElement"};
   const auto add = [&](std::initializer_list<const char*> more) { names.insert(names.end(), more.begin(), more.end()); };
-  if ((facts->interfaces & atspi_interface::text) != 0) {
+  if ((facts.interfaces & atspi_interface::text) != 0) {
     add({"AXValue", "AXSelectedText", "AXSelectedTextRange", "AXNumberOfCharacters", "AXPlaceholderValue"});
-  } else if ((facts->interfaces & atspi_interface::value) != 0 || isCheckableRole(facts->role)) {
+  } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role)) {
     add({"AXValue"});
   }
-  if (hasRows(facts->role)) add({"AXRows", "AXVisibleRows"});
-  if (states->has(atspi_state::expandable)) add({"AXExpanded", "AXDisclosing"});
-  if (isWindowRole(facts->role)) {
+  if (hasRows(facts.role)) add({"AXRows", "AXVisibleRows"});
+  if (states.has(atspi_state::expandable)) add({"AXExpanded", "AXDisclosing"});
+  if (isWindowRole(facts.role)) {
     add({"AXMinimized", "AXMain", "AXModal", "AXCloseButton", "AXMinimizeButton", "AXZoomButton", "AXURL",
          "AXDocument"});
-  } else if ((facts->interfaces & atspi_interface::document) != 0) {
+  } else if ((facts.interfaces & atspi_interface::document) != 0) {
     add({"AXURL", "AXDocument"});
   }
   return names;
 }
 
-AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const AtspiTarget& target,
-                                                   std::string_view attribute) {
-  const auto names = atspiAttributeNames(core, target);
-  if (!names) return std::unexpected(names.error());
-  if (std::ranges::find(*names, attribute) == names->end()) {
-    return std::unexpected(AccessibilityError::attributeUnsupported);
-  }
-  if (target.control || isApplication(target)) return false;
+std::vector<std::string> controlAttributeNames() {
+  return {"AXRole", "AXSubrole", "AXEnabled", "AXParent", "AXWindow"};
+}
+
+std::vector<std::string> applicationAttributeNames() {
+  return {"AXRole",       "AXTitle",     "AXWindows",         "AXChildren", "AXFocusedWindow",
+          "AXMainWindow", "AXFrontmost", "AXFocusedUIElement"};
+}
+
+}  // namespace
+
+AccessibilityResult<std::vector<std::string>> atspiAttributeNames(AtspiClientCore& core, const AtspiTarget& target) {
+  if (target.control) return controlAttributeNames();
+  if (isApplication(target)) return applicationAttributeNames();
   const auto facts = core.factsOf(target);
   if (!facts) return std::unexpected(facts.error());
   const auto states = core.reads(target).states();
+  if (!states) return failedRead<std::vector<std::string>>(states.error(), AccessibilityError::invalidUIElement);
+  return elementAttributeNames(*facts, *states);
+}
+
+AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const AtspiTarget& target,
+                                                   std::string_view attribute) {
+  const auto listed = [&](const std::vector<std::string>& names) {
+    return std::ranges::find(names, attribute) != names.end();
+  };
+  if (target.control || isApplication(target)) {
+    if (!listed(target.control ? controlAttributeNames() : applicationAttributeNames())) {
+      return std::unexpected(AccessibilityError::attributeUnsupported);
+    }
+    return false;
+  }
+  const auto facts = core.factsOf(target);
+  if (!facts) return std::unexpected(facts.error());
+  // One state read serves both the list of attributes and the answer.
+  const auto states = core.reads(target).states();
   if (!states) return failedRead<bool>(states.error(), AccessibilityError::invalidUIElement);
+  if (!listed(elementAttributeNames(*facts, *states))) return std::unexpected(AccessibilityError::attributeUnsupported);
   if (attribute == "AXValue") {
     return ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
            ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);

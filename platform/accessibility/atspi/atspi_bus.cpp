@@ -162,6 +162,54 @@ std::expected<AtspiVariant, AtspiCallError> AtspiBus::call(std::string_view peer
   return AtspiVariant(reply);
 }
 
+std::vector<AtspiReply> AtspiBus::callAll(std::vector<AtspiCallRequest> requests) const {
+  foundation::assertBlockingAllowed("accessibility calls", requests.empty() ? "" : requests.front().method);
+  std::vector<AtspiReply> replies;
+  replies.reserve(requests.size());
+  for (std::size_t index = 0; index < requests.size(); ++index) {
+    replies.emplace_back(std::unexpected(AtspiCallError{AtspiCallFailure::refused, "not sent"}));
+  }
+  struct Pending {
+    std::vector<AtspiReply>* replies;
+    std::size_t index;
+    std::size_t* outstanding;
+  };
+  std::size_t outstanding = 0;
+  std::vector<Pending> pending;
+  pending.reserve(requests.size());
+  // The replies come to a context of this thread alone, which it runs until the last one is in; GDBus
+  // ends every call by its time-out at the latest.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  for (std::size_t index = 0; index < requests.size(); ++index) {
+    const auto& request = requests[index];
+    if (!g_variant_is_object_path(request.path.c_str())) {
+      replies[index] = std::unexpected(AtspiCallError{AtspiCallFailure::objectGone, "not an object path: " + request.path});
+      continue;
+    }
+    pending.push_back({&replies, index, &outstanding});
+    ++outstanding;
+    g_dbus_connection_call(
+        connection_, request.peer.c_str(), request.path.c_str(), request.interface.c_str(), request.method.c_str(),
+        request.parameters.get(), request.replyType == nullptr ? nullptr : G_VARIANT_TYPE(request.replyType),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, atspiMilliseconds(request.timeout), nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* call = static_cast<Pending*>(data);
+          GError* raw = nullptr;
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+          AtspiOwnedError error(raw);
+          (*call->replies)[call->index] =
+              reply == nullptr ? AtspiReply(std::unexpected(atspiCallErrorOf(error.get()))) : AtspiReply(AtspiVariant(reply));
+          --*call->outstanding;
+        },
+        &pending.back());
+  }
+  while (outstanding > 0) g_main_context_iteration(context, TRUE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  return replies;
+}
+
 std::expected<AtspiVariant, AtspiCallError> AtspiBus::property(std::string_view peer, std::string_view path,
                                                                std::string_view interface, std::string_view name,
                                                                std::chrono::milliseconds timeout) const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +35,22 @@ struct AtspiCallError {
   std::string message;
 };
 
+using AtspiReply = std::expected<AtspiVariant, AtspiCallError>;
+
+// One call of a batch sent at once (AtspiBus::callAll).
+struct AtspiCallRequest {
+  std::string peer;
+  std::string path;
+  std::string interface;
+  std::string method;
+  // Null for none.
+  AtspiVariant parameters;
+  // The reply is a tuple of this type; null: any.
+  const char* replyType = nullptr;
+  // How long the call waits for its reply, from when the batch is sent.
+  std::chrono::milliseconds timeout{0};
+};
+
 class AtspiBus {
  public:
   // Connects to the accessibility bus that org.a11y.Bus names on the session bus at
@@ -53,6 +70,9 @@ class AtspiBus {
                                                    std::string_view interface, std::string_view method,
                                                    GVariant* parameters, const char* replyType,
                                                    std::chrono::milliseconds timeout) const;
+  // Every call sent before any reply is awaited, so the target answers them back to back: one reply per
+  // request, in order, each what `call` would have answered under its own time-out.
+  std::vector<AtspiReply> callAll(std::vector<AtspiCallRequest> requests) const;
   // A property's value (unboxed).
   std::expected<AtspiVariant, AtspiCallError> property(std::string_view peer, std::string_view path,
                                                        std::string_view interface, std::string_view name,

@@ -143,6 +143,16 @@ AccessibilityResult<AtspiElementFacts> AtspiClientCore::factsOf(const AtspiTarge
   return found;
 }
 
+bool AtspiClientCore::knowsFactsOf(const AtspiTarget& target) const {
+  std::lock_guard lock(mutex);
+  return facts.contains(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
+}
+
+bool AtspiClientCore::knowsWindowOf(const AtspiTarget& target) const {
+  std::lock_guard lock(mutex);
+  return windowObjects.contains(AccessibilityElement{target.element.processID, target.object.peer, target.object.path});
+}
+
 AccessibilityElement AtspiClientCore::elementOf(const AtspiTarget& relative, const AtspiObject& object) const {
   return AccessibilityElement{relative.element.processID, object.peer, object.path};
 }
@@ -170,16 +180,26 @@ AccessibilityResult<std::optional<AtspiTarget>> AtspiClientCore::windowElementOf
       return std::optional<AtspiTarget>(current);
     }
   }
+  const auto found = [&](const AtspiObject& window) {
+    current.object = window;
+    current.element = elementOf(target, current.object);
+    std::lock_guard lock(mutex);
+    if (windowObjects.size() >= kAtspiFactsCacheLimit) windowObjects.clear();
+    windowObjects.emplace(key, current.object);
+    return std::optional<AtspiTarget>(current);
+  };
   for (int depth = 0; depth < kAtspiMaximumDepth; ++depth) {
     const auto parent = reads(current).parent();
     if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
-    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) {
-      current.element = elementOf(target, current.object);
+    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) return found(current.object);
+    // An ancestor's window is its descendants' too: a tree read from the top walks one step per element.
+    std::optional<AtspiObject> ancestorWindow;
+    {
       std::lock_guard lock(mutex);
-      if (windowObjects.size() >= kAtspiFactsCacheLimit) windowObjects.clear();
-      windowObjects.emplace(key, current.object);
-      return std::optional<AtspiTarget>(current);
+      const auto known = windowObjects.find(AccessibilityElement{target.element.processID, parent->peer, parent->path});
+      if (known != windowObjects.end()) ancestorWindow = known->second;
     }
+    if (ancestorWindow) return found(*ancestorWindow);
     current.object = *parent;
   }
   return std::unexpected(AccessibilityError::failure);
@@ -201,7 +221,12 @@ AccessibilityResult<X11ClientWindow> AtspiClientCore::clientWindowOf(const Atspi
   // A window once matched stays the element's while it exists and keeps its owner, whatever its
   // title becomes.
   if (known) {
-    const auto window = windows->window(*known);
+    // In a batch the window is read once for all its elements.
+    auto window = frame.batch == nullptr ? windows->window(*known) : [&] {
+      auto& reads = frame.batch->windows;
+      if (const auto held = reads.find(*known); held != reads.end()) return held->second;
+      return reads.emplace(*known, windows->window(*known)).first->second;
+    }();
     if (!window) return std::unexpected(AccessibilityError::cannotComplete);
     if (*window && (*window)->processID == frame.element.processID) return **window;
   }

@@ -18,6 +18,7 @@
 #include "platform/accessibility/atspi/atspi_bus.hpp"
 #include "platform/accessibility/atspi/atspi_event_listener.hpp"
 #include "platform/accessibility/atspi/atspi_object_reads.hpp"
+#include "platform/accessibility/atspi/atspi_replies.hpp"
 #include "platform/accessibility/atspi/frame_window_match.hpp"
 #include "platform/accessibility/atspi/x11_window_directory.hpp"
 
@@ -27,6 +28,13 @@ namespace platform {
 // their own under the window element's path.
 enum class AtspiWindowControl { close, minimize, zoom };
 
+// What the reads of one batch share: the replies of the calls made ahead, and each X window's facts,
+// read once for all the elements of the batch.
+struct AtspiReadBatch {
+  AtspiReplies replies;
+  std::unordered_map<std::uint32_t, std::expected<std::optional<X11ClientWindow>, std::string>> windows;
+};
+
 // An element reached: its object on the bus and how long its calls may wait.
 struct AtspiTarget {
   AccessibilityElement element;
@@ -34,6 +42,8 @@ struct AtspiTarget {
   std::chrono::milliseconds timeout;
   // Set for a standard window control (the object is then its window's).
   std::optional<AtspiWindowControl> control;
+  // Set while the element is read in a batch.
+  AtspiReadBatch* batch = nullptr;
 };
 
 // What does not change for an object: its role and interfaces.
@@ -77,11 +87,18 @@ struct AtspiClientCore {
   // Checks trust and the element, finds the application's bus name for an application element that
   // has none yet, refuses a call to this process from the GTK main thread.
   AccessibilityResult<AtspiTarget> reach(const AccessibilityElement& element);
-  AtspiObjectReads reads(const AtspiTarget& target) const { return {*bus, target.object, target.timeout}; }
+  AtspiObjectReads reads(const AtspiTarget& target) const { return reads(target.object, target); }
+  // Reads of another object with the target's time-out and batch.
+  AtspiObjectReads reads(const AtspiObject& object, const AtspiTarget& relative) const {
+    return {*bus, object, relative.timeout, relative.batch == nullptr ? nullptr : &relative.batch->replies};
+  }
   AtspiObjectReads reads(const AtspiObject& object, std::chrono::milliseconds timeout) const {
     return {*bus, object, timeout};
   }
   AccessibilityResult<AtspiElementFacts> factsOf(const AtspiTarget& target);
+  // Whether factsOf, or windowElementOf, answers without asking the target.
+  bool knowsFactsOf(const AtspiTarget& target) const;
+  bool knowsWindowOf(const AtspiTarget& target) const;
   // The element of an object of the same application.
   AccessibilityElement elementOf(const AtspiTarget& relative, const AtspiObject& object) const;
   // The element of an object seen in an event; nullopt when its process cannot be learnt.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/accessibility/atspi/atspi_replies.hpp"
+
 namespace platform {
 
 namespace {
@@ -32,11 +34,17 @@ AtspiObject atspiObjectOf(GVariant* reference) {
 
 AtspiObjectReads::Read<AtspiVariant> AtspiObjectReads::call(std::string_view interface, std::string_view method,
                                                             GVariant* parameters, const char* replyType) const {
-  return bus_.call(object_.peer, object_.path, interface, method, parameters, replyType, timeout_);
+  if (replies_ == nullptr) return bus_.call(object_.peer, object_.path, interface, method, parameters, replyType, timeout_);
+  const AtspiVariant owned(parameters == nullptr ? nullptr : g_variant_ref_sink(parameters));
+  if (auto made = replies_->find(object_, interface, method, owned.get())) return std::move(*made);
+  return bus_.call(object_.peer, object_.path, interface, method, owned.get(), replyType, timeout_);
 }
 
 AtspiObjectReads::Read<AtspiVariant> AtspiObjectReads::property(std::string_view interface,
                                                                 std::string_view name) const {
+  if (replies_ != nullptr) {
+    if (auto made = replies_->property(object_, interface, name)) return std::move(*made);
+  }
   return bus_.property(object_.peer, object_.path, interface, name, timeout_);
 }
 

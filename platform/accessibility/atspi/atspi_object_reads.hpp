@@ -39,10 +39,14 @@ struct AtspiActionDescription {
   std::string description;
 };
 
+class AtspiReplies;
+
+// With `replies`, a read whose call was made ahead takes its reply from there.
 class AtspiObjectReads {
  public:
-  AtspiObjectReads(const AtspiBus& bus, AtspiObject object, std::chrono::milliseconds timeout)
-      : bus_(bus), object_(std::move(object)), timeout_(timeout) {}
+  AtspiObjectReads(const AtspiBus& bus, AtspiObject object, std::chrono::milliseconds timeout,
+                   const AtspiReplies* replies = nullptr)
+      : bus_(bus), object_(std::move(object)), timeout_(timeout), replies_(replies) {}
 
   template <typename T>
   using Read = std::expected<T, AtspiCallError>;
@@ -90,6 +94,7 @@ class AtspiObjectReads {
   const AtspiBus& bus_;
   AtspiObject object_;
   std::chrono::milliseconds timeout_;
+  const AtspiReplies* replies_;
 };
 
 }  // namespace platform

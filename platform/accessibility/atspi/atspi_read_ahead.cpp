@@ -1,0 +1,139 @@
+#include "platform/accessibility/atspi/atspi_read_ahead.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kAheadAccessible = "org.a11y.atspi.Accessible";
+constexpr std::string_view kAheadComponent = "org.a11y.atspi.Component";
+constexpr std::string_view kAheadText = "org.a11y.atspi.Text";
+constexpr std::string_view kAheadValue = "org.a11y.atspi.Value";
+constexpr std::uint32_t kAheadWindowCoordinates = 1;
+
+bool asksAny(std::span<const std::string> attributes, std::initializer_list<std::string_view> names) {
+  return std::ranges::any_of(attributes, [&](const std::string& attribute) {
+    return std::ranges::find(names, std::string_view(attribute)) != names.end();
+  });
+}
+
+// Which reads the attributes need, as atspi_attributes.cpp makes them.
+struct AtspiAheadNeeds {
+  explicit AtspiAheadNeeds(std::span<const std::string> attributes)
+      : states(asksAny(attributes, {"AXRole", "AXSubrole", "AXEnabled", "AXFocused", "AXSelected", "AXExpanded",
+                                    "AXDisclosing", "AXMain", "AXModal", "AXValue"})),
+        frames(asksAny(attributes, {"AXPosition", "AXSize", "AXFrame"})),
+        properties(frames || asksAny(attributes, {"AXTitle", "AXDescription", "AXIdentifier", "AXParent", "AXWindow",
+                                                  "AXTopLevelUIElement"})),
+        children(asksAny(attributes, {"AXChildren", "AXRows"})),
+        values(asksAny(attributes, {"AXValue", "AXNumberOfCharacters"})) {}
+  bool states;
+  bool frames;
+  // The accessible's properties: its name and the like, and its parent, which leads to its window.
+  bool properties;
+  bool children;
+  bool values;
+};
+
+void requestExtents(AtspiReplies& replies, const AtspiObject& object, std::chrono::milliseconds timeout) {
+  replies.request(object, kAheadComponent, "GetExtents", g_variant_new("(u)", kAheadWindowCoordinates), "((iiii))",
+                  timeout);
+}
+
+}  // namespace
+
+void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets,
+                              std::span<const std::string> attributes) {
+  std::vector<const AtspiTarget*> elements;
+  for (const auto& target : targets) {
+    // Application elements and window controls read little, and that from elsewhere.
+    if (!target.control && target.object.path != kAtspiRootPath && target.batch != nullptr) elements.push_back(&target);
+  }
+  if (elements.empty()) return;
+  auto& replies = elements.front()->batch->replies;
+  const AtspiAheadNeeds needs(attributes);
+
+  // What depends on an element's facts and window: the text or value behind "AXValue", and the
+  // window's name and extents. Asked in the first batch already where those are known.
+  std::vector<const AtspiTarget*> texts;
+  const auto requestDependent = [&](const AtspiTarget& target) {
+    const auto facts = core.factsOf(target);
+    if (!facts) return;
+    if (needs.values && (facts->interfaces & atspi_interface::text) != 0) {
+      // A password's text is never asked for.
+      if (!isSecretTextRole(facts->role)) {
+        replies.requestAllProperties(target.object, kAheadText, target.timeout);
+        texts.push_back(&target);
+      }
+    } else if (needs.values && (facts->interfaces & atspi_interface::value) != 0) {
+      replies.requestAllProperties(target.object, kAheadValue, target.timeout);
+    }
+    if (!needs.frames) return;
+    const auto window = core.windowElementOf(target);
+    if (!window || !*window) return;
+    // Its name and size tell its X window when that is not known yet.
+    replies.requestAllProperties((*window)->object, kAheadAccessible, target.timeout);
+    requestExtents(replies, (*window)->object, target.timeout);
+  };
+
+  std::vector<const AtspiTarget*> later;
+  for (const auto* target : elements) {
+    const auto& object = target->object;
+    const bool knowsFacts = core.knowsFactsOf(*target);
+    if (knowsFacts && (!needs.frames || core.knowsWindowOf(*target))) {
+      requestDependent(*target);
+    } else {
+      later.push_back(target);
+    }
+    if (!knowsFacts) {
+      replies.request(object, kAheadAccessible, "GetRole", nullptr, "(u)", target->timeout);
+      replies.request(object, kAheadAccessible, "GetInterfaces", nullptr, "(as)", target->timeout);
+    }
+    if (needs.states) replies.request(object, kAheadAccessible, "GetState", nullptr, "(au)", target->timeout);
+    if (needs.properties) replies.requestAllProperties(object, kAheadAccessible, target->timeout);
+    if (needs.children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", target->timeout);
+    if (needs.frames) requestExtents(replies, object, target->timeout);
+  }
+  replies.collect(*core.bus);
+
+  for (const auto* target : later) requestDependent(*target);
+  replies.collect(*core.bus);
+
+  for (const auto* target : texts) {
+    const auto count = replies.property(target->object, kAheadText, "CharacterCount");
+    if (!count || !*count || !g_variant_is_of_type(count->value().get(), G_VARIANT_TYPE_INT32)) continue;
+    replies.request(target->object, kAheadText, "GetText",
+                    g_variant_new("(ii)", 0, g_variant_get_int32(count->value().get())), "(s)", target->timeout);
+  }
+  replies.collect(*core.bus);
+}
+
+void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::span<const AtspiObject> objects) {
+  if (relative.batch == nullptr) return;
+  for (const auto& object : objects) requestExtents(relative.batch->replies, object, relative.timeout);
+  relative.batch->replies.collect(*core.bus);
+}
+
+void readAncestryAhead(AtspiClientCore& core, const AtspiTarget& relative, const AtspiObject& object, bool children) {
+  if (relative.batch == nullptr) return;
+  auto& replies = relative.batch->replies;
+  replies.requestProperty(object, kAheadAccessible, "Parent", relative.timeout);
+  requestExtents(replies, object, relative.timeout);
+  if (children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", relative.timeout);
+  replies.collect(*core.bus);
+}
+
+void readChildrenAtAhead(AtspiClientCore& core, const AtspiTarget& target, std::int32_t from, std::int32_t to) {
+  if (target.batch == nullptr) return;
+  for (auto index = from; index < to; ++index) {
+    target.batch->replies.request(target.object, kAheadAccessible, "GetChildAtIndex", g_variant_new("(i)", index),
+                                  "((so))", target.timeout);
+  }
+  target.batch->replies.collect(*core.bus);
+}
+
+}  // namespace platform

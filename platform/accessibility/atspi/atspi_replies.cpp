@@ -1,0 +1,106 @@
+#include "platform/accessibility/atspi/atspi_replies.hpp"
+
+#include "platform/accessibility/atspi/atspi_object_reads.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kPropertiesInterface = "org.freedesktop.DBus.Properties";
+
+std::string atspiCallKey(const AtspiObject& object, std::string_view interface, std::string_view method,
+                         GVariant* parameters) {
+  std::string key = object.peer + '\n' + object.path + '\n' + std::string(interface) + '\n' + std::string(method) + '\n';
+  if (parameters != nullptr) {
+    gchar* printed = g_variant_print(parameters, TRUE);
+    key += printed;
+    g_free(printed);
+  }
+  return key;
+}
+
+AtspiVariant atspiSunk(GVariant* parameters) {
+  return AtspiVariant(parameters == nullptr ? nullptr : g_variant_ref_sink(parameters));
+}
+
+}  // namespace
+
+void AtspiReplies::request(const AtspiObject& object, std::string_view interface, std::string_view method,
+                           GVariant* parameters, const char* replyType, std::chrono::milliseconds timeout) {
+  auto owned = atspiSunk(parameters);
+  auto key = atspiCallKey(object, interface, method, owned.get());
+  if (replies_.contains(key) || !requestedKeySet_.insert(key).second) return;
+  requestedKeys_.push_back(std::move(key));
+  requested_.push_back({object.peer, object.path, std::string(interface), std::string(method), std::move(owned),
+                        replyType, timeout});
+}
+
+void AtspiReplies::requestAllProperties(const AtspiObject& object, std::string_view interface,
+                                        std::chrono::milliseconds timeout) {
+  const std::string name(interface);
+  request(object, kPropertiesInterface, "GetAll", g_variant_new("(s)", name.c_str()), "(a{sv})", timeout);
+}
+
+void AtspiReplies::collect(const AtspiBus& bus) {
+  if (requested_.empty()) return;
+  auto replies = bus.callAll(std::move(requested_));
+  for (std::size_t index = 0; index < replies.size(); ++index) {
+    replies_.insert_or_assign(std::move(requestedKeys_[index]), std::move(replies[index]));
+  }
+  requested_.clear();
+  requestedKeys_.clear();
+  requestedKeySet_.clear();
+}
+
+std::optional<AtspiReply> AtspiReplies::find(const AtspiObject& object, std::string_view interface,
+                                             std::string_view method, GVariant* parameters) const {
+  const auto found = replies_.find(atspiCallKey(object, interface, method, parameters));
+  if (found == replies_.end()) return std::nullopt;
+  if (!found->second) return AtspiReply(std::unexpected(found->second.error()));
+  return AtspiReply(AtspiVariant(g_variant_ref(found->second->get())));
+}
+
+void AtspiReplies::requestProperty(const AtspiObject& object, std::string_view interface, std::string_view name,
+                                   std::chrono::milliseconds timeout) {
+  const std::string interfaceName(interface), propertyName(name);
+  request(object, kPropertiesInterface, "Get", g_variant_new("(ss)", interfaceName.c_str(), propertyName.c_str()), "(v)",
+          timeout);
+}
+
+std::optional<AtspiReply> AtspiReplies::property(const AtspiObject& object, std::string_view interface,
+                                                 std::string_view name) const {
+  if (auto fromAll = propertyOfAll(object, interface, name)) return fromAll;
+  const std::string interfaceName(interface), propertyName(name);
+  const auto parameters = atspiSunk(g_variant_new("(ss)", interfaceName.c_str(), propertyName.c_str()));
+  const auto found = replies_.find(atspiCallKey(object, kPropertiesInterface, "Get", parameters.get()));
+  if (found == replies_.end()) return std::nullopt;
+  if (!found->second) return AtspiReply(std::unexpected(found->second.error()));
+  GVariant* value = nullptr;
+  g_variant_get(found->second->get(), "(v)", &value);
+  return AtspiReply(AtspiVariant(value));
+}
+
+std::optional<AtspiReply> AtspiReplies::propertyOfAll(const AtspiObject& object, std::string_view interface,
+                                                      std::string_view name) const {
+  const std::string interfaceName(interface);
+  const auto parameters = atspiSunk(g_variant_new("(s)", interfaceName.c_str()));
+  const auto found = replies_.find(atspiCallKey(object, kPropertiesInterface, "GetAll", parameters.get()));
+  if (found == replies_.end()) return std::nullopt;
+  if (!found->second) {
+    // What a call of the property's own would meet as well; asking again would only wait once more.
+    const auto failure = found->second.error().failure;
+    if (failure == AtspiCallFailure::timedOut || failure == AtspiCallFailure::objectGone ||
+        failure == AtspiCallFailure::connectionLost) {
+      return AtspiReply(std::unexpected(found->second.error()));
+    }
+    return std::nullopt;
+  }
+  GVariant* all = g_variant_get_child_value(found->second->get(), 0);
+  AtspiVariant owned(all);
+  const std::string key(name);
+  GVariant* value = g_variant_lookup_value(all, key.c_str(), nullptr);
+  if (value == nullptr) return std::nullopt;
+  return AtspiReply(AtspiVariant(value));
+}
+
+}  // namespace platform
