@@ -40,7 +40,8 @@ const std::set<std::string> kExecutables = {"bin/vaded-app-server", "bin/vaded-c
 // The application's own helper programs, relative to the package root.
 const std::set<std::string> kHelperExecutables = {
     "Contents/MacOS/corvane-talvo", "Contents/Helpers/corvane-talvo-responses-relay",
-    "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login"};
+    "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
+    "Contents/Helpers/corvane-talvo-computer-program-worker"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
