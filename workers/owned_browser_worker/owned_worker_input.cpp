@@ -57,7 +57,7 @@ void OwnedWorkerInputHandOver::deliver(const OwnedWorkerInputEvent& event) {
   std::unique_lock lock(mutex_);
   event_ = event;
   handled_ = false;
-  changed_.notify_all();
+  changed_.notify_one();
   changed_.wait(lock, [&] { return handled_; });
 }
 
@@ -71,7 +71,7 @@ void OwnedWorkerInputHandOver::finished() {
   std::lock_guard lock(mutex_);
   event_.reset();
   handled_ = true;
-  changed_.notify_all();
+  changed_.notify_one();
 }
 
 OwnedWorkerLineReader::OwnedWorkerLineReader(int input, OwnedWorkerInputHandOver& handOver)

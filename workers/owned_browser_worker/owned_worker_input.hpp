@@ -38,6 +38,7 @@ class OwnedWorkerInputHandOver {
 
  private:
   std::mutex mutex_;
+  // One waiter at a time: the main thread for an event, or the reader for its handling.
   std::condition_variable changed_;
   std::optional<OwnedWorkerInputEvent> event_;
   bool handled_ = false;

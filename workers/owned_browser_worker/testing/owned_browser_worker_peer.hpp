@@ -1,8 +1,6 @@
 #pragma once
 // For tests: the owned browser runtime's side of a real owned-browser worker process, started over three
 // pipes and spoken to in lines. Every read has a deadline.
-#include <unistd.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,13 +12,12 @@
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/child_process.hpp"
+#include "workers/worker_process/testing/worker_process_peer.hpp"
 
 namespace workers::testing {
 
-class OwnedBrowserWorkerPeer {
+class OwnedBrowserWorkerPeer : public WorkerProcessPeer {
  public:
-  static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(20);
-
   static const std::string& workerPath() { return foundation::testing::buildPath("CT_OWNED_BROWSER_WORKER"); }
   // The test build with 2 s of CPU time and 128 MiB resident.
   static const std::string& lowLimitsWorkerPath() {
@@ -30,20 +27,7 @@ class OwnedBrowserWorkerPeer {
   OwnedBrowserWorkerPeer() : OwnedBrowserWorkerPeer(workerPath(), {}) {}
   // Through another program that ends by running the worker (a shell setting limits first, say).
   OwnedBrowserWorkerPeer(const platform::ExecutableFile& program, const std::vector<std::string>& arguments)
-      : process_(platform::ChildProcess::spawn(program, arguments, {"LANG=en_US.UTF-8"}).value()),
-        output_(process_.standardOutput()),
-        errors_(process_.standardError()) {}
-
-  platform::ChildProcess& process() { return process_; }
-
-  bool sendBytes(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const auto written = ::write(process_.standardInput(), bytes.data(), bytes.size());
-      if (written <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-  }
+      : WorkerProcessPeer(program, arguments), output_(process().standardOutput()), errors_(process().standardError()) {}
 
   bool send(const foundation::JsonObject& message) { return sendBytes(foundation::writeJson(foundation::Json(message)).value() + "\n"); }
 
@@ -78,18 +62,7 @@ class OwnedBrowserWorkerPeer {
   // Everything the worker writes to standard error until it ends.
   std::string standardErrorToEnd() { return errors_.readToEnd(kDefaultTimeout).value_or("<no end>"); }
 
-  std::optional<platform::ChildTermination> closeAndWait(std::chrono::milliseconds timeout = kDefaultTimeout) {
-    process_.closeStandardInput();
-    return waitForExit(timeout);
-  }
-
-  std::optional<platform::ChildTermination> waitForExit(std::chrono::milliseconds timeout = kDefaultTimeout) {
-    auto termination = process_.waitForExit(timeout);
-    return termination ? *termination : std::nullopt;
-  }
-
  private:
-  platform::ChildProcess process_;
   foundation::testing::PipeReader output_;
   foundation::testing::PipeReader errors_;
 };
