@@ -199,6 +199,26 @@ TEST(OwnedBrowserWorker, RefusesEveryProtocolViolationWithItsReason) {
   }
 }
 
+// Standard input that cannot be read (a directory) is reported before anything else happens.
+TEST(OwnedBrowserWorker, ReportsInputThatCannotBeRead) {
+  OwnedBrowserWorkerPeer worker("/bin/sh", {"-c", "exec \"$0\" < /", OwnedBrowserWorkerPeer::workerPath()});
+  EXPECT_EQ(worker.readLineText(), protocolErrorLine("input-read-failed"));
+  EXPECT_EQ(worker.waitForExit(), ownedWorkerExit(65));
+}
+
+// A "failed" event of exactly 16 MiB is taken, but the report that carries its error along with the pending
+// request ids would pass 16 MiB: it is never cut or sent.
+TEST(OwnedBrowserWorker, ReportsALineThatWouldPassSixteenMebibytes) {
+  OwnedBrowserWorkerPeer worker;
+  ASSERT_TRUE(worker.initialize(kTestBootstrap));
+  ASSERT_TRUE(worker.execute("c1", "api.host('browser.setup', {}, 'r1');"
+                                   "const head = '{\"kind\":\"failed\",\"callId\":\"c1\",\"error\":{\"text\":\"', tail = '\"}}';"
+                                   "api.send(head + 'x'.repeat(16777216 - head.length - tail.length) + tail);"));
+  ASSERT_TRUE(worker.readLine());
+  EXPECT_EQ(worker.readLineText(), protocolErrorLine("output-frame-invalid"));
+  EXPECT_EQ(worker.waitForExit(), ownedWorkerExit(65));
+}
+
 TEST(OwnedBrowserWorker, AcceptsIdentifiersAndCodeUpToTheirLimits) {
   OwnedBrowserWorkerPeer worker;
   ASSERT_TRUE(worker.initialize(kTestBootstrap));

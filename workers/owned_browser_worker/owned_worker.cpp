@@ -101,11 +101,12 @@ void OwnedWorker::initialize(const foundation::JsonObject& message) {
 }
 
 void OwnedWorker::defineBootstrapNatives() {
-  // The clock native holds only the origin; the send native holds the session weakly.
-  context_->defineFunction(kMonotonicNowNative, [this, clock = &clock_, origin = performanceOrigin_](
+  // The clock native holds only the origin (and the context it lives in); the send native holds the
+  // session weakly.
+  context_->defineFunction(kMonotonicNowNative, [context = context_.get(), clock = &clock_, origin = performanceOrigin_](
                                                     std::span<const JavaScriptValue>) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(clock->now() - origin);
-    return context_->number(static_cast<double>(elapsed.count()) / 1'000'000.0);
+    return context->number(static_cast<double>(elapsed.count()) / 1'000'000.0);
   });
   context_->defineGlobal(kTimeOriginNative, context_->number(performanceTimeOrigin_));
   context_->defineFunction(kSendNative, [session = weak_from_this()](std::span<const JavaScriptValue> arguments) {

@@ -37,8 +37,8 @@ void onParentDeathSignal(int) {
   if (::getppid() != guardedParentProcess) endForResourceFailure("parent-exited", kOwnedWorkerStatusTemporaryFailure);
 }
 
-// A real-time signal: the engine uses none of them, and its default action (ending the process without
-// our report) cannot hit us before the handler is in place, since the kernel sends it only once asked.
+// A real-time signal, which the engine leaves alone (its own thread signal is SIGUSR1); the kernel sends it
+// only once asked, after the handler is in place.
 int parentDeathSignal() { return SIGRTMIN + 4; }
 
 void watchParentDeath() {
