@@ -16,6 +16,7 @@ using foundation::JsonObject;
 using testing::kTestBootstrap;
 using testing::OwnedBrowserWorkerPeer;
 using testing::ownedWorkerExit;
+using testing::protocolErrorLine;
 
 std::string lineOf(const JsonObject& message) { return foundation::writeJson(Json(message)).value() + "\n"; }
 std::string initializeLine(std::string_view source) { return lineOf({{"kind", "initialize"}, {"source", std::string(source)}}); }
@@ -25,15 +26,6 @@ std::string executeLine(std::string_view callId, std::string_view code) {
 std::string hostResultLine(std::string_view callId, std::string_view requestId, Json succeeded, Json payload) {
   return lineOf({{"kind", "hostResult"}, {"callId", std::string(callId)}, {"requestId", std::string(requestId)},
                  {"succeeded", std::move(succeeded)}, {"payload", std::move(payload)}});
-}
-
-std::string protocolErrorLine(std::string_view reason) {
-  return foundation::writeJson(Json(JsonObject{
-                                   {"kind", "protocolError"},
-                                   {"error", JsonObject{{"code", "browserProgram.workerProtocolInvalid"},
-                                                        {"decisionRequired", true},
-                                                        {"evidence", JsonObject{{"reason", std::string(reason)}}}}}}))
-      .value();
 }
 
 double numberIn(const Json& value) {

@@ -10,7 +10,7 @@
 namespace workers {
 namespace {
 
-using Reason = OwnedWorkerProtocolReason;
+using ProtocolReason = OwnedWorkerProtocolReason;
 
 constexpr std::string_view kBootstrapSourceName = "corvane-talvo:trusted-bootstrap";
 constexpr std::string_view kSendNative = "__dursa_native_send";
@@ -50,48 +50,48 @@ void OwnedWorker::handle(const OwnedWorkerInputEvent& event) {
   switch (event.kind) {
     case Kind::line: return handleLine(event.line);
     case Kind::endOfInput: return handleEndOfInput(event.unterminated);
-    case Kind::readFailed: failProtocol(Reason::inputReadFailed);
-    case Kind::frameLimit: failProtocol(Reason::inputFrameLimit);
+    case Kind::readFailed: failProtocol(ProtocolReason::inputReadFailed);
+    case Kind::frameLimit: failProtocol(ProtocolReason::inputFrameLimit);
   }
 }
 
 void OwnedWorker::handleLine(std::string_view line) {
-  if (poisoned_ || line.size() > kOwnedWorkerMaximumLineBytes) failProtocol(Reason::inputFrameInvalid);
+  if (poisoned_ || line.size() > kOwnedWorkerMaximumLineBytes) failProtocol(ProtocolReason::inputFrameInvalid);
   const auto message = objectOfLine(line);
-  if (!message) failProtocol(Reason::inputFrameInvalid);
+  if (!message) failProtocol(ProtocolReason::inputFrameInvalid);
   const auto* kind = foundation::findString(*message, "kind");
-  if (kind == nullptr) failProtocol(Reason::inputFrameInvalid);
+  if (kind == nullptr) failProtocol(ProtocolReason::inputFrameInvalid);
   if (*kind == "initialize") return initialize(*message);
   if (*kind == "execute") return execute(*message);
   if (*kind == "hostResult") return deliverHostResult(*message);
   if (*kind == "shutdown") return shutdown(*message);
-  failProtocol(Reason::inputKindUnknown);
+  failProtocol(ProtocolReason::inputKindUnknown);
 }
 
 void OwnedWorker::handleEndOfInput(bool unterminated) {
-  if (unterminated) failProtocol(Reason::unterminatedInputFrame);
-  if (active_ || !pending_.empty()) failProtocol(Reason::inputEndedWhileActive);
+  if (unterminated) failProtocol(ProtocolReason::unterminatedInputFrame);
+  if (active_ || !pending_.empty()) failProtocol(ProtocolReason::inputEndedWhileActive);
   endOwnedWorkerProcess(kOwnedWorkerStatusStopped);
 }
 
 void OwnedWorker::initialize(const foundation::JsonObject& message) {
   const auto* source = foundation::findString(message, "source");
   if (bootstrap_ || initializing_ || !hasExactKeys(message, {"kind", "source"}) || source == nullptr || source->empty()) {
-    failProtocol(Reason::initializeInvalid);
+    failProtocol(ProtocolReason::initializeInvalid);
   }
   initializing_ = true;
-  if (!std::isfinite(performanceTimeOrigin_)) failProtocol(Reason::clockOriginInvalid);
+  if (!std::isfinite(performanceTimeOrigin_)) failProtocol(ProtocolReason::clockOriginInvalid);
   defineBootstrapNatives();
   auto completion = context_->evaluate(*source, kBootstrapSourceName);
   // The script keeps its own references; programs find none of the three.
   context_->deleteGlobal(kSendNative);
   context_->deleteGlobal(kMonotonicNowNative);
   context_->deleteGlobal(kTimeOriginNative);
-  if (!completion || !completion->isObject()) failProtocol(Reason::bootstrapInvalid);
+  if (!completion || !completion->isObject()) failProtocol(ProtocolReason::bootstrapInvalid);
   auto execute = context_->property(*completion, "execute");
   auto receive = context_->property(*completion, "receive");
   if (context_->takePendingException() || !execute.isFunction() || !receive.isFunction()) {
-    failProtocol(Reason::bootstrapInvalid);
+    failProtocol(ProtocolReason::bootstrapInvalid);
   }
   bootstrap_ = std::move(*completion);
   execute_ = std::move(execute);
@@ -123,7 +123,7 @@ void OwnedWorker::execute(const foundation::JsonObject& message) {
   if (!bootstrap_ || active_ || !pending_.empty() || !hasExactKeys(message, {"kind", "callId", "code"}) ||
       callId == nullptr || calls_.contains(*callId) || calls_.size() >= kMaximumCallIdentifiers || code == nullptr ||
       code->size() > kMaximumCodeBytes) {
-    failProtocol(Reason::executeInvalid);
+    failProtocol(ProtocolReason::executeInvalid);
   }
   calls_.insert(*callId);
   active_ = *callId;
@@ -137,35 +137,35 @@ void OwnedWorker::deliverHostResult(const foundation::JsonObject& message) {
   const auto* succeeded = message.contains("succeeded") ? message.at("succeeded").ifBool() : nullptr;
   if (!hasExactKeys(message, {"kind", "callId", "requestId", "succeeded", "payload"}) || callId == nullptr ||
       active_ != *callId || requestId == nullptr || !pending_.contains(*requestId) || succeeded == nullptr) {
-    failProtocol(Reason::hostResultInvalid);
+    failProtocol(ProtocolReason::hostResultInvalid);
   }
   auto payloadText = foundation::writeJson(message.at("payload"));
   auto payload = payloadText ? context_->fromJSON(*payloadText) : std::nullopt;
-  if (!payload) failProtocol(Reason::hostResultInvalid);
+  if (!payload) failProtocol(ProtocolReason::hostResultInvalid);
   pending_.erase(pending_.find(*requestId));
   const JavaScriptValue arguments[] = {text(*callId), text(*requestId), context_->boolean(*succeeded), std::move(*payload)};
   callBootstrap(*receive_, arguments);
 }
 
 void OwnedWorker::shutdown(const foundation::JsonObject& message) {
-  if (!hasExactKeys(message, {"kind"}) || active_ || !pending_.empty()) failProtocol(Reason::shutdownWhileActive);
+  if (!hasExactKeys(message, {"kind"}) || active_ || !pending_.empty()) failProtocol(ProtocolReason::shutdownWhileActive);
   forward({{"kind", "stopped"}});
   endOwnedWorkerProcess(kOwnedWorkerStatusStopped);
 }
 
 void OwnedWorker::handleBootstrapEvent(const JavaScriptValue& eventText) {
-  if (initializing_ || poisoned_) failProtocol(Reason::bootstrapEventInvalid);
+  if (initializing_ || poisoned_) failProtocol(ProtocolReason::bootstrapEventInvalid);
   const auto utf8 = context_->utf8Text(eventText);
-  if (!utf8 || utf8->size() > kOwnedWorkerMaximumLineBytes) failProtocol(Reason::bootstrapEventInvalid);
+  if (!utf8 || utf8->size() > kOwnedWorkerMaximumLineBytes) failProtocol(ProtocolReason::bootstrapEventInvalid);
   const auto event = objectOfLine(*utf8);
-  if (!event) failProtocol(Reason::bootstrapEventInvalid);
+  if (!event) failProtocol(ProtocolReason::bootstrapEventInvalid);
   const auto* kind = foundation::findString(*event, "kind");
   const auto* callId = identifierIn(*event, "callId");
-  if (kind == nullptr || callId == nullptr || active_ != *callId) failProtocol(Reason::bootstrapEventInvalid);
+  if (kind == nullptr || callId == nullptr || active_ != *callId) failProtocol(ProtocolReason::bootstrapEventInvalid);
   if (*kind == "hostCall") return acceptHostCall(*event);
   if (*kind == "output") return acceptOutput(*event);
   if (*kind == "complete" || *kind == "failed") return acceptCompletion(*event, *kind);
-  failProtocol(Reason::bootstrapEventKindUnknown);
+  failProtocol(ProtocolReason::bootstrapEventKindUnknown);
 }
 
 void OwnedWorker::acceptHostCall(const foundation::JsonObject& event) {
@@ -174,7 +174,7 @@ void OwnedWorker::acceptHostCall(const foundation::JsonObject& event) {
   if (!hasExactKeys(event, {"kind", "callId", "requestId", "method", "params"}) || requestId == nullptr ||
       issued_.contains(*requestId) || method == nullptr || (*method != "browser.setup" && *method != "browser.execute") ||
       pending_.size() >= kMaximumPendingHostCalls || issued_.size() >= kMaximumIssuedRequestIdentifiers) {
-    failProtocol(Reason::hostCallInvalid);
+    failProtocol(ProtocolReason::hostCallInvalid);
   }
   issued_.insert(*requestId);
   pending_.insert(*requestId);
@@ -185,14 +185,14 @@ void OwnedWorker::acceptOutput(const foundation::JsonObject& event) {
   const auto* content = event.contains("content") ? event.at("content").ifObject() : nullptr;
   const auto* type = content == nullptr ? nullptr : foundation::findString(*content, "type");
   if (!hasExactKeys(event, {"kind", "callId", "content"}) || type == nullptr || (*type != "text" && *type != "image")) {
-    failProtocol(Reason::outputInvalid);
+    failProtocol(ProtocolReason::outputInvalid);
   }
   forward(event);
 }
 
 void OwnedWorker::acceptCompletion(const foundation::JsonObject& event, std::string_view kind) {
   const bool completed = kind == "complete";
-  if (!hasExactKeys(event, {"kind", "callId", completed ? "result" : "error"})) failProtocol(Reason::completionInvalid);
+  if (!hasExactKeys(event, {"kind", "callId", completed ? "result" : "error"})) failProtocol(ProtocolReason::completionInvalid);
   if (!pending_.empty()) {
     foundation::JsonArray pendingRequestIds(pending_.begin(), pending_.end());
     foundation::JsonObject evidence{{"pendingRequestIds", std::move(pendingRequestIds)},
@@ -211,7 +211,7 @@ void OwnedWorker::acceptCompletion(const foundation::JsonObject& event, std::str
 void OwnedWorker::forward(const foundation::JsonObject& event) {
   switch (output_.writeLine(event)) {
     case OwnedWorkerLineWrite::written: return;
-    case OwnedWorkerLineWrite::invalid: failProtocol(Reason::outputFrameInvalid);
+    case OwnedWorkerLineWrite::invalid: failProtocol(ProtocolReason::outputFrameInvalid);
     case OwnedWorkerLineWrite::failed: endOwnedWorkerProcess(kOwnedWorkerStatusOutputError);
   }
 }
@@ -220,7 +220,7 @@ void OwnedWorker::callBootstrap(const JavaScriptValue& function, std::span<const
   context_->takePendingException();
   if (context_->call(function, arguments)) return;
   // The call has already taken its exception out of the slot.
-  if (!active_) failProtocol(Reason::bootstrapInvocationThrew);
+  if (!active_) failProtocol(ProtocolReason::bootstrapInvocationThrew);
   const auto pendingCount = static_cast<std::int64_t>(pending_.size());
   // Always a Boolean here: the host reads false as "nothing was left in flight".
   foundation::JsonObject evidence{{"pendingCount", pendingCount}, {"outcomeUnknown", pendingCount > 0}, {"workerUnusable", true}};

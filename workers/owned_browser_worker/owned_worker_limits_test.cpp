@@ -15,11 +15,7 @@ using foundation::JsonObject;
 using testing::kTestBootstrap;
 using testing::OwnedBrowserWorkerPeer;
 using testing::ownedWorkerExit;
-
-std::string reasonOf(const std::optional<JsonObject>& report) {
-  if (!report || report->at("kind") != Json("protocolError")) return "<no protocol error>";
-  return *report->at("error").ifObject()->at("evidence").ifObject()->at("reason").ifString();
-}
+using testing::protocolErrorLine;
 
 // An "initialize" line of exactly `bytes` bytes before its line feed: the bootstrap and a comment.
 std::string initializeLineOfLength(std::size_t bytes) {
@@ -46,14 +42,14 @@ TEST(OwnedWorkerLimits, RefusesLongerLinesAndLongerInputWithoutALineFeed) {
     // The last two bytes go in one write, which a pipe never splits.
     ASSERT_TRUE(worker.sendBytes(std::string_view(tooLong).substr(0, tooLong.size() - 1)));
     ASSERT_TRUE(worker.sendBytes(tooLong.substr(tooLong.size() - 1) + "\n"));
-    EXPECT_EQ(reasonOf(worker.readLine()), "input-frame-invalid");
+    EXPECT_EQ(worker.readLineText(), protocolErrorLine("input-frame-invalid"));
     EXPECT_EQ(worker.waitForExit(), ownedWorkerExit(65));
   }
   {
     SCOPED_TRACE("16 MiB + 1 bytes without a line feed");
     OwnedBrowserWorkerPeer worker;
     ASSERT_TRUE(worker.sendBytes(tooLong));
-    EXPECT_EQ(reasonOf(worker.readLine()), "input-frame-limit");
+    EXPECT_EQ(worker.readLineText(), protocolErrorLine("input-frame-limit"));
     EXPECT_EQ(worker.waitForExit(), ownedWorkerExit(65));
   }
 }
@@ -74,7 +70,7 @@ TEST(OwnedWorkerLimits, RunsAtMostFourThousandNinetySixProgramsPerSession) {
     }
   }
   ASSERT_TRUE(worker.execute("one too many", ""));
-  EXPECT_EQ(reasonOf(worker.readLine()), "execute-invalid");
+  EXPECT_EQ(worker.readLineText(), protocolErrorLine("execute-invalid"));
   EXPECT_EQ(worker.waitForExit(), ownedWorkerExit(65));
 }
 
@@ -85,7 +81,7 @@ TEST(OwnedWorkerLimits, AllowsTwoHundredFiftySixPendingHostCalls) {
   for (std::size_t call = 0; call < OwnedWorker::kMaximumPendingHostCalls; ++call) {
     ASSERT_EQ(worker.readLine()->at("kind"), Json("hostCall")) << "call " << call;
   }
-  EXPECT_EQ(reasonOf(worker.readLine()), "host-call-invalid");
+  EXPECT_EQ(worker.readLineText(), protocolErrorLine("host-call-invalid"));
   EXPECT_EQ(worker.waitForExit(), ownedWorkerExit(65));
 }
 
@@ -109,7 +105,7 @@ TEST(OwnedWorkerLimits, IssuesAtMostSixtyFiveThousandFiveHundredThirtySixRequest
     }
     ASSERT_TRUE(worker.sendBytes(answers));
   }
-  EXPECT_EQ(reasonOf(worker.readLine()), "host-call-invalid");
+  EXPECT_EQ(worker.readLineText(), protocolErrorLine("host-call-invalid"));
   EXPECT_EQ(worker.waitForExit(), ownedWorkerExit(65));
 }
 

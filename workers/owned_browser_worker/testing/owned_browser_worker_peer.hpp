@@ -71,6 +71,14 @@ inline constexpr platform::ChildTermination ownedWorkerExit(int status) {
   return {platform::ChildTermination::Kind::exited, status};
 }
 
+// The protocol-error report with `reason`, as the worker writes it.
+inline std::string protocolErrorLine(std::string_view reason) {
+  const foundation::JsonObject error{{"code", "browserProgram.workerProtocolInvalid"},
+                                     {"decisionRequired", true},
+                                     {"evidence", foundation::JsonObject{{"reason", std::string(reason)}}}};
+  return foundation::writeJson(foundation::Json(foundation::JsonObject{{"kind", "protocolError"}, {"error", error}})).value();
+}
+
 // A bootstrap as the runtime's would be, small: a program is the body of an async function given `api`;
 // `api.host(method, params[, requestId])` makes a host call and resolves with its payload (rejects when it
 // failed); `api.output(content)` sends output; `api.send(event)` sends any event (an object, or a text as
