@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_start_baseline.hpp"
 #include "bench/side_by_side.hpp"
-#include "platform/child_process.hpp"
 #include "workers/computer_program_wire/computer_program_wire.hpp"
 #include "workers/computer_program_worker/testing/computer_program_worker_peer.hpp"
 
@@ -31,12 +31,7 @@ void StartToReadyAgainstBinTrue(benchmark::State& state) {
         worker.closeAndWait();
         return ready;
       },
-      [&] {
-        const auto start = std::chrono::steady_clock::now();
-        auto child = platform::ChildProcess::spawn("/bin/true", {}, {"LANG=en_US.UTF-8"});
-        if (child) (void)child->waitForExit(std::chrono::seconds(10));
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-      });
+      wayfern::bench::binTrueStartMicroseconds);
 }
 BENCHMARK(StartToReadyAgainstBinTrue)->Unit(benchmark::kMillisecond)->Iterations(60);
 

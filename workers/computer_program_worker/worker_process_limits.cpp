@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "workers/worker_process/worker_process_start.hpp"
+
 namespace workers {
 
 namespace {
@@ -12,9 +14,8 @@ constexpr rlim_t kCellCpuSeconds = 11;
 
 void prepareWorkerProcess() {
   ::signal(SIGPIPE, SIG_DFL);
-  const rlimit noCore{0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-  ::close_range(3, ~0U, 0);
+  forbidCoreFiles();
+  closeInheritedDescriptors();
 }
 
 bool installCellCpuLimit() {

@@ -96,6 +96,11 @@ void JavaScriptContext::defineFunction(std::string_view name, NativeFunction fun
   jsc_context_set_value(engine_->context, functionName.c_str(), engineValueOf(value));
 }
 
+void JavaScriptContext::defineGlobal(std::string_view name, const JavaScriptValue& value) {
+  const std::string globalName(name);
+  jsc_context_set_value(engine_->context, globalName.c_str(), engineValueOf(value));
+}
+
 JavaScriptValue JavaScriptContext::global(std::string_view name) {
   const std::string globalName(name);
   return JavaScriptValue::adopt(jsc_context_get_value(engine_->context, globalName.c_str()));
@@ -144,6 +149,10 @@ JavaScriptValue JavaScriptContext::undefined() { return JavaScriptValue::adopt(j
 
 JavaScriptValue JavaScriptContext::number(double value) {
   return JavaScriptValue::adopt(jsc_value_new_number(engine_->context, value));
+}
+
+JavaScriptValue JavaScriptContext::boolean(bool value) {
+  return JavaScriptValue::adopt(jsc_value_new_boolean(engine_->context, value ? TRUE : FALSE));
 }
 
 std::optional<JavaScriptValue> JavaScriptContext::string(std::string_view utf8) {

@@ -51,6 +51,8 @@ class JavaScriptContext {
   std::expected<JavaScriptValue, JavaScriptException> evaluate(std::string_view source, std::string_view sourceName);
 
   void defineFunction(std::string_view name, NativeFunction function);
+  // A global property holding `value` (a number the scripts read, say).
+  void defineGlobal(std::string_view name, const JavaScriptValue& value);
   // The global's value (undefined when absent).
   JavaScriptValue global(std::string_view name);
   // False when the property could not be deleted (a non-configurable one).
@@ -68,6 +70,7 @@ class JavaScriptContext {
 
   JavaScriptValue undefined();
   JavaScriptValue number(double value);
+  JavaScriptValue boolean(bool value);
   // Nothing when `utf8` is not well-formed UTF-8. May hold NUL characters.
   std::optional<JavaScriptValue> string(std::string_view utf8);
   std::expected<std::string, JavaScriptTextFailure> utf8Text(const JavaScriptValue& value);

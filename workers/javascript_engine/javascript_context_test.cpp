@@ -93,6 +93,16 @@ TEST_F(JavaScriptContextTest, ReadsAndDeletesGlobals) {
   EXPECT_TRUE(context->property(context->number(1), "value").isUndefined());
 }
 
+// Defined globals are configurable, so a worker can take them away again once its trusted script ran.
+TEST_F(JavaScriptContextTest, DefinesGlobalValuesThatCanBeDeletedAgain) {
+  context->defineGlobal("origin", context->number(1234.5));
+  context->defineGlobal("flag", context->boolean(true));
+  EXPECT_EQ(textOf("typeof flag + ':' + flag + ':' + origin"), "boolean:true:1234.5");
+  EXPECT_TRUE(context->deleteGlobal("origin"));
+  EXPECT_EQ(textOf("typeof origin"), "undefined");
+  EXPECT_FALSE(context->boolean(false).toBoolean());
+}
+
 TEST_F(JavaScriptContextTest, ConvertsJSONBothWays) {
   auto parsed = context->fromJSON(R"({"b":[1,2.5,"x"],"a":null})");
   ASSERT_TRUE(parsed);

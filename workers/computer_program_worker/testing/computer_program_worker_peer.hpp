@@ -17,21 +17,18 @@
 #include "foundation/testing/build_paths.hpp"
 #include "platform/child_process.hpp"
 #include "workers/computer_program_wire/computer_program_wire.hpp"
+#include "workers/worker_process/testing/worker_process_peer.hpp"
 
 namespace workers::testing {
 
-class ComputerProgramWorkerPeer {
+class ComputerProgramWorkerPeer : public WorkerProcessPeer {
  public:
-  static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(20);
-
   static const std::string& workerPath() { return foundation::testing::buildPath("CT_COMPUTER_PROGRAM_WORKER"); }
 
   ComputerProgramWorkerPeer() : ComputerProgramWorkerPeer(workerPath(), {}) {}
   // Through another program that ends by running the worker (a shell that opens descriptors first, say).
   ComputerProgramWorkerPeer(const platform::ExecutableFile& program, const std::vector<std::string>& arguments)
-      : process_(platform::ChildProcess::spawn(program, arguments, {"LANG=en_US.UTF-8"}).value()) {}
-
-  platform::ChildProcess& process() { return process_; }
+      : WorkerProcessPeer(program, arguments) {}
 
   // The raw bytes of the next frame (header and body), or what arrived before the end or the deadline.
   std::string readFrameBytes(std::chrono::milliseconds timeout = kDefaultTimeout) {
@@ -59,15 +56,6 @@ class ComputerProgramWorkerPeer {
   // The ready frame, checked byte for byte.
   bool readReady() {
     return readFrameBytes() == std::string("\0\0\0\x1c", 4) + R"({"kind":"ready","version":1})";
-  }
-
-  bool sendBytes(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const auto written = ::write(process_.standardInput(), bytes.data(), bytes.size());
-      if (written <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
   }
 
   bool send(const foundation::JsonObject& frame) {
@@ -111,30 +99,19 @@ class ComputerProgramWorkerPeer {
     }
   }
 
-  std::optional<platform::ChildTermination> closeAndWait(std::chrono::milliseconds timeout = kDefaultTimeout) {
-    process_.closeStandardInput();
-    return waitForExit(timeout);
-  }
-
-  std::optional<platform::ChildTermination> waitForExit(std::chrono::milliseconds timeout = kDefaultTimeout) {
-    auto termination = process_.waitForExit(timeout);
-    return termination ? *termination : std::nullopt;
-  }
-
  private:
   bool readMore(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd output{process_.standardOutput(), POLLIN, 0};
+    pollfd output{process().standardOutput(), POLLIN, 0};
     if (::poll(&output, 1, static_cast<int>(left.count())) <= 0) return false;
     char buffer[65536];
-    const auto got = ::read(process_.standardOutput(), buffer, sizeof buffer);
+    const auto got = ::read(process().standardOutput(), buffer, sizeof buffer);
     if (got <= 0) return false;
     raw_.append(buffer, static_cast<std::size_t>(got));
     return true;
   }
 
-  platform::ChildProcess process_;
   std::string raw_;
 };
 
