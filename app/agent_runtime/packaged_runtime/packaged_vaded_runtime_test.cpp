@@ -41,7 +41,7 @@ const std::set<std::string> kExecutables = {"bin/vaded-app-server", "bin/vaded-c
 const std::set<std::string> kHelperExecutables = {
     "Contents/MacOS/corvane-talvo", "Contents/Helpers/corvane-talvo-responses-relay",
     "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
-    "Contents/Helpers/corvane-talvo-computer-program-worker"};
+    "Contents/Helpers/corvane-talvo-computer-program-worker", "Contents/Helpers/corvane-talvo-owned-browser-worker"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
