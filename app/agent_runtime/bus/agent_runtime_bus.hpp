@@ -33,6 +33,7 @@
 #include "app/account/account_services/vodidud_model_service.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
+#include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"
@@ -95,9 +96,9 @@ class AgentRuntimeBus final : public foundation::Actor,
   using WorkAvailabilityStream = AgentRuntimeWorkAvailabilityStream;
 
   static constexpr std::int64_t deliveryCapacity = 20'000;
-  static constexpr std::int64_t maximumRequestsInFlight = 32;
-  static constexpr std::int64_t maximumQueuedRequests = 128;
-  static constexpr std::int64_t maximumCommandParamsByteCount = 16'777'216;
+  static constexpr std::int64_t maximumRequestsInFlight = AgentRuntimeCommandPath::maximumRequestsInFlight;
+  static constexpr std::int64_t maximumQueuedRequests = AgentRuntimeCommandPath::maximumQueuedRequests;
+  static constexpr std::int64_t maximumCommandParamsByteCount = AgentRuntimeCommandPath::maximumCommandParamsByteCount;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
   // How long a media recovery waits for the thread's turn requests to end: each ends by its own
   // deadline (120 s for a conversation command), so one still counted well after that lost its end.
@@ -281,10 +282,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimeDynamicToolCalls dynamicToolCalls_;
   // ---- end of dynamic tools and runtime error telemetry ----
 
-  // What the request child of a race ended with; nothing for an end that is no client failure.
-  using RequestOutcome = std::expected<VadedJSONValue, std::optional<VadedClientFailure>>;
-  enum class DeadlineSignal { deadline, waitCancelled };
-
   // Lifecycle (lifecycle/agent_runtime_bus_lifecycle.cpp).
   void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
   // Drops what belonged to the previous launch and tells the observers; nothing when unchanged.
@@ -299,24 +296,13 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<void> deliverToScope(AgentRuntimeDelivery delivery, std::optional<ThreadID> threadID);
   boost::asio::awaitable<void> finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure);
 
-  // Commands (commands/agent_runtime_bus_commands.cpp).
-  // The params' one encoding, which is also what is sent.
-  std::expected<VadedEncodedParams, AgentRuntimeBusFailure> encodeCommandParams(const VadedJSONValue& params,
-                                                                                AgentRuntimeMethod method) const;
+  // Commands (commands/agent_runtime_bus_commands.cpp): admission and what an answer changes; the
+  // mechanics are AgentRuntimeCommandPath's.
   void recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
                             const AgentRuntimeGeneration& generation, AgentRuntimeDeliveryChannelID responseChannelID,
                             const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
                             const std::optional<AgentSubmissionProvenanceIntent>& intent);
   std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
-  // The request against its deadline, its params encoded here (refused as the command path refuses them).
-  boost::asio::awaitable<CommandResult> raceRequest(AgentRuntimeMethod method, VadedJSONValue params,
-                                                    VadedRequestOriginID originID, Deadline deadline);
-  boost::asio::awaitable<CommandResult> raceEncodedRequest(AgentRuntimeMethod method, VadedJSONValue params,
-                                                           VadedEncodedParams encoded, VadedRequestOriginID originID,
-                                                           Deadline deadline);
-  boost::asio::awaitable<RequestOutcome> requestChild(AgentRuntimeMethod method, VadedJSONValue params,
-                                                      VadedEncodedParams encoded, VadedRequestOriginID originID);
-  boost::asio::awaitable<DeadlineSignal> deadlineChild(Deadline deadline);
 
   // Events (events/agent_runtime_bus_events.cpp).
   boost::asio::awaitable<void> pumpEvents();
@@ -333,11 +319,11 @@ class AgentRuntimeBus final : public foundation::Actor,
   foundation::Clock& clock_;
   const std::string developerInstructions_;
   const AgentRuntimeErrorReporter reportError_;
-  const std::shared_ptr<AgentRuntimeCommandGate> commandGate_;
+  // The gate's slots, the race of each request and the pending commands.
+  AgentRuntimeCommandPath commands_;
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
   // Per launch.
   std::optional<foundation::OwnedTask<void>> eventTask_;
-  std::unordered_map<VadedRequestOriginID, AgentRuntimePendingCommand> pendingCommands_;
   std::optional<AgentRuntimeGeneration> runtimeGeneration_;
   bool isStopping_ = false;
   AgentRuntimeBusObservers observers_{AgentRuntimeBusStrandBinding(strand())};

@@ -138,7 +138,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
     co_return;
   }
   // The slot the request kept for this answer.
-  co_await commandGate_->release();
+  co_await commands_.releaseSlot();
   // A prewarm's own start is settled by the prewarm.
   if (command->responseChannelID &&
       co_await handleLatePrewarmResponse(*command->responseChannelID, std::move(lateResult))) {
@@ -164,7 +164,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::o
   auto channelFailure = failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))
                                 : AgentRuntimeDeliveryChannelFailure::runtimeStopped();
   co_await finishAllDeliveryChannels(std::move(channelFailure));
-  co_await commandGate_->cancelAllWaiters();
+  co_await commands_.cancelSlotWaiters();
 }
 
 }  // namespace wayfern

@@ -41,7 +41,7 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
       reportError_(std::move(dependencies.reportError)),
-      commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)),
+      commands_(AgentRuntimeBusStrandBinding(strand()), executor, supervisor_, clock_),
       credentials_(AgentRuntimeBusStrandBinding(strand()), *this, *dependencies.clock,
                    std::move(dependencies.accessTokenProvider), std::move(dependencies.corvaneAccounts)),
       modelServices_(std::move(dependencies.modelServices)),
@@ -99,7 +99,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
     self->credentials_.end();
     co_await self->dynamicToolCalls_.releaseAll();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
-    co_await self->commandGate_->cancelAllWaiters();
+    co_await self->commands_.cancelSlotWaiters();
     co_return co_await self->supervisor_->sidecar().stop();
   });
 }

@@ -88,10 +88,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::performThreadUnsubscribe(ThreadID 
                                                                        VadedRequestOriginID originID) {
   constexpr auto method = AgentRuntimeMethod::threadUnsubscribe;
   const auto deadline = clock_.continuousNow() + kThreadUnsubscribeTimeout;
-  auto admitted = co_await commandGate_->acquire(deadline);
+  auto admitted = co_await commands_.acquireSlot(deadline);
   // Forgotten by a stop meanwhile: the new runtime's state is not this task's.
   if (!threadUnsubscribeOrigins_.contains(originID)) {
-    if (admitted) co_await commandGate_->release();
+    if (admitted) co_await commands_.releaseSlot();
     co_return;
   }
   if (!admitted) {
@@ -104,20 +104,20 @@ boost::asio::awaitable<void> AgentRuntimeBus::performThreadUnsubscribe(ThreadID 
     co_return;
   }
   VadedJSONValue params(VadedJSONObject{{"threadId", threadID.rawValue()}});
-  auto answer = co_await raceRequest(method, std::move(params), originID, deadline);
+  auto answer = co_await commands_.race(method, std::move(params), originID, deadline);
   if (!threadUnsubscribeOrigins_.contains(originID)) co_return;
   forgetThreadUnsubscribeTask(threadID, originID);
   if (!answer) {
     auto failure = AgentRuntimeThreadUnsubscribeFailure::request(std::move(answer.error()));
     // A request that may have run keeps its slot and origin for its late answer.
     if (!failure.requestMayHaveExecuted()) {
-      co_await commandGate_->release();
+      co_await commands_.releaseSlot();
       threadUnsubscribeOrigins_.erase(originID);
     }
     co_await failThreadUnsubscribe(threadID, originID, std::move(failure));
     co_return;
   }
-  co_await commandGate_->release();
+  co_await commands_.releaseSlot();
   threadUnsubscribeOrigins_.erase(originID);
   if (isUnsubscribedAnswer(*answer)) {
     co_await completeThreadUnsubscribe(threadID, originID);
@@ -142,7 +142,7 @@ boost::asio::awaitable<bool> AgentRuntimeBus::handleLateThreadUnsubscribeRespons
   }
   forgetThreadUnsubscribeTask(threadID, originID);
   threadUnsubscribeOrigins_.erase(originID);
-  co_await commandGate_->release();
+  co_await commands_.releaseSlot();
   if (failure) {
     co_await failThreadUnsubscribe(threadID, originID, std::move(*failure));
   } else {
