@@ -47,8 +47,7 @@
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
-#include "app/agent_runtime/bus/server_requests/browser_connection_setup_reply_authorization.hpp"
-#include "app/agent_runtime/infrastructure/server_requests/agent_runtime_mcp_elicitation_url_failure.hpp"
+#include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
@@ -85,7 +84,8 @@ class AgentRuntimeBusRouteAccess;
 class AgentRuntimeBus final : public foundation::Actor,
                               public std::enable_shared_from_this<AgentRuntimeBus>,
                               private AgentRuntimeDynamicToolCallHost,
-                              private AgentRuntimeCredentialHost {
+                              private AgentRuntimeCredentialHost,
+                              private AgentRuntimeServerRequestHost {
   struct ConstructionToken {};
 
  public:
@@ -381,7 +381,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
                                                                                    AgentRuntimeMethod method) const;
   void markThreadSubscribedNow(const ThreadID& threadID, bool adoption);
-  void unsubscribeThreadIfUnusedNow(const ThreadID& threadID);
+  void unsubscribeThreadIfUnusedNow(const ThreadID& threadID) override;
   boost::asio::awaitable<void> performThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
   boost::asio::awaitable<void> completeThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
   boost::asio::awaitable<void> failThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID,
@@ -486,16 +486,17 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
   // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
   AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
+  // Declared after the routes, the supervisor and the clock it is made with.
+  AgentRuntimeServerRequests serverRequests_{AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, supervisor_,
+                                             clock_};
 
   // ---- Server requests: approvals, user input and elicitations ----
   // (server_requests/)
  public:
-  using ServerRequestReplyResult = std::expected<void, AgentRuntimeBusFailure>;
-  using BrowserConnectionSetupResult = std::expected<AgentRuntimeBrowserConnectionSetupElicitation,
-                                                     AgentRuntimeBrowserConnectionSetupElicitationFailure>;
-  // The asking server's name and the address, as the request carried them.
-  using McpElicitationURL = std::pair<std::string, std::string>;
-  using McpElicitationURLResult = std::expected<McpElicitationURL, AgentRuntimeMcpElicitationURLFailure>;
+  using ServerRequestReplyResult = AgentRuntimeServerRequests::ReplyResult;
+  using BrowserConnectionSetupResult = AgentRuntimeServerRequests::BrowserConnectionSetupResult;
+  using McpElicitationURL = AgentRuntimeServerRequests::McpElicitationURL;
+  using McpElicitationURLResult = AgentRuntimeServerRequests::McpElicitationURLResult;
 
   // The page's answer to a request it was shown: sent once the request is still pending on `threadID`
   // with the method and operation digest the page received. Browser setup requests are refused.
@@ -530,30 +531,10 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                                     std::string operationDigest);
 
  private:
-  // Intake (server_requests/agent_runtime_bus_server_request_intake.cpp). Strand only.
-  boost::asio::awaitable<void> receiveServerRequest(VadedRequestID requestID, std::string method,
-                                                    std::optional<VadedJSONValue> params);
-  boost::asio::awaitable<void> declineServerRequestAutomatically(VadedRequestID requestID);
-  boost::asio::awaitable<void> rejectInvalidServerRequest(VadedRequestID requestID,
-                                                          AgentRuntimeServerRequestIdentityFailure failure);
-  // "serverRequest/resolved": the runtime withdrew a request.
-  boost::asio::awaitable<void> handleServerRequestResolved(std::optional<VadedJSONValue> params);
-  // The pending request under `requestID` when it is pending on `threadID`; never creates a route.
-  const AgentRuntimePendingServerRequest* findPendingServerRequest(const ThreadID& threadID,
-                                                                   const VadedRequestID& requestID) const;
-  // Replies (server_requests/agent_runtime_bus_server_request_replies.cpp).
-  boost::asio::awaitable<ServerRequestReplyResult> replyToPendingServerRequest(
-      AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
-      std::optional<BrowserConnectionSetupReplyAuthorization> authorization);
-  std::expected<void, AgentRuntimeBusFailure> authorizeBrowserConnectionSetupReply(
-      const AgentRuntimePendingServerRequest& pending, const AgentRuntimeThreadRouteState& route,
-      const BrowserConnectionSetupReplyAuthorization& authorization) const;
-  // Browser setup (server_requests/agent_runtime_bus_browser_connection_setup.cpp).
-  BrowserConnectionSetupResult readBrowserConnectionSetup(const ThreadID& threadID, const VadedRequestID& requestID,
-                                                          std::string_view operationDigest,
-                                                          bool requireActiveTurn) const;
-  // True when the bus answered an invalid setup request itself ("cancel"); it is then not delivered.
-  boost::asio::awaitable<bool> settleBrowserConnectionSetupOnArrival(ThreadID threadID, VadedRequestID requestID);
+  // AgentRuntimeServerRequestHost (server_requests/agent_runtime_bus_server_requests.cpp). Strand only.
+  bool isDynamicToolCall(const VadedRequestID& requestID) const override;
+  boost::asio::awaitable<bool> takeDynamicToolCall(VadedRequestID requestID, ThreadID threadID) override;
+  boost::asio::awaitable<void> deliverToThread(AgentRuntimeDelivery delivery, ThreadID threadID) override;
 
   // ---- Turn telemetry (telemetry/) ----
  public:

@@ -13,6 +13,7 @@ namespace wayfern {
 namespace {
 
 constexpr std::int64_t kEventBatchSize = 64;
+constexpr std::string_view kDynamicToolCallMethodName = "item/tool/call";
 
 }  // namespace
 
@@ -67,7 +68,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
       break;
     case VadedClientEvent::Case::serverRequest: {
       auto& request = std::get<VadedClientEvent::ServerRequest>(event.payload());
-      co_await receiveServerRequest(std::move(request.id), std::move(request.method), std::move(request.params));
+      if (request.method == kDynamicToolCallMethodName) {
+        co_await dynamicToolCalls_.dispatch(std::move(request.id), std::move(request.params), weak_from_this());
+      } else {
+        co_await serverRequests_.receive(std::move(request.id), std::move(request.method), std::move(request.params));
+      }
       break;
     }
     case VadedClientEvent::Case::lateResponse:
@@ -92,7 +97,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
     co_return;
   }
   if (notification.method == "serverRequest/resolved") {
-    co_await handleServerRequestResolved(std::move(notification.params));
+    co_await serverRequests_.resolve(std::move(notification.params));
     co_return;
   }
   co_await routeThreadNotification(std::move(notification.method), std::move(notification.params));
