@@ -41,8 +41,7 @@
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_observers.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
-#include "app/agent_runtime/bus/media_recovery/agent_media_recovery_relay.hpp"
-#include "app/agent_runtime/bus/media_recovery/media_recovery_failure.hpp"
+#include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
@@ -85,7 +84,8 @@ class AgentRuntimeBus final : public foundation::Actor,
                               public std::enable_shared_from_this<AgentRuntimeBus>,
                               private AgentRuntimeDynamicToolCallHost,
                               private AgentRuntimeCredentialHost,
-                              private AgentRuntimeServerRequestHost {
+                              private AgentRuntimeServerRequestHost,
+                              private AgentRuntimeMediaRecoveryHost {
   struct ConstructionToken {};
 
  public:
@@ -100,9 +100,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   static constexpr std::int64_t maximumQueuedRequests = AgentRuntimeCommandPath::maximumQueuedRequests;
   static constexpr std::int64_t maximumCommandParamsByteCount = AgentRuntimeCommandPath::maximumCommandParamsByteCount;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
-  // How long a media recovery waits for the thread's turn requests to end: each ends by its own
-  // deadline (120 s for a conversation command), so one still counted well after that lost its end.
-  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit{150};
+  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit = AgentRuntimeMediaRecovery::quiescenceLimit;
 
   using CorvaneAccounts = AgentRuntimeCorvaneAccounts;
 
@@ -437,33 +435,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   // Ends it: only a request counted under the running generation is taken off the count.
   void endIncomingTurnRequest(const ThreadID& threadID, std::optional<AgentRuntimeGeneration>& generation);
   std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
-  // Waits while the thread's media recovery runs its compaction or continuation; fails with
-  // deadlineExceeded or localWaitCancelled, neither sent.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
-      ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
-  // A turn-submitting request of the user reached the runtime while the thread's recovery of `failed`
-  // ran: the recovery gives way. The recovery's own continuation is no user work.
-  void noteUserWorkDuringMediaRecovery(AgentRuntimeMethod method, bool carriesRecoveryEpoch,
-                                       const std::optional<ThreadID>& threadID,
-                                       const std::optional<AgentRuntimeTurnCompletion>& failed);
-  // The recovery's own commands: its compaction of a thread under recovery, and a "turn/start" marked
-  // with the recovery epoch.
-  enum class MediaRecoveryCommand { none, compaction, continuation };
-  MediaRecoveryCommand mediaRecoveryCommandOf(AgentRuntimeMethod method, const VadedJSONValue& params,
-                                              const std::optional<ThreadID>& threadID) const;
-  // Holds a recovery command back while user turn requests are on their way and no user work arrived.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> holdMediaRecoveryCommand(
-      ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
-  // Whether the recovery may still send the command; marks it sent on the reservation then.
-  bool admitMediaRecoveryCommand(MediaRecoveryCommand command, const ThreadID& threadID);
-  // A contextCompaction item of the active turn names the turn a recovery's compaction runs in.
-  void trackContextCompactionItem(const std::string& method, const std::optional<VadedJSONValue>& params,
-                                  const std::optional<ThreadID>& threadID);
-  std::optional<AgentRuntimeTurnCompletion> mediaRecoveryFailedTurnNow(const ThreadID& threadID) const;
-  // Waits until `ready()` holds, looked at again after every change of the thread routes. Fails with
-  // deadlineExceeded once the deadline has passed and localWaitCancelled when cancelled, neither sent.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForThreadRoutes(
-      AgentRuntimeMethod method, Deadline deadline, std::move_only_function<bool()> ready);
   // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
   void withdrawTurnStart(const ThreadID& threadID);
   // Frees the thread for its next turn start: clears the pending turn context.
@@ -599,7 +570,7 @@ class AgentRuntimeBus final : public foundation::Actor,
 
  private:
   boost::asio::awaitable<ModelServiceResult> resolveThreadModelServiceNow(const ThreadID& threadID);
-  boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID);
+  boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID) override;
   // The thread's record as a service, without inferring or writing anything; none when unknown.
   boost::asio::awaitable<std::optional<ModelService>> threadModelService(const ThreadID& threadID);
   // The service names of the conversations' records, for the turn telemetry; none without records.
@@ -672,38 +643,19 @@ class AgentRuntimeBus final : public foundation::Actor,
   std::uint64_t threadPreparationRevision_ = 0;
 
   // ---- Media-budget recovery (media_recovery/) ----
-  // Reserves the thread for one recovery of the refused turn `failed` and starts it; does nothing when
-  // the thread cannot take one now.
-  void beginMediaRecovery(const AgentRuntimeTurnCompletion& failed);
-  static boost::asio::awaitable<void> runMediaRecovery(std::weak_ptr<AgentRuntimeBus> bus,
-                                                       AgentRuntimeTurnCompletion failed);
-  boost::asio::awaitable<void> performMediaRecovery(AgentRuntimeTurnCompletion failed);
-  // Closes the relay scope, or leaves it to the compaction turn still running as a late cleanup.
-  boost::asio::awaitable<void> endMediaRecoveryScope(const AgentRuntimeTurnCompletion& failed, std::uint64_t epoch);
-  // Whether the recovery may still act: same launch and credential, no user work, and the thread quiet
-  // with `expectedLast` as its last completion.
-  boost::asio::awaitable<bool> isMediaRecoveryCurrent(AgentRuntimeTurnCompletion failed,
-                                                      AgentRuntimeTurnCompletion expectedLast);
-  // Waits while user turn requests are on their way, then checks the recovery is current. Gives up with
-  // false, reported as "media_recovery" "quiescenceTimedOut", when they are still counted after
-  // `mediaRecoveryQuiescenceLimit`.
-  boost::asio::awaitable<bool> awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
-                                                            AgentRuntimeTurnCompletion expectedLast);
-  // The runtime confirms the thread idle with no queued follow-up.
-  boost::asio::awaitable<std::expected<bool, AgentRuntimeBusFailure>> confirmMediaRecoveryThreadIdle(
-      AgentRuntimeTurnCompletion failed, AgentRuntimeTurnCompletion expectedLast, AgentRuntimeDeliveryChannelID channelID);
-  void releaseMediaRecoveryReservation(const AgentRuntimeTurnCompletion& failed);
-  // The compaction turn once it completed with its compaction item; 300 s at most.
-  boost::asio::awaitable<std::expected<AgentTurnID, MediaRecoveryFailure>> awaitCompactionTurn(Channel channel,
-                                                                                             AgentTurnID failedTurnID);
-  // Sends the continuation "turn/start" unless the recovery stopped being current.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> dispatchMediaContinuationTurn(
-      AgentRuntimeTurnCompletion expectedLast, AgentRuntimeTurnCompletion failed, std::uint64_t epoch,
-      AgentRuntimeDeliveryChannelID channelID);
+  // AgentRuntimeMediaRecoveryHost (media_recovery/agent_runtime_bus_media_recovery_host.cpp). Strand only.
+  std::optional<AgentRuntimeSynchronizedCredential> runtimeCredential() const override;
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> ensureRuntimeCredential() override;
+  std::optional<AgentSubmissionSourceSnapshot> turnSubmissionSource(const AgentRuntimeTurnCompletion& turn) const override;
+  boost::asio::awaitable<ChannelResult> openRecoveryChannel(ThreadID threadID) override;
+  boost::asio::awaitable<void> closeRecoveryChannel(AgentRuntimeDeliveryChannelID channelID) override;
+  boost::asio::awaitable<CommandResult> sendRecoveryCommand(AgentRuntimeMethod method, VadedJSONValue params,
+                                                            AgentRuntimeDeliveryChannelID channelID, ThreadID threadID,
+                                                            Deadline deadline,
+                                                            std::optional<AgentSubmissionProvenanceIntent> intent) override;
 
-  const std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay_;
-  // One per thread under recovery; a generation switch cancels them.
-  std::unordered_map<ThreadID, foundation::OwnedTask<void>> mediaRecoveryTasks_;
+  // One recovery task per thread under recovery; a generation switch cancels them.
+  AgentRuntimeMediaRecovery mediaRecovery_;
 };
 
 

@@ -7,6 +7,8 @@
 namespace wayfern {
 namespace {
 
+using MediaRecoveryCommand = AgentRuntimeMediaRecovery::Command;
+
 // A request that may have run keeps its pending command and gate slot for its late response.
 bool keepsPendingCommand(const AgentRuntimeBusFailure& failure) {
   switch (failure.kind()) {
@@ -65,9 +67,9 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
       co_return std::unexpected(AgentRuntimeBusFailure::deliveryChannelUnknown(responseChannelID));
     }
     if (!encoded) co_return std::unexpected(std::move(encoded.error()));
-    const auto recoveryCommand = self->mediaRecoveryCommandOf(method, params, threadID);
+    const auto recoveryCommand = self->mediaRecovery_.commandOf(method, params, threadID);
     if (recoveryCommand != MediaRecoveryCommand::none) {
-      if (auto held = co_await self->holdMediaRecoveryCommand(*threadID, method, deadline); !held) {
+      if (auto held = co_await self->mediaRecovery_.holdCommand(*threadID, method, deadline); !held) {
         co_return std::unexpected(std::move(held.error()));
       }
     }
@@ -80,17 +82,17 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
       co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
     }
     // Checked with nothing awaited before the send: the recovery no longer holds when the user came first.
-    if (recoveryCommand != MediaRecoveryCommand::none && !self->admitMediaRecoveryCommand(recoveryCommand, *threadID)) {
+    if (recoveryCommand != MediaRecoveryCommand::none && !self->mediaRecovery_.admitCommand(recoveryCommand, *threadID)) {
       co_await self->commands_.releaseSlot();
       co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
     }
-    const auto failedBeforeSending = threadID ? self->mediaRecoveryFailedTurnNow(*threadID) : std::nullopt;
+    const auto failedBeforeSending = threadID ? self->mediaRecovery_.failedTurn(*threadID) : std::nullopt;
     const VadedRequestOriginID originID{foundation::Uuid::random()};
     self->recordPendingCommand(originID, method, generation, responseChannelID, threadID, params, provenanceIntent);
     auto result =
         co_await self->commands_.raceEncoded(method, std::move(params), std::move(*encoded), originID, deadline);
     if (result || result.error().requestMayHaveExecuted()) {
-      self->noteUserWorkDuringMediaRecovery(method, recoveryCommand == MediaRecoveryCommand::continuation, threadID,
+      self->mediaRecovery_.noteUserWork(method, recoveryCommand == MediaRecoveryCommand::continuation, threadID,
                                             failedBeforeSending);
     }
     if (result) {

@@ -113,7 +113,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::strin
   }
   const auto threadID = scope->threadID();
   if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
-  trackContextCompactionItem(method, params, threadID);
+  mediaRecovery_.trackContextCompactionItem(method, params, threadID);
   if (isTurnLifecycleMethod(method)) {
     if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
       co_await deliverToScope(AgentRuntimeDelivery::routingFailure(

@@ -54,7 +54,8 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
       conversationModelServices_(std::move(dependencies.conversationModelServices)),
       personalizationSnapshot_(std::move(dependencies.personalizationSnapshot)),
-      mediaRecoveryRelay_(std::move(dependencies.mediaRecoveryRelay)) {}
+      mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, reportError_,
+                     std::move(dependencies.mediaRecoveryRelay), submissionProvenanceStore_) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
@@ -138,7 +139,7 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   // and turn requests left on them goes.
   threadRoutes_.forgetLaunchWork();
   // Cancelled, each ends at its next wait without any relay command.
-  mediaRecoveryTasks_.clear();
+  mediaRecovery_.cancelAll();
   turnSubmissionProvenanceLedger_.clearGenerationState();
   discardAllPrewarmedThreads();
   preparedStarts_.clear();
