@@ -43,7 +43,7 @@
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
-#include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
+#include "app/agent_runtime/bus/prewarm/agent_runtime_thread_prewarm.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
@@ -85,7 +85,8 @@ class AgentRuntimeBus final : public foundation::Actor,
                               private AgentRuntimeDynamicToolCallHost,
                               private AgentRuntimeCredentialHost,
                               private AgentRuntimeServerRequestHost,
-                              private AgentRuntimeMediaRecoveryHost {
+                              private AgentRuntimeMediaRecoveryHost,
+                              private AgentRuntimeThreadPrewarmHost {
   struct ConstructionToken {};
 
  public:
@@ -372,13 +373,13 @@ class AgentRuntimeBus final : public foundation::Actor,
   // The params of a new thread: host-owned fields refused, instructions, the selected model service
   // (once the VodiDUD route is restored) and the tool descriptions.
   boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadStartParams(
-      VadedJSONValue params);
+      VadedJSONValue params) override;
   // The params of a resume: the thread, instructions and the thread's own model service.
   boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadResumeParams(
       ThreadID threadID, VadedJSONValue params);
   std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
                                                                                    AgentRuntimeMethod method) const;
-  void markThreadSubscribedNow(const ThreadID& threadID, bool adoption);
+  void markThreadSubscribedNow(const ThreadID& threadID, bool adoption) override;
   void unsubscribeThreadIfUnusedNow(const ThreadID& threadID) override;
   boost::asio::awaitable<void> performThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
   boost::asio::awaitable<void> completeThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
@@ -441,7 +442,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   void releasePendingTurnStart(const ThreadID& threadID);
 
   // Conversation-list publication (conversation_list/).
-  void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence);
+  void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) override;
   // Methods outside "thread/" never change the list; the pump passes them by.
   static bool mayChangeConversationList(std::string_view method) { return method.starts_with("thread/"); }
   // The caller keeps both alive until the call ends.
@@ -597,50 +598,19 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<void> releaseThreadAdoptionLease(ThreadID threadID);
 
  private:
-  using PrewarmStartResult = AgentRuntimePrewarmedThread::StartResult;
-  using PrewarmStartOutcome = foundation::SharedOutcome<PrewarmStartResult>;
-  struct PrewarmResponseRegistration {
-    foundation::Uuid prewarmID;
-    std::string directory;
-    AgentRuntimeGeneration generation;
-  };
-
-  // Without an owner the entry goes whoever owns it; a started thread is deleted once its start ends.
-  void discardPrewarmedThreadNow(const std::string& directory, std::optional<foundation::Uuid> owner);
-  // Raises the preparation revision: no thread prepared before can be adopted any more.
-  void discardAllPrewarmedThreads();
-  static boost::asio::awaitable<void> runPrewarmThreadStart(std::weak_ptr<AgentRuntimeBus> bus, foundation::Uuid id,
-                                                            std::string directory,
-                                                            AgentRuntimeThreadPreparationIdentity identity,
-                                                            std::shared_ptr<PrewarmStartOutcome> outcome);
-  boost::asio::awaitable<PrewarmStartResult> performPrewarmThreadStart(foundation::Uuid id, std::string directory,
-                                                                       AgentRuntimeThreadPreparationIdentity identity);
-  static boost::asio::awaitable<void> releasePrewarmedThread(std::weak_ptr<AgentRuntimeBus> bus,
-                                                             AgentRuntimePrewarmedThread entry);
-  // A late answer to a prewarm start: the thread it created is deleted. False when `channelID` is no
-  // prewarm's channel.
-  boost::asio::awaitable<bool> handleLatePrewarmResponse(AgentRuntimeDeliveryChannelID channelID,
-                                                         std::optional<VadedJSONValue> result);
-  bool isPrewarmedThreadFresh(const AgentRuntimePrewarmedThread& entry) const;
-  // The personal instructions now; nothing without a snapshot.
-  boost::asio::awaitable<std::optional<std::string>> personalizationSnapshot() const;
-  // The prewarmed thread that can serve these prepared "thread/start" params, now the caller's.
-  boost::asio::awaitable<std::expected<std::optional<AgentRuntimeThreadStartReceipt>, AgentRuntimeBusFailure>>
-  adoptPrewarmedThread(const VadedJSONValue& params);
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> revalidateAdoptedThread(
-      ThreadID threadID, AgentRuntimeThreadPreparationIdentity identity);
-  // Deletes a prepared thread nobody adopted, while `generation` runs.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> deletePreparedThread(
-      ThreadID threadID, AgentRuntimeGeneration generation);
-  void releaseAdoptionLease(const ThreadID& threadID);
+  // AgentRuntimeThreadPrewarmHost (prewarm/agent_runtime_bus_prewarm_host.cpp). Strand only.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> settleCredentialPush() override;
+  ChannelResult registerRuntimeChannel() override;
+  void releaseAdoptionLease(const ThreadID& threadID) override;
   // Started-thread evidence held back for prepared threads (AgentRuntimePreparedThreadStarts), published.
   void publishThreadStarted(const ThreadID& threadID);
-  void flushBufferedThreadStarts();
+  void flushBufferedThreadStarts() override;
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> persistThreadModelService(
+      AgentRuntimeThreadStartReceipt receipt, std::string service) override;
+  boost::asio::awaitable<void> forgetThreadModelService(ThreadID threadID) override;
 
-  const std::function<boost::asio::awaitable<std::optional<std::string>>()> personalizationSnapshot_;
-  std::map<std::string, AgentRuntimePrewarmedThread> prewarmedThreads_;
-  std::unordered_map<AgentRuntimeDeliveryChannelID, PrewarmResponseRegistration> prewarmResponseChannels_;
-  std::uint64_t threadPreparationRevision_ = 0;
+  // Declared after the prepared starts and the clock it is made with.
+  AgentRuntimeThreadPrewarm prewarm_;
 
   // ---- Media-budget recovery (media_recovery/) ----
   // AgentRuntimeMediaRecoveryHost (media_recovery/agent_runtime_bus_media_recovery_host.cpp). Strand only.
@@ -648,11 +618,11 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> ensureRuntimeCredential() override;
   std::optional<AgentSubmissionSourceSnapshot> turnSubmissionSource(const AgentRuntimeTurnCompletion& turn) const override;
   boost::asio::awaitable<ChannelResult> openRecoveryChannel(ThreadID threadID) override;
-  boost::asio::awaitable<void> closeRecoveryChannel(AgentRuntimeDeliveryChannelID channelID) override;
-  boost::asio::awaitable<CommandResult> sendRecoveryCommand(AgentRuntimeMethod method, VadedJSONValue params,
-                                                            AgentRuntimeDeliveryChannelID channelID, ThreadID threadID,
-                                                            Deadline deadline,
-                                                            std::optional<AgentSubmissionProvenanceIntent> intent) override;
+  boost::asio::awaitable<void> closeOwnChannel(AgentRuntimeDeliveryChannelID channelID) override;
+  boost::asio::awaitable<CommandResult> sendOwnCommand(AgentRuntimeMethod method, VadedJSONValue params,
+                                                       AgentRuntimeDeliveryChannelID channelID,
+                                                       std::optional<ThreadID> threadID, Deadline deadline,
+                                                       std::optional<AgentSubmissionProvenanceIntent> intent) override;
 
   // One recovery task per thread under recovery; a generation switch cancels them.
   AgentRuntimeMediaRecovery mediaRecovery_;

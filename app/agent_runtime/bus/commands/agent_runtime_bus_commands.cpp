@@ -96,7 +96,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::executeC
                                             failedBeforeSending);
     }
     if (result) {
-      if (changesThreadConfiguration(method)) self->discardAllPrewarmedThreads();
+      if (changesThreadConfiguration(method)) self->prewarm_.discardAll(self->weak_from_this());
       self->applyCommandResponse(originID, *result);
       self->takePendingCommand(originID, true);
       co_await self->commands_.releaseSlot();

@@ -89,7 +89,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
     co_await publishThreadNotification(notification.method, notification.params);
   }
   if (notification.method == "skills/changed") {
-    discardAllPrewarmedThreads();
+    prewarm_.discardAll(weak_from_this());
     // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
     const auto channels = threadRoutes_.channels();
     const auto delivery = AgentRuntimeDelivery::notification(notification.method, notification.params);
@@ -146,7 +146,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
   co_await commands_.releaseSlot();
   // A prewarm's own start is settled by the prewarm.
   if (command->responseChannelID &&
-      co_await handleLatePrewarmResponse(*command->responseChannelID, std::move(lateResult))) {
+      co_await prewarm_.handleLateResponse(*command->responseChannelID, std::move(lateResult))) {
     co_return;
   }
   // The answer goes where the request's own answer would have gone, or else to its thread's consumers.

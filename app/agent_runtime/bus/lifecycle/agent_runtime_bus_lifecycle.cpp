@@ -53,7 +53,8 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
                      recordedModelServiceReader(dependencies.conversationModelServices)),
       visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
       conversationModelServices_(std::move(dependencies.conversationModelServices)),
-      personalizationSnapshot_(std::move(dependencies.personalizationSnapshot)),
+      prewarm_(AgentRuntimeBusStrandBinding(strand()), *this, preparedStarts_, clock_,
+               std::move(dependencies.personalizationSnapshot)),
       mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, reportError_,
                      std::move(dependencies.mediaRecoveryRelay), submissionProvenanceStore_) {}
 
@@ -141,9 +142,7 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   // Cancelled, each ends at its next wait without any relay command.
   mediaRecovery_.cancelAll();
   turnSubmissionProvenanceLedger_.clearGenerationState();
-  discardAllPrewarmedThreads();
-  preparedStarts_.clear();
-  prewarmResponseChannels_.clear();
+  prewarm_.endLaunch(weak_from_this());
   turnTelemetry_.forgetLaunch();
   auto ended = std::exchange(runtimeGeneration_, std::move(generation));
   // The end first, then the new generation; each to the turn-lifecycle observers, then the

@@ -44,13 +44,13 @@ boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openReco
   co_return co_await openScopedDeliveryChannel(AgentRuntimeDeliveryScope::thread(std::move(threadID)));
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::closeRecoveryChannel(AgentRuntimeDeliveryChannelID channelID) {
+boost::asio::awaitable<void> AgentRuntimeBus::closeOwnChannel(AgentRuntimeDeliveryChannelID channelID) {
   co_await closeDeliveryChannel(channelID, std::nullopt);
 }
 
-boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::sendRecoveryCommand(
-    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID channelID, ThreadID threadID,
-    Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> intent) {
+boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::sendOwnCommand(
+    AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID channelID,
+    std::optional<ThreadID> threadID, Deadline deadline, std::optional<AgentSubmissionProvenanceIntent> intent) {
   co_return co_await sendCommand(method, std::move(params), channelID, std::move(threadID), deadline,
                                  std::move(intent));
 }

@@ -122,7 +122,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
   if (prepared) prepared = appendMessageSubmissionTime(std::move(*prepared), method, std::chrono::system_clock::now());
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
   // The command path reports a failed continuation.
-  auto answer = co_await host_.sendRecoveryCommand(method, std::move(*prepared), channelID, threadID,
+  auto answer = co_await host_.sendOwnCommand(method, std::move(*prepared), channelID, threadID,
                                                    clock_.continuousNow() + kContinuationDeadline, std::move(intent));
   if (!answer) co_return std::unexpected(std::move(answer.error()));
   const auto* turn = answer->find("turn");

@@ -78,7 +78,7 @@ boost::asio::awaitable<void> AgentRuntimeMediaRecovery::perform(AgentRuntimeTurn
   const auto channelID = (*channel)->id();
   const auto endEarly = [&]() -> boost::asio::awaitable<void> {
     releaseReservation(failed);
-    co_await host_.closeRecoveryChannel(channelID);
+    co_await host_.closeOwnChannel(channelID);
   };
 
   if (auto idle = co_await confirmThreadIdle(failed, failed, channelID); !idle || !*idle) co_return co_await endEarly();
@@ -102,7 +102,7 @@ boost::asio::awaitable<void> AgentRuntimeMediaRecovery::perform(AgentRuntimeTurn
   // The command path holds the compaction back for the user, re-checks the reservation and flags it running.
   VadedJSONValue compactionParams(VadedJSONObject{{"threadId", threadID.rawValue()}});
   const auto compaction =
-      co_await host_.sendRecoveryCommand(AgentRuntimeMethod::threadCompactStart, std::move(compactionParams), channelID,
+      co_await host_.sendOwnCommand(AgentRuntimeMethod::threadCompactStart, std::move(compactionParams), channelID,
                                          threadID, clock_.continuousNow() + kCompactionRequestDeadline, std::nullopt);
   if (compaction) {
     const auto* accepted = compaction->ifObject();

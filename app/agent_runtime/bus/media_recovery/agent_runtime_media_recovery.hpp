@@ -50,12 +50,14 @@ class AgentRuntimeMediaRecoveryHost {
   // Where the turn's message was submitted from, as the provenance ledger knows it.
   virtual std::optional<AgentSubmissionSourceSnapshot> turnSubmissionSource(
       const AgentRuntimeTurnCompletion& turn) const = 0;
-  // The recovery's own channel on the thread and its requests, through the command path.
+  // The recovery's own channel on the thread; the bus's own channels are closed and their requests
+  // sent through the command path, which reports a failed one.
   virtual boost::asio::awaitable<AgentRuntimeChannelResult> openRecoveryChannel(ThreadID threadID) = 0;
-  virtual boost::asio::awaitable<void> closeRecoveryChannel(AgentRuntimeDeliveryChannelID channelID) = 0;
-  virtual boost::asio::awaitable<AgentRuntimeCommandResult> sendRecoveryCommand(
-      AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID channelID, ThreadID threadID,
-      AgentRuntimeBusDeadline deadline, std::optional<AgentSubmissionProvenanceIntent> intent) = 0;
+  virtual boost::asio::awaitable<void> closeOwnChannel(AgentRuntimeDeliveryChannelID channelID) = 0;
+  virtual boost::asio::awaitable<AgentRuntimeCommandResult> sendOwnCommand(
+      AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID channelID,
+      std::optional<ThreadID> threadID, AgentRuntimeBusDeadline deadline,
+      std::optional<AgentSubmissionProvenanceIntent> intent) = 0;
   // A reservation left the thread's route: the runtime's subscription goes once nothing uses the thread.
   virtual void unsubscribeThreadIfUnusedNow(const ThreadID& threadID) = 0;
 

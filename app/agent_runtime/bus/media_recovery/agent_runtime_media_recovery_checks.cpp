@@ -62,14 +62,14 @@ boost::asio::awaitable<std::expected<bool, AgentRuntimeBusFailure>> AgentRuntime
   const auto& threadID = failed.threadID;
   // The command path reports a failed request.
   VadedJSONValue queueParams(VadedJSONObject{{"limit", std::int64_t{1}}, {"threadId", threadID.rawValue()}});
-  auto queued = co_await host_.sendRecoveryCommand(AgentRuntimeMethod::threadQueueList, std::move(queueParams),
+  auto queued = co_await host_.sendOwnCommand(AgentRuntimeMethod::threadQueueList, std::move(queueParams),
                                                    channelID, threadID, deadline, std::nullopt);
   if (!queued) co_return std::unexpected(std::move(queued.error()));
   const auto* data = queued->find("data");
   const auto* cursor = queued->find("nextCursor");
   if (!data || !data->ifArray() || !data->ifArray()->empty() || (cursor && !cursor->isNull())) co_return false;
   VadedJSONValue readParams(VadedJSONObject{{"includeTurns", false}, {"threadId", threadID.rawValue()}});
-  auto read = co_await host_.sendRecoveryCommand(AgentRuntimeMethod::threadRead, std::move(readParams), channelID,
+  auto read = co_await host_.sendOwnCommand(AgentRuntimeMethod::threadRead, std::move(readParams), channelID,
                                                  threadID, deadline, std::nullopt);
   if (!read) co_return std::unexpected(std::move(read.error()));
   const auto* thread = read->find("thread");
