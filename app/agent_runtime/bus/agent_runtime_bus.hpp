@@ -38,6 +38,7 @@
 #include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
+#include "app/agent_runtime/bus/events/agent_runtime_event_pump.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_observers.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
@@ -86,7 +87,8 @@ class AgentRuntimeBus final : public foundation::Actor,
                               private AgentRuntimeCredentialHost,
                               private AgentRuntimeServerRequestHost,
                               private AgentRuntimeMediaRecoveryHost,
-                              private AgentRuntimeThreadPrewarmHost {
+                              private AgentRuntimeThreadPrewarmHost,
+                              private AgentRuntimeEventPumpHost {
   struct ConstructionToken {};
 
  public:
@@ -285,7 +287,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
   // Drops what belonged to the previous launch and tells the observers; nothing when unchanged.
   void switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation);
-  static boost::asio::awaitable<void> runEventTask(std::weak_ptr<AgentRuntimeBus> bus);
 
   // Routes and channels (routes/agent_runtime_bus_routes.cpp).
   ChannelResult registerChannel(AgentRuntimeDeliveryScope scope);
@@ -303,15 +304,14 @@ class AgentRuntimeBus final : public foundation::Actor,
                             const std::optional<AgentSubmissionProvenanceIntent>& intent);
   std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
 
-  // Events (events/agent_runtime_bus_events.cpp).
-  boost::asio::awaitable<void> pumpEvents();
-  boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event);
+  // Events (events/agent_runtime_bus_events.cpp), handed over by the event pump (AgentRuntimeEventPumpHost).
+  boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event) override;
   boost::asio::awaitable<void> receiveNotification(VadedClientEvent::Notification notification);
   // The notification reaches consumers after the bus's bookkeeping, moved rather than copied.
   boost::asio::awaitable<void> routeThreadNotification(std::string method, std::optional<VadedJSONValue> params);
   boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
   // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
-  boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
+  boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) override;
 
   // Composed.
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
@@ -321,8 +321,8 @@ class AgentRuntimeBus final : public foundation::Actor,
   // The gate's slots, the race of each request and the pending commands.
   AgentRuntimeCommandPath commands_;
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
-  // Per launch.
-  std::optional<foundation::OwnedTask<void>> eventTask_;
+  // Per launch; the event pump runs while a launch does.
+  AgentRuntimeEventPump eventPump_{AgentRuntimeBusStrandBinding(strand()), *this, supervisor_};
   std::optional<AgentRuntimeGeneration> runtimeGeneration_;
   bool isStopping_ = false;
   AgentRuntimeBusObservers observers_{AgentRuntimeBusStrandBinding(strand())};

@@ -1,65 +1,18 @@
-// The bus's event pump: the one consumer of the runtime client's events, handling each to completion
-// before taking the next, so consumers see the runtime's items in the order it sent them.
-#include <deque>
-#include <iterator>
+// What the bus does with each of the runtime's events, handed over by its event pump one at a time so
+// consumers see the runtime's items in the order it sent them: notifications, server requests and
+// late responses, and the tear-down when the event stream ends.
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/events/notification_delivery_scope.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_provenance_projection.hpp"
-#include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 namespace {
 
-constexpr std::int64_t kEventBatchSize = 64;
 constexpr std::string_view kDynamicToolCallMethodName = "item/tool/call";
 
 }  // namespace
-
-boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
-  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
-    auto& sidecar = self->supervisor_->sidecar();
-    // Events that piled up in the client's queue are taken together, so its reader is woken once per
-    // batch rather than once per event; they are still handled one at a time, in order.
-    std::deque<VadedClientEvent> taken;
-    bool followsNotification = false;
-    for (;;) {
-      if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
-        if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(std::nullopt);
-        co_return;
-      }
-      // Within a run of notifications the process is not asked again: it hands out the same queue
-      // until that ends. After any other event it is, as for an event taken alone, which also gives
-      // the work that event set off (a tool call's task, a reply) its turns before the next event.
-      if (taken.empty() || !followsNotification) {
-        const auto queue = co_await sidecar.eventQueue();
-        if (!queue) {
-          if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(VadedClientFailure::notConnected());
-          co_return;
-        }
-        if (taken.empty()) {
-          auto next = co_await queue->nextBatch(kEventBatchSize);
-          if (!next || !*next) {
-            if (!self->isStopping_) {
-              // Named first: g++ 12 destroys a temporary of a conditional expression inside a co_await twice.
-              auto failure = next ? std::nullopt : std::optional<VadedClientFailure>(next.error());
-              co_await self->tearDownAfterEventStreamEnd(std::move(failure));
-            }
-            co_return;
-          }
-          taken.assign(std::make_move_iterator((*next)->begin()), std::make_move_iterator((*next)->end()));
-        }
-      }
-      // A stop took over while the event was on its way: it is dropped.
-      if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return;
-      auto event = std::move(taken.front());
-      taken.pop_front();
-      followsNotification = event.kind() == VadedClientEvent::Case::notification;
-      co_await self->handleClientEvent(std::move(event));
-    }
-  });
-}
 
 boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent event) {
   switch (event.kind()) {

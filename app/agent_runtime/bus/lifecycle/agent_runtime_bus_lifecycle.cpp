@@ -71,7 +71,7 @@ boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServ
     self->switchRuntimeGeneration(generation);
     self->credentials_.forgetFlight();
     self->isStopping_ = false;
-    self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
+    self->eventPump_.start(self->weak_from_this());
     const auto state = co_await self->supervisor_->sidecar().state();
     if (self->runtimeGeneration_ == generation && state.kind() == VadedAppServerLifecycleState::Case::ready) {
       self->publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::available());
@@ -93,10 +93,7 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
                   -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
     self->isStopping_ = true;
     self->publishWorkAvailabilityNow(std::move(whileDown));
-    if (auto eventTask = std::exchange(self->eventTask_, std::nullopt)) {
-      eventTask->cancel();
-      co_await eventTask->join();
-    }
+    co_await self->eventPump_.stop();
     self->switchRuntimeGeneration(std::nullopt);
     self->credentials_.end();
     co_await self->dynamicToolCalls_.releaseAll();
@@ -104,15 +101,6 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
     co_await self->commands_.cancelSlotWaiters();
     co_return co_await self->supervisor_->sidecar().stop();
   });
-}
-
-boost::asio::awaitable<void> AgentRuntimeBus::runEventTask(std::weak_ptr<AgentRuntimeBus> bus) {
-  // The task must not keep the bus alive while it waits for events.
-  if (auto alive = bus.lock()) {
-    auto pump = alive->pumpEvents();
-    alive.reset();
-    co_await std::move(pump);
-  }
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::publishWorkAvailability(AgentRuntimeWorkAvailability availability) {
