@@ -49,6 +49,7 @@
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
@@ -88,7 +89,8 @@ class AgentRuntimeBus final : public foundation::Actor,
                               private AgentRuntimeServerRequestHost,
                               private AgentRuntimeMediaRecoveryHost,
                               private AgentRuntimeThreadPrewarmHost,
-                              private AgentRuntimeEventPumpHost {
+                              private AgentRuntimeEventPumpHost,
+                              private AgentRuntimeThreadSubscriptionHost {
   struct ConstructionToken {};
 
  public:
@@ -379,20 +381,13 @@ class AgentRuntimeBus final : public foundation::Actor,
       ThreadID threadID, VadedJSONValue params);
   std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
                                                                                    AgentRuntimeMethod method) const;
+  // The subscriptions (AgentRuntimeThreadSubscriptions), and what the bus gives them
+  // (threads/agent_runtime_bus_thread_subscription.cpp). Strand only.
   void markThreadSubscribedNow(const ThreadID& threadID, bool adoption) override;
   void unsubscribeThreadIfUnusedNow(const ThreadID& threadID) override;
-  boost::asio::awaitable<void> performThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
-  boost::asio::awaitable<void> completeThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
-  boost::asio::awaitable<void> failThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID,
-                                                     AgentRuntimeThreadUnsubscribeFailure failure);
-  // True when the answer belonged to an unsubscribe: it is consumed here.
-  boost::asio::awaitable<bool> handleLateThreadUnsubscribeResponse(const VadedClientEvent::LateResponse& response);
-  boost::asio::awaitable<void> closeThreadDeliveryChannels(const ThreadID& threadID);
-  bool hasUnsubscribeInFlight(const ThreadID& threadID) const;
-  void forgetThreadUnsubscribeTask(const ThreadID& threadID, const VadedRequestOriginID& originID);
-  // Forgets every unsubscribe in flight: each ends with its request, when the runtime stops, and
-  // then touches nothing.
-  void forgetThreadUnsubscribes();
+  boost::asio::awaitable<void> closeThreadChannel(AgentRuntimeDeliveryChannelID channelID,
+                                                  AgentRuntimeDeliveryChannelFailure failure) override;
+  boost::asio::awaitable<void> releaseDynamicToolThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
   // Projects a successful answer to a pending command into the provenance ledger.
   void applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response);
 
@@ -412,9 +407,6 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   AgentRuntimeCredentialSynchronization credentials_;
   const std::shared_ptr<VodiDUDModelService> modelServices_;
-  std::unordered_map<VadedRequestOriginID, ThreadID> threadUnsubscribeOrigins_;
-  // The origin of each thread's unsubscribe task.
-  std::unordered_map<ThreadID, VadedRequestOriginID> threadUnsubscribeTasks_;
 
 
   // ---- User turns, conversation-list publication and browser questions ----
@@ -461,6 +453,8 @@ class AgentRuntimeBus final : public foundation::Actor,
   // Declared after the routes, the supervisor and the clock it is made with.
   AgentRuntimeServerRequests serverRequests_{AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, supervisor_,
                                              clock_};
+  AgentRuntimeThreadSubscriptions threadSubscriptions_{AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_,
+                                                       commands_, clock_};
 
   // ---- Server requests: approvals, user input and elicitations ----
   // (server_requests/)

@@ -82,7 +82,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::strin
 // Settles a request that was given up while it may have run: its pending command ends and the slot
 // it kept is freed; the answer goes where the request's answer would have gone.
 boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
-  if (co_await handleLateThreadUnsubscribeResponse(response)) co_return;
+  if (co_await threadSubscriptions_.handleLateResponse(response)) co_return;
   const auto* result = std::get_if<VadedJSONValue>(&response.outcome.payload());
   const bool succeeded = result != nullptr;
   if (response.originID && result != nullptr) applyCommandResponse(*response.originID, *result);

@@ -82,7 +82,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRun
   const auto channels = threadRoutes_.takeChannels();
   commands_.clear();
   threadRoutes_.clear();
-  forgetThreadUnsubscribes();
+  threadSubscriptions_.clear();
   submissionProvenanceStore_->forgetLiveThreadRoutes();
   // Dropping the in-flight calls cancels their tasks: none of them is answered any more.
   dynamicToolCalls_.dropAll();
