@@ -33,22 +33,23 @@
 #include "app/account/account_services/vodidud_model_service.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
+#include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
+#include "app/agent_runtime/bus/events/agent_runtime_event_pump.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_observers.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
-#include "app/agent_runtime/bus/media_recovery/agent_media_recovery_relay.hpp"
-#include "app/agent_runtime/bus/media_recovery/media_recovery_failure.hpp"
+#include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
-#include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
+#include "app/agent_runtime/bus/prewarm/agent_runtime_thread_prewarm.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
-#include "app/agent_runtime/bus/server_requests/browser_connection_setup_reply_authorization.hpp"
-#include "app/agent_runtime/infrastructure/server_requests/agent_runtime_mcp_elicitation_url_failure.hpp"
+#include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
@@ -84,7 +85,12 @@ class AgentRuntimeBusRouteAccess;
 class AgentRuntimeBus final : public foundation::Actor,
                               public std::enable_shared_from_this<AgentRuntimeBus>,
                               private AgentRuntimeDynamicToolCallHost,
-                              private AgentRuntimeCredentialHost {
+                              private AgentRuntimeCredentialHost,
+                              private AgentRuntimeServerRequestHost,
+                              private AgentRuntimeMediaRecoveryHost,
+                              private AgentRuntimeThreadPrewarmHost,
+                              private AgentRuntimeEventPumpHost,
+                              private AgentRuntimeThreadSubscriptionHost {
   struct ConstructionToken {};
 
  public:
@@ -95,13 +101,11 @@ class AgentRuntimeBus final : public foundation::Actor,
   using WorkAvailabilityStream = AgentRuntimeWorkAvailabilityStream;
 
   static constexpr std::int64_t deliveryCapacity = 20'000;
-  static constexpr std::int64_t maximumRequestsInFlight = 32;
-  static constexpr std::int64_t maximumQueuedRequests = 128;
-  static constexpr std::int64_t maximumCommandParamsByteCount = 16'777'216;
+  static constexpr std::int64_t maximumRequestsInFlight = AgentRuntimeCommandPath::maximumRequestsInFlight;
+  static constexpr std::int64_t maximumQueuedRequests = AgentRuntimeCommandPath::maximumQueuedRequests;
+  static constexpr std::int64_t maximumCommandParamsByteCount = AgentRuntimeCommandPath::maximumCommandParamsByteCount;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
-  // How long a media recovery waits for the thread's turn requests to end: each ends by its own
-  // deadline (120 s for a conversation command), so one still counted well after that lost its end.
-  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit{150};
+  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit = AgentRuntimeMediaRecovery::quiescenceLimit;
 
   using CorvaneAccounts = AgentRuntimeCorvaneAccounts;
 
@@ -281,15 +285,10 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimeDynamicToolCalls dynamicToolCalls_;
   // ---- end of dynamic tools and runtime error telemetry ----
 
-  // What the request child of a race ended with; nothing for an end that is no client failure.
-  using RequestOutcome = std::expected<VadedJSONValue, std::optional<VadedClientFailure>>;
-  enum class DeadlineSignal { deadline, waitCancelled };
-
   // Lifecycle (lifecycle/agent_runtime_bus_lifecycle.cpp).
   void publishWorkAvailabilityNow(AgentRuntimeWorkAvailability availability);
   // Drops what belonged to the previous launch and tells the observers; nothing when unchanged.
   void switchRuntimeGeneration(std::optional<AgentRuntimeGeneration> generation);
-  static boost::asio::awaitable<void> runEventTask(std::weak_ptr<AgentRuntimeBus> bus);
 
   // Routes and channels (routes/agent_runtime_bus_routes.cpp).
   ChannelResult registerChannel(AgentRuntimeDeliveryScope scope);
@@ -299,45 +298,33 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<void> deliverToScope(AgentRuntimeDelivery delivery, std::optional<ThreadID> threadID);
   boost::asio::awaitable<void> finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure);
 
-  // Commands (commands/agent_runtime_bus_commands.cpp).
-  // The params' one encoding, which is also what is sent.
-  std::expected<VadedEncodedParams, AgentRuntimeBusFailure> encodeCommandParams(const VadedJSONValue& params,
-                                                                                AgentRuntimeMethod method) const;
+  // Commands (commands/agent_runtime_bus_commands.cpp): admission and what an answer changes; the
+  // mechanics are AgentRuntimeCommandPath's.
   void recordPendingCommand(const VadedRequestOriginID& originID, AgentRuntimeMethod method,
                             const AgentRuntimeGeneration& generation, AgentRuntimeDeliveryChannelID responseChannelID,
                             const std::optional<ThreadID>& threadID, const VadedJSONValue& params,
                             const std::optional<AgentSubmissionProvenanceIntent>& intent);
   std::optional<AgentRuntimePendingCommand> takePendingCommand(const VadedRequestOriginID& originID, bool succeeded);
-  // The request against its deadline, its params encoded here (refused as the command path refuses them).
-  boost::asio::awaitable<CommandResult> raceRequest(AgentRuntimeMethod method, VadedJSONValue params,
-                                                    VadedRequestOriginID originID, Deadline deadline);
-  boost::asio::awaitable<CommandResult> raceEncodedRequest(AgentRuntimeMethod method, VadedJSONValue params,
-                                                           VadedEncodedParams encoded, VadedRequestOriginID originID,
-                                                           Deadline deadline);
-  boost::asio::awaitable<RequestOutcome> requestChild(AgentRuntimeMethod method, VadedJSONValue params,
-                                                      VadedEncodedParams encoded, VadedRequestOriginID originID);
-  boost::asio::awaitable<DeadlineSignal> deadlineChild(Deadline deadline);
 
-  // Events (events/agent_runtime_bus_events.cpp).
-  boost::asio::awaitable<void> pumpEvents();
-  boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event);
+  // Events (events/agent_runtime_bus_events.cpp), handed over by the event pump (AgentRuntimeEventPumpHost).
+  boost::asio::awaitable<void> handleClientEvent(VadedClientEvent event) override;
   boost::asio::awaitable<void> receiveNotification(VadedClientEvent::Notification notification);
   // The notification reaches consumers after the bus's bookkeeping, moved rather than copied.
   boost::asio::awaitable<void> routeThreadNotification(std::string method, std::optional<VadedJSONValue> params);
   boost::asio::awaitable<void> receiveLateResponse(VadedClientEvent::LateResponse response);
   // The stream ended (with a failure, or nothing for a plain end) while the bus was not stopping.
-  boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure);
+  boost::asio::awaitable<void> tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) override;
 
   // Composed.
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
   foundation::Clock& clock_;
   const std::string developerInstructions_;
   const AgentRuntimeErrorReporter reportError_;
-  const std::shared_ptr<AgentRuntimeCommandGate> commandGate_;
+  // The gate's slots, the race of each request and the pending commands.
+  AgentRuntimeCommandPath commands_;
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
-  // Per launch.
-  std::optional<foundation::OwnedTask<void>> eventTask_;
-  std::unordered_map<VadedRequestOriginID, AgentRuntimePendingCommand> pendingCommands_;
+  // Per launch; the event pump runs while a launch does.
+  AgentRuntimeEventPump eventPump_{AgentRuntimeBusStrandBinding(strand()), *this, supervisor_};
   std::optional<AgentRuntimeGeneration> runtimeGeneration_;
   bool isStopping_ = false;
   AgentRuntimeBusObservers observers_{AgentRuntimeBusStrandBinding(strand())};
@@ -388,26 +375,19 @@ class AgentRuntimeBus final : public foundation::Actor,
   // The params of a new thread: host-owned fields refused, instructions, the selected model service
   // (once the VodiDUD route is restored) and the tool descriptions.
   boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadStartParams(
-      VadedJSONValue params);
+      VadedJSONValue params) override;
   // The params of a resume: the thread, instructions and the thread's own model service.
   boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadResumeParams(
       ThreadID threadID, VadedJSONValue params);
   std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
                                                                                    AgentRuntimeMethod method) const;
-  void markThreadSubscribedNow(const ThreadID& threadID, bool adoption);
-  void unsubscribeThreadIfUnusedNow(const ThreadID& threadID);
-  boost::asio::awaitable<void> performThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
-  boost::asio::awaitable<void> completeThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID);
-  boost::asio::awaitable<void> failThreadUnsubscribe(ThreadID threadID, VadedRequestOriginID originID,
-                                                     AgentRuntimeThreadUnsubscribeFailure failure);
-  // True when the answer belonged to an unsubscribe: it is consumed here.
-  boost::asio::awaitable<bool> handleLateThreadUnsubscribeResponse(const VadedClientEvent::LateResponse& response);
-  boost::asio::awaitable<void> closeThreadDeliveryChannels(const ThreadID& threadID);
-  bool hasUnsubscribeInFlight(const ThreadID& threadID) const;
-  void forgetThreadUnsubscribeTask(const ThreadID& threadID, const VadedRequestOriginID& originID);
-  // Forgets every unsubscribe in flight: each ends with its request, when the runtime stops, and
-  // then touches nothing.
-  void forgetThreadUnsubscribes();
+  // The subscriptions (AgentRuntimeThreadSubscriptions), and what the bus gives them
+  // (threads/agent_runtime_bus_thread_subscription.cpp). Strand only.
+  void markThreadSubscribedNow(const ThreadID& threadID, bool adoption) override;
+  void unsubscribeThreadIfUnusedNow(const ThreadID& threadID) override;
+  boost::asio::awaitable<void> closeThreadChannel(AgentRuntimeDeliveryChannelID channelID,
+                                                  AgentRuntimeDeliveryChannelFailure failure) override;
+  boost::asio::awaitable<void> releaseDynamicToolThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
   // Projects a successful answer to a pending command into the provenance ledger.
   void applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response);
 
@@ -427,9 +407,6 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   AgentRuntimeCredentialSynchronization credentials_;
   const std::shared_ptr<VodiDUDModelService> modelServices_;
-  std::unordered_map<VadedRequestOriginID, ThreadID> threadUnsubscribeOrigins_;
-  // The origin of each thread's unsubscribe task.
-  std::unordered_map<ThreadID, VadedRequestOriginID> threadUnsubscribeTasks_;
 
 
   // ---- User turns, conversation-list publication and browser questions ----
@@ -451,40 +428,13 @@ class AgentRuntimeBus final : public foundation::Actor,
   // Ends it: only a request counted under the running generation is taken off the count.
   void endIncomingTurnRequest(const ThreadID& threadID, std::optional<AgentRuntimeGeneration>& generation);
   std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
-  // Waits while the thread's media recovery runs its compaction or continuation; fails with
-  // deadlineExceeded or localWaitCancelled, neither sent.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForMediaRecoveryCommands(
-      ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
-  // A turn-submitting request of the user reached the runtime while the thread's recovery of `failed`
-  // ran: the recovery gives way. The recovery's own continuation is no user work.
-  void noteUserWorkDuringMediaRecovery(AgentRuntimeMethod method, bool carriesRecoveryEpoch,
-                                       const std::optional<ThreadID>& threadID,
-                                       const std::optional<AgentRuntimeTurnCompletion>& failed);
-  // The recovery's own commands: its compaction of a thread under recovery, and a "turn/start" marked
-  // with the recovery epoch.
-  enum class MediaRecoveryCommand { none, compaction, continuation };
-  MediaRecoveryCommand mediaRecoveryCommandOf(AgentRuntimeMethod method, const VadedJSONValue& params,
-                                              const std::optional<ThreadID>& threadID) const;
-  // Holds a recovery command back while user turn requests are on their way and no user work arrived.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> holdMediaRecoveryCommand(
-      ThreadID threadID, AgentRuntimeMethod method, Deadline deadline);
-  // Whether the recovery may still send the command; marks it sent on the reservation then.
-  bool admitMediaRecoveryCommand(MediaRecoveryCommand command, const ThreadID& threadID);
-  // A contextCompaction item of the active turn names the turn a recovery's compaction runs in.
-  void trackContextCompactionItem(const std::string& method, const std::optional<VadedJSONValue>& params,
-                                  const std::optional<ThreadID>& threadID);
-  std::optional<AgentRuntimeTurnCompletion> mediaRecoveryFailedTurnNow(const ThreadID& threadID) const;
-  // Waits until `ready()` holds, looked at again after every change of the thread routes. Fails with
-  // deadlineExceeded once the deadline has passed and localWaitCancelled when cancelled, neither sent.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> waitForThreadRoutes(
-      AgentRuntimeMethod method, Deadline deadline, std::move_only_function<bool()> ready);
   // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
   void withdrawTurnStart(const ThreadID& threadID);
   // Frees the thread for its next turn start: clears the pending turn context.
   void releasePendingTurnStart(const ThreadID& threadID);
 
   // Conversation-list publication (conversation_list/).
-  void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence);
+  void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) override;
   // Methods outside "thread/" never change the list; the pump passes them by.
   static bool mayChangeConversationList(std::string_view method) { return method.starts_with("thread/"); }
   // The caller keeps both alive until the call ends.
@@ -500,16 +450,19 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
   // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
   AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
+  // Declared after the routes, the supervisor and the clock it is made with.
+  AgentRuntimeServerRequests serverRequests_{AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, supervisor_,
+                                             clock_};
+  AgentRuntimeThreadSubscriptions threadSubscriptions_{AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_,
+                                                       commands_, clock_};
 
   // ---- Server requests: approvals, user input and elicitations ----
   // (server_requests/)
  public:
-  using ServerRequestReplyResult = std::expected<void, AgentRuntimeBusFailure>;
-  using BrowserConnectionSetupResult = std::expected<AgentRuntimeBrowserConnectionSetupElicitation,
-                                                     AgentRuntimeBrowserConnectionSetupElicitationFailure>;
-  // The asking server's name and the address, as the request carried them.
-  using McpElicitationURL = std::pair<std::string, std::string>;
-  using McpElicitationURLResult = std::expected<McpElicitationURL, AgentRuntimeMcpElicitationURLFailure>;
+  using ServerRequestReplyResult = AgentRuntimeServerRequests::ReplyResult;
+  using BrowserConnectionSetupResult = AgentRuntimeServerRequests::BrowserConnectionSetupResult;
+  using McpElicitationURL = AgentRuntimeServerRequests::McpElicitationURL;
+  using McpElicitationURLResult = AgentRuntimeServerRequests::McpElicitationURLResult;
 
   // The page's answer to a request it was shown: sent once the request is still pending on `threadID`
   // with the method and operation digest the page received. Browser setup requests are refused.
@@ -544,30 +497,10 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                                     std::string operationDigest);
 
  private:
-  // Intake (server_requests/agent_runtime_bus_server_request_intake.cpp). Strand only.
-  boost::asio::awaitable<void> receiveServerRequest(VadedRequestID requestID, std::string method,
-                                                    std::optional<VadedJSONValue> params);
-  boost::asio::awaitable<void> declineServerRequestAutomatically(VadedRequestID requestID);
-  boost::asio::awaitable<void> rejectInvalidServerRequest(VadedRequestID requestID,
-                                                          AgentRuntimeServerRequestIdentityFailure failure);
-  // "serverRequest/resolved": the runtime withdrew a request.
-  boost::asio::awaitable<void> handleServerRequestResolved(std::optional<VadedJSONValue> params);
-  // The pending request under `requestID` when it is pending on `threadID`; never creates a route.
-  const AgentRuntimePendingServerRequest* findPendingServerRequest(const ThreadID& threadID,
-                                                                   const VadedRequestID& requestID) const;
-  // Replies (server_requests/agent_runtime_bus_server_request_replies.cpp).
-  boost::asio::awaitable<ServerRequestReplyResult> replyToPendingServerRequest(
-      AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
-      std::optional<BrowserConnectionSetupReplyAuthorization> authorization);
-  std::expected<void, AgentRuntimeBusFailure> authorizeBrowserConnectionSetupReply(
-      const AgentRuntimePendingServerRequest& pending, const AgentRuntimeThreadRouteState& route,
-      const BrowserConnectionSetupReplyAuthorization& authorization) const;
-  // Browser setup (server_requests/agent_runtime_bus_browser_connection_setup.cpp).
-  BrowserConnectionSetupResult readBrowserConnectionSetup(const ThreadID& threadID, const VadedRequestID& requestID,
-                                                          std::string_view operationDigest,
-                                                          bool requireActiveTurn) const;
-  // True when the bus answered an invalid setup request itself ("cancel"); it is then not delivered.
-  boost::asio::awaitable<bool> settleBrowserConnectionSetupOnArrival(ThreadID threadID, VadedRequestID requestID);
+  // AgentRuntimeServerRequestHost (server_requests/agent_runtime_bus_server_requests.cpp). Strand only.
+  bool isDynamicToolCall(const VadedRequestID& requestID) const override;
+  boost::asio::awaitable<bool> takeDynamicToolCall(VadedRequestID requestID, ThreadID threadID) override;
+  boost::asio::awaitable<void> deliverToThread(AgentRuntimeDelivery delivery, ThreadID threadID) override;
 
   // ---- Turn telemetry (telemetry/) ----
  public:
@@ -632,7 +565,7 @@ class AgentRuntimeBus final : public foundation::Actor,
 
  private:
   boost::asio::awaitable<ModelServiceResult> resolveThreadModelServiceNow(const ThreadID& threadID);
-  boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID);
+  boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID) override;
   // The thread's record as a service, without inferring or writing anything; none when unknown.
   boost::asio::awaitable<std::optional<ModelService>> threadModelService(const ThreadID& threadID);
   // The service names of the conversations' records, for the turn telemetry; none without records.
@@ -659,84 +592,34 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<void> releaseThreadAdoptionLease(ThreadID threadID);
 
  private:
-  using PrewarmStartResult = AgentRuntimePrewarmedThread::StartResult;
-  using PrewarmStartOutcome = foundation::SharedOutcome<PrewarmStartResult>;
-  struct PrewarmResponseRegistration {
-    foundation::Uuid prewarmID;
-    std::string directory;
-    AgentRuntimeGeneration generation;
-  };
-
-  // Without an owner the entry goes whoever owns it; a started thread is deleted once its start ends.
-  void discardPrewarmedThreadNow(const std::string& directory, std::optional<foundation::Uuid> owner);
-  // Raises the preparation revision: no thread prepared before can be adopted any more.
-  void discardAllPrewarmedThreads();
-  static boost::asio::awaitable<void> runPrewarmThreadStart(std::weak_ptr<AgentRuntimeBus> bus, foundation::Uuid id,
-                                                            std::string directory,
-                                                            AgentRuntimeThreadPreparationIdentity identity,
-                                                            std::shared_ptr<PrewarmStartOutcome> outcome);
-  boost::asio::awaitable<PrewarmStartResult> performPrewarmThreadStart(foundation::Uuid id, std::string directory,
-                                                                       AgentRuntimeThreadPreparationIdentity identity);
-  static boost::asio::awaitable<void> releasePrewarmedThread(std::weak_ptr<AgentRuntimeBus> bus,
-                                                             AgentRuntimePrewarmedThread entry);
-  // A late answer to a prewarm start: the thread it created is deleted. False when `channelID` is no
-  // prewarm's channel.
-  boost::asio::awaitable<bool> handleLatePrewarmResponse(AgentRuntimeDeliveryChannelID channelID,
-                                                         std::optional<VadedJSONValue> result);
-  bool isPrewarmedThreadFresh(const AgentRuntimePrewarmedThread& entry) const;
-  // The personal instructions now; nothing without a snapshot.
-  boost::asio::awaitable<std::optional<std::string>> personalizationSnapshot() const;
-  // The prewarmed thread that can serve these prepared "thread/start" params, now the caller's.
-  boost::asio::awaitable<std::expected<std::optional<AgentRuntimeThreadStartReceipt>, AgentRuntimeBusFailure>>
-  adoptPrewarmedThread(const VadedJSONValue& params);
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> revalidateAdoptedThread(
-      ThreadID threadID, AgentRuntimeThreadPreparationIdentity identity);
-  // Deletes a prepared thread nobody adopted, while `generation` runs.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> deletePreparedThread(
-      ThreadID threadID, AgentRuntimeGeneration generation);
-  void releaseAdoptionLease(const ThreadID& threadID);
+  // AgentRuntimeThreadPrewarmHost (prewarm/agent_runtime_bus_prewarm_host.cpp). Strand only.
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> settleCredentialPush() override;
+  ChannelResult registerRuntimeChannel() override;
+  void releaseAdoptionLease(const ThreadID& threadID) override;
   // Started-thread evidence held back for prepared threads (AgentRuntimePreparedThreadStarts), published.
   void publishThreadStarted(const ThreadID& threadID);
-  void flushBufferedThreadStarts();
+  void flushBufferedThreadStarts() override;
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> persistThreadModelService(
+      AgentRuntimeThreadStartReceipt receipt, std::string service) override;
+  boost::asio::awaitable<void> forgetThreadModelService(ThreadID threadID) override;
 
-  const std::function<boost::asio::awaitable<std::optional<std::string>>()> personalizationSnapshot_;
-  std::map<std::string, AgentRuntimePrewarmedThread> prewarmedThreads_;
-  std::unordered_map<AgentRuntimeDeliveryChannelID, PrewarmResponseRegistration> prewarmResponseChannels_;
-  std::uint64_t threadPreparationRevision_ = 0;
+  // Declared after the prepared starts and the clock it is made with.
+  AgentRuntimeThreadPrewarm prewarm_;
 
   // ---- Media-budget recovery (media_recovery/) ----
-  // Reserves the thread for one recovery of the refused turn `failed` and starts it; does nothing when
-  // the thread cannot take one now.
-  void beginMediaRecovery(const AgentRuntimeTurnCompletion& failed);
-  static boost::asio::awaitable<void> runMediaRecovery(std::weak_ptr<AgentRuntimeBus> bus,
-                                                       AgentRuntimeTurnCompletion failed);
-  boost::asio::awaitable<void> performMediaRecovery(AgentRuntimeTurnCompletion failed);
-  // Closes the relay scope, or leaves it to the compaction turn still running as a late cleanup.
-  boost::asio::awaitable<void> endMediaRecoveryScope(const AgentRuntimeTurnCompletion& failed, std::uint64_t epoch);
-  // Whether the recovery may still act: same launch and credential, no user work, and the thread quiet
-  // with `expectedLast` as its last completion.
-  boost::asio::awaitable<bool> isMediaRecoveryCurrent(AgentRuntimeTurnCompletion failed,
-                                                      AgentRuntimeTurnCompletion expectedLast);
-  // Waits while user turn requests are on their way, then checks the recovery is current. Gives up with
-  // false, reported as "media_recovery" "quiescenceTimedOut", when they are still counted after
-  // `mediaRecoveryQuiescenceLimit`.
-  boost::asio::awaitable<bool> awaitMediaRecoveryQuiescence(AgentRuntimeTurnCompletion failed,
-                                                            AgentRuntimeTurnCompletion expectedLast);
-  // The runtime confirms the thread idle with no queued follow-up.
-  boost::asio::awaitable<std::expected<bool, AgentRuntimeBusFailure>> confirmMediaRecoveryThreadIdle(
-      AgentRuntimeTurnCompletion failed, AgentRuntimeTurnCompletion expectedLast, AgentRuntimeDeliveryChannelID channelID);
-  void releaseMediaRecoveryReservation(const AgentRuntimeTurnCompletion& failed);
-  // The compaction turn once it completed with its compaction item; 300 s at most.
-  boost::asio::awaitable<std::expected<AgentTurnID, MediaRecoveryFailure>> awaitCompactionTurn(Channel channel,
-                                                                                             AgentTurnID failedTurnID);
-  // Sends the continuation "turn/start" unless the recovery stopped being current.
-  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> dispatchMediaContinuationTurn(
-      AgentRuntimeTurnCompletion expectedLast, AgentRuntimeTurnCompletion failed, std::uint64_t epoch,
-      AgentRuntimeDeliveryChannelID channelID);
+  // AgentRuntimeMediaRecoveryHost (media_recovery/agent_runtime_bus_media_recovery_host.cpp). Strand only.
+  std::optional<AgentRuntimeSynchronizedCredential> runtimeCredential() const override;
+  boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> ensureRuntimeCredential() override;
+  std::optional<AgentSubmissionSourceSnapshot> turnSubmissionSource(const AgentRuntimeTurnCompletion& turn) const override;
+  boost::asio::awaitable<ChannelResult> openRecoveryChannel(ThreadID threadID) override;
+  boost::asio::awaitable<void> closeOwnChannel(AgentRuntimeDeliveryChannelID channelID) override;
+  boost::asio::awaitable<CommandResult> sendOwnCommand(AgentRuntimeMethod method, VadedJSONValue params,
+                                                       AgentRuntimeDeliveryChannelID channelID,
+                                                       std::optional<ThreadID> threadID, Deadline deadline,
+                                                       std::optional<AgentSubmissionProvenanceIntent> intent) override;
 
-  const std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay_;
-  // One per thread under recovery; a generation switch cancels them.
-  std::unordered_map<ThreadID, foundation::OwnedTask<void>> mediaRecoveryTasks_;
+  // One recovery task per thread under recovery; a generation switch cancels them.
+  AgentRuntimeMediaRecovery mediaRecovery_;
 };
 
 

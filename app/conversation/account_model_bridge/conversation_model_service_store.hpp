@@ -17,7 +17,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/shared_values/thread_id.hpp"
-#include "app/conversation/account_model_bridge/conversation_model_service_failure.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/conversation_model_service_failure.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 

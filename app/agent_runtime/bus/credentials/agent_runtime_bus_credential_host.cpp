@@ -49,6 +49,6 @@ boost::asio::awaitable<void> AgentRuntimeBus::closeAccountChannel(AgentRuntimeDe
   co_await closeDeliveryChannel(channelID, std::nullopt);
 }
 
-void AgentRuntimeBus::synchronizedCredentialChanged() { discardAllPrewarmedThreads(); }
+void AgentRuntimeBus::synchronizedCredentialChanged() { prewarm_.discardAll(weak_from_this()); }
 
 }  // namespace wayfern

@@ -1,64 +1,18 @@
-// The bus's event pump: the one consumer of the runtime client's events, handling each to completion
-// before taking the next, so consumers see the runtime's items in the order it sent them.
-#include <deque>
-#include <iterator>
+// What the bus does with each of the runtime's events, handed over by its event pump one at a time so
+// consumers see the runtime's items in the order it sent them: notifications, server requests and
+// late responses, and the tear-down when the event stream ends.
 #include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/events/notification_delivery_scope.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_provenance_projection.hpp"
-#include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 namespace {
 
-constexpr std::int64_t kEventBatchSize = 64;
+constexpr std::string_view kDynamicToolCallMethodName = "item/tool/call";
 
 }  // namespace
-
-boost::asio::awaitable<void> AgentRuntimeBus::pumpEvents() {
-  return onStrand([self = shared_from_this()]() -> boost::asio::awaitable<void> {
-    auto& sidecar = self->supervisor_->sidecar();
-    // Events that piled up in the client's queue are taken together, so its reader is woken once per
-    // batch rather than once per event; they are still handled one at a time, in order.
-    std::deque<VadedClientEvent> taken;
-    bool followsNotification = false;
-    for (;;) {
-      if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
-        if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(std::nullopt);
-        co_return;
-      }
-      // Within a run of notifications the process is not asked again: it hands out the same queue
-      // until that ends. After any other event it is, as for an event taken alone, which also gives
-      // the work that event set off (a tool call's task, a reply) its turns before the next event.
-      if (taken.empty() || !followsNotification) {
-        const auto queue = co_await sidecar.eventQueue();
-        if (!queue) {
-          if (!self->isStopping_) co_await self->tearDownAfterEventStreamEnd(VadedClientFailure::notConnected());
-          co_return;
-        }
-        if (taken.empty()) {
-          auto next = co_await queue->nextBatch(kEventBatchSize);
-          if (!next || !*next) {
-            if (!self->isStopping_) {
-              // Named first: g++ 12 destroys a temporary of a conditional expression inside a co_await twice.
-              auto failure = next ? std::nullopt : std::optional<VadedClientFailure>(next.error());
-              co_await self->tearDownAfterEventStreamEnd(std::move(failure));
-            }
-            co_return;
-          }
-          taken.assign(std::make_move_iterator((*next)->begin()), std::make_move_iterator((*next)->end()));
-        }
-      }
-      // A stop took over while the event was on its way: it is dropped.
-      if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) co_return;
-      auto event = std::move(taken.front());
-      taken.pop_front();
-      followsNotification = event.kind() == VadedClientEvent::Case::notification;
-      co_await self->handleClientEvent(std::move(event));
-    }
-  });
-}
 
 boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent event) {
   switch (event.kind()) {
@@ -67,7 +21,11 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
       break;
     case VadedClientEvent::Case::serverRequest: {
       auto& request = std::get<VadedClientEvent::ServerRequest>(event.payload());
-      co_await receiveServerRequest(std::move(request.id), std::move(request.method), std::move(request.params));
+      if (request.method == kDynamicToolCallMethodName) {
+        co_await dynamicToolCalls_.dispatch(std::move(request.id), std::move(request.params), weak_from_this());
+      } else {
+        co_await serverRequests_.receive(std::move(request.id), std::move(request.method), std::move(request.params));
+      }
       break;
     }
     case VadedClientEvent::Case::lateResponse:
@@ -84,7 +42,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
     co_await publishThreadNotification(notification.method, notification.params);
   }
   if (notification.method == "skills/changed") {
-    discardAllPrewarmedThreads();
+    prewarm_.discardAll(weak_from_this());
     // Every consumer learns of it, whatever its scope; a snapshot, as deliveries may drop channels.
     const auto channels = threadRoutes_.channels();
     const auto delivery = AgentRuntimeDelivery::notification(notification.method, notification.params);
@@ -92,7 +50,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEve
     co_return;
   }
   if (notification.method == "serverRequest/resolved") {
-    co_await handleServerRequestResolved(std::move(notification.params));
+    co_await serverRequests_.resolve(std::move(notification.params));
     co_return;
   }
   co_await routeThreadNotification(std::move(notification.method), std::move(notification.params));
@@ -108,7 +66,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::strin
   }
   const auto threadID = scope->threadID();
   if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
-  trackContextCompactionItem(method, params, threadID);
+  mediaRecovery_.trackContextCompactionItem(method, params, threadID);
   if (isTurnLifecycleMethod(method)) {
     if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
       co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
@@ -124,7 +82,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::strin
 // Settles a request that was given up while it may have run: its pending command ends and the slot
 // it kept is freed; the answer goes where the request's answer would have gone.
 boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEvent::LateResponse response) {
-  if (co_await handleLateThreadUnsubscribeResponse(response)) co_return;
+  if (co_await threadSubscriptions_.handleLateResponse(response)) co_return;
   const auto* result = std::get_if<VadedJSONValue>(&response.outcome.payload());
   const bool succeeded = result != nullptr;
   if (response.originID && result != nullptr) applyCommandResponse(*response.originID, *result);
@@ -138,10 +96,10 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
     co_return;
   }
   // The slot the request kept for this answer.
-  co_await commandGate_->release();
+  co_await commands_.releaseSlot();
   // A prewarm's own start is settled by the prewarm.
   if (command->responseChannelID &&
-      co_await handleLatePrewarmResponse(*command->responseChannelID, std::move(lateResult))) {
+      co_await prewarm_.handleLateResponse(*command->responseChannelID, std::move(lateResult))) {
     co_return;
   }
   // The answer goes where the request's own answer would have gone, or else to its thread's consumers.
@@ -164,7 +122,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::o
   auto channelFailure = failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))
                                 : AgentRuntimeDeliveryChannelFailure::runtimeStopped();
   co_await finishAllDeliveryChannels(std::move(channelFailure));
-  co_await commandGate_->cancelAllWaiters();
+  co_await commands_.cancelSlotWaiters();
 }
 
 }  // namespace wayfern

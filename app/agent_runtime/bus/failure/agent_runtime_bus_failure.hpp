@@ -21,7 +21,7 @@
 #include "app/shared_values/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
-#include "app/conversation/account_model_bridge/conversation_model_service_failure.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/conversation_model_service_failure.hpp"
 #include "foundation/text/case_name.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 

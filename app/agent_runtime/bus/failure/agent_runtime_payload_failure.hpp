@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "app/shared_values/thread_id.hpp"
-#include "app/conversation/account_model_bridge/conversation_model_service_failure.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/conversation_model_service_failure.hpp"
 
 namespace wayfern {
 

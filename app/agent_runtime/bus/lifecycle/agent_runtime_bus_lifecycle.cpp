@@ -41,7 +41,7 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
       reportError_(std::move(dependencies.reportError)),
-      commandGate_(AgentRuntimeCommandGate::create(executor, clock_, maximumRequestsInFlight, maximumQueuedRequests)),
+      commands_(AgentRuntimeBusStrandBinding(strand()), executor, supervisor_, clock_),
       credentials_(AgentRuntimeBusStrandBinding(strand()), *this, *dependencies.clock,
                    std::move(dependencies.accessTokenProvider), std::move(dependencies.corvaneAccounts)),
       modelServices_(std::move(dependencies.modelServices)),
@@ -53,8 +53,10 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
                      recordedModelServiceReader(dependencies.conversationModelServices)),
       visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
       conversationModelServices_(std::move(dependencies.conversationModelServices)),
-      personalizationSnapshot_(std::move(dependencies.personalizationSnapshot)),
-      mediaRecoveryRelay_(std::move(dependencies.mediaRecoveryRelay)) {}
+      prewarm_(AgentRuntimeBusStrandBinding(strand()), *this, preparedStarts_, clock_,
+               std::move(dependencies.personalizationSnapshot)),
+      mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, reportError_,
+                     std::move(dependencies.mediaRecoveryRelay), submissionProvenanceStore_) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
@@ -69,7 +71,7 @@ boost::asio::awaitable<std::expected<VadedAppServerProcessIdentity, VadedAppServ
     self->switchRuntimeGeneration(generation);
     self->credentials_.forgetFlight();
     self->isStopping_ = false;
-    self->eventTask_.emplace(self->strand(), runEventTask(self->weak_from_this()));
+    self->eventPump_.start(self->weak_from_this());
     const auto state = co_await self->supervisor_->sidecar().state();
     if (self->runtimeGeneration_ == generation && state.kind() == VadedAppServerLifecycleState::Case::ready) {
       self->publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::available());
@@ -91,26 +93,14 @@ boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> AgentRuntimeB
                   -> boost::asio::awaitable<std::expected<void, VadedAppServerFailure>> {
     self->isStopping_ = true;
     self->publishWorkAvailabilityNow(std::move(whileDown));
-    if (auto eventTask = std::exchange(self->eventTask_, std::nullopt)) {
-      eventTask->cancel();
-      co_await eventTask->join();
-    }
+    co_await self->eventPump_.stop();
     self->switchRuntimeGeneration(std::nullopt);
     self->credentials_.end();
     co_await self->dynamicToolCalls_.releaseAll();
     co_await self->finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure::runtimeStopped());
-    co_await self->commandGate_->cancelAllWaiters();
+    co_await self->commands_.cancelSlotWaiters();
     co_return co_await self->supervisor_->sidecar().stop();
   });
-}
-
-boost::asio::awaitable<void> AgentRuntimeBus::runEventTask(std::weak_ptr<AgentRuntimeBus> bus) {
-  // The task must not keep the bus alive while it waits for events.
-  if (auto alive = bus.lock()) {
-    auto pump = alive->pumpEvents();
-    alive.reset();
-    co_await std::move(pump);
-  }
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::publishWorkAvailability(AgentRuntimeWorkAvailability availability) {
@@ -138,11 +128,9 @@ void AgentRuntimeBus::switchRuntimeGeneration(std::optional<AgentRuntimeGenerati
   // and turn requests left on them goes.
   threadRoutes_.forgetLaunchWork();
   // Cancelled, each ends at its next wait without any relay command.
-  mediaRecoveryTasks_.clear();
+  mediaRecovery_.cancelAll();
   turnSubmissionProvenanceLedger_.clearGenerationState();
-  discardAllPrewarmedThreads();
-  preparedStarts_.clear();
-  prewarmResponseChannels_.clear();
+  prewarm_.endLaunch(weak_from_this());
   turnTelemetry_.forgetLaunch();
   auto ended = std::exchange(runtimeGeneration_, std::move(generation));
   // The end first, then the new generation; each to the turn-lifecycle observers, then the

@@ -6,9 +6,9 @@
 namespace wayfern {
 
 void AgentRuntimeBus::applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response) {
-  const auto found = pendingCommands_.find(originID);
-  if (found == pendingCommands_.end()) return;
-  const auto& command = found->second;
+  const auto* found = commands_.find(originID);
+  if (found == nullptr) return;
+  const auto& command = *found;
   turnTelemetry_.trackThreadSettings(command, response);
   projectCommandResponse(runtimeGeneration_, turnSubmissionProvenanceLedger_,
                          {command.method, command.submissionOrigin, command.runtimeGeneration, command.threadID},

@@ -50,9 +50,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::closeDeliveryChannel(
 void AgentRuntimeBus::forgetChannel(const AgentRuntimeDeliveryChannel& channel) {
   threadRoutes_.forgetChannel(channel.id());
   // Their responses go elsewhere once they arrive.
-  for (auto& [origin, command] : pendingCommands_) {
-    if (command.responseChannelID == channel.id()) command.responseChannelID.reset();
-  }
+  commands_.detachResponseChannel(channel.id());
   const auto& threadID = channel.scope().threadID();
   if (!threadID || !threadRoutes_.contains(*threadID)) return;
   auto route = threadRoutes_.route(*threadID);
@@ -82,9 +80,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::deliverToScope(AgentRuntimeDeliver
 
 boost::asio::awaitable<void> AgentRuntimeBus::finishAllDeliveryChannels(AgentRuntimeDeliveryChannelFailure failure) {
   const auto channels = threadRoutes_.takeChannels();
-  pendingCommands_.clear();
+  commands_.clear();
   threadRoutes_.clear();
-  forgetThreadUnsubscribes();
+  threadSubscriptions_.clear();
   submissionProvenanceStore_->forgetLiveThreadRoutes();
   // Dropping the in-flight calls cancels their tasks: none of them is answered any more.
   dynamicToolCalls_.dropAll();

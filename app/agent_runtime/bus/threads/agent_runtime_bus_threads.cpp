@@ -75,7 +75,7 @@ boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::star
     auto prepared = co_await self->prepareThreadStartParams(std::move(params));
     if (!prepared) co_return std::unexpected(std::move(prepared.error()));
     // A prewarmed thread started with the same params serves instead, sending nothing.
-    auto adopted = co_await self->adoptPrewarmedThread(*prepared);
+    auto adopted = co_await self->prewarm_.adopt(*prepared, self->weak_from_this());
     if (!adopted) co_return std::unexpected(std::move(adopted.error()));
     if (*adopted) co_return std::move(**adopted);
     auto service = modelServiceHeaderValue(*prepared, method);

@@ -18,7 +18,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startQue
       self->endIncomingTurnRequest(threadID, counted);
       return result;
     };
-    if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
+    if (auto waited = co_await self->mediaRecovery_.waitForCommands(threadID, method, deadline); !waited) {
       co_return finish(std::unexpected(std::move(waited.error())));
     }
     if (auto credential = co_await self->credentials_.ensureSynchronized(); !credential) {

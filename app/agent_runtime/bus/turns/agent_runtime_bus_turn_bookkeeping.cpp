@@ -2,9 +2,6 @@
 // runtime, the one pending turn start per thread and the pending turn's telemetry attributes.
 #include <utility>
 
-#include <boost/asio/error.hpp>
-#include <boost/system/system_error.hpp>
-
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 
 namespace wayfern {
@@ -36,29 +33,6 @@ std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::reservePendingTurnS
   route.pendingTurnContext = AgentRuntimePendingTurnContext{visionServiceSelection_};
   threadRoutes_.commit(std::move(route));
   return {};
-}
-
-boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>>
-AgentRuntimeBus::waitForMediaRecoveryCommands(ThreadID threadID, AgentRuntimeMethod method, Deadline deadline) {
-  return waitForThreadRoutes(method, deadline, [this, threadID = std::move(threadID)] {
-    const auto found = threadRoutes_.find(threadID);
-    if (found == nullptr || !found->mediaRecovery) return true;
-    const auto& recovery = *found->mediaRecovery;
-    return !recovery.compactRunning && !recovery.continuationDispatched;
-  });
-}
-
-boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::waitForThreadRoutes(
-    AgentRuntimeMethod method, Deadline deadline, std::move_only_function<bool()> ready) {
-  bool held = false;
-  try {
-    held = co_await threadRoutes_.changes().waitUntil(clock_, deadline, std::move(ready));
-  } catch (const boost::system::system_error& failure) {
-    if (failure.code() != boost::asio::error::operation_aborted) throw;
-    co_return std::unexpected(AgentRuntimeBusFailure::localWaitCancelled(method, false));
-  }
-  if (!held) co_return std::unexpected(AgentRuntimeBusFailure::deadlineExceeded(method, false));
-  co_return std::expected<void, AgentRuntimeBusFailure>{};
 }
 
 void AgentRuntimeBus::withdrawTurnStart(const ThreadID& threadID) {

@@ -116,10 +116,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   }
   threadRoutes_.commit(std::move(route));
   // The relay scope a recovery left to this compaction closes with it.
-  if (cleanup && mediaRecoveryRelay_) {
-    AgentMediaRecoveryScope scope{cleanup->thread, cleanup->failedTurn};
-    (void)co_await mediaRecoveryRelay_->endMediaRecovery(std::move(scope), cleanup->epoch);
-  }
+  if (cleanup) co_await mediaRecovery_.closeLateCompactCleanup(*cleanup);
 
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
   if (runtimeGeneration_ == generation) turnSubmissionProvenanceLedger_.recordTurnCompleted({generation, threadID, turnID});
@@ -127,7 +124,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (refreshAccount) credentials_.refreshAccountEvidence(weak_from_this());
   co_await dynamicToolCalls_.releaseTurn(generation, threadID, turnID);
   publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));
-  if (recoverMedia) beginMediaRecovery(completion);
+  if (recoverMedia) mediaRecovery_.begin(completion, weak_from_this());
   unsubscribeThreadIfUnusedNow(threadID);
   co_return std::nullopt;
 }

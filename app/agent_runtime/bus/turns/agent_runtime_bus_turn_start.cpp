@@ -25,7 +25,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::startTur
       self->endIncomingTurnRequest(threadID, counted);
       return std::unexpected(std::move(failure));
     };
-    if (auto waited = co_await self->waitForMediaRecoveryCommands(threadID, method, deadline); !waited) {
+    if (auto waited = co_await self->mediaRecovery_.waitForCommands(threadID, method, deadline); !waited) {
       co_return fail(std::move(waited.error()));
     }
     if (auto credential = co_await self->credentials_.ensureSynchronized(); !credential) {

@@ -1,4 +1,4 @@
-#include "app/conversation/account_model_bridge/conversation_model_service_failure.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/conversation_model_service_failure.hpp"
 
 namespace wayfern {
 

@@ -3,7 +3,7 @@
 // is withdrawn from its thread, whose consumers then learn of it.
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 
 namespace wayfern {
 namespace {
@@ -32,34 +32,29 @@ std::optional<ResolvedServerRequest> readResolvedServerRequest(const std::option
 
 }  // namespace
 
-boost::asio::awaitable<void> AgentRuntimeBus::handleServerRequestResolved(std::optional<VadedJSONValue> params) {
-  requireOwnStrand();
+boost::asio::awaitable<void> AgentRuntimeServerRequests::resolve(std::optional<VadedJSONValue> params) {
+  binding_.requireBusStrand();
   auto resolved = readResolvedServerRequest(params);
   if (!resolved) {
-    co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
-                                AgentRuntimeRoutingFailure::invalidServerRequestResolvedNotification(), false),
-                            std::nullopt);
+    co_await host_.deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure::invalidServerRequestResolvedNotification());
     co_return;
   }
-  if (co_await dynamicToolCalls_.take(resolved->requestID, resolved->threadID)) co_return;
-  if (const auto mapped = threadRoutes_.serverRequestThread(resolved->requestID)) {
+  if (co_await host_.takeDynamicToolCall(resolved->requestID, resolved->threadID)) co_return;
+  if (const auto mapped = routes_.serverRequestThread(resolved->requestID)) {
     if (*mapped != resolved->threadID) {
       // Nothing is withdrawn: the request stays answerable on the thread it arrived for.
-      co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
-                                  AgentRuntimeRoutingFailure::serverRequestResolvedThreadMismatch(
-                                      resolved->requestID, *mapped, resolved->threadID),
-                                  false),
-                              std::nullopt);
+      co_await host_.deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure::serverRequestResolvedThreadMismatch(
+          resolved->requestID, *mapped, resolved->threadID));
       co_return;
     }
-    auto route = threadRoutes_.route(resolved->threadID);
+    auto route = routes_.route(resolved->threadID);
     route.pendingServerRequests.erase(resolved->requestID);
-    threadRoutes_.unindexServerRequest(resolved->requestID);
-    threadRoutes_.commit(std::move(route));
-    unsubscribeThreadIfUnusedNow(resolved->threadID);
+    routes_.unindexServerRequest(resolved->requestID);
+    routes_.commit(std::move(route));
+    host_.unsubscribeThreadIfUnusedNow(resolved->threadID);
   }
-  co_await deliverToScope(AgentRuntimeDelivery::notification("serverRequest/resolved", std::move(params)),
-                          std::move(resolved->threadID));
+  co_await host_.deliverToThread(AgentRuntimeDelivery::notification("serverRequest/resolved", std::move(params)),
+                                 std::move(resolved->threadID));
 }
 
 }  // namespace wayfern

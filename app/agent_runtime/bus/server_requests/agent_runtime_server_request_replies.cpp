@@ -4,49 +4,35 @@
 // withdrawn before the reply is handed to the runtime, so no request is ever answered twice.
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_server_request_reply_validation.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 
 namespace wayfern {
 
-boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBus::resolveServerRequest(
+boost::asio::awaitable<AgentRuntimeServerRequests::ReplyResult> AgentRuntimeServerRequests::answerFromPage(
     ThreadID threadID, VadedRequestID requestID, AgentRuntimeServerRequestMethod method, std::string operationDigest,
-    VadedJSONValue result, Deadline deadline) {
-  return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID), method,
-                   operationDigest = std::move(operationDigest), result = std::move(result),
-                   deadline]() mutable -> boost::asio::awaitable<ServerRequestReplyResult> {
-    const auto* pending = self->findPendingServerRequest(threadID, requestID);
-    if (!pending) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
-    // Setup requests are answered by the browser connection setup alone, never with the page's choice.
-    if (pending->isBrowserConnectionSetupCandidate() || pending->identity.method != method ||
-        pending->identity.operationDigest.rawValue() != operationDigest) {
-      co_return std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
-    }
-    co_return co_await self->replyToPendingServerRequest(pending->identity, std::move(result), deadline, std::nullopt);
-  });
+    VadedJSONValue result, AgentRuntimeBusDeadline deadline) {
+  binding_.requireBusStrand();
+  const auto* pending = find(threadID, requestID);
+  if (!pending) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
+  // Setup requests are answered by the browser connection setup alone, never with the page's choice.
+  if (pending->isBrowserConnectionSetupCandidate() || pending->identity.method != method ||
+      pending->identity.operationDigest.rawValue() != operationDigest) {
+    co_return std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
+  }
+  co_return co_await reply(pending->identity, std::move(result), deadline, std::nullopt);
 }
 
-boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBus::sendServerRequestReply(
-    AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
+boost::asio::awaitable<AgentRuntimeServerRequests::ReplyResult> AgentRuntimeServerRequests::reply(
+    AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, AgentRuntimeBusDeadline deadline,
     std::optional<BrowserConnectionSetupReplyAuthorization> authorization) {
-  return onStrand([self = shared_from_this(), expected = std::move(expected), result = std::move(result), deadline,
-                   authorization = std::move(authorization)]() mutable
-                  -> boost::asio::awaitable<ServerRequestReplyResult> {
-    co_return co_await self->replyToPendingServerRequest(std::move(expected), std::move(result), deadline,
-                                                         std::move(authorization));
-  });
-}
-
-boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBus::replyToPendingServerRequest(
-    AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
-    std::optional<BrowserConnectionSetupReplyAuthorization> authorization) {
-  requireOwnStrand();
+  binding_.requireBusStrand();
   const auto method = expected.method;
   const auto& requestID = expected.requestID;
   // Every check up to the withdrawal runs without a suspension: nothing else can change the route
   // in between. A refused answer leaves the request pending, so it can be answered again.
-  if (!observers_.acceptsWork()) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
+  if (!host_.acceptsWork()) co_return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
   if (auto fits = validateServerRequestReply(result, method); !fits) co_return std::unexpected(std::move(fits.error()));
   if (clock_.continuousNow() >= deadline) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestReplyDeadlineExceeded(method, false));
@@ -54,33 +40,33 @@ boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBu
   if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestReplyCancelled(method, false));
   }
-  const auto mapped = threadRoutes_.serverRequestThread(requestID);
+  const auto mapped = routes_.serverRequestThread(requestID);
   if (!mapped) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
   const auto threadID = *mapped;
-  const auto* pending = findPendingServerRequest(threadID, requestID);
+  const auto* pending = find(threadID, requestID);
   if (!pending) co_return std::unexpected(AgentRuntimeBusFailure::serverRequestNotPending(requestID));
   if (pending->identity != expected) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
   }
-  auto route = threadRoutes_.route(threadID);
+  auto route = routes_.route(threadID);
   if (authorization) {
     if (auto authorized = authorizeBrowserConnectionSetupReply(*pending, route, *authorization); !authorized) {
       co_return std::unexpected(std::move(authorized.error()));
     }
   }
   route.pendingServerRequests.erase(requestID);
-  threadRoutes_.unindexServerRequest(requestID);
-  threadRoutes_.commit(std::move(route));
+  routes_.unindexServerRequest(requestID);
+  routes_.commit(std::move(route));
   auto replied = co_await supervisor_->sidecar().respond(requestID, std::move(result));
-  unsubscribeThreadIfUnusedNow(threadID);
+  host_.unsubscribeThreadIfUnusedNow(threadID);
   // The reply may have reached the runtime before the write failed: the outcome is unknown.
   if (!replied) {
     co_return std::unexpected(AgentRuntimeBusFailure::serverRequestReplyTransport(method, replied.error(), true));
   }
-  co_return ServerRequestReplyResult{};
+  co_return ReplyResult{};
 }
 
-std::expected<void, AgentRuntimeBusFailure> AgentRuntimeBus::authorizeBrowserConnectionSetupReply(
+std::expected<void, AgentRuntimeBusFailure> AgentRuntimeServerRequests::authorizeBrowserConnectionSetupReply(
     const AgentRuntimePendingServerRequest& pending, const AgentRuntimeThreadRouteState& route,
     const BrowserConnectionSetupReplyAuthorization& authorization) const {
   const auto& requestID = pending.identity.requestID;

@@ -9,7 +9,7 @@
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_context.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/message_submission_time.hpp"
 
@@ -24,7 +24,8 @@ constexpr std::string_view kContinuationText =
     "originals only when their visual details are needed.";
 
 // Reads the thread's notifications until the compaction turn completed; nothing once it cannot.
-boost::asio::awaitable<std::optional<AgentTurnID>> observeCompactionTurn(AgentRuntimeBus::Channel channel, AgentTurnID failedTurnID) {
+boost::asio::awaitable<std::optional<AgentTurnID>> observeCompactionTurn(std::shared_ptr<AgentRuntimeDeliveryChannel> channel,
+                                                                        AgentTurnID failedTurnID) {
   std::optional<AgentTurnID> compactTurnID;
   bool compactionItemSeen = false;
   for (;;) {
@@ -62,17 +63,18 @@ boost::asio::awaitable<std::optional<AgentTurnID>> observeCompactionTurn(AgentRu
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<AgentTurnID, MediaRecoveryFailure>> AgentRuntimeBus::awaitCompactionTurn(
+boost::asio::awaitable<std::expected<AgentTurnID, MediaRecoveryFailure>> AgentRuntimeMediaRecovery::awaitCompactionTurn(
     Channel channel, AgentTurnID failedTurnID) {
+  binding_.requireBusStrand();
   // The first to end decides; the other is cancelled.
   auto timeout = [](foundation::Clock& clock) -> boost::asio::awaitable<void> {
     co_await clock.sleepUntilContinuous(clock.continuousNow() + kCompactionWait);
   };
   auto [order, observeError, observed, timeoutError] =
       co_await boost::asio::experimental::make_parallel_group(
-          boost::asio::co_spawn(strand(), observeCompactionTurn(std::move(channel), std::move(failedTurnID)),
+          boost::asio::co_spawn(binding_.busStrand(), observeCompactionTurn(std::move(channel), std::move(failedTurnID)),
                                 boost::asio::deferred),
-          boost::asio::co_spawn(strand(), timeout(clock_), boost::asio::deferred))
+          boost::asio::co_spawn(binding_.busStrand(), timeout(clock_), boost::asio::deferred))
           .async_wait(boost::asio::experimental::wait_for_one(), boost::asio::use_awaitable);
   if (order[0] == 0) {
     if (observeError || !observed) co_return std::unexpected(MediaRecoveryFailure::compactionFailed);
@@ -81,29 +83,30 @@ boost::asio::awaitable<std::expected<AgentTurnID, MediaRecoveryFailure>> AgentRu
   co_return std::unexpected(timeoutError ? MediaRecoveryFailure::compactionFailed : MediaRecoveryFailure::timedOut);
 }
 
-boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::dispatchMediaContinuationTurn(
+boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeMediaRecovery::dispatchContinuationTurn(
     AgentRuntimeTurnCompletion expectedLast, AgentRuntimeTurnCompletion failed, std::uint64_t epoch,
     AgentRuntimeDeliveryChannelID channelID) {
+  binding_.requireBusStrand();
   using Dispatch = std::expected<void, AgentRuntimeBusFailure>;
   constexpr auto method = AgentRuntimeMethod::turnStart;
   const auto threadID = failed.threadID;
-  if (auto credential = co_await credentials_.ensureSynchronized(); !credential) {
+  if (auto credential = co_await host_.ensureRuntimeCredential(); !credential) {
     co_return std::unexpected(std::move(credential.error()));
   }
-  auto service = co_await turnModelServiceNow(threadID);
+  auto service = co_await host_.turnModelServiceNow(threadID);
   if (!service) co_return std::unexpected(std::move(service.error()));
   if (*service != rawValue(ModelService::corvane)) co_return Dispatch{};
-  if (!co_await awaitMediaRecoveryQuiescence(failed, expectedLast)) co_return Dispatch{};
+  if (!co_await awaitQuiescence(failed, expectedLast)) co_return Dispatch{};
 
   const auto messageID = foundation::Uuid::random().text();
   std::optional<AgentSubmissionSourceSnapshot> source;
-  if (const auto found = threadRoutes_.find(threadID); found != nullptr && found->mediaRecovery) {
+  if (const auto found = routes_.find(threadID); found != nullptr && found->mediaRecovery) {
     source = found->mediaRecovery->source;
   }
   std::optional<AgentSubmissionProvenanceIntent> intent;
   auto sourceWindow = AgentRuntimeSourceWindowArgument::notGiven();
   if (source) {
-    intent = submissionProvenanceStore_->recordIntent(
+    intent = provenanceStore_->recordIntent(
         {{threadID, *AgentSubmissionClientUserMessageID::make(messageID)}, messageID, AgentSubmissionAttemptKind::directTurn, *source});
     if (const auto* companion = source->companionSource()) {
       sourceWindow = AgentRuntimeSourceWindowArgument::window(
@@ -119,16 +122,16 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
   if (prepared) prepared = appendMessageSubmissionTime(std::move(*prepared), method, std::chrono::system_clock::now());
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
   // The command path reports a failed continuation.
-  auto answer = co_await sendCommand(method, std::move(*prepared), channelID, threadID,
-                                     clock_.continuousNow() + kContinuationDeadline, std::move(intent));
+  auto answer = co_await host_.sendOwnCommand(method, std::move(*prepared), channelID, threadID,
+                                                   clock_.continuousNow() + kContinuationDeadline, std::move(intent));
   if (!answer) co_return std::unexpected(std::move(answer.error()));
   const auto* turn = answer->find("turn");
   const auto* turnID = turn ? turn->findString("id") : nullptr;
   if (turnID) {
-    if (const auto found = threadRoutes_.find(threadID); found != nullptr) {
+    if (const auto found = routes_.find(threadID); found != nullptr) {
       auto valid = AgentTurnID::initValidatingAppServerValue(*turnID);
       found->mediaContinuationTurnID = valid ? std::optional(std::move(*valid)) : std::nullopt;
-      threadRoutes_.notifyChanged();
+      routes_.notifyChanged();
     }
   }
   co_return Dispatch{};

@@ -1,0 +1,102 @@
+// The bus's entries for the runtime's server requests, each handed to AgentRuntimeServerRequests on
+// the strand, and what it gives that owner: its tool calls' ids, its consumers and its thread
+// subscriptions.
+#include <utility>
+
+#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+
+namespace wayfern {
+
+boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBus::resolveServerRequest(
+    ThreadID threadID, VadedRequestID requestID, AgentRuntimeServerRequestMethod method, std::string operationDigest,
+    VadedJSONValue result, Deadline deadline) {
+  return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID), method,
+                   operationDigest = std::move(operationDigest), result = std::move(result),
+                   deadline]() mutable -> boost::asio::awaitable<ServerRequestReplyResult> {
+    co_return co_await self->serverRequests_.answerFromPage(std::move(threadID), std::move(requestID), method,
+                                                            std::move(operationDigest), std::move(result), deadline);
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBus::sendServerRequestReply(
+    AgentRuntimeServerRequestIdentity expected, VadedJSONValue result, Deadline deadline,
+    std::optional<BrowserConnectionSetupReplyAuthorization> authorization) {
+  return onStrand([self = shared_from_this(), expected = std::move(expected), result = std::move(result), deadline,
+                   authorization = std::move(authorization)]() mutable
+                  -> boost::asio::awaitable<ServerRequestReplyResult> {
+    co_return co_await self->serverRequests_.reply(std::move(expected), std::move(result), deadline,
+                                                   std::move(authorization));
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeBus::BrowserConnectionSetupResult>
+AgentRuntimeBus::browserConnectionSetupElicitation(ThreadID threadID, VadedRequestID requestID,
+                                                   std::string operationDigest, bool requireActiveTurn) {
+  // Spawned work must give a default-constructible value; a named body, as g++ 12 destroys a lambda
+  // temporary inside a co_await expression twice.
+  auto body = [self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
+               operationDigest = std::move(operationDigest),
+               requireActiveTurn]() -> boost::asio::awaitable<std::optional<BrowserConnectionSetupResult>> {
+    co_return self->serverRequests_.readBrowserConnectionSetup(threadID, requestID, operationDigest, requireActiveTurn);
+  };
+  auto result = co_await onStrand(std::move(body));
+  co_return std::move(*result);
+}
+
+boost::asio::awaitable<AgentRuntimeBus::BrowserConnectionSetupResult> AgentRuntimeBus::claimBrowserConnectionSetup(
+    ThreadID threadID, VadedRequestID requestID, std::string operationDigest, foundation::Uuid claimID,
+    bool automatic) {
+  auto body = [self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
+               operationDigest = std::move(operationDigest), claimID,
+               automatic]() -> boost::asio::awaitable<std::optional<BrowserConnectionSetupResult>> {
+    co_return self->serverRequests_.claimBrowserConnectionSetup(threadID, requestID, operationDigest, claimID,
+                                                                automatic);
+  };
+  auto result = co_await onStrand(std::move(body));
+  co_return std::move(*result);
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::clearServerRequestClaim(ThreadID threadID, VadedRequestID requestID,
+                                                                      foundation::Uuid claimID) {
+  return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
+                   claimID]() -> boost::asio::awaitable<void> {
+    self->serverRequests_.clearClaim(threadID, requestID, claimID);
+    co_return;
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeBus::ServerRequestReplyResult> AgentRuntimeBus::cancelBrowserConnectionSetup(
+    ThreadID threadID, VadedRequestID requestID, std::string operationDigest,
+    AgentRuntimeBrowserConnectionSetupElicitation elicitation, Deadline deadline) {
+  return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
+                   operationDigest = std::move(operationDigest), elicitation = std::move(elicitation),
+                   deadline]() mutable -> boost::asio::awaitable<ServerRequestReplyResult> {
+    co_return co_await self->serverRequests_.cancelBrowserConnectionSetup(
+        std::move(threadID), std::move(requestID), std::move(operationDigest), std::move(elicitation), deadline);
+  });
+}
+
+boost::asio::awaitable<AgentRuntimeBus::McpElicitationURLResult> AgentRuntimeBus::mcpElicitationURL(
+    ThreadID threadID, VadedRequestID requestID, std::string operationDigest) {
+  return onStrand([self = shared_from_this(), threadID = std::move(threadID), requestID = std::move(requestID),
+                   operationDigest =
+                       std::move(operationDigest)]() -> boost::asio::awaitable<McpElicitationURLResult> {
+    co_return self->serverRequests_.mcpElicitationURL(threadID, requestID, operationDigest);
+  });
+}
+
+bool AgentRuntimeBus::isDynamicToolCall(const VadedRequestID& requestID) const {
+  requireOwnStrand();
+  return dynamicToolCalls_.contains(requestID);
+}
+
+boost::asio::awaitable<bool> AgentRuntimeBus::takeDynamicToolCall(VadedRequestID requestID, ThreadID threadID) {
+  requireOwnStrand();
+  co_return co_await dynamicToolCalls_.take(std::move(requestID), std::move(threadID));
+}
+
+boost::asio::awaitable<void> AgentRuntimeBus::deliverToThread(AgentRuntimeDelivery delivery, ThreadID threadID) {
+  co_await deliverToScope(std::move(delivery), std::move(threadID));
+}
+
+}  // namespace wayfern
