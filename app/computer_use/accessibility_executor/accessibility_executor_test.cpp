@@ -8,6 +8,7 @@
 
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
@@ -21,22 +22,6 @@ using namespace std::chrono_literals;
 using Operation = ComputerAccessibilityActionOperation;
 using FailureCase = ComputerAccessibilityFailure::Case;
 using InspectCase = ComputerInspectFailure::Case;
-
-// Waits by moving the virtual clock, so deadlines see the time the waits take.
-class VirtualPause final : public MacOSComputerActionPause {
- public:
-  explicit VirtualPause(foundation::VirtualClock& clock) : clock_(clock) {}
-  bool pause(std::chrono::nanoseconds length, const std::stop_token& cancellation) const override {
-    if (cancellation.stop_requested()) return false;
-    clock_.advance(std::chrono::duration_cast<foundation::Clock::Duration>(length));
-    pauses.push_back(length);
-    return true;
-  }
-  mutable std::vector<std::chrono::nanoseconds> pauses;
-
- private:
-  foundation::VirtualClock& clock_;
-};
 
 // The foreground preparation of a desktop that has one; `onPrepare` is what bringing the window up does.
 class ScriptedForeground final : public MacOSComputerExactWindowForegroundPreparer {
@@ -125,7 +110,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
   MacOSComputerPageActionScrolling scrolling{own};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerUnscrolledTextReveal textReveal;
-  VirtualPause pause{clock};
+  VirtualActionPause pause{clock};
   MacOSComputerNoForegroundPreparation noForeground;
   const MacOSComputerExactWindowForegroundPreparer* foreground = &noForeground;
   Element window;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/computer_use/accessibility_actions/accessibility_operation.hpp"
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/request_model/computer_accessibility_result.hpp"
 
 namespace wayfern {

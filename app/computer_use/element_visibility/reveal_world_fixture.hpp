@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/accessibility_reader/accessibility_writes.hpp"
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
 

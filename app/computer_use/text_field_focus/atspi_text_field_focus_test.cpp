@@ -109,7 +109,8 @@ TEST_F(AtspiTextFieldFocusTest, TheNameFieldIsFocusedBeforeAWrite) {
   ASSERT_TRUE(facts) << ::testing::PrintToString(facts.error());
   ASSERT_NE(facts->focused, true) << "the field had the focus already";
 
-  const MacOSComputerTextFieldFocus focus(*pointer_, *paths_, {});
+  const MacOSComputerSteadyPause pause;
+  const MacOSComputerTextFieldFocus focus(*pointer_, *paths_, pause, {});
   const auto method = focus.prepare(element, field->id, *facts, plain);
   ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
   EXPECT_NE(*method, MacOSComputerTextFocusMethod::notRequired);
