@@ -19,7 +19,7 @@ class AtspiActionsTest : public AtspiPointerFixture {
   void SetUp() override {
     AtspiPointerFixture::SetUp();
     if (HasFatalFailure()) return;
-    collaborators_.emplace(scrolling_, *textFieldFocus_, reveal_, windows_);
+    collaborators_.emplace(scrolling_, *textFieldFocus_, reveal_, *windows_);
   }
   static ComputerAccessibilityAction action(ComputerAccessibilityActionOperation kind) {
     return ComputerAccessibilityAction(ComputerAccessibilityActionTarget{ComputerAccessibilityActionTarget::Alias{"e1"}},

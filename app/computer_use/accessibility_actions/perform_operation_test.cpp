@@ -83,7 +83,7 @@ class PerformOperationTest : public ActionsFixture {
   MacOSComputerPageActionScrolling pageActions{own};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerUnscrolledTextReveal reveal;
-  MacOSComputerWindowNumberResolver windows;
+  MacOSComputerWindowNumberResolver windows{windowServer};
   int presses = 0;
   platform::AccessibilityResult<void> pressAnswer;
 };

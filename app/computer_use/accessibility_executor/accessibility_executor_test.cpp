@@ -104,7 +104,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
 
   static constexpr std::int64_t kIndex = 2;
   AccessibilityOwnProcess own;
-  MacOSComputerWindowNumberResolver windows;
+  MacOSComputerWindowNumberResolver windows{windowServer};
   MacOSComputerIndexPathResolver paths;
   MacOSComputerPageActionDirections directions;
   MacOSComputerPageActionScrolling scrolling{own};

@@ -17,6 +17,11 @@ namespace {
 
 class AtspiExecutorTest : public AtspiReaderFixture {
  protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    windows_.emplace(*desktop_);
+  }
   // The id text of the first element (depth first) with the title, as a walk from the window numbers it.
   std::optional<std::string> idOf(const platform::AccessibilityElement& at, std::string_view title,
                                   const std::string& path = "0", int depth = 0) {
@@ -33,7 +38,7 @@ class AtspiExecutorTest : public AtspiReaderFixture {
   }
 
   AccessibilityOwnProcess own_;
-  MacOSComputerWindowNumberResolver windows_;
+  std::optional<MacOSComputerWindowNumberResolver> windows_;
   MacOSComputerIndexPathResolver paths_;
   MacOSComputerPageActionScrolling scrolling_{own_};
   MacOSComputerAccessibilityFocus focus_{own_};
@@ -55,8 +60,8 @@ TEST_F(AtspiExecutorTest, PressesTheButtonTheModelSawByItsIdAndSignature) {
       ComputerAccessibilityActionOperation::performAction);
   press.actionName = ComputerAccessibilityActionName::parse("press");
 
-  MacOSComputerAccessibilityExecutor executor({*client_, clock_, own_, windows_, paths_, pageScroll_, foreground_,
-                                               {scrolling_, focus_, textReveal_, windows_}, {pause_}});
+  MacOSComputerAccessibilityExecutor executor({*client_, clock_, own_, *windows_, paths_, pageScroll_, foreground_,
+                                               {scrolling_, focus_, textReveal_, *windows_}, {pause_}});
   const MacOSComputerAccessibilityActionContext context{0, 0, windowID_, target_->processID(), false, {}};
   const auto pressed = executor.execute(press, context);
   ASSERT_TRUE(pressed) << foundation::writeJson(pressed.error().jsonValue()).value_or("?");

@@ -10,6 +10,7 @@
 #include "foundation/json/json_text.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
 #include "platform/accessibility/testing/accessibility_printing.hpp"
+#include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
 
@@ -28,7 +29,10 @@ class ReaderFixture : public ::testing::Test {
   using Failure = ComputerInspectFailure;
   using Attribute = ComputerAccessibilityAttribute;
 
-  ReaderFixture() { application = accessibility.addApplication(kTarget); }
+  ReaderFixture() {
+    application = accessibility.addApplication(kTarget);
+    windowServer.addWindow({.windowID = kWindow, .ownerProcessID = kTarget, .bounds = {0, 0, 800, 600}});
+  }
 
   MacOSComputerAccessibilityReader plainReader(std::chrono::nanoseconds budget = std::chrono::seconds(10)) {
     MacOSComputerAccessibilityReader reader;
@@ -62,6 +66,8 @@ class ReaderFixture : public ::testing::Test {
 
   foundation::VirtualClock clock;
   platform::SimulatedAccessibility accessibility{&clock};
+  // The window server's record of the target's window.
+  platform::SimulatedDesktop windowServer{&clock};
   Element application;
   std::shared_ptr<MacOSComputerAXObservationDiagnostics> diagnostics;
 };

@@ -16,9 +16,10 @@ class AtspiElementResolutionTest : public AtspiReaderFixture {
   void SetUp() override {
     AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
-    paths_.emplace(*client_, clock_, *desktop_, windows_);
-    tree_.emplace(*client_, clock_, windows_);
-    resolver_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, windows_, *paths_, *tree_, pageScroll_});
+    windows_.emplace(*desktop_);
+    paths_.emplace(*client_, clock_, *desktop_, *windows_);
+    tree_.emplace(*client_, clock_, *windows_);
+    resolver_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, *windows_, *paths_, *tree_, pageScroll_});
   }
   // The id the walk of the window gives its button with this title.
   std::optional<ComputerAccessibilityElementID> buttonID(std::uint32_t windowID, std::string_view title) {
@@ -41,7 +42,7 @@ class AtspiElementResolutionTest : public AtspiReaderFixture {
     return descriptor.retainedIdentity ? "with the live element" : "without the live element";
   }
 
-  MacOSComputerWindowNumberResolver windows_;
+  std::optional<MacOSComputerWindowNumberResolver> windows_;
   std::optional<MacOSComputerRequestedPathReader> paths_;
   std::optional<MacOSComputerVisibleWindowTreeReading> tree_;
   std::optional<MacOSComputerElementReferenceResolver> resolver_;

@@ -94,7 +94,7 @@ class RevealPageScrollerTest : public ReaderFixture {
 
   static constexpr std::int64_t kIndex = 3;
   static constexpr std::int64_t kPerformed = 2;
-  testing::RevealPageScrollerCollaborators collaborators;
+  testing::RevealPageScrollerCollaborators collaborators{windowServer};
   Element window;
   Element area;
   Element list;

@@ -6,10 +6,13 @@
 #include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
 #include "app/computer_use/text_preparation/text_range_reveal.hpp"
+#include "app/computer_use/window_resolution/window_resolver.hpp"
 
 namespace wayfern::testing {
 
 struct RevealPageScrollerCollaborators {
+  explicit RevealPageScrollerCollaborators(platform::WindowListQueries& windowServer) : windows(windowServer) {}
+
   MacOSComputerObservedRevealPageScroller scroller(platform::AccessibilityClient& client,
                                                    const foundation::Clock& clock) const {
     return MacOSComputerObservedRevealPageScroller({client, clock, windows, paths, directions, operations, own});

@@ -18,10 +18,11 @@ class AtspiPointerFixture : public AtspiReaderFixture {
   void SetUp() override {
     AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
-    paths_.emplace(*client_, clock_, *desktop_, windows_);
-    tree_.emplace(*client_, clock_, windows_);
+    windows_.emplace(*desktop_);
+    paths_.emplace(*client_, clock_, *desktop_, *windows_);
+    tree_.emplace(*client_, clock_, *windows_);
     resolver_.emplace(
-        MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, windows_, *paths_, *tree_, pageScroll_});
+        MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, *windows_, *paths_, *tree_, pageScroll_});
     auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *resolver_});
     ASSERT_TRUE(pointer) << pointer.error();
     pointer_ = std::move(*pointer);
@@ -30,7 +31,7 @@ class AtspiPointerFixture : public AtspiReaderFixture {
 
   AccessibilityOwnProcess own_;
   MacOSComputerSteadyPause pause_;
-  MacOSComputerWindowNumberResolver windows_;
+  std::optional<MacOSComputerWindowNumberResolver> windows_;
   std::optional<MacOSComputerRequestedPathReader> paths_;
   std::optional<MacOSComputerVisibleWindowTreeReading> tree_;
   std::optional<MacOSComputerElementReferenceResolver> resolver_;
