@@ -5,6 +5,7 @@
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/search/search_window_tree_reading.hpp"
 
 namespace wayfern {
 namespace {
@@ -18,12 +19,12 @@ class AtspiElementResolutionTest : public AtspiReaderFixture {
     if (HasFatalFailure()) return;
     windows_.emplace(*desktop_);
     paths_.emplace(*client_, clock_, *desktop_, *windows_);
-    tree_.emplace(*client_, clock_, *windows_);
+    tree_.emplace(MacOSComputerSearchWindowTreeReading::Parts{*client_, *desktop_, clock_, *windows_, elements_});
     resolver_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, *windows_, *paths_, *tree_, pageScroll_});
   }
   // The id the walk of the window gives its button with this title.
   std::optional<ComputerAccessibilityElementID> buttonID(std::uint32_t windowID, std::string_view title) {
-    const auto read = tree_->read(windowID, target_->processID(), clock_.now() + std::chrono::seconds(10), {});
+    const auto read = tree_->read(windowID, clock_.now() + std::chrono::seconds(10), {});
     if (!read) return std::nullopt;
     for (const auto& candidate : read->candidates) {
       if (candidate.facts.role == "AXButton" && candidate.facts.title == title) return ComputerAccessibilityElementID::parse(candidate.id);
@@ -44,7 +45,8 @@ class AtspiElementResolutionTest : public AtspiReaderFixture {
 
   std::optional<MacOSComputerWindowNumberResolver> windows_;
   std::optional<MacOSComputerRequestedPathReader> paths_;
-  std::optional<MacOSComputerVisibleWindowTreeReading> tree_;
+  MacOSComputerIndexPathResolver elements_;
+  std::optional<MacOSComputerSearchWindowTreeReading> tree_;
   std::optional<MacOSComputerElementReferenceResolver> resolver_;
 };
 

@@ -14,7 +14,7 @@ class AtspiTextFieldFocusTest : public AtspiPointerFixture {
  protected:
   // The first element of the window's walk with this role and title (any title when none is given).
   const MacOSComputerElementCandidate* candidate(std::string_view role, std::optional<std::string_view> title) {
-    const auto read = tree_->read(windowID_, target_->processID(), clock_.now() + std::chrono::seconds(10), {});
+    const auto read = tree_->read(windowID_, clock_.now() + std::chrono::seconds(10), {});
     if (!read) return nullptr;
     read_ = *read;
     for (const auto& found : read_.candidates) {
