@@ -29,9 +29,10 @@ class ReaderFixture : public ::testing::Test {
   using Failure = ComputerInspectFailure;
   using Attribute = ComputerAccessibilityAttribute;
 
-  ReaderFixture() {
-    application = accessibility.addApplication(kTarget);
-    windowServer.addWindow({.windowID = kWindow, .ownerProcessID = kTarget, .bounds = {0, 0, 800, 600}});
+  // A test whose reads check the owner process (the requested path reader) names a live one.
+  explicit ReaderFixture(std::int32_t targetProcessID = kTarget) : targetProcess(targetProcessID) {
+    application = accessibility.addApplication(targetProcess);
+    windowServer.addWindow({.windowID = kWindow, .ownerProcessID = targetProcess, .bounds = {0, 0, 800, 600}});
   }
 
   MacOSComputerAccessibilityReader plainReader(std::chrono::nanoseconds budget = std::chrono::seconds(10)) {
@@ -48,7 +49,7 @@ class ReaderFixture : public ::testing::Test {
     reader.observationDiagnostics = diagnostics;
     return reader;
   }
-  Element element(std::string_view role) { return accessibility.addElement(kTarget, role); }
+  Element element(std::string_view role) { return accessibility.addElement(targetProcess, role); }
   // The target announces a change of its tree.
   void announceChange() { accessibility.postNotification(application, "AXValueChanged"); }
 
@@ -64,6 +65,7 @@ class ReaderFixture : public ::testing::Test {
     return failure;
   }
 
+  const std::int32_t targetProcess;
   foundation::VirtualClock clock;
   platform::SimulatedAccessibility accessibility{&clock};
   // The window server's record of the target's window.

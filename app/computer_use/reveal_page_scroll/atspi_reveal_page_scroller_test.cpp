@@ -14,12 +14,11 @@ class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
   void SetUp() override {
     AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
-    collaborators_.emplace(*desktop_);
+    collaborators_.emplace(*client_, clock_, *desktop_);
   }
   // The observation of the element `id` as the reveal makes it: its requested path read and its path.
   MacOSComputerRevealObservation observe(const std::string& id) {
-    MacOSComputerRequestedPathReader pathReader(*client_, clock_, *desktop_, collaborators_->windows);
-    auto read = pathReader.read(windowID_, {*ComputerAccessibilityElementID::parse(id)}, std::nullopt);
+    auto read = collaborators_->pathReader.read(windowID_, {*ComputerAccessibilityElementID::parse(id)}, std::nullopt);
     EXPECT_TRUE(read) << foundation::writeJson(read.error().jsonValue()).value_or("?");
     MacOSComputerRevealObservation observation;
     if (!read) return observation;
@@ -33,7 +32,7 @@ class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
 
   std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> scroll(
       const MacOSComputerRevealObservation& observation) {
-    return collaborators_->scroller(*client_, clock_)
+    return collaborators_->scroller
         .scroll(observation, 0, 0, windowID_, clock_.now() + std::chrono::seconds(30));
   }
 
