@@ -8,7 +8,7 @@
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
+#include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/window_resolution/window_resolver.hpp"
 
 namespace wayfern::testing {
@@ -26,7 +26,7 @@ struct RevealPageScrollerCollaborators {
   MacOSComputerPageActionDirections directions;
   MacOSComputerPageActionScrolling scrolling{own};
   MacOSComputerAccessibilityFocus focus{own};
-  MacOSComputerUnscrolledTextReveal textReveal;
+  MacOSComputerTextSelectionReveal textReveal{own};
   MacOSComputerAccessibilityCollaborators operations{scrolling, focus, textReveal, windows};
   MacOSComputerObservedRevealPageScroller scroller;
   MacOSComputerRequestedPathReader pathReader;
