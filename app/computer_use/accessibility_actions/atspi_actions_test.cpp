@@ -8,13 +8,19 @@
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
 #include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 
 namespace wayfern {
 namespace {
 
-class AtspiActionsTest : public AtspiReaderFixture {
+class AtspiActionsTest : public AtspiPointerFixture {
  protected:
+  void SetUp() override {
+    AtspiPointerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    collaborators_.emplace(scrolling_, *textFieldFocus_, reveal_, *windows_);
+  }
   static ComputerAccessibilityAction action(ComputerAccessibilityActionOperation kind) {
     return ComputerAccessibilityAction(ComputerAccessibilityActionTarget{ComputerAccessibilityActionTarget::Alias{"e1"}},
                                        kind);
@@ -35,12 +41,9 @@ class AtspiActionsTest : public AtspiReaderFixture {
     return result ? "succeeded" : foundation::writeJson(result.error().jsonValue()).value_or("?");
   }
 
-  AccessibilityOwnProcess own_;
   MacOSComputerPageActionScrolling scrolling_{own_};
-  MacOSComputerAccessibilityFocus focus_{own_};
   MacOSComputerTextSelectionReveal reveal_{own_};
-  MacOSComputerWindowNumberResolver windows_;
-  MacOSComputerAccessibilityCollaborators collaborators_{scrolling_, focus_, reveal_, windows_};
+  std::optional<MacOSComputerAccessibilityCollaborators> collaborators_;
 };
 
 TEST_F(AtspiActionsTest, PressesTheButtonByItsAction) {
@@ -50,7 +53,7 @@ TEST_F(AtspiActionsTest, PressesTheButtonByItsAction) {
   auto press = action(ComputerAccessibilityActionOperation::performAction);
   press.actionName = ComputerAccessibilityActionName::parse("press");
   const auto plain = reader(false);
-  const auto result = performAccessibilityOperation({press, "e1", *button, facts, plain, own_, 0, 0}, collaborators_);
+  const auto result = performAccessibilityOperation({press, "e1", *button, facts, plain, own_, 0, 0}, *collaborators_);
   ASSERT_TRUE(result) << described(result);
   EXPECT_TRUE(posted_.runUntil([&] {
     return plain.readAttributeValue(*button, "AXTitle", ComputerAccessibilityAttribute::title) ==
@@ -58,21 +61,22 @@ TEST_F(AtspiActionsTest, PressesTheButtonByItsAction) {
   })) << "the button never counted the press";
 }
 
-TEST_F(AtspiActionsTest, AnEntryWithoutFocusFailsItsValueWriteUnwritten) {
+TEST_F(AtspiActionsTest, AnEntryWithoutFocusIsClickedIntoAndWritten) {
   const auto entry = find("AXTextField");
   ASSERT_TRUE(entry);
+  const auto entryID = idOfRole("AXTextField");
+  ASSERT_TRUE(entryID);
   const auto setValue = setValueOf("typed");
   const auto plain = reader(false);
   const auto facts = factsOf(*entry);
   ASSERT_NE(facts.focused, true) << "the window focuses its first control, the menu button";
-  const auto written = writeAccessibilityValue({setValue, "e1", *entry, facts, plain, own_, 2, 2}, collaborators_);
-  EXPECT_EQ(described(written),
-            R"({"actionsAccepted":2,"cause":{"code":"attributeUnsupported","error":"focusAttributeFailed"},)"
-            R"("decisionRequired":true,"elementId":"e1","error":"textFocusFailed","failedIndex":2,)"
-            R"("focusMayHaveChanged":true,"valueWriteAttempted":false,"windowId":)" + std::to_string(windowID_) + "}");
-  const auto after = plain.readAttributeValue(*entry, "AXValue", ComputerAccessibilityAttribute::value);
-  ASSERT_TRUE(after);
-  EXPECT_EQ(*after, facts.value) << "nothing was written";
+  // GTK offers no focus call over the bus: the focus write is refused and a click into the entry takes.
+  const auto written =
+      writeAccessibilityValue({setValue, *entryID, *entry, facts, plain, own_, 2, 2}, *collaborators_);
+  ASSERT_TRUE(written) << described(written);
+  EXPECT_EQ(written->focusMethod, MacOSComputerTextFocusMethod::pointer);
+  EXPECT_EQ(plain.readAttributeValue(*entry, "AXValue", ComputerAccessibilityAttribute::value),
+            InspectResult<std::optional<std::string>>(std::string("typed")));
 }
 
 TEST_F(AtspiActionsTest, SetsTheEntrysValueAndSelectsAWordOfIt) {
@@ -88,7 +92,7 @@ TEST_F(AtspiActionsTest, SetsTheEntrysValueAndSelectsAWordOfIt) {
   })) << "the click never focused the entry";
   const auto before = factsOf(*entry);
   const auto written =
-      writeAccessibilityValue({setValue, "e1", *entry, before, plain, own_, 0, 0}, collaborators_);
+      writeAccessibilityValue({setValue, "e1", *entry, before, plain, own_, 0, 0}, *collaborators_);
   ASSERT_TRUE(written) << described(written);
   EXPECT_EQ(written->focusMethod, MacOSComputerTextFocusMethod::notRequired);
   EXPECT_EQ(plain.readAttributeValue(*entry, "AXValue", ComputerAccessibilityAttribute::value),
@@ -97,7 +101,7 @@ TEST_F(AtspiActionsTest, SetsTheEntrysValueAndSelectsAWordOfIt) {
   auto select = action(ComputerAccessibilityActionOperation::selectText);
   select.textSelection = ComputerTextSelection{"world", std::nullopt, std::nullopt, ComputerTextSelection::Kind::text};
   const auto facts = factsOf(*entry);
-  const auto selected = selectAccessibilityText({select, "e1", *entry, facts, plain, own_, 1, 1}, collaborators_);
+  const auto selected = selectAccessibilityText({select, "e1", *entry, facts, plain, own_, 1, 1}, *collaborators_);
   ASSERT_TRUE(selected) << described(selected);
   EXPECT_EQ(selected->location, 6);
   EXPECT_EQ(selected->length, 5);

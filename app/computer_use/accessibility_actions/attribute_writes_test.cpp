@@ -6,7 +6,7 @@
 #include "app/computer_use/accessibility_actions/text_selection_write.hpp"
 #include "app/computer_use/accessibility_actions/value_write.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
+#include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/window_resolution/window_resolver.hpp"
 
 namespace wayfern {
@@ -50,8 +50,8 @@ class AttributeWritesTest : public ActionsFixture {
   Element window;
   MacOSComputerPageActionScrolling pageActions{own};
   MacOSComputerAccessibilityFocus focus{own};
-  MacOSComputerUnscrolledTextReveal reveal;
-  MacOSComputerWindowNumberResolver windows;
+  MacOSComputerTextSelectionReveal reveal{own};
+  MacOSComputerWindowNumberResolver windows{windowServer};
 };
 
 const auto kDate = ComputerAccessibilityAttributeValue::Date{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + 10h + 123ms};

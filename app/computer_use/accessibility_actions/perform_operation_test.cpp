@@ -4,7 +4,7 @@
 
 #include "app/computer_use/accessibility_actions/actions_fixture.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
+#include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/window_resolution/window_resolver.hpp"
 
 namespace wayfern {
@@ -82,8 +82,8 @@ class PerformOperationTest : public ActionsFixture {
 
   MacOSComputerPageActionScrolling pageActions{own};
   MacOSComputerAccessibilityFocus focus{own};
-  MacOSComputerUnscrolledTextReveal reveal;
-  MacOSComputerWindowNumberResolver windows;
+  MacOSComputerTextSelectionReveal reveal{own};
+  MacOSComputerWindowNumberResolver windows{windowServer};
   int presses = 0;
   platform::AccessibilityResult<void> pressAnswer;
 };

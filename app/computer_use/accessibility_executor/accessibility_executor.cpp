@@ -5,7 +5,6 @@
 #include "app/computer_use/accessibility_actions/perform_operation.hpp"
 #include "app/computer_use/accessibility_actions/text_selection_write.hpp"
 #include "app/computer_use/accessibility_actions/value_write.hpp"
-#include "app/computer_use/accessibility_executor/ancestor_page_scroll.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
@@ -172,11 +171,8 @@ class MacOSComputerAccessibilityExecutor::Attempt {
         break;
       }
       case ComputerAccessibilityActionOperation::reveal: {
-        const MacOSComputerAncestorPageScroller pager({parts_.windowResolver, parts_.elementResolver,
-                                                       parts_.pageScrollDirections, parts_.operations,
-                                                       target_.elementID, context_.processID});
         FOUNDATION_TRY(revealed, parts_.revealExecutor.reveal(
-                                     operation, [&] { return sight(resolved.element); }, pager));
+                                     operation, [&] { return sight(resolved.element); }, target_.elementID));
         execution.revealed = std::move(revealed);
         break;
       }

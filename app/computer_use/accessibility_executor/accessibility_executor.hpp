@@ -11,7 +11,7 @@
 #include <stop_token>
 
 #include "app/computer_use/accessibility_actions/accessibility_operation.hpp"
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/accessibility_executor/foreground_preparation.hpp"
 #include "app/computer_use/accessibility_executor/reveal_executor.hpp"
 #include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
-#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
-#include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
-#include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "app/computer_use/reveal_page_scroll/testing/reveal_page_scroller_collaborators.hpp"
 
 namespace wayfern {
 namespace {
@@ -21,22 +21,6 @@ using namespace std::chrono_literals;
 using Operation = ComputerAccessibilityActionOperation;
 using FailureCase = ComputerAccessibilityFailure::Case;
 using InspectCase = ComputerInspectFailure::Case;
-
-// Waits by moving the virtual clock, so deadlines see the time the waits take.
-class VirtualPause final : public MacOSComputerActionPause {
- public:
-  explicit VirtualPause(foundation::VirtualClock& clock) : clock_(clock) {}
-  bool pause(std::chrono::nanoseconds length, const std::stop_token& cancellation) const override {
-    if (cancellation.stop_requested()) return false;
-    clock_.advance(std::chrono::duration_cast<foundation::Clock::Duration>(length));
-    pauses.push_back(length);
-    return true;
-  }
-  mutable std::vector<std::chrono::nanoseconds> pauses;
-
- private:
-  foundation::VirtualClock& clock_;
-};
 
 // The foreground preparation of a desktop that has one; `onPrepare` is what bringing the window up does.
 class ScriptedForeground final : public MacOSComputerExactWindowForegroundPreparer {
@@ -54,7 +38,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
  protected:
   static constexpr platform::DesktopRect kWindowFrame{100, 50, 800, 600};
 
-  AccessibilityExecutorTest() {
+  AccessibilityExecutorTest() : ReaderFixture(static_cast<std::int32_t>(::getpid())) {
     window = element("AXWindow");
     accessibility.setWindowNumber(window, kWindow);
     accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
@@ -92,7 +76,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
 
   // The action aimed at the element the id names now, signed as the model saw it.
   ComputerAccessibilityAction aimed(Operation kind, const std::string& idText, const Element& at) {
-    const auto facts = readElementFacts(at, plainReader(), directions);
+    const auto facts = readElementFacts(at, plainReader(), with.directions);
     EXPECT_TRUE(facts);
     const auto id = ComputerAccessibilityElementID::parse(idText);
     EXPECT_TRUE(id);
@@ -109,23 +93,17 @@ class AccessibilityExecutorTest : public ReaderFixture {
 
   std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure> execute(
       const ComputerAccessibilityAction& action, bool allowsPreparation = true, bool clickRoute = false) {
-    MacOSComputerAccessibilityExecutor executor({accessibility, clock, own, windows, paths, directions, *foreground,
-                                                 {scrolling, focus, textReveal, windows}, {pause}});
-    return executor.execute(action, {kIndex, kIndex, kWindow, kTarget, clickRoute, {}}, allowsPreparation);
+    MacOSComputerAccessibilityExecutor executor({accessibility, clock, with.own, with.windows, with.paths, with.directions,
+                                                 *foreground, with.operations, {pause, with.pathReader, with.scroller}});
+    return executor.execute(action, {kIndex, kIndex, kWindow, targetProcess, clickRoute, {}}, allowsPreparation);
   }
   static std::string described(const std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure>& result) {
     return result ? "succeeded" : foundation::writeJson(result.error().jsonValue()).value_or("?");
   }
 
   static constexpr std::int64_t kIndex = 2;
-  AccessibilityOwnProcess own;
-  MacOSComputerWindowNumberResolver windows;
-  MacOSComputerIndexPathResolver paths;
-  MacOSComputerPageActionDirections directions;
-  MacOSComputerPageActionScrolling scrolling{own};
-  MacOSComputerAccessibilityFocus focus{own};
-  MacOSComputerUnscrolledTextReveal textReveal;
-  VirtualPause pause{clock};
+  testing::RevealPageScrollerCollaborators with{accessibility, clock, windowServer};
+  VirtualActionPause pause{clock};
   MacOSComputerNoForegroundPreparation noForeground;
   const MacOSComputerExactWindowForegroundPreparer* foreground = &noForeground;
   Element window;
@@ -159,7 +137,7 @@ TEST_F(AccessibilityExecutorTest, RefusesTheActionBeforeTouchingTheElement) {
       {"the agent's own window",
        [this] {
          auto action = press("0/1", button);
-         own.processID = kTarget;
+         with.own.processID = targetProcess;
          return action;
        },
        FailureCase::prerequisite, InspectCase::selfApplicationUnsupported},
@@ -200,7 +178,7 @@ TEST_F(AccessibilityExecutorTest, RefusesTheActionBeforeTouchingTheElement) {
     accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
     accessibility.setAttribute(window, "AXChildren", Value::elements({label, button}));
     accessibility.setAttribute(button, "AXTitle", Value::string("Go"));
-    own.processID = 0;
+    with.own.processID = 0;
     presses = 0;
     const auto result = execute(testCase.action());
     ASSERT_FALSE(result);
@@ -216,7 +194,7 @@ TEST_F(AccessibilityExecutorTest, RefusesTheActionBeforeTouchingTheElement) {
 
 TEST_F(AccessibilityExecutorTest, AnUnansweringTargetRunsOutOfTheActionsTenSeconds) {
   auto action = press("0/1", button);
-  accessibility.setCallLatency(kTarget, 900ms);
+  accessibility.setCallLatency(targetProcess, 900ms);
   const auto started = clock.now();
   const auto result = execute(action);
   ASSERT_FALSE(result);
@@ -239,7 +217,7 @@ TEST_F(AccessibilityExecutorTest, MenuBarPressesGoThroughTheForegroundPreparatio
   const std::vector<Case> cases = {
       {"no foreground preparation here", false, {}, true,
        R"({"actionAttempted":false,"actionsAccepted":2,"cause":{"detail":"foregroundPreparationUnavailable: window 77 of )"
-       R"(process 4242 cannot be brought to the foreground for a menu-bar press on this desktop; press the menu item )"
+       "process " + std::to_string(targetProcess) + R"( cannot be brought to the foreground for a menu-bar press on this desktop; press the menu item )"
        R"(with the pointer instead","stage":"menuBarForegroundPreparation"},"decisionRequired":true,"elementId":"m/0",)"
        R"("error":"activationFocusFailed","failedIndex":2,"focusMayHaveChanged":true,"windowId":77})",
        0},
@@ -380,11 +358,12 @@ TEST_F(AccessibilityExecutorTest, PagesTheScrollAreaHoldingTheElementAtMostSixte
     double barStep;       // how far a page moves the scroll bar
     std::string outcome;
     std::size_t pages;
+    bool accepted;  // a page moved the content: a page at the boundary is no accepted scroll
   };
   const std::vector<Case> cases = {
-      {"two pages down", 1600, 500, 0.25, "revealed", 2},
-      {"at the boundary at once", 1600, 0, 0, "revealUnverified", 1},
-      {"the bar moves, the row never shows", 1600, 0, 0.01, "revealUnverified", 16},
+      {"two pages down", 1600, 500, 0.25, "revealed", 2, true},
+      {"at the boundary at once", 1600, 0, 0, "revealUnverified", 1, false},
+      {"the bar moves, the row never shows", 1600, 0, 0.01, "revealUnverified", 16, true},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -422,7 +401,7 @@ TEST_F(AccessibilityExecutorTest, PagesTheScrollAreaHoldingTheElementAtMostSixte
     }
     ASSERT_FALSE(result);
     EXPECT_EQ(foundation::caseName(result.error().kind), testCase.outcome) << described(result);
-    EXPECT_EQ(result.error().actionsAccepted, kIndex + 1) << "the target paged";
+    EXPECT_EQ(result.error().actionsAccepted, kIndex + (testCase.accepted ? 1 : 0));
     EXPECT_EQ(result.error().bounds, (ComputerWindowLocalBounds{40, y - kWindowFrame.y, 60, 20}));
   }
 }

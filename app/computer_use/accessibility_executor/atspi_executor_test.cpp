@@ -6,10 +6,7 @@
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/element_model/element_digests.hpp"
-#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
-#include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
-#include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "app/computer_use/reveal_page_scroll/testing/reveal_page_scroller_collaborators.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -17,6 +14,11 @@ namespace {
 
 class AtspiExecutorTest : public AtspiReaderFixture {
  protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    with_.emplace(*client_, clock_, *desktop_);
+  }
   // The id text of the first element (depth first) with the title, as a walk from the window numbers it.
   std::optional<std::string> idOf(const platform::AccessibilityElement& at, std::string_view title,
                                   const std::string& path = "0", int depth = 0) {
@@ -32,12 +34,7 @@ class AtspiExecutorTest : public AtspiReaderFixture {
     return std::nullopt;
   }
 
-  AccessibilityOwnProcess own_;
-  MacOSComputerWindowNumberResolver windows_;
-  MacOSComputerIndexPathResolver paths_;
-  MacOSComputerPageActionScrolling scrolling_{own_};
-  MacOSComputerAccessibilityFocus focus_{own_};
-  MacOSComputerUnscrolledTextReveal textReveal_;
+  std::optional<testing::RevealPageScrollerCollaborators> with_;
   MacOSComputerSteadyPause pause_;
   MacOSComputerNoForegroundPreparation foreground_;
 };
@@ -55,8 +52,8 @@ TEST_F(AtspiExecutorTest, PressesTheButtonTheModelSawByItsIdAndSignature) {
       ComputerAccessibilityActionOperation::performAction);
   press.actionName = ComputerAccessibilityActionName::parse("press");
 
-  MacOSComputerAccessibilityExecutor executor({*client_, clock_, own_, windows_, paths_, pageScroll_, foreground_,
-                                               {scrolling_, focus_, textReveal_, windows_}, {pause_}});
+  MacOSComputerAccessibilityExecutor executor({*client_, clock_, with_->own, with_->windows, with_->paths, with_->directions,
+                                               foreground_, with_->operations, {pause_, with_->pathReader, with_->scroller}});
   const MacOSComputerAccessibilityActionContext context{0, 0, windowID_, target_->processID(), false, {}};
   const auto pressed = executor.execute(press, context);
   ASSERT_TRUE(pressed) << foundation::writeJson(pressed.error().jsonValue()).value_or("?");

@@ -45,6 +45,21 @@ class RevealAttempt {
                                                 windowLocalBounds(*sighting.frame, sighting.windowFrame)};
   }
 
+  // One page toward the element, from a fresh read of its requested path; no page when the read holds
+  // no path to it.
+  std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> page(
+      const MacOSComputerAccessibilityRevealExecutor& executor, const ComputerAccessibilityElementID& elementID) const {
+    const auto& reader = operation_.reader;
+    auto read = executor.pathReader.read(reader.windowID, {elementID}, reader.deadline, reader.cancellation);
+    if (!read) return std::unexpected(observationFailure(std::move(read).error()));
+    const auto paths = flattenTrees(read->candidates, read->rootCandidateIndices);
+    const auto path = paths.find(elementID.rawValue());
+    if (path == paths.end()) return MacOSComputerRevealPageScroll{};
+    const MacOSComputerRevealObservation observation{*std::move(read), path->second};
+    return executor.pageScroller.scroll(observation, operation_.actionIndex, operation_.performed, reader.windowID,
+                                        reader.deadline, reader.cancellation);
+  }
+
   ComputerAccessibilityFailure unverified(const MacOSComputerRevealSighting& sighting) const {
     auto failure = operation_.failure(ComputerAccessibilityFailure::Case::revealUnverified);
     if (accepted) failure.actionsAccepted = operation_.performed + 1;
@@ -66,7 +81,7 @@ ComputerWindowLocalBounds windowLocalBounds(const platform::DesktopRect& frame, 
 std::expected<ComputerAccessibilityRevealedElement, ComputerAccessibilityFailure>
 MacOSComputerAccessibilityRevealExecutor::reveal(const MacOSComputerAccessibilityOperation& operation,
                                                  const MacOSComputerRevealLocator& locate,
-                                                 const MacOSComputerRevealPageScroller& pageScroller) const {
+                                                 const ComputerAccessibilityElementID& elementID) const {
   RevealAttempt attempt(operation, locate);
   const auto& reader = operation.reader;
   if (std::ranges::find(operation.facts.actionNames, kScrollToVisible) != operation.facts.actionNames.end()) {
@@ -80,9 +95,9 @@ MacOSComputerAccessibilityRevealExecutor::reveal(const MacOSComputerAccessibilit
   for (int pages = 0;; ++pages) {
     FOUNDATION_TRY(sighting, attempt.sight());
     if (auto done = attempt.revealed(sighting)) return *done;
-    FOUNDATION_TRY(step, pageScroller.scroll(operation, sighting));
-    attempt.accepted = attempt.accepted || step.accepted;
-    if (!step.moved) break;
+    FOUNDATION_TRY(step, attempt.page(*this, elementID));
+    attempt.accepted = attempt.accepted || step.accepted();
+    if (!step.moved()) break;
     if (!pause.pause(kSettlePause, reader.cancellation)) return std::unexpected(attempt.cancelled());
     if (pages + 1 == kMaximumPageScrolls) break;
   }

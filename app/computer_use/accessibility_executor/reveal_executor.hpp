@@ -1,15 +1,18 @@
 #pragma once
 // reveal: brings an element into view and proves it by reading it again. The element's own
-// "AXScrollToVisible" goes first when it offers it, then up to 16 page scrolls of what holds it, each
-// followed by a 150 ms pause; it is revealed only when a fresh read finds the same element visible with
-// a real frame, and its bounds are given relative to the window's frame of that read.
+// "AXScrollToVisible" goes first when it offers it, then up to 16 page scrolls of the nearest scrolling
+// container on its semantic path (from a read of its requested path), each followed by a 150 ms pause;
+// it is revealed only when a fresh read finds the same element visible with a real frame, and its
+// bounds are given relative to the window's frame of that read.
 #include <expected>
 #include <functional>
 #include <optional>
 
 #include "app/computer_use/accessibility_actions/accessibility_operation.hpp"
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
+#include "app/computer_use/accessibility_read/requested_path_reader.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/request_model/computer_accessibility_result.hpp"
+#include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
 
 namespace wayfern {
 
@@ -23,28 +26,18 @@ struct MacOSComputerRevealSighting {
 
 using MacOSComputerRevealLocator = std::function<InspectResult<MacOSComputerRevealSighting>()>;
 
-struct MacOSComputerRevealPageStep {
-  bool accepted = false;  // the target acted on a scroll request
-  bool moved = false;     // the content moved
-};
-
-// Pages what holds the element toward it. A failure is the reveal's failure, unchanged.
-class MacOSComputerRevealPageScroller {
- public:
-  virtual ~MacOSComputerRevealPageScroller() = default;
-  virtual std::expected<MacOSComputerRevealPageStep, ComputerAccessibilityFailure> scroll(
-      const MacOSComputerAccessibilityOperation& operation, const MacOSComputerRevealSighting& sighting) const = 0;
-};
-
 struct MacOSComputerAccessibilityRevealExecutor {
   static constexpr int kMaximumPageScrolls = 16;
   static constexpr std::chrono::milliseconds kSettlePause{150};
 
   const MacOSComputerActionPause& pause;
+  const MacOSComputerRequestedPathReader& pathReader;
+  const MacOSComputerObservedRevealPageScroller& pageScroller;
 
+  // `elementID` names the element in the window of the operation's reader.
   std::expected<ComputerAccessibilityRevealedElement, ComputerAccessibilityFailure> reveal(
       const MacOSComputerAccessibilityOperation& operation, const MacOSComputerRevealLocator& locate,
-      const MacOSComputerRevealPageScroller& pageScroller) const;
+      const ComputerAccessibilityElementID& elementID) const;
 };
 
 // The frame relative to the window frame's top-left corner.

@@ -10,6 +10,7 @@
 #include "foundation/json/json_text.hpp"
 #include "platform/accessibility/simulated/simulated_accessibility.hpp"
 #include "platform/accessibility/testing/accessibility_printing.hpp"
+#include "platform/desktop/simulated/simulated_desktop.hpp"
 
 namespace wayfern {
 
@@ -28,7 +29,11 @@ class ReaderFixture : public ::testing::Test {
   using Failure = ComputerInspectFailure;
   using Attribute = ComputerAccessibilityAttribute;
 
-  ReaderFixture() { application = accessibility.addApplication(kTarget); }
+  // A test whose reads check the owner process (the requested path reader) names a live one.
+  explicit ReaderFixture(std::int32_t targetProcessID = kTarget) : targetProcess(targetProcessID) {
+    application = accessibility.addApplication(targetProcess);
+    windowServer.addWindow({.windowID = kWindow, .ownerProcessID = targetProcess, .bounds = {0, 0, 800, 600}});
+  }
 
   MacOSComputerAccessibilityReader plainReader(std::chrono::nanoseconds budget = std::chrono::seconds(10)) {
     MacOSComputerAccessibilityReader reader;
@@ -44,7 +49,7 @@ class ReaderFixture : public ::testing::Test {
     reader.observationDiagnostics = diagnostics;
     return reader;
   }
-  Element element(std::string_view role) { return accessibility.addElement(kTarget, role); }
+  Element element(std::string_view role) { return accessibility.addElement(targetProcess, role); }
   // The target announces a change of its tree.
   void announceChange() { accessibility.postNotification(application, "AXValueChanged"); }
 
@@ -60,8 +65,11 @@ class ReaderFixture : public ::testing::Test {
     return failure;
   }
 
+  const std::int32_t targetProcess;
   foundation::VirtualClock clock;
   platform::SimulatedAccessibility accessibility{&clock};
+  // The window server's record of the target's window.
+  platform::SimulatedDesktop windowServer{&clock};
   Element application;
   std::shared_ptr<MacOSComputerAXObservationDiagnostics> diagnostics;
 };

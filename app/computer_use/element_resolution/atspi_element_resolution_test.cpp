@@ -3,26 +3,18 @@
 // out of its window, and after the window closed.
 #include <gtest/gtest.h>
 
-#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
-#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/element_resolution/testing/atspi_reference_fixture.hpp"
 
 namespace wayfern {
 namespace {
 
 using ReferenceFailureCase = ComputerElementReferenceResolutionFailure::Case;
 
-class AtspiElementResolutionTest : public AtspiReaderFixture {
+class AtspiElementResolutionTest : public AtspiReferenceFixture {
  protected:
-  void SetUp() override {
-    AtspiReaderFixture::SetUp();
-    if (HasFatalFailure()) return;
-    paths_.emplace(*client_, clock_, *desktop_, windows_);
-    tree_.emplace(*client_, clock_, windows_);
-    resolver_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, windows_, *paths_, *tree_, pageScroll_});
-  }
   // The id the walk of the window gives its button with this title.
   std::optional<ComputerAccessibilityElementID> buttonID(std::uint32_t windowID, std::string_view title) {
-    const auto read = tree_->read(windowID, target_->processID(), clock_.now() + std::chrono::seconds(10), {});
+    const auto read = tree_->read(windowID, clock_.now() + std::chrono::seconds(10), {});
     if (!read) return std::nullopt;
     for (const auto& candidate : read->candidates) {
       if (candidate.facts.role == "AXButton" && candidate.facts.title == title) return ComputerAccessibilityElementID::parse(candidate.id);
@@ -40,11 +32,6 @@ class AtspiElementResolutionTest : public AtspiReaderFixture {
   static std::string trace(const ComputerElementReferenceDescriptor& descriptor) {
     return descriptor.retainedIdentity ? "with the live element" : "without the live element";
   }
-
-  MacOSComputerWindowNumberResolver windows_;
-  std::optional<MacOSComputerRequestedPathReader> paths_;
-  std::optional<MacOSComputerVisibleWindowTreeReading> tree_;
-  std::optional<MacOSComputerElementReferenceResolver> resolver_;
 };
 
 TEST_F(AtspiElementResolutionTest, AReferenceResolvesExactlyAfterItsWindowMoved) {

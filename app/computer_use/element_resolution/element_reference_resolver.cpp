@@ -114,7 +114,7 @@ ComputerElementReferenceResult MacOSComputerElementReferenceResolver::resolveByS
   };
   if (!isDistinguishable(stored)) return fail(ResolutionFailure::Case::unavailable);
   const auto reader = callReader(stored.windowID, kSearchBudget, call.cancellation);
-  const auto tree = parts_.treeReader.read(stored.windowID, stored.processID, reader.deadline, call.cancellation);
+  const auto tree = parts_.treeReader.read(stored.windowID, reader.deadline, call.cancellation);
   if (!tree) return std::unexpected(ResolutionFailure::inspectionFailed(tree.error()));
   std::vector<ComputerElementReferenceDescriptor> matches;
   for (const auto& [id, path] : flattenTrees(tree->candidates, tree->rootCandidateIndices)) {

@@ -6,6 +6,7 @@
 #include "app/computer_use/element_model/element_digests.hpp"
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/search/search_window_tree_reading.hpp"
 
 namespace wayfern {
 namespace {
@@ -48,7 +49,8 @@ struct ResolutionWorld {
   }
 
   SimulatedWindow w;
-  MacOSComputerVisibleWindowTreeReading tree{w.accessibility, w.clock, w.windowResolver};
+  MacOSComputerIndexPathResolver elements;
+  MacOSComputerSearchWindowTreeReading tree{{w.accessibility, w.desktop, w.clock, w.windowResolver, elements}};
   MacOSComputerPageActionDirections directions;
   MacOSComputerElementReferenceResolver resolver{
       {w.accessibility, w.clock, w.desktop, w.windowResolver, w.reader, tree, directions}};

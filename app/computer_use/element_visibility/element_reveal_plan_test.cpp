@@ -12,7 +12,7 @@ namespace {
 
 using Plan = MacOSComputerElementRevealPlan;
 using Capability = Plan::Capability;
-using Operation = Plan::Operation;
+using RevealOperation = Plan::Operation;
 using Step = Plan::Step;
 
 Capability ofRole(std::optional<std::string> role, std::vector<std::string> actions = {}, bool cell = false) {
@@ -32,23 +32,23 @@ TEST(ElementRevealPlanTest, PlansTheAncestorsThatOfferEachCapability) {
       {"the element is a window", {ofRole("AXWindow", reveal)}, {}},
       {"an action, the inner scroll area skipped, the outer one scrolled",
        {ofRole("AXButton", reveal), ofRole("AXScrollArea"), ofRole("AXScrollArea"), ofRole("AXWindow")},
-       {{0, Operation::action}, {2, Operation::geometry}}},
-      {"a settable cell", {ofRole("AXCell", {}, true), ofRole("AXRow"), ofRole("AXWindow")}, {{0, Operation::cellAttribute}}},
+       {{0, RevealOperation::action}, {2, RevealOperation::geometry}}},
+      {"a settable cell", {ofRole("AXCell", {}, true), ofRole("AXRow"), ofRole("AXWindow")}, {{0, RevealOperation::cellAttribute}}},
       {"a cell with neither", {ofRole("AXCell"), ofRole("AXRow"), ofRole("AXSheet")}, {}},
       {"nested scroll areas, inner first",
        {ofRole("AXStaticText"), ofRole("AXScrollArea"), ofRole("AXGroup"), ofRole("AXScrollArea"), ofRole("AXWindow")},
-       {{1, Operation::geometry}, {3, Operation::geometry}}},
+       {{1, RevealOperation::geometry}, {3, RevealOperation::geometry}}},
       {"a paging group ends the suppression without a step",
        {ofRole("AXButton", reveal), ofRole("AXGroup", {"AXScrollDownByPage"}), ofRole("AXScrollArea"), ofRole("AXWindow")},
-       {{0, Operation::action}, {2, Operation::geometry}}},
+       {{0, RevealOperation::action}, {2, RevealOperation::geometry}}},
       {"a plain group keeps the suppression",
        {ofRole("AXButton", reveal), ofRole("AXGroup"), ofRole("AXScrollArea"), ofRole("AXScrollArea"), ofRole("AXMenu")},
-       {{0, Operation::action}, {3, Operation::geometry}}},
+       {{0, RevealOperation::action}, {3, RevealOperation::geometry}}},
       {"a scroll area offering the action gets the action only",
        {ofRole("AXScrollArea", reveal), ofRole("AXScrollArea"), ofRole("AXPopover")},
-       {{0, Operation::action}, {1, Operation::geometry}}},
-      {"no role: no step, no stop", {ofRole(std::nullopt), ofRole("AXScrollArea"), ofRole("AXWindow")}, {{1, Operation::geometry}}},
-      {"nothing past the stop role", {ofRole("AXScrollArea"), ofRole("AXSheet"), ofRole("AXScrollArea")}, {{0, Operation::geometry}}},
+       {{0, RevealOperation::action}, {1, RevealOperation::geometry}}},
+      {"no role: no step, no stop", {ofRole(std::nullopt), ofRole("AXScrollArea"), ofRole("AXWindow")}, {{1, RevealOperation::geometry}}},
+      {"nothing past the stop role", {ofRole("AXScrollArea"), ofRole("AXSheet"), ofRole("AXScrollArea")}, {{0, RevealOperation::geometry}}},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(Plan::plan(testCase.capabilities), testCase.steps) << testCase.name;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
 #include "app/computer_use/accessibility_reader/accessibility_writes.hpp"
 #include "app/computer_use/element_visibility/element_reveal_plan.hpp"

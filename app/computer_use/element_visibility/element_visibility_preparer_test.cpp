@@ -78,7 +78,7 @@ TEST_F(ElementVisibilityPreparerTest, ScrollsTheScrollBarToCentreTheElementAndWa
   ASSERT_EQ(writtenValues.size(), 1U);
   EXPECT_NEAR(writtenValues.front(), 0.46, 1e-9);  // centre 710 to 250: 460 of 1000 points
   EXPECT_EQ(counter, 1);
-  EXPECT_EQ(pause.pauses, 2) << "polled every 0.1 s until the content had moved";
+  EXPECT_EQ(pause.pauses.size(), 2u) << "polled every 0.1 s until the content had moved";
 }
 
 TEST_F(ElementVisibilityPreparerTest, AnAreaWithoutSettableScrollBarsGetsTheScreenRectangle) {
@@ -99,7 +99,7 @@ TEST_F(ElementVisibilityPreparerTest, AnAreaWithoutSettableScrollBarsGetsTheScre
 TEST_F(ElementVisibilityPreparerTest, AnElementThatStaysHiddenIsPolledOnlyAfterAWrite) {
   const auto unmoved = row(700);
   EXPECT_EQ(prepare(unmoved), InspectResult<std::optional<DesktopRect>>(std::nullopt));
-  EXPECT_EQ(pause.pauses, 0) << "nothing was written, so nothing will move";
+  EXPECT_EQ(pause.pauses.size(), 0u) << "nothing was written, so nothing will move";
 
   accessibility.setActions(unmoved, {"AXScrollToVisible"});
   accessibility.setActionEffect(unmoved, "AXScrollToVisible",
@@ -107,7 +107,7 @@ TEST_F(ElementVisibilityPreparerTest, AnElementThatStaysHiddenIsPolledOnlyAfterA
   const auto start = clock.now();
   EXPECT_EQ(prepare(unmoved), InspectResult<std::optional<DesktopRect>>(std::nullopt));
   EXPECT_EQ(counter, 1);
-  EXPECT_EQ(pause.pauses, 5);
+  EXPECT_EQ(pause.pauses.size(), 5u);
   EXPECT_EQ(clock.now() - start, std::chrono::milliseconds(500));
 }
 

@@ -8,32 +8,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
 #include "app/computer_use/accessibility_reader/accessibility_writes.hpp"
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 
 namespace wayfern {
 
 class RevealWorldFixture : public ReaderFixture {
  protected:
-  // Advances the virtual clock by each pause, then runs what was due by then.
-  class VirtualSettlePause final : public MacOSComputerActionPause {
-   public:
-    explicit VirtualSettlePause(RevealWorldFixture& world) : world_(world) {}
-    bool pause(std::chrono::nanoseconds length, const std::stop_token& cancellation) const override {
-      if (cancellation.stop_requested()) return false;
-      world_.clock.advance(std::chrono::duration_cast<foundation::Clock::Duration>(length));
-      ++pauses;
-      world_.runDue();
-      return true;
-    }
-    mutable int pauses = 0;
-
-   private:
-    RevealWorldFixture& world_;
-  };
-
   RevealWorldFixture() {
+    // Each pause advances the virtual clock, then what was due by then happens.
+    pause.afterPause = [this] { runDue(); };
     window = element("AXWindow");
     setFrame(window, {0, 0, 800, 600});
     accessibility.setAttribute(window, "AXParent", Value::element(application));
@@ -110,7 +95,7 @@ class RevealWorldFixture : public ReaderFixture {
 
   Element window;
   AccessibilityOwnProcess own;
-  VirtualSettlePause pause{*this};
+  VirtualActionPause pause{clock};
   std::vector<double> writtenValues;
 
  private:

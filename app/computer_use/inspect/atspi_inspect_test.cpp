@@ -11,9 +11,14 @@ namespace {
 
 class AtspiInspectTest : public AtspiReaderFixture {
  protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    resolver_.emplace(*desktop_);
+  }
   InspectResult<ComputerInspectResult> inspect(std::optional<std::string> root = std::nullopt) {
     const MacOSComputerInspectExecutor executor(
-        MacOSComputerVisibleTreeReader{.windowResolver = &resolver_, .scopedRootResolver = {}});
+        MacOSComputerVisibleTreeReader{.windowResolver = &*resolver_, .scopedRootResolver = {}});
     std::optional<ComputerAccessibilityElementID> rootID;
     if (root) rootID = ComputerAccessibilityElementID::parse(*root);
     return executor.inspect({windowID_, target_->processID()}, rootID, {*client_, clock_, {}, std::nullopt});
@@ -24,7 +29,7 @@ class AtspiInspectTest : public AtspiReaderFixture {
       flatten(element.children, out);
     }
   }
-  MacOSComputerWindowNumberResolver resolver_;
+  std::optional<MacOSComputerWindowNumberResolver> resolver_;
 };
 
 TEST_F(AtspiInspectTest, TheMainWindowIsDescribedSignedAndBounded) {

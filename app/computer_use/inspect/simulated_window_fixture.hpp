@@ -35,7 +35,7 @@ class SimulatedWindowFixture : public ReaderFixture {
     return result;
   }
 
-  MacOSComputerWindowNumberResolver resolver;
+  MacOSComputerWindowNumberResolver resolver{windowServer};
   Element window;
 };
 

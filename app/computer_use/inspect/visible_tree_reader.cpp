@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "app/computer_use/element_model/reader_visit_source.hpp"
+#include "app/computer_use/inspect/observed_window_read.hpp"
 
 namespace wayfern {
 namespace {
 
 using Failure = ComputerInspectFailure;
 using Evidence = MacOSComputerChildVisibilityEvidence;
-
-bool isRetriable(const Failure& failure, std::uint32_t windowID) {
-  return failure.kind == Failure::Case::accessibilityReadFailed && failure.windowID == windowID &&
-         (failure.code == AccessibilityFailureCode::Case::invalidUIElement ||
-          failure.code == AccessibilityFailureCode::Case::cannotComplete);
-}
 
 // The roots of one read, in order; answers whether the walk stopped.
 InspectResult<bool> walkRoots(MacOSComputerVisibleTreeWalk& walk, const platform::AccessibilityElement& window,
@@ -62,7 +57,7 @@ InspectResult<MacOSComputerVisibleTree> MacOSComputerVisibleTreeReader::read(
 
   if (environment.clock.now() >= deadline) return failure(Failure::Case::deadlineExceeded);
   auto first = readTree(target, rootElementID, environment, deadline);
-  if (first || rootElementID || !isRetriable(first.error(), target.windowID)) return first;
+  if (first || rootElementID || !isRetriableWindowRead(first.error(), target.windowID)) return first;
   if (environment.cancellation.stop_requested()) return failure(Failure::Case::cancelled);
   if (environment.clock.now() >= deadline) return failure(Failure::Case::deadlineExceeded);
   return readTree(target, rootElementID, environment, deadline);
@@ -73,26 +68,12 @@ InspectResult<MacOSComputerVisibleTree> MacOSComputerVisibleTreeReader::readTree
     const Environment& environment, foundation::Clock::TimePoint deadline) const {
   const auto failure = [&](Failure::Case kind) { return std::unexpected(Failure(kind, target.windowID)); };
   if (environment.cancellation.stop_requested()) return failure(Failure::Case::cancelled);
-  auto diagnostics = std::make_shared<MacOSComputerAXObservationDiagnostics>(environment.client, environment.clock,
-                                                                             deadline, environment.cancellation);
-  MacOSComputerAccessibilityReader reader{.client = &environment.client,
-                                          .clock = &environment.clock,
-                                          .windowID = target.windowID,
-                                          .deadline = deadline,
-                                          .includesTextSelection = true,
-                                          .observationDiagnostics = diagnostics,
-                                          .resolvedWindow = std::nullopt,
-                                          .cancellation = environment.cancellation};
-  // The window element is found in the plain mode: a missing window is a failure, not a gap.
-  auto plain = reader;
-  plain.observationDiagnostics.reset();
-  if (messagingTimeout.count() > 0) {
-    (void)environment.client.setMessagingTimeout(environment.client.applicationElement(target.processID),
-                                                 messagingTimeout.count());
-  }
-  FOUNDATION_TRY(window, windowResolver->resolveWindowElement(target.processID, plain));
-  reader.resolvedWindow = window;
-  FOUNDATION_TRY(windowFrame, plain.readFrameRequired(window));
+  FOUNDATION_TRY(observed, beginObservedWindowRead({target.windowID, target.processID, deadline}, environment.client,
+                                                   environment.clock, environment.cancellation, *windowResolver,
+                                                   messagingTimeout));
+  const auto& reader = observed.reader;
+  const auto& window = observed.window;
+  const auto& windowFrame = observed.windowFrame;
 
   MacOSComputerInspectTraversalState state;
   state.deadline = deadline;
@@ -120,16 +101,8 @@ InspectResult<MacOSComputerVisibleTree> MacOSComputerVisibleTreeReader::readTree
   }
 
   MacOSComputerVisibleTree tree;
-  tree.windowID = target.windowID;
-  tree.processID = target.processID;
-  tree.windowFrame = windowFrame;
-  tree.candidates = std::move(state.candidates);
-  tree.rootCandidateIndices = std::move(state.rootCandidateIndices);
-  diagnostics->dropInvalidatedCaches();
-  tree.truncated = state.truncated || diagnostics->incompleteValue();
-  tree.coverageStopReason = state.coverageStopReason ? state.coverageStopReason : diagnostics->coverageStopReason();
-  tree.relatedWindowIDs.assign(state.relatedWindowIDs.begin(), state.relatedWindowIDs.end());
-  tree.observationEvidence = diagnostics->evidenceJSON();
+  fillObservedTree(tree, state, observed, target.processID);
+  tree.observationEvidence = observed.diagnostics->evidenceJSON();
   return tree;
 }
 

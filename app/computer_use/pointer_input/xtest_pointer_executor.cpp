@@ -7,6 +7,7 @@
 
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "platform/desktop/record_value.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
 
@@ -41,9 +42,8 @@ ComputerQuartzGlobalBounds globalBounds(const platform::DesktopRect& rectangle) 
 // One delivery of a request: the failure it would report at the current action, and the events so far.
 class Delivery {
  public:
-  Delivery(xcb_connection_t* connection, const ComputerPointerRequest& request) : connection_(connection), request_(request) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  }
+  Delivery(platform::XcbConnection& connection, const ComputerPointerRequest& request)
+      : connection_(connection), request_(request) {}
 
   ComputerPointerFailure failure(std::size_t index, ComputerPointerRoutingFailure reason) const {
     ComputerPointerFailure failed;
@@ -67,23 +67,29 @@ class Delivery {
       submit(XCB_BUTTON_RELEASE, button, 0, 0);
     }
   }
-  // A round trip: the server has handled every event before it answers.
+  // A round trip: the server has handled every event before it answers. Nothing is selected on this
+  // connection, so what it read meanwhile are the errors of unanswered requests: dropped, not kept.
   bool synchronised() const {
-    auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-    std::free(reply);
-    return reply != nullptr && xcb_connection_has_error(connection_) == 0;
+    const bool answered = roundTrip(connection_);
+    while (connection_.nextEvent()) {
+    }
+    return answered;
+  }
+
+  static bool roundTrip(platform::XcbConnection& connection) {
+    const auto deadline = std::chrono::steady_clock::now() + MacOSComputerXTestPointerExecutor::kServerDeadline;
+    return connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()), deadline).has_value();
   }
 
  private:
   void submit(std::uint8_t type, std::uint8_t detail, std::int16_t x, std::int16_t y) {
-    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, x, y,
-                        0);
+    xcb_test_fake_input(connection_.raw(), type, detail, XCB_CURRENT_TIME,
+                        type == XCB_MOTION_NOTIFY ? connection_.root() : XCB_NONE, x, y, 0);
     ++events_;
   }
 
-  xcb_connection_t* connection_;
+  platform::XcbConnection& connection_;
   const ComputerPointerRequest& request_;
-  xcb_window_t root_ = XCB_NONE;
   std::int64_t events_ = 0;
 };
 
@@ -91,25 +97,36 @@ class Delivery {
 
 std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> MacOSComputerXTestPointerExecutor::open(
     const std::string& displayName, Parts parts) {
-  auto* connection = xcb_connect(displayName.c_str(), nullptr);
-  if (xcb_connection_has_error(connection) != 0) {
-    xcb_disconnect(connection);
-    return std::unexpected("cannot connect to the X display " + displayName + ": check DISPLAY and XAUTHORITY");
+  auto connection = platform::XcbConnection::open(displayName);
+  if (!connection) {
+    return std::unexpected("cannot connect to the X display " + displayName + " (" + connection.error().describe() +
+                           "): check DISPLAY and XAUTHORITY");
   }
-  auto* version = xcb_test_get_version_reply(connection, xcb_test_get_version(connection, 2, 2), nullptr);
-  if (version == nullptr) {
-    xcb_disconnect(connection);
+  // XCB asks the server about an extension, without a limit, the first time one of its requests is
+  // sent; asked ahead, the answer is in once a bounded round trip is.
+  auto& opened = **connection;
+  xcb_prefetch_extension_data(opened.raw(), &xcb_test_id);
+  if (!Delivery::roundTrip(opened)) return std::unexpected("the X display " + displayName + " did not answer in time");
+  const auto* extension = xcb_get_extension_data(opened.raw(), &xcb_test_id);
+  const auto deadline = std::chrono::steady_clock::now() + kServerDeadline;
+  if (extension == nullptr || extension->present == 0 ||
+      !opened.reply<xcb_test_get_version_reply_t>(xcb_test_get_version(opened.raw(), 2, 2), deadline)) {
     return std::unexpected("the X display " + displayName + " offers no XTest extension, which pointer input needs");
   }
-  std::free(version);
-  return std::unique_ptr<MacOSComputerXTestPointerExecutor>(new MacOSComputerXTestPointerExecutor(connection, parts));
+  return std::unique_ptr<MacOSComputerXTestPointerExecutor>(
+      new MacOSComputerXTestPointerExecutor(std::move(*connection), parts));
 }
 
-MacOSComputerXTestPointerExecutor::~MacOSComputerXTestPointerExecutor() { xcb_disconnect(connection_); }
+MacOSComputerXTestPointerExecutor::MacOSComputerXTestPointerExecutor(std::unique_ptr<platform::XcbConnection> connection,
+                                                                     Parts parts)
+    : connection_(std::move(connection)), parts_(parts) {}
+
+MacOSComputerXTestPointerExecutor::~MacOSComputerXTestPointerExecutor() = default;
 
 std::expected<void, ComputerPointerFailure> MacOSComputerXTestPointerExecutor::execute(
     const ComputerPointerRequest& request, const std::stop_token& cancellation) const {
-  Delivery delivery(connection_, request);
+  const std::lock_guard lock(delivering_);
+  Delivery delivery(*connection_, request);
   const auto records = parts_.windows.copyWindowRecords(request.windowID);
   if (!records || records->empty()) return Failed(delivery.failure(0, ComputerPointerRoutingFailure(Reason::windowUnavailable)));
   const auto* boundsRecord = records->front().find(platform::window_record_key::bounds);

@@ -3,14 +3,19 @@
 // window behind the user's back that toolkits reading XInput2 accept, so every delivery moves the
 // server's pointer and is reported as a foreground one. The pointer stays where the last action left
 // it: moved away at once, the target may take the click for one that left the button before it ended.
-// Other actions (presses, drags, scrolls) fail `eventCreationFailed`.
+// Other actions (presses, drags, scrolls) fail `eventCreationFailed`. Every wait for the server is
+// bounded: a server that does not answer in `kServerDeadline` fails the delivery.
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 
-struct xcb_connection_t;
+namespace platform {
+class XcbConnection;
+}
 
 namespace wayfern {
 
@@ -23,6 +28,8 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
     const MacOSComputerElementReferenceResolver& references;
   };
 
+  static constexpr std::chrono::seconds kServerDeadline{5};
+
   // Connects to the display; the error says why not.
   static std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> open(
       const std::string& displayName, Parts parts);
@@ -34,9 +41,11 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
                                                       const std::stop_token& cancellation) const override;
 
  private:
-  MacOSComputerXTestPointerExecutor(xcb_connection_t* connection, Parts parts) : connection_(connection), parts_(parts) {}
+  MacOSComputerXTestPointerExecutor(std::unique_ptr<platform::XcbConnection> connection, Parts parts);
 
-  xcb_connection_t* connection_;
+  std::unique_ptr<platform::XcbConnection> connection_;
+  // The connection serves one thread at a time: one delivery at a time.
+  mutable std::mutex delivering_;
   Parts parts_;
 };
 

@@ -11,10 +11,14 @@ namespace {
 
 class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
  protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    collaborators_.emplace(*client_, clock_, *desktop_);
+  }
   // The observation of the element `id` as the reveal makes it: its requested path read and its path.
   MacOSComputerRevealObservation observe(const std::string& id) {
-    MacOSComputerRequestedPathReader pathReader(*client_, clock_, *desktop_, collaborators_.windows);
-    auto read = pathReader.read(windowID_, {*ComputerAccessibilityElementID::parse(id)}, std::nullopt);
+    auto read = collaborators_->pathReader.read(windowID_, {*ComputerAccessibilityElementID::parse(id)}, std::nullopt);
     EXPECT_TRUE(read) << foundation::writeJson(read.error().jsonValue()).value_or("?");
     MacOSComputerRevealObservation observation;
     if (!read) return observation;
@@ -28,11 +32,11 @@ class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
 
   std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> scroll(
       const MacOSComputerRevealObservation& observation) {
-    return collaborators_.scroller(*client_, clock_)
+    return collaborators_->scroller
         .scroll(observation, 0, 0, windowID_, clock_.now() + std::chrono::seconds(30));
   }
 
-  testing::RevealPageScrollerCollaborators collaborators_;
+  std::optional<testing::RevealPageScrollerCollaborators> collaborators_;
 };
 
 TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoPagingHere) {
@@ -50,7 +54,7 @@ TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoP
   // list (and what holds it) is asked for a page down: the window, each container and its facts resolve
   // afresh over the bus, and as the toolkit's containers offer no page scrolling through it, each gives
   // way and nothing moves.
-  const auto list = collaborators_.paths.resolve(*ComputerAccessibilityElementID::parse(*listID), frame_, target_->processID(),
+  const auto list = collaborators_->paths.resolve(*ComputerAccessibilityElementID::parse(*listID), frame_, target_->processID(),
                                    reader(false));
   ASSERT_TRUE(list);
   const auto rows = reader(false).readChildren(*list);

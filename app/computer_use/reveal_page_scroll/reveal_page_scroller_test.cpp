@@ -84,7 +84,7 @@ class RevealPageScrollerTest : public ReaderFixture {
   std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> scroll(
       const MacOSComputerRevealObservation& observation,
       std::optional<foundation::Clock::TimePoint> deadline = std::nullopt) {
-    return collaborators.scroller(accessibility, clock).scroll(observation, kIndex, kPerformed, kWindow, deadline);
+    return collaborators.scroller.scroll(observation, kIndex, kPerformed, kWindow, deadline);
   }
   std::size_t calls() const {
     std::size_t total = 0;
@@ -94,7 +94,7 @@ class RevealPageScrollerTest : public ReaderFixture {
 
   static constexpr std::int64_t kIndex = 3;
   static constexpr std::int64_t kPerformed = 2;
-  testing::RevealPageScrollerCollaborators collaborators;
+  testing::RevealPageScrollerCollaborators collaborators{accessibility, clock, windowServer};
   Element window;
   Element area;
   Element list;

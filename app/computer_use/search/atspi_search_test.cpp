@@ -14,6 +14,11 @@ namespace {
 
 class AtspiSearchTest : public AtspiReaderFixture {
  protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    windows_.emplace(*desktop_);
+  }
   void openPagedList(int rows) {
     const auto opened = target_->command("open-paged paged " + std::to_string(rows) + " Paged list");
     ASSERT_TRUE(opened) << opened.error();
@@ -38,13 +43,13 @@ class AtspiSearchTest : public AtspiReaderFixture {
     boost::asio::io_context io;
     foundation::BlockingExecutor blocking(1);
     MacOSComputerSearchExecutor executor(io.get_executor(),
-                                         {{&windows_, &paths_}, {{&windows_, &paths_, &scrolling_}}},
+                                         {{&*windows_, &paths_}, {{&*windows_, &paths_, &scrolling_}}},
                                          {*client_, *desktop_, clock_, blocking});
     return foundation::testing::runToEnd(io, executor.search(request, std::nullopt));
   }
 
   AccessibilityOwnProcess own_;
-  MacOSComputerWindowNumberResolver windows_;
+  std::optional<MacOSComputerWindowNumberResolver> windows_;
   MacOSComputerIndexPathResolver paths_;
   MacOSComputerPageActionScrolling scrolling_{own_};
   std::uint32_t pagedWindow_ = 0;

@@ -5,6 +5,7 @@
 
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/element_model/reader_visit_source.hpp"
+#include "app/computer_use/inspect/observed_window_read.hpp"
 #include "app/computer_use/window_resolution/target_window_record.hpp"
 
 namespace wayfern {
@@ -22,12 +23,6 @@ struct SearchPendingElement {
   MacOSComputerClip visibleClip;  // none: unbounded
   bool expandsOffscreen = false;
 };
-
-bool isRetriableSearchRead(const SearchReadFailure& failure, std::uint32_t windowID) {
-  return failure.kind == SearchReadFailure::Case::accessibilityReadFailed && failure.windowID == windowID &&
-         (failure.code == AccessibilityFailureCode::Case::invalidUIElement ||
-          failure.code == AccessibilityFailureCode::Case::cannotComplete);
-}
 
 bool isAbsorbedChildrenRead(const SearchReadFailure& failure) {
   using Attribute = ComputerAccessibilityAttribute;
@@ -206,7 +201,7 @@ InspectResult<MacOSComputerSearchTreeRead> MacOSComputerSearchTreeReader::read(
   COMPUTER_INSPECT_CHECK(checkSearchReadStart(windowID, readDeadline, environment));
   FOUNDATION_TRY(record, readTargetWindow(environment.windows, windowID));
   auto first = readTree(windowID, scope, readDeadline, environment);
-  if (first || scope || !isRetriableSearchRead(first.error(), windowID)) return first;
+  if (first || scope || !isRetriableWindowRead(first.error(), windowID)) return first;
   COMPUTER_INSPECT_CHECK(checkSearchReadStart(windowID, readDeadline, environment));
   FOUNDATION_TRY(again, readTargetWindow(environment.windows, windowID));
   if (again.processID != record.processID) return std::unexpected(ownerChanged(windowID, record.processID, again.processID));
@@ -218,25 +213,11 @@ InspectResult<MacOSComputerSearchTreeRead> MacOSComputerSearchTreeReader::readTr
     foundation::Clock::TimePoint deadline, const MacOSComputerSearchEnvironment& environment) const {
   FOUNDATION_TRY(record, readTargetWindow(environment.windows, windowID));
   const auto processID = record.processID;
-  auto diagnostics = std::make_shared<MacOSComputerAXObservationDiagnostics>(environment.client, environment.clock,
-                                                                             deadline, environment.cancellation);
-  MacOSComputerAccessibilityReader reader{.client = &environment.client,
-                                          .clock = &environment.clock,
-                                          .windowID = windowID,
-                                          .deadline = deadline,
-                                          .includesTextSelection = true,
-                                          .observationDiagnostics = diagnostics,
-                                          .resolvedWindow = std::nullopt,
-                                          .cancellation = environment.cancellation};
-  // The window element and its frame are read in the plain mode: a missing window is a failure, not a gap.
-  auto plain = reader;
-  plain.observationDiagnostics.reset();
-  if (messagingTimeout.count() > 0) {
-    (void)environment.client.setMessagingTimeout(environment.client.applicationElement(processID), messagingTimeout.count());
-  }
-  FOUNDATION_TRY(window, windowResolver->resolveWindowElement(processID, plain));
-  reader.resolvedWindow = window;
-  FOUNDATION_TRY(windowFrame, plain.readFrameRequired(window));
+  FOUNDATION_TRY(observed, beginObservedWindowRead({windowID, processID, deadline}, environment.client, environment.clock,
+                                                   environment.cancellation, *windowResolver, messagingTimeout));
+  const auto& reader = observed.reader;
+  const auto& window = observed.window;
+  const auto& windowFrame = observed.windowFrame;
 
   MacOSComputerInspectTraversalState state;
   state.deadline = deadline;
@@ -264,16 +245,7 @@ InspectResult<MacOSComputerSearchTreeRead> MacOSComputerSearchTreeReader::readTr
   FOUNDATION_TRY(after, readTargetWindow(environment.windows, windowID));
   if (after.processID != processID) return std::unexpected(ownerChanged(windowID, processID, after.processID));
 
-  auto& tree = read.tree;
-  tree.windowID = windowID;
-  tree.processID = processID;
-  tree.windowFrame = windowFrame;
-  tree.candidates = std::move(state.candidates);
-  tree.rootCandidateIndices = std::move(state.rootCandidateIndices);
-  diagnostics->dropInvalidatedCaches();
-  tree.truncated = state.truncated || diagnostics->incompleteValue();
-  tree.coverageStopReason = state.coverageStopReason ? state.coverageStopReason : diagnostics->coverageStopReason();
-  tree.relatedWindowIDs.assign(state.relatedWindowIDs.begin(), state.relatedWindowIDs.end());
+  fillObservedTree(read.tree, state, observed, processID);
   return read;
 }
 

@@ -3,21 +3,18 @@
 // field is focused before a write.
 #include <gtest/gtest.h>
 
-#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
+#include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
 #include "foundation/json/json_text.hpp"
-#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
-#include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
-#include "app/computer_use/text_field_focus/text_field_focus.hpp"
 
 namespace wayfern {
 namespace {
 
-class AtspiTextFieldFocusTest : public AtspiReaderFixture {
+class AtspiTextFieldFocusTest : public AtspiPointerFixture {
  protected:
   // The first element of the window's walk with this role and title (any title when none is given).
   const MacOSComputerElementCandidate* candidate(std::string_view role, std::optional<std::string_view> title) {
-    const auto read = tree_->read(windowID_, target_->processID(), clock_.now() + std::chrono::seconds(10), {});
+    const auto read = tree_->read(windowID_, clock_.now() + std::chrono::seconds(10), {});
     if (!read) return nullptr;
     read_ = *read;
     for (const auto& found : read_.candidates) {
@@ -27,22 +24,6 @@ class AtspiTextFieldFocusTest : public AtspiReaderFixture {
     }
     return nullptr;
   }
-  void SetUp() override {
-    AtspiReaderFixture::SetUp();
-    if (HasFatalFailure()) return;
-    paths_.emplace(*client_, clock_, *desktop_, windows_);
-    tree_.emplace(*client_, clock_, windows_);
-    resolver_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, windows_, *paths_, *tree_, pageScroll_});
-    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *resolver_});
-    ASSERT_TRUE(pointer) << pointer.error();
-    pointer_ = std::move(*pointer);
-  }
-
-  MacOSComputerWindowNumberResolver windows_;
-  std::optional<MacOSComputerRequestedPathReader> paths_;
-  std::optional<MacOSComputerVisibleWindowTreeReading> tree_;
-  std::optional<MacOSComputerElementReferenceResolver> resolver_;
-  std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer_;
   MacOSComputerVisibleTree read_;
 };
 
@@ -109,8 +90,7 @@ TEST_F(AtspiTextFieldFocusTest, TheNameFieldIsFocusedBeforeAWrite) {
   ASSERT_TRUE(facts) << ::testing::PrintToString(facts.error());
   ASSERT_NE(facts->focused, true) << "the field had the focus already";
 
-  const MacOSComputerTextFieldFocus focus(*pointer_, *paths_, {});
-  const auto method = focus.prepare(element, field->id, *facts, plain);
+  const auto method = textFieldFocus_->prepare(element, field->id, *facts, plain);
   ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
   EXPECT_NE(*method, MacOSComputerTextFocusMethod::notRequired);
   const auto focused = plain.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);

@@ -81,10 +81,25 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
     failure.pointerFailure = clicked.error().jsonValue();
     return Failed(std::move(failure));
   }
-  auto focused = reader.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);
-  if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
-  if (*focused != true) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
+  auto confirmed = confirmedAfterClick(element, reader);
+  if (!confirmed) return Failed(std::move(confirmed).error());
+  if (!*confirmed) return Failed(FocusFailure::of(FocusFailure::Case::notConfirmed));
   return MacOSComputerTextFocusMethod::pointer;
+}
+
+std::expected<bool, ComputerTextFocusFailure> MacOSComputerTextFieldFocus::confirmedAfterClick(
+    const platform::AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) const {
+  const auto giveUp = reader.clock->now() + kClickConfirmWindow;
+  for (;;) {
+    auto focused = reader.readBool(element, "AXFocused", ComputerAccessibilityAttribute::focused);
+    if (!focused) return Failed(FocusFailure::observationFailed(std::move(focused).error()));
+    if (*focused == true) return true;
+    if (reader.clock->now() >= giveUp) return false;
+    // The pause ends early only when the task is cancelled.
+    if (!pause_.pause(kClickConfirmInterval, reader.cancellation)) {
+      return Failed(FocusFailure::observationFailed(reader.failure(ComputerInspectFailure::Case::cancelled)));
+    }
+  }
 }
 
 }  // namespace wayfern

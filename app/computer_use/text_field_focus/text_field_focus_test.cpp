@@ -7,6 +7,7 @@
 #include "app/computer_use/accessibility_read/testing/simulated_window_fixture.hpp"
 #include "app/computer_use/accessibility_reader/element_facts.hpp"
 #include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"
+#include "app/computer_use/action_pause/testing/virtual_pause.hpp"
 
 namespace wayfern {
 namespace {
@@ -15,22 +16,34 @@ using FocusMethod = MacOSComputerTextFocusMethod;
 using FocusCase = ComputerTextFocusFailure::Case;
 using Value = platform::AccessibilityValue;
 
-// The simulated desktop's pointer: a click on the field's element target focuses it when the field takes
-// clicks, and every request is kept.
+// The simulated desktop's pointer: a click on the field's element target focuses it, at once or after
+// some pauses of the waiting side (a target that handles the click late), when the field takes clicks;
+// every request is kept.
 class SimulatedPointer final : public MacOSComputerPointerExecutor {
  public:
-  SimulatedPointer(SimulatedWindow& window, bool focusesOnClick) : window_(window), focusesOnClick_(focusesOnClick) {}
+  SimulatedPointer(SimulatedWindow& window, VirtualActionPause& pause, std::optional<std::size_t> focusAfterPauses)
+      : window_(window), pause_(pause), focusAfterPauses_(focusAfterPauses) {}
   std::expected<void, ComputerPointerFailure> execute(const ComputerPointerRequest& request,
                                                       const std::stop_token&) const override {
     requests.push_back(request);
-    if (focusesOnClick_) window_.accessibility.setAttribute(window_.field, "AXFocused", Value::boolean(true), true);
+    if (!focusAfterPauses_) return {};
+    if (*focusAfterPauses_ == 0) {
+      focus();
+    } else {
+      pause_.afterPause = [this, left = *focusAfterPauses_]() mutable {
+        if (--left == 0) focus();
+      };
+    }
     return {};
   }
   mutable std::vector<ComputerPointerRequest> requests;
 
  private:
+  void focus() const { window_.accessibility.setAttribute(window_.field, "AXFocused", Value::boolean(true), true); }
+
   SimulatedWindow& window_;
-  bool focusesOnClick_;
+  VirtualActionPause& pause_;
+  std::optional<std::size_t> focusAfterPauses_;
 };
 
 TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
@@ -40,32 +53,37 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
     bool focusSettable;
     bool alreadyFocused;
     platform::SimulatedWriteEffect write;  // what writing "AXFocused" does
-    bool focusesOnClick;
+    std::optional<std::size_t> focusAfterPauses;  // none: a click does not focus the field
     bool removedBeforeClick;
     std::variant<FocusMethod, FocusCase> expected;
     std::size_t clicks;
+    std::size_t pauses;  // the confirmation's waits after the click
   };
   const platform::SimulatedWriteEffect ignored = [](const Value&) { return platform::AccessibilityResult<void>{}; };
   const platform::SimulatedWriteEffect stores;  // the default effect keeps the value written
+  constexpr auto kWindowPauses = static_cast<std::size_t>(MacOSComputerTextFieldFocus::kClickConfirmWindow /
+                                                          MacOSComputerTextFieldFocus::kClickConfirmInterval);
   const std::vector<Case> cases = {
-      {"a button", "AXButton", true, false, stores, true, false, FocusMethod::notRequired, 0},
-      {"focus not settable", "AXTextField", false, false, stores, true, false, FocusMethod::notRequired, 0},
-      {"already focused", "AXTextField", true, true, stores, true, false, FocusMethod::notRequired, 0},
-      {"the attribute works", "AXTextArea", true, false, stores, true, false, FocusMethod::accessibility, 0},
-      {"the write is ignored, the click works", "AXTextField", true, false, ignored, true, false, FocusMethod::pointer, 1},
-      {"neither works", "AXTextField", true, false, ignored, false, false, FocusCase::notConfirmed, 1},
+      {"a button", "AXButton", true, false, stores, 0, false, FocusMethod::notRequired, 0, 0},
+      {"focus not settable", "AXTextField", false, false, stores, 0, false, FocusMethod::notRequired, 0, 0},
+      {"already focused", "AXTextField", true, true, stores, 0, false, FocusMethod::notRequired, 0, 0},
+      {"the attribute works", "AXTextArea", true, false, stores, 0, false, FocusMethod::accessibility, 0, 0},
+      {"the write is ignored, the click works", "AXTextField", true, false, ignored, 0, false, FocusMethod::pointer, 1, 0},
+      {"the click is taken late", "AXTextField", true, false, ignored, 3, false, FocusMethod::pointer, 1, 3},
+      {"the click is taken too late", "AXTextField", true, false, ignored, kWindowPauses + 1, false,
+       FocusCase::notConfirmed, 1, kWindowPauses},
+      {"neither works", "AXTextField", true, false, ignored, std::nullopt, false, FocusCase::notConfirmed, 1, kWindowPauses},
       {"the write is refused", "AXTextField", true, false,
        [](const Value&) -> platform::AccessibilityResult<void> {
          return std::unexpected(platform::AccessibilityError::cannotComplete);
        },
-       true, false,
-       FocusCase::accessibility, 0},
+       0, false, FocusCase::accessibility, 0, 0},
       {"the focus write is unsupported, the click works", "AXTextField", true, false,
        [](const Value&) -> platform::AccessibilityResult<void> {
          return std::unexpected(platform::AccessibilityError::attributeUnsupported);
        },
-       true, false, FocusMethod::pointer, 1},
-      {"gone before the click", "AXTextField", true, false, ignored, true, true, FocusCase::observation, 0},
+       0, false, FocusMethod::pointer, 1, 0},
+      {"gone before the click", "AXTextField", true, false, ignored, 0, true, FocusCase::observation, 0, 0},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -85,10 +103,12 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
       w.childrenOf[w.window] = {w.button, w.list};
       w.accessibility.setAttribute(w.window, "AXChildren", Value::elements(w.childrenOf[w.window]));
     }
-    SimulatedPointer pointer(w, testCase.focusesOnClick);
-    const MacOSComputerTextFieldFocus focus(pointer, w.reader, {});
+    VirtualActionPause pause(w.clock);
+    SimulatedPointer pointer(w, pause, testCase.focusAfterPauses);
+    const MacOSComputerTextFieldFocus focus(pointer, w.reader, pause, {});
     const auto method = focus.prepare(w.field, "0/2", *facts, reader);
     EXPECT_EQ(pointer.requests.size(), testCase.clicks);
+    EXPECT_EQ(pause.pauses, std::vector<std::chrono::nanoseconds>(testCase.pauses, MacOSComputerTextFieldFocus::kClickConfirmInterval));
     if (const auto* expected = std::get_if<FocusMethod>(&testCase.expected)) {
       ASSERT_TRUE(method) << foundation::writeJson(method.error().jsonValue()).value_or("?");
       EXPECT_EQ(*method, *expected);

@@ -1,6 +1,6 @@
 #pragma once
-// Brings a text range of an element into view and says whether it is visible. MacOSComputerUnscrolledTextReveal
-// submits no scroll and, having no bounds of the range to compare with the element's, answers `unknown`.
+// Brings a text range of an element into view and says whether it is visible (the implementation is
+// MacOSComputerTextSelectionReveal, text_selection_reveal/).
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
 #include "app/computer_use/request_model/computer_accessibility_result.hpp"
 
@@ -18,13 +18,6 @@ class MacOSComputerTextRangeRevealer {
   virtual InspectResult<MacOSComputerTextRangeReveal> revealTextRange(
       std::int64_t location, std::int64_t length, const platform::AccessibilityElement& element,
       const MacOSComputerAccessibilityReader& reader) const = 0;
-};
-
-class MacOSComputerUnscrolledTextReveal final : public MacOSComputerTextRangeRevealer {
- public:
-  InspectResult<MacOSComputerTextRangeReveal> revealTextRange(
-      std::int64_t location, std::int64_t length, const platform::AccessibilityElement& element,
-      const MacOSComputerAccessibilityReader& reader) const override;
 };
 
 }  // namespace wayfern

@@ -67,7 +67,7 @@ struct SimulatedWindow {
   foundation::VirtualClock clock;
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock, &desktop};
-  MacOSComputerWindowNumberResolver windowResolver;
+  MacOSComputerWindowNumberResolver windowResolver{desktop};
   MacOSComputerRequestedPathReader reader{accessibility, clock, desktop, windowResolver};
   Element application, window, button, list, field;
   std::vector<Element> listRows;

@@ -1,19 +1,24 @@
 #pragma once
-// RevealPageScrollerCollaborators: the production collaborators a reveal page scroller works with in a
-// test: the window and element id resolvers, the page-action scrolling and the operations' helpers.
+// RevealPageScrollerCollaborators: the production collaborators of a reveal page scroller and of the
+// accessibility executor that pages with it, as a test composes them over one target and window
+// server: the window and element id resolvers, the page-action scrolling, the operations' helpers,
+// the requested path reader and the reveal page scroller itself.
+#include "app/computer_use/accessibility_read/requested_path_reader.hpp"
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
-#include "app/computer_use/text_preparation/text_range_reveal.hpp"
+#include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
+#include "app/computer_use/window_resolution/window_resolver.hpp"
 
 namespace wayfern::testing {
 
 struct RevealPageScrollerCollaborators {
-  MacOSComputerObservedRevealPageScroller scroller(platform::AccessibilityClient& client,
-                                                   const foundation::Clock& clock) const {
-    return MacOSComputerObservedRevealPageScroller({client, clock, windows, paths, directions, operations, own});
-  }
+  RevealPageScrollerCollaborators(platform::AccessibilityClient& client, const foundation::Clock& clock,
+                                  platform::WindowListQueries& windowServer)
+      : windows(windowServer),
+        scroller({client, clock, windows, paths, directions, operations, own}),
+        pathReader(client, clock, windowServer, windows) {}
 
   AccessibilityOwnProcess own;
   MacOSComputerWindowNumberResolver windows;
@@ -21,8 +26,10 @@ struct RevealPageScrollerCollaborators {
   MacOSComputerPageActionDirections directions;
   MacOSComputerPageActionScrolling scrolling{own};
   MacOSComputerAccessibilityFocus focus{own};
-  MacOSComputerUnscrolledTextReveal textReveal;
+  MacOSComputerTextSelectionReveal textReveal{own};
   MacOSComputerAccessibilityCollaborators operations{scrolling, focus, textReveal, windows};
+  MacOSComputerObservedRevealPageScroller scroller;
+  MacOSComputerRequestedPathReader pathReader;
 };
 
 }  // namespace wayfern::testing

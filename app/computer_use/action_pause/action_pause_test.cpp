@@ -1,5 +1,5 @@
 // The steady pause really waits, and a stop request from another thread ends it at once.
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/computer_use/accessibility_executor/action_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 
 #include <condition_variable>
 #include <mutex>
