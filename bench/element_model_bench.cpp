@@ -2,7 +2,8 @@
 // row of buttons and the next group (64 groups of 63 buttons make 4,096 candidates, 32 of 31 make
 // 1,024). Each operation an inspect makes of the walk's candidates is timed on both sizes side by side.
 // The goals: four times the candidates under five times the time, and 4,096 under 20 ms in a release
-// build.
+// build. Apart from those, signing every element of a 256-element window (16 groups of 15 buttons, as an
+// inspect signs what it returns) against a 64-element one: under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -135,10 +136,23 @@ void DescriptionLinesOf4096CandidatesAgainst1024(benchmark::State& state) {
   });
 }
 
+void SignaturesOf256ElementsAgainst64(benchmark::State& state) {
+  static const Prepared big = prepared(16);
+  static const Prepared little = prepared(8);
+  const auto signAll = [](const Prepared& input) {
+    for (const auto& candidate : input.shape.candidates) {
+      auto signature = wayfern::elementSignature(1234, candidate.id, candidate.facts);
+      benchmark::DoNotOptimize(signature);
+    }
+  };
+  wayfern::bench::timeSideBySide(state, [&] { signAll(big); }, [&] { signAll(little); });
+}
+
 BENCHMARK(FoldOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(PathsByIDOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(FlattenTreesOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReferenceDescriptorsOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(DescriptionLinesOf4096CandidatesAgainst1024)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(SignaturesOf256ElementsAgainst64)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
