@@ -25,6 +25,8 @@ constexpr std::int64_t kListedChildLimit = 4096;
 constexpr std::int64_t kMatchedVisibleLimit = 4096;
 constexpr std::int64_t kScannedChildLimit = 65536;
 constexpr std::string_view kChildrenName = "AXChildren";
+// The three lists one batch reads for a child selection.
+const std::vector<std::string> kChildListNames{"AXChildren", "AXVisibleRows", "AXVisibleChildren"};
 
 MacOSComputerChildSelection emptyIncomplete() { return {{}, true}; }
 
@@ -112,6 +114,26 @@ MacOSComputerChildSelection endedByFailedChunk(MacOSComputerAXObservationDiagnos
 
 }  // namespace
 
+void MacOSComputerAccessibilityReader::readChildListsAhead(std::span<const AccessibilityElement> elements) const {
+  if (!observationDiagnostics) return;
+  const auto holds = [&](const AccessibilityElement& element, std::string_view name, auto&& test) {
+    const auto known = observationDiagnostics->cachedAttributeValue(element, name);
+    return known && known->object && test(*known->object);
+  };
+  std::vector<AccessibilityElement> parents;
+  for (const auto& element : elements) {
+    const bool fewChildren = holds(element, kChildrenName, [](const platform::AccessibilityValue& value) {
+      const auto listed = value.elementArray();
+      return listed && !listed->empty() && static_cast<std::int64_t>(listed->size()) <= kChildChunk;
+    });
+    const bool hidden = holds(element, "AXHidden", [](const platform::AccessibilityValue& value) {
+      return value == platform::AccessibilityValue::boolean(true);
+    });
+    if (fewChildren && !hidden) parents.push_back(element);
+  }
+  readAhead(parents, kChildListNames);
+}
+
 InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::readChildren(
     const AccessibilityElement& element) const {
   return readChildSelection(element, ChildVariant::all);
@@ -163,9 +185,9 @@ InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::cop
   if (ranged) return std::move(*ranged);
   FOUNDATION_TRY(batch, MacOSComputerAccessibilityBatch::readValues(
                             element, Attribute::inspectChildren,
-                            {{"AXChildren", Attribute::children, false, false},
-                             {"AXVisibleRows", Attribute::visibleRows, true, false},
-                             {"AXVisibleChildren", Attribute::visibleChildren, true, false}},
+                            {{kChildListNames[0], Attribute::children, false, false},
+                             {kChildListNames[1], Attribute::visibleRows, true, false},
+                             {kChildListNames[2], Attribute::visibleChildren, true, false}},
                             *this));
   FOUNDATION_TRY(children, batch.elementsValue(Attribute::children));
   FOUNDATION_TRY(visible, batch.elementsValue(Attribute::visibleRows));
@@ -206,6 +228,12 @@ InspectResult<std::optional<MacOSComputerChildSelection>> MacOSComputerAccessibi
     const AccessibilityElement& element) const {
   if (!observationDiagnostics) return std::nullopt;
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
+  // A short list already read (ahead, or by the other variant) tells its size without asking again.
+  if (const auto known = observationDiagnostics->cachedAttributeValue(element, kChildrenName); known && known->object) {
+    const auto listed = known->object->elementArray();
+    if (listed && listed->empty()) return MacOSComputerChildSelection{};
+    if (listed && static_cast<std::int64_t>(listed->size()) <= kChildChunk) return std::nullopt;
+  }
   const auto counted = client->getAttributeValueCount(element, kChildrenName);
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
   if (!counted) return std::nullopt;

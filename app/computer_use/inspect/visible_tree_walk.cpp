@@ -19,6 +19,9 @@ bool isChildrenReadFailure(const Failure& failure) {
           failure.attribute == ComputerAccessibilityAttribute::inspectChildren);
 }
 
+// Read besides the visit: the window an element belongs to, then its children.
+const std::vector<std::string> kWalkReadNames{"AXWindow", "AXChildren"};
+
 }  // namespace
 
 MacOSComputerClip childrenClip(const MacOSComputerVisitedElement& element, const MacOSComputerClip& clip) {
@@ -76,6 +79,17 @@ InspectResult<std::optional<MacOSComputerVisibleTreeWalk::Visited>> MacOSCompute
   return std::optional{Visited{std::move(*visited), added.childContext, marked}};
 }
 
+void MacOSComputerVisibleTreeWalk::readAhead(const std::vector<const MacOSComputerIndexedChild*>& children,
+                                            const std::string& parentPath) {
+  std::vector<platform::AccessibilityElement> elements;
+  elements.reserve(children.size());
+  for (const auto* child : children) elements.push_back(child->element);
+  // Only elements under the window root are asked for their window.
+  const auto names = std::span(kWalkReadNames).subspan(parentPath == "0" || parentPath.starts_with("0/") ? 0 : 1);
+  source.readAhead(elements, names);
+  reader.readChildListsAhead(elements);
+}
+
 InspectResult<bool> MacOSComputerVisibleTreeWalk::visitRoot(const platform::AccessibilityElement& element,
                                                             const std::string& path, std::int64_t depth,
                                                             Evidence evidence, const MacOSComputerClip& clip) {
@@ -119,6 +133,7 @@ InspectResult<bool> MacOSComputerVisibleTreeWalk::visitChildren(const MacOSCompu
   ordered.reserve(children.children.size());
   for (const auto& child : children.children) ordered.push_back(&child);
   std::ranges::stable_partition(ordered, [](const auto* child) { return child->visibilityEvidence == Evidence::visibleChildren; });
+  readAhead(ordered, parentPath);
 
   for (const auto* child : ordered) {
     const auto path = parentPath + "/" + std::to_string(child->index);

@@ -41,6 +41,8 @@ struct MacOSComputerVisibleTreeWalk {
                                               MacOSComputerChildVisibilityEvidence evidence,
                                               const MacOSComputerTraversalContext& context, const MacOSComputerClip& clip);
   bool cancelled() const { return reader.cancellation.stop_requested(); }
+  // The children's reads asked for all at once before the first is visited.
+  void readAhead(const std::vector<const MacOSComputerIndexedChild*>& children, const std::string& parentPath);
   // Asked only under the window root: the menu bar belongs to no window.
   InspectResult<std::optional<std::uint32_t>> foreignWindow(const platform::AccessibilityElement& element,
                                                             const std::string& path) const;
