@@ -79,15 +79,20 @@ InspectResult<std::optional<MacOSComputerVisibleTreeWalk::Visited>> MacOSCompute
   return std::optional{Visited{std::move(*visited), added.childContext, marked}};
 }
 
+void readChildrenAhead(MacOSComputerElementVisitSource& source, const MacOSComputerAccessibilityReader& reader,
+                       std::span<const platform::AccessibilityElement> children, const std::string& parentPath) {
+  // Only elements under the window root are asked for their window.
+  const auto names = std::span(kWalkReadNames).subspan(parentPath == "0" || parentPath.starts_with("0/") ? 0 : 1);
+  source.readAhead(children, names);
+  reader.readChildListsAhead(children);
+}
+
 void MacOSComputerVisibleTreeWalk::readAhead(const std::vector<const MacOSComputerIndexedChild*>& children,
                                             const std::string& parentPath) {
   std::vector<platform::AccessibilityElement> elements;
   elements.reserve(children.size());
   for (const auto* child : children) elements.push_back(child->element);
-  // Only elements under the window root are asked for their window.
-  const auto names = std::span(kWalkReadNames).subspan(parentPath == "0" || parentPath.starts_with("0/") ? 0 : 1);
-  source.readAhead(elements, names);
-  reader.readChildListsAhead(elements);
+  readChildrenAhead(source, reader, elements, parentPath);
 }
 
 InspectResult<bool> MacOSComputerVisibleTreeWalk::visitRoot(const platform::AccessibilityElement& element,

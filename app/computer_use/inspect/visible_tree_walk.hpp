@@ -54,6 +54,11 @@ InspectResult<std::optional<std::uint32_t>> otherWindowNumber(const platform::Ac
 // Scrolling containers show their children only within their own visible frame.
 MacOSComputerClip childrenClip(const MacOSComputerVisitedElement& element, const MacOSComputerClip& clip);
 
+// The reads of the children of `parentPath` asked for all at once, before the first child is visited:
+// what their visits read, their window (under the window root), their child lists.
+void readChildrenAhead(MacOSComputerElementVisitSource& source, const MacOSComputerAccessibilityReader& reader,
+                       std::span<const platform::AccessibilityElement> children, const std::string& parentPath);
+
 // Whether a failure is an illegal-argument read the walk skips over.
 bool isIllegalArgumentRead(const ComputerInspectFailure& failure);
 
