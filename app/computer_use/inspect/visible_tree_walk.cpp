@@ -34,7 +34,8 @@ MacOSComputerClip childrenClip(const MacOSComputerVisitedElement& element, const
 InspectResult<std::optional<std::uint32_t>> otherWindowNumber(const platform::AccessibilityElement& element,
                                                               const MacOSComputerAccessibilityReader& reader) {
   FOUNDATION_TRY(window, reader.copyElementAttribute(element, "AXWindow", ComputerAccessibilityAttribute::window));
-  if (!window) return std::optional<std::uint32_t>{};
+  // The window the read resolved is the reader's own: no need to ask its number again.
+  if (!window || window == reader.resolvedWindow) return std::optional<std::uint32_t>{};
   const auto number = reader.client->windowNumber(*window);
   if (!number || *number == reader.windowID) return std::optional<std::uint32_t>{};
   return std::optional{*number};
