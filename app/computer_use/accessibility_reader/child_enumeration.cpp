@@ -58,6 +58,14 @@ MacOSComputerChildSelection classifyChildren(const std::vector<AccessibilityElem
   return selection;
 }
 
+// The whole child list the observation holds for the element, when it read one.
+std::optional<std::vector<AccessibilityElement>> cachedChildrenList(MacOSComputerAXObservationDiagnostics& diagnostics,
+                                                                    const AccessibilityElement& element) {
+  const auto known = diagnostics.cachedAttributeValue(element, kChildrenName);
+  if (!known || !known->object) return std::nullopt;
+  return known->object->elementArray();
+}
+
 // One chunk of "AXChildren": its elements, or the code that ended it (`success` for a wrong shape).
 using Chunk = std::expected<std::vector<AccessibilityElement>, AccessibilityError>;
 
@@ -68,8 +76,12 @@ InspectResult<Chunk> readChunk(const MacOSComputerAccessibilityReader& reader, c
   std::optional<std::int64_t> revision;
   if (diagnostics.ensureInvalidationMonitor(element)) revision = diagnostics.dropInvalidatedCaches();
   Chunk chunk;
+  const auto whole = cachedChildrenList(diagnostics, element);
   if (auto cached = diagnostics.cachedRange(element, kChildrenName, offset, count, total)) {
     chunk = std::move(*cached);
+  } else if (whole && static_cast<std::int64_t>(whole->size()) == total && offset + count <= total) {
+    // The list read whole answers the chunk as the ranged read would.
+    chunk = std::vector<AccessibilityElement>(whole->begin() + offset, whole->begin() + offset + count);
   } else {
     const auto read = reader.client->copyAttributeValues(element, kChildrenName, offset, count);
     if (!read) {
@@ -228,16 +240,16 @@ InspectResult<std::optional<MacOSComputerChildSelection>> MacOSComputerAccessibi
     const AccessibilityElement& element) const {
   if (!observationDiagnostics) return std::nullopt;
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-  // A short list already read (ahead, or by the other variant) tells its size without asking again.
-  if (const auto known = observationDiagnostics->cachedAttributeValue(element, kChildrenName); known && known->object) {
-    const auto listed = known->object->elementArray();
-    if (listed && listed->empty()) return MacOSComputerChildSelection{};
-    if (listed && static_cast<std::int64_t>(listed->size()) <= kChildChunk) return std::nullopt;
+  // A list already read (ahead, or by the other variant) tells its size without asking again.
+  std::int64_t count = 0;
+  if (const auto listed = cachedChildrenList(*observationDiagnostics, element)) {
+    count = static_cast<std::int64_t>(listed->size());
+  } else {
+    const auto counted = client->getAttributeValueCount(element, kChildrenName);
+    COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
+    if (!counted) return std::nullopt;
+    count = *counted;
   }
-  const auto counted = client->getAttributeValueCount(element, kChildrenName);
-  COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-  if (!counted) return std::nullopt;
-  const auto count = *counted;
   if (count == 0) return MacOSComputerChildSelection{};
   if (count <= kChildChunk) return std::nullopt;
   FOUNDATION_TRY(visible, copyVisibleChildrenValue(element));

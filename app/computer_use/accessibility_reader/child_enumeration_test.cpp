@@ -212,7 +212,7 @@ TEST_F(ChildEnumerationTest, ChildListsReadAheadAnswerAsTheirReadsWithoutAskingA
       {"a few children: the lists are read ahead", 3, false, true},
       {"no children: nothing more to ask", 0, false, false},
       {"a hidden parent is not visited, so not asked", 3, true, false},
-      {"more than a chunk: the ranged read asks", 101, false, false},
+      {"more than a chunk: its chunks come from the list read ahead", 101, false, false},
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
@@ -229,13 +229,14 @@ TEST_F(ChildEnumerationTest, ChildListsReadAheadAnswerAsTheirReadsWithoutAskingA
     EXPECT_EQ(accessibility.callCount(Call::copyMultipleAttributeValues) - multiple, entry.listsReadAhead ? 1u : 0u);
 
     const auto counts = accessibility.callCount(Call::getAttributeValueCount);
+    const auto ranged = accessibility.callCount(Call::copyAttributeValues);
     const auto calls = accessibility.callCount(parent);
     const auto selection = reader.readVisibleChildren(parent);
     ASSERT_TRUE(selection);
     EXPECT_EQ(indices(*selection), indices(*expected));
     EXPECT_EQ(selection->incomplete, expected->incomplete);
-    const bool asksCount = entry.children > 100;
-    EXPECT_EQ(accessibility.callCount(Call::getAttributeValueCount) - counts, asksCount ? 1u : 0u);
+    EXPECT_EQ(accessibility.callCount(Call::getAttributeValueCount), counts) << "the list read ahead tells its size";
+    EXPECT_EQ(accessibility.callCount(Call::copyAttributeValues), ranged) << "and holds its chunks";
     if (entry.listsReadAhead || entry.children == 0) {
       EXPECT_EQ(accessibility.callCount(parent), calls) << "the lists came from the cache";
     }
