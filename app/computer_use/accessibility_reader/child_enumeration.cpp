@@ -1,6 +1,7 @@
 // The reader's child lists. Lists are cached per observation; an element with more than 100 children is
 // read in chunks of 100 (within an observation only), listing at most 4,096 children, matching at most
-// 4,096 visible children and scanning at most 65,536 for them.
+// 4,096 visible children and scanning at most 65,536 for them. A list the observation already holds
+// whole (read ahead with its element) gives the count and the chunks from there.
 //
 // The two variants' names read the wrong way round, and the behaviour is kept on purpose: `readChildren`
 // answers the application's own visible children when it lists them (an empty visible list gives an
