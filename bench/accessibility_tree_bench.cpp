@@ -7,6 +7,8 @@
 // - One multiple-attribute read per element, against one attribute read of the window (one round trip
 //   and the client's own work), so the figure per element says how many round trips an element costs.
 // - One element's inspected attributes in one call, against one attribute read.
+// - Inspect of the window end to end (the visible tree walk, the fold and the rendering), against the
+//   level-by-level read of the same window in the same run.
 // The benchmark starts a display of its own (Xvfb + openbox + the accessibility bus).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,7 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "app/computer_use/inspect/inspect_executor.hpp"
+#include "app/computer_use/window_resolution/window_resolver.hpp"
 #include "bench/side_by_side.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
@@ -28,6 +33,7 @@
 #include "platform/desktop/testing/desktop_session.hpp"
 #include "platform/desktop/testing/desktop_target_program.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
 
 namespace {
 
@@ -35,7 +41,9 @@ struct AccessibilityTreeBench {
   std::unique_ptr<platform::testing::DesktopSession> session;
   std::unique_ptr<platform::testing::DesktopTargetProgram> target;
   std::unique_ptr<platform::AtspiAccessibilityClient> client;
+  std::shared_ptr<platform::X11Desktop> desktop;  // the window records inspect resolves its window by
   platform::AccessibilityElement window;
+  std::uint32_t windowID = 0;
 };
 
 constexpr const char* kInspectedWindowTitle = "Inspected";
@@ -55,14 +63,18 @@ AccessibilityTreeBench& accessibilityTreeBench() {
     auto target = platform::testing::DesktopTargetProgram::start(*bench->session);
     if (!target) accessibilityTreeBenchFailed(target.error());
     bench->target = std::move(*target);
-    if (const auto opened = bench->target->openWindow("main", kInspectedWindowTitle); !opened) {
-      accessibilityTreeBenchFailed(opened.error());
-    }
+    const auto opened = bench->target->openWindow("main", kInspectedWindowTitle);
+    if (!opened) accessibilityTreeBenchFailed(opened.error());
+    bench->windowID = *opened;
     auto client = platform::AtspiAccessibilityClient::open({bench->session->sessionBusAddress(),
                                                             bench->session->displayName(),
                                                             [](std::function<void()>) {}, nullptr, nullptr});
     if (!client) accessibilityTreeBenchFailed(client.error());
     bench->client = std::move(*client);
+    auto desktop = platform::X11Desktop::open(
+        {bench->session->displayName(), std::chrono::seconds(2), nullptr, nullptr, {"", "", std::nullopt}});
+    if (!desktop) accessibilityTreeBenchFailed(desktop.error().describe());
+    bench->desktop = std::move(*desktop);
     const auto found = platform::testing::PostedWork().runUntil([&] {
       const auto windows = bench->client->copyAttributeValue(
           bench->client->applicationElement(bench->target->processID()), "AXWindows");
@@ -226,5 +238,44 @@ void AtspiInspectedAttributesAgainstOneAttribute(benchmark::State& state) {
   if (failed) state.SkipWithError("a read failed");
 }
 BENCHMARK(AtspiInspectedAttributesAgainstOneAttribute)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+std::size_t countInspected(const std::vector<wayfern::ComputerInspectElement>& elements) {
+  std::size_t count = elements.size();
+  for (const auto& element : elements) count += countInspected(element.children);
+  return count;
+}
+
+// Counters: figure_us (inspect of the window), baseline_us (the level-by-level read of it), ratio, and
+// the elements each answered.
+void InspectOfTheTargetWindowAgainstTheRawTreeRead(benchmark::State& state) {
+  auto& bench = accessibilityTreeBench();
+  const wayfern::MacOSComputerWindowNumberResolver resolver(*bench.desktop);
+  const wayfern::MacOSComputerInspectExecutor executor(
+      wayfern::MacOSComputerVisibleTreeReader{.windowResolver = &resolver, .scopedRootResolver = {}});
+  const foundation::SystemClock clock;
+  const wayfern::MacOSComputerTargetWindow target{bench.windowID, bench.target->processID()};
+  std::size_t inspected = 0;
+  std::size_t read = 0;
+  wayfern::bench::measureSideBySide(
+      state,
+      [&] {
+        auto timed = [&] {
+          const auto result = executor.inspect(target, std::nullopt, {*bench.client, clock, {}, std::nullopt});
+          inspected = result ? countInspected(result->elements) : 0;
+        };
+        const double elapsed = wayfern::bench::microsecondsOf(timed);
+        if (inspected == 0) state.SkipWithError("the inspect failed or found nothing");
+        return elapsed;
+      },
+      [&] {
+        auto timed = [&] { read = inspectTreeByLevels(*bench.client, bench.window); };
+        const double elapsed = wayfern::bench::microsecondsOf(timed);
+        if (read == 0) state.SkipWithError("an element could not be read");
+        return elapsed;
+      });
+  state.counters["elements"] = static_cast<double>(inspected);
+  state.counters["raw_elements"] = static_cast<double>(read);
+}
+BENCHMARK(InspectOfTheTargetWindowAgainstTheRawTreeRead)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,15 +17,6 @@ namespace {
 
 constexpr std::int32_t code(AccessibilityError error) { return platform::accessibilityStatus(error); }
 
-// One element's outcome of a multiple-attribute call; nullopt for an entry that is missing.
-std::optional<Observed> observedEntry(const AccessibilityValue& entry) {
-  if (const auto* error = entry.as<AccessibilityError>()) {
-    if (*error == AccessibilityError::success) return std::nullopt;
-    return Observed::failed(code(*error));
-  }
-  return Observed::of(entry);
-}
-
 InspectResult<std::vector<Observed>> readOneByOne(const AccessibilityElement& element,
                                                   const std::vector<MacOSComputerAccessibilityBatchRequest>& requests,
                                                   const MacOSComputerAccessibilityReader& reader) {
@@ -99,7 +90,7 @@ InspectResult<MacOSComputerAccessibilityBatch> MacOSComputerAccessibilityBatch::
         continue;
       }
     }
-    auto entry = observedEntry((*answer)[i]);
+    auto entry = Observed::fromEntry((*answer)[i]);
     if (!entry) {
       if (!reader.recordUnavailable(element, requests[i].attribute)) {
         return std::unexpected(reader.valueInvalid(attribute));

@@ -12,6 +12,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -86,6 +87,17 @@ struct MacOSComputerAccessibilityReader {
   // The settable attributes, sorted, each with how its value read.
   InspectResult<std::vector<ComputerAccessibilitySettableAttribute>> readSettableAttributes(
       const platform::AccessibilityElement& element) const;
+
+  // Within an observation: the named attributes of several elements asked of the target in one call and
+  // kept in the observation's cache, so the single and batched reads that follow find them there. Only
+  // what the reads would keep is kept (monitored processes, names not cached yet, room in the cache);
+  // an element whose call failed keeps nothing and is read as before. Answers nothing: what the reads
+  // find decides, and they check cancellation and the deadline.
+  void readAhead(std::span<const platform::AccessibilityElement> elements, std::span<const std::string> names) const;
+
+  // Within an observation: the child lists of the elements whose children read ahead listed a few (up to
+  // one chunk) and that are not hidden, asked in one call, so readVisibleChildren finds them cached.
+  void readChildListsAhead(std::span<const platform::AccessibilityElement> elements) const;
 
   // The application's visible children where it lists them, else every child (see child_enumeration.cpp).
   InspectResult<MacOSComputerChildSelection> readChildren(const platform::AccessibilityElement& element) const;

@@ -36,6 +36,36 @@ TEST_F(AccessibilityReaderTest, EveryReadAtTheDeadlineFailsBeforeCallingTheTarge
   EXPECT_TRUE(early.readAttributeValue(button, "AXTitle", Attribute::title));
 }
 
+TEST_F(AccessibilityReaderTest, ReadAheadKeepsWhatTheSingleReadsWouldFind) {
+  struct Case {
+    std::string name;
+    bool observing;
+    bool callFails;
+    std::size_t singleReads;  // of the title, after the read ahead
+  };
+  const Case cases[] = {
+      {"within an observation the title is kept", true, false, 0},
+      {"a plain reader keeps nothing and asks nothing ahead", false, false, 1},
+      {"an element whose call failed keeps nothing", true, true, 1},
+  };
+  const std::vector<std::string> names{"AXTitle", "AXRole"};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const auto button = element("AXButton");
+    accessibility.setAttribute(button, "AXTitle", Value::string("OK"));
+    const auto reader = entry.observing ? observingReader() : plainReader();
+    if (entry.callFails) accessibility.failNextCalls(Call::copyMultipleAttributeValues, platform::AccessibilityError::cannotComplete);
+    const auto aheadCalls = accessibility.callCount(Call::copyMultipleAttributeValues);
+    reader.readAhead(std::vector{button}, names);
+    EXPECT_EQ(accessibility.callCount(Call::copyMultipleAttributeValues) - aheadCalls, entry.observing ? 1u : 0u);
+    const auto singles = accessibility.callCount(Call::copyAttributeValue);
+    const auto title = reader.readAttributeValue(button, "AXTitle", Attribute::title);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(*title, std::optional<std::string>("OK"));
+    EXPECT_EQ(accessibility.callCount(Call::copyAttributeValue) - singles, entry.singleReads);
+  }
+}
+
 TEST_F(AccessibilityReaderTest, ACancelledTaskStopsTheReadWithCancelled) {
   const auto button = element("AXButton");
   std::stop_source stop;

@@ -23,6 +23,14 @@ struct MacOSComputerAXObservedValue {
     if (!read) return failed(platform::accessibilityStatus(read.error()));
     return of(*read);
   }
+  // One name's entry of a multiple-attribute answer; nothing for an entry that is missing (`success`).
+  static std::optional<MacOSComputerAXObservedValue> fromEntry(const platform::AccessibilityValue& entry) {
+    if (const auto* error = entry.as<platform::AccessibilityError>()) {
+      if (*error == platform::AccessibilityError::success) return std::nullopt;
+      return failed(platform::accessibilityStatus(*error));
+    }
+    return of(entry);
+  }
 
   Case kind = Case::absent;
   std::optional<platform::AccessibilityValue> object;  // value

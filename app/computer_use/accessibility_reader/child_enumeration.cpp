@@ -1,6 +1,7 @@
 // The reader's child lists. Lists are cached per observation; an element with more than 100 children is
 // read in chunks of 100 (within an observation only), listing at most 4,096 children, matching at most
-// 4,096 visible children and scanning at most 65,536 for them.
+// 4,096 visible children and scanning at most 65,536 for them. A list the observation already holds
+// whole (read ahead with its element) gives the count and the chunks from there.
 //
 // The two variants' names read the wrong way round, and the behaviour is kept on purpose: `readChildren`
 // answers the application's own visible children when it lists them (an empty visible list gives an
@@ -25,6 +26,8 @@ constexpr std::int64_t kListedChildLimit = 4096;
 constexpr std::int64_t kMatchedVisibleLimit = 4096;
 constexpr std::int64_t kScannedChildLimit = 65536;
 constexpr std::string_view kChildrenName = "AXChildren";
+// The three lists one batch reads for a child selection.
+const std::vector<std::string> kChildListNames{"AXChildren", "AXVisibleRows", "AXVisibleChildren"};
 
 MacOSComputerChildSelection emptyIncomplete() { return {{}, true}; }
 
@@ -56,6 +59,14 @@ MacOSComputerChildSelection classifyChildren(const std::vector<AccessibilityElem
   return selection;
 }
 
+// The whole child list the observation holds for the element, when it read one.
+std::optional<std::vector<AccessibilityElement>> cachedChildrenList(MacOSComputerAXObservationDiagnostics& diagnostics,
+                                                                    const AccessibilityElement& element) {
+  const auto known = diagnostics.cachedAttributeValue(element, kChildrenName);
+  if (!known || !known->object) return std::nullopt;
+  return known->object->elementArray();
+}
+
 // One chunk of "AXChildren": its elements, or the code that ended it (`success` for a wrong shape).
 using Chunk = std::expected<std::vector<AccessibilityElement>, AccessibilityError>;
 
@@ -66,8 +77,12 @@ InspectResult<Chunk> readChunk(const MacOSComputerAccessibilityReader& reader, c
   std::optional<std::int64_t> revision;
   if (diagnostics.ensureInvalidationMonitor(element)) revision = diagnostics.dropInvalidatedCaches();
   Chunk chunk;
+  const auto whole = cachedChildrenList(diagnostics, element);
   if (auto cached = diagnostics.cachedRange(element, kChildrenName, offset, count, total)) {
     chunk = std::move(*cached);
+  } else if (whole && static_cast<std::int64_t>(whole->size()) == total && offset + count <= total) {
+    // The list read whole answers the chunk as the ranged read would.
+    chunk = std::vector<AccessibilityElement>(whole->begin() + offset, whole->begin() + offset + count);
   } else {
     const auto read = reader.client->copyAttributeValues(element, kChildrenName, offset, count);
     if (!read) {
@@ -111,6 +126,26 @@ MacOSComputerChildSelection endedByFailedChunk(MacOSComputerAXObservationDiagnos
 }
 
 }  // namespace
+
+void MacOSComputerAccessibilityReader::readChildListsAhead(std::span<const AccessibilityElement> elements) const {
+  if (!observationDiagnostics) return;
+  const auto holds = [&](const AccessibilityElement& element, std::string_view name, auto&& test) {
+    const auto known = observationDiagnostics->cachedAttributeValue(element, name);
+    return known && known->object && test(*known->object);
+  };
+  std::vector<AccessibilityElement> parents;
+  for (const auto& element : elements) {
+    const bool fewChildren = holds(element, kChildrenName, [](const platform::AccessibilityValue& value) {
+      const auto listed = value.elementArray();
+      return listed && !listed->empty() && static_cast<std::int64_t>(listed->size()) <= kChildChunk;
+    });
+    const bool hidden = holds(element, "AXHidden", [](const platform::AccessibilityValue& value) {
+      return value == platform::AccessibilityValue::boolean(true);
+    });
+    if (fewChildren && !hidden) parents.push_back(element);
+  }
+  readAhead(parents, kChildListNames);
+}
 
 InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::readChildren(
     const AccessibilityElement& element) const {
@@ -163,9 +198,9 @@ InspectResult<MacOSComputerChildSelection> MacOSComputerAccessibilityReader::cop
   if (ranged) return std::move(*ranged);
   FOUNDATION_TRY(batch, MacOSComputerAccessibilityBatch::readValues(
                             element, Attribute::inspectChildren,
-                            {{"AXChildren", Attribute::children, false, false},
-                             {"AXVisibleRows", Attribute::visibleRows, true, false},
-                             {"AXVisibleChildren", Attribute::visibleChildren, true, false}},
+                            {{kChildListNames[0], Attribute::children, false, false},
+                             {kChildListNames[1], Attribute::visibleRows, true, false},
+                             {kChildListNames[2], Attribute::visibleChildren, true, false}},
                             *this));
   FOUNDATION_TRY(children, batch.elementsValue(Attribute::children));
   FOUNDATION_TRY(visible, batch.elementsValue(Attribute::visibleRows));
@@ -206,10 +241,16 @@ InspectResult<std::optional<MacOSComputerChildSelection>> MacOSComputerAccessibi
     const AccessibilityElement& element) const {
   if (!observationDiagnostics) return std::nullopt;
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-  const auto counted = client->getAttributeValueCount(element, kChildrenName);
-  COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-  if (!counted) return std::nullopt;
-  const auto count = *counted;
+  // A list already read (ahead, or by the other variant) tells its size without asking again.
+  std::int64_t count = 0;
+  if (const auto listed = cachedChildrenList(*observationDiagnostics, element)) {
+    count = static_cast<std::int64_t>(listed->size());
+  } else {
+    const auto counted = client->getAttributeValueCount(element, kChildrenName);
+    COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
+    if (!counted) return std::nullopt;
+    count = *counted;
+  }
   if (count == 0) return MacOSComputerChildSelection{};
   if (count <= kChildChunk) return std::nullopt;
   FOUNDATION_TRY(visible, copyVisibleChildrenValue(element));

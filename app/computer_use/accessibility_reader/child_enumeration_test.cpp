@@ -197,3 +197,51 @@ TEST_F(ChildEnumerationTest, AChunkThatFailsEndsTheListIncompleteAndApiDisabledF
 
 }  // namespace
 }  // namespace wayfern
+
+namespace wayfern {
+namespace {
+
+TEST_F(ChildEnumerationTest, ChildListsReadAheadAnswerAsTheirReadsWithoutAskingAgain) {
+  struct Case {
+    std::string name;
+    std::size_t children;
+    bool hidden;
+    bool listsReadAhead;  // the second call, for the visible lists
+  };
+  const Case cases[] = {
+      {"a few children: the lists are read ahead", 3, false, true},
+      {"no children: nothing more to ask", 0, false, false},
+      {"a hidden parent is not visited, so not asked", 3, true, false},
+      {"more than a chunk: its chunks come from the list read ahead", 101, false, false},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const auto [parent, rows] = list(entry.children);
+    if (entry.hidden) accessibility.setAttribute(parent, "AXHidden", Value::boolean(true));
+    const auto expected = observingReader().readVisibleChildren(parent);
+    ASSERT_TRUE(expected);
+
+    const auto reader = observingReader();
+    const std::vector<std::string> names{"AXHidden", "AXChildren"};
+    reader.readAhead(std::vector{parent}, names);
+    const auto multiple = accessibility.callCount(Call::copyMultipleAttributeValues);
+    reader.readChildListsAhead(std::vector{parent});
+    EXPECT_EQ(accessibility.callCount(Call::copyMultipleAttributeValues) - multiple, entry.listsReadAhead ? 1u : 0u);
+
+    const auto counts = accessibility.callCount(Call::getAttributeValueCount);
+    const auto ranged = accessibility.callCount(Call::copyAttributeValues);
+    const auto calls = accessibility.callCount(parent);
+    const auto selection = reader.readVisibleChildren(parent);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(indices(*selection), indices(*expected));
+    EXPECT_EQ(selection->incomplete, expected->incomplete);
+    EXPECT_EQ(accessibility.callCount(Call::getAttributeValueCount), counts) << "the list read ahead tells its size";
+    EXPECT_EQ(accessibility.callCount(Call::copyAttributeValues), ranged) << "and holds its chunks";
+    if (entry.listsReadAhead || entry.children == 0) {
+      EXPECT_EQ(accessibility.callCount(parent), calls) << "the lists came from the cache";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -52,15 +52,20 @@ std::vector<MacOSComputerAccessibilityBatchRequest> semanticBatchRequests(bool i
 InspectResult<MacOSComputerElementFacts> readElementFacts(const AccessibilityElement& element,
                                                           const MacOSComputerAccessibilityReader& reader,
                                                           const MacOSComputerPageScrollDirectionSource& pageScroll,
-                                                          bool actionDetails) {
+                                                          bool actionDetails,
+                                                          std::optional<std::vector<std::string>> knownActionNames) {
   MacOSComputerElementFacts facts;
   FOUNDATION_TRY(role, reader.readAttributeValue(element, "AXRole", Attribute::role));
   if (!role) return std::unexpected(reader.valueInvalid(Attribute::role));
   facts.role = std::move(*role);
   FOUNDATION_TRY(subrole, reader.readAttributeValue(element, "AXSubrole", Attribute::subrole));
   facts.subrole = std::move(subrole);
-  FOUNDATION_TRY(actionNames, reader.readActionNames(element));
-  facts.actionNames = std::move(actionNames);
+  if (knownActionNames) {
+    facts.actionNames = std::move(*knownActionNames);
+  } else {
+    FOUNDATION_TRY(actionNames, reader.readActionNames(element));
+    facts.actionNames = std::move(actionNames);
+  }
   if (actionDetails) {
     FOUNDATION_TRY(settable, reader.readSettableAttributes(element));
     facts.settableAttributes = std::move(settable);

@@ -44,10 +44,11 @@ struct MacOSComputerElementFacts {
 std::vector<MacOSComputerAccessibilityBatchRequest> semanticBatchRequests(bool includesTextSelection, bool scrolls);
 
 // Without `actionDetails` the settable attributes and page-scroll directions, a few calls each, are
-// left empty: a tree walk describes elements without them.
-InspectResult<MacOSComputerElementFacts> readElementFacts(const platform::AccessibilityElement& element,
-                                                          const MacOSComputerAccessibilityReader& reader,
-                                                          const MacOSComputerPageScrollDirectionSource& pageScroll,
-                                                          bool actionDetails = true);
+// left empty: a tree walk describes elements without them. `knownActionNames`: the element's action
+// names as readActionNames answered them to the caller a moment ago, not asked again.
+InspectResult<MacOSComputerElementFacts> readElementFacts(
+    const platform::AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader,
+    const MacOSComputerPageScrollDirectionSource& pageScroll, bool actionDetails = true,
+    std::optional<std::vector<std::string>> knownActionNames = std::nullopt);
 
 }  // namespace wayfern

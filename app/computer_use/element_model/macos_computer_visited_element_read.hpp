@@ -4,6 +4,7 @@
 // carries meaning. The reads go through a source the accessibility reader provides.
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class MacOSComputerElementVisitSource {
   virtual Result<MacOSComputerElementFacts> readFacts(const platform::AccessibilityElement& element,
                                                       const std::string& role, const std::optional<std::string>& subrole,
                                                       std::vector<std::string> actionNames, bool actionDetails) = 0;
+  // Elements about to be visited, with what the caller reads of each besides the visit: a source that can
+  // ask for several elements at once does so now; the reads of the visits answer the same either way.
+  virtual void readAhead(std::span<const platform::AccessibilityElement> /*elements*/,
+                         std::span<const std::string> /*alsoNames*/) {}
 };
 
 struct MacOSComputerVisitOptions {

@@ -6,6 +6,25 @@ namespace wayfern {
 
 using Attribute = ComputerAccessibilityAttribute;
 
+namespace {
+
+// What readSnapshot reads one by one, then the facts' semantic batch of every element.
+std::vector<std::string> visitReadNames() {
+  std::vector<std::string> names{"AXHidden", "AXPosition", "AXSize", "AXRole", "AXSubrole", "AXDisclosing"};
+  for (const auto& request : semanticBatchRequests(false, false)) names.push_back(request.name);
+  return names;
+}
+
+}  // namespace
+
+void MacOSComputerReaderVisitSource::readAhead(std::span<const platform::AccessibilityElement> elements,
+                                               std::span<const std::string> alsoNames) {
+  static const std::vector<std::string> kVisitNames = visitReadNames();
+  auto names = kVisitNames;
+  names.insert(names.end(), alsoNames.begin(), alsoNames.end());
+  reader_.readAhead(elements, names);
+}
+
 MacOSComputerElementVisitSource::Result<std::optional<MacOSComputerInspectElementSnapshot>>
 MacOSComputerReaderVisitSource::readSnapshot(const platform::AccessibilityElement& element) {
   FOUNDATION_TRY(hidden, reader_.isHidden(element));
@@ -35,10 +54,9 @@ MacOSComputerElementVisitSource::Result<bool> MacOSComputerReaderVisitSource::is
 MacOSComputerElementVisitSource::Result<MacOSComputerElementFacts> MacOSComputerReaderVisitSource::readFacts(
     const platform::AccessibilityElement& element, const std::string& role, const std::optional<std::string>& subrole,
     std::vector<std::string> actionNames, bool actionDetails) {
-  FOUNDATION_TRY(facts, readElementFacts(element, reader_, pageScroll_, actionDetails));
+  FOUNDATION_TRY(facts, readElementFacts(element, reader_, pageScroll_, actionDetails, std::move(actionNames)));
   facts.role = role;
   facts.subrole = subrole;
-  facts.actionNames = std::move(actionNames);
   return facts;
 }
 

@@ -20,6 +20,9 @@ class MacOSComputerReaderVisitSource final : public MacOSComputerElementVisitSou
   Result<MacOSComputerElementFacts> readFacts(const platform::AccessibilityElement& element, const std::string& role,
                                               const std::optional<std::string>& subrole,
                                               std::vector<std::string> actionNames, bool actionDetails) override;
+  // The snapshot's and the facts' attributes of every element, with `alsoNames`, in one call.
+  void readAhead(std::span<const platform::AccessibilityElement> elements,
+                 std::span<const std::string> alsoNames) override;
 
  private:
   const MacOSComputerAccessibilityReader& reader_;

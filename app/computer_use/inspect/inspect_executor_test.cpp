@@ -96,6 +96,39 @@ TEST_F(InspectExecutorTest, WalkLimitsEndTheReadWithAPartialTree) {
   }
 }
 
+TEST_F(InspectExecutorTest, ChildrenReadAheadGiveTheAnswerOfTheSingleReadsInFewerCalls) {
+  // Hidden, failing, disclosing, selected and text elements besides plain buttons.
+  fillWindow(3, 4);
+  auto hidden = button("Hidden", {130, 230, 10, 10});
+  accessibility.setAttribute(hidden, "AXHidden", Value::boolean(true));
+  auto failing = button("Failing", {140, 240, 10, 10});
+  accessibility.setAttributeError(failing, "AXDescription", platform::AccessibilityError::cannotComplete);
+  auto row = titled("AXRow", "Row", {150, 250, 100, 10});
+  accessibility.setAttribute(row, "AXDisclosing", Value::boolean(false), true);
+  accessibility.setAttribute(row, "AXSelected", Value::boolean(true), true);
+  auto field = element("AXTextField");
+  accessibility.setAttribute(field, "AXValue", Value::string("typed"), true);
+  place(field, {160, 260, 100, 20});
+  auto top = accessibility.copyAttributeValue(window, "AXChildren")->elementArray().value();
+  top.insert(top.end(), {hidden, failing, row, field});
+  setChildren(window, top);
+
+  const auto singles = [&] { return accessibility.callCount(Call::copyAttributeValue); };
+  const auto readAhead = inspect();
+  ASSERT_TRUE(readAhead.has_value()) << foundation::writeJson(readAhead.error().jsonValue()).value_or("?");
+  const auto singlesReadingAhead = singles();
+  accessibility.failNextCalls(Call::copyMultipleAttributeValues, platform::AccessibilityError::notImplemented,
+                              platform::kEverySimulatedCall);
+  const auto oneByOne = inspect();
+  ASSERT_TRUE(oneByOne.has_value()) << foundation::writeJson(oneByOne.error().jsonValue()).value_or("?");
+
+  EXPECT_EQ(readAhead->jsonText(), oneByOne->jsonText());
+  EXPECT_EQ(readAhead->referenceDescriptors, oneByOne->referenceDescriptors);
+  EXPECT_EQ(readAhead->observationEvidence, oneByOne->observationEvidence);
+  EXPECT_LT(singlesReadingAhead * 5, singles() - singlesReadingAhead)
+      << "the read ahead leaves few single reads: " << singlesReadingAhead << " against " << singles() - singlesReadingAhead;
+}
+
 TEST_F(InspectExecutorTest, ATargetThatNeverAnswersFailsWithinTheDeadline) {
   fillWindow(3, 3);
   accessibility.setNeverAnswers(kTarget, true);

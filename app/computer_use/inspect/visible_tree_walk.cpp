@@ -19,6 +19,9 @@ bool isChildrenReadFailure(const Failure& failure) {
           failure.attribute == ComputerAccessibilityAttribute::inspectChildren);
 }
 
+// Read besides the visit: the window an element belongs to, then its children.
+const std::vector<std::string> kWalkReadNames{"AXWindow", "AXChildren"};
+
 }  // namespace
 
 MacOSComputerClip childrenClip(const MacOSComputerVisitedElement& element, const MacOSComputerClip& clip) {
@@ -31,7 +34,8 @@ MacOSComputerClip childrenClip(const MacOSComputerVisitedElement& element, const
 InspectResult<std::optional<std::uint32_t>> otherWindowNumber(const platform::AccessibilityElement& element,
                                                               const MacOSComputerAccessibilityReader& reader) {
   FOUNDATION_TRY(window, reader.copyElementAttribute(element, "AXWindow", ComputerAccessibilityAttribute::window));
-  if (!window) return std::optional<std::uint32_t>{};
+  // The window the read resolved is the reader's own: no need to ask its number again.
+  if (!window || window == reader.resolvedWindow) return std::optional<std::uint32_t>{};
   const auto number = reader.client->windowNumber(*window);
   if (!number || *number == reader.windowID) return std::optional<std::uint32_t>{};
   return std::optional{*number};
@@ -74,6 +78,22 @@ InspectResult<std::optional<MacOSComputerVisibleTreeWalk::Visited>> MacOSCompute
   const auto added = state.visit(**visited, path, context);
   auto marked = added.candidateIndex ? added.candidateIndex : added.childContext.semanticParentIndex;
   return std::optional{Visited{std::move(*visited), added.childContext, marked}};
+}
+
+void readChildrenAhead(MacOSComputerElementVisitSource& source, const MacOSComputerAccessibilityReader& reader,
+                       std::span<const platform::AccessibilityElement> children, const std::string& parentPath) {
+  // Only elements under the window root are asked for their window.
+  const auto names = std::span(kWalkReadNames).subspan(parentPath == "0" || parentPath.starts_with("0/") ? 0 : 1);
+  source.readAhead(children, names);
+  reader.readChildListsAhead(children);
+}
+
+void MacOSComputerVisibleTreeWalk::readAhead(const std::vector<const MacOSComputerIndexedChild*>& children,
+                                            const std::string& parentPath) {
+  std::vector<platform::AccessibilityElement> elements;
+  elements.reserve(children.size());
+  for (const auto* child : children) elements.push_back(child->element);
+  readChildrenAhead(source, reader, elements, parentPath);
 }
 
 InspectResult<bool> MacOSComputerVisibleTreeWalk::visitRoot(const platform::AccessibilityElement& element,
@@ -119,6 +139,7 @@ InspectResult<bool> MacOSComputerVisibleTreeWalk::visitChildren(const MacOSCompu
   ordered.reserve(children.children.size());
   for (const auto& child : children.children) ordered.push_back(&child);
   std::ranges::stable_partition(ordered, [](const auto* child) { return child->visibilityEvidence == Evidence::visibleChildren; });
+  readAhead(ordered, parentPath);
 
   for (const auto* child : ordered) {
     const auto path = parentPath + "/" + std::to_string(child->index);

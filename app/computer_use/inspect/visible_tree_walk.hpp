@@ -41,6 +41,8 @@ struct MacOSComputerVisibleTreeWalk {
                                               MacOSComputerChildVisibilityEvidence evidence,
                                               const MacOSComputerTraversalContext& context, const MacOSComputerClip& clip);
   bool cancelled() const { return reader.cancellation.stop_requested(); }
+  // The children's reads asked for all at once before the first is visited.
+  void readAhead(const std::vector<const MacOSComputerIndexedChild*>& children, const std::string& parentPath);
   // Asked only under the window root: the menu bar belongs to no window.
   InspectResult<std::optional<std::uint32_t>> foreignWindow(const platform::AccessibilityElement& element,
                                                             const std::string& path) const;
@@ -51,6 +53,11 @@ InspectResult<std::optional<std::uint32_t>> otherWindowNumber(const platform::Ac
                                                               const MacOSComputerAccessibilityReader& reader);
 // Scrolling containers show their children only within their own visible frame.
 MacOSComputerClip childrenClip(const MacOSComputerVisitedElement& element, const MacOSComputerClip& clip);
+
+// The reads of the children of `parentPath` asked for all at once, before the first child is visited:
+// what their visits read, their window (under the window root), their child lists.
+void readChildrenAhead(MacOSComputerElementVisitSource& source, const MacOSComputerAccessibilityReader& reader,
+                       std::span<const platform::AccessibilityElement> children, const std::string& parentPath);
 
 // Whether a failure is an illegal-argument read the walk skips over.
 bool isIllegalArgumentRead(const ComputerInspectFailure& failure);

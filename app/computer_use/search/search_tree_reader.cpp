@@ -108,10 +108,13 @@ class SearchTreeWalk {
       return true;
     }
     const auto clip = searchChildrenClip(*visited, pending.visibleClip);
+    std::vector<platform::AccessibilityElement> elements;
     for (const auto& child : children->children) {
       queue.push_back({child.element, pending.elementID + "/" + std::to_string(child.index), pending.depth + 1,
                        child.visibilityEvidence, added.childContext, clip, visibleRead});
+      elements.push_back(child.element);
     }
+    readChildrenAhead(source_, reader_, elements, pending.elementID);
     return false;
   }
 

@@ -1,0 +1,42 @@
+// The reader's read-ahead: one several-element call fills the observation's attribute cache, so a walk
+// pays one exchange with the target for a list of children in place of a few per child.
+#include <algorithm>
+
+#include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
+
+namespace wayfern {
+
+void MacOSComputerAccessibilityReader::readAhead(std::span<const platform::AccessibilityElement> elements,
+                                                 std::span<const std::string> names) const {
+  auto* diagnostics = observationDiagnostics.get();
+  if (diagnostics == nullptr || elements.empty() || names.empty()) return;
+  if (cancellation.stop_requested() || clock->now() >= deadline) return;
+  const auto wanted = static_cast<std::int64_t>(elements.size() * names.size());
+  if (diagnostics->cachedValueCount() + wanted > kObservationCacheLimit) return;
+
+  std::vector<platform::AccessibilityElement> asked;
+  for (const auto& element : elements) {
+    // An element of an unmonitored process keeps nothing in the cache.
+    if (!diagnostics->ensureInvalidationMonitor(element)) continue;
+    const bool cached = std::ranges::all_of(
+        names, [&](const std::string& name) { return diagnostics->cachedAttributeValue(element, name).has_value(); });
+    if (!cached && std::ranges::find(asked, element) == asked.end()) asked.push_back(element);
+  }
+  if (asked.empty()) return;
+  const auto revision = diagnostics->dropInvalidatedCaches();
+  const auto outcomes = client->copyMultipleAttributeValuesOfElements(asked, names);
+  if (outcomes.size() != asked.size()) return;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const auto& outcome = outcomes[i];
+    if (!outcome || outcome->size() != names.size()) continue;
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      // What an earlier read found stays what later reads find.
+      if (diagnostics->cachedAttributeValue(asked[i], names[j])) continue;
+      if (auto entry = MacOSComputerAXObservedValue::fromEntry((*outcome)[j])) {
+        diagnostics->storeCachedAttributeValue(*entry, asked[i], names[j], revision);
+      }
+    }
+  }
+}
+
+}  // namespace wayfern
