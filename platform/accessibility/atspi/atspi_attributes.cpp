@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
+#include "platform/accessibility/atspi/atspi_scrolling.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
 
 namespace platform {
@@ -338,6 +339,7 @@ struct AtspiElementScope {
 AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                    const AtspiElementFacts& facts, AtspiElementScope& scope,
                                                    std::string_view attribute) {
+  if (auto scrolling = readAtspiScrollAttribute(core, target, facts, attribute)) return *std::move(scrolling);
   const auto& reads = scope.reads;
   auto& states = scope.states;
   const bool window = isWindowRole(facts.role);
@@ -463,6 +465,15 @@ AccessibilityResult<void> writeWindowFrame(AtspiClientCore& core, const AtspiTar
 
 }  // namespace
 
+AccessibilityResult<DesktopRect> atspiVisibleScreenFrame(AtspiClientCore& core, const AtspiTarget& given) {
+  AtspiReadBatch ownBatch;
+  AtspiTarget target = given;
+  if (target.batch == nullptr) target.batch = &ownBatch;
+  const auto viewport = viewportOf(core, target);
+  if (!viewport) return std::unexpected(viewport.error());
+  return screenRectOf(core, target, *viewport);
+}
+
 AccessibilityResult<std::vector<AccessibilityElement>> atspiChildren(AtspiClientCore& core, const AtspiTarget& target) {
   const auto children = childObjects(core, target);
   if (!children) return std::unexpected(children.error());
@@ -520,6 +531,8 @@ std::vector<std::string> elementAttributeNames(const AtspiElementFacts& facts, c
   } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role)) {
     add({"AXValue"});
   }
+  const auto scrolling = atspiScrollAttributeNames(facts);
+  names.insert(names.end(), scrolling.begin(), scrolling.end());
   if (hasRows(facts.role)) add({"AXRows", "AXVisibleRows"});
   if (states.has(atspi_state::expandable)) add({"AXExpanded", "AXDisclosing"});
   if (isWindowRole(facts.role)) {
@@ -570,7 +583,8 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
   if (!states) return failedRead<bool>(states.error(), AccessibilityError::invalidUIElement);
   if (!listed(elementAttributeNames(*facts, *states))) return std::unexpected(AccessibilityError::attributeUnsupported);
   if (attribute == "AXValue") {
-    return ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
+    return facts->role == atspi_role::scrollBar ||
+           ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
            ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);
   }
   if (attribute == "AXSelectedTextRange") return (facts->interfaces & atspi_interface::text) != 0;
@@ -590,6 +604,12 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     if (!*outcome) return std::unexpected(AccessibilityError::failure);
     return {};
   };
+  if (const auto facts = core.factsOf(target); attribute == "AXValue" && facts && facts->role == atspi_role::scrollBar) {
+    const auto* number = value.as<double>();
+    const auto* integer = value.as<std::int64_t>();
+    if (number == nullptr && integer == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    return writeAtspiScrollBarValue(core, target, number != nullptr ? *number : static_cast<double>(*integer));
+  }
   if (attribute == "AXValue") {
     if (const auto* text = value.as<std::string>()) return done(reads.setTextContents(*text));
     if (const auto* text = value.as<AccessibilityAttributedString>()) return done(reads.setTextContents(text->text));
@@ -663,6 +683,9 @@ AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& 
   if ((facts->interfaces & atspi_interface::component) != 0 && !isWindowRole(facts->role)) {
     names.emplace_back("AXScrollToVisible");
   }
+  const auto pages = atspiPageActionNames(core, target, *facts);
+  if (!pages) return std::unexpected(pages.error());
+  names.insert(names.end(), pages->begin(), pages->end());
   return names;
 }
 
@@ -671,6 +694,9 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
   if (isApplication(target) && !target.control) return std::unexpected(AccessibilityError::actionUnsupported);
   const auto facts = core.factsOf(target);
   if (!facts) return std::unexpected(facts.error());
+  if (!target.control) {
+    if (auto paged = performAtspiPageAction(core, target, *facts, action)) return *paged;
+  }
   const auto reads = core.reads(target);
   if (!target.control && action == "AXScrollToVisible" && (facts->interfaces & atspi_interface::component) != 0) {
     const auto scrolled = reads.scrollToVisible();

@@ -20,6 +20,7 @@
 #include "platform/accessibility/atspi/atspi_object_reads.hpp"
 #include "platform/accessibility/atspi/atspi_replies.hpp"
 #include "platform/accessibility/atspi/frame_window_match.hpp"
+#include "platform/accessibility/atspi/x11_wheel_input.hpp"
 #include "platform/accessibility/atspi/x11_window_directory.hpp"
 
 namespace platform {
@@ -62,6 +63,8 @@ struct AtspiClientCore {
   std::unique_ptr<AtspiBus> bus;
   std::string busFailure;
   std::unique_ptr<X11WindowDirectory> windows;
+  // The wheel for scrolling; null when the display has no XTest (scrolling then cannot complete).
+  std::unique_ptr<X11WheelInput> wheel;
   std::shared_ptr<AccessibilityObservers> observers;
   // The event listener and workspace observation, made once the core is in place.
   std::unique_ptr<AtspiClientLife> life;

@@ -23,6 +23,7 @@ inline constexpr std::uint32_t passwordText = 40;
 inline constexpr std::uint32_t radioButton = 44;
 inline constexpr std::uint32_t radioMenuItem = 45;
 inline constexpr std::uint32_t scrollBar = 48;
+inline constexpr std::uint32_t scrollPane = 49;
 inline constexpr std::uint32_t table = 55;
 inline constexpr std::uint32_t text = 61;
 inline constexpr std::uint32_t toggleButton = 62;
@@ -46,11 +47,13 @@ inline constexpr int expandable = 9;
 inline constexpr int expanded = 10;
 inline constexpr int focusable = 11;
 inline constexpr int focused = 12;
+inline constexpr int horizontal = 14;
 inline constexpr int iconified = 15;
 inline constexpr int modal = 16;
 inline constexpr int multiLine = 17;
 inline constexpr int selected = 23;
 inline constexpr int sensitive = 24;
+inline constexpr int vertical = 29;
 inline constexpr int checkable = 41;
 }  // namespace atspi_state
 
