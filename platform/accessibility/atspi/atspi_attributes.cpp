@@ -111,9 +111,33 @@ AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const A
   return AccessibilityValue::elements(visible);
 }
 
-// Window-relative extents placed on the window's content area, in window-server coordinates.
-AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarget& window,
+// The popup's own window, when one of the process's popup windows has its size; else nullopt (the
+// element is then placed on its toplevel window).
+AttributeRead<std::optional<DesktopPoint>> popupOffsetOf(AtspiClientCore& core, const AtspiTarget& target) {
+  const auto popup = core.popupElementOf(target);
+  if (!popup) return std::unexpected(popup.error());
+  if (!*popup) return std::optional<DesktopPoint>{};
+  const auto popupReads = core.reads(**popup);
+  const auto extents = popupReads.windowExtents();
+  if (!extents) return failedRead<std::optional<DesktopPoint>>(extents.error());
+  const auto name = popupReads.name();
+  if (!name) return failedRead<std::optional<DesktopPoint>>(name.error(), AccessibilityError::invalidUIElement);
+  const auto popups = core.windows->popupsOf(target.element.processID);
+  if (!popups) return std::unexpected(AccessibilityError::cannotComplete);
+  const auto chosen = matchFrameWindow(*popups, *name, extents->width, extents->height);
+  if (!chosen) return std::optional<DesktopPoint>{};
+  const auto window = std::ranges::find(*popups, *chosen, &X11ClientWindow::window);
+  return std::optional(DesktopPoint{window->contentFrame.x - extents->x, window->contentFrame.y - extents->y});
+}
+
+// Window-relative extents placed on the screen, in window-server coordinates: on a popup's own window
+// for the elements of an open popup (GTK 4 gives them relative to the popup), else on the content area
+// of the element's window.
+AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarget& target, const AtspiTarget& window,
                                           const X11ClientWindow& client, const DesktopRect& extents) {
+  const auto popup = popupOffsetOf(core, target);
+  if (!popup) return std::unexpected(popup.error());
+  if (*popup) return DesktopRect{(*popup)->x + extents.x, (*popup)->y + extents.y, extents.width, extents.height};
   const auto windowExtents = core.reads(window).windowExtents();
   if (!windowExtents) return failedRead<DesktopRect>(windowExtents.error());
   return DesktopRect{client.contentFrame.x + extents.x - windowExtents->x,
@@ -121,7 +145,7 @@ AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarg
 }
 
 // The element's frame in window-server coordinates: a window's outer frame, else its window-relative
-// extents placed on its window's content area.
+// extents placed on the screen.
 AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& given) {
   AtspiReadBatch ownBatch;
   AtspiTarget target = given;
@@ -137,7 +161,7 @@ AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& giv
   readExtentsAhead(core, target, both);
   const auto extents = core.reads(target).windowExtents();
   if (!extents) return failedRead<DesktopRect>(extents.error());
-  return placedOnScreen(core, **window, *client, *extents);
+  return placedOnScreen(core, target, **window, *client, *extents);
 }
 
 // The screen rectangle of window-relative extents the target reports (of itself or of its text).
@@ -147,7 +171,7 @@ AttributeRead<DesktopRect> screenRectOf(AtspiClientCore& core, const AtspiTarget
   if (!*window) return std::unexpected(AccessibilityError::attributeUnsupported);
   const auto client = core.clientWindowOf(**window);
   if (!client) return std::unexpected(client.error());
-  return placedOnScreen(core, **window, *client, extents);
+  return placedOnScreen(core, target, **window, *client, extents);
 }
 
 // The window-relative extents of a text's code points `start` to `end`. GTK 4 offers no range

@@ -18,8 +18,10 @@ inline constexpr std::uint32_t fileChooser = 19;
 inline constexpr std::uint32_t frame = 23;
 inline constexpr std::uint32_t list = 31;
 inline constexpr std::uint32_t listItem = 32;
+inline constexpr std::uint32_t menu = 33;
 inline constexpr std::uint32_t pageTab = 37;
 inline constexpr std::uint32_t passwordText = 40;
+inline constexpr std::uint32_t popupMenu = 41;
 inline constexpr std::uint32_t radioButton = 44;
 inline constexpr std::uint32_t radioMenuItem = 45;
 inline constexpr std::uint32_t scrollBar = 48;
@@ -71,6 +73,8 @@ std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, Atspi
 bool isWindowRole(std::uint32_t role);
 // Text whose characters the client never hands out.
 inline bool isSecretTextRole(std::uint32_t role) { return role == atspi_role::passwordText; }
+// Whether the role stands for a popup that the toolkit shows on a window of its own (an open menu).
+inline bool isPopupRole(std::uint32_t role) { return role == atspi_role::menu || role == atspi_role::popupMenu; }
 // Whether the role has a checked state for its value ("AXValue" 0 or 1).
 bool isCheckableRole(std::uint32_t role);
 // Whether the role's children are rows ("AXRows", "AXVisibleRows").
