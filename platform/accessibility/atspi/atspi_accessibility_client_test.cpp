@@ -357,6 +357,39 @@ TEST_F(AtspiAccessibilityClientTest, TheListsScrollAreaGivesItsBarsAndPagesAndVa
             std::unexpected(AccessibilityError::illegalArgument));
 }
 
+TEST_F(AtspiAccessibilityClientTest, AnOpenMenuAndItsItemsLieOnTheMenusOwnWindow) {
+  auto& target = startTarget();
+  const auto frame = openWindow(target, "main").second;
+  const auto button = find(frame, "AXButton", "Menu");
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(client_->performAction(*button, "AXPress"));
+  // The menu's window: the process's popup (layer 101) with an area.
+  std::optional<DesktopRect> menuWindow;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    for (const auto& record : desktop_->copyOnScreenWindowList().value_or(WindowRecordList{})) {
+      const auto* owner = record.find(window_record_key::ownerPID);
+      const auto* layer = record.find(window_record_key::layer);
+      const auto* bounds = record.find(window_record_key::bounds);
+      if (owner == nullptr || layer == nullptr || bounds == nullptr) continue;
+      const auto popup = rectFromBoundsRecord(*bounds);
+      if (owner->integerValue() == target.processID() && layer->integerValue() == 101 && popup && popup->width > 10) {
+        menuWindow = popup;
+        return true;
+      }
+    }
+    return false;
+  })) << "the menu never showed";
+  const auto menu = find(frame, "AXMenu");
+  ASSERT_TRUE(menu) << "the menu is not in the tree";
+  EXPECT_EQ(elementFrame(*menu), *menuWindow) << "not where GTK's extents would put it on the main window";
+  const auto item = find(*menu, "AXMenuItem", "Open");
+  ASSERT_TRUE(item);
+  const auto itemFrame = elementFrame(*item);
+  EXPECT_TRUE(menuWindow->contains(itemFrame)) << itemFrame.x << "," << itemFrame.y;
+  // Outside the menu nothing moved.
+  EXPECT_TRUE(recordFrame(client_->windowNumber(frame).value_or(0)).contains(elementFrame(*button)));
+}
+
 TEST_F(AtspiAccessibilityClientTest, AStoppedTargetTimesOutWhileCallsToAnotherGoOn) {
   auto& stopped = startTarget();
   auto& running = startTarget();
