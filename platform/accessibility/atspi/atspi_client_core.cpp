@@ -186,10 +186,19 @@ AccessibilityResult<std::optional<AtspiWindowPlace>> AtspiClientCore::placeOf(co
   };
   for (int depth = 0; depth < kAtspiMaximumDepth; ++depth) {
     if (!popup && !target.control) {
+      // The role alone: one call for an ancestor whose facts are not known yet.
       current.element = elementOf(target, current.object);
-      const auto currentFacts = factsOf(current);
-      if (!currentFacts) return std::unexpected(currentFacts.error());
-      if (isPopupRole(currentFacts->role)) popup = current.object;
+      std::uint32_t role = 0;
+      if (knowsFactsOf(current)) {
+        const auto known = factsOf(current);
+        if (!known) return std::unexpected(known.error());
+        role = known->role;
+      } else {
+        const auto read = reads(current).role();
+        if (!read) return std::unexpected(accessibilityErrorOf(read.error(), AccessibilityError::invalidUIElement));
+        role = *read;
+      }
+      if (isPopupRole(role)) popup = current.object;
     }
     const auto parent = reads(current).parent();
     if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));

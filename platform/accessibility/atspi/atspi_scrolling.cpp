@@ -126,21 +126,28 @@ AccessibilityResult<AtspiTarget> areaOf(AtspiClientCore& core, const AtspiTarget
   return AtspiTarget{core.elementOf(target, *parent), *parent, target.timeout, {}, target.batch};
 }
 
-// The bar of one axis: the element itself when it is a scroll bar.
-AccessibilityResult<std::optional<AtspiScrollBarPart>> barOf(AtspiClientCore& core, const AtspiTarget& target,
-                                                             const AtspiElementFacts& facts, const AtspiTarget& area,
-                                                             std::optional<bool> vertical) {
+// A scroll bar element's own part.
+AccessibilityResult<AtspiScrollBarPart> ownBarOf(AtspiClientCore& core, const AtspiTarget& bar) {
+  const auto vertical = isVerticalBar(core, bar, bar.object);
+  if (!vertical) return std::unexpected(vertical.error());
+  return AtspiScrollBarPart{bar.object, *vertical};
+}
+
+// The bar of one axis: the element itself when it is a scroll bar of that axis, else the area's.
+AccessibilityResult<std::optional<AtspiScrollBarPart>> barOfAxis(AtspiClientCore& core, const AtspiTarget& target,
+                                                                 const AtspiElementFacts& facts,
+                                                                 const AtspiTarget& area, bool vertical) {
   if (facts.role == atspi_role::scrollBar) {
-    const auto own = isVerticalBar(core, target, target.object);
+    const auto own = ownBarOf(core, target);
     if (!own) return std::unexpected(own.error());
-    if (vertical && *vertical != *own) return std::optional<AtspiScrollBarPart>{};
-    return std::optional<AtspiScrollBarPart>(AtspiScrollBarPart{target.object, *own});
+    if (own->vertical != vertical) return std::optional<AtspiScrollBarPart>{};
+    return std::optional(*own);
   }
   const auto parts = partsOf(core, area);
   if (!parts) return std::unexpected(parts.error());
-  const auto* bar = vertical ? parts->bar(*vertical) : nullptr;
+  const auto* bar = parts->bar(vertical);
   if (bar == nullptr) return std::optional<AtspiScrollBarPart>{};
-  return std::optional<AtspiScrollBarPart>(*bar);
+  return std::optional(*bar);
 }
 
 // Waits until the value reaches `expected`, or the deadline; it must have moved from `before` by then.
@@ -204,16 +211,16 @@ std::optional<AccessibilityResult<AccessibilityValue>> readAtspiScrollAttribute(
   if (attribute == "AXMinValue") return Result(AccessibilityValue::real(0));
   if (attribute == "AXMaxValue") return Result(AccessibilityValue::real(1));
   if (attribute == "AXOrientation") {
-    const auto vertical = isVerticalBar(core, target, target.object);
-    if (!vertical) return Result(std::unexpected(vertical.error()));
-    return Result(AccessibilityValue::string(std::string(*vertical ? "AXVerticalOrientation" : "AXHorizontalOrientation")));
+    const auto bar = ownBarOf(core, target);
+    if (!bar) return Result(std::unexpected(bar.error()));
+    return Result(AccessibilityValue::string(std::string(bar->vertical ? "AXVerticalOrientation" : "AXHorizontalOrientation")));
   }
   if (attribute != "AXValue") return std::nullopt;
   const auto area = areaOf(core, target, facts);
   if (!area) return Result(std::unexpected(area.error()));
-  const auto bar = barOf(core, target, facts, *area, std::nullopt);
+  const auto bar = ownBarOf(core, target);
   if (!bar) return Result(std::unexpected(bar.error()));
-  const auto state = readBarState(core, *area, **bar);
+  const auto state = readBarState(core, *area, *bar);
   if (!state) return Result(std::unexpected(state.error()));
   return Result(AccessibilityValue::real(state->position()));
 }
@@ -230,9 +237,9 @@ AccessibilityResult<std::vector<std::string>> atspiPageActionNames(AtspiClientCo
   if (!isScrollAreaRole(facts.role) && facts.role != atspi_role::scrollBar) return names;
   std::vector<bool> axes;
   if (facts.role == atspi_role::scrollBar) {
-    const auto vertical = isVerticalBar(core, target, target.object);
-    if (!vertical) return std::unexpected(vertical.error());
-    axes.push_back(*vertical);
+    const auto bar = ownBarOf(core, target);
+    if (!bar) return std::unexpected(bar.error());
+    axes.push_back(bar->vertical);
   } else {
     const auto parts = partsOf(core, target);
     if (!parts) return std::unexpected(parts.error());
@@ -253,7 +260,7 @@ std::optional<AccessibilityResult<void>> performAtspiPageAction(AtspiClientCore&
   }
   const auto area = areaOf(core, target, facts);
   if (!area) return Result(std::unexpected(area.error()));
-  const auto bar = barOf(core, target, facts, *area, page->vertical);
+  const auto bar = barOfAxis(core, target, facts, *area, page->vertical);
   if (!bar) return Result(std::unexpected(bar.error()));
   if (!*bar) return Result(std::unexpected(AccessibilityError::actionUnsupported));
   const auto state = readBarState(core, *area, **bar);
@@ -272,9 +279,9 @@ AccessibilityResult<void> writeAtspiScrollBarValue(AtspiClientCore& core, const 
   const AtspiElementFacts facts{atspi_role::scrollBar, 0};
   const auto area = areaOf(core, target, facts);
   if (!area) return std::unexpected(area.error());
-  const auto bar = barOf(core, target, facts, *area, std::nullopt);
+  const auto bar = ownBarOf(core, target);
   if (!bar) return std::unexpected(bar.error());
-  const auto state = readBarState(core, *area, **bar);
+  const auto state = readBarState(core, *area, *bar);
   if (!state) return std::unexpected(state.error());
   const double wanted = state->minimum + std::clamp(position, 0.0, 1.0) * state->scrollable();
   const double distance = wanted - state->current;
@@ -282,7 +289,7 @@ AccessibilityResult<void> writeAtspiScrollBarValue(AtspiClientCore& core, const 
   const auto notches = static_cast<int>(std::lround(std::abs(distance) / state->notch()));
   if (notches == 0) return {};
   const bool forward = distance > 0;
-  const WheelTurn turn = (*bar)->vertical ? (forward ? WheelTurn::down : WheelTurn::up)
+  const WheelTurn turn = bar->vertical ? (forward ? WheelTurn::down : WheelTurn::up)
                                           : (forward ? WheelTurn::right : WheelTurn::left);
   const double step = notches * state->notch();
   return turnWheel(core, *area, *state, turn, notches, state->clamped(state->current + (forward ? step : -step)));
