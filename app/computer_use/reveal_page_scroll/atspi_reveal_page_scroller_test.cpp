@@ -67,12 +67,9 @@ TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListPagesTheListsScrollAreaDown)
     }
   }
   EXPECT_TRUE(belowAContainer) << "the row does not lie below its list";
-  const auto area = idOfRole("AXScrollArea");
+  const auto area = find("AXScrollArea");
   ASSERT_TRUE(area) << "the list's scroll area is not in the tree";
-  const auto areaElement = collaborators_.paths.resolve(*ComputerAccessibilityElementID::parse(*area), frame_,
-                                                        target_->processID(), reader(false));
-  ASSERT_TRUE(areaElement);
-  const auto bar = client_->copyAttributeValue(*areaElement, "AXVerticalScrollBar");
+  const auto bar = client_->copyAttributeValue(*area, "AXVerticalScrollBar");
   ASSERT_TRUE(bar && bar->as<platform::AccessibilityElement>());
   EXPECT_EQ(client_->copyAttributeValue(*bar->as<platform::AccessibilityElement>(), "AXValue"),
             platform::AccessibilityValue::real(0));
