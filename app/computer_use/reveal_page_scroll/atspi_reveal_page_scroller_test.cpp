@@ -39,7 +39,7 @@ class AtspiRevealPageScrollerTest : public AtspiReaderFixture {
   std::optional<testing::RevealPageScrollerCollaborators> collaborators_;
 };
 
-TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoPagingHere) {
+TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListPagesTheListsScrollAreaDown) {
   const auto listID = idOfRole("AXList");
   ASSERT_TRUE(listID) << "the target's list is not in its tree";
 
@@ -52,8 +52,8 @@ TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoP
 
   // The toolkit lists the rows near the visible part only; the last it lists lies below it, so the
   // list (and what holds it) is asked for a page down: the window, each container and its facts resolve
-  // afresh over the bus, and as the toolkit's containers offer no page scrolling through it, each gives
-  // way and nothing moves.
+  // afresh over the bus, and the scroll area that holds the list pages down (the backend turns the
+  // wheel over it), which its vertical scroll bar shows.
   const auto list = collaborators_->paths.resolve(*ComputerAccessibilityElementID::parse(*listID), frame_, target_->processID(),
                                    reader(false));
   ASSERT_TRUE(list);
@@ -71,10 +71,19 @@ TEST_F(AtspiRevealPageScrollerTest, ARowBelowTheListReachesTheListWhichOffersNoP
     }
   }
   EXPECT_TRUE(belowAContainer) << "the row does not lie below its list";
+  const auto area = find("AXScrollArea");
+  ASSERT_TRUE(area) << "the list's scroll area is not in the tree";
+  const auto bar = client_->copyAttributeValue(*area, "AXVerticalScrollBar");
+  ASSERT_TRUE(bar && bar->as<platform::AccessibilityElement>());
+  EXPECT_EQ(client_->copyAttributeValue(*bar->as<platform::AccessibilityElement>(), "AXValue"),
+            platform::AccessibilityValue::real(0));
   const auto paged = scroll(last);
   ASSERT_TRUE(paged) << foundation::writeJson(paged.error().jsonValue()).value_or("?");
-  EXPECT_FALSE(paged->moved());
-  EXPECT_FALSE(paged->accepted());
+  EXPECT_TRUE(paged->moved());
+  EXPECT_TRUE(paged->accepted());
+  const auto after = client_->copyAttributeValue(*bar->as<platform::AccessibilityElement>(), "AXValue");
+  ASSERT_TRUE(after && after->as<double>());
+  EXPECT_GT(*after->as<double>(), 0) << "the list moved down";
 }
 
 }  // namespace

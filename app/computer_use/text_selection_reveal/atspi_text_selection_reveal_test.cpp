@@ -59,8 +59,10 @@ TEST_F(AtspiTextSelectionRevealTest, MeasuresASelectionAtTheEndOfALongTextView) 
 
   const auto revealed = revealer_.revealTextSelection(end - 3, 3, *text, plain);
   ASSERT_TRUE(revealed) << ::testing::PrintToString(revealed.error());
-  // GTK 4.8 offers no scroll to an element or a range and shows its scrolled windows as plain groups,
-  // so the scroll is asked for and the selection stays where it was.
+  // The text view's scroll area has a settable vertical bar, but GTK gives the text view (its contents)
+  // only the viewport's height, so how far the bar must go cannot be told from the contents; and GTK 4.8
+  // offers no scroll to an element or a range. So the scroll is asked for and the selection stays
+  // where it was.
   EXPECT_TRUE(revealed->scrollSubmitted);
   EXPECT_EQ(revealed->visibility, ComputerAccessibilityTextSelectionResult::Visibility::offscreen);
 }

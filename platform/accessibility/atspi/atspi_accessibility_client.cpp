@@ -82,6 +82,9 @@ std::expected<std::unique_ptr<AtspiAccessibilityClient>, std::string> AtspiAcces
   auto windows = X11WindowDirectory::open(core->options.displayName, core->options.openTimeout);
   if (!windows) return std::unexpected(windows.error());
   core->windows = std::move(*windows);
+  if (auto wheel = X11WheelInput::open(core->options.displayName, core->options.openTimeout)) {
+    core->wheel = std::move(*wheel);
+  }
   auto bus = AtspiBus::open(core->options.sessionBusAddress, core->options.openTimeout);
   if (bus) {
     core->bus = std::move(*bus);

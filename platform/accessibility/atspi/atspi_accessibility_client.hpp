@@ -12,7 +12,11 @@
 //   "AXPosition"/"AXSize" are the window's outer frame, the same bounds as the desktop layer's window
 //   records; writing them asks the window manager for that outer frame (`_NET_MOVERESIZE_WINDOW`).
 //   Other elements' frames are their toolkit's window-relative extents placed on the window's
-//   content area (GTK 4 gives window-relative extents even when asked for screen coordinates).
+//   content area (GTK 4 gives window-relative extents even when asked for screen coordinates); those
+//   of an open menu's elements are placed on the menu's own popup window, matched by size.
+// - Scroll areas give their scroll bars and contents, scroll bars their position in 0..1; their page
+//   actions and scroll-bar value writes turn the wheel through XTest, which moves the pointer
+//   (atspi_scrolling.hpp).
 // - "AXVisibleChildren"/"AXVisibleRows" are the children whose extents meet the viewport (the
 //   element's extents cut by its ancestors'), as GTK 4 marks rows "visible" but never "showing".
 // - Text ranges count UTF-16 code units; AT-SPI's code-point offsets are converted both ways.

@@ -296,6 +296,100 @@ TEST_F(AtspiAccessibilityClientTest, ListsGiveTheirVisibleRowsAndRangesOfChildre
   EXPECT_EQ(rows.front(), all.front()) << "the list shows from its top";
 }
 
+TEST_F(AtspiAccessibilityClientTest, TheListsScrollAreaGivesItsBarsAndPagesAndValueWritesMoveTheList) {
+  auto& target = startTarget();
+  const auto frame = openWindow(target, "main").second;
+  const auto area = find(frame, "AXScrollArea");
+  ASSERT_TRUE(area);
+  const auto list = find(*area, "AXList");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(client_->copyAttributeValue(*area, "AXContents"),
+            AccessibilityValue::elements({*client_->copyAttributeValue(*list, "AXParent")->as<AccessibilityElement>()}))
+      << "the contents are the viewport holding the list, not the bars";
+  const auto vertical = client_->copyAttributeValue(*area, "AXVerticalScrollBar");
+  const auto horizontal = client_->copyAttributeValue(*area, "AXHorizontalScrollBar");
+  ASSERT_TRUE(vertical && vertical->as<AccessibilityElement>());
+  ASSERT_TRUE(horizontal && horizontal->as<AccessibilityElement>());
+  const auto bar = *vertical->as<AccessibilityElement>();
+  EXPECT_EQ(client_->copyAttributeValue(bar, "AXRole"), AccessibilityValue::string("AXScrollBar"));
+  EXPECT_EQ(client_->copyAttributeValue(bar, "AXOrientation"), AccessibilityValue::string("AXVerticalOrientation"));
+  EXPECT_EQ(client_->copyAttributeValue(*horizontal->as<AccessibilityElement>(), "AXOrientation"),
+            AccessibilityValue::string("AXHorizontalOrientation"));
+  EXPECT_EQ(client_->copyAttributeValue(bar, "AXMinValue"), AccessibilityValue::real(0));
+  EXPECT_EQ(client_->copyAttributeValue(bar, "AXMaxValue"), AccessibilityValue::real(1));
+  EXPECT_EQ(client_->copyAttributeValue(bar, "AXValue"), AccessibilityValue::real(0)) << "the list shows from its top";
+  EXPECT_EQ(client_->isAttributeSettable(bar, "AXValue"), true);
+  const auto actions = client_->copyActionNames(*area);
+  ASSERT_TRUE(actions);
+  for (const auto* page : {"AXScrollUpByPage", "AXScrollDownByPage", "AXScrollLeftByPage", "AXScrollRightByPage"}) {
+    EXPECT_NE(std::ranges::find(*actions, page), actions->end()) << page;
+  }
+  const auto firstShown = [&] {
+    const auto rows = client_->copyAttributeValue(*list, "AXVisibleRows");
+    const auto shown = rows ? rows->elementArray().value_or(std::vector<AccessibilityElement>{}) : std::vector<AccessibilityElement>{};
+    return shown.empty() ? std::optional<AccessibilityElement>{} : std::optional(shown.front());
+  };
+  const auto position = [&] {
+    const auto value = client_->copyAttributeValue(bar, "AXValue");
+    return value && value->as<double>() != nullptr ? *value->as<double>() : -1.0;
+  };
+  const auto top = firstShown();
+  ASSERT_TRUE(top);
+
+  // At the top a page up has nowhere to go; a page down moves the list by (almost) a page, and the bar
+  // says so at once.
+  EXPECT_TRUE(client_->performAction(*area, "AXScrollUpByPage"));
+  EXPECT_EQ(position(), 0);
+  ASSERT_TRUE(client_->performAction(*area, "AXScrollDownByPage")) << "the wheel moved nothing";
+  const double paged = position();
+  EXPECT_GT(paged, 0.05);
+  EXPECT_LT(paged, 0.15) << "about 296 of the 2,704 scrollable pixels";
+  EXPECT_NE(firstShown(), top) << "other rows show now";
+  // The bar's own page action, back up.
+  ASSERT_TRUE(client_->performAction(bar, "AXScrollUpByPage"));
+  EXPECT_NEAR(position(), 0, 1e-6);
+  // A written value moves the list as near as the wheel's notches reach.
+  ASSERT_TRUE(client_->setAttributeValue(bar, "AXValue", AccessibilityValue::real(0.5)));
+  EXPECT_NEAR(position(), 0.5, 0.02);
+  ASSERT_TRUE(client_->setAttributeValue(bar, "AXValue", AccessibilityValue::real(1)));
+  EXPECT_NEAR(position(), 1, 0.02);
+  EXPECT_EQ(client_->setAttributeValue(bar, "AXValue", AccessibilityValue::string("down")),
+            std::unexpected(AccessibilityError::illegalArgument));
+}
+
+TEST_F(AtspiAccessibilityClientTest, AnOpenMenuAndItsItemsLieOnTheMenusOwnWindow) {
+  auto& target = startTarget();
+  const auto frame = openWindow(target, "main").second;
+  const auto button = find(frame, "AXButton", "Menu");
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(client_->performAction(*button, "AXPress"));
+  // The menu's window: the process's popup (layer 101) with an area.
+  std::optional<DesktopRect> menuWindow;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    for (const auto& record : desktop_->copyOnScreenWindowList().value_or(WindowRecordList{})) {
+      const auto* owner = record.find(window_record_key::ownerPID);
+      const auto* layer = record.find(window_record_key::layer);
+      const auto* bounds = record.find(window_record_key::bounds);
+      if (owner == nullptr || layer == nullptr || bounds == nullptr) continue;
+      const auto popup = rectFromBoundsRecord(*bounds);
+      if (owner->integerValue() == target.processID() && layer->integerValue() == 101 && popup && popup->width > 10) {
+        menuWindow = popup;
+        return true;
+      }
+    }
+    return false;
+  })) << "the menu never showed";
+  const auto menu = find(frame, "AXMenu");
+  ASSERT_TRUE(menu) << "the menu is not in the tree";
+  EXPECT_EQ(elementFrame(*menu), *menuWindow) << "not where GTK's extents would put it on the main window";
+  const auto item = find(*menu, "AXMenuItem", "Open");
+  ASSERT_TRUE(item);
+  const auto itemFrame = elementFrame(*item);
+  EXPECT_TRUE(menuWindow->contains(itemFrame)) << itemFrame.x << "," << itemFrame.y;
+  // Outside the menu nothing moved.
+  EXPECT_TRUE(recordFrame(client_->windowNumber(frame).value_or(0)).contains(elementFrame(*button)));
+}
+
 TEST_F(AtspiAccessibilityClientTest, AStoppedTargetTimesOutWhileCallsToAnotherGoOn) {
   auto& stopped = startTarget();
   auto& running = startTarget();

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/accessibility/atspi/atspi_read_ahead.hpp"
+#include "platform/accessibility/atspi/atspi_scrolling.hpp"
 #include "platform/accessibility/atspi/utf16_offsets.hpp"
 
 namespace platform {
@@ -110,9 +111,33 @@ AttributeRead<AccessibilityValue> visibleChildren(AtspiClientCore& core, const A
   return AccessibilityValue::elements(visible);
 }
 
-// Window-relative extents placed on the window's content area, in window-server coordinates.
-AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarget& window,
+// The popup's own window, when one of the process's popup windows has its size; else nullopt (the
+// element is then placed on its toplevel window).
+AttributeRead<std::optional<DesktopPoint>> popupOffsetOf(AtspiClientCore& core, const AtspiTarget& target) {
+  const auto popup = core.popupElementOf(target);
+  if (!popup) return std::unexpected(popup.error());
+  if (!*popup) return std::optional<DesktopPoint>{};
+  const auto popupReads = core.reads(**popup);
+  const auto extents = popupReads.windowExtents();
+  if (!extents) return failedRead<std::optional<DesktopPoint>>(extents.error());
+  const auto name = popupReads.name();
+  if (!name) return failedRead<std::optional<DesktopPoint>>(name.error(), AccessibilityError::invalidUIElement);
+  const auto popups = core.windows->popupsOf(target.element.processID);
+  if (!popups) return std::unexpected(AccessibilityError::cannotComplete);
+  const auto chosen = matchFrameWindow(*popups, *name, extents->width, extents->height);
+  if (!chosen) return std::optional<DesktopPoint>{};
+  const auto window = std::ranges::find(*popups, *chosen, &X11ClientWindow::window);
+  return std::optional(DesktopPoint{window->contentFrame.x - extents->x, window->contentFrame.y - extents->y});
+}
+
+// Window-relative extents placed on the screen, in window-server coordinates: on a popup's own window
+// for the elements of an open popup (GTK 4 gives them relative to the popup), else on the content area
+// of the element's window.
+AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarget& target, const AtspiTarget& window,
                                           const X11ClientWindow& client, const DesktopRect& extents) {
+  const auto popup = popupOffsetOf(core, target);
+  if (!popup) return std::unexpected(popup.error());
+  if (*popup) return DesktopRect{(*popup)->x + extents.x, (*popup)->y + extents.y, extents.width, extents.height};
   const auto windowExtents = core.reads(window).windowExtents();
   if (!windowExtents) return failedRead<DesktopRect>(windowExtents.error());
   return DesktopRect{client.contentFrame.x + extents.x - windowExtents->x,
@@ -120,7 +145,7 @@ AttributeRead<DesktopRect> placedOnScreen(AtspiClientCore& core, const AtspiTarg
 }
 
 // The element's frame in window-server coordinates: a window's outer frame, else its window-relative
-// extents placed on its window's content area.
+// extents placed on the screen.
 AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& given) {
   AtspiReadBatch ownBatch;
   AtspiTarget target = given;
@@ -136,7 +161,7 @@ AttributeRead<DesktopRect> frameOf(AtspiClientCore& core, const AtspiTarget& giv
   readExtentsAhead(core, target, both);
   const auto extents = core.reads(target).windowExtents();
   if (!extents) return failedRead<DesktopRect>(extents.error());
-  return placedOnScreen(core, **window, *client, *extents);
+  return placedOnScreen(core, target, **window, *client, *extents);
 }
 
 // The screen rectangle of window-relative extents the target reports (of itself or of its text).
@@ -146,7 +171,7 @@ AttributeRead<DesktopRect> screenRectOf(AtspiClientCore& core, const AtspiTarget
   if (!*window) return std::unexpected(AccessibilityError::attributeUnsupported);
   const auto client = core.clientWindowOf(**window);
   if (!client) return std::unexpected(client.error());
-  return placedOnScreen(core, **window, *client, extents);
+  return placedOnScreen(core, target, **window, *client, extents);
 }
 
 // The window-relative extents of a text's code points `start` to `end`. GTK 4 offers no range
@@ -338,6 +363,7 @@ struct AtspiElementScope {
 AttributeRead<AccessibilityValue> elementAttribute(AtspiClientCore& core, const AtspiTarget& target,
                                                    const AtspiElementFacts& facts, AtspiElementScope& scope,
                                                    std::string_view attribute) {
+  if (auto scrolling = readAtspiScrollAttribute(core, target, facts, attribute)) return *std::move(scrolling);
   const auto& reads = scope.reads;
   auto& states = scope.states;
   const bool window = isWindowRole(facts.role);
@@ -463,6 +489,15 @@ AccessibilityResult<void> writeWindowFrame(AtspiClientCore& core, const AtspiTar
 
 }  // namespace
 
+AccessibilityResult<DesktopRect> atspiVisibleScreenFrame(AtspiClientCore& core, const AtspiTarget& given) {
+  AtspiReadBatch ownBatch;
+  AtspiTarget target = given;
+  if (target.batch == nullptr) target.batch = &ownBatch;
+  const auto viewport = viewportOf(core, target);
+  if (!viewport) return std::unexpected(viewport.error());
+  return screenRectOf(core, target, *viewport);
+}
+
 AccessibilityResult<std::vector<AccessibilityElement>> atspiChildren(AtspiClientCore& core, const AtspiTarget& target) {
   const auto children = childObjects(core, target);
   if (!children) return std::unexpected(children.error());
@@ -520,6 +555,8 @@ std::vector<std::string> elementAttributeNames(const AtspiElementFacts& facts, c
   } else if ((facts.interfaces & atspi_interface::value) != 0 || isCheckableRole(facts.role)) {
     add({"AXValue"});
   }
+  const auto scrolling = atspiScrollAttributeNames(facts);
+  names.insert(names.end(), scrolling.begin(), scrolling.end());
   if (hasRows(facts.role)) add({"AXRows", "AXVisibleRows"});
   if (states.has(atspi_state::expandable)) add({"AXExpanded", "AXDisclosing"});
   if (isWindowRole(facts.role)) {
@@ -570,7 +607,8 @@ AccessibilityResult<bool> isAtspiAttributeSettable(AtspiClientCore& core, const 
   if (!states) return failedRead<bool>(states.error(), AccessibilityError::invalidUIElement);
   if (!listed(elementAttributeNames(*facts, *states))) return std::unexpected(AccessibilityError::attributeUnsupported);
   if (attribute == "AXValue") {
-    return ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
+    return facts->role == atspi_role::scrollBar ||
+           ((facts->interfaces & atspi_interface::editableText) != 0 && states->has(atspi_state::editable)) ||
            ((facts->interfaces & atspi_interface::value) != 0 && (facts->interfaces & atspi_interface::text) == 0);
   }
   if (attribute == "AXSelectedTextRange") return (facts->interfaces & atspi_interface::text) != 0;
@@ -590,6 +628,12 @@ AccessibilityResult<void> writeAtspiAttribute(AtspiClientCore& core, const Atspi
     if (!*outcome) return std::unexpected(AccessibilityError::failure);
     return {};
   };
+  if (const auto facts = core.factsOf(target); attribute == "AXValue" && facts && facts->role == atspi_role::scrollBar) {
+    const auto* number = value.as<double>();
+    const auto* integer = value.as<std::int64_t>();
+    if (number == nullptr && integer == nullptr) return std::unexpected(AccessibilityError::illegalArgument);
+    return writeAtspiScrollBarValue(core, target, number != nullptr ? *number : static_cast<double>(*integer));
+  }
   if (attribute == "AXValue") {
     if (const auto* text = value.as<std::string>()) return done(reads.setTextContents(*text));
     if (const auto* text = value.as<AccessibilityAttributedString>()) return done(reads.setTextContents(text->text));
@@ -663,6 +707,9 @@ AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& 
   if ((facts->interfaces & atspi_interface::component) != 0 && !isWindowRole(facts->role)) {
     names.emplace_back("AXScrollToVisible");
   }
+  const auto pages = atspiPageActionNames(core, target, *facts);
+  if (!pages) return std::unexpected(pages.error());
+  names.insert(names.end(), pages->begin(), pages->end());
   return names;
 }
 
@@ -671,6 +718,9 @@ AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiT
   if (isApplication(target) && !target.control) return std::unexpected(AccessibilityError::actionUnsupported);
   const auto facts = core.factsOf(target);
   if (!facts) return std::unexpected(facts.error());
+  if (!target.control) {
+    if (auto paged = performAtspiPageAction(core, target, *facts, action)) return *paged;
+  }
   const auto reads = core.reads(target);
   if (!target.control && action == "AXScrollToVisible" && (facts->interfaces & atspi_interface::component) != 0) {
     const auto scrolled = reads.scrollToVisible();

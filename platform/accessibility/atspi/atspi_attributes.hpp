@@ -30,6 +30,8 @@ AccessibilityResult<AccessibilityValue> readAtspiParameterizedAttribute(AtspiCli
 AccessibilityResult<std::vector<std::string>> atspiActionNames(AtspiClientCore& core, const AtspiTarget& target);
 AccessibilityResult<void> performAtspiAction(AtspiClientCore& core, const AtspiTarget& target,
                                              std::string_view action);
+// The part of the element its ancestors let show, in window-server coordinates.
+AccessibilityResult<DesktopRect> atspiVisibleScreenFrame(AtspiClientCore& core, const AtspiTarget& target);
 // The children of an element, or of an application; as elements.
 AccessibilityResult<std::vector<AccessibilityElement>> atspiChildren(AtspiClientCore& core, const AtspiTarget& target);
 

@@ -167,42 +167,75 @@ std::optional<AccessibilityElement> AtspiClientCore::elementOfPeer(const AtspiOb
   return AccessibilityElement{*processID, object.peer, object.path};
 }
 
-AccessibilityResult<std::optional<AtspiTarget>> AtspiClientCore::windowElementOf(const AtspiTarget& target) {
-  if (target.object.path == kAtspiRootPath) return std::optional<AtspiTarget>{};
+AccessibilityResult<std::optional<AtspiWindowPlace>> AtspiClientCore::placeOf(const AtspiTarget& target) {
+  if (target.object.path == kAtspiRootPath) return std::optional<AtspiWindowPlace>{};
   AtspiTarget current = target;
   current.control.reset();
   const AccessibilityElement key{target.element.processID, target.object.peer, target.object.path};
   {
     std::lock_guard lock(mutex);
-    if (const auto found = windowObjects.find(key); found != windowObjects.end()) {
-      current.object = found->second;
-      current.element = elementOf(target, current.object);
-      return std::optional<AtspiTarget>(current);
-    }
+    if (const auto found = windowObjects.find(key); found != windowObjects.end()) return std::optional(found->second);
   }
-  const auto found = [&](const AtspiObject& window) {
-    current.object = window;
-    current.element = elementOf(target, current.object);
+  std::optional<AtspiObject> popup;
+  const auto found = [&](AtspiWindowPlace place) {
+    if (popup) place.popup = popup;
     std::lock_guard lock(mutex);
     if (windowObjects.size() >= kAtspiFactsCacheLimit) windowObjects.clear();
-    windowObjects.emplace(key, current.object);
-    return std::optional<AtspiTarget>(current);
+    windowObjects.emplace(key, place);
+    return std::optional<AtspiWindowPlace>(std::move(place));
   };
   for (int depth = 0; depth < kAtspiMaximumDepth; ++depth) {
+    if (!popup && !target.control) {
+      // The role alone: one call for an ancestor whose facts are not known yet.
+      current.element = elementOf(target, current.object);
+      std::uint32_t role = 0;
+      if (knowsFactsOf(current)) {
+        const auto known = factsOf(current);
+        if (!known) return std::unexpected(known.error());
+        role = known->role;
+      } else {
+        const auto read = reads(current).role();
+        if (!read) return std::unexpected(accessibilityErrorOf(read.error(), AccessibilityError::invalidUIElement));
+        role = *read;
+      }
+      if (isPopupRole(role)) popup = current.object;
+    }
     const auto parent = reads(current).parent();
     if (!parent) return std::unexpected(accessibilityErrorOf(parent.error(), AccessibilityError::invalidUIElement));
-    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) return found(current.object);
+    if (parent->path == kAtspiRootPath || parent->path == kAtspiNullPath) return found({current.object, std::nullopt});
     // An ancestor's window is its descendants' too: a tree read from the top walks one step per element.
-    std::optional<AtspiObject> ancestorWindow;
+    std::optional<AtspiWindowPlace> ancestorPlace;
     {
       std::lock_guard lock(mutex);
       const auto known = windowObjects.find(AccessibilityElement{target.element.processID, parent->peer, parent->path});
-      if (known != windowObjects.end()) ancestorWindow = known->second;
+      if (known != windowObjects.end()) ancestorPlace = known->second;
     }
-    if (ancestorWindow) return found(*ancestorWindow);
+    if (ancestorPlace) return found(*ancestorPlace);
     current.object = *parent;
   }
   return std::unexpected(AccessibilityError::failure);
+}
+
+AccessibilityResult<std::optional<AtspiTarget>> AtspiClientCore::windowElementOf(const AtspiTarget& target) {
+  const auto place = placeOf(target);
+  if (!place) return std::unexpected(place.error());
+  if (!*place) return std::optional<AtspiTarget>{};
+  AtspiTarget window = target;
+  window.control.reset();
+  window.object = (*place)->window;
+  window.element = elementOf(target, window.object);
+  return std::optional<AtspiTarget>(window);
+}
+
+AccessibilityResult<std::optional<AtspiTarget>> AtspiClientCore::popupElementOf(const AtspiTarget& target) {
+  const auto place = placeOf(target);
+  if (!place) return std::unexpected(place.error());
+  if (!*place || !(*place)->popup) return std::optional<AtspiTarget>{};
+  AtspiTarget popup = target;
+  popup.control.reset();
+  popup.object = *(*place)->popup;
+  popup.element = elementOf(target, popup.object);
+  return std::optional<AtspiTarget>(popup);
 }
 
 AccessibilityResult<std::uint32_t> AtspiClientCore::windowOfFrame(const AtspiTarget& frame) {

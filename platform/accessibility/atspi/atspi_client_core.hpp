@@ -20,6 +20,7 @@
 #include "platform/accessibility/atspi/atspi_object_reads.hpp"
 #include "platform/accessibility/atspi/atspi_replies.hpp"
 #include "platform/accessibility/atspi/frame_window_match.hpp"
+#include "platform/accessibility/atspi/x11_wheel_input.hpp"
 #include "platform/accessibility/atspi/x11_window_directory.hpp"
 
 namespace platform {
@@ -54,6 +55,13 @@ struct AtspiElementFacts {
 
 struct AtspiClientLife;
 
+// Where an element sits: its window's object, and the popup (an open menu) within it that holds it,
+// which the toolkit places on a window of its own.
+struct AtspiWindowPlace {
+  AtspiObject window;
+  std::optional<AtspiObject> popup;
+};
+
 struct AtspiClientCore {
   explicit AtspiClientCore(AtspiAccessibilityClientOptions options);
   ~AtspiClientCore();
@@ -62,6 +70,8 @@ struct AtspiClientCore {
   std::unique_ptr<AtspiBus> bus;
   std::string busFailure;
   std::unique_ptr<X11WindowDirectory> windows;
+  // The wheel for scrolling; null when the display has no XTest (scrolling then cannot complete).
+  std::unique_ptr<X11WheelInput> wheel;
   std::shared_ptr<AccessibilityObservers> observers;
   // The event listener and workspace observation, made once the core is in place.
   std::unique_ptr<AtspiClientLife> life;
@@ -76,8 +86,8 @@ struct AtspiClientCore {
   std::unordered_map<AccessibilityElement, std::uint32_t> frameWindows;
   // The object of each application that AT-SPI last said took the focus.
   std::unordered_map<std::string, AtspiObject> focusedObjects;
-  // The window object of an element, as its ancestors last said.
-  std::unordered_map<AccessibilityElement, AtspiObject> windowObjects;
+  // The window object of an element, and its popup, as its ancestors last said.
+  std::unordered_map<AccessibilityElement, AtspiWindowPlace> windowObjects;
   struct WindowWatch {
     std::uint32_t windowID = 0;
     WindowEventToken token = 0;
@@ -108,6 +118,9 @@ struct AtspiClientCore {
   // The window element the element belongs to (itself for a window element); nullopt for an
   // application element.
   AccessibilityResult<std::optional<AtspiTarget>> windowElementOf(const AtspiTarget& target);
+  // The popup element the element belongs to (itself for a popup); nullopt outside popups.
+  AccessibilityResult<std::optional<AtspiTarget>> popupElementOf(const AtspiTarget& target);
+  AccessibilityResult<std::optional<AtspiWindowPlace>> placeOf(const AtspiTarget& target);
   // The X window of a window element.
   AccessibilityResult<std::uint32_t> windowOfFrame(const AtspiTarget& frame);
   AccessibilityResult<X11ClientWindow> clientWindowOf(const AtspiTarget& frame);

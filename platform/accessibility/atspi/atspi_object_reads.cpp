@@ -233,13 +233,25 @@ AtspiObjectReads::Read<std::pair<std::int32_t, std::int32_t>> AtspiObjectReads::
   return std::pair{start, end};
 }
 
-AtspiObjectReads::Read<double> AtspiObjectReads::currentValue() const {
-  auto value = property(kValueInterface, "CurrentValue");
+AtspiObjectReads::Read<double> AtspiObjectReads::numberProperty(std::string_view interface, std::string_view name) const {
+  auto value = property(interface, name);
   if (!value) return std::unexpected(value.error());
   if (!g_variant_is_of_type(value->get(), G_VARIANT_TYPE_DOUBLE)) {
-    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, "CurrentValue is not a number"});
+    return std::unexpected(AtspiCallError{AtspiCallFailure::refused, std::string(name) + " is not a number"});
   }
   return g_variant_get_double(value->get());
+}
+
+AtspiObjectReads::Read<double> AtspiObjectReads::currentValue() const {
+  return numberProperty(kValueInterface, "CurrentValue");
+}
+
+AtspiObjectReads::Read<double> AtspiObjectReads::minimumValue() const {
+  return numberProperty(kValueInterface, "MinimumValue");
+}
+
+AtspiObjectReads::Read<double> AtspiObjectReads::maximumValue() const {
+  return numberProperty(kValueInterface, "MaximumValue");
 }
 
 AtspiObjectReads::Read<std::vector<AtspiActionDescription>> AtspiObjectReads::actions() const {

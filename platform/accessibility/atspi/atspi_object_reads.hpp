@@ -71,6 +71,8 @@ class AtspiObjectReads {
   // The first selection (start, end) in code points; nullopt-like (-1, -1) without one.
   Read<std::pair<std::int32_t, std::int32_t>> firstSelection() const;
   Read<double> currentValue() const;
+  Read<double> minimumValue() const;
+  Read<double> maximumValue() const;
   // Window-relative extents of the text from `start` to `end` (code points), and of one character.
   Read<DesktopRect> rangeExtents(std::int32_t start, std::int32_t end) const;
   Read<DesktopRect> characterExtents(std::int32_t offset) const;
@@ -89,6 +91,7 @@ class AtspiObjectReads {
                           const char* replyType) const;
   Read<AtspiVariant> property(std::string_view interface, std::string_view name) const;
   Read<std::int32_t> int32Property(std::string_view interface, std::string_view name) const;
+  Read<double> numberProperty(std::string_view interface, std::string_view name) const;
   Read<bool> booleanCall(std::string_view interface, std::string_view method, GVariant* parameters) const;
 
   const AtspiBus& bus_;

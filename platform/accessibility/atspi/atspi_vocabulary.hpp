@@ -18,11 +18,14 @@ inline constexpr std::uint32_t fileChooser = 19;
 inline constexpr std::uint32_t frame = 23;
 inline constexpr std::uint32_t list = 31;
 inline constexpr std::uint32_t listItem = 32;
+inline constexpr std::uint32_t menu = 33;
 inline constexpr std::uint32_t pageTab = 37;
 inline constexpr std::uint32_t passwordText = 40;
+inline constexpr std::uint32_t popupMenu = 41;
 inline constexpr std::uint32_t radioButton = 44;
 inline constexpr std::uint32_t radioMenuItem = 45;
 inline constexpr std::uint32_t scrollBar = 48;
+inline constexpr std::uint32_t scrollPane = 49;
 inline constexpr std::uint32_t table = 55;
 inline constexpr std::uint32_t text = 61;
 inline constexpr std::uint32_t toggleButton = 62;
@@ -46,11 +49,13 @@ inline constexpr int expandable = 9;
 inline constexpr int expanded = 10;
 inline constexpr int focusable = 11;
 inline constexpr int focused = 12;
+inline constexpr int horizontal = 14;
 inline constexpr int iconified = 15;
 inline constexpr int modal = 16;
 inline constexpr int multiLine = 17;
 inline constexpr int selected = 23;
 inline constexpr int sensitive = 24;
+inline constexpr int vertical = 29;
 inline constexpr int checkable = 41;
 }  // namespace atspi_state
 
@@ -68,6 +73,8 @@ std::optional<std::string_view> accessibilitySubroleOf(std::uint32_t role, Atspi
 bool isWindowRole(std::uint32_t role);
 // Text whose characters the client never hands out.
 inline bool isSecretTextRole(std::uint32_t role) { return role == atspi_role::passwordText; }
+// Whether the role stands for a popup that the toolkit shows on a window of its own (an open menu).
+inline bool isPopupRole(std::uint32_t role) { return role == atspi_role::menu || role == atspi_role::popupMenu; }
 // Whether the role has a checked state for its value ("AXValue" 0 or 1).
 bool isCheckableRole(std::uint32_t role);
 // Whether the role's children are rows ("AXRows", "AXVisibleRows").

@@ -132,6 +132,7 @@ std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::rea
     window.clientFrame = {double(clientOrigin->dst_x) - origin.x, double(clientOrigin->dst_y) - origin.y,
                           double(geometry->width), double(geometry->height)};
     window.hidden = std::ranges::find(fact.states, connection_->atoms().netWmStateHidden) != fact.states.end();
+    window.popup = fact.overrideRedirect && fact.viewable;
     found.push_back(std::move(window));
   }
   if (failure) return std::unexpected(directoryErrorText(*failure));
@@ -158,6 +159,18 @@ std::expected<std::optional<X11ClientWindow>, std::string> X11WindowDirectory::w
   if (!windows) return std::unexpected(windows.error());
   if (windows->empty()) return std::optional<X11ClientWindow>{};
   return std::optional<X11ClientWindow>(windows->front());
+}
+
+std::expected<std::vector<X11ClientWindow>, std::string> X11WindowDirectory::popupsOf(std::int32_t processID) {
+  std::lock_guard lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + timeout_;
+  auto tree = connection_->reply<xcb_query_tree_reply_t>(xcb_query_tree(connection_->raw(), connection_->root()), deadline);
+  if (!tree) return std::unexpected(directoryErrorText(tree.error()));
+  const auto* children = xcb_query_tree_children(tree->get());
+  auto windows = read(std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree->get())));
+  if (!windows) return windows;
+  std::erase_if(*windows, [&](const X11ClientWindow& window) { return !window.popup || window.processID != processID; });
+  return windows;
 }
 
 std::expected<void, std::string> X11WindowDirectory::requestOuterOrigin(std::uint32_t windowID, DesktopPoint origin) {

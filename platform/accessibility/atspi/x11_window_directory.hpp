@@ -33,6 +33,8 @@ struct X11ClientWindow {
   // The client X window itself, shadow and all.
   DesktopRect clientFrame;
   bool hidden = false;
+  // A mapped override-redirect window (a menu, a popover): the window manager keeps no record of it.
+  bool popup = false;
   friend bool operator==(const X11ClientWindow&, const X11ClientWindow&) = default;
 };
 
@@ -48,6 +50,8 @@ class X11WindowDirectory {
   // text when the server did not answer.
   std::expected<std::vector<X11ClientWindow>, std::string> windowsOf(std::int32_t processID);
   std::expected<std::optional<X11ClientWindow>, std::string> window(std::uint32_t windowID);
+  // The popup windows of a process on the screen now (`popup`), bottom to top.
+  std::expected<std::vector<X11ClientWindow>, std::string> popupsOf(std::int32_t processID);
   // Ask the window manager to move the window's outer frame to `origin`, or to give it that size,
   // leaving the other as it is (`_NET_MOVERESIZE_WINDOW`, in the convention `outerFrame` reads). The
   // window manager may refuse or adjust it; read the window again for what it did.
