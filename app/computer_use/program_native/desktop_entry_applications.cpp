@@ -21,10 +21,10 @@ constexpr std::string_view kLaunchedEntryVariable = "GIO_LAUNCHED_DESKTOP_FILE="
 // A process environment larger than this is not read for its launching entry.
 constexpr std::streamsize kMaximumEnvironmentBytes = 1 << 20;
 
-struct GObjectRelease {
+struct DesktopEntryObjectRelease {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
-using DesktopAppInfoHandle = std::unique_ptr<GDesktopAppInfo, GObjectRelease>;
+using DesktopAppInfoHandle = std::unique_ptr<GDesktopAppInfo, DesktopEntryObjectRelease>;
 
 bool isDesktopEntryIdentifier(const std::string& identifier) {
   return !identifier.empty() && identifier.find('/') == std::string::npos && identifier != "." && identifier != "..";
@@ -63,8 +63,9 @@ std::vector<std::filesystem::path> DesktopEntryApplications::applicationDirector
 }
 
 DesktopEntryApplications::DesktopEntryApplications(platform::WindowListQueries& windows,
-                                                   std::vector<std::filesystem::path> directories)
-    : windows_(windows) {
+                                                   std::vector<std::filesystem::path> directories,
+                                                   std::vector<std::string> launchEnvironment)
+    : windows_(windows), launchEnvironment_(std::move(launchEnvironment)) {
   for (auto& directory : directories) {
     std::error_code error;
     auto canonical = std::filesystem::weakly_canonical(directory, error);
@@ -164,10 +165,16 @@ boost::asio::awaitable<std::expected<ComputerProgramRunningApplication, std::str
     *static_cast<GPid*>(data) = processID;
     reapLaunchedProcess(launched, processID, nullptr);
   };
-  // No launch context: no startup notification and no user timestamp, so the window manager does not
+  // A plain launch context: no startup notification and no user timestamp, so the window manager does not
   // give the new window the focus.
+  std::unique_ptr<GAppLaunchContext, DesktopEntryObjectRelease> context(g_app_launch_context_new());
+  for (const auto& variable : launchEnvironment_) {
+    const auto separator = variable.find('=');
+    if (separator == std::string::npos) continue;
+    g_app_launch_context_setenv(context.get(), variable.substr(0, separator).c_str(), variable.substr(separator + 1).c_str());
+  }
   const gboolean launched = g_desktop_app_info_launch_uris_as_manager(
-      info.get(), nullptr, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+      info.get(), nullptr, context.get(), static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
       nullptr, recordProcess, &launchedProcess, &error);
   if (!launched) {
     std::string cause = error != nullptr ? error->message : "the launch failed";

@@ -19,7 +19,9 @@ class DesktopEntryApplications final : public ComputerProgramApplications {
   // The directories of the environment, first the user's.
   static std::vector<std::filesystem::path> applicationDirectories();
 
-  DesktopEntryApplications(platform::WindowListQueries& windows, std::vector<std::filesystem::path> directories);
+  // `launchEnvironment` ("NAME=value") is set for launched applications on top of this process's own.
+  DesktopEntryApplications(platform::WindowListQueries& windows, std::vector<std::filesystem::path> directories,
+                           std::vector<std::string> launchEnvironment = {});
 
   std::vector<ComputerProgramRunningApplication> runningApplications() override;
   std::optional<ComputerProgramInstalledApplication> installedByIdentifier(const std::string& bundleIdentifier) override;
@@ -33,6 +35,7 @@ class DesktopEntryApplications final : public ComputerProgramApplications {
 
   platform::WindowListQueries& windows_;
   std::vector<std::filesystem::path> directories_;
+  std::vector<std::string> launchEnvironment_;
 };
 
 }  // namespace wayfern
