@@ -77,7 +77,7 @@ std::optional<ComputerProgramInstalledApplication> DesktopEntryApplications::ent
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   DesktopAppInfoHandle info(g_desktop_app_info_new_from_filename(path.c_str()));
-  if (!info) return std::nullopt;
+  if (!info || g_desktop_app_info_get_is_hidden(info.get())) return std::nullopt;
   auto identifier = path.filename().string();
   identifier.resize(identifier.size() - kDesktopEntrySuffix.size());
   const char* name = g_app_info_get_name(G_APP_INFO(info.get()));
