@@ -175,14 +175,6 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     // Input delivery and the accessibility batch of the native service are not built yet.
     co_return ComputerProgramNativeResult::failure("unavailable");
   }
-  if (method == "listApplications") {
-    auto awaited = projectedOperation(Operation::listApplications, std::move(arguments), scope, false);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "listWindows") {
-    auto awaited = projectedOperation(Operation::listWindows, std::move(arguments), scope, false);
-    co_return co_await std::move(awaited);
-  }
   if (method == "resolveApplication") {
     auto awaited = resolveApplication(arguments);
     co_return co_await std::move(awaited);
@@ -190,21 +182,6 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   if (method == "resolveAppWindow") {
     auto awaited = selectComputerProgramAppWindow(arguments, scope, *this);
     co_return co_await std::move(awaited);
-  }
-  if (method == "relatedWindows") {
-    auto awaited = projectedOperation(Operation::relatedWindows, std::move(arguments), scope, false);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "read") {
-    auto awaited = projectedOperation(Operation::read, std::move(arguments), scope, false);
-    co_return co_await std::move(awaited);
-  }
-  if (method == "readRegion") {
-    const bool isAction = computerProgramRegionReadIsAction(arguments);
-    {
-    auto awaited = projectedOperation(Operation::readRegion, std::move(arguments), scope, isAction);
-    co_return co_await std::move(awaited);
-  }
   }
   if (method == "describe") {
     const auto* object = arguments.ifObject();
@@ -221,8 +198,11 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     co_return co_await std::move(awaited);
   }
   }
-  if (method == "describeImages") {
-    auto awaited = projectedOperation(Operation::describeImages, std::move(arguments), scope, false);
+  // The tool-style operations of the native service, named as the methods are; a region read that can
+  // scroll is an action.
+  if (const auto operation = foundation::caseFromName<ComputerProgramServiceOperation>(method)) {
+    const bool isAction = *operation == Operation::readRegion && computerProgramRegionReadIsAction(arguments);
+    auto awaited = projectedOperation(*operation, std::move(arguments), scope, isAction);
     co_return co_await std::move(awaited);
   }
   if (method == "readImage") {
