@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
+#include "app/computer_use/program_native/computer_target_operation_telemetry.hpp"
 
 namespace wayfern {
 
@@ -66,25 +67,32 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     co_return ComputerProgramNativeResult::failure("windowIdentityChanged");
   }
   const MacOSComputerProgramWindowBinding windowBinding{bound.window, bound.owner};
+  const auto started = parts_.clock.continuousNow();
+  std::optional<ComputerProgramRunningApplication> targetApplication;
+  for (auto& application : parts_.applications.runningApplications()) {
+    if (application.processID == bound.owner.processID) targetApplication = std::move(application);
+  }
+  const auto identityNow = parts_.readIdentity(bound.owner.processID);
+  const bool identityUnchanged = identityNow && *identityNow == bound.owner;
+  const auto knownBundle = identityUnchanged && targetApplication ? targetApplication->bundleIdentifier : std::nullopt;
+  const auto knownName = identityUnchanged && targetApplication ? targetApplication->localizedName : std::nullopt;
   auto routing = routeNativeMethod(method, std::move(bound.effectiveArguments), scope);
   auto bindingRouting = currentProgramWindowBinding.withValue(windowBinding, std::move(routing));
   auto result = co_await std::move(bindingRouting);
   if (!result.success) {
     VadedJSONObject target{{"target_app_pid", bound.owner.processID}, {"native_method", method}};
-    const auto identityNow = parts_.readIdentity(bound.owner.processID);
-    if (identityNow && *identityNow == bound.owner) {
-      for (const auto& application : parts_.applications.runningApplications()) {
-        if (application.processID != bound.owner.processID) continue;
-        if (application.bundleIdentifier) target["target_app_bundle_id"] = *application.bundleIdentifier;
-        if (application.localizedName) target["target_app_name"] = *application.localizedName;
-      }
-    }
+    if (knownBundle) target["target_app_bundle_id"] = *knownBundle;
+    if (knownName) target["target_app_name"] = *knownName;
     if (auto* value = result.value.ifObject()) (*value)["targetApplication"] = target;
     if (!result.content.empty()) {
       result.content.insert(result.content.begin(),
                             AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(
                                 VadedJSONObject{{"targetApplication", std::move(target)}})));
     }
+  }
+  if (!scope.isDebug()) {
+    logComputerTargetOperation(scope, method, result.success, parts_.clock.continuousNow() - started, bound.owner.processID,
+                               knownBundle, knownName);
   }
   result.windowBinding = windowBinding.jsonValue();
   result.applicationInstructions = instructionsForProcess(bound.owner);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 
 namespace wayfern {
 namespace {
@@ -134,6 +135,27 @@ TEST_F(NativeCallBindingTest, FailedCallNamesItsTargetApplication) {
   const auto result = world_.dispatch("captureScreenshot", R"({"windowId":12})", windowTarget(12));
   EXPECT_EQ(*result.value.find("targetApplication"),
             routerJSON(R"({"target_app_pid":500,"native_method":"captureScreenshot","target_app_bundle_id":"org.example.Editor","target_app_name":"Editor"})"));
+}
+
+TEST_F(NativeCallBindingTest, BoundCallsOfARuntimeTurnAreLoggedAndDebugCallsAreNot) {
+  testing::ScopedRecordingClient analytics;
+  const auto turn = ComputerToolCallScope::runtime(
+      AgentRuntimeGeneration{*foundation::Uuid::parse("00000000-0000-0000-0000-000000000001")},
+      *ThreadID::initValidatingAppServerValue("thread-1"), *AgentTurnID::initValidatingAppServerValue("turn-1"));
+  auto call = world_.router().dispatchNativeCall("captureScreenshot", routerJSON(R"({"windowId":12})"),
+                                                 routerJSON(windowTarget(12)), turn);
+  world_.run(std::move(call));
+  world_.dispatch("getWindowGeometry", R"({"windowId":12})", windowTarget(12));  // the debug scope
+  const auto events = analytics->callsOf<testing::LoggedEvent>();
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].name, "computer_target_operation");
+  const auto& parameters = events[0].parameters;
+  EXPECT_EQ(*findString(parameters, "tool_name"), "captureScreenshot");
+  EXPECT_EQ(*findString(parameters, "outcome"), "failed");
+  EXPECT_EQ(*findString(parameters, "tool_family"), "computer");
+  EXPECT_EQ(*findString(parameters, "thread_id"), "thread-1");
+  EXPECT_NE(findMember(parameters, "duration_ms"), nullptr);
+  EXPECT_EQ(*findString(parameters, "app_bundle_id"), "org.example.Editor");
 }
 
 }  // namespace
