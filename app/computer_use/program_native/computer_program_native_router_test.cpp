@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "foundation/text/base64.hpp"
 
 namespace wayfern {
 namespace {
@@ -178,6 +179,42 @@ TEST_F(NativeRouterTest, TwoChannelObservationFailsOnlyOnItsDecidingChannel) {
   EXPECT_FALSE(screenshot.success);
   EXPECT_EQ(*screenshot.value.findString("failedChannel"), "screenshot");
   EXPECT_EQ(*screenshot.value.findString("error"), "unavailable");
+}
+
+}  // namespace
+}  // namespace wayfern
+
+namespace wayfern {
+namespace {
+
+std::string nativeRequestPNG() {
+  const auto bigEndian = [](std::uint32_t value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                       static_cast<char>(value)};
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + "IHDR" + bigEndian(2) + bigEndian(2) + std::string(5, '\0');
+}
+
+TEST(NativeRequestHandlingTest, TakesTheRequestWithItsExecutionsImageFlagAndBudget) {
+  testing::NativeRouterWorld world;
+  const auto budget = std::make_shared<ComputerProgramImageOutputBudget>();
+  const auto request = [&](bool emit) {
+    return VadedJSONValue(VadedJSONObject{{"method", "emitImage"},
+                                          {"arguments", VadedJSONObject{{"base64", foundation::base64Encode(nativeRequestPNG())}}},
+                                          {"windowTarget", nullptr},
+                                          {"emit", emit}});
+  };
+  const auto shown = world.run(world.router().handle(request(true), {ComputerToolCallScope::debug(), budget}));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->content.size(), 2U);
+  const auto hidden = world.run(world.router().handle(request(false), {ComputerToolCallScope::debug(), budget}));
+  ASSERT_TRUE(hidden);
+  EXPECT_TRUE(hidden->content.empty());
+  EXPECT_EQ(hidden->imageData, nativeRequestPNG());
+  const auto unbudgeted = world.run(world.router().handle(request(true), {ComputerToolCallScope::debug(), nullptr}));
+  EXPECT_EQ(*unbudgeted->value.findString("error"), "imageOutputBudgetExceeded");
+  const auto malformed = world.run(world.router().handle(routerJSON(R"({"arguments":{}})"), {ComputerToolCallScope::debug(), budget}));
+  EXPECT_FALSE(malformed);
 }
 
 }  // namespace
