@@ -52,21 +52,22 @@ AppWindowListing listApplicationWindows(ComputerProgramNativeRouterParts& parts,
   return listing;
 }
 
-ComputerProgramNativeResult selectedWindow(std::uint32_t windowID, std::string_view evidence, const VadedJSONArray& failures) {
+ComputerProgramNativeResult selectedWindow(std::uint32_t windowID, std::string_view evidence, const VadedJSONArray& failures,
+                                           const VadedJSONArray& preparations) {
   ComputerProgramNativeResult result;
   VadedJSONObject value{{"windowId", windowID}, {"selectionEvidence", std::string(evidence)},
-                        {"accessibilityPreparation", VadedJSONArray{}}};
+                        {"accessibilityPreparation", preparations}};
   if (!failures.empty()) value["focusObservationFailures"] = failures;
   result.value = std::move(value);
   result.success = true;
-  result.requiresAttention = !failures.empty();
+  result.requiresAttention = !failures.empty() || !preparations.empty();
   return result;
 }
 
 }  // namespace
 
 boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWindow(const VadedJSONValue& arguments,
-                                                                                   const ComputerToolCallScope&,
+                                                                                   const ComputerToolCallScope& scope,
                                                                                    ComputerProgramNativeRouter& router) {
   auto& parts = router.parts();
   const auto* object = arguments.ifObject();
@@ -95,7 +96,15 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
   if (processes.contains(parts.ownProcessID())) co_return ComputerProgramNativeRouter::selfApplicationRefusal(std::nullopt);
   std::set<std::uint32_t> primaryWindows;
   VadedJSONArray focusFailures;
+  VadedJSONArray preparations;
   for (const auto processID : processes) {
+    if (processes.size() == 1) {
+      // Only a single owner is prepared: with several, none is known to be the one the program wants.
+      if (const auto identity = parts.readIdentity(processID)) {
+        auto preparing = router.prepareAccessibility(*identity, scope, std::nullopt);
+        if (auto preparation = co_await std::move(preparing)) preparations.push_back(std::move(*preparation));
+      }
+    }
     const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
     if (cancellation.cancelled() != boost::asio::cancellation_type::none) {
       co_return ComputerProgramNativeResult::failure("cancelledDuringAppWindowSettle");
@@ -112,15 +121,16 @@ boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWind
     const auto identity = parts.readIdentity(record->processID);
     if (identity) primaryWindows.insert((*focused)->windowID);
   }
-  if (primaryWindows.size() == 1) co_return selectedWindow(*primaryWindows.begin(), "applicationPrimaryWindow", {});
+  if (primaryWindows.size() == 1) co_return selectedWindow(*primaryWindows.begin(), "applicationPrimaryWindow", {}, preparations);
   if (listing.candidates.size() == 1) {
-    co_return selectedWindow(listing.candidates.front().windowID, "onlyStandardWindow", focusFailures);
+    co_return selectedWindow(listing.candidates.front().windowID, "onlyStandardWindow", focusFailures, preparations);
   }
   VadedJSONObject value{{"error", "appWindowSelectionRequired"},
                         {"bundleIdentifier", bundleIdentifier},
                         {"windows", listWindowsResultJSON(listing.candidates, listing.truncated, {})},
                         {"decisionRequired", true}};
   if (!focusFailures.empty()) value["focusObservationFailures"] = std::move(focusFailures);
+  if (!preparations.empty()) value["accessibilityPreparation"] = std::move(preparations);
   co_return ComputerProgramNativeResult::failureWithValue(std::move(value));
 }
 

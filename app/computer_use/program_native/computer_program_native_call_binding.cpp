@@ -40,6 +40,12 @@ ComputerProgramNativeResult observationWindowChanged(VadedJSONValue windowBindin
   return refusal;
 }
 
+// The methods that read a target's accessibility, which is switched on before they run.
+bool isPreparedMethod(std::string_view method) {
+  return method == "getAXState" || method == "getScreenshot" || method == "getAXStateAndScreenshot" || method == "inspect" ||
+         method == "read" || method == "readRegion" || method == "waitFor";
+}
+
 bool requiresObservedWindow(const VadedJSONObject& target) { return target.contains("requiresObservedWindow"); }
 
 }  // namespace
@@ -54,6 +60,11 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   auto binding = co_await bindCall(method, arguments, windowTarget, scope);
   if (auto* refusal = std::get_if<ComputerProgramNativeResult>(&binding)) co_return std::move(*refusal);
   auto bound = std::get<BoundCall>(std::move(binding));
+  std::optional<VadedJSONValue> preparation;
+  if (isPreparedMethod(method)) {
+    auto preparing = prepareAccessibility(bound.owner, scope, bound.window);
+    preparation = co_await std::move(preparing);
+  }
   // Preparation and settling of the target belong to accessibility enablement and action observation;
   // the re-check below runs whether or not they did.
   if (bindingCancelled(co_await boost::asio::this_coro::cancellation_state)) {
@@ -88,6 +99,14 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
       result.content.insert(result.content.begin(),
                             AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(
                                 VadedJSONObject{{"targetApplication", std::move(target)}})));
+    }
+  }
+  if (preparation) {
+    if (auto* value = result.value.ifObject()) (*value)["accessibilityPreparation"] = *preparation;
+    if (!result.content.empty()) {
+      result.content.insert(result.content.begin(),
+                            AgentRuntimeDynamicToolOutputContentItem::inputText(ComputerProgramNativeResult::renderText(
+                                VadedJSONObject{{"accessibilityPreparation", *preparation}})));
     }
   }
   if (!scope.isDebug()) {

@@ -280,6 +280,13 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   co_return result;
 }
 
+boost::asio::awaitable<std::optional<VadedJSONValue>> ComputerProgramNativeRouter::prepareAccessibility(
+    const platform::ProcessInstanceIdentity& process, const ComputerToolCallScope& scope, std::optional<std::uint32_t> windowID) {
+  if (parts_.accessibilityEnablement == nullptr) co_return std::nullopt;
+  auto preparing = parts_.accessibilityEnablement->prepare(process, scope, windowID);
+  co_return co_await std::move(preparing);
+}
+
 VadedJSONValue ComputerProgramNativeRouter::instructionsForProcess(const platform::ProcessInstanceIdentity& identity) {
   if (!parts_.applicationDescriptions) return nullptr;
   const auto sameInstance = [&] {

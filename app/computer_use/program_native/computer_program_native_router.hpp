@@ -13,6 +13,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/program_native/computer_program_applications.hpp"
@@ -53,6 +54,8 @@ struct ComputerProgramNativeRouterParts {
   std::function<std::int32_t()> ownProcessID;
   // The element aliases of the native service; none: element calls answer "unavailable".
   ComputerElementIDAliasStore* aliases = nullptr;
+  // Switches accessibility on in targets before they are read; none: no preparation.
+  AccessibilityEnablement* accessibilityEnablement = nullptr;
 };
 
 class ComputerProgramNativeRouter {
@@ -80,6 +83,11 @@ class ComputerProgramNativeRouter {
   // The exact record of a window, checked against the running call's binding; read on the blocking pool.
   boost::asio::awaitable<std::expected<MacOSComputerExactWindowRecord, MacOSComputerExactWindowRecordFailure>>
   exactWindowRecord(std::uint32_t windowID);
+
+  // The accessibility preparation of a target for a call of `scope`, when the router has an enablement.
+  boost::asio::awaitable<std::optional<VadedJSONValue>> prepareAccessibility(const platform::ProcessInstanceIdentity& process,
+                                                                            const ComputerToolCallScope& scope,
+                                                                            std::optional<std::uint32_t> windowID);
 
   // The catalog's instructions for the application of a bound process instance, or null.
   VadedJSONValue instructionsForProcess(const platform::ProcessInstanceIdentity& identity);

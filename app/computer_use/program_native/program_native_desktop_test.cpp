@@ -39,13 +39,21 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
     services_.emplace(ComputerProgramExecutorServices::Parts{inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
     applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
     focus_.emplace(*desktop_, *desktop_);
+    runningApplications_.emplace(*desktop_);
+    focusController_.emplace(*desktop_, blocking_);
+    webReadiness_.emplace(*client_, *desktop_, clock_, blocking_);
+    enablement_.emplace(*client_, *desktop_, *webReadiness_, blocking_,
+                        ApplicationCompatibilityServices{*runningApplications_, assertion_, *focusController_, *desktop_, clock_});
     router_.emplace(ComputerProgramNativeRouterParts{*desktop_, *applications_, *focus_, *services_, clock_, blocking_,
                                                      AgentApplicationDescriptionCatalog{}, platform::readProcessInstanceIdentity,
-                                                     [] { return static_cast<std::int32_t>(::getpid()); }, &aliases_});
+                                                     [] { return static_cast<std::int32_t>(::getpid()); }, &aliases_,
+                                                     &*enablement_});
   }
   void TearDown() override {
     for (const auto processID : launched_) ::kill(processID, SIGKILL);
     router_.reset();
+    if (enablement_) enablement_->restoreAll();
+    enablement_.reset();
     services_.reset();
     search_.reset();
     AtspiReaderFixture::TearDown();
@@ -81,6 +89,13 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
   std::optional<ComputerProgramExecutorServices> services_;
   std::optional<DesktopEntryApplications> applications_;
   std::optional<DesktopProcessFocus> focus_;
+  UnavailableCompatibilityPreferences preferences_;
+  std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
+      std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
+  std::optional<DesktopRunningApplications> runningApplications_;
+  std::optional<MacOSComputerWindowActivationFocusController> focusController_;
+  std::optional<AccessibilityWebReadiness> webReadiness_;
+  std::optional<AccessibilityEnablement> enablement_;
   std::optional<ComputerProgramNativeRouter> router_;
   std::vector<pid_t> launched_;
 };
@@ -111,7 +126,12 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
       "waitFor", desktopJSON(R"({"condition":{"text":"Press me"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
   ASSERT_TRUE(waited.success) << ComputerProgramNativeResult::renderText(waited.value);
   EXPECT_EQ(*waited.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(waited.value);
-  EXPECT_EQ(waited.content.at(0).value(), "Wait condition matched.");
+  // The toolkit has no application attribute to switch; the preparation says so in the answer.
+  EXPECT_EQ(*waited.value.find("accessibilityPreparation"),
+            desktopJSON(R"({"status":"initialValueUnavailable","attribute":"AXEnhancedUserInterface"})"));
+  EXPECT_EQ(waited.content.at(0).value(),
+            R"({"accessibilityPreparation":{"attribute":"AXEnhancedUserInterface","status":"initialValueUnavailable"}})");
+  EXPECT_EQ(waited.content.at(1).value(), "Wait condition matched.");
 
   const auto inspected = dispatch("inspect", arguments, handle);
   ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
