@@ -20,17 +20,16 @@ std::optional<std::uint32_t> elementRequestWindow(const VadedJSONValue* value) {
 }
 
 // The alias resolved for the scope and window, or the answer that refuses the call.
-std::optional<ComputerProgramNativeResult> unresolvedAlias(ComputerProgramNativeRouter& router, const std::string& alias,
-                                                           const ComputerToolCallScope& scope, std::uint32_t windowID) {
+std::expected<ComputerElementReferenceDescriptor, ComputerProgramNativeResult> resolvedAlias(
+    ComputerProgramNativeRouter& router, const std::string& alias, const ComputerToolCallScope& scope, std::uint32_t windowID) {
   auto* aliases = router.parts().aliases;
-  if (aliases == nullptr) return ComputerProgramNativeResult::failure("unavailable");
-  const auto descriptor = aliases->resolve(alias, scope, windowID);
-  if (!descriptor) return ComputerProgramNativeResult::failureWithValue(descriptor.error().jsonValue());
-  return std::nullopt;
+  if (aliases == nullptr) return std::unexpected(ComputerProgramNativeResult::failure("unavailable"));
+  auto descriptor = aliases->resolve(alias, scope, windowID);
+  if (!descriptor) return std::unexpected(ComputerProgramNativeResult::failureWithValue(descriptor.error().jsonValue()));
+  return std::move(*descriptor);
 }
 
-// The pointer delivery with an element target, its default-action lookup and the rendering of its result
-// are not built yet: a call that got this far is answered "unavailable", before any input.
+// The pointer delivery of an element scroll is not built yet: answered before any input.
 ComputerProgramNativeResult elementDeliveryUnavailable() { return ComputerProgramNativeResult::failure("unavailable"); }
 
 }  // namespace
@@ -60,7 +59,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> scrollComputerProgramElement
   if (!std::isfinite(pageCount) || pageCount <= 0 || pageCount > kComputerProgramMaximumScrollPages) {
     co_return ComputerProgramNativeResult::failure("invalidScrollPages");
   }
-  if (auto refusal = unresolvedAlias(router, *alias, scope, *windowID)) co_return std::move(*refusal);
+  const auto descriptor = resolvedAlias(router, *alias, scope, *windowID);
+  if (!descriptor) co_return descriptor.error();
   co_return elementDeliveryUnavailable();
 }
 
@@ -87,8 +87,26 @@ boost::asio::awaitable<ComputerProgramNativeResult> clickComputerProgramElement(
                                                                {"count", count != nullptr ? *count : VadedJSONValue()}}};
   const auto request = ComputerPointerRequest::decode(VadedJSONValue(std::move(pointerArguments)));
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
-  if (auto refusal = unresolvedAlias(router, *alias, scope, request->windowID)) co_return std::move(*refusal);
-  co_return elementDeliveryUnavailable();
+  auto descriptor = resolvedAlias(router, *alias, scope, request->windowID);
+  if (!descriptor) co_return descriptor.error();
+  const auto* pointer = router.parts().pointer;
+  if (pointer == nullptr) co_return elementDeliveryUnavailable();
+  // The element's own pick or press action is not looked up yet (the lookup is the input subsystem's), so
+  // every click takes the pointer path.
+  auto aimed = *request;
+  aimed.actions.front().elementTarget = ComputerPointerElementTarget{*alias, std::move(*descriptor)};
+  auto delivering = router.parts().blocking.run([pointer, aimed] { return pointer->execute(aimed, {}); });
+  const auto delivered = co_await std::move(delivering);
+  ComputerProgramNativeResult result;
+  result.isAction = true;
+  if (!delivered) {
+    result.value = delivered.error().jsonValue();
+    co_return result;
+  }
+  // The pointer executor of this desktop delivers through the X server's test extension, in the foreground.
+  result.value = VadedJSONObject{{"delivery", "foreground"}, {"inputEventDelivery", "posted"}, {"executionMethod", "pointer"}};
+  result.success = true;
+  co_return result;
 }
 
 }  // namespace wayfern

@@ -16,6 +16,7 @@
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/program_native/computer_program_applications.hpp"
 #include "app/computer_use/program_native/computer_program_image_output.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
@@ -56,6 +57,8 @@ struct ComputerProgramNativeRouterParts {
   ComputerElementIDAliasStore* aliases = nullptr;
   // Switches accessibility on in targets before they are read; none: no preparation.
   AccessibilityEnablement* accessibilityEnablement = nullptr;
+  // Delivers pointer actions aimed at elements; none: element clicks answer "unavailable".
+  const MacOSComputerPointerExecutor* pointer = nullptr;
 };
 
 class ComputerProgramNativeRouter {

@@ -13,6 +13,8 @@
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
+#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/program_native/computer_program_element_numbering.hpp"
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
@@ -39,6 +41,13 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
     services_.emplace(ComputerProgramExecutorServices::Parts{inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
     applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
     focus_.emplace(*desktop_, *desktop_);
+    requestedPaths_.emplace(*client_, clock_, *desktop_, windows_);
+    windowTree_.emplace(*client_, clock_, windows_);
+    references_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, windows_, *requestedPaths_,
+                                                                     *windowTree_, pageScroll_});
+    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *references_});
+    ASSERT_TRUE(pointer) << pointer.error();
+    pointer_ = std::move(*pointer);
     runningApplications_.emplace(*desktop_);
     focusController_.emplace(*desktop_, blocking_);
     webReadiness_.emplace(*client_, *desktop_, clock_, blocking_);
@@ -47,7 +56,7 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
     router_.emplace(ComputerProgramNativeRouterParts{*desktop_, *applications_, *focus_, *services_, clock_, blocking_,
                                                      AgentApplicationDescriptionCatalog{}, platform::readProcessInstanceIdentity,
                                                      [] { return static_cast<std::int32_t>(::getpid()); }, &aliases_,
-                                                     &*enablement_});
+                                                     &*enablement_, pointer_.get()});
   }
   void TearDown() override {
     for (const auto processID : launched_) ::kill(processID, SIGKILL);
@@ -89,6 +98,10 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
   std::optional<ComputerProgramExecutorServices> services_;
   std::optional<DesktopEntryApplications> applications_;
   std::optional<DesktopProcessFocus> focus_;
+  std::optional<MacOSComputerRequestedPathReader> requestedPaths_;
+  std::optional<MacOSComputerVisibleWindowTreeReading> windowTree_;
+  std::optional<MacOSComputerElementReferenceResolver> references_;
+  std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer_;
   UnavailableCompatibilityPreferences preferences_;
   std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
       std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
@@ -148,10 +161,15 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   EXPECT_EQ(*elementDescribed(*again->find("elements"), "Press me")->find("elementIndex"), *press->find("elementIndex"));
   RecordProperty("outline", ComputerProgramNativeResult::renderText(*numbered));
 
-  // The element's alias resolves in this scope and window; delivering the click is the input subsystem's.
+  // The program clicks the element by its number: the number names the alias, the alias the element.
   const auto clicked = dispatch("clickElement",
                                 VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
-  EXPECT_EQ(*clicked.value.findString("error"), "unavailable");
+  ASSERT_TRUE(clicked.success) << ComputerProgramNativeResult::renderText(clicked.value);
+  EXPECT_TRUE(clicked.isAction);
+  EXPECT_EQ(*clicked.value.findString("executionMethod"), "pointer");
+  const auto pressed = dispatch(
+      "waitFor", desktopJSON(R"({"condition":{"text":"Pressed 1 time"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
+  EXPECT_EQ(*pressed.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(pressed.value);
   const auto unknownAlias = dispatch(
       "clickElement", VadedJSONObject{{"windowId", windowID_}, {"elementId", "e999999"}, {"button", "left"}, {"count", 1}}, handle);
   EXPECT_NE(*unknownAlias.value.findString("error"), "unavailable");
