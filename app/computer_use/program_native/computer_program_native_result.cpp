@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/computer_use/native_service/computer_program_ax_difference.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -160,6 +161,20 @@ void ComputerProgramNativeResult::renderTreeText(const VadedJSONValue& element, 
   if (const auto* children = findMember(*object, "children"); children != nullptr && children->ifArray() != nullptr) {
     for (const auto& child : *children->ifArray()) renderTreeText(child, depth + 1, counter, lines);
   }
+}
+
+std::optional<std::string> ComputerProgramNativeResult::accessibilityChangeSummary(const VadedJSONValue& previous,
+                                                                                 const VadedJSONValue& current,
+                                                                                 std::uint32_t windowID) {
+  const auto renderNode = [](const VadedJSONValue& element, std::int64_t depth, std::int64_t index) {
+    auto numbered = element;
+    if (auto* object = numbered.ifObject()) (*object)["elementIndex"] = index;
+    std::int64_t counter = index;
+    std::vector<std::string> lines;
+    renderTreeText(numbered, depth, counter, lines);
+    return lines;
+  };
+  return ComputerProgramAXDifference::summary(previous, current, windowID, renderNode);
 }
 
 }  // namespace wayfern

@@ -43,6 +43,11 @@ struct ComputerProgramNativeResult {
   static void renderTreeText(const VadedJSONValue& element, std::int64_t depth, std::int64_t& counter,
                              std::vector<std::string>& lines);
 
+  // The change summary between two complete observations of `windowID`, with the elements' lines as
+  // `renderTreeText` writes them; nothing when no summary can be made.
+  static std::optional<std::string> accessibilityChangeSummary(const VadedJSONValue& previous, const VadedJSONValue& current,
+                                                               std::uint32_t windowID);
+
   friend bool operator==(const ComputerProgramNativeResult&, const ComputerProgramNativeResult&) = default;
 };
 

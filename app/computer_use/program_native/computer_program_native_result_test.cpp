@@ -105,3 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace wayfern
+
+namespace wayfern {
+namespace {
+
+TEST(NativeResultChangeSummaryTest, NamesAnAddedElementWithItsOutlineLine) {
+  const auto previous = parsedResultValue(R"({"windowId":42,"elements":[{"id":"a","elementIndex":0,"description":"window Editor"}]})");
+  const auto current = parsedResultValue(
+      R"({"windowId":42,"elements":[{"id":"a","elementIndex":0,"description":"window Editor","children":[{"id":"b","elementIndex":1,"description":"button Save"}]}]})");
+  const auto summary = ComputerProgramNativeResult::accessibilityChangeSummary(previous, current, 42);
+  ASSERT_TRUE(summary);
+  EXPECT_NE(summary->find("1 button Save"), std::string::npos) << *summary;
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -315,11 +315,18 @@ ComputerProgramNativeRouter::handle(VadedJSONValue request, ComputerProgramNativ
   if (emit != nullptr && emit->ifBool() == nullptr) {
     co_return std::unexpected(ComputerProgramNativeRequestFailure{"\"emit\" of a native request must be a Boolean"});
   }
-  const bool emitImages = emit == nullptr || *emit->ifBool();
-  auto dispatching = dispatchNativeCall(*method, arguments != nullptr ? *arguments : VadedJSONValue(VadedJSONObject{}),
-                                        windowTarget != nullptr ? *windowTarget : VadedJSONValue(), context.scope);
+  auto routing = route(*method, arguments != nullptr ? *arguments : VadedJSONValue(VadedJSONObject{}),
+                       windowTarget != nullptr ? *windowTarget : VadedJSONValue(), emit == nullptr || *emit->ifBool(),
+                       std::move(context));
+  co_return co_await std::move(routing);
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::route(std::string method, VadedJSONValue arguments,
+                                                                                      VadedJSONValue windowTarget, bool emit,
+                                                                                      ComputerProgramNativeCallContext context) {
+  auto dispatching = dispatchNativeCall(std::move(method), std::move(arguments), std::move(windowTarget), context.scope);
   auto withBudget = computerProgramImageOutputBudget.withValue(context.imageBudget, std::move(dispatching));
-  auto withFlag = computerProgramImageOutputFlag.withValue(emitImages, std::move(withBudget));
+  auto withFlag = computerProgramImageOutputFlag.withValue(emit, std::move(withBudget));
   co_return co_await std::move(withFlag);
 }
 

@@ -69,6 +69,10 @@ class ComputerProgramNativeRouter {
   // an optional Boolean "emit" (the image-output flag, true when absent).
   boost::asio::awaitable<std::expected<ComputerProgramNativeResult, ComputerProgramNativeRequestFailure>> handle(
       VadedJSONValue request, ComputerProgramNativeCallContext context);
+  // The same request already taken apart: `emit` is the image-output flag of the call.
+  boost::asio::awaitable<ComputerProgramNativeResult> route(std::string method, VadedJSONValue arguments,
+                                                            VadedJSONValue windowTarget, bool emit,
+                                                            ComputerProgramNativeCallContext context);
 
   // The call with its window target: bound, then routed.
   boost::asio::awaitable<ComputerProgramNativeResult> dispatchNativeCall(std::string method, VadedJSONValue arguments,
