@@ -1,6 +1,7 @@
 #include "app/computer_use/program_native/computer_program_application_launch.hpp"
 
 #include <filesystem>
+#include <variant>
 
 #include <boost/asio/this_coro.hpp>
 
@@ -47,8 +48,13 @@ std::string standardizedIdentityPath(const std::string& identity) {
   return text;
 }
 
-boost::asio::awaitable<ComputerProgramNativeResult> launchComputerProgramApplication(
-    const std::string& identity, ComputerProgramApplications& applications, std::int32_t ownProcessID) {
+namespace {
+
+// The running match, or the installed application to launch, or the answer that ends the call.
+using ApplicationLookup = std::variant<ComputerProgramNativeResult, ComputerProgramInstalledApplication>;
+
+ApplicationLookup lookUpApplication(const std::string& identity, ComputerProgramApplications& applications,
+                                    std::int32_t ownProcessID) {
   const auto identityPath = standardizedIdentityPath(identity);
   std::vector<ComputerProgramRunningApplication> matches;
   for (auto& application : applications.runningApplications()) {
@@ -57,40 +63,54 @@ boost::asio::awaitable<ComputerProgramNativeResult> launchComputerProgramApplica
         (application.bundlePath && standardizedIdentityPath(*application.bundlePath) == identityPath);
     if (matchesIdentity) matches.push_back(std::move(application));
   }
-  if (identity == kComputerProgramOwnBundleIdentifier) co_return ComputerProgramNativeResult::selfApplicationUnsupported();
+  if (identity == kComputerProgramOwnBundleIdentifier) return ComputerProgramNativeResult::selfApplicationUnsupported();
   for (const auto& match : matches) {
     if (match.processID == ownProcessID || match.bundleIdentifier == kComputerProgramOwnBundleIdentifier) {
-      co_return ComputerProgramNativeResult::selfApplicationUnsupported();
+      return ComputerProgramNativeResult::selfApplicationUnsupported();
     }
   }
   if (matches.size() >= 2) {
     VadedJSONArray descriptions;
     for (const auto& match : matches) descriptions.push_back(runningApplicationDescription(match));
-    co_return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "appSelectionRequired"},
-                                                                            {"identity", identity},
-                                                                            {"matches", std::move(descriptions)},
-                                                                            {"decisionRequired", true}});
+    return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "appSelectionRequired"},
+                                                                         {"identity", identity},
+                                                                         {"matches", std::move(descriptions)},
+                                                                         {"decisionRequired", true}});
   }
   if (matches.size() == 1 && matches.front().bundleIdentifier) {
     const auto& match = matches.front();
-    co_return launchedApplicationAnswer(*match.bundleIdentifier, match.localizedName, match.bundlePath, true);
+    return launchedApplicationAnswer(*match.bundleIdentifier, match.localizedName, match.bundlePath, true);
   }
   // A path names a desktop entry of the application directories and nothing else: a program may not
   // start an arbitrary file it wrote or downloaded.
-  const auto location = identity.find('/') != std::string::npos ? applications.installedAtPath(identityPath)
-                        : [&] {
-                            auto byIdentifier = applications.installedByIdentifier(identity);
-                            return byIdentifier ? byIdentifier : applications.installedByName(identity);
-                          }();
-  if (!location) co_return identityFailure("invalidApp", identity);
+  auto location = identity.find('/') != std::string::npos ? applications.installedAtPath(identityPath)
+                  : [&] {
+                      auto byIdentifier = applications.installedByIdentifier(identity);
+                      return byIdentifier ? byIdentifier : applications.installedByName(identity);
+                    }();
+  if (!location) return identityFailure("invalidApp", identity);
   if (location->bundleIdentifier == kComputerProgramOwnBundleIdentifier) {
-    co_return ComputerProgramNativeResult::selfApplicationUnsupported();
+    return ComputerProgramNativeResult::selfApplicationUnsupported();
   }
+  return std::move(*location);
+}
+
+}  // namespace
+
+boost::asio::awaitable<ComputerProgramNativeResult> launchComputerProgramApplication(
+    const std::string& identity, ComputerProgramApplications& applications, std::int32_t ownProcessID,
+    foundation::BlockingExecutor& blocking) {
+  auto lookingUp = blocking.run([identity, &applications, ownProcessID] {
+    return lookUpApplication(identity, applications, ownProcessID);
+  });
+  auto lookup = co_await std::move(lookingUp);
+  if (auto* answer = std::get_if<ComputerProgramNativeResult>(&lookup)) co_return std::move(*answer);
+  const auto location = std::get<ComputerProgramInstalledApplication>(std::move(lookup));
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
   if (cancellation.cancelled() != boost::asio::cancellation_type::none) {
     co_return ComputerProgramNativeResult::failure("cancelledBeforeApplicationLaunch");
   }
-  auto launching = applications.launch(*location);
+  auto launching = applications.launch(location);
   const auto launched = co_await std::move(launching);
   if (!launched) {
     co_return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "applicationLaunchFailed"},
@@ -98,9 +118,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> launchComputerProgramApplica
                                                                             {"cause", launched.error()},
                                                                             {"decisionRequired", true}});
   }
-  const auto bundleIdentifier = launched->bundleIdentifier.value_or(location->bundleIdentifier);
+  const auto bundleIdentifier = launched->bundleIdentifier.value_or(location.bundleIdentifier);
   if (bundleIdentifier.empty()) co_return ComputerProgramNativeResult::failure("applicationMetadataUnavailable");
-  co_return launchedApplicationAnswer(bundleIdentifier, launched->localizedName, location->path, false);
+  co_return launchedApplicationAnswer(bundleIdentifier, launched->localizedName, location.path, false);
 }
 
 }  // namespace wayfern

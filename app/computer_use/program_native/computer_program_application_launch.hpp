@@ -9,11 +9,14 @@
 
 #include "app/computer_use/program_native/computer_program_applications.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 
 namespace wayfern {
 
+// The workspace is asked on `blocking`: its answers come from the desktop and the file system.
 boost::asio::awaitable<ComputerProgramNativeResult> launchComputerProgramApplication(
-    const std::string& identity, ComputerProgramApplications& applications, std::int32_t ownProcessID);
+    const std::string& identity, ComputerProgramApplications& applications, std::int32_t ownProcessID,
+    foundation::BlockingExecutor& blocking);
 
 // The identity read as a path: made absolute, "." and ".." folded, repeated slashes joined.
 std::string standardizedIdentityPath(const std::string& identity);

@@ -79,12 +79,16 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   }
   const MacOSComputerProgramWindowBinding windowBinding{bound.window, bound.owner};
   const auto started = parts_.clock.continuousNow();
-  std::optional<ComputerProgramRunningApplication> targetApplication;
-  for (auto& application : parts_.applications.runningApplications()) {
-    if (application.processID == bound.owner.processID) targetApplication = std::move(application);
-  }
-  const auto identityNow = parts_.readIdentity(bound.owner.processID);
-  const bool identityUnchanged = identityNow && *identityNow == bound.owner;
+  // The target's application as it runs just before the call, and whether its instance is still the bound one.
+  auto lookingUp = parts_.blocking.run([&parts = parts_, owner = bound.owner] {
+    std::optional<ComputerProgramRunningApplication> found;
+    for (auto& application : parts.applications.runningApplications()) {
+      if (application.processID == owner.processID) found = std::move(application);
+    }
+    const auto identityNow = parts.readIdentity(owner.processID);
+    return std::pair{std::move(found), identityNow && *identityNow == owner};
+  });
+  const auto [targetApplication, identityUnchanged] = co_await std::move(lookingUp);
   const auto knownBundle = identityUnchanged && targetApplication ? targetApplication->bundleIdentifier : std::nullopt;
   const auto knownName = identityUnchanged && targetApplication ? targetApplication->localizedName : std::nullopt;
   auto routing = routeNativeMethod(method, std::move(bound.effectiveArguments), scope);
@@ -114,7 +118,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
                                knownBundle, knownName);
   }
   result.windowBinding = windowBinding.jsonValue();
-  result.applicationInstructions = instructionsForProcess(bound.owner);
+  auto instructing = instructionsForProcess(bound.owner);
+  result.applicationInstructions = co_await std::move(instructing);
   co_return result;
 }
 

@@ -267,7 +267,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
   };
   if (identity == nullptr || isBlank(*identity)) co_return ComputerProgramNativeResult::failure("invalidAppIdentity");
-  auto launching = launchComputerProgramApplication(*identity, parts_.applications, parts_.ownProcessID());
+  auto launching = launchComputerProgramApplication(*identity, parts_.applications, parts_.ownProcessID(), parts_.blocking);
   auto result = co_await std::move(launching);
   if (!result.success || result.value.ifObject() == nullptr) co_return result;
   const auto* bundle = result.value.findString("bundleIdentifier");
@@ -287,21 +287,25 @@ boost::asio::awaitable<std::optional<VadedJSONValue>> ComputerProgramNativeRoute
   co_return co_await std::move(preparing);
 }
 
-VadedJSONValue ComputerProgramNativeRouter::instructionsForProcess(const platform::ProcessInstanceIdentity& identity) {
-  if (!parts_.applicationDescriptions) return nullptr;
-  const auto sameInstance = [&] {
-    const auto current = parts_.readIdentity(identity.processID);
-    return current && *current == identity;
-  };
-  if (!sameInstance()) return nullptr;
-  std::optional<std::string> bundle;
-  for (const auto& application : parts_.applications.runningApplications()) {
-    if (application.processID == identity.processID) bundle = application.bundleIdentifier;
-  }
-  if (!bundle) return nullptr;
-  const auto* description = parts_.applicationDescriptions->description(*bundle);
-  if (description == nullptr || !sameInstance()) return nullptr;
-  return VadedJSONObject{{"bundleIdentifier", *bundle}, {"appSpecificInstructions", *description}};
+boost::asio::awaitable<VadedJSONValue> ComputerProgramNativeRouter::instructionsForProcess(
+    platform::ProcessInstanceIdentity identity) {
+  if (!parts_.applicationDescriptions) co_return nullptr;
+  auto finding = parts_.blocking.run([&parts = parts_, identity]() -> VadedJSONValue {
+    const auto sameInstance = [&] {
+      const auto current = parts.readIdentity(identity.processID);
+      return current && *current == identity;
+    };
+    if (!sameInstance()) return nullptr;
+    std::optional<std::string> bundle;
+    for (const auto& application : parts.applications.runningApplications()) {
+      if (application.processID == identity.processID) bundle = application.bundleIdentifier;
+    }
+    if (!bundle) return nullptr;
+    const auto* description = parts.applicationDescriptions->description(*bundle);
+    if (description == nullptr || !sameInstance()) return nullptr;
+    return VadedJSONObject{{"bundleIdentifier", *bundle}, {"appSpecificInstructions", *description}};
+  });
+  co_return co_await std::move(finding);
 }
 
 boost::asio::awaitable<std::expected<ComputerProgramNativeResult, ComputerProgramNativeRequestFailure>>

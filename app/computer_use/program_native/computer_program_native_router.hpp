@@ -97,7 +97,7 @@ class ComputerProgramNativeRouter {
                                                                             std::optional<std::uint32_t> windowID);
 
   // The catalog's instructions for the application of a bound process instance, or null.
-  VadedJSONValue instructionsForProcess(const platform::ProcessInstanceIdentity& identity);
+  boost::asio::awaitable<VadedJSONValue> instructionsForProcess(platform::ProcessInstanceIdentity identity);
 
   ComputerProgramNativeRouterParts& parts() { return parts_; }
 
