@@ -89,23 +89,15 @@ boost::asio::awaitable<ComputerProgramNativeResult> clickComputerProgramElement(
   if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
   auto descriptor = resolvedAlias(router, *alias, scope, request->windowID);
   if (!descriptor) co_return descriptor.error();
-  const auto* pointer = router.parts().pointer;
-  if (pointer == nullptr) co_return elementDeliveryUnavailable();
   // The element's own pick or press action is not looked up yet (the lookup is the input subsystem's), so
   // every click takes the pointer path.
   auto aimed = *request;
   aimed.actions.front().elementTarget = ComputerPointerElementTarget{*alias, std::move(*descriptor)};
-  auto delivering = router.parts().blocking.run([pointer, aimed] { return pointer->execute(aimed, {}); });
-  const auto delivered = co_await std::move(delivering);
-  ComputerProgramNativeResult result;
-  result.isAction = true;
-  if (!delivered) {
-    result.value = delivered.error().jsonValue();
-    co_return result;
+  auto delivering = router.deliverPointerRequest(std::move(aimed));
+  auto result = co_await std::move(delivering);
+  if (result.success) {
+    if (auto* value = result.value.ifObject()) (*value)["executionMethod"] = "pointer";
   }
-  // The pointer executor of this desktop delivers through the X server's test extension, in the foreground.
-  result.value = VadedJSONObject{{"delivery", "foreground"}, {"inputEventDelivery", "posted"}, {"executionMethod", "pointer"}};
-  result.success = true;
   co_return result;
 }
 

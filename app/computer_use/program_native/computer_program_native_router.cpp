@@ -10,6 +10,7 @@
 #include "app/computer_use/program_native/computer_program_app_window_selection.hpp"
 #include "app/computer_use/program_native/computer_program_element_requests.hpp"
 #include "app/computer_use/program_native/computer_program_wait_condition.hpp"
+#include "app/computer_use/request_model/computer_pointer_request.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 
@@ -171,8 +172,12 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     auto awaited = clickComputerProgramElement(arguments, scope, *this);
     co_return co_await std::move(awaited);
   }
-  if (method == "pointer" || method == "keyboard" || method == "accessibility") {
-    // Input delivery and the accessibility batch of the native service are not built yet.
+  if (method == "pointer") {
+    auto awaited = deliverPointer(arguments);
+    co_return co_await std::move(awaited);
+  }
+  if (method == "keyboard" || method == "accessibility") {
+    // The keyboard executor and the accessibility batch of the native service are not built yet.
     co_return ComputerProgramNativeResult::failure("unavailable");
   }
   if (method == "resolveApplication") {
@@ -221,6 +226,31 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   auto performing = parts_.services.perform(operation, std::move(arguments), scope);
   const auto outcome = co_await std::move(performing);
   co_return projectComputerProgramToolResponse(outcome, isAction);
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverPointer(const VadedJSONValue& arguments) {
+  const auto request = ComputerPointerRequest::decode(arguments);
+  if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
+  auto delivering = deliverPointerRequest(*request);
+  co_return co_await std::move(delivering);
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverPointerRequest(
+    ComputerPointerRequest request) {
+  const auto* pointer = parts_.pointer;
+  if (pointer == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
+  auto delivering = parts_.blocking.run([pointer, request = std::move(request)] { return pointer->execute(request, {}); });
+  const auto delivered = co_await std::move(delivering);
+  ComputerProgramNativeResult result;
+  result.isAction = true;
+  if (!delivered) {
+    result.value = delivered.error().jsonValue();
+    co_return result;
+  }
+  // The pointer executor of this desktop delivers through the X server's test extension, in the foreground.
+  result.value = VadedJSONObject{{"delivery", "foreground"}, {"inputEventDelivery", "posted"}};
+  result.success = true;
+  co_return result;
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::windowGeometry(const VadedJSONValue& arguments) {

@@ -17,6 +17,7 @@
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
+#include "app/computer_use/request_model/computer_pointer_request.hpp"
 #include "app/computer_use/program_native/computer_program_applications.hpp"
 #include "app/computer_use/program_native/computer_program_image_output.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
@@ -96,6 +97,9 @@ class ComputerProgramNativeRouter {
                                                                             const ComputerToolCallScope& scope,
                                                                             std::optional<std::uint32_t> windowID);
 
+  // A decoded pointer request delivered by the pointer executor: an action whether or not it succeeded.
+  boost::asio::awaitable<ComputerProgramNativeResult> deliverPointerRequest(ComputerPointerRequest request);
+
   // The catalog's instructions for the application of a bound process instance, or null.
   boost::asio::awaitable<VadedJSONValue> instructionsForProcess(platform::ProcessInstanceIdentity identity);
 
@@ -105,6 +109,7 @@ class ComputerProgramNativeRouter {
   boost::asio::awaitable<ComputerProgramNativeResult> routeKnownMethod(const std::string& method, VadedJSONValue arguments,
                                                                        const ComputerToolCallScope& scope);
   boost::asio::awaitable<ComputerProgramNativeResult> windowGeometry(const VadedJSONValue& arguments);
+  boost::asio::awaitable<ComputerProgramNativeResult> deliverPointer(const VadedJSONValue& arguments);
   boost::asio::awaitable<ComputerProgramNativeResult> resolveApplication(const VadedJSONValue& arguments);
   boost::asio::awaitable<ComputerProgramNativeResult> accessibilityState(const VadedJSONValue& arguments,
                                                                          const ComputerToolCallScope& scope);

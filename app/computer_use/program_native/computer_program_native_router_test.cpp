@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"error":"invalidElementClickArguments","decisionRequired":true})"},
         RoutingCase{"click_extra_member", "clickElement", R"({"windowId":5,"elementId":"e1","x":1})",
                     R"({"error":"invalidElementClickArguments","decisionRequired":true})"},
+        RoutingCase{"pointer_without_executor", "pointer",
+                    R"({"windowId":5,"actions":[{"operation":"click","point":{"x":1,"y":1}}]})",
+                    R"({"error":"unavailable","decisionRequired":true})"},
         RoutingCase{"emit_image_bad_base64", "emitImage", R"({"base64":"!!"})",
                     R"({"error":"invalidImageBytes","decisionRequired":true})"},
         RoutingCase{"read_image_relative", "readImage", R"({"path":"a.png"})",
@@ -97,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoutingCase{"read_image_directory", "readImage", R"({"path":"/"})",
                     R"({"error":"imageFileLimitExceeded","decisionRequired":true})"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(NativeRouterTest, PointerDecodingFailureIsNoAction) {
+  const auto result = world_.dispatch("pointer", R"({"windowId":5,"actions":[]})");
+  EXPECT_FALSE(result.success);
+  EXPECT_FALSE(result.isAction);
+  EXPECT_NE(*result.value.findString("error"), "unavailable");
+}
 
 TEST_F(NativeRouterTest, ClickDecodingFailureIsThePointerDecodersAnswer) {
   const auto result = world_.dispatch("clickElement", R"({"windowId":5,"elementId":"e1","button":"sideways","count":1})");
