@@ -39,6 +39,9 @@ struct Target {
   GMainLoop* loop = nullptr;
   std::map<std::string, GtkWindow*> windows;
   std::optional<long> claimedProcessID;
+  // Set when started from a desktop entry: a main window with this title opens at once and no commands
+  // are read, since a launched application's standard input is not ours.
+  std::optional<std::string> startupWindowTitle;
 };
 
 void reply(const std::string& line) {
@@ -192,7 +195,10 @@ int main(int argc, char** argv) {
   stand_in::Target target;
   for (int index = 1; index < argc; ++index) {
     constexpr const char* kClaim = "--claim-pid=";
-    if (std::strncmp(argv[index], kClaim, std::strlen(kClaim)) == 0) {
+    constexpr const char* kStartupWindow = "--open-at-start=";
+    if (std::strncmp(argv[index], kStartupWindow, std::strlen(kStartupWindow)) == 0) {
+      target.startupWindowTitle = std::string(argv[index] + std::strlen(kStartupWindow));
+    } else if (std::strncmp(argv[index], kClaim, std::strlen(kClaim)) == 0) {
       target.claimedProcessID = std::strtol(argv[index] + std::strlen(kClaim), nullptr, 10);
     } else {
       std::fprintf(stderr, "stand-in-desktop-target: unknown argument %s\n", argv[index]);
@@ -205,6 +211,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   target.loop = g_main_loop_new(nullptr, FALSE);
+  if (target.startupWindowTitle) {
+    stand_in::openNamed(target, stand_in::TargetWindowKind::full, "main", *target.startupWindowTitle, nullptr,
+                        [](std::uint32_t) {});
+    g_main_loop_run(target.loop);
+    g_main_loop_unref(target.loop);
+    return 0;
+  }
   GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
   g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), stand_in::onInput, &target);
   stand_in::reply("ready " + std::to_string(getpid()));

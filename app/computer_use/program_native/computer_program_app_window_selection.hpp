@@ -1,0 +1,20 @@
+#pragma once
+// "resolveAppWindow": the window of an application a program works in. Waits up to 3 s for a window,
+// prefers the application's focused window, accepts a single window, and otherwise hands the choice back
+// to the model with the candidates.
+#include <boost/asio/awaitable.hpp>
+
+#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/program_native/computer_program_native_result.hpp"
+
+namespace wayfern {
+
+class ComputerProgramNativeRouter;
+
+inline constexpr std::size_t kComputerProgramMaximumWindowCandidates = 256;
+
+boost::asio::awaitable<ComputerProgramNativeResult> selectComputerProgramAppWindow(const VadedJSONValue& arguments,
+                                                                                   const ComputerToolCallScope& scope,
+                                                                                   ComputerProgramNativeRouter& router);
+
+}  // namespace wayfern

@@ -1,0 +1,75 @@
+#include "app/computer_use/program_native/computer_program_app_window_selection.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+class AppWindowSelectionTest : public ::testing::Test {
+ protected:
+  AppWindowSelectionTest() { world_.applications.running = {{500, "org.example.Editor", "Editor", std::nullopt}}; }
+  ComputerProgramNativeResult select() { return world_.dispatch("resolveAppWindow", R"({"bundleIdentifier":"org.example.Editor"})"); }
+  testing::NativeRouterWorld world_;
+};
+
+TEST_F(AppWindowSelectionTest, FocusedWindowIsThePrimaryWindow) {
+  world_.addWindow(12, 500);
+  world_.addWindow(13, 500);
+  world_.desktop.activateWindow(12);
+  const auto result = select();
+  EXPECT_TRUE(result.success);
+  EXPECT_EQ(result.value, testing::routerJSON(R"({"windowId":12,"selectionEvidence":"applicationPrimaryWindow","accessibilityPreparation":[]})"));
+}
+
+TEST_F(AppWindowSelectionTest, TwoWindowsWithoutFocusLeaveTheChoiceToTheModel) {
+  world_.addWindow(12, 500);
+  world_.addWindow(13, 500);
+  const auto result = select();
+  EXPECT_FALSE(result.success);
+  EXPECT_EQ(*result.value.findString("error"), "appWindowSelectionRequired");
+  EXPECT_EQ(result.value.find("windows")->find("windows")->ifArray()->size(), 2U);
+}
+
+TEST_F(AppWindowSelectionTest, OneWindowIsTheOnlyStandardWindow) {
+  world_.addWindow(12, 500);
+  EXPECT_EQ(*select().value.findString("selectionEvidence"), "onlyStandardWindow");
+}
+
+TEST_F(AppWindowSelectionTest, ThreeHundredWindowsAreCutToTwoHundredFiftySix) {
+  for (std::uint32_t window = 1; window <= 300; ++window) world_.addWindow(1000 + window, 500);
+  const auto result = select();
+  const auto& listing = *result.value.find("windows");
+  EXPECT_EQ(listing.find("windows")->ifArray()->size(), 256U);
+  EXPECT_EQ(*listing.find("truncated"), VadedJSONValue(true));
+}
+
+TEST_F(AppWindowSelectionTest, WaitsForAWindowThatOpensLate) {
+  const auto start = world_.clock.now();
+  auto selecting = world_.router().dispatchNativeCall("resolveAppWindow", testing::routerJSON(R"({"bundleIdentifier":"org.example.Editor"})"),
+                                                      nullptr, ComputerToolCallScope::debug());
+  auto result = boost::asio::co_spawn(world_.io, std::move(selecting), boost::asio::use_future);
+  for (int step = 0; step < 10000 && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++step) {
+    world_.io.restart();
+    world_.io.poll();
+    if (world_.clock.now() - start >= std::chrono::milliseconds(1200) && !world_.desktop.window(12)) world_.addWindow(12, 500);
+    if (world_.clock.pendingSleeperCount() > 0) {
+      world_.clock.advance(std::chrono::milliseconds(100), [&] { world_.io.poll(); });
+    } else {
+      world_.io.run_one_for(std::chrono::milliseconds(5));
+    }
+  }
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_TRUE(result.get().success);
+  EXPECT_LT(world_.clock.now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST_F(AppWindowSelectionTest, NoWindowWithinThreeSecondsIsUnavailable) {
+  const auto start = world_.clock.now();
+  EXPECT_EQ(select().value, testing::routerJSON(R"({"error":"appWindowUnavailable","bundleIdentifier":"org.example.Editor","decisionRequired":true})"));
+  EXPECT_GE(world_.clock.now() - start, std::chrono::seconds(3));
+}
+
+}  // namespace
+}  // namespace wayfern

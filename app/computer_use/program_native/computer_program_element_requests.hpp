@@ -1,0 +1,23 @@
+#pragma once
+// "clickElement" and "scrollElement": a click or scroll aimed at an element the program observed, named by
+// its alias. The arguments are checked and the alias resolved here; the pointer delivery with an element
+// target is the input subsystem's.
+#include <boost/asio/awaitable.hpp>
+
+#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/program_native/computer_program_native_result.hpp"
+
+namespace wayfern {
+
+class ComputerProgramNativeRouter;
+
+inline constexpr double kComputerProgramMaximumScrollPages = 32;
+
+boost::asio::awaitable<ComputerProgramNativeResult> clickComputerProgramElement(const VadedJSONValue& arguments,
+                                                                                const ComputerToolCallScope& scope,
+                                                                                ComputerProgramNativeRouter& router);
+boost::asio::awaitable<ComputerProgramNativeResult> scrollComputerProgramElement(const VadedJSONValue& arguments,
+                                                                                 const ComputerToolCallScope& scope,
+                                                                                 ComputerProgramNativeRouter& router);
+
+}  // namespace wayfern

@@ -1,0 +1,57 @@
+#pragma once
+// Image output of one execution: each image is admitted against the execution's budget, goes into the
+// model-visible content as a data URL and is handed to the program as bytes.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "foundation/concurrency/task_local.hpp"
+
+namespace wayfern {
+
+class ComputerProgramImageOutputBudget {
+ public:
+  static constexpr std::int64_t kMaximumImageBytes = 8'388'608;
+  static constexpr std::int64_t kMaximumCallImages = 8;
+  static constexpr std::int64_t kMaximumCallEncodedBytes = 16'777'216;
+
+  // Admits an image of `byteCount` bytes, counting its base64 length plus 64.
+  bool admit(std::int64_t byteCount);
+
+ private:
+  std::mutex mutex_;
+  std::int64_t images_ = 0;
+  std::int64_t bytes_ = 0;
+};
+
+// Whether images go into the model-visible content (the request's "emit"); true when unbound.
+inline constexpr foundation::TaskLocal<bool> computerProgramImageOutputFlag;
+inline constexpr foundation::TaskLocal<std::shared_ptr<ComputerProgramImageOutputBudget>> computerProgramImageOutputBudget;
+
+struct ComputerProgramImageInfo {
+  std::string mimeType;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+inline constexpr std::int64_t kComputerProgramMaximumImagePixels = 16'777'216;
+
+// The type and pixel size of PNG, JPEG, GIF and WebP bytes from their headers; nothing for anything else
+// or a size past the limits.
+std::optional<ComputerProgramImageInfo> inspectComputerProgramImage(std::string_view bytes);
+
+namespace ComputerProgramImageOutput {
+
+ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mimeType, VadedJSONValue value, bool success,
+                                        bool emit, ComputerProgramImageOutputBudget* budget);
+// "emitImage" and "readImage" with the flag and budget of the running call.
+boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments);
+boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments);
+
+}  // namespace ComputerProgramImageOutput
+
+}  // namespace wayfern

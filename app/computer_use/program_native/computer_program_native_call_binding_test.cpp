@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "app/computer_use/program_native/testing/native_router_fixture.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
+
+namespace wayfern {
+namespace {
+
+using testing::routerJSON;
+
+class NativeCallBindingTest : public ::testing::Test {
+ protected:
+  NativeCallBindingTest() {
+    world_.addWindow(12, 500);
+    world_.addWindow(13, 500);
+    world_.addWindow(9, testing::kRouterOwnProcessID);
+    world_.applications.running = {{500, "org.example.Editor", "Editor", std::nullopt}};
+  }
+  std::string windowTarget(std::uint32_t windowID, const std::string& extra = "") {
+    return "{\"windowId\":" + std::to_string(windowID) + ",\"binding\":" + foundation::writeJson(world_.bindingOf(windowID, 500)).value() +
+           extra + "}";
+  }
+  std::string applicationTarget(std::uint32_t windowID, const std::string& extra = "") {
+    return windowTarget(windowID, ",\"application\":true,\"applicationBundleIdentifier\":\"org.example.Editor\"" + extra);
+  }
+  std::string errorOf(const ComputerProgramNativeResult& result) {
+    const auto* error = result.value.findString("error");
+    return error != nullptr ? *error : std::string("<none>");
+  }
+  testing::NativeRouterWorld world_;
+};
+
+struct HandleValidationCase {
+  const char* name;
+  const char* arguments;
+  const char* windowTarget;
+  const char* error;
+};
+
+class HandleValidationTest : public NativeCallBindingTest, public ::testing::WithParamInterface<HandleValidationCase> {};
+
+TEST_P(HandleValidationTest, RefusesMalformedHandles) {
+  EXPECT_EQ(errorOf(world_.dispatch("getWindowGeometry", GetParam().arguments, GetParam().windowTarget)), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandleValidationTest,
+    ::testing::Values(
+        HandleValidationCase{"empty_target", R"({"windowId":12})", "{}", "invalidWindowHandleBinding"},
+        HandleValidationCase{"array_target", R"({"windowId":12})", "[]", "invalidWindowHandleBinding"},
+        HandleValidationCase{"no_binding_member", R"({"windowId":12})", R"({"windowId":12})", "invalidWindowHandleBinding"},
+        HandleValidationCase{"window_zero", R"({"windowId":0})", R"({"windowId":0,"binding":null})", "invalidWindowHandleBinding"},
+        HandleValidationCase{"window_too_large", R"({"windowId":4294967296})", R"({"windowId":4294967296,"binding":null})",
+                             "invalidWindowHandleBinding"},
+        HandleValidationCase{"arguments_other_window", R"({"windowId":13})", R"({"windowId":12,"binding":null})",
+                             "invalidWindowHandleBinding"},
+        HandleValidationCase{"unknown_member", R"({"windowId":12})", R"({"windowId":12,"binding":null,"x":1})",
+                             "invalidWindowHandleBinding"},
+        HandleValidationCase{"application_false", R"({"windowId":12})", R"({"windowId":12,"binding":null,"application":false})",
+                             "invalidApplicationHandleBinding"},
+        HandleValidationCase{"observed_false", R"({"windowId":12})",
+                             R"({"windowId":12,"binding":null,"requiresObservedWindow":false})", "invalidObservedWindowBinding"},
+        HandleValidationCase{"application_without_bundle", R"({"windowId":12})",
+                             R"({"windowId":12,"binding":null,"application":true})", "invalidApplicationHandleBinding"},
+        HandleValidationCase{"window_with_bundle", R"({"windowId":12})",
+                             R"({"windowId":12,"binding":null,"applicationBundleIdentifier":"org.example.Editor"})",
+                             "invalidApplicationHandleBinding"},
+        HandleValidationCase{"undecodable_binding", R"({"windowId":12})", R"({"windowId":12,"binding":{"windowId":12}})",
+                             "invalidWindowHandleBinding"},
+        HandleValidationCase{"closed_window", R"({"windowId":77})", R"({"windowId":77,"binding":null})",
+                             "windowIdentityUnavailable"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(NativeCallBindingTest, UnboundHandleBindsAndCarriesItsBinding) {
+  const auto result = world_.dispatch("getWindowGeometry", R"({"windowId":12})", R"({"windowId":12,"binding":null})");
+  EXPECT_TRUE(result.success);
+  EXPECT_EQ(result.windowBinding, world_.bindingOf(12, 500));
+  EXPECT_EQ(result.applicationInstructions,
+            routerJSON(R"({"bundleIdentifier":"org.example.Editor","appSpecificInstructions":"Save with Control+S."})"));
+  const auto unbound = world_.dispatch("getWindowGeometry", R"({"windowId":12})");
+  EXPECT_TRUE(unbound.windowBinding.isNull());
+}
+
+TEST_F(NativeCallBindingTest, ClosedWindowNamesItsCause) {
+  world_.desktop.closeWindow(12);
+  const auto result = world_.dispatch("getWindowGeometry", R"({"windowId":12})", windowTarget(12));
+  EXPECT_EQ(result.value, routerJSON(R"({"error":"windowIdentityUnavailable","windowId":12,"cause":"windowUnavailable","decisionRequired":true})"));
+}
+
+TEST_F(NativeCallBindingTest, RestartedOwnerUnderTheSamePidChangesTheIdentity) {
+  const auto target = windowTarget(12);
+  world_.restartProcess(500);
+  EXPECT_EQ(errorOf(world_.dispatch("getWindowGeometry", R"({"windowId":12})", target)), "windowIdentityChanged");
+}
+
+TEST_F(NativeCallBindingTest, OwnWindowsAllowOnlyListingsAndGeometry) {
+  const auto ownTarget = std::string(R"({"windowId":9,"binding":null})");
+  const auto inspect = world_.dispatch("inspect", R"({"windowId":9})", ownTarget);
+  EXPECT_EQ(errorOf(inspect), "selfApplicationUnsupported");
+  EXPECT_EQ(*inspect.value.find("windowId"), VadedJSONValue(9));
+  const auto listing = world_.dispatch("listWindows", R"({"windowId":9})", ownTarget);
+  EXPECT_EQ(errorOf(listing), "unavailable");  // routed: the listing executor is not built
+  EXPECT_FALSE(listing.windowBinding.isNull());
+}
+
+TEST_F(NativeCallBindingTest, ApplicationHandleFollowsTheFocusedWindow) {
+  world_.desktop.activateWindow(13);
+  const auto moved = world_.dispatch("getWindowGeometry", R"({"windowId":12})", applicationTarget(12));
+  EXPECT_TRUE(moved.success) << ComputerProgramNativeResult::renderText(moved.value);
+  EXPECT_EQ(moved.windowBinding, world_.bindingOf(13, 500));
+  const auto refused = world_.dispatch("getWindowGeometry", R"({"windowId":12})",
+                                       applicationTarget(12, ",\"requiresObservedWindow\":true"));
+  EXPECT_EQ(errorOf(refused), "elementObservationWindowChanged");
+  EXPECT_EQ(refused.windowBinding, world_.bindingOf(13, 500));
+}
+
+TEST_F(NativeCallBindingTest, ApplicationWithoutFocusedWindowIsUnavailable) {
+  EXPECT_EQ(errorOf(world_.dispatch("getWindowGeometry", R"({"windowId":12})", applicationTarget(12))), "appWindowUnavailable");
+}
+
+TEST_F(NativeCallBindingTest, QuitApplicationIsResolvedAgain) {
+  const auto target = applicationTarget(12, ",\"requiresObservedWindow\":true");
+  world_.endProcess(500);
+  world_.applications.running.clear();
+  world_.applications.installed = {{"org.example.Editor", "/usr/share/applications/org.example.Editor.desktop", "Editor"}};
+  world_.applications.launchAnswer = ComputerProgramRunningApplication{600, "org.example.Editor", "Editor", std::nullopt};
+  world_.addWindow(40, 600);
+  const auto result = world_.dispatch("getWindowGeometry", R"({"windowId":12})", target);
+  EXPECT_EQ(errorOf(result), "elementObservationWindowChanged");
+  EXPECT_EQ(result.windowBinding, world_.bindingOf(40, 600));
+  EXPECT_EQ(world_.applications.launched, std::vector<std::string>{"org.example.Editor"});
+}
+
+TEST_F(NativeCallBindingTest, FailedCallNamesItsTargetApplication) {
+  const auto result = world_.dispatch("captureScreenshot", R"({"windowId":12})", windowTarget(12));
+  EXPECT_EQ(*result.value.find("targetApplication"),
+            routerJSON(R"({"target_app_pid":500,"native_method":"captureScreenshot","target_app_bundle_id":"org.example.Editor","target_app_name":"Editor"})"));
+}
+
+TEST_F(NativeCallBindingTest, BoundCallsOfARuntimeTurnAreLoggedAndDebugCallsAreNot) {
+  testing::ScopedRecordingClient analytics;
+  const auto turn = ComputerToolCallScope::runtime(
+      AgentRuntimeGeneration{*foundation::Uuid::parse("00000000-0000-0000-0000-000000000001")},
+      *ThreadID::initValidatingAppServerValue("thread-1"), *AgentTurnID::initValidatingAppServerValue("turn-1"));
+  auto call = world_.router().dispatchNativeCall("captureScreenshot", routerJSON(R"({"windowId":12})"),
+                                                 routerJSON(windowTarget(12)), turn);
+  world_.run(std::move(call));
+  world_.dispatch("getWindowGeometry", R"({"windowId":12})", windowTarget(12));  // the debug scope
+  const auto events = analytics->callsOf<testing::LoggedEvent>();
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(events[0].name, "computer_target_operation");
+  const auto& parameters = events[0].parameters;
+  EXPECT_EQ(*findString(parameters, "tool_name"), "captureScreenshot");
+  EXPECT_EQ(*findString(parameters, "outcome"), "failed");
+  EXPECT_EQ(*findString(parameters, "tool_family"), "computer");
+  EXPECT_EQ(*findString(parameters, "thread_id"), "thread-1");
+  EXPECT_NE(findMember(parameters, "duration_ms"), nullptr);
+  EXPECT_EQ(*findString(parameters, "app_bundle_id"), "org.example.Editor");
+}
+
+}  // namespace
+}  // namespace wayfern

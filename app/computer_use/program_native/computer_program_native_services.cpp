@@ -1,0 +1,15 @@
+#include "app/computer_use/program_native/computer_program_native_services.hpp"
+
+namespace wayfern {
+
+boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> UnavailableComputerProgramNativeServices::perform(
+    ComputerProgramServiceOperation, VadedJSONValue, ComputerToolCallScope) {
+  co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::observeAccessibility(
+    VadedJSONValue, ComputerToolCallScope, std::optional<foundation::Clock::TimePoint>) {
+  co_return ComputerProgramNativeResult::failure("unavailable");
+}
+
+}  // namespace wayfern

@@ -1,0 +1,44 @@
+#pragma once
+// What the routing of the computer program's native methods runs on but does not own: the accessibility
+// observation of a window (inspect and search with element aliases) and the native service's tool-style
+// operations (listings, reads, region reads, image descriptions). Each answers like a dynamic tool; one not
+// built yet answers the dispatch failure "unavailable".
+#include <optional>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_dispatch_failure.hpp"
+#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/text/case_name.hpp"
+
+namespace wayfern {
+
+FOUNDATION_NAMED_ENUM(ComputerProgramServiceOperation, listApplications, listWindows, relatedWindows, read, readRegion,
+                      describeImages)
+
+class ComputerProgramNativeServices {
+ public:
+  virtual ~ComputerProgramNativeServices() = default;
+
+  virtual boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
+                                                                         VadedJSONValue arguments,
+                                                                         ComputerToolCallScope scope) = 0;
+
+  // "inspect" without queries, a search with them; `deadline` bounds a search's first read.
+  virtual boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
+      VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) = 0;
+};
+
+// Every operation answers "unavailable": for a composition without the native service's executors.
+class UnavailableComputerProgramNativeServices final : public ComputerProgramNativeServices {
+ public:
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
+                                                                 VadedJSONValue arguments,
+                                                                 ComputerToolCallScope scope) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
+      VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,212 @@
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): native calls of a
+// desktop program routed to the desktop target program's windows over X11 and AT-SPI, and an application
+// launched from a desktop entry of the test's own application directory.
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
+#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
+#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
+#include "app/computer_use/program_native/computer_program_element_numbering.hpp"
+#include "app/computer_use/program_native/computer_program_executor_services.hpp"
+#include "app/computer_use/program_native/computer_program_native_router.hpp"
+#include "app/computer_use/program_native/desktop_entry_applications.hpp"
+#include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+VadedJSONValue desktopJSON(std::string_view text) { return foundation::readJson(text).value(); }
+
+class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
+ protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(applicationsDirectory());
+    search_.emplace(io_.get_executor(), MacOSComputerSearchDeadlineOperations{{&windows_, &paths_}, {{&windows_, &paths_, &scrolling_}}},
+                    MacOSComputerSearchExecutor::Parts{*client_, *desktop_, clock_, blocking_});
+    services_.emplace(ComputerProgramExecutorServices::Parts{inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
+    applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
+    focus_.emplace(*desktop_, *desktop_);
+    requestedPaths_.emplace(*client_, clock_, *desktop_, windows_);
+    windowTree_.emplace(*client_, clock_, windows_);
+    references_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, windows_, *requestedPaths_,
+                                                                     *windowTree_, pageScroll_});
+    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *references_});
+    ASSERT_TRUE(pointer) << pointer.error();
+    pointer_ = std::move(*pointer);
+    runningApplications_.emplace(*desktop_);
+    focusController_.emplace(*desktop_, blocking_);
+    webReadiness_.emplace(*client_, *desktop_, clock_, blocking_);
+    enablement_.emplace(*client_, *desktop_, *webReadiness_, blocking_,
+                        ApplicationCompatibilityServices{*runningApplications_, assertion_, *focusController_, *desktop_, clock_});
+    router_.emplace(ComputerProgramNativeRouterParts{*desktop_, *applications_, *focus_, *services_, clock_, blocking_,
+                                                     AgentApplicationDescriptionCatalog{}, platform::readProcessInstanceIdentity,
+                                                     [] { return static_cast<std::int32_t>(::getpid()); }, &aliases_,
+                                                     &*enablement_, pointer_.get()});
+  }
+  void TearDown() override {
+    for (const auto processID : launched_) ::kill(processID, SIGKILL);
+    router_.reset();
+    if (enablement_) enablement_->restoreAll();
+    enablement_.reset();
+    services_.reset();
+    search_.reset();
+    AtspiReaderFixture::TearDown();
+  }
+
+  std::filesystem::path applicationsDirectory() const { return directory_.path() / "applications"; }
+
+  ComputerProgramNativeResult dispatch(const std::string& method, const VadedJSONValue& arguments,
+                                       const VadedJSONValue& windowTarget = nullptr) {
+    auto call = boost::asio::co_spawn(
+        io_, router_->dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()), boost::asio::use_future);
+    const bool answered = posted_.runUntil(
+        [&] {
+          io_.restart();
+          io_.poll();
+          return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(5));
+    if (!answered) throw std::runtime_error(method + " never answered");
+    return call.get();
+  }
+
+  boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_{2};
+  foundation::testing::TemporaryDirectory directory_;
+  AccessibilityOwnProcess own_;
+  MacOSComputerWindowNumberResolver windows_;
+  MacOSComputerIndexPathResolver paths_;
+  MacOSComputerPageActionScrolling scrolling_{own_};
+  MacOSComputerInspectExecutor inspect_{MacOSComputerVisibleTreeReader{.windowResolver = &windows_, .scopedRootResolver = {}}};
+  ComputerElementIDAliasStore aliases_{clock_};
+  std::optional<MacOSComputerSearchExecutor> search_;
+  std::optional<ComputerProgramExecutorServices> services_;
+  std::optional<DesktopEntryApplications> applications_;
+  std::optional<DesktopProcessFocus> focus_;
+  std::optional<MacOSComputerRequestedPathReader> requestedPaths_;
+  std::optional<MacOSComputerVisibleWindowTreeReading> windowTree_;
+  std::optional<MacOSComputerElementReferenceResolver> references_;
+  std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer_;
+  UnavailableCompatibilityPreferences preferences_;
+  std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
+      std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
+  std::optional<DesktopRunningApplications> runningApplications_;
+  std::optional<MacOSComputerWindowActivationFocusController> focusController_;
+  std::optional<AccessibilityWebReadiness> webReadiness_;
+  std::optional<AccessibilityEnablement> enablement_;
+  std::optional<ComputerProgramNativeRouter> router_;
+  std::vector<pid_t> launched_;
+};
+
+// The element of an outline whose description contains `text`, depth first.
+const VadedJSONValue* elementDescribed(const VadedJSONValue& elements, std::string_view text) {
+  if (elements.ifArray() == nullptr) return nullptr;
+  for (const auto& element : *elements.ifArray()) {
+    const auto* description = element.findString("description");
+    if (description != nullptr && description->find(text) != std::string::npos) return &element;
+    if (const auto* children = element.find("children")) {
+      if (const auto* found = elementDescribed(*children, text)) return found;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsElements) {
+  const VadedJSONValue arguments = VadedJSONObject{{"windowId", windowID_}};
+  const auto bound = dispatch("getWindowGeometry", arguments, VadedJSONObject{{"windowId", windowID_}, {"binding", nullptr}});
+  ASSERT_TRUE(bound.success) << ComputerProgramNativeResult::renderText(bound.value);
+  const auto binding = MacOSComputerProgramWindowBinding::fromJSON(bound.windowBinding);
+  ASSERT_TRUE(binding);
+  EXPECT_EQ(binding->process.processID, target_->processID());
+  const VadedJSONValue handle = VadedJSONObject{{"windowId", windowID_}, {"binding", bound.windowBinding}};
+
+  const auto waited = dispatch(
+      "waitFor", desktopJSON(R"({"condition":{"text":"Press me"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
+  ASSERT_TRUE(waited.success) << ComputerProgramNativeResult::renderText(waited.value);
+  EXPECT_EQ(*waited.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(waited.value);
+  // The toolkit has no application attribute to switch; the preparation says so in the answer.
+  EXPECT_EQ(*waited.value.find("accessibilityPreparation"),
+            desktopJSON(R"({"status":"initialValueUnavailable","attribute":"AXEnhancedUserInterface"})"));
+  EXPECT_EQ(waited.content.at(0).value(),
+            R"({"accessibilityPreparation":{"attribute":"AXEnhancedUserInterface","status":"initialValueUnavailable"}})");
+  EXPECT_EQ(waited.content.at(1).value(), "Wait condition matched.");
+
+  const auto inspected = dispatch("inspect", arguments, handle);
+  ASSERT_TRUE(inspected.success) << ComputerProgramNativeResult::renderText(inspected.value);
+  EXPECT_EQ(inspected.fullAXWindowID, windowID_);
+  ComputerProgramElementNumbering numbering;
+  const auto numbered = numbering.apply(inspected.value, true);
+  ASSERT_TRUE(numbered);
+  const auto* press = elementDescribed(*numbered->find("elements"), "Press me");
+  ASSERT_NE(press, nullptr) << ComputerProgramNativeResult::renderText(*numbered);
+  ASSERT_NE(press->find("elementIndex"), nullptr);
+  const auto alias = *press->findString("id");
+  // Numbers are stable across a second complete observation of the same window.
+  const auto again = numbering.apply(dispatch("inspect", arguments, handle).value, true);
+  EXPECT_EQ(*elementDescribed(*again->find("elements"), "Press me")->find("elementIndex"), *press->find("elementIndex"));
+  RecordProperty("outline", ComputerProgramNativeResult::renderText(*numbered));
+
+  // The program clicks the element by its number: the number names the alias, the alias the element.
+  const auto clicked = dispatch("clickElement",
+                                VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
+  ASSERT_TRUE(clicked.success) << ComputerProgramNativeResult::renderText(clicked.value);
+  EXPECT_TRUE(clicked.isAction);
+  EXPECT_EQ(*clicked.value.findString("executionMethod"), "pointer");
+  const auto pressed = dispatch(
+      "waitFor", desktopJSON(R"({"condition":{"text":"Pressed 1 time"},"windowId":)" + std::to_string(windowID_) + "}"), handle);
+  EXPECT_EQ(*pressed.value.find("conditionMet"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(pressed.value);
+  const auto unknownAlias = dispatch(
+      "clickElement", VadedJSONObject{{"windowId", windowID_}, {"elementId", "e999999"}, {"button", "left"}, {"count", 1}}, handle);
+  EXPECT_NE(*unknownAlias.value.findString("error"), "unavailable");
+
+  // The window's owner quits: the handle no longer binds.
+  target_->kill();
+  const auto gone = dispatch("getWindowGeometry", arguments, handle);
+  EXPECT_EQ(*gone.value.findString("error"), "windowIdentityUnavailable");
+}
+
+TEST_F(ProgramNativeOnTheDesktopTest, LaunchesADesktopEntryOfItsOwnDirectoryAndSelectsItsWindow) {
+  {
+    std::ofstream entry(applicationsDirectory() / "org.example.LaunchTarget.desktop");
+    entry << "[Desktop Entry]\nType=Application\nName=Launch Target\nExec="
+          << foundation::testing::buildPath("STAND_IN_DESKTOP_TARGET_PATH") << " --open-at-start=Launched\n";
+  }
+  const auto started = dispatch("resolveApplication", desktopJSON(R"({"identity":"Launch Target"})"));
+  ASSERT_TRUE(started.success) << ComputerProgramNativeResult::renderText(started.value);
+  EXPECT_EQ(*started.value.findString("bundleIdentifier"), "org.example.LaunchTarget");
+  EXPECT_EQ(*started.value.find("wasRunning"), VadedJSONValue(false));
+  EXPECT_EQ(*started.value.findString("path"), (applicationsDirectory() / "org.example.LaunchTarget.desktop").string());
+
+  const auto window = dispatch("resolveAppWindow", desktopJSON(R"({"bundleIdentifier":"org.example.LaunchTarget"})"));
+  ASSERT_TRUE(window.success) << ComputerProgramNativeResult::renderText(window.value);
+  const auto windowID = static_cast<std::uint32_t>(*window.value.find("windowId")->ifInteger());
+  const auto record = readExactWindowRecord(*desktop_, windowID, std::nullopt, platform::readProcessInstanceIdentity);
+  ASSERT_TRUE(record);
+  launched_.push_back(record->processID);
+  EXPECT_NE(record->processID, target_->processID());
+
+  const auto running = dispatch("resolveApplication", desktopJSON(R"({"identity":"org.example.LaunchTarget"})"));
+  EXPECT_EQ(*running.value.find("wasRunning"), VadedJSONValue(true)) << ComputerProgramNativeResult::renderText(running.value);
+  // A file outside the application directories is never launched, whatever it is.
+  const auto outside = dispatch("resolveApplication",
+                                VadedJSONObject{{"identity", foundation::testing::buildPath("STAND_IN_DESKTOP_TARGET_PATH")}});
+  EXPECT_EQ(*outside.value.findString("error"), "invalidApp");
+}
+
+}  // namespace
+}  // namespace wayfern
