@@ -11,9 +11,8 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
-#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/element_resolution/testing/atspi_reference_fixture.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/program_native/computer_program_element_numbering.hpp"
@@ -30,22 +29,19 @@ namespace {
 
 VadedJSONValue desktopJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
-class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
+class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
  protected:
   void SetUp() override {
-    AtspiReaderFixture::SetUp();
+    AtspiReferenceFixture::SetUp();
     if (HasFatalFailure()) return;
     std::filesystem::create_directories(applicationsDirectory());
-    search_.emplace(io_.get_executor(), MacOSComputerSearchDeadlineOperations{{&windows_, &paths_}, {{&windows_, &paths_, &scrolling_}}},
+    search_.emplace(io_.get_executor(), MacOSComputerSearchDeadlineOperations{{&*windows_, &elements_}, {{&*windows_, &elements_, &scrolling_}}},
                     MacOSComputerSearchExecutor::Parts{*client_, *desktop_, clock_, blocking_});
-    services_.emplace(ComputerProgramExecutorServices::Parts{inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
+    inspect_.emplace(MacOSComputerVisibleTreeReader{.windowResolver = &*windows_, .scopedRootResolver = {}});
+    services_.emplace(ComputerProgramExecutorServices::Parts{*inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
     applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
     focus_.emplace(*desktop_, *desktop_);
-    requestedPaths_.emplace(*client_, clock_, *desktop_, windows_);
-    windowTree_.emplace(*client_, clock_, windows_);
-    references_.emplace(MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, windows_, *requestedPaths_,
-                                                                     *windowTree_, pageScroll_});
-    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *references_});
+    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *resolver_});
     ASSERT_TRUE(pointer) << pointer.error();
     pointer_ = std::move(*pointer);
     runningApplications_.emplace(*desktop_);
@@ -89,18 +85,13 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
   foundation::BlockingExecutor blocking_{2};
   foundation::testing::TemporaryDirectory directory_;
   AccessibilityOwnProcess own_;
-  MacOSComputerWindowNumberResolver windows_;
-  MacOSComputerIndexPathResolver paths_;
   MacOSComputerPageActionScrolling scrolling_{own_};
-  MacOSComputerInspectExecutor inspect_{MacOSComputerVisibleTreeReader{.windowResolver = &windows_, .scopedRootResolver = {}}};
+  std::optional<MacOSComputerInspectExecutor> inspect_;
   ComputerElementIDAliasStore aliases_{clock_};
   std::optional<MacOSComputerSearchExecutor> search_;
   std::optional<ComputerProgramExecutorServices> services_;
   std::optional<DesktopEntryApplications> applications_;
   std::optional<DesktopProcessFocus> focus_;
-  std::optional<MacOSComputerRequestedPathReader> requestedPaths_;
-  std::optional<MacOSComputerVisibleWindowTreeReading> windowTree_;
-  std::optional<MacOSComputerElementReferenceResolver> references_;
   std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer_;
   UnavailableCompatibilityPreferences preferences_;
   std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
