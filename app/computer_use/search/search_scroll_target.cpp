@@ -1,7 +1,6 @@
 #include "app/computer_use/search/search_scroll_target.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/computer_use/accessibility_reader/accessibility_value_rendering.hpp"
 #include "app/computer_use/window_resolution/target_window_record.hpp"
@@ -19,15 +18,6 @@ ScrollTargetFailure scrollTargetFailure(ScrollTargetFailure::Case kind, std::uin
   return failure;
 }
 
-InspectResult<std::optional<double>> numberAttribute(const platform::AccessibilityElement& element, std::string_view name,
-                                                     const MacOSComputerAccessibilityReader& reader) {
-  FOUNDATION_TRY(value, reader.copyAttributeValue(element, name, ComputerAccessibilityAttribute::value, false));
-  if (!value) return std::optional<double>{};
-  if (const auto* real = value->as<double>()) return std::optional<double>(*real);
-  if (const auto* integer = value->as<std::int64_t>()) return std::optional<double>(static_cast<double>(*integer));
-  return std::optional<double>{};
-}
-
 std::string_view scrollMethodName(ComputerAccessibilityScrollMethod method) { return foundation::caseName(method); }
 
 }  // namespace
@@ -40,24 +30,6 @@ PageDirection pageScrollDirectionOf(ComputerSearchDirection direction) {
     case ComputerSearchDirection::right: return PageDirection::right;
   }
   return PageDirection::down;
-}
-
-InspectResult<std::optional<MacOSComputerScrollPosition>> MacOSComputerScrollPosition::read(
-    const platform::AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) {
-  using Position = std::optional<MacOSComputerScrollPosition>;
-  FOUNDATION_TRY(value, numberAttribute(element, "AXValue", reader));
-  if (!value || !std::isfinite(*value)) return Position{};
-  FOUNDATION_TRY(minimum, numberAttribute(element, "AXMinValue", reader));
-  FOUNDATION_TRY(maximum, numberAttribute(element, "AXMaxValue", reader));
-  if (minimum && maximum && std::isfinite(*minimum) && std::isfinite(*maximum) && *minimum < *maximum) {
-    return Position(MacOSComputerScrollPosition{*value, *minimum, *maximum});
-  }
-  FOUNDATION_TRY(role, reader.readAttributeValue(element, "AXRole", ComputerAccessibilityAttribute::role));
-  // A scroll bar without bounds runs over the unit range.
-  if (role == std::optional<std::string>("AXScrollBar") && *value >= -0.000001 && *value <= 1.000001) {
-    return Position(MacOSComputerScrollPosition{*value, 0, 1});
-  }
-  return Position{};
 }
 
 InspectResult<std::optional<platform::AccessibilityElement>> scrollBarForDirection(

@@ -11,21 +11,10 @@
 #include <vector>
 
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
+#include "app/computer_use/page_scroll/scroll_position.hpp"
 #include "app/computer_use/search/search_tree_reader.hpp"
 
 namespace wayfern {
-
-struct MacOSComputerScrollPosition {
-  double value = 0;
-  double minimum = 0;
-  double maximum = 0;
-  friend bool operator==(const MacOSComputerScrollPosition&, const MacOSComputerScrollPosition&) = default;
-
-  // "AXValue" within "AXMinValue" and "AXMaxValue"; a scroll bar without bounds and a value within 0...1
-  // runs from 0 to 1. Nothing when the value is not a finite number.
-  static InspectResult<std::optional<MacOSComputerScrollPosition>> read(const platform::AccessibilityElement& element,
-                                                                        const MacOSComputerAccessibilityReader& reader);
-};
 
 struct MacOSComputerSearchScrollTarget {
   std::int32_t processID = 0;

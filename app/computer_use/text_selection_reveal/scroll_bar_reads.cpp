@@ -5,20 +5,6 @@
 
 namespace wayfern {
 
-namespace {
-
-InspectResult<std::optional<double>> readScrollNumber(const platform::AccessibilityElement& scrollBar,
-                                                      std::string_view name,
-                                                      const MacOSComputerAccessibilityReader& reader) {
-  FOUNDATION_TRY(value, reader.copyAttributeValue(scrollBar, name, ComputerAccessibilityAttribute::value, false));
-  if (!value) return std::nullopt;
-  if (const auto* real = value->as<double>()) return *real;
-  if (const auto* integer = value->as<std::int64_t>()) return static_cast<double>(*integer);
-  return std::nullopt;
-}
-
-}  // namespace
-
 InspectResult<std::optional<MacOSComputerScrollPosition>> readScrollPosition(
     const platform::AccessibilityElement& scrollBar, const MacOSComputerAccessibilityReader& reader) {
   FOUNDATION_TRY(value, readScrollNumber(scrollBar, "AXValue", reader));

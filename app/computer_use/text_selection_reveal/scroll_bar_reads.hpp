@@ -1,18 +1,12 @@
 #pragma once
-// What a scroll bar and its scroll area tell of how far they can move: the bar's value between its
-// minimum and maximum, and the length of the area's content.
+// What a scroll bar and its scroll area tell a text selection reveal of how far they can move: the bar's
+// position (all three numbers given, unlike a search's reading) and the length of the area's content.
 #include <optional>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
+#include "app/computer_use/page_scroll/scroll_position.hpp"
 
 namespace wayfern {
-
-struct MacOSComputerScrollPosition {
-  double value = 0;
-  double minimum = 0;
-  double maximum = 0;
-  friend bool operator==(const MacOSComputerScrollPosition&, const MacOSComputerScrollPosition&) = default;
-};
 
 // "AXValue", "AXMinValue" and "AXMaxValue"; nothing unless all three are numbers.
 InspectResult<std::optional<MacOSComputerScrollPosition>> readScrollPosition(
