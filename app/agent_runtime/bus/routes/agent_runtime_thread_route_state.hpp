@@ -15,7 +15,7 @@
 #include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_pending_turn_context.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_pending_server_request.hpp"
-#include "app/agent_runtime/infrastructure/tool_calls/computer_vision_service_selection.hpp"
+#include "app/shared_values/computer_vision_service_selection.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
 #include "app/shared_values/thread_id.hpp"

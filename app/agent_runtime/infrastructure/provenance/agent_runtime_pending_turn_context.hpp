@@ -3,7 +3,7 @@
 // that turn, which then becomes the route's active selection.
 #include <optional>
 
-#include "app/agent_runtime/infrastructure/tool_calls/computer_vision_service_selection.hpp"
+#include "app/shared_values/computer_vision_service_selection.hpp"
 
 namespace wayfern {
 

@@ -12,14 +12,9 @@
 #include "app/computer_use/request_model/computer_capture.hpp"
 #include "app/computer_use/request_model/computer_visual_step.hpp"
 #include "app/computer_use/request_model/model_service/computer_vision_records.hpp"
+#include "app/shared_values/computer_vision_service_selection.hpp"
 
 namespace wayfern {
-
-// The vision route chosen for the current turn.
-struct ComputerVisionServiceSelection {
-  std::string id;
-  friend bool operator==(const ComputerVisionServiceSelection&, const ComputerVisionServiceSelection&) = default;
-};
 
 // A visual step made within an agent turn, or outside the agent runtime (absent turn).
 struct ComputerVisualStepExecutionScope {

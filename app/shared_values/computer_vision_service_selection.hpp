@@ -1,6 +1,6 @@
 #pragma once
-// The vision model route a thread uses for visual steps. The runtime bus only carries it from the
-// turn start to the tool calls of that turn; it never looks inside.
+// The vision model route a thread uses for visual steps, chosen for the current turn. The runtime bus
+// only carries it from the turn start to the tool calls of that turn; it never looks inside.
 #include <cstddef>
 #include <functional>
 #include <string>
