@@ -40,7 +40,8 @@ const std::set<std::string> kExecutables = {"bin/vaded-app-server", "bin/vaded-c
 // The application's own helper programs, relative to the package root.
 const std::set<std::string> kHelperExecutables = {
     "Contents/MacOS/corvane-talvo", "Contents/Helpers/corvane-talvo-responses-relay",
-    "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login"};
+    "Contents/Helpers/Corvane Talvo VodiDUD Login.app/Contents/MacOS/corvane-talvo-vodidud-login",
+    "Contents/Helpers/corvane-talvo-computer-program-worker"};
 
 MacOSVadedAppServerBundleLocator locatorOf(const platform::ApplicationPackage& package) {
   return MacOSVadedAppServerBundleLocator::make(package.resourcesDirectory(), package.root()).value();
@@ -111,6 +112,16 @@ TEST(PackagedVadedRuntimeTest, TheStagedPackageVerifiesWithTheValuesOfTheBuild) 
   EXPECT_EQ(verifyPackage(kStaged, records.path(), other),
             std::unexpected(VadedAppServerFailure::packageRootMissing(
                 locatorOf(kStaged).location(other).packageRootURL.string())));
+}
+
+// The build's manifest lists the staged computer-program worker, so the worker host can start it.
+TEST(PackagedVadedRuntimeTest, TheStagedComputerProgramWorkerPassesTheCodeIdentityCheck) {
+  const auto worker = kStaged.root() / "Contents/Helpers/corvane-talvo-computer-program-worker";
+  ASSERT_TRUE(fs::exists(worker)) << "the build stages the worker (stage_computer_program_worker)";
+  const auto validated = packagedVadedCodeSignatureValidator(kStaged.resourcesDirectory())
+                             .validate(worker, "Contents/Helpers/corvane-talvo-computer-program-worker",
+                                       "ai.corvane.talvo.computer-program-worker");
+  EXPECT_TRUE(validated.has_value()) << validated.error().plainText();
 }
 
 TEST(PackagedVadedRuntimeTest, ThePackageHoldsTheProgramsOfTheBuildMachine) {
