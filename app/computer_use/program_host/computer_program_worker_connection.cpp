@@ -121,6 +121,8 @@ boost::asio::awaitable<std::expected<void, Failure>> ComputerProgramWorkerConnec
   (void)written;
   if (closed_) co_return std::unexpected(Failure::workerExited);
   if (error == boost::asio::error::operation_aborted) throw boost::system::system_error(error);
+  // The reading end is gone with the worker: the same answer whether the write or the next read sees it.
+  if (error == boost::asio::error::broken_pipe) co_return std::unexpected(Failure::workerExited);
   if (error) co_return std::unexpected(Failure::transportFailed);
   co_return std::expected<void, Failure>();
 }

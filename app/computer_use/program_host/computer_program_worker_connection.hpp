@@ -49,7 +49,8 @@ class ComputerProgramWorkerConnection {
   // that is JSON but no object, `transportFailed` for one that is no JSON, `workerExited` at the end of
   // the output or once closed. Bytes behind the frame wait for the next call.
   boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> readMessage();
-  // `nativeResultLimitExceeded` when the body would pass 16 MiB (nothing is written).
+  // `nativeResultLimitExceeded` when the body would pass 16 MiB (nothing is written); `workerExited`
+  // when the worker has closed its input (it ended).
   boost::asio::awaitable<std::expected<void, Failure>> sendMessage(const foundation::JsonObject& message);
 
   // Resident memory in bytes; `workerResourceObservationFailed` when it cannot be read.
