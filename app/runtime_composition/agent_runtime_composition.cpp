@@ -11,6 +11,8 @@
 #include "app/agent_runtime/bus/browser/agent_browser_turn_source_relay.hpp"
 #include "app/runtime_composition/agent_runtime_host_identity.hpp"
 #include "app/runtime_composition/agent_runtime_tool_set.hpp"
+#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/agent_runtime/process/package/macos_vaded_code_signature_validator.hpp"
 #include "app/runtime_composition/vodidud_route_restoring_relay.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_composite_dynamic_tool_dispatcher.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_home_location.hpp"
@@ -75,6 +77,25 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
     if (!modelService) return relay;
     return std::make_shared<VodiDUDRouteRestoringRelay>(std::move(relay), modelService);
   };
+}
+
+// The desktop program tool when the computer skill loaded: its workers start from the package's helpers
+// after the same code-identity check as the runtime. The native methods are not routed yet: every
+// native call of a program answers "unavailable".
+std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgramTool(
+    const AgentRuntimeCompositionInputs& inputs, const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
+    const std::filesystem::path& resourceRoot) {
+  if (!loadedKinds.contains(AgentRuntimeFixedInstructions::Kind::computer)) return nullptr;
+  const auto natives = std::make_shared<UnavailableComputerProgramNativeRouter>();
+  MacOSComputerProgramProcessConfiguration process{
+      .launch = {.executable = resourceRoot.parent_path() / "Helpers" / "corvane-talvo-computer-program-worker",
+                 .signatureValidator = std::make_shared<const MacOSVadedCodeSignatureValidator>(
+                     inputs.processEnvironment.signatureValidator),
+                 .blocking = inputs.processEnvironment.blockingExecutor},
+      .clock = inputs.clock,
+      .rendering = natives,
+  };
+  return std::make_shared<ComputerProgramDynamicToolDispatcher>(inputs.executor, std::move(process), natives);
 }
 
 }  // namespace
@@ -158,7 +179,7 @@ AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs 
   if (!overrides) return unavailableRuntime(AgentRuntimeCompositionFailure::corvane(std::move(overrides.error())));
 
   // 12. The tools.
-  auto tools = composeAgentRuntimeToolSet(loadedKinds);
+  auto tools = composeAgentRuntimeToolSet(loadedKinds, computerProgramTool(inputs, loadedKinds, resourceRoot));
 
   // 15. The browser turn-source relay: the process configuration holds it before the bus exists.
   const auto turnSourceRelay = std::make_shared<AgentBrowserTurnSourceRelay>();

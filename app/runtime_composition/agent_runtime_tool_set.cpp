@@ -8,7 +8,8 @@
 
 namespace wayfern {
 
-AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds) {
+AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
+                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram) {
   using Kind = AgentRuntimeFixedInstructions::Kind;
   const auto unavailable = std::make_shared<AgentRuntimeUnavailableDynamicToolExecutor>();
   AgentRuntimeToolSet tools;
@@ -18,8 +19,9 @@ AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedI
         toolNamespace ? std::optional<std::string>(*toolNamespace) : std::nullopt, std::string(tool), unavailable));
     tools.descriptions.push_back(toolDescription);
   };
-  if (loadedKinds.contains(Kind::computer)) {
-    add(kComputerProgramNamespace, kComputerProgramTool, computerProgramToolDescription());
+  if (loadedKinds.contains(Kind::computer) && computerProgram) {
+    tools.dispatchers.push_back(std::move(computerProgram));
+    tools.descriptions.push_back(computerProgramToolDescription());
   }
   add(kWebResearchNamespace, kWebResearchTool, webResearchToolDescription());
   add(std::nullopt, kImageGenerationTool, imageGenerationToolDescription());

@@ -2,8 +2,9 @@
 // The agent's own tools, in the order the composite dispatcher asks them: the desktop program tool
 // when the computer skill loaded, web research, image generation, the watch tool when the watch skill
 // loaded, the companion successor and the office tools. Two parallel lists: the providers and the
-// descriptions offered to the runtime. The subsystems that run these tools are not part of this build
-// yet: each provider takes its own calls and answers them `unavailable`.
+// descriptions offered to the runtime. The subsystems that run the tools after the desktop program tool
+// are not part of this build yet: each of their providers takes its own calls and answers them
+// `unavailable`.
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,6 +20,8 @@ struct AgentRuntimeToolSet {
   std::vector<VadedJSONValue> descriptions;
 };
 
-AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds);
+// `computerProgram`: the desktop program tool's provider, offered first when the computer skill loaded.
+AgentRuntimeToolSet composeAgentRuntimeToolSet(const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
+                                               std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgram);
 
 }  // namespace wayfern

@@ -2,6 +2,7 @@
 // key and writes the source of the values the application expects of it.
 //
 // stage_runtime_package --app-server <file> --code-mode-host <file> --rg <file> --zsh <file>
+//                       --computer-program-worker <file>
 //                       --resources <directory> --signing-key <file> --application-package <directory>
 //                       --generated-source <file> --application-version <text>
 #include <cstdio>
@@ -30,7 +31,7 @@ constexpr VadedAppServerArchitecture kPackagedArchitecture =
 
 constexpr const char* kOptions[] = {
     "--app-server", "--code-mode-host", "--rg", "--zsh", "--resources", "--signing-key", "--application-package",
-    "--generated-source", "--application-version",
+    "--generated-source", "--application-version", "--computer-program-worker",
 };
 
 std::optional<std::map<std::string, std::string>> parseOptions(int argc, char** argv) {
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
   const auto keys = loadOrCreateSigningKey(option.at("--signing-key"));
   if (!keys) return fail(keys.error().reason);
   const RuntimePackageInputs inputs{option.at("--app-server"), option.at("--code-mode-host"), option.at("--rg"),
-                                    option.at("--zsh"), option.at("--resources"), option.at("--application-version")};
+                                    option.at("--zsh"), option.at("--resources"), option.at("--application-version"),
+                                    option.at("--computer-program-worker")};
   const auto staged = stageRuntimePackage(inputs, *keys, kPackagedArchitecture, option.at("--application-package"));
   if (!staged) return fail(staged.error().reason);
   if (auto written = foundation::writeFileAtomically(option.at("--generated-source"), packagedRuntimeSource(*staged),

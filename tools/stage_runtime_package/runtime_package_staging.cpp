@@ -36,6 +36,10 @@ constexpr std::array<PackagedExecutable, 4> kExecutables = {{
     {"vaded-resources/zsh/bin/zsh", "com.dovuve.vaded.zsh", &RuntimePackageInputs::zsh},
 }};
 
+// The application's own helper that the manifest lists beside the runtime.
+constexpr std::string_view kComputerProgramWorkerPath = "Contents/Helpers/corvane-talvo-computer-program-worker";
+constexpr std::string_view kComputerProgramWorkerIdentifier = "ai.corvane.talvo.computer-program-worker";
+
 constexpr std::string_view kMetadataFile = "vaded-package.json";
 constexpr std::string_view kShortVersionKey = "CFBundleShortVersionString";
 
@@ -215,6 +219,12 @@ std::expected<StagedRuntimePackage, StagingFailure> layOut(const RuntimePackageI
   auto lockDigest = digestOf(location.lockFileURL, "vaded-runtime-lock.json");
   if (!lockDigest) return Failed(lockDigest.error());
 
+  if (!inputs.computerProgramWorker.empty()) {
+    auto workerDigest = digestOf(inputs.computerProgramWorker, std::string(kComputerProgramWorkerPath));
+    if (!workerDigest) return Failed(workerDigest.error());
+    installed->manifest.entries.push_back({std::string(kComputerProgramWorkerPath),
+                                           std::string(kComputerProgramWorkerIdentifier), std::move(*workerDigest), true});
+  }
   const fs::path manifestFile = package.resourcesDirectory() / kCodeSigningManifestPath;
   if (auto created = createDirectories(manifestFile.parent_path()); !created) return Failed(created.error());
   if (auto written = writeSignedVadedCodeSigningManifest(installed->manifest, keys.privateKey, manifestFile);

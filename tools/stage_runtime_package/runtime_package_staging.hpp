@@ -37,6 +37,9 @@ struct RuntimePackageInputs {
   std::filesystem::path resources;
   // The application's short version string in the information dictionary.
   std::string applicationVersion;
+  // The computer-program worker, listed in the manifest under its identifier (its build stages the
+  // copy into the package's helpers); none when empty.
+  std::filesystem::path computerProgramWorker = {};
 };
 
 // What the application must expect of the staged package.

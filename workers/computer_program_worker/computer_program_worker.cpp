@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "foundation/json/json_text.hpp"
-#include "workers/computer_program_wire/computer_program_wire.hpp"
+#include "foundation/computer_program_wire/computer_program_wire.hpp"
 #include "workers/computer_program_worker/frame_pipe.hpp"
 #include "workers/javascript_engine/javascript_context.hpp"
 #include "workers/javascript_engine/script_timer_table.hpp"
@@ -26,9 +26,9 @@ constexpr std::string_view kHideEntryPoints = "delete globalThis.__computerExecu
 void sendKernelFrame(JavaScriptContext& context, int output, const JavaScriptValue& text) {
   auto body = context.utf8Text(text);
   if (!body) ::_exit(kStatusSendFailure);
-  auto frame = ComputerProgramWire::decodeFrameBody(*body);
+  auto frame = foundation::ComputerProgramWire::decodeFrameBody(*body);
   if (!frame) ::_exit(kStatusSendFailure);
-  auto encoded = ComputerProgramWire::encodeFrameBody(*frame);
+  auto encoded = foundation::ComputerProgramWire::encodeFrameBody(*frame);
   if (!encoded || !writeFrame(output, *encoded)) ::_exit(kStatusSendFailure);
 }
 
@@ -58,7 +58,7 @@ void installNatives(JavaScriptContext& context, ScriptTimerTable& timers, int ou
   });
 }
 
-using ComputerProgramWire::Failure;
+using foundation::ComputerProgramWire::Failure;
 using Outcome = std::expected<void, Failure>;
 
 Outcome succeeded() { return {}; }
@@ -104,7 +104,7 @@ class WorkerLoop {
 
   // A body that is not JSON ends the worker as a broken frame does.
   Outcome handleFrame(std::string_view body) {
-    auto frame = ComputerProgramWire::decodeFrameBody(body);
+    auto frame = foundation::ComputerProgramWire::decodeFrameBody(body);
     if (!frame) return failed(Failure::invalidFrame);
     const auto* kind = foundation::findString(*frame, "kind");
     if (kind == nullptr) return failed(Failure::invalidFrame);
@@ -153,7 +153,7 @@ Outcome startAndRun(const ComputerProgramWorkerSetup& setup) {
   if (!context->evaluate(kHideEntryPoints, kKernelSourceName)) return failed(Failure::invalidProgram);
   // Nothing is read before the ready frame is out; a ready frame that cannot be written ends the worker
   // as a broken pipe would.
-  auto ready = ComputerProgramWire::encodeFrameBody(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
+  auto ready = foundation::ComputerProgramWire::encodeFrameBody(foundation::JsonObject{{"kind", "ready"}, {"version", 1}});
   if (!ready || !writeFrame(setup.output, *ready)) return failed(Failure::invalidFrame);
   return WorkerLoop(setup, *context, timers, std::move(execute), std::move(receive)).run();
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "foundation/framing/length_prefixed_frames.hpp"
-#include "workers/computer_program_wire/computer_program_wire.hpp"
+#include "foundation/computer_program_wire/computer_program_wire.hpp"
 
 namespace workers {
 namespace {
@@ -32,14 +32,14 @@ ExactRead readExactly(int descriptor, char* into, std::size_t count) {
 }  // namespace
 
 std::expected<std::optional<std::string>, FrameReadFailure> readFrameBody(int descriptor) {
-  char header[ComputerProgramWire::kHeaderBytes];
+  char header[foundation::ComputerProgramWire::kHeaderBytes];
   switch (readExactly(descriptor, header, sizeof header)) {
     case ExactRead::complete: break;
     case ExactRead::endedAtStart: return std::nullopt;
     case ExactRead::endedInside: return std::unexpected(FrameReadFailure::truncated);
     case ExactRead::failed: return std::unexpected(FrameReadFailure::readFailed);
   }
-  const auto length = ComputerProgramWire::decodeLength(std::string_view(header, sizeof header));
+  const auto length = foundation::ComputerProgramWire::decodeLength(std::string_view(header, sizeof header));
   if (!length) return std::unexpected(FrameReadFailure::invalidLength);
   std::string body(*length, '\0');
   switch (readExactly(descriptor, body.data(), body.size())) {

@@ -114,6 +114,16 @@ TEST(PackagedVadedRuntimeTest, TheStagedPackageVerifiesWithTheValuesOfTheBuild) 
                 locatorOf(kStaged).location(other).packageRootURL.string())));
 }
 
+// The build's manifest lists the staged computer-program worker, so the worker host can start it.
+TEST(PackagedVadedRuntimeTest, TheStagedComputerProgramWorkerPassesTheCodeIdentityCheck) {
+  const auto worker = kStaged.root() / "Contents/Helpers/corvane-talvo-computer-program-worker";
+  ASSERT_TRUE(fs::exists(worker)) << "the build stages the worker (stage_computer_program_worker)";
+  const auto validated = packagedVadedCodeSignatureValidator(kStaged.resourcesDirectory())
+                             .validate(worker, "Contents/Helpers/corvane-talvo-computer-program-worker",
+                                       "ai.corvane.talvo.computer-program-worker");
+  EXPECT_TRUE(validated.has_value()) << validated.error().plainText();
+}
+
 TEST(PackagedVadedRuntimeTest, ThePackageHoldsTheProgramsOfTheBuildMachine) {
   ::utsname machine{};
   ASSERT_EQ(::uname(&machine), 0);

@@ -16,7 +16,7 @@
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "platform/child_process.hpp"
-#include "workers/computer_program_wire/computer_program_wire.hpp"
+#include "foundation/computer_program_wire/computer_program_wire.hpp"
 #include "workers/worker_process/testing/worker_process_peer.hpp"
 
 namespace workers::testing {
@@ -33,10 +33,10 @@ class ComputerProgramWorkerPeer : public WorkerProcessPeer {
   // The raw bytes of the next frame (header and body), or what arrived before the end or the deadline.
   std::string readFrameBytes(std::chrono::milliseconds timeout = kDefaultTimeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (raw_.size() < ComputerProgramWire::kHeaderBytes && readMore(deadline)) {
+    while (raw_.size() < foundation::ComputerProgramWire::kHeaderBytes && readMore(deadline)) {
     }
-    if (raw_.size() < ComputerProgramWire::kHeaderBytes) return std::exchange(raw_, {});
-    const auto length = ComputerProgramWire::decodeLength(std::string_view(raw_).substr(0, 4)).value_or(0);
+    if (raw_.size() < foundation::ComputerProgramWire::kHeaderBytes) return std::exchange(raw_, {});
+    const auto length = foundation::ComputerProgramWire::decodeLength(std::string_view(raw_).substr(0, 4)).value_or(0);
     while (raw_.size() < 4 + length && readMore(deadline)) {
     }
     const auto take = std::min<std::size_t>(raw_.size(), 4 + length);
@@ -47,8 +47,8 @@ class ComputerProgramWorkerPeer : public WorkerProcessPeer {
 
   std::optional<foundation::JsonObject> readFrame(std::chrono::milliseconds timeout = kDefaultTimeout) {
     const auto bytes = readFrameBytes(timeout);
-    if (bytes.size() <= ComputerProgramWire::kHeaderBytes) return std::nullopt;
-    auto frame = ComputerProgramWire::decodeFrameBody(std::string_view(bytes).substr(4));
+    if (bytes.size() <= foundation::ComputerProgramWire::kHeaderBytes) return std::nullopt;
+    auto frame = foundation::ComputerProgramWire::decodeFrameBody(std::string_view(bytes).substr(4));
     if (!frame) return std::nullopt;
     return std::move(*frame);
   }
@@ -59,7 +59,7 @@ class ComputerProgramWorkerPeer : public WorkerProcessPeer {
   }
 
   bool send(const foundation::JsonObject& frame) {
-    auto bytes = ComputerProgramWire::encodeFrame(frame);
+    auto bytes = foundation::ComputerProgramWire::encodeFrame(frame);
     return bytes && sendBytes(*bytes);
   }
 

@@ -1,10 +1,10 @@
-#include "workers/computer_program_wire/computer_program_wire.hpp"
+#include "foundation/computer_program_wire/computer_program_wire.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace workers::ComputerProgramWire {
+namespace foundation::ComputerProgramWire {
 namespace {
 
 std::string header(std::uint32_t length) {
@@ -37,4 +37,4 @@ TEST(ComputerProgramWire, BodiesMustBeJSONObjects) {
 }
 
 }  // namespace
-}  // namespace workers::ComputerProgramWire
+}  // namespace foundation::ComputerProgramWire

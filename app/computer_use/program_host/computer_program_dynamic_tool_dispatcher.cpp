@@ -1,0 +1,186 @@
+#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+
+#include <array>
+#include <vector>
+
+#include "app/computer_use/program_tool/computer_program_tool_description.hpp"
+#include "foundation/text/case_name.hpp"
+
+namespace wayfern {
+namespace {
+
+using foundation::Json;
+using foundation::JsonObject;
+using Item = AgentRuntimeDynamicToolOutputContentItem;
+
+constexpr std::size_t kCodeByteLimit = 65'536;
+constexpr std::int64_t kShortestTimeout = 1'000;
+constexpr std::int64_t kLongestTimeout = 60'000;
+constexpr std::chrono::milliseconds kDefaultTimeout(30'000);
+constexpr std::array<std::string_view, 4> kArgumentNames = {"code", "title", "timeoutMs", "reset"};
+
+// Kept out of the coroutines: g++ 12 mishandles braced lists and temporaries inside them.
+AgentRuntimeDynamicToolResponse failureAnswer(std::string_view code) {
+  const JsonObject failure{{"error", std::string(code)}, {"decisionRequired", true}};
+  return {{Item::inputText(compactJSONText(failure))}, false};
+}
+
+bool isDescribeMethod(const std::string& method) { return method == "describe" || method == "describeImages"; }
+
+// {"model": ..., "usage": ...} of a describe call; each member null when the call failed or lacks it.
+Json describeUsage(const ComputerProgramNativeReply& reply) {
+  const auto* value = reply.success ? reply.value.ifObject() : nullptr;
+  const auto member = [&](std::string_view name) {
+    const auto* found = value != nullptr ? foundation::findMember(*value, name) : nullptr;
+    return found != nullptr ? *found : Json(nullptr);
+  };
+  return JsonObject{{"model", member("model")}, {"usage", member("usage")}};
+}
+
+std::string usageText(const foundation::JsonArray& usage) {
+  return compactJSONText(JsonObject{{"computerVisionUsage", usage}});
+}
+
+ComputerProgramNativeReply replyOf(std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure> routed) {
+  if (routed) return std::move(*routed);
+  return ComputerProgramNativeReply::failure(std::string(foundation::caseName(routed.error())));
+}
+
+ComputerProgramExecutionContext contextOf(const AgentRuntimeDynamicToolCall& call) {
+  const auto& identity = call.identity;
+  return {foundation::Uuid::random(),
+          ComputerToolCallScope::runtime(identity.runtimeGeneration, identity.threadID, identity.turnID),
+          call.visionServiceSelection};
+}
+
+}  // namespace
+
+ComputerProgramDynamicToolDispatcher::ComputerProgramDynamicToolDispatcher(const boost::asio::any_io_executor& executor,
+                                                                           MacOSComputerProgramProcessConfiguration process,
+                                                                           std::shared_ptr<ComputerProgramNativeRouting> natives)
+    : Actor(executor), process_(std::move(process)), natives_(std::move(natives)) {}
+
+const VadedJSONValue& ComputerProgramDynamicToolDispatcher::toolSpecification() { return computerProgramToolDescription(); }
+
+boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramDynamicToolDispatcher::handle(
+    AgentRuntimeDynamicToolCall call) {
+  if (!call.toolNamespace || *call.toolNamespace != kComputerProgramNamespace || call.tool != kComputerProgramTool) {
+    co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
+  }
+  auto key = ComputerProgramSessionKey::runtime(call.identity.runtimeGeneration, call.identity.threadID);
+  auto running = onStrand([this, call = std::move(call), key = std::move(key)]() mutable {
+    return run(std::move(call), std::move(key));
+  });
+  co_return co_await std::move(running);
+}
+
+boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicToolDispatcher::run(
+    AgentRuntimeDynamicToolCall call, ComputerProgramSessionKey key) {
+  requireOwnStrand();
+  if (!activeSessions_.insert(key).second) co_return failureAnswer("sessionBusy");
+  std::optional<AgentRuntimeDynamicToolResponse> refused;
+  Arguments arguments{"", kDefaultTimeout, false};
+  const auto* object = call.arguments.ifObject();
+  const auto* code = object != nullptr ? foundation::findMember(*object, "code") : nullptr;
+  const auto* timeout = object != nullptr ? foundation::findMember(*object, "timeoutMs") : nullptr;
+  const auto* reset = object != nullptr ? foundation::findMember(*object, "reset") : nullptr;
+  const auto known = [](const auto& member) {
+    return std::find(kArgumentNames.begin(), kArgumentNames.end(), member.first) != kArgumentNames.end();
+  };
+  if (object == nullptr || object->empty() || !std::all_of(object->begin(), object->end(), known) || code == nullptr ||
+      code->ifString() == nullptr || code->ifString()->size() > kCodeByteLimit) {
+    refused = failureAnswer("invalidProgramArguments");
+  } else if (timeout != nullptr && (timeout->ifInteger() == nullptr || *timeout->ifInteger() < kShortestTimeout ||
+                                    *timeout->ifInteger() > kLongestTimeout)) {
+    refused = failureAnswer("invalidProgramTimeout");
+  } else if (reset != nullptr && reset->ifBool() == nullptr) {
+    refused = failureAnswer("invalidProgramReset");
+  } else {
+    arguments.code = *code->ifString();
+    if (timeout != nullptr) arguments.timeout = std::chrono::milliseconds(*timeout->ifInteger());
+    arguments.reset = reset != nullptr && *reset->ifBool();
+  }
+  AgentRuntimeDynamicToolResponse answer;
+  if (refused) {
+    answer = std::move(*refused);
+  } else {
+    auto executing = execute(call, key, arguments);
+    answer = co_await std::move(executing);
+  }
+  activeSessions_.erase(key);
+  co_return answer;
+}
+
+boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicToolDispatcher::execute(
+    const AgentRuntimeDynamicToolCall& call, const ComputerProgramSessionKey& key, const Arguments& arguments) {
+  auto existing = sessions_.find(key);
+  if (arguments.reset && existing != sessions_.end()) {
+    const auto host = existing->second;
+    if (co_await host->busy()) co_return failureAnswer("sessionBusy");
+    co_await host->resetSession();
+  }
+  // The map may have changed while the reset was awaited.
+  existing = sessions_.find(key);
+  std::shared_ptr<MacOSComputerProgramProcess> host;
+  if (existing != sessions_.end()) {
+    host = existing->second;
+  } else if (sessions_.size() >= kSessionLimit) {
+    co_return failureAnswer("computerSessionLimitExceeded");
+  } else {
+    host = std::make_shared<MacOSComputerProgramProcess>(strand(), process_);
+    sessions_.emplace(key, host);
+  }
+
+  auto usage = std::make_shared<foundation::JsonArray>();
+  const ComputerProgramNativeHandler nativeHandler =
+      [natives = natives_, context = contextOf(call), usage](
+          ComputerProgramNativeRequest request) -> boost::asio::awaitable<ComputerProgramNativeReply> {
+    std::optional<std::size_t> reserved;
+    if (isDescribeMethod(request.method)) {
+      reserved = usage->size();
+      usage->emplace_back(nullptr);
+    }
+    const bool describes = reserved.has_value();
+    auto routing = natives->route(std::move(request), context);
+    auto routed = co_await std::move(routing);
+    ComputerProgramNativeReply reply = replyOf(std::move(routed));
+    if (describes) (*usage)[*reserved] = describeUsage(reply);
+    co_return reply;
+  };
+  auto executing = host->execute(arguments.code, arguments.timeout, nativeHandler);
+  AgentRuntimeDynamicToolResponse answer = co_await std::move(executing);
+
+  if (releaseAfterExecution_.erase(key) > 0) {
+    sessions_.erase(key);
+    co_await host->resetSession();
+  }
+  answer.contentItems.push_back(Item::inputText(usageText(*usage)));
+  co_return answer;
+}
+
+boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseThread(AgentRuntimeGeneration generation,
+                                                                                 ThreadID threadID) {
+  return onStrand([this, key = ComputerProgramSessionKey::runtime(generation, std::move(threadID))]()
+                      -> boost::asio::awaitable<void> {
+    // A call in progress finishes the release when it ends.
+    if (activeSessions_.contains(key)) {
+      releaseAfterExecution_.insert(key);
+      co_return;
+    }
+    const auto found = sessions_.find(key);
+    if (found == sessions_.end()) co_return;
+    const auto host = found->second;
+    sessions_.erase(found);
+    co_await host->resetSession();
+  });
+}
+
+boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseAll() {
+  return onStrand([this]() -> boost::asio::awaitable<void> {
+    auto former = std::exchange(sessions_, {});
+    releaseAfterExecution_.clear();
+    for (auto& [key, host] : former) co_await host->resetSession();
+  });
+}
+
+}  // namespace wayfern

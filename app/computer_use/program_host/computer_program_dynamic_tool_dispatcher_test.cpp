@@ -1,0 +1,213 @@
+// The desktop program tool end to end: calls as the runtime bus hands them over, the real worker
+// behind them.
+#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <string>
+#include <vector>
+
+#include "app/computer_use/program_host/computer_program_cell_output.hpp"
+#include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
+#include "app/computer_use/program_tool/computer_program_tool_description.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
+#include "platform/broken_pipe_signal.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::JsonObject;
+using testing::ComputerProgramWorkerPackage;
+namespace Texts = ComputerProgramAnswerTexts;
+
+constexpr std::string_view kNoUsage = R"({"computerVisionUsage":[]})";
+
+// Answers the describe methods with a model and its usage, and records every request with its context.
+class RecordingRouter final : public ComputerProgramNativeRouting {
+ public:
+  boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
+      ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override {
+    contexts.push_back(context);
+    if (request.method != "describe" && request.method != "describeImages") co_return std::unexpected(ComputerProgramNativeRoutingFailure::unavailable);
+    ComputerProgramNativeReply reply;
+    reply.success = true;
+    reply.value = JsonObject{{"answer", "a cat"}, {"model", "vision-1"}, {"usage", JsonObject{{"tokens", 12}}}};
+    co_return reply;
+  }
+  std::vector<ComputerProgramExecutionContext> contexts;
+};
+
+class ComputerProgramToolTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::ignoreBrokenPipeSignal(); }
+
+  ComputerProgramToolTest()
+      : router_(std::make_shared<RecordingRouter>()),
+        dispatcher_(std::make_shared<ComputerProgramDynamicToolDispatcher>(
+            io_.get_executor(), MacOSComputerProgramProcessConfiguration{package_.launch(), &clock_, router_, 2'000ms},
+            router_)) {}
+  ~ComputerProgramToolTest() override { wait(dispatcher_->releaseAll()); }
+
+  static ThreadID thread(const std::string& name) { return ThreadID::initValidatingAppServerValue(name).value(); }
+
+  AgentRuntimeDynamicToolCall call(Json arguments, const std::string& threadName = "thr_1",
+                                   std::optional<std::string> toolNamespace = std::string(kComputerProgramNamespace),
+                                   std::string tool = std::string(kComputerProgramTool)) {
+    return {{VadedRequestID::integer(++requests_), generation_, thread(threadName),
+             AgentTurnID::initValidatingAppServerValue("turn_1").value(), "call"},
+            std::move(toolNamespace),
+            std::move(tool),
+            std::move(arguments),
+            std::nullopt};
+  }
+
+  template <typename T>
+  T wait(boost::asio::awaitable<T> operation) {
+    return foundation::testing::waitOnIoContext(io_, foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation)),
+                                                60s, "the program tool");
+  }
+
+  AgentRuntimeDynamicToolOutcome dispatch(AgentRuntimeDynamicToolCall toolCall) { return wait(dispatcher_->handle(std::move(toolCall))); }
+
+  std::vector<std::string> textsOf(const AgentRuntimeDynamicToolOutcome& outcome) {
+    std::vector<std::string> texts;
+    if (!outcome) return {"no response"};
+    for (const auto& item : outcome->contentItems) texts.push_back(item.value());
+    return texts;
+  }
+
+  std::vector<std::string> program(const std::string& code, const std::string& threadName = "thr_1") {
+    return textsOf(dispatch(call(JsonObject{{"code", code}}, threadName)));
+  }
+
+  static std::string refusal(std::string_view code) {
+    return R"({"decisionRequired":true,"error":")" + std::string(code) + "\"}";
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
+  foundation::SystemClock clock_;
+  ComputerProgramWorkerPackage package_;
+  std::shared_ptr<RecordingRouter> router_;
+  std::shared_ptr<ComputerProgramDynamicToolDispatcher> dispatcher_;
+  AgentRuntimeGeneration generation_{foundation::Uuid::random()};
+  std::int64_t requests_ = 0;
+};
+
+TEST_F(ComputerProgramToolTest, OffersOneFunctionInTheDesktopNamespace) {
+  const auto& specification = ComputerProgramDynamicToolDispatcher::toolSpecification();
+  EXPECT_EQ(*specification.findString("name"), "corvane_talvo_desktop");
+  const auto& function = specification.find("tools")->ifArray()->at(0);
+  EXPECT_EQ(*function.findString("name"), "js");
+  EXPECT_TRUE(function.findString("description")->starts_with("Native desktop runtime: run computer.*"));
+  EXPECT_EQ(*function.find("inputSchema")->find("additionalProperties"), Json(false));
+}
+
+TEST_F(ComputerProgramToolTest, LeavesOtherToolsToTheOtherDispatchers) {
+  for (auto other : {call(JsonObject{{"code", ""}}, "thr_1", std::string("web")), call(JsonObject{{"code", ""}}, "thr_1", std::nullopt),
+                     call(JsonObject{{"code", ""}}, "thr_1", std::string(kComputerProgramNamespace), "python")}) {
+    EXPECT_EQ(dispatch(std::move(other)), std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable));
+  }
+}
+
+TEST_F(ComputerProgramToolTest, RefusesBadArgumentsWithoutTouchingAWorker) {
+  const struct {
+    const char* name;
+    Json arguments;
+    const char* failure;
+  } cases[] = {
+      {"not an object", Json("emit(1)"), "invalidProgramArguments"},
+      {"empty", JsonObject{}, "invalidProgramArguments"},
+      {"code a number", JsonObject{{"code", 5}}, "invalidProgramArguments"},
+      {"code null", JsonObject{{"code", nullptr}}, "invalidProgramArguments"},
+      {"another member", JsonObject{{"code", ""}, {"language", "js"}}, "invalidProgramArguments"},
+      {"code one byte too long", JsonObject{{"code", std::string(65'537, ' ')}}, "invalidProgramArguments"},
+      {"timeout too short", JsonObject{{"code", ""}, {"timeoutMs", 999}}, "invalidProgramTimeout"},
+      {"timeout too long", JsonObject{{"code", ""}, {"timeoutMs", 60'001}}, "invalidProgramTimeout"},
+      {"timeout a double", JsonObject{{"code", ""}, {"timeoutMs", 1000.5}}, "invalidProgramTimeout"},
+      {"timeout null", JsonObject{{"code", ""}, {"timeoutMs", nullptr}}, "invalidProgramTimeout"},
+      {"reset a text", JsonObject{{"code", ""}, {"reset", "true"}}, "invalidProgramReset"},
+      {"reset null", JsonObject{{"code", ""}, {"reset", nullptr}}, "invalidProgramReset"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    const auto answer = dispatch(call(bad.arguments));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->success);
+    EXPECT_EQ(textsOf(answer), std::vector<std::string>{refusal(bad.failure)});
+  }
+  EXPECT_TRUE(router_->contexts.empty());
+}
+
+TEST_F(ComputerProgramToolTest, RunsProgramsWhoseVariablesPersistAndEndsEachAnswerWithTheUsage) {
+  const auto accepted = dispatch(call(JsonObject{{"code", std::string(65'536, ' ')}, {"title", nullptr}, {"timeoutMs", 1000}}));
+  EXPECT_TRUE(accepted->success);
+  EXPECT_EQ(textsOf(accepted), (std::vector<std::string>{std::string(Texts::kNewSessionNotice), Texts::receipt(true, 0, 0),
+                                                          std::string(kNoUsage)}));
+  (void)program("var seen = 'kept'");
+  EXPECT_EQ(program("emit(seen)"), (std::vector<std::string>{"kept", Texts::receipt(true, 0, 0), std::string(kNoUsage)}));
+}
+
+TEST_F(ComputerProgramToolTest, RoutesNativeCallsWithTheExecutionContextAndCountsDescribeUsage) {
+  const auto texts = program(
+      "const seen = await computer.describe([new Uint8Array([1, 2])], 'what is it?').catch(e => emit(String(e))); "
+      "await computer.listWindows().catch(() => emit('listing refused'));");
+  ASSERT_EQ(router_->contexts.size(), 2u);
+  EXPECT_EQ(router_->contexts[0].programID, router_->contexts[1].programID);
+  EXPECT_EQ(router_->contexts[0].scope.runtimeTurn()->threadID.rawValue(), "thr_1");
+  EXPECT_EQ(texts.back(), R"({"computerVisionUsage":[{"model":"vision-1","usage":{"tokens":12}}]})");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), refusal("unavailable")), texts.end());
+  (void)program("await computer.listWindows().catch(() => {})");
+  EXPECT_NE(router_->contexts[2].programID, router_->contexts[0].programID);
+}
+
+TEST_F(ComputerProgramToolTest, AResetDiscardsTheSessionsVariables) {
+  (void)program("var before = 1");
+  const auto texts = textsOf(dispatch(call(JsonObject{{"code", "emit(typeof before)"}, {"reset", true}})));
+  EXPECT_EQ(texts, (std::vector<std::string>{std::string(Texts::kResetNotice), "undefined", Texts::receipt(true, 0, 0),
+                                             std::string(kNoUsage)}));
+  const auto unchanged = textsOf(dispatch(call(JsonObject{{"code", "emit('same')"}, {"reset", false}})));
+  EXPECT_EQ(unchanged.front(), "same");
+}
+
+TEST_F(ComputerProgramToolTest, ASecondCallOfABusyConversationIsRefused) {
+  auto first = foundation::testing::futureOfAwaitable(
+      io_.get_executor(), dispatcher_->handle(call(JsonObject{{"code", "await new Promise(r => setTimeout(r, 500)); emit('first')"}})));
+  // Until the worker has started and the program runs.
+  for (auto until = std::chrono::steady_clock::now() + 200ms; std::chrono::steady_clock::now() < until;) io_.run_one_for(10ms);
+  EXPECT_EQ(program("emit('second')"), std::vector<std::string>{refusal("sessionBusy")});
+  const auto finished = foundation::testing::waitOnIoContext(io_, std::move(first), 30s, "the first call");
+  EXPECT_EQ(textsOf(finished).at(1), "first");
+}
+
+TEST_F(ComputerProgramToolTest, KeepsAtMostEightSessionsUntilAConversationEnds) {
+  for (int i = 1; i <= 8; ++i) ASSERT_EQ(program("emit('hi')", "thr_" + std::to_string(i)).at(1), "hi");
+  EXPECT_EQ(program("emit('hi')", "thr_9"), std::vector<std::string>{refusal("computerSessionLimitExceeded")});
+  wait(dispatcher_->releaseThread(generation_, thread("thr_3")));
+  EXPECT_EQ(program("emit('hi')", "thr_9").at(1), "hi");
+  // The ended conversation starts over.
+  wait(dispatcher_->releaseThread(generation_, thread("thr_9")));
+  EXPECT_EQ(program("emit('again')", "thr_3").front(), Texts::kNewSessionNotice);
+}
+
+TEST_F(ComputerProgramToolTest, AConversationEndedDuringACallIsReleasedWhenTheCallEnds) {
+  (void)program("var before = 1");
+  auto running = foundation::testing::futureOfAwaitable(
+      io_.get_executor(), dispatcher_->handle(call(JsonObject{{"code", "await new Promise(r => setTimeout(r, 300)); emit(typeof before)"}})));
+  for (auto until = std::chrono::steady_clock::now() + 100ms; std::chrono::steady_clock::now() < until;) io_.run_one_for(10ms);
+  wait(dispatcher_->releaseThread(generation_, thread("thr_1")));
+  const auto finished = foundation::testing::waitOnIoContext(io_, std::move(running), 30s, "the running call");
+  EXPECT_EQ(textsOf(finished).at(0), "number");
+  EXPECT_EQ(program("emit(typeof before)").at(0), Texts::kNewSessionNotice);
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -1,0 +1,86 @@
+#pragma once
+// What the worker host asks for one native request of a program, and what it gets back. The router of
+// the native methods implements `ComputerProgramNativeRouting`; the host neither knows nor names the
+// methods. A router that cannot serve a request answers a typed failure, which the tool turns into the
+// failed native result the program sees; it never pretends a call succeeded.
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
+#include "app/agent_runtime/infrastructure/tool_calls/computer_vision_service_selection.hpp"
+#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "foundation/json/json.hpp"
+#include "foundation/text/case_name.hpp"
+#include "foundation/text/uuid.hpp"
+
+namespace wayfern {
+
+// One "native" message of the worker, validated.
+struct ComputerProgramNativeRequest {
+  std::string method;
+  foundation::Json arguments;
+  foundation::Json windowTarget;  // null or the worker's window target object, unchanged
+  bool emit = true;
+  bool disableDiffing = false;
+};
+
+// The execution a request belongs to: what the native calls attribute their effects to.
+struct ComputerProgramExecutionContext {
+  foundation::Uuid programID;
+  ComputerToolCallScope scope;
+  std::optional<ComputerVisionServiceSelection> visionServiceSelection;
+};
+
+// The answer of one native call, as the host projects and emits it.
+struct ComputerProgramNativeReply {
+  foundation::Json value;
+  bool success = false;
+  std::vector<AgentRuntimeDynamicToolOutputContentItem> content;
+  bool isAction = false;
+  std::optional<std::uint32_t> fullAXWindowID;
+  bool requiresAttention = false;
+  foundation::Json windowBinding;
+  foundation::Json applicationInstructions;
+  std::optional<foundation::Json> actionWindowFeedback;
+  std::optional<foundation::Json> postObservationWindowFeedback;
+  std::optional<std::string> imageData;
+
+  // {"error": code, "decisionRequired": true}, success false, every other field empty.
+  static ComputerProgramNativeReply failure(std::string code);
+};
+
+FOUNDATION_NAMED_ENUM(ComputerProgramNativeRoutingFailure,
+  unavailable,     // nothing serves the method here
+  internalFailure  // the method's owner produced no answer
+);
+
+class ComputerProgramNativeRouting {
+ public:
+  virtual ~ComputerProgramNativeRouting() = default;
+
+  virtual boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
+      ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) = 0;
+  // The text programs and the model read for a result value.
+  virtual std::string renderText(const foundation::Json& value) const;
+  // A text naming only what changed between two complete observations of `windowID`, or nothing when
+  // none can be made (the full observation is then emitted).
+  virtual std::optional<std::string> changeSummary(const foundation::Json& previous, const foundation::Json& current,
+                                                   std::uint32_t windowID) const;
+};
+
+// Until the native methods are plugged in: every request is `unavailable`.
+class UnavailableComputerProgramNativeRouter final : public ComputerProgramNativeRouting {
+ public:
+  boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
+      ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
+};
+
+// Compact JSON with sorted keys; the rendering of every value that is no accessibility outline.
+std::string compactJSONText(const foundation::Json& value);
+
+}  // namespace wayfern

@@ -1,0 +1,80 @@
+#pragma once
+// One running computer-program worker: started from the file that passed the code-identity check (run
+// through its open descriptor), spoken to in length-prefixed JSON frames over its standard input and
+// output, watched for its resident memory, and ended by SIGTERM with a bounded grace before SIGKILL.
+// Used on one strand only. `close` takes the pipes away: a read or write waiting then ends with
+// `workerExited`.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+
+#include "app/computer_use/program_host/macos_computer_program_process_failure.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/framing/length_prefixed_frames.hpp"
+#include "foundation/json/json.hpp"
+#include "platform/child_process.hpp"
+
+namespace wayfern {
+
+class MacOSVadedCodeSignatureValidator;
+
+inline constexpr std::string_view kComputerProgramWorkerPackagePath =
+    "Contents/Helpers/corvane-talvo-computer-program-worker";
+inline constexpr std::string_view kComputerProgramWorkerSigningIdentifier = "ai.corvane.talvo.computer-program-worker";
+
+struct ComputerProgramWorkerLaunch {
+  std::filesystem::path executable;
+  std::shared_ptr<const MacOSVadedCodeSignatureValidator> signatureValidator;
+  // Where the executable is read and hashed, off the caller's strand.
+  foundation::BlockingExecutor* blocking = nullptr;
+};
+
+class ComputerProgramWorkerConnection {
+ public:
+  using Failure = MacOSComputerProgramProcessFailure;
+
+  // Verified and launched; the ready message is not read yet. `workerSignatureInvalid` when the check
+  // fails (nothing runs then), `transportFailed` when the launch or the pipes fail.
+  static boost::asio::awaitable<std::expected<std::shared_ptr<ComputerProgramWorkerConnection>, Failure>> start(
+      const ComputerProgramWorkerLaunch& launch);
+
+  // The next message, a JSON object: `workerProtocolViolation` for a length out of range or a body
+  // that is JSON but no object, `transportFailed` for one that is no JSON, `workerExited` at the end of
+  // the output or once closed. Bytes behind the frame wait for the next call.
+  boost::asio::awaitable<std::expected<foundation::JsonObject, Failure>> readMessage();
+  // `nativeResultLimitExceeded` when the body would pass 16 MiB (nothing is written); `workerExited`
+  // when the worker has closed its input (it ended).
+  boost::asio::awaitable<std::expected<void, Failure>> sendMessage(const foundation::JsonObject& message);
+
+  // Resident memory in bytes; `workerResourceObservationFailed` when it cannot be read.
+  std::expected<std::uint64_t, Failure> residentBytes() const;
+  bool running();
+  pid_t processID() const { return child_.processID(); }
+
+  // Closes the pipes, sends SIGTERM and waits up to `grace` for the end; then SIGKILL and a second
+  // bounded wait. Never waits without a deadline.
+  boost::asio::awaitable<void> terminate(foundation::Clock& clock, std::chrono::milliseconds grace);
+
+  ComputerProgramWorkerConnection(platform::ChildProcess child, boost::asio::posix::stream_descriptor input,
+                                  boost::asio::posix::stream_descriptor output,
+                                  boost::asio::posix::stream_descriptor exitWatch);
+
+ private:
+  void close();
+
+  platform::ChildProcess child_;
+  boost::asio::posix::stream_descriptor input_;
+  boost::asio::posix::stream_descriptor output_;
+  boost::asio::posix::stream_descriptor exitWatch_;
+  foundation::LengthPrefixedFrameReader frames_;
+  bool closed_ = false;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,93 @@
+#pragma once
+// MacOSComputerProgramProcess: the actor that owns one computer session's worker. It starts the worker
+// when a program has to run and none is alive, runs one program (a cell) at a time against the
+// execution's deadline and the worker's memory limit, serves the program's native requests one by one
+// through the handler the tool supplies, keeps the program's output within its budgets, and answers
+// with the output and a receipt, or with a failure object after which the session is reset. The
+// worker's JavaScript variables live as long as the worker; every failed execution ends it.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_response.hpp"
+#include "app/computer_use/program_host/computer_program_native_routing.hpp"
+#include "app/computer_use/program_host/computer_program_worker_connection.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/clock.hpp"
+
+namespace wayfern {
+
+struct ComputerProgramCellState;
+
+struct MacOSComputerProgramProcessConfiguration {
+  ComputerProgramWorkerLaunch launch;
+  foundation::Clock* clock = nullptr;
+  // Renders result values and summarises observation changes.
+  std::shared_ptr<const ComputerProgramNativeRouting> rendering;
+  // How long a worker has to end after SIGTERM before it is killed.
+  std::chrono::milliseconds terminationGrace{2'000};
+};
+
+// Serves one native request of the running program. An exception ends the execution.
+using ComputerProgramNativeHandler =
+    std::function<boost::asio::awaitable<ComputerProgramNativeReply>(ComputerProgramNativeRequest)>;
+
+class MacOSComputerProgramProcess : public foundation::Actor {
+ public:
+  using Failure = MacOSComputerProgramProcessFailure;
+
+  static inline constexpr std::uint64_t kResidentMemoryLimit = 268'435'456;
+  static inline constexpr std::int64_t kNativeRequestLimit = 256;
+
+  MacOSComputerProgramProcess(const boost::asio::any_io_executor& executor,
+                              MacOSComputerProgramProcessConfiguration configuration);
+  ~MacOSComputerProgramProcess();
+
+  // Runs `code` within `timeout`. Never throws: every failure is an answer with success false.
+  boost::asio::awaitable<AgentRuntimeDynamicToolResponse> execute(std::string code, std::chrono::milliseconds timeout,
+                                                                  ComputerProgramNativeHandler nativeHandler);
+  // Ends the worker (SIGTERM, then SIGKILL after the grace) and forgets the session's observations;
+  // the next answer reports the reset.
+  boost::asio::awaitable<void> resetSession();
+
+  boost::asio::awaitable<bool> busy();
+  // Whether a worker was started, not reset since, and is still running.
+  boost::asio::awaitable<bool> workerRunning();
+
+ private:
+  struct Observation {
+    foundation::Json binding;
+    foundation::Json value;
+  };
+
+  boost::asio::awaitable<void> resetOnStrand();
+  // Sets `answer` when the worker completes the cell.
+  boost::asio::awaitable<void> runCell(ComputerProgramCellState& cell, const std::string& code,
+                                       const ComputerProgramNativeHandler& nativeHandler,
+                                       std::optional<AgentRuntimeDynamicToolResponse>& answer);
+  boost::asio::awaitable<void> startWorker();
+  boost::asio::awaitable<void> serveNativeRequest(ComputerProgramCellState& cell, const foundation::JsonObject& message,
+                                                  const ComputerProgramNativeHandler& nativeHandler);
+  boost::asio::awaitable<void> enforceDeadline(std::chrono::milliseconds timeout);
+  boost::asio::awaitable<void> watchWorkerMemory();
+  std::vector<AgentRuntimeDynamicToolOutputContentItem> emissionItems(const ComputerProgramNativeReply& reply,
+                                                                      bool disableDiffing, bool summariesAllowed);
+  AgentRuntimeDynamicToolResponse failureResponse(const ComputerProgramCellState& cell, Failure failure) const;
+
+  MacOSComputerProgramProcessConfiguration configuration_;
+  std::shared_ptr<ComputerProgramWorkerConnection> worker_;
+  bool busy_ = false;
+  std::int64_t lastNativeID_ = 0;
+  bool sessionWasReset_ = false;
+  std::map<std::uint32_t, Observation> observedAX_;
+};
+
+}  // namespace wayfern

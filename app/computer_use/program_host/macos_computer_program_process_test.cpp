@@ -1,0 +1,306 @@
+// The worker host against the real worker program (and a few scripted misbehaving ones) over real pipes.
+#include "app/computer_use/program_host/macos_computer_program_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/computer_use/program_host/computer_program_cell_output.hpp"
+#include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "foundation/testing/io_context_wait.hpp"
+#include "platform/broken_pipe_signal.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::JsonObject;
+using testing::ComputerProgramWorkerPackage;
+using Item = AgentRuntimeDynamicToolOutputContentItem;
+namespace Texts = ComputerProgramAnswerTexts;
+
+std::vector<std::string> textsOf(const AgentRuntimeDynamicToolResponse& answer) {
+  std::vector<std::string> texts;
+  for (const auto& item : answer.contentItems) texts.push_back(item.value());
+  return texts;
+}
+
+// The failure object that ends every failure answer.
+JsonObject failureObjectOf(const AgentRuntimeDynamicToolResponse& answer) {
+  if (answer.contentItems.empty()) return {};
+  auto parsed = foundation::readJson(answer.contentItems.back().value());
+  if (!parsed || parsed->ifObject() == nullptr) return {};
+  return *parsed->ifObject();
+}
+
+std::string errorOf(const AgentRuntimeDynamicToolResponse& answer) {
+  const auto object = failureObjectOf(answer);
+  const auto* error = foundation::findString(object, "error");
+  return error != nullptr ? *error : "no failure object";
+}
+
+class ComputerProgramHostTest : public ::testing::Test {
+ protected:
+  // A write to a worker that has gone fails with EPIPE, as in the application.
+  static void SetUpTestSuite() { platform::ignoreBrokenPipeSignal(); }
+
+  std::shared_ptr<MacOSComputerProgramProcess> hostFor(const ComputerProgramWorkerPackage& package,
+                                                      std::chrono::milliseconds grace = 2'000ms) {
+    return std::make_shared<MacOSComputerProgramProcess>(
+        io_.get_executor(),
+        MacOSComputerProgramProcessConfiguration{package.launch(), &clock_, rendering_, grace});
+  }
+
+  template <typename T>
+  T wait(boost::asio::awaitable<T> operation, std::chrono::seconds limit = 60s) {
+    return foundation::testing::waitOnIoContext(io_, foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(operation)),
+                                                limit, "the worker host");
+  }
+
+  AgentRuntimeDynamicToolResponse run(MacOSComputerProgramProcess& host, std::string code,
+                                      std::chrono::milliseconds timeout = 30'000ms) {
+    return wait(host.execute(std::move(code), timeout, recordingHandler()));
+  }
+
+  // Answers every request with `nativeValue`, success true, and remembers the requests.
+  ComputerProgramNativeHandler recordingHandler() {
+    return [this](ComputerProgramNativeRequest request) -> boost::asio::awaitable<ComputerProgramNativeReply> {
+      requests_.push_back(request);
+      ComputerProgramNativeReply reply;
+      reply.value = nativeValue_;
+      reply.success = nativeSuccess_;
+      reply.isAction = nativeIsAction_;
+      co_return reply;
+    };
+  }
+
+  boost::asio::io_context io_;
+  // Keeps the context from stopping between the waits, which drive it step by step.
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
+  foundation::SystemClock clock_;
+  std::shared_ptr<const ComputerProgramNativeRouting> rendering_ = std::make_shared<UnavailableComputerProgramNativeRouter>();
+  std::vector<ComputerProgramNativeRequest> requests_;
+  Json nativeValue_ = JsonObject{{"windows", foundation::JsonArray{}}};
+  bool nativeSuccess_ = true;
+  bool nativeIsAction_ = false;
+};
+
+TEST_F(ComputerProgramHostTest, StartsTheWorkerAndKeepsTopLevelVariablesAcrossCells) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  const auto first = run(*host, "let counter = 41; emit('started')");
+  EXPECT_TRUE(first.success);
+  EXPECT_EQ(textsOf(first), (std::vector<std::string>{std::string(Texts::kNewSessionNotice), "started",
+                                                       Texts::receipt(true, 0, 0)}));
+  EXPECT_TRUE(wait(host->workerRunning()));
+  const auto second = run(*host, "counter += 1; emit(String(counter))");
+  EXPECT_EQ(textsOf(second), (std::vector<std::string>{"42", Texts::receipt(true, 0, 0)}));
+}
+
+TEST_F(ComputerProgramHostTest, ServesNativeRequestsThroughTheHandlerAndCountsThemInTheReceipt) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  nativeValue_ = JsonObject{{"windows", foundation::JsonArray{JsonObject{{"windowId", 7}}}}};
+  nativeIsAction_ = true;
+  const auto answer =
+      run(*host, "const listed = await computer.listWindows({emit: false}); emit(JSON.stringify(listed.windows))");
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].method, "listWindows");
+  EXPECT_FALSE(requests_[0].emit);
+  EXPECT_TRUE(answer.success);
+  EXPECT_EQ(textsOf(answer), (std::vector<std::string>{std::string(Texts::kNewSessionNotice), R"([{"windowId":7}])",
+                                                        Texts::receipt(true, 1, 1)}));
+}
+
+TEST_F(ComputerProgramHostTest, AnEmittedNativeResultGoesIntoTheAnswerAndAFailedOneAlways) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  const auto emitted = run(*host, "await computer.listWindows()");
+  EXPECT_EQ(textsOf(emitted)[1], R"({"windows":[]})");
+  nativeSuccess_ = false;
+  nativeValue_ = JsonObject{{"error", "unavailable"}, {"decisionRequired", true}};
+  const auto failed = run(*host, "try { await computer.listWindows({emit: false}) } catch (e) {}");
+  EXPECT_EQ(textsOf(failed)[0], R"({"decisionRequired":true,"error":"unavailable"})");
+}
+
+TEST_F(ComputerProgramHostTest, AProgramErrorEndsTheCellButKeepsTheSession) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  const auto failed = run(*host, "globalThis.kept = 'yes'; throw new Error('boom')");
+  EXPECT_FALSE(failed.success);
+  EXPECT_EQ(textsOf(failed), (std::vector<std::string>{std::string(Texts::kNewSessionNotice), "Program error: Error: boom",
+                                                        Texts::receipt(false, 0, 0)}));
+  EXPECT_EQ(textsOf(run(*host, "emit(kept)"))[0], "yes");
+}
+
+TEST_F(ComputerProgramHostTest, TheDeadlineEndsTheCellAndTheNextCellStartsAFreshSession) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  (void)run(*host, "var before = 1");
+  const auto started = std::chrono::steady_clock::now();
+  const auto stopped = run(*host, "emit('spinning'); for (;;) {}", 1'000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_FALSE(stopped.success);
+  EXPECT_EQ(textsOf(stopped)[0], "spinning");
+  const auto failure = failureObjectOf(stopped);
+  EXPECT_EQ(failure, (JsonObject{{"error", "deadlineExceeded"},
+                                 {"sessionReset", true},
+                                 {"resetScope", "computerJavaScriptSession"},
+                                 {"successfulActionCalls", 0},
+                                 {"lastActionOutcome", nullptr},
+                                 {"nativeFailureBeforeProjection", nullptr},
+                                 {"nativeOperationInFlight", nullptr},
+                                 {"decisionRequired", true}}));
+  EXPECT_FALSE(wait(host->workerRunning()));
+  const auto next = run(*host, "emit(typeof before)");
+  EXPECT_EQ(textsOf(next), (std::vector<std::string>{std::string(Texts::kResetNotice), "undefined", Texts::receipt(true, 0, 0)}));
+}
+
+TEST_F(ComputerProgramHostTest, ADeadlineDuringANativeCallNamesTheCallInFlight) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  ComputerProgramNativeHandler slow = [this](ComputerProgramNativeRequest) -> boost::asio::awaitable<ComputerProgramNativeReply> {
+    co_await clock_.sleepFor(30s);
+    co_return ComputerProgramNativeReply{};
+  };
+  const auto answer = wait(host->execute("await computer.listWindows()", 1'000ms, slow));
+  EXPECT_EQ(errorOf(answer), "deadlineExceeded");
+  EXPECT_EQ(*foundation::findString(failureObjectOf(answer), "nativeOperationInFlight"), "listWindows");
+}
+
+TEST_F(ComputerProgramHostTest, AWorkerPastItsMemoryLimitIsStopped) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  const auto answer = run(*host,
+                          "const kept = []; for (let i = 0; i < 64; i++) { kept.push(new Array(1e6).fill(i + 0.5)); "
+                          "await new Promise(r => setTimeout(r, 1)) }");
+  EXPECT_EQ(errorOf(answer), "workerMemoryLimitExceeded");
+  EXPECT_FALSE(wait(host->workerRunning()));
+}
+
+TEST_F(ComputerProgramHostTest, AWorkerThatSpinsPastItsCpuAllowanceEndsAndTheNextCellStartsAnother) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  // The worker's own CPU limit (about 11 s of CPU time) ends it well before the 60 s deadline.
+  const auto answer = run(*host, "for (;;) {}", 60'000ms);
+  EXPECT_EQ(errorOf(answer), "workerExited");
+  EXPECT_EQ(textsOf(run(*host, "emit('again')"))[1], "again");
+}
+
+TEST_F(ComputerProgramHostTest, AWorkerThatIgnoresTheTerminationSignalIsKilledAfterTheGrace) {
+  // It neither ends on SIGTERM nor notices the end of its input while it sleeps.
+  ComputerProgramWorkerPackage package(ComputerProgramWorkerPackage::Script{
+      "ignore-termination\nframe {\"kind\":\"ready\",\"version\":1}\nread-execute\n"
+      R"(frame {"kind":"output","cell":"$CELL","text":"alive"})" "\n"
+      R"(frame {"kind":"complete","cell":"$CELL","success":true,"resetRequired":false})" "\nsleep-ms 60000"});
+  auto host = hostFor(package, 300ms);
+  ASSERT_EQ(textsOf(run(*host, "")).at(1), "alive");
+  ASSERT_TRUE(wait(host->workerRunning()));
+  const auto started = std::chrono::steady_clock::now();
+  wait(host->resetSession());
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 5s);
+  EXPECT_FALSE(wait(host->workerRunning()));
+}
+
+TEST_F(ComputerProgramHostTest, ASecondExecutionDuringACellIsRefusedAndTheFirstFinishes) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  auto first = foundation::testing::futureOfAwaitable(
+      io_.get_executor(), host->execute("await new Promise(r => setTimeout(r, 300)); emit('first')", 30'000ms, recordingHandler()));
+  while (!wait(host->busy())) io_.run_one_for(10ms);
+  const auto second = run(*host, "emit('second')");
+  EXPECT_EQ(errorOf(second), "sessionBusy");
+  const auto firstAnswer = foundation::testing::waitOnIoContext(io_, std::move(first), 30s, "the first cell");
+  EXPECT_TRUE(firstAnswer.success);
+  EXPECT_EQ(textsOf(firstAnswer)[1], "first");
+}
+
+TEST_F(ComputerProgramHostTest, The257thNativeRequestOfACellEndsIt) {
+  ComputerProgramWorkerPackage package;
+  auto host = hostFor(package);
+  const auto served = run(*host, "for (let i = 0; i < 256; i++) await computer.listWindows({emit: false})");
+  EXPECT_TRUE(served.success);
+  EXPECT_EQ(textsOf(served).back(), Texts::receipt(true, 256, 0));
+  const auto refused = run(*host, "for (let i = 0; i < 257; i++) await computer.listWindows({emit: false})");
+  EXPECT_EQ(errorOf(refused), "operationLimitExceeded");
+}
+
+// The real worker keeps to the budgets itself; the host holds them all the same.
+TEST_F(ComputerProgramHostTest, OutputPastTheItemBudgetEndsTheCell) {
+  const std::string ready = "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n";
+  const std::string output = R"({"kind":"output","cell":"$CELL","text":"line"})";
+  const std::string complete = R"(frame {"kind":"complete","cell":"$CELL","success":true,"resetRequired":false})";
+  ComputerProgramWorkerPackage fits(ComputerProgramWorkerPackage::Script{ready + "repeat 126 " + output + "\n" + complete});
+  const auto answer = run(*hostFor(fits), "");
+  EXPECT_TRUE(answer.success);
+  EXPECT_EQ(answer.contentItems.size(), 128u);
+  ComputerProgramWorkerPackage overflows(ComputerProgramWorkerPackage::Script{ready + "repeat 127 " + output});
+  const auto refused = run(*hostFor(overflows, 200ms), "");
+  EXPECT_EQ(errorOf(refused), "outputLimitExceeded");
+  EXPECT_EQ(refused.contentItems.size(), 128u);
+}
+
+TEST_F(ComputerProgramHostTest, AWorkerThatFailsTheCodeIdentityCheckNeverRuns) {
+  ComputerProgramWorkerPackage package(ComputerProgramWorkerPackage::realWorker(), "ai.corvane.talvo.someone-else");
+  auto host = hostFor(package);
+  const auto answer = run(*host, "emit('never')");
+  EXPECT_EQ(textsOf(answer).size(), 1u);
+  EXPECT_EQ(errorOf(answer), "workerSignatureInvalid");
+  EXPECT_FALSE(wait(host->workerRunning()));
+}
+
+// Workers that break the protocol; each answer resets the session.
+TEST_F(ComputerProgramHostTest, AWorkerThatBreaksTheProtocolEndsTheCell) {
+  const struct {
+    const char* name;
+    std::string script;
+    const char* failure;
+  } cases[] = {
+      {"ready with a double version", R"(frame {"kind":"ready","version":1.0})", "workerProtocolViolation"},
+      {"ready with another member", R"(frame {"kind":"ready","version":1,"extra":true})", "workerProtocolViolation"},
+      {"a zero length", "bytes 00000000", "workerProtocolViolation"},
+      {"a length above 16 MiB", "bytes 01000001", "workerProtocolViolation"},
+      {"a body that is no JSON", "bytes 000000037b6e6f", "transportFailed"},
+      {"a body that is an array", "frame [1]", "workerProtocolViolation"},
+      {"exits after ready", "frame {\"kind\":\"ready\",\"version\":1}\nexit 0", "workerExited"},
+      {"a message of another cell",
+       "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n"
+       R"(frame {"kind":"output","cell":"another","text":""})",
+       "workerProtocolViolation"},
+      {"a native request without disableDiffing",
+       "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n"
+       R"(frame {"kind":"native","cell":"$CELL","id":1,"method":"listWindows","arguments":{},"windowTarget":null,"emit":true})",
+       "workerProtocolViolation"},
+      {"a native request with an id already used",
+       "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n"
+       R"(frame {"kind":"native","cell":"$CELL","id":0,"method":"listWindows","arguments":{},"windowTarget":null,"emit":true,"disableDiffing":false})",
+       "workerProtocolViolation"},
+      {"a completion without resetRequired",
+       "frame {\"kind\":\"ready\",\"version\":1}\nread-execute\n"
+       R"(frame {"kind":"complete","cell":"$CELL","success":true})",
+       "workerProtocolViolation"},
+  };
+  for (const auto& broken : cases) {
+    SCOPED_TRACE(broken.name);
+    ComputerProgramWorkerPackage package(ComputerProgramWorkerPackage::Script{broken.script});
+    auto host = hostFor(package, 200ms);
+    const auto answer = run(*host, "emit('x')", 10'000ms);
+    EXPECT_FALSE(answer.success);
+    EXPECT_EQ(errorOf(answer), broken.failure);
+    EXPECT_FALSE(wait(host->workerRunning()));
+  }
+}
+
+}  // namespace
+}  // namespace wayfern
