@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_output_content_item.hpp"
-#include "app/agent_runtime/infrastructure/tool_calls/computer_vision_service_selection.hpp"
+#include "app/shared_values/computer_vision_service_selection.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "foundation/json/json.hpp"
 #include "foundation/text/case_name.hpp"
