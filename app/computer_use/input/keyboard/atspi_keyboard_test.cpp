@@ -115,5 +115,41 @@ TEST_F(AtspiKeyboardTest, RefusalsComeBeforeAnyInput) {
   EXPECT_EQ(fieldText().value_or(""), "") << "a refused batch typed something";
 }
 
+TEST_F(AtspiKeyboardTest, AMegabytePasteLeavesTheUsersClipboardAsItWas) {
+  // The long text view: an entry holds no more than 65,535 characters.
+  const auto opened = target_->command("open-text notes Target notes");
+  ASSERT_TRUE(opened && opened->starts_with("ok opened notes ")) << opened.value_or(opened.error());
+  windowID_ = static_cast<std::uint32_t>(std::stoul(opened->substr(std::string("ok opened notes ").size())));
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto windows = client_->copyAttributeValue(client_->applicationElement(target_->processID()), "AXWindows");
+    for (const auto& candidate : windows ? windows->elementArray().value_or(std::vector<platform::AccessibilityElement>{})
+                                         : std::vector<platform::AccessibilityElement>{}) {
+      if (client_->copyAttributeValue(candidate, "AXTitle") == platform::AccessibilityValue::string("Target notes")) {
+        frame_ = candidate;
+        return true;
+      }
+    }
+    return false;
+  }));
+  const auto view = find("AXTextArea");
+  ASSERT_TRUE(view) << "the notes window has no text view";
+  field_ = *view;
+  ASSERT_TRUE(target_->expectOk("clipboard-set what the person copied"));
+
+  std::string text;
+  for (int index = 0; text.size() < 1024 * 1024; ++index) text += "line " + std::to_string(index) + " жук 你好\n";
+  ComputerKeyboardAction paste;
+  paste.kind = ComputerKeyboardAction::Case::paste;
+  paste.text = text;
+  const auto outcome = run({pressed("a", {ComputerKeyboardModifier::command}), paste});
+  ASSERT_TRUE(outcome) << describe(outcome);
+  EXPECT_EQ(outcome->pasteboardRead, ComputerPasteboardReadObservation::observed);
+  EXPECT_TRUE(outcome->warnings.empty());
+  EXPECT_EQ(outcome->pasteSettlements, std::vector<ComputerPasteSettlement>{ComputerPasteSettlement::unavailable});
+  EXPECT_TRUE(posted_.runUntil([&] { return fieldText() == text; }))
+      << "the text view holds " << fieldText().value_or("nothing").size() << " bytes";
+  EXPECT_EQ(target_->command("clipboard-text"), "ok clipboard what the person copied");
+}
+
 }  // namespace
 }  // namespace wayfern
