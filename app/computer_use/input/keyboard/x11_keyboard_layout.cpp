@@ -57,6 +57,18 @@ std::uint8_t MacOSComputerX11KeyboardLayout::xKeycode(std::uint16_t virtualKey) 
   return static_cast<std::uint8_t>(evdev + 8);
 }
 
+bool MacOSComputerX11KeyboardLayout::useExtension(platform::XcbConnection& connection, platform::X11Deadline deadline) {
+  // XCB asks about an extension without a limit the first time one of its requests goes out; asked
+  // ahead, the answer is in once a bounded round trip is.
+  xcb_prefetch_extension_data(connection.raw(), &xcb_xkb_id);
+  if (!connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()), deadline)) return false;
+  const auto* extension = xcb_get_extension_data(connection.raw(), &xcb_xkb_id);
+  if (extension == nullptr || extension->present == 0) return false;
+  const auto used = connection.reply<xcb_xkb_use_extension_reply_t>(
+      xcb_xkb_use_extension(connection.raw(), XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), deadline);
+  return used && (*used)->supported != 0;
+}
+
 std::expected<MacOSComputerX11KeyboardLayout, std::string> MacOSComputerX11KeyboardLayout::read(
     platform::XcbConnection& connection, platform::X11Deadline deadline) {
   const auto* setup = xcb_get_setup(connection.raw());

@@ -22,6 +22,9 @@ class MacOSComputerX11KeyboardLayout {
   // The X keycode at a virtual key's position; 0 for a virtual key no PC keyboard has.
   static std::uint8_t xKeycode(std::uint16_t virtualKey);
 
+  // Asks for the XKB extension on the connection, as `read` needs; false when the server has none or
+  // did not answer by `deadline`.
+  static bool useExtension(platform::XcbConnection& connection, platform::X11Deadline deadline);
   // Reads the mapping and the active group, each reply awaited until `deadline`. Fails (with the
   // reason) when the server does not answer or has no keyboard mapping.
   static std::expected<MacOSComputerX11KeyboardLayout, std::string> read(platform::XcbConnection& connection,

@@ -9,7 +9,6 @@
 
 #include "app/computer_use/input/keyboard/keyboard_event_factory.hpp"
 #include "app/computer_use/input/keyboard/keyboard_key_resolver.hpp"
-#include "app/computer_use/input/keyboard/xcb_xkb.hpp"
 #include "app/computer_use/input/keyboard/x11_clipboard.hpp"
 #include "app/computer_use/input/keyboard/x11_keyboard_layout.hpp"
 #include "platform/desktop/record_value.hpp"
@@ -286,20 +285,13 @@ std::expected<std::unique_ptr<Executor>, std::string> Executor::open(const std::
   // XCB asks about an extension without a limit the first time one of its requests goes out; asked
   // ahead, the answers are in once a bounded round trip is.
   xcb_prefetch_extension_data(opened.raw(), &xcb_test_id);
-  xcb_prefetch_extension_data(opened.raw(), &xcb_xkb_id);
   if (!roundTrip(opened)) return std::unexpected("the X display " + displayName + " did not answer in time");
   const auto* xtest = xcb_get_extension_data(opened.raw(), &xcb_test_id);
-  const auto* xkb = xcb_get_extension_data(opened.raw(), &xcb_xkb_id);
   if (xtest == nullptr || xtest->present == 0 ||
       !opened.reply<xcb_test_get_version_reply_t>(xcb_test_get_version(opened.raw(), 2, 2), keyboardDeadline())) {
     return std::unexpected("the X display " + displayName + " offers no XTest extension, which keyboard input needs");
   }
-  bool xkbUsable = false;
-  if (xkb != nullptr && xkb->present != 0) {
-    const auto used = opened.reply<xcb_xkb_use_extension_reply_t>(
-        xcb_xkb_use_extension(opened.raw(), XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), keyboardDeadline());
-    xkbUsable = used && (*used)->supported != 0;
-  }
+  const bool xkbUsable = MacOSComputerX11KeyboardLayout::useExtension(opened, keyboardDeadline());
   if (!xkbUsable) {
     return std::unexpected("the X display " + displayName + " offers no XKB extension, which keyboard layouts need");
   }
