@@ -127,6 +127,8 @@ class KeyPoster {
         parts_.pause.pause(std::chrono::microseconds(event.delayBeforeMicroseconds), cancellation_);
       }
       if (cancellation_.stop_requested()) return cleanup(cancelled(posted_));
+      // A modifier event that changes nothing sends nothing: there is nothing to prove or confirm.
+      if (event.type == Event::Type::flagsChanged && !changesModifiers(event)) continue;
       if (event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers) {
         if (auto proved = proveTarget(parts_, windowID, owner); !proved) {
           return cleanup(wrapped(Reason::inputTargetChanged, proved.error(), std::nullopt, submitted));
@@ -169,8 +171,7 @@ class KeyPoster {
     return {};
   }
 
-  // Presses the modifier keys of `flags` that are not held yet and lets go of the others it holds.
-  void holdModifiers(std::uint64_t flags, bool fromText) {
+  std::set<std::uint8_t> modifierKeys(std::uint64_t flags, bool fromText) const {
     std::set<std::uint8_t> wanted;
     const auto want = [&](std::uint64_t flag, std::uint8_t keycode) {
       if ((flags & flag) != 0 && keycode != 0) wanted.insert(keycode);
@@ -178,6 +179,16 @@ class KeyPoster {
     want(keyboard_flags::shift, layout_.shiftKeycode());
     want(keyboard_flags::control | keyboard_flags::command, layout_.controlKeycode());
     want(keyboard_flags::option, fromText ? layout_.levelThreeKeycode() : layout_.altKeycode());
+    return wanted;
+  }
+
+  bool changesModifiers(const Event& event) const {
+    return modifierKeys(event.restoresPhysicalModifiers ? 0 : event.flags, event.fromText) != modifiers_;
+  }
+
+  // Presses the modifier keys of `flags` that are not held yet and lets go of the others it holds.
+  void holdModifiers(std::uint64_t flags, bool fromText) {
+    const auto wanted = modifierKeys(flags, fromText);
     for (auto held = modifiers_.begin(); held != modifiers_.end();) {
       if (wanted.contains(*held)) {
         ++held;
