@@ -16,7 +16,7 @@ class AtspiKeyboardTest : public AtspiPointerFixture {
   void SetUp() override {
     AtspiPointerFixture::SetUp();
     if (HasFatalFailure()) return;
-    auto keyboard = MacOSComputerXTestKeyboardExecutor::open(session_->displayName(), {*desktop_, *desktop_, *pointer_, pause_});
+    auto keyboard = MacOSComputerXTestKeyboardExecutor::open(session_->displayName(), {*desktop_, *desktop_, *pointer_, pause_, client_.get()});
     ASSERT_TRUE(keyboard) << keyboard.error();
     keyboard_ = std::move(*keyboard);
     const auto field = find("AXTextField");
@@ -145,7 +145,7 @@ TEST_F(AtspiKeyboardTest, AMegabytePasteLeavesTheUsersClipboardAsItWas) {
   ASSERT_TRUE(outcome) << describe(outcome);
   EXPECT_EQ(outcome->pasteboardRead, ComputerPasteboardReadObservation::observed);
   EXPECT_TRUE(outcome->warnings.empty());
-  EXPECT_EQ(outcome->pasteSettlements, std::vector<ComputerPasteSettlement>{ComputerPasteSettlement::unavailable});
+  EXPECT_EQ(outcome->pasteSettlements, std::vector<ComputerPasteSettlement>{ComputerPasteSettlement::focusedTextStateChanged});
   EXPECT_TRUE(posted_.runUntil([&] { return fieldText() == text; }))
       << "the text view holds " << fieldText().value_or("nothing").size() << " bytes";
   EXPECT_EQ(target_->command("clipboard-text"), "ok clipboard what the person copied");

@@ -56,6 +56,7 @@ struct MacOSComputerX11Clipboard::Server {
   xcb_atom_t pasteAtom = XCB_ATOM_NONE;
   std::uint32_t targetBase = 0;
   bool supplied = false;
+  std::function<void()> onRead;
   std::jthread thread;
 
   ~Server() {
@@ -124,7 +125,10 @@ struct MacOSComputerX11Clipboard::Server {
         reply.property = property;
         // Only the target application's own client counts as the reader of a paste.
         const auto mask = connection->resourceMask();
-        if (active && request.target == pasteAtom && (request.requestor & ~mask) == targetBase) supplied = true;
+        if (active && request.target == pasteAtom && (request.requestor & ~mask) == targetBase) {
+          supplied = true;
+          if (onRead) onRead();
+        }
       }
     }
     xcb_send_event(connection->raw(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&reply));
@@ -212,6 +216,7 @@ struct MacOSComputerX11Clipboard::Server {
   void endTransaction() {
     active.reset();
     supplied = false;
+    onRead = nullptr;
     pasteAtom = XCB_ATOM_NONE;
   }
 };
@@ -263,7 +268,8 @@ MacOSComputerX11Clipboard::MacOSComputerX11Clipboard(std::unique_ptr<Server> ser
 MacOSComputerX11Clipboard::~MacOSComputerX11Clipboard() = default;
 
 std::expected<MacOSComputerKeyboardPasteboardTransaction, ComputerKeyboardRoutingFailure> MacOSComputerX11Clipboard::begin(
-    const std::string& text, ComputerPasteFormat format, std::uint32_t targetWindow, const std::stop_token& cancellation) {
+    const std::string& text, ComputerPasteFormat format, std::uint32_t targetWindow, std::function<void()> onRead,
+    const std::stop_token& cancellation) {
   auto& server = *server_;
   std::unique_lock lock(server.mutex);
   PasteFailure cancelledBefore(PasteReason::cancelled);
@@ -290,6 +296,7 @@ std::expected<MacOSComputerKeyboardPasteboardTransaction, ComputerKeyboardRoutin
   server.pasteAtom = paste.front().atom;
   server.targetBase = targetWindow & ~server.connection->resourceMask();
   server.supplied = false;
+  server.onRead = std::move(onRead);
   const auto ownedBefore = server.changeCount;
   if (!server.own(std::move(paste))) {
     server.endTransaction();

@@ -50,9 +50,11 @@ class MacOSComputerX11Clipboard {
   MacOSComputerX11Clipboard(const MacOSComputerX11Clipboard&) = delete;
   MacOSComputerX11Clipboard& operator=(const MacOSComputerX11Clipboard&) = delete;
 
-  // `targetWindow`: a window of the client whose read counts.
+  // `targetWindow`: a window of the client whose read counts; `onRead` runs (on the clipboard's
+  // thread) after each such read, until the transaction ends.
   std::expected<MacOSComputerKeyboardPasteboardTransaction, ComputerKeyboardRoutingFailure> begin(
-      const std::string& text, ComputerPasteFormat format, std::uint32_t targetWindow, const std::stop_token& cancellation);
+      const std::string& text, ComputerPasteFormat format, std::uint32_t targetWindow, std::function<void()> onRead,
+      const std::stop_token& cancellation);
   // True once the target read the text; false when 2 s passed first, or `settled` said so before.
   std::expected<bool, ComputerKeyboardRoutingFailure> waitForRead(const MacOSComputerKeyboardPasteboardTransaction& transaction,
                                                                   const std::function<bool()>& settled,

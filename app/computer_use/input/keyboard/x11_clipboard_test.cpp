@@ -39,7 +39,7 @@ class X11ClipboardOnTheDesktopTest : public ::testing::Test {
 };
 
 TEST_F(X11ClipboardOnTheDesktopTest, TheTargetsReadIsSeenAndAnEmptyClipboardStaysEmpty) {
-  const auto transaction = clipboard_->begin("pasted text", ComputerPasteFormat::md, targetWindow_, {});
+  const auto transaction = clipboard_->begin("pasted text", ComputerPasteFormat::md, targetWindow_, {}, {});
   ASSERT_TRUE(transaction) << transaction.error().errorCode();
   EXPECT_TRUE(transaction->items.empty());
   EXPECT_EQ(clipboardText(), "ok clipboard pasted text");
@@ -50,13 +50,13 @@ TEST_F(X11ClipboardOnTheDesktopTest, TheTargetsReadIsSeenAndAnEmptyClipboardStay
 
 TEST_F(X11ClipboardOnTheDesktopTest, OneTransactionAtATimeAndThePersonsCopyComesBack) {
   ASSERT_TRUE(target_->expectOk("clipboard-set copied by the person"));
-  const auto transaction = clipboard_->begin("pasted", ComputerPasteFormat::text, targetWindow_, {});
+  const auto transaction = clipboard_->begin("pasted", ComputerPasteFormat::text, targetWindow_, {}, {});
   ASSERT_TRUE(transaction) << transaction.error().errorCode();
   const auto saved = std::ranges::find(transaction->items, "UTF8_STRING", &MacOSComputerPasteboardEntry::type);
   ASSERT_NE(saved, transaction->items.end());
   EXPECT_EQ(saved->data, "copied by the person");
 
-  EXPECT_EQ(clipboard_->begin("again", ComputerPasteFormat::text, targetWindow_, {}).error().kind, ClipboardReason::pasteboardBusy);
+  EXPECT_EQ(clipboard_->begin("again", ComputerPasteFormat::text, targetWindow_, {}, {}).error().kind, ClipboardReason::pasteboardBusy);
   auto stranger = *transaction;
   stranger.id += 1;
   EXPECT_EQ(clipboard_->restore(stranger).error().kind, ClipboardReason::pasteboardBusy);
@@ -64,7 +64,7 @@ TEST_F(X11ClipboardOnTheDesktopTest, OneTransactionAtATimeAndThePersonsCopyComes
   ASSERT_TRUE(clipboard_->restore(*transaction));
   EXPECT_EQ(clipboardText(), "ok clipboard copied by the person");
   // Restored content is served by this connection now; the next paste snapshots it all the same.
-  const auto next = clipboard_->begin("second", ComputerPasteFormat::html, targetWindow_, {});
+  const auto next = clipboard_->begin("second", ComputerPasteFormat::html, targetWindow_, {}, {});
   ASSERT_TRUE(next);
   EXPECT_EQ(next->items, transaction->items);
   ASSERT_TRUE(clipboard_->restore(*next));
@@ -73,7 +73,7 @@ TEST_F(X11ClipboardOnTheDesktopTest, OneTransactionAtATimeAndThePersonsCopyComes
 
 TEST_F(X11ClipboardOnTheDesktopTest, AReadByAnotherClientIsNotTheTargets) {
   // The target window names another client: the desktop target reading is a clipboard manager here.
-  const auto transaction = clipboard_->begin("pasted", ComputerPasteFormat::text, 1, {});
+  const auto transaction = clipboard_->begin("pasted", ComputerPasteFormat::text, 1, {}, {});
   ASSERT_TRUE(transaction);
   EXPECT_EQ(clipboardText(), "ok clipboard pasted");
   EXPECT_EQ(clipboard_->waitForRead(*transaction, {}, pause_, {}), false);
@@ -81,7 +81,7 @@ TEST_F(X11ClipboardOnTheDesktopTest, AReadByAnotherClientIsNotTheTargets) {
 }
 
 TEST_F(X11ClipboardOnTheDesktopTest, ACopyDuringThePasteStays) {
-  const auto transaction = clipboard_->begin("pasted", ComputerPasteFormat::text, targetWindow_, {});
+  const auto transaction = clipboard_->begin("pasted", ComputerPasteFormat::text, targetWindow_, {}, {});
   ASSERT_TRUE(transaction);
   ASSERT_TRUE(target_->expectOk("clipboard-set copied meanwhile"));
   // The clear reaches this connection's thread a moment later.

@@ -9,6 +9,7 @@
 
 #include "app/computer_use/input/keyboard/keyboard_event_factory.hpp"
 #include "app/computer_use/input/keyboard/keyboard_key_resolver.hpp"
+#include "app/computer_use/input/keyboard/paste_observation.hpp"
 #include "app/computer_use/input/keyboard/x11_clipboard.hpp"
 #include "app/computer_use/input/keyboard/x11_keyboard_layout.hpp"
 #include "platform/desktop/record_value.hpp"
@@ -424,20 +425,30 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
       if (auto posted = poster.post(*events, request.windowID, *owner); !posted) return failed(index, completed, posted.error());
     } else {
       pasted = true;
-      auto transaction = clipboard_->begin(action.text, action.format, request.windowID, cancellation);
+      std::optional<MacOSComputerPasteObservation> observation;
+      if (parts_.accessibility != nullptr) observation.emplace(*parts_.accessibility, *owner, request.windowID);
+      auto transaction = clipboard_->begin(
+          action.text, action.format, request.windowID,
+          [&observation] {
+            if (observation) observation->markRead();
+          },
+          cancellation);
       if (!transaction) return failed(index, completed, transaction.error());
+      if (observation) observation->markPrepared();
       auto posted = poster.post(*events, request.windowID, *owner);
-      const auto read = posted ? clipboard_->waitForRead(*transaction, {}, parts_.pause, cancellation)
+      std::function<bool()> settled;
+      if (observation && observation->observing()) settled = [&observation] { return observation->hasSettled(); };
+      const auto read = posted ? clipboard_->waitForRead(*transaction, settled, parts_.pause, cancellation)
                                : std::expected<bool, Failure>(std::unexpected(posted.error()));
       const auto restored = clipboard_->restore(*transaction);
+      const auto settlement = observation ? observation->finish() : ComputerPasteSettlement::unavailable;
       if (!read) {
         if (!restored) return failed(index, completed, wrapped(Reason::deliveryAndCleanupFailed, read.error(), restored.error()));
         return failed(index, completed, read.error());
       }
       if (!*read) result.warnings.emplace_back(Reason::pasteboardReadNotObserved);
       if (!restored) result.warnings.push_back(restored.error());
-      // The X clipboard tells who read, not whether the text landed: the settlement is not observed.
-      result.pasteSettlements.push_back(ComputerPasteSettlement::unavailable);
+      result.pasteSettlements.push_back(settlement);
     }
     expectedOwner = *owner;
   }

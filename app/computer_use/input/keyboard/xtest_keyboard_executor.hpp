@@ -21,6 +21,7 @@
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/input/keyboard/keyboard_executor.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
+#include "platform/accessibility/accessibility_client.hpp"
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 
@@ -41,6 +42,8 @@ class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExe
     const MacOSComputerPointerExecutor& pointer;
     // Every pause of the input: event spacing, the settle after a focus click, activation polls.
     const MacOSComputerActionPause& pause;
+    // Watches a paste settle in the target; without it a paste's settlement is `unavailable`.
+    platform::AccessibilityClient* accessibility = nullptr;
   };
 
   static constexpr std::chrono::seconds kServerDeadline{5};
