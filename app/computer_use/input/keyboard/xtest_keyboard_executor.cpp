@@ -12,6 +12,7 @@
 #include "app/computer_use/input/keyboard/paste_observation.hpp"
 #include "app/computer_use/input/keyboard/x11_clipboard.hpp"
 #include "app/computer_use/input/keyboard/x11_keyboard_layout.hpp"
+#include "app/computer_use/input/xtest/xtest_connection.hpp"
 #include "platform/desktop/record_value.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -24,16 +25,7 @@ using Failure = ComputerKeyboardRoutingFailure;
 using Event = MacOSComputerKeyboardEvent;
 using Executor = MacOSComputerXTestKeyboardExecutor;
 
-platform::X11Deadline keyboardDeadline() { return std::chrono::steady_clock::now() + Executor::kServerDeadline; }
-
-bool roundTrip(platform::XcbConnection& connection) {
-  const bool answered =
-      connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()), keyboardDeadline()).has_value();
-  // Nothing is selected on this connection: what it read meanwhile are errors of unanswered requests.
-  while (connection.nextEvent()) {
-  }
-  return answered;
-}
+platform::X11Deadline keyboardDeadline() { return std::chrono::steady_clock::now() + kXTestServerDeadline; }
 
 Failure cancelled(bool outcomeUnknown) {
   Failure failure(Reason::cancelled);
@@ -137,7 +129,7 @@ class KeyPoster {
       }
       if (auto applied = apply(event); !applied) return cleanup(applied.error());
       posted_ = true;
-      if (!roundTrip(connection_)) {
+      if (!xtestRoundTrip(connection_)) {
         return cleanup(wrapped(Reason::inputTargetChanged, Failure(Reason::foregroundDeliveryUnconfirmed), std::nullopt,
                                submitted + 1));
       }
@@ -212,7 +204,7 @@ class KeyPoster {
     // Types the characters gathered so far, once the target has had time to read the new mapping.
     const auto flush = [&]() -> bool {
       if (lentNow) {
-        if (!roundTrip(connection_)) return false;
+        if (!xtestRoundTrip(connection_)) return false;
         parts_.pause.pause(Executor::kLentKeycodeSettle, {});
       }
       for (const auto keycode : keycodes) {
@@ -245,7 +237,7 @@ class KeyPoster {
 
   void giveBackKeycodes() {
     if (lent_.empty()) return;
-    roundTrip(connection_);
+    xtestRoundTrip(connection_);
     parts_.pause.pause(Executor::kLentKeycodeSettle, {});
     const std::vector<xcb_keysym_t> none(layout_.keysymsPerKeycode(), XCB_NO_SYMBOL);
     for (const auto& [point, keycode] : lent_) {
@@ -253,7 +245,7 @@ class KeyPoster {
     }
     lent_.clear();
     nextSpare_ = 0;
-    roundTrip(connection_);
+    xtestRoundTrip(connection_);
   }
 
   // Releases what this action holds; a cleanup the server does not confirm joins the failure.
@@ -262,7 +254,7 @@ class KeyPoster {
     pressed_.clear();
     holdModifiers(0, false);
     giveBackKeycodes();
-    if (!roundTrip(connection_)) {
+    if (!xtestRoundTrip(connection_)) {
       return std::unexpected(wrapped(Reason::deliveryAndCleanupFailed, std::move(failure), Failure(Reason::eventCreationFailed)));
     }
     return std::unexpected(std::move(failure));
@@ -288,21 +280,9 @@ bool hasFocusPoint(const ComputerKeyboardAction& action) { return action.focus.h
 }  // namespace
 
 std::expected<std::unique_ptr<Executor>, std::string> Executor::open(const std::string& displayName, Parts parts) {
-  auto connection = platform::XcbConnection::open(displayName);
-  if (!connection) {
-    return std::unexpected("cannot connect to the X display " + displayName + " (" + connection.error().describe() +
-                           "): check DISPLAY and XAUTHORITY");
-  }
+  auto connection = openXTestConnection(displayName, "keyboard input");
+  if (!connection) return std::unexpected(connection.error());
   auto& opened = **connection;
-  // XCB asks about an extension without a limit the first time one of its requests goes out; asked
-  // ahead, the answers are in once a bounded round trip is.
-  xcb_prefetch_extension_data(opened.raw(), &xcb_test_id);
-  if (!roundTrip(opened)) return std::unexpected("the X display " + displayName + " did not answer in time");
-  const auto* xtest = xcb_get_extension_data(opened.raw(), &xcb_test_id);
-  if (xtest == nullptr || xtest->present == 0 ||
-      !opened.reply<xcb_test_get_version_reply_t>(xcb_test_get_version(opened.raw(), 2, 2), keyboardDeadline())) {
-    return std::unexpected("the X display " + displayName + " offers no XTest extension, which keyboard input needs");
-  }
   const bool xkbUsable = MacOSComputerX11KeyboardLayout::useExtension(opened, keyboardDeadline());
   if (!xkbUsable) {
     return std::unexpected("the X display " + displayName + " offers no XKB extension, which keyboard layouts need");

@@ -46,7 +46,6 @@ class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExe
     platform::AccessibilityClient* accessibility = nullptr;
   };
 
-  static constexpr std::chrono::seconds kServerDeadline{5};
   static constexpr int kActivationPolls = 40;
   static constexpr std::chrono::milliseconds kActivationPoll{10};
   static constexpr std::chrono::milliseconds kFocusClickSettle{200};
