@@ -24,6 +24,7 @@ TEST(KeyboardKeyResolverTest, NamesResolveToTheirVirtualKeys) {
       {"A", MacOSComputerResolvedKey{0, false}},         {"kp_9", MacOSComputerResolvedKey{92, false}},
       {"arrowup", MacOSComputerResolvedKey{126, false}}, {"f20", MacOSComputerResolvedKey{90, false}},
       {"", std::nullopt},                                {"f21", std::nullopt},
+      {"meta", MacOSComputerResolvedKey{55, false}},     {"kpsubtract", MacOSComputerResolvedKey{78, false}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.key);

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 namespace wayfern {
 
@@ -22,39 +21,31 @@ const KeyTable& shiftedSymbols() {
 }
 
 const KeyTable& namedKeys() {
-  static const KeyTable table = [] {
-    const std::pair<std::uint16_t, std::initializer_list<const char*>> groups[] = {
-        {0, {"a"}}, {1, {"s"}}, {2, {"d"}}, {3, {"f"}}, {4, {"h"}}, {5, {"g"}}, {6, {"z"}}, {7, {"x"}},
-        {8, {"c"}}, {9, {"v"}}, {11, {"b"}}, {12, {"q"}}, {13, {"w"}}, {14, {"e"}}, {15, {"r"}},
-        {16, {"y"}}, {17, {"t"}}, {18, {"1"}}, {19, {"2"}}, {20, {"3"}}, {21, {"4"}}, {22, {"6"}},
-        {23, {"5"}}, {24, {"equal"}}, {25, {"9"}}, {26, {"7"}}, {27, {"minus"}}, {28, {"8"}}, {29, {"0"}},
-        {30, {"rightbracket", "bracketright"}}, {31, {"o"}}, {32, {"u"}}, {33, {"leftbracket", "bracketleft"}},
-        {34, {"i"}}, {35, {"p"}}, {36, {"return", "enter", "linefeed"}}, {37, {"l"}}, {38, {"j"}},
-        {39, {"quote", "apostrophe"}}, {40, {"k"}}, {41, {"semicolon"}}, {42, {"backslash"}}, {43, {"comma"}},
-        {44, {"slash"}}, {45, {"n"}}, {46, {"m"}}, {47, {"period"}}, {48, {"tab"}}, {49, {"space"}},
-        {50, {"grave"}}, {51, {"backspace"}}, {53, {"escape"}}, {54, {"rightcommand"}},
-        {55, {"command", "super", "cmd", "meta"}}, {56, {"shift"}}, {57, {"capslock", "shiftlock"}},
-        {58, {"option", "alt"}}, {59, {"control", "ctrl"}}, {60, {"rightshift"}}, {61, {"rightoption"}},
-        {62, {"rightcontrol"}}, {63, {"function", "fn"}}, {64, {"f17"}}, {65, {"keypaddecimal", "kpdecimal"}},
-        {67, {"keypadmultiply", "kpmultiply"}}, {69, {"keypadplus", "kpadd"}},
-        {71, {"clear", "keypadclear", "kpdelete"}}, {75, {"keypaddivide", "kpdivide"}},
-        {76, {"keypadenter", "kpenter"}}, {78, {"keypadminus", "kpminus", "kpsubtract"}}, {79, {"f18"}},
-        {80, {"f19"}}, {81, {"keypadequal", "kpequal"}}, {82, {"keypad0", "kp0"}}, {83, {"keypad1", "kp1"}},
-        {84, {"keypad2", "kp2"}}, {85, {"keypad3", "kp3"}}, {86, {"keypad4", "kp4"}}, {87, {"keypad5", "kp5"}},
-        {88, {"keypad6", "kp6"}}, {89, {"keypad7", "kp7"}}, {90, {"f20"}}, {91, {"keypad8", "kp8"}},
-        {92, {"keypad9", "kp9"}}, {96, {"f5"}}, {97, {"f6"}}, {98, {"f7"}}, {99, {"f3"}}, {100, {"f8"}},
-        {101, {"f9"}}, {103, {"f11"}}, {105, {"f13"}}, {106, {"f16"}}, {107, {"f14"}}, {109, {"f10"}},
-        {111, {"f12"}}, {113, {"f15"}}, {114, {"help"}}, {115, {"home", "begin"}}, {116, {"pageup", "prior"}},
-        {117, {"delete", "forwarddelete"}}, {118, {"f4"}}, {119, {"end"}}, {120, {"f2"}},
-        {121, {"next", "pagedown"}}, {122, {"f1"}}, {123, {"left", "arrowleft"}},
-        {124, {"right", "arrowright"}}, {125, {"down", "arrowdown"}}, {126, {"up", "arrowup"}},
-    };
-    KeyTable built;
-    for (const auto& [code, names] : groups) {
-      for (const char* name : names) built.emplace(name, code);
-    }
-    return built;
-  }();
+  // In key-code order; each name names one key.
+  static const KeyTable table = {
+      {"a", 0}, {"s", 1}, {"d", 2}, {"f", 3}, {"h", 4}, {"g", 5}, {"z", 6}, {"x", 7}, {"c", 8}, {"v", 9}, {"b", 11},
+      {"q", 12}, {"w", 13}, {"e", 14}, {"r", 15}, {"y", 16}, {"t", 17}, {"1", 18}, {"2", 19}, {"3", 20}, {"4", 21},
+      {"6", 22}, {"5", 23}, {"equal", 24}, {"9", 25}, {"7", 26}, {"minus", 27}, {"8", 28}, {"0", 29},
+      {"rightbracket", 30}, {"bracketright", 30}, {"o", 31}, {"u", 32}, {"leftbracket", 33}, {"bracketleft", 33},
+      {"i", 34}, {"p", 35}, {"return", 36}, {"enter", 36}, {"linefeed", 36}, {"l", 37}, {"j", 38}, {"quote", 39},
+      {"apostrophe", 39}, {"k", 40}, {"semicolon", 41}, {"backslash", 42}, {"comma", 43}, {"slash", 44}, {"n", 45},
+      {"m", 46}, {"period", 47}, {"tab", 48}, {"space", 49}, {"grave", 50}, {"backspace", 51}, {"escape", 53},
+      {"rightcommand", 54}, {"command", 55}, {"super", 55}, {"cmd", 55}, {"meta", 55}, {"shift", 56},
+      {"capslock", 57}, {"shiftlock", 57}, {"option", 58}, {"alt", 58}, {"control", 59}, {"ctrl", 59},
+      {"rightshift", 60}, {"rightoption", 61}, {"rightcontrol", 62}, {"function", 63}, {"fn", 63}, {"f17", 64},
+      {"keypaddecimal", 65}, {"kpdecimal", 65}, {"keypadmultiply", 67}, {"kpmultiply", 67}, {"keypadplus", 69},
+      {"kpadd", 69}, {"clear", 71}, {"keypadclear", 71}, {"kpdelete", 71}, {"keypaddivide", 75}, {"kpdivide", 75},
+      {"keypadenter", 76}, {"kpenter", 76}, {"keypadminus", 78}, {"kpminus", 78}, {"kpsubtract", 78}, {"f18", 79},
+      {"f19", 80}, {"keypadequal", 81}, {"kpequal", 81}, {"keypad0", 82}, {"kp0", 82}, {"keypad1", 83}, {"kp1", 83},
+      {"keypad2", 84}, {"kp2", 84}, {"keypad3", 85}, {"kp3", 85}, {"keypad4", 86}, {"kp4", 86}, {"keypad5", 87},
+      {"kp5", 87}, {"keypad6", 88}, {"kp6", 88}, {"keypad7", 89}, {"kp7", 89}, {"f20", 90}, {"keypad8", 91},
+      {"kp8", 91}, {"keypad9", 92}, {"kp9", 92}, {"f5", 96}, {"f6", 97}, {"f7", 98}, {"f3", 99}, {"f8", 100},
+      {"f9", 101}, {"f11", 103}, {"f13", 105}, {"f16", 106}, {"f14", 107}, {"f10", 109}, {"f12", 111}, {"f15", 113},
+      {"help", 114}, {"home", 115}, {"begin", 115}, {"pageup", 116}, {"prior", 116}, {"delete", 117},
+      {"forwarddelete", 117}, {"f4", 118}, {"end", 119}, {"f2", 120}, {"next", 121}, {"pagedown", 121}, {"f1", 122},
+      {"left", 123}, {"arrowleft", 123}, {"right", 124}, {"arrowright", 124}, {"down", 125}, {"arrowdown", 125},
+      {"up", 126}, {"arrowup", 126},
+  };
   return table;
 }
 

@@ -129,7 +129,9 @@ class KeyPoster {
       }
       if (auto applied = apply(event); !applied) return cleanup(applied.error());
       posted_ = true;
-      if (!xtestRoundTrip(connection_)) {
+      // A key-up or modifier restore is confirmed with the next proved event's round trip, or the last.
+      const bool proved = event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers;
+      if ((proved || index + 1 == events.size()) && !xtestRoundTrip(connection_)) {
         return cleanup(wrapped(Reason::inputTargetChanged, Failure(Reason::foregroundDeliveryUnconfirmed), std::nullopt,
                                submitted + 1));
       }
