@@ -10,6 +10,7 @@
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
 //   remove-button NAME LABEL...                  (takes the first button with that label out of the window)
+//   clipboard-set TEXT... | clipboard-text       (see clipboard_commands.hpp)
 //   quit
 //
 // Anything else, or a window it does not know, answers "error ...". It prints "ready PID" when it reads
@@ -28,6 +29,7 @@
 #include <set>
 #include <string>
 
+#include "stand_ins/desktop_target/clipboard_commands.hpp"
 #include "stand_ins/desktop_target/command_line.hpp"
 #include "stand_ins/desktop_target/paged_list_window.hpp"
 #include "stand_ins/desktop_target/target_window.hpp"
@@ -93,6 +95,7 @@ GtkWindow* windowNamed(Target& target, const TargetCommand& command) {
 void handle(Target& target, const TargetCommand& command) {
   const auto& verb = command.verb;
   const auto& words = command.words;
+  if (handleClipboardCommand(command, reply)) return;
   if (verb == "quit") {
     reply("ok");
     g_main_loop_quit(target.loop);

@@ -1,0 +1,446 @@
+#include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/computer_use/input/keyboard/keyboard_event_factory.hpp"
+#include "app/computer_use/input/keyboard/keyboard_key_resolver.hpp"
+#include "app/computer_use/input/keyboard/paste_observation.hpp"
+#include "app/computer_use/input/keyboard/x11_clipboard.hpp"
+#include "app/computer_use/input/keyboard/x11_keyboard_layout.hpp"
+#include "app/computer_use/input/xtest/xtest_connection.hpp"
+#include "platform/desktop/record_value.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using Reason = ComputerKeyboardRoutingFailure::Case;
+using Failure = ComputerKeyboardRoutingFailure;
+using Event = MacOSComputerKeyboardEvent;
+using Executor = MacOSComputerXTestKeyboardExecutor;
+
+platform::X11Deadline keyboardDeadline() { return std::chrono::steady_clock::now() + kXTestServerDeadline; }
+
+Failure cancelled(bool outcomeUnknown) {
+  Failure failure(Reason::cancelled);
+  failure.outcomeUnknown = outcomeUnknown;
+  return failure;
+}
+
+Failure wrapped(Reason kind, Failure primary, std::optional<Failure> cleanup = std::nullopt, std::int64_t events = 0) {
+  Failure failure(kind);
+  failure.primary = IndirectValue<Failure>(std::move(primary));
+  if (cleanup) failure.cleanup = IndirectValue<Failure>(std::move(*cleanup));
+  failure.nativeEventsSubmitted = events;
+  return failure;
+}
+
+// The owner process of a window as the window list gives it, with the keyboard's reasons.
+std::expected<std::int32_t, Failure> windowOwner(platform::WindowListQueries& windows, std::uint32_t windowID) {
+  const auto records = windows.copyWindowRecords(windowID);
+  if (!records || records->empty()) return std::unexpected(Failure(Reason::windowUnavailable));
+  if (records->size() != 1) return std::unexpected(Failure(Reason::windowBoundsInvalid));
+  const auto& record = records->front();
+  const auto* bounds = record.find(platform::window_record_key::bounds);
+  if (bounds == nullptr || !platform::rectFromBoundsRecord(*bounds)) return std::unexpected(Failure(Reason::windowBoundsInvalid));
+  const auto* owner = record.find(platform::window_record_key::ownerPID);
+  const auto pid = owner != nullptr && owner->isNumber() && !owner->isBoolean() ? owner->integerValue() : std::nullopt;
+  if (!pid || *pid < 1 || *pid > INT32_MAX) return std::unexpected(Failure(Reason::windowOwnerInvalid));
+  return static_cast<std::int32_t>(*pid);
+}
+
+// The owner of the active window, for a mismatch report; nullopt when none is active.
+std::optional<std::int32_t> activeOwner(const Executor::Parts& parts) {
+  const auto active = parts.activation.activeWindow();
+  if (!active) return std::nullopt;
+  const auto owner = windowOwner(parts.windows, *active);
+  return owner ? std::optional<std::int32_t>(*owner) : std::optional<std::int32_t>(0);
+}
+
+// The window still exists with owner P and is the active window.
+std::expected<void, Failure> proveTarget(const Executor::Parts& parts, std::uint32_t windowID, std::int32_t owner) {
+  const auto current = windowOwner(parts.windows, windowID);
+  if (!current) return std::unexpected(current.error());
+  if (*current != owner) {
+    Failure failure(Reason::windowOwnerChanged);
+    failure.expectedProcessID = owner;
+    failure.actualProcessID = *current;
+    return std::unexpected(failure);
+  }
+  if (parts.activation.activeWindow() != windowID) {
+    Failure failure(Reason::foregroundApplicationMismatch);
+    failure.actualProcess = activeOwner(parts);
+    return std::unexpected(failure);
+  }
+  return {};
+}
+
+// The X keysym of one code point: Latin-1 directly, everything else in the Unicode keysym range.
+xcb_keysym_t keysymOf(char32_t codePoint) {
+  if ((codePoint >= 0x20 && codePoint <= 0x7E) || (codePoint >= 0xA0 && codePoint <= 0xFF)) return codePoint;
+  return 0x01000000 + codePoint;
+}
+
+std::vector<char32_t> codePoints(const std::vector<char16_t>& units) {
+  std::vector<char32_t> points;
+  for (std::size_t index = 0; index < units.size(); ++index) {
+    const char16_t unit = units[index];
+    if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < units.size() && units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF) {
+      points.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (units[index + 1] - 0xDC00));
+      ++index;
+    } else {
+      points.push_back(unit);
+    }
+  }
+  return points;
+}
+
+// One action's events posted to the server, the target proved before every key-down and modifier
+// event. Whatever it pressed it releases, and the keycodes it lent it gives back, on every path.
+class KeyPoster {
+ public:
+  KeyPoster(platform::XcbConnection& connection, const MacOSComputerX11KeyboardLayout& layout, const Executor::Parts& parts,
+            const std::stop_token& cancellation)
+      : connection_(connection), layout_(layout), parts_(parts), cancellation_(cancellation) {}
+  KeyPoster(const KeyPoster&) = delete;
+  KeyPoster& operator=(const KeyPoster&) = delete;
+  ~KeyPoster() { giveBackKeycodes(); }
+
+  std::expected<void, Failure> post(const MacOSComputerKeyboardEventList& events, std::uint32_t windowID, std::int32_t owner) {
+    for (std::size_t index = 0; index < events.size(); ++index) {
+      const auto& event = events[index];
+      const auto submitted = static_cast<std::int64_t>(index);
+      if (event.delayBeforeMicroseconds != 0 && !cancellation_.stop_requested()) {
+        parts_.pause.pause(std::chrono::microseconds(event.delayBeforeMicroseconds), cancellation_);
+      }
+      if (cancellation_.stop_requested()) return cleanup(cancelled(posted_));
+      // A modifier event that changes nothing sends nothing: there is nothing to prove or confirm.
+      if (event.type == Event::Type::flagsChanged && !changesModifiers(event)) continue;
+      if (event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers) {
+        if (auto proved = proveTarget(parts_, windowID, owner); !proved) {
+          return cleanup(wrapped(Reason::inputTargetChanged, proved.error(), std::nullopt, submitted));
+        }
+      }
+      if (auto applied = apply(event); !applied) return cleanup(applied.error());
+      posted_ = true;
+      // A key-up or modifier restore is confirmed with the next proved event's round trip, or the last.
+      const bool proved = event.type != Event::Type::keyUp && !event.restoresPhysicalModifiers;
+      if ((proved || index + 1 == events.size()) && !xtestRoundTrip(connection_)) {
+        return cleanup(wrapped(Reason::inputTargetChanged, Failure(Reason::foregroundDeliveryUnconfirmed), std::nullopt,
+                               submitted + 1));
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::expected<void, Failure> apply(const Event& event) {
+    switch (event.type) {
+      case Event::Type::flagsChanged:
+        holdModifiers(event.restoresPhysicalModifiers ? 0 : event.flags, event.fromText);
+        return {};
+      case Event::Type::keyDown:
+        if (event.unicodeChunk) return typeUnicode(event.unicode);
+        return press(event.keyCode);
+      case Event::Type::keyUp:
+        if (event.unicodeChunk) return {};
+        if (const auto keycode = MacOSComputerX11KeyboardLayout::xKeycode(event.keyCode); pressed_.erase(keycode) != 0) {
+          fake(XCB_KEY_RELEASE, keycode);
+        }
+        return {};
+    }
+    return {};
+  }
+
+  std::expected<void, Failure> press(std::uint16_t virtualKey) {
+    const auto keycode = MacOSComputerX11KeyboardLayout::xKeycode(virtualKey);
+    if (keycode == 0) return std::unexpected(Failure(Reason::eventCreationFailed));
+    fake(XCB_KEY_PRESS, keycode);
+    pressed_.insert(keycode);
+    return {};
+  }
+
+  std::set<std::uint8_t> modifierKeys(std::uint64_t flags, bool fromText) const {
+    std::set<std::uint8_t> wanted;
+    const auto want = [&](std::uint64_t flag, std::uint8_t keycode) {
+      if ((flags & flag) != 0 && keycode != 0) wanted.insert(keycode);
+    };
+    want(keyboard_flags::shift, layout_.shiftKeycode());
+    want(keyboard_flags::control | keyboard_flags::command, layout_.controlKeycode());
+    want(keyboard_flags::option, fromText ? layout_.levelThreeKeycode() : layout_.altKeycode());
+    return wanted;
+  }
+
+  bool changesModifiers(const Event& event) const {
+    return modifierKeys(event.restoresPhysicalModifiers ? 0 : event.flags, event.fromText) != modifiers_;
+  }
+
+  // Presses the modifier keys of `flags` that are not held yet and lets go of the others it holds.
+  void holdModifiers(std::uint64_t flags, bool fromText) {
+    const auto wanted = modifierKeys(flags, fromText);
+    for (auto held = modifiers_.begin(); held != modifiers_.end();) {
+      if (wanted.contains(*held)) {
+        ++held;
+        continue;
+      }
+      fake(XCB_KEY_RELEASE, *held);
+      held = modifiers_.erase(held);
+    }
+    for (const auto keycode : wanted) {
+      if (modifiers_.insert(keycode).second) fake(XCB_KEY_PRESS, keycode);
+    }
+  }
+
+  // Each character on a keycode of its own for the whole action, so a target that reads the mapping
+  // late still finds the character its key stood for.
+  std::expected<void, Failure> typeUnicode(const std::vector<char16_t>& chunk) {
+    if (layout_.spareKeycodes().empty()) return std::unexpected(Failure(Reason::eventCreationFailed));
+    std::vector<std::uint8_t> keycodes;
+    bool lentNow = false;
+    // Types the characters gathered so far, once the target has had time to read the new mapping.
+    const auto flush = [&]() -> bool {
+      if (lentNow) {
+        if (!xtestRoundTrip(connection_)) return false;
+        parts_.pause.pause(Executor::kLentKeycodeSettle, {});
+      }
+      for (const auto keycode : keycodes) {
+        fake(XCB_KEY_PRESS, keycode);
+        fake(XCB_KEY_RELEASE, keycode);
+      }
+      keycodes.clear();
+      lentNow = false;
+      return true;
+    };
+    for (const auto point : codePoints(chunk)) {
+      auto found = lent_.find(point);
+      if (found == lent_.end()) {
+        if (nextSpare_ >= layout_.spareKeycodes().size()) {
+          // Every spare keycode is lent: type what waits, then give them all back.
+          if (!flush()) return std::unexpected(Failure(Reason::eventCreationFailed));
+          giveBackKeycodes();
+        }
+        const auto keycode = layout_.spareKeycodes()[nextSpare_++];
+        const std::vector<xcb_keysym_t> keysyms(layout_.keysymsPerKeycode(), keysymOf(point));
+        xcb_change_keyboard_mapping(connection_.raw(), 1, keycode, layout_.keysymsPerKeycode(), keysyms.data());
+        found = lent_.emplace(point, keycode).first;
+        lentNow = true;
+      }
+      keycodes.push_back(found->second);
+    }
+    if (!flush()) return std::unexpected(Failure(Reason::eventCreationFailed));
+    return {};
+  }
+
+  void giveBackKeycodes() {
+    if (lent_.empty()) return;
+    xtestRoundTrip(connection_);
+    parts_.pause.pause(Executor::kLentKeycodeSettle, {});
+    const std::vector<xcb_keysym_t> none(layout_.keysymsPerKeycode(), XCB_NO_SYMBOL);
+    for (const auto& [point, keycode] : lent_) {
+      xcb_change_keyboard_mapping(connection_.raw(), 1, keycode, layout_.keysymsPerKeycode(), none.data());
+    }
+    lent_.clear();
+    nextSpare_ = 0;
+    xtestRoundTrip(connection_);
+  }
+
+  // Releases what this action holds; a cleanup the server does not confirm joins the failure.
+  std::unexpected<Failure> cleanup(Failure failure) {
+    for (const auto keycode : pressed_) fake(XCB_KEY_RELEASE, keycode);
+    pressed_.clear();
+    holdModifiers(0, false);
+    giveBackKeycodes();
+    if (!xtestRoundTrip(connection_)) {
+      return std::unexpected(wrapped(Reason::deliveryAndCleanupFailed, std::move(failure), Failure(Reason::eventCreationFailed)));
+    }
+    return std::unexpected(std::move(failure));
+  }
+
+  void fake(std::uint8_t type, std::uint8_t keycode) {
+    xcb_test_fake_input(connection_.raw(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  }
+
+  platform::XcbConnection& connection_;
+  const MacOSComputerX11KeyboardLayout& layout_;
+  const Executor::Parts& parts_;
+  const std::stop_token& cancellation_;
+  bool posted_ = false;
+  std::set<std::uint8_t> pressed_;
+  std::set<std::uint8_t> modifiers_;
+  std::map<char32_t, std::uint8_t> lent_;
+  std::size_t nextSpare_ = 0;
+};
+
+bool hasFocusPoint(const ComputerKeyboardAction& action) { return action.focus.has_value(); }
+
+}  // namespace
+
+std::expected<std::unique_ptr<Executor>, std::string> Executor::open(const std::string& displayName, Parts parts) {
+  auto connection = openXTestConnection(displayName, "keyboard input");
+  if (!connection) return std::unexpected(connection.error());
+  auto& opened = **connection;
+  const bool xkbUsable = MacOSComputerX11KeyboardLayout::useExtension(opened, keyboardDeadline());
+  if (!xkbUsable) {
+    return std::unexpected("the X display " + displayName + " offers no XKB extension, which keyboard layouts need");
+  }
+  auto clipboard = MacOSComputerX11Clipboard::open(displayName);
+  if (!clipboard) return std::unexpected(clipboard.error());
+  return std::unique_ptr<Executor>(new Executor(std::move(*connection), std::move(*clipboard), parts));
+}
+
+Executor::MacOSComputerXTestKeyboardExecutor(std::unique_ptr<platform::XcbConnection> connection,
+                                             std::unique_ptr<MacOSComputerX11Clipboard> clipboard, Parts parts)
+    : connection_(std::move(connection)), clipboard_(std::move(clipboard)), parts_(parts) {}
+
+Executor::~MacOSComputerXTestKeyboardExecutor() = default;
+
+std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute(const ComputerKeyboardRequest& request,
+                                                                                 const std::stop_token& cancellation) const {
+  const std::lock_guard lock(delivering_);
+  const auto delivery = request.delivery.value_or(ComputerKeyboardDelivery::background);
+  bool focusClicked = false;
+  const auto failed = [&](std::size_t index, std::int64_t completed, Failure reason) {
+    ComputerKeyboardFailure failure;
+    failure.failedIndex = static_cast<std::int64_t>(index);
+    failure.eventsSubmitted = completed;
+    failure.windowID = request.windowID;
+    failure.delivery = delivery;
+    failure.focusClickSubmitted = focusClicked;
+    failure.reason = std::move(reason);
+    return std::unexpected(std::move(failure));
+  };
+  for (std::size_t index = 0; index < request.actions.size(); ++index) {
+    const auto& action = request.actions[index];
+    const bool keyed = action.kind == ComputerKeyboardAction::Case::press || action.kind == ComputerKeyboardAction::Case::targetedPress;
+    if (keyed && !MacOSComputerKeyboardKeyResolver::resolve(action.key)) return failed(index, 0, Failure(Reason::keyUnsupported));
+  }
+
+  ComputerKeyboardResult result;
+  result.delivery = delivery;
+  bool pasted = false;
+  std::optional<std::int32_t> expectedOwner;
+  for (std::size_t index = 0; index < request.actions.size(); ++index) {
+    const auto& action = request.actions[index];
+    const auto completed = static_cast<std::int64_t>(index);
+    if (cancellation.stop_requested()) return failed(index, completed, cancelled(false));
+
+    auto layout = MacOSComputerX11KeyboardLayout::read(*connection_, keyboardDeadline());
+    if (!layout) return failed(index, completed, Failure(Reason::keyboardLayoutUnavailable));
+    std::expected<MacOSComputerKeyboardEventList, Failure> events;
+    switch (action.kind) {
+      case ComputerKeyboardAction::Case::press:
+      case ComputerKeyboardAction::Case::targetedPress:
+        events = MacOSComputerKeyboardEventFactory::keyPressEvents(action.key, action.modifiers, action.count);
+        break;
+      case ComputerKeyboardAction::Case::paste:
+        events = MacOSComputerKeyboardEventFactory::keyPressEvents("v", {ComputerKeyboardModifier::command}, 1);
+        break;
+      case ComputerKeyboardAction::Case::typeText:
+      case ComputerKeyboardAction::Case::targetedText: {
+        const auto units = MacOSComputerKeyboardTextSplit::splitUnits(
+            MacOSComputerKeyboardTextSplit::utf16(action.text), [&](char16_t unit) { return layout->layoutKey(unit); });
+        events = MacOSComputerKeyboardEventFactory::textEvents(units, delivery);
+        break;
+      }
+    }
+    if (!events) return failed(index, completed, events.error());
+
+    const auto owner = windowOwner(parts_.windows, request.windowID);
+    if (!owner) return failed(index, completed, owner.error());
+    if (expectedOwner && *expectedOwner != *owner) {
+      Failure changed(Reason::windowOwnerChanged);
+      changed.expectedProcessID = *expectedOwner;
+      changed.actualProcessID = *owner;
+      return failed(index, completed, changed);
+    }
+    if (delivery == ComputerKeyboardDelivery::background) {
+      Failure unavailable(Reason::backgroundRouting);
+      unavailable.routing.kind = ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable;
+      return failed(index, completed, unavailable);
+    }
+
+    if (parts_.activation.activeWindow() != request.windowID) {
+      const auto status = parts_.activation.activateWindow(request.windowID);
+      if (status != 0) {
+        Failure rejected(Reason::foregroundActivationMessageRejected);
+        rejected.code = status;
+        return failed(index, completed, rejected);
+      }
+      ComputerApplicationActivationEvidence evidence;
+      evidence.requestAccepted = true;
+      evidence.targetProcessID = *owner;
+      while (parts_.activation.activeWindow() != request.windowID) {
+        if (evidence.observations++ >= kActivationPolls) {
+          Failure timedOut(Reason::foregroundActivationPostconditionTimedOut);
+          evidence.lastFrontmostProcessID = activeOwner(parts_);
+          timedOut.activation = evidence;
+          return failed(index, completed, timedOut);
+        }
+        if (!parts_.pause.pause(kActivationPoll, cancellation)) return failed(index, completed, cancelled(false));
+      }
+    }
+    if (auto proved = proveTarget(parts_, request.windowID, *owner); !proved) return failed(index, completed, proved.error());
+
+    if (hasFocusPoint(action)) {
+      ComputerPointerAction click;
+      click.kind = ComputerPointerAction::Case::click;
+      click.point = *action.focus;
+      const auto clicked = parts_.pointer.execute({request.windowID, ComputerPointerDelivery::foregroundOnly, {click}}, cancellation);
+      if (!clicked) {
+        Failure pointer(Reason::focusPointer);
+        pointer.pointer = clicked.error().reason;
+        return failed(index, completed, pointer);
+      }
+      focusClicked = true;
+      if (!parts_.pause.pause(kFocusClickSettle, cancellation)) return failed(index, completed, cancelled(true));
+      if (auto proved = proveTarget(parts_, request.windowID, *owner); !proved) return failed(index, completed, proved.error());
+    }
+
+    KeyPoster poster(*connection_, *layout, parts_, cancellation);
+    if (action.kind != ComputerKeyboardAction::Case::paste) {
+      if (auto posted = poster.post(*events, request.windowID, *owner); !posted) return failed(index, completed, posted.error());
+    } else {
+      pasted = true;
+      std::optional<MacOSComputerPasteObservation> observation;
+      if (parts_.accessibility != nullptr) observation.emplace(*parts_.accessibility, *owner, request.windowID);
+      auto transaction = clipboard_->begin(
+          action.text, action.format, request.windowID,
+          [&observation] {
+            if (observation) observation->markRead();
+          },
+          cancellation);
+      if (!transaction) return failed(index, completed, transaction.error());
+      if (observation) observation->markPrepared();
+      auto posted = poster.post(*events, request.windowID, *owner);
+      std::function<bool()> settled;
+      if (observation && observation->observing()) settled = [&observation] { return observation->hasSettled(); };
+      const auto read = posted ? clipboard_->waitForRead(*transaction, settled, parts_.pause, cancellation)
+                               : std::expected<bool, Failure>(std::unexpected(posted.error()));
+      const auto restored = clipboard_->restore(*transaction);
+      const auto settlement = observation ? observation->finish() : ComputerPasteSettlement::unavailable;
+      if (!read) {
+        if (!restored) return failed(index, completed, wrapped(Reason::deliveryAndCleanupFailed, read.error(), restored.error()));
+        return failed(index, completed, read.error());
+      }
+      if (!*read) result.warnings.emplace_back(Reason::pasteboardReadNotObserved);
+      if (!restored) result.warnings.push_back(restored.error());
+      result.pasteSettlements.push_back(settlement);
+    }
+    expectedOwner = *owner;
+  }
+  if (pasted) {
+    const bool missed = std::ranges::any_of(result.warnings, [](const Failure& warning) {
+      return warning.kind == Reason::pasteboardReadNotObserved;
+    });
+    result.pasteboardRead = missed ? ComputerPasteboardReadObservation::notObserved : ComputerPasteboardReadObservation::observed;
+  }
+  return result;
+}
+
+}  // namespace wayfern

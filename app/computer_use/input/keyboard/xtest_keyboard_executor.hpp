@@ -1,0 +1,76 @@
+#pragma once
+// Keyboard input through the X server's test extension (XTest), the X11 form of the foreground path:
+// the window is activated through the window manager, and the keys go to whatever holds the X input
+// focus, so before every key-down and modifier event the window is proved again (it still exists,
+// has the same owner and is the active window) and after it a bounded round trip confirms the server
+// took it. X11 lets no client hold back or re-route another client's input, so a focus change in the
+// few milliseconds between the check and the event cannot be stopped.
+//
+// Background delivery has no X11 counterpart that toolkits accept (synthetic key events are marked as
+// sent and GTK ignores them): it fails `backgroundRoutingFailed` (`frameworkUnavailable`) and sends
+// nothing. A missing delivery is background, as everywhere in the request model.
+//
+// Command stands for Control, the X toolkits' shortcut modifier (Command+V pastes); the key named
+// "command" itself is Super. Function has no X modifier and is left out. Characters the layout has no
+// key for are typed by lending an unused keycode to their keysym and giving it back afterwards.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/input/keyboard/keyboard_executor.hpp"
+#include "app/computer_use/pointer_input/pointer_executor.hpp"
+#include "platform/accessibility/accessibility_client.hpp"
+#include "platform/desktop/window_activation.hpp"
+#include "platform/desktop/window_list_queries.hpp"
+
+namespace platform {
+class XcbConnection;
+}
+
+namespace wayfern {
+
+class MacOSComputerX11Clipboard;
+
+class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExecutor {
+ public:
+  struct Parts {
+    platform::WindowListQueries& windows;
+    platform::WindowActivation& activation;
+    // Clicks the focus point of a targeted action.
+    const MacOSComputerPointerExecutor& pointer;
+    // Every pause of the input: event spacing, the settle after a focus click, activation polls.
+    const MacOSComputerActionPause& pause;
+    // Watches a paste settle in the target; without it a paste's settlement is `unavailable`.
+    platform::AccessibilityClient* accessibility = nullptr;
+  };
+
+  static constexpr int kActivationPolls = 40;
+  static constexpr std::chrono::milliseconds kActivationPoll{10};
+  static constexpr std::chrono::milliseconds kFocusClickSettle{200};
+  // How long a lent keycode stays lent after its last key, so the target has read the key first.
+  static constexpr std::chrono::milliseconds kLentKeycodeSettle{50};
+
+  // Connects to the display (one connection for the keys, one for the clipboard); the error says why not.
+  static std::expected<std::unique_ptr<MacOSComputerXTestKeyboardExecutor>, std::string> open(
+      const std::string& displayName, Parts parts);
+  ~MacOSComputerXTestKeyboardExecutor() override;
+  MacOSComputerXTestKeyboardExecutor(const MacOSComputerXTestKeyboardExecutor&) = delete;
+  MacOSComputerXTestKeyboardExecutor& operator=(const MacOSComputerXTestKeyboardExecutor&) = delete;
+
+  std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> execute(const ComputerKeyboardRequest& request,
+                                                                         const std::stop_token& cancellation) const override;
+
+ private:
+  MacOSComputerXTestKeyboardExecutor(std::unique_ptr<platform::XcbConnection> connection,
+                                     std::unique_ptr<MacOSComputerX11Clipboard> clipboard, Parts parts);
+
+  std::unique_ptr<platform::XcbConnection> connection_;
+  std::unique_ptr<MacOSComputerX11Clipboard> clipboard_;
+  // The connection serves one thread at a time: one batch at a time.
+  mutable std::mutex delivering_;
+  Parts parts_;
+};
+
+}  // namespace wayfern
