@@ -8,7 +8,7 @@ namespace wayfern {
 namespace {
 
 using EventType = MacOSComputerPointerEventType;
-using Reason = ComputerPointerRoutingFailure::Case;
+using FactoryReason = ComputerPointerRoutingFailure::Case;
 
 std::int64_t buttonIndex(ComputerPointerButton button) {
   switch (button) {
@@ -53,7 +53,7 @@ class EventList {
     events_.push_back({event, route, delay, state, button});
   }
   MacOSComputerPointerEvents finish() {
-    if (failed_) return std::unexpected(ComputerPointerRoutingFailure(Reason::eventCreationFailed));
+    if (failed_) return std::unexpected(ComputerPointerRoutingFailure(FactoryReason::eventCreationFailed));
     return std::move(events_);
   }
 
@@ -90,7 +90,7 @@ MacOSComputerPointerEvents MacOSComputerPointerEventFactory::makeEvents(const Co
     case ComputerPointerAction::Case::drag: return makeDragEvents(action.durationMilliseconds, route, action.from, action.to);
     case ComputerPointerAction::Case::scroll: return makeScrollEvents(action.deltaX, action.deltaY, route, action.point);
   }
-  return std::unexpected(ComputerPointerRoutingFailure(Reason::eventCreationFailed));
+  return std::unexpected(ComputerPointerRoutingFailure(FactoryReason::eventCreationFailed));
 }
 
 MacOSComputerPointerEvents MacOSComputerPointerEventFactory::makeClickEvents(ComputerPointerButton button,

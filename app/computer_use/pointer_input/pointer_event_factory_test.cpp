@@ -24,7 +24,7 @@ struct BuiltEvent {
   friend bool operator==(const BuiltEvent&, const BuiltEvent&) = default;
 };
 
-std::vector<BuiltEvent> described(const std::vector<MacOSComputerWindowAddressedEvent>& events) {
+std::vector<BuiltEvent> describedEvents(const std::vector<MacOSComputerWindowAddressedEvent>& events) {
   std::vector<BuiltEvent> rows;
   for (const auto& built : events) {
     rows.push_back({built.event.type, built.route.screenPoint.x, built.route.screenPoint.y, built.event.clickCount,
@@ -107,7 +107,7 @@ TEST(PointerEventFactory, BuildsEachActionsTimedEvents) {
   for (const auto& test : cases) {
     const auto events = MacOSComputerPointerEventFactory::makeEvents(test.action, kBuiltRoute, test.foreground);
     ASSERT_TRUE(events) << test.name;
-    EXPECT_EQ(described(*events), test.expected) << test.name;
+    EXPECT_EQ(describedEvents(*events), test.expected) << test.name;
   }
 }
 

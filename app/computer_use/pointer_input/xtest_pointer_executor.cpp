@@ -17,7 +17,6 @@ namespace {
 
 using Reason = ComputerPointerRoutingFailure::Case;
 using Failed = std::unexpected<ComputerPointerFailure>;
-using Routed = std::expected<MacOSComputerPointerRoute, ComputerPointerRoutingFailure>;
 
 ComputerQuartzGlobalBounds globalBounds(const platform::DesktopRect& rectangle) {
   return {rectangle.x, rectangle.y, rectangle.width, rectangle.height};

@@ -40,7 +40,7 @@ class RecordingOperations final : public MacOSComputerForegroundEventOperations 
   std::stop_source source;
 };
 
-MacOSComputerForegroundEventStep step(StepType type, double x, double y, std::uint32_t delay = 0) {
+MacOSComputerForegroundEventStep sequenceStep(StepType type, double x, double y, std::uint32_t delay = 0) {
   MacOSComputerPointerEvent event;
   event.type = type;
   return {event, {x, y}, delay};
@@ -54,8 +54,8 @@ std::vector<StepType> typesOf(const std::vector<MacOSComputerPointerEvent>& even
 
 TEST(ForegroundEventSequence, PostsEveryStepAtItsLocationAndSleepsInSlices) {
   RecordingOperations operations;
-  const std::vector steps{step(StepType::mouseMoved, 10, 20), step(StepType::leftMouseDown, 10, 20, 15'000),
-                          step(StepType::leftMouseUp, 10, 20, 150'000)};
+  const std::vector steps{sequenceStep(StepType::mouseMoved, 10, 20), sequenceStep(StepType::leftMouseDown, 10, 20, 15'000),
+                          sequenceStep(StepType::leftMouseUp, 10, 20, 150'000)};
   ASSERT_TRUE(MacOSComputerForegroundEventSequence::run(steps, operations, operations.source.get_token()));
   EXPECT_EQ(typesOf(operations.posted), (std::vector{StepType::mouseMoved, StepType::leftMouseDown, StepType::leftMouseUp}));
   EXPECT_EQ(operations.posted[2].location, (platform::DesktopPoint{10, 20}));
@@ -79,7 +79,7 @@ TEST(ForegroundEventSequence, MovesTheCursorOnlyWhenMoreThanHalfAPointAway) {
     RecordingOperations operations;
     operations.pointer = test.pointer;
     operations.locationReadable = test.readable;
-    const std::vector steps{step(StepType::mouseMoved, 50, 50)};
+    const std::vector steps{sequenceStep(StepType::mouseMoved, 50, 50)};
     ASSERT_TRUE(MacOSComputerForegroundEventSequence::run(steps, operations, operations.source.get_token())) << test.name;
     EXPECT_EQ(operations.moves, test.expectedMoves) << test.name;
     ASSERT_EQ(operations.posted.size(), 1u) << test.name;
@@ -90,7 +90,7 @@ TEST(ForegroundEventSequence, MovesTheCursorOnlyWhenMoreThanHalfAPointAway) {
 TEST(ForegroundEventSequence, CancelledBeforeTheFirstStepPostsNothing) {
   RecordingOperations operations;
   operations.source.request_stop();
-  const std::vector steps{step(StepType::mouseMoved, 1, 1, 20'000), step(StepType::leftMouseDown, 1, 1)};
+  const std::vector steps{sequenceStep(StepType::mouseMoved, 1, 1, 20'000), sequenceStep(StepType::leftMouseDown, 1, 1)};
   const auto outcome = MacOSComputerForegroundEventSequence::run(steps, operations, operations.source.get_token());
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), (SequenceOutcome{SequenceOutcome::Case::cancelled, 0, false}));
@@ -101,9 +101,9 @@ TEST(ForegroundEventSequence, CancelledBeforeTheFirstStepPostsNothing) {
 TEST(ForegroundEventSequence, CancelledDuringADragReleasesTheButtonWhereThePointerIs) {
   RecordingOperations operations;
   operations.cancelAfterPosts = 3;  // move, down, one dragged
-  const std::vector steps{step(StepType::mouseMoved, 10, 10), step(StepType::leftMouseDown, 10, 10),
-                          step(StepType::leftMouseDragged, 30, 10), step(StepType::leftMouseDragged, 50, 10),
-                          step(StepType::leftMouseUp, 50, 10)};
+  const std::vector steps{sequenceStep(StepType::mouseMoved, 10, 10), sequenceStep(StepType::leftMouseDown, 10, 10),
+                          sequenceStep(StepType::leftMouseDragged, 30, 10), sequenceStep(StepType::leftMouseDragged, 50, 10),
+                          sequenceStep(StepType::leftMouseUp, 50, 10)};
   const auto outcome = MacOSComputerForegroundEventSequence::run(steps, operations, operations.source.get_token());
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), (SequenceOutcome{SequenceOutcome::Case::cancelled, 0, true}));
@@ -115,8 +115,8 @@ TEST(ForegroundEventSequence, CancelledDuringADragReleasesTheButtonWhereThePoint
 TEST(ForegroundEventSequence, AReleasedButtonIsNotReleasedAgainOnALaterFailure) {
   RecordingOperations operations;
   operations.cancelAfterPosts = 3;
-  const std::vector steps{step(StepType::leftMouseDown, 10, 10), step(StepType::leftMouseUp, 10, 10),
-                          step(StepType::mouseMoved, 10, 10), step(StepType::mouseMoved, 20, 10)};
+  const std::vector steps{sequenceStep(StepType::leftMouseDown, 10, 10), sequenceStep(StepType::leftMouseUp, 10, 10),
+                          sequenceStep(StepType::mouseMoved, 10, 10), sequenceStep(StepType::mouseMoved, 20, 10)};
   ASSERT_FALSE(MacOSComputerForegroundEventSequence::run(steps, operations, operations.source.get_token()));
   EXPECT_EQ(typesOf(operations.posted), (std::vector{StepType::leftMouseDown, StepType::leftMouseUp, StepType::mouseMoved}));
 }
@@ -125,8 +125,8 @@ TEST(ForegroundEventSequence, ARejectedCursorMoveReleasesPressedButtonsRightBefo
   RecordingOperations operations;
   operations.pointer = {10, 10};
   operations.failingMove = 1;
-  const std::vector steps{step(StepType::rightMouseDown, 10, 10), step(StepType::otherMouseDown, 10, 10),
-                          step(StepType::mouseMoved, 40, 40)};
+  const std::vector steps{sequenceStep(StepType::rightMouseDown, 10, 10), sequenceStep(StepType::otherMouseDown, 10, 10),
+                          sequenceStep(StepType::mouseMoved, 40, 40)};
   const auto outcome = MacOSComputerForegroundEventSequence::run(steps, operations, operations.source.get_token());
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), (SequenceOutcome{SequenceOutcome::Case::cursorMoveRejected, 1001, true}));
