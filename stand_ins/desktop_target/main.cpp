@@ -7,6 +7,9 @@
 //   open-many PREFIX COUNT    COUNT small ones   -> "ok opened-many COUNT" once all are mapped
 //   dialog PARENT NAME        a modal dialog     -> "ok opened NAME XID"
 //   open-paged NAME COUNT TITLE...  a window with a paged list of COUNT rows -> "ok opened NAME XID"
+//   open-controls NAME TITLE...     an entry, a slider and a long list         -> "ok opened NAME XID"
+//   bounds NAME CONTROL      where entry, slider or list lies on the screen    -> "ok X Y WIDTH HEIGHT"
+//   state NAME               what the pointer did to them -> "ok selection=TEXT|slider=VALUE|scroll=VALUE"
 //   move NAME X Y | resize NAME WIDTH HEIGHT     (the client window, through the window manager)
 //   raise NAME | minimize NAME | unminimize NAME | fullscreen NAME | close NAME | title NAME TITLE...
 //   remove-button NAME LABEL...                  (takes the first button with that label out of the window)
@@ -31,6 +34,7 @@
 
 #include "stand_ins/desktop_target/clipboard_commands.hpp"
 #include "stand_ins/desktop_target/command_line.hpp"
+#include "stand_ins/desktop_target/controls_window.hpp"
 #include "stand_ins/desktop_target/paged_list_window.hpp"
 #include "stand_ins/desktop_target/target_window.hpp"
 
@@ -127,6 +131,21 @@ void handle(Target& target, const TargetCommand& command) {
                 reply("ok opened " + name + " " + std::to_string(xid));
               }));
     return;
+  }
+  if (verb == "open-controls" && words.size() >= 2) {
+    const std::string name = words[0];
+    keepNamed(target, name, openControlsWindow(command.rest(1), [name](std::uint32_t xid) {
+                reply("ok opened " + name + " " + std::to_string(xid));
+              }));
+    return;
+  }
+  if ((verb == "bounds" && words.size() == 2) || (verb == "state" && words.size() == 1)) {
+    GtkWindow* window = windowNamed(target, command);
+    const auto answer = window == nullptr ? std::nullopt
+                        : verb == "bounds" ? controlBounds(window, words[1])
+                                           : controlsState(window);
+    if (!answer) return reply("error no controls for: " + verb + " " + command.rest(0));
+    return reply("ok " + *answer);
   }
   if (verb == "dialog" && words.size() == 2) {
     GtkWindow* parent = windowNamed(target, command);

@@ -3,10 +3,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <cmath>
 
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
-#include "platform/desktop/record_value.hpp"
+#include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
+#include "app/computer_use/pointer_input/pointer_event_factory.hpp"
+#include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
+#include "app/computer_use/pointer_input/xtest_event_operations.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
@@ -16,84 +18,206 @@ namespace {
 using Reason = ComputerPointerRoutingFailure::Case;
 using Failed = std::unexpected<ComputerPointerFailure>;
 
-struct ScreenPoint {
-  double x = 0;
-  double y = 0;
-};
-
-std::uint8_t buttonNumber(ComputerPointerButton button) {
-  switch (button) {
-    case ComputerPointerButton::left: return 1;
-    case ComputerPointerButton::middle: return 2;
-    case ComputerPointerButton::right: return 3;
-  }
-  return 1;
-}
-
-bool contains(const platform::DesktopRect& rectangle, ScreenPoint point) {
-  return point.x >= rectangle.x && point.y >= rectangle.y && point.x < rectangle.x + rectangle.width &&
-         point.y < rectangle.y + rectangle.height;
-}
-
 ComputerQuartzGlobalBounds globalBounds(const platform::DesktopRect& rectangle) {
   return {rectangle.x, rectangle.y, rectangle.width, rectangle.height};
 }
 
-// One delivery of a request: the failure it would report at the current action, and the events so far.
-class Delivery {
- public:
-  Delivery(platform::XcbConnection& connection, const ComputerPointerRequest& request)
-      : connection_(connection), request_(request) {}
+// A round trip: the server has handled every request before it answers.
+bool roundTrip(platform::XcbConnection& connection) {
+  const auto deadline = std::chrono::steady_clock::now() + MacOSComputerXTestPointerExecutor::kServerDeadline;
+  return connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()), deadline).has_value();
+}
 
+std::vector<ComputerPointerPoint> pointsOf(const ComputerPointerAction& action) {
+  if (action.elementTarget) return {};
+  if (action.kind == ComputerPointerAction::Case::drag) return {action.from, action.to};
+  return {action.point};
+}
+
+ComputerPointerRoutingFailure foregroundRoutingFailure(const MacOSComputerExactWindowForegroundFailure& failure) {
+  using Foreground = MacOSComputerExactWindowForegroundFailure::Case;
+  switch (failure.kind) {
+    case Foreground::activationMessageRejected: {
+      ComputerPointerRoutingFailure rejected(Reason::foregroundActivationMessageRejected);
+      rejected.code = failure.code;
+      return rejected;
+    }
+    case Foreground::activationPostconditionTimedOut: {
+      ComputerPointerRoutingFailure timedOut(Reason::foregroundActivationPostconditionTimedOut);
+      timedOut.activation = failure.evidence;
+      return timedOut;
+    }
+    case Foreground::cancelled: break;
+  }
+  return ComputerPointerRoutingFailure(Reason::cancelled);
+}
+
+ComputerPointerRoutingFailure sequenceRoutingFailure(const MacOSComputerForegroundEventSequenceFailure& failure) {
+  if (failure.kind == MacOSComputerForegroundEventSequenceFailure::Case::cancelled) {
+    return ComputerPointerRoutingFailure(failure.eventSubmitted ? Reason::cancelledAfterDispatch : Reason::cancelled);
+  }
+  ComputerPointerRoutingFailure rejected(Reason::foregroundCursorMoveRejected);
+  rejected.code = failure.code;
+  rejected.eventSubmitted = failure.eventSubmitted;
+  return rejected;
+}
+
+}  // namespace
+
+// One request on the executor's connection.
+class MacOSComputerXTestPointerExecutor::Delivery {
+ public:
+  Delivery(const MacOSComputerXTestPointerExecutor& executor, const ComputerPointerRequest& request,
+           const std::stop_token& cancellation)
+      : executor_(executor),
+        request_(request),
+        cancellation_(cancellation),
+        resolver_(executor.parts_.windows),
+        preparer_(executor.parts_.activation, executor.pause_),
+        operations_(*executor.connection_, executor.pause_,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kServerDeadline)),
+        foreground_(request.delivery == ComputerPointerDelivery::foregroundOnly) {}
+
+  std::expected<void, ComputerPointerFailure> run() {
+    std::optional<std::int32_t> expectedOwner;
+    for (std::size_t index = 0; index < request_.actions.size(); ++index) {
+      auto owner = perform(request_.actions[index], expectedOwner);
+      if (!owner) return Failed(failure(index, std::move(owner).error()));
+      expectedOwner = *owner;
+    }
+    if (!request_.actions.empty() && !roundTrip(*executor_.connection_)) {
+      return Failed(failure(request_.actions.size() - 1, ComputerPointerRoutingFailure(Reason::eventCreationFailed)));
+    }
+    return {};
+  }
+
+ private:
   ComputerPointerFailure failure(std::size_t index, ComputerPointerRoutingFailure reason) const {
     ComputerPointerFailure failed;
     failed.failedIndex = static_cast<std::int64_t>(index);
-    failed.eventsSubmitted = events_;
+    failed.eventsSubmitted = static_cast<std::int64_t>(index);
     failed.windowID = request_.windowID;
     failed.deliveryPolicy = request_.delivery;
-    failed.attemptedDelivery = ComputerPointerResolvedDelivery::foreground;
-    failed.operation = index < request_.actions.size() ? request_.actions[index].operation() : ComputerPointerOperation::click;
+    failed.attemptedDelivery = foreground_ ? ComputerPointerResolvedDelivery::foreground : ComputerPointerResolvedDelivery::background;
+    failed.operation = request_.actions[index].operation();
     failed.reason = std::move(reason);
     return failed;
   }
 
-  void move(ScreenPoint point) {
-    submit(XCB_MOTION_NOTIFY, 0, static_cast<std::int16_t>(std::lround(point.x)),
-           static_cast<std::int16_t>(std::lround(point.y)));
-  }
-  void click(std::uint8_t button, std::int64_t count) {
-    for (std::int64_t press = 0; press < count; ++press) {
-      submit(XCB_BUTTON_PRESS, button, 0, 0);
-      submit(XCB_BUTTON_RELEASE, button, 0, 0);
+  // The owner of the window the action went to.
+  std::expected<std::int32_t, ComputerPointerRoutingFailure> perform(const ComputerPointerAction& action,
+                                                                     std::optional<std::int32_t> expectedOwner) {
+    if (cancellation_.stop_requested()) return std::unexpected(ComputerPointerRoutingFailure(Reason::cancelled));
+    if (action.kind == ComputerPointerAction::Case::drag && action.destinationWindowID) {
+      return crossWindowDrag(action, expectedOwner);
     }
-  }
-  // A round trip: the server has handled every event before it answers. Nothing is selected on this
-  // connection, so what it read meanwhile are the errors of unanswered requests: dropped, not kept.
-  bool synchronised() const {
-    const bool answered = roundTrip(connection_);
-    while (connection_.nextEvent()) {
+    if (action.elementTarget && (request_.actions.size() != 1 || action.kind != ComputerPointerAction::Case::click)) {
+      return std::unexpected(ComputerPointerRoutingFailure(Reason::eventCreationFailed));
     }
-    return answered;
+    const auto points = pointsOf(action);
+    const auto route = resolver_.resolve(request_.windowID, expectedOwner, points, false);
+    if (!route) return std::unexpected(route.error());
+    if (auto prepared = prepare(request_.windowID, route->processID, points); !prepared) {
+      return std::unexpected(prepared.error());
+    }
+    auto aimed = action;
+    if (action.elementTarget) {
+      auto point = elementPoint(*action.elementTarget, *route);
+      if (!point) return std::unexpected(point.error());
+      aimed.point = *point;
+    }
+    // Every delivery moves the real pointer: whatever is on top at a point gets the event there.
+    const auto checked = resolver_.resolve(request_.windowID, route->processID, pointsOf(aimed.elementTarget ? plain(aimed) : aimed), true);
+    if (!checked) return std::unexpected(checked.error());
+    if (cancellation_.stop_requested()) return std::unexpected(ComputerPointerRoutingFailure(Reason::cancelled));
+    auto events = MacOSComputerPointerEventFactory::makeEvents(aimed, *checked, foreground_);
+    if (!events) return std::unexpected(events.error());
+    if (auto delivered = deliver(*events); !delivered) return std::unexpected(delivered.error());
+    return route->processID;
   }
 
-  static bool roundTrip(platform::XcbConnection& connection) {
-    const auto deadline = std::chrono::steady_clock::now() + MacOSComputerXTestPointerExecutor::kServerDeadline;
-    return connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()), deadline).has_value();
+  static ComputerPointerAction plain(ComputerPointerAction action) {
+    action.elementTarget.reset();
+    return action;
   }
 
- private:
-  void submit(std::uint8_t type, std::uint8_t detail, std::int16_t x, std::int16_t y) {
-    xcb_test_fake_input(connection_.raw(), type, detail, XCB_CURRENT_TIME,
-                        type == XCB_MOTION_NOTIFY ? connection_.root() : XCB_NONE, x, y, 0);
-    ++events_;
+  std::expected<std::int32_t, ComputerPointerRoutingFailure> crossWindowDrag(const ComputerPointerAction& action,
+                                                                             std::optional<std::int32_t> expectedOwner) {
+    if (!foreground_) return std::unexpected(ComputerPointerRoutingFailure(Reason::crossWindowDragRequiresForeground));
+    const std::vector source{action.from};
+    const std::vector destination{action.to};
+    const auto unchecked = resolver_.resolve(request_.windowID, expectedOwner, source, false);
+    if (!unchecked) return std::unexpected(unchecked.error());
+    if (auto prepared = prepare(request_.windowID, unchecked->processID, source); !prepared) {
+      return std::unexpected(prepared.error());
+    }
+    const auto from = resolver_.resolve(request_.windowID, expectedOwner, source, true);
+    if (!from) return std::unexpected(from.error());
+    const auto to = resolver_.resolve(*action.destinationWindowID, std::nullopt, destination, true);
+    if (!to) return std::unexpected(to.error());
+    auto events = MacOSComputerPointerEventFactory::makeCrossWindowDragEvents(*from, *to, action.durationMilliseconds,
+                                                                              action.from, action.to);
+    if (!events) return std::unexpected(events.error());
+    if (auto delivered = deliver(*events); !delivered) return std::unexpected(delivered.error());
+    return from->processID;
   }
 
-  platform::XcbConnection& connection_;
+  std::expected<void, ComputerPointerRoutingFailure> prepare(std::uint32_t windowID, std::int32_t processID,
+                                                            const std::vector<ComputerPointerPoint>& points) {
+    if (!foreground_) return {};
+    const auto resolves = [&] { return resolver_.resolve(windowID, processID, points, true).has_value(); };
+    auto prepared = preparer_.prepareForPointer(windowID, processID, resolves, cancellation_);
+    if (!prepared) return std::unexpected(foregroundRoutingFailure(prepared.error()));
+    return {};
+  }
+
+  // The element's centre as it is now, in the window's own points.
+  std::expected<ComputerPointerPoint, ComputerPointerRoutingFailure> elementPoint(const ComputerPointerElementTarget& target,
+                                                                                 const MacOSComputerPointerRoute& route) {
+    const auto& parts = executor_.parts_;
+    const auto resolved = parts.references.resolve(target.descriptor, target.reference, true, cancellation_);
+    if (!resolved) {
+      ComputerPointerRoutingFailure reason(Reason::elementReference);
+      reason.elementReference = resolved.error();
+      return std::unexpected(std::move(reason));
+    }
+    const auto* element =
+        resolved->retainedIdentity ? MacOSComputerNativeElementIdentity::elementOf(*resolved->retainedIdentity) : nullptr;
+    MacOSComputerAccessibilityReader reader;
+    reader.client = &parts.client;
+    reader.clock = &parts.clock;
+    reader.windowID = request_.windowID;
+    reader.deadline = parts.clock.now() + MacOSComputerElementReferenceResolver::kElementReadBudget;
+    reader.cancellation = cancellation_;
+    const auto frame = element != nullptr ? reader.readFrame(*element) : InspectResult<std::optional<platform::DesktopRect>>{};
+    if (!frame || !*frame || (*frame)->width <= 0 || (*frame)->height <= 0) {
+      return std::unexpected(ComputerPointerRoutingFailure(Reason::elementBoundsUnavailable));
+    }
+    const platform::DesktopPoint centre{(*frame)->x + (*frame)->width / 2, (*frame)->y + (*frame)->height / 2};
+    if (!frameContains(route.targetFrame, centre)) {
+      ComputerPointerRoutingFailure reason(Reason::elementPointOutsideWindow);
+      reason.elementBounds = globalBounds(**frame);
+      reason.windowBounds = globalBounds(route.targetFrame);
+      return std::unexpected(std::move(reason));
+    }
+    return ComputerPointerPoint{centre.x - route.targetFrame.x, centre.y - route.targetFrame.y};
+  }
+
+  std::expected<void, ComputerPointerRoutingFailure> deliver(const std::vector<MacOSComputerWindowAddressedEvent>& events) {
+    const auto steps = MacOSComputerPointerEventFactory::foregroundSteps(events);
+    auto ran = MacOSComputerForegroundEventSequence::run(steps, operations_, cancellation_);
+    if (!ran) return std::unexpected(sequenceRoutingFailure(ran.error()));
+    return {};
+  }
+
+  const MacOSComputerXTestPointerExecutor& executor_;
   const ComputerPointerRequest& request_;
-  std::int64_t events_ = 0;
+  const std::stop_token& cancellation_;
+  MacOSComputerPointerTargetResolver resolver_;
+  MacOSComputerExactWindowForegroundPreparer preparer_;
+  MacOSComputerXTestEventOperations operations_;
+  bool foreground_;
 };
-
-}  // namespace
 
 std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> MacOSComputerXTestPointerExecutor::open(
     const std::string& displayName, Parts parts) {
@@ -106,7 +230,7 @@ std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> M
   // sent; asked ahead, the answer is in once a bounded round trip is.
   auto& opened = **connection;
   xcb_prefetch_extension_data(opened.raw(), &xcb_test_id);
-  if (!Delivery::roundTrip(opened)) return std::unexpected("the X display " + displayName + " did not answer in time");
+  if (!roundTrip(opened)) return std::unexpected("the X display " + displayName + " did not answer in time");
   const auto* extension = xcb_get_extension_data(opened.raw(), &xcb_test_id);
   const auto deadline = std::chrono::steady_clock::now() + kServerDeadline;
   if (extension == nullptr || extension->present == 0 ||
@@ -126,55 +250,10 @@ MacOSComputerXTestPointerExecutor::~MacOSComputerXTestPointerExecutor() = defaul
 std::expected<void, ComputerPointerFailure> MacOSComputerXTestPointerExecutor::execute(
     const ComputerPointerRequest& request, const std::stop_token& cancellation) const {
   const std::lock_guard lock(delivering_);
-  Delivery delivery(*connection_, request);
-  const auto records = parts_.windows.copyWindowRecords(request.windowID);
-  if (!records || records->empty()) return Failed(delivery.failure(0, ComputerPointerRoutingFailure(Reason::windowUnavailable)));
-  const auto* boundsRecord = records->front().find(platform::window_record_key::bounds);
-  const auto window = boundsRecord != nullptr ? platform::rectFromBoundsRecord(*boundsRecord) : std::nullopt;
-  if (!window) return Failed(delivery.failure(0, ComputerPointerRoutingFailure(Reason::windowBoundsInvalid)));
-
-  for (std::size_t index = 0; index < request.actions.size(); ++index) {
-    const auto& action = request.actions[index];
-    if (cancellation.stop_requested()) return Failed(delivery.failure(index, ComputerPointerRoutingFailure(Reason::cancelled)));
-    if (action.kind != ComputerPointerAction::Case::click && action.kind != ComputerPointerAction::Case::move) {
-      return Failed(delivery.failure(index, ComputerPointerRoutingFailure(Reason::eventCreationFailed)));
-    }
-    ScreenPoint point{window->x + action.point.x, window->y + action.point.y};
-    if (action.elementTarget) {
-      const auto& target = *action.elementTarget;
-      const auto resolved = parts_.references.resolve(target.descriptor, target.reference, true, cancellation);
-      if (!resolved) {
-        ComputerPointerRoutingFailure reason(Reason::elementReference);
-        reason.elementReference = resolved.error();
-        return Failed(delivery.failure(index, std::move(reason)));
-      }
-      const auto* element =
-          resolved->retainedIdentity ? MacOSComputerNativeElementIdentity::elementOf(*resolved->retainedIdentity) : nullptr;
-      MacOSComputerAccessibilityReader reader;
-      reader.client = &parts_.client;
-      reader.clock = &parts_.clock;
-      reader.windowID = request.windowID;
-      reader.deadline = parts_.clock.now() + MacOSComputerElementReferenceResolver::kElementReadBudget;
-      reader.cancellation = cancellation;
-      const auto frame = element != nullptr ? reader.readFrame(*element) : InspectResult<std::optional<platform::DesktopRect>>{};
-      if (!frame || !*frame) return Failed(delivery.failure(index, ComputerPointerRoutingFailure(Reason::elementBoundsUnavailable)));
-      point = {(*frame)->x + (*frame)->width / 2, (*frame)->y + (*frame)->height / 2};
-      if (!contains(*window, point)) {
-        ComputerPointerRoutingFailure reason(Reason::elementPointOutsideWindow);
-        reason.elementBounds = globalBounds(**frame);
-        reason.windowBounds = globalBounds(*window);
-        return Failed(delivery.failure(index, std::move(reason)));
-      }
-    } else if (!contains(*window, point)) {
-      return Failed(delivery.failure(index, ComputerPointerRoutingFailure(Reason::pointOutsideWindow)));
-    }
-    delivery.move(point);
-    if (action.kind == ComputerPointerAction::Case::click) delivery.click(buttonNumber(action.button), action.count);
+  // Nothing is selected on this connection: what it read meanwhile are errors of unanswered requests.
+  while (connection_->nextEvent()) {
   }
-  if (!delivery.synchronised()) {
-    return Failed(delivery.failure(request.actions.empty() ? 0 : request.actions.size() - 1, ComputerPointerRoutingFailure(Reason::eventCreationFailed)));
-  }
-  return {};
+  return Delivery(*this, request, cancellation).run();
 }
 
 }  // namespace wayfern

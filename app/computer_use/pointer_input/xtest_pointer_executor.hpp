@@ -1,17 +1,22 @@
 #pragma once
-// Pointer clicks and moves through the X server's test extension (XTest). X11 offers no way to click a
-// window behind the user's back that toolkits reading XInput2 accept, so every delivery moves the
-// server's pointer and is reported as a foreground one. The pointer stays where the last action left
-// it: moved away at once, the target may take the click for one that left the button before it ended.
-// Other actions (presses, drags, scrolls) fail `eventCreationFailed`. Every wait for the server is
-// bounded: a server that does not answer in `kServerDeadline` fails the delivery.
+// Pointer input through the X server's test extension (XTest): moves, clicks of one to three presses,
+// presses, drags (also into another window, foreground only) and scrolls as wheel clicks, each as a
+// timed sequence that never leaves a button held. X11 offers no way to click a window behind the
+// user's back that toolkits reading XInput2 accept, so every delivery moves the server's pointer: a
+// foreground request first has the window manager activate the window, and every request, foreground
+// or background, is hit-tested, so a point covered by another window fails with that window's number
+// rather than clicking it. The pointer stays where the last action left it: moved away at once, the
+// target may take the click for one that left the button before it ended. Every wait for the server
+// is bounded: a server that does not answer in `kServerDeadline` fails the delivery.
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/input/foreground/blocking_pause.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
+#include "platform/desktop/window_activation.hpp"
 
 namespace platform {
 class XcbConnection;
@@ -25,6 +30,7 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
     platform::AccessibilityClient& client;
     const foundation::Clock& clock;
     platform::WindowListQueries& windows;
+    platform::WindowActivation& activation;
     const MacOSComputerElementReferenceResolver& references;
   };
 
@@ -41,12 +47,14 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
                                                       const std::stop_token& cancellation) const override;
 
  private:
+  class Delivery;
   MacOSComputerXTestPointerExecutor(std::unique_ptr<platform::XcbConnection> connection, Parts parts);
 
   std::unique_ptr<platform::XcbConnection> connection_;
   // The connection serves one thread at a time: one delivery at a time.
   mutable std::mutex delivering_;
   Parts parts_;
+  mutable MacOSComputerSteadyBlockingPause pause_;
 };
 
 }  // namespace wayfern

@@ -55,6 +55,7 @@ TEST_F(AtspiTextFieldFocusTest, ThePointerExecutorRefusesWhatItCannotDeliver) {
   outside.point = {5000, 5000};
   ComputerPointerAction drag;
   drag.kind = ComputerPointerAction::Case::drag;
+  drag.destinationWindowID = windowID_;  // into another window: only the foreground can
   ComputerPointerAction aimed = click;
   aimed.elementTarget = ComputerPointerElementTarget{"e9", *gone};
   struct Case {
@@ -67,7 +68,7 @@ TEST_F(AtspiTextFieldFocusTest, ThePointerExecutorRefusesWhatItCannotDeliver) {
   const std::vector<Case> cases = {
       {"a window that does not exist", 1, {click}, Reason::windowUnavailable, 0},
       {"a point outside the window", windowID_, {click, outside}, Reason::pointOutsideWindow, 1},
-      {"a drag", windowID_, {drag}, Reason::eventCreationFailed, 0},
+      {"a drag into another window", windowID_, {drag}, Reason::crossWindowDragRequiresForeground, 0},
       {"an element that is not there", windowID_, {aimed}, Reason::elementReference, 0},
   };
   for (const auto& testCase : cases) {

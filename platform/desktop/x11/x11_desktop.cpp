@@ -14,6 +14,7 @@
 #include "platform/desktop/x11/x11_space_readings.hpp"
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
+#include "platform/desktop/x11/x11_server_time.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace platform {
@@ -62,6 +63,7 @@ struct X11Desktop::Private {
   std::shared_ptr<DesktopRegistrations> registrations;
   std::unique_ptr<X11EventReader> reader;
   std::unique_ptr<LoginSessionNotifications> sessionNotifications;
+  xcb_window_t serverTimeWindow = XCB_WINDOW_NONE;  // made on the first activation
 
   X11Deadline deadline() const { return std::chrono::steady_clock::now() + options.callTimeout; }
 
@@ -427,9 +429,11 @@ std::int32_t X11Desktop::activateWindow(std::uint32_t windowID) {
   request.format = 32;
   request.window = windowID;
   request.type = queries.atoms().netActiveWindow;
-  // Source 2: a pager, which window managers obey as the user's own choice; no timestamp.
+  // Source 2: a pager, which window managers obey as the user's own choice, stamped with the server's
+  // current time so that it is not taken for a stale request (no time when the server gives none).
+  if (state_->serverTimeWindow == XCB_WINDOW_NONE) state_->serverTimeWindow = createServerTimeWindow(queries);
   request.data.data32[0] = 2;
-  request.data.data32[1] = XCB_CURRENT_TIME;
+  request.data.data32[1] = readServerTime(queries, state_->serverTimeWindow, state_->deadline()).value_or(XCB_CURRENT_TIME);
   xcb_send_event(queries.raw(), 0, queries.root(),
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&request));

@@ -17,7 +17,7 @@ class AtspiPointerFixture : public AtspiReferenceFixture {
   void SetUp() override {
     AtspiReferenceFixture::SetUp();
     if (HasFatalFailure()) return;
-    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *resolver_});
+    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *desktop_, *resolver_});
     ASSERT_TRUE(pointer) << pointer.error();
     pointer_ = std::move(*pointer);
     textFieldFocus_.emplace(*pointer_, *paths_, pause_, own_);

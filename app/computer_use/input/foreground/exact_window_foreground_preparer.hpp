@@ -1,0 +1,54 @@
+#pragma once
+// MacOSComputerExactWindowForegroundPreparer: makes one window the active one before foreground input,
+// through the window manager (the EWMH activation request), and watches for the manager to carry it
+// out: at most `kActivationObservations` looks `kActivationObservationInterval` apart. For pointer
+// input it then waits, at most `kPointerSettleAttempts` times, until the caller's own check (the hit
+// test of the pointer route) passes, since a raise can land after the focus. Calls block: run them on
+// the blocking executor.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+#include "app/computer_use/input/foreground/blocking_pause.hpp"
+#include "app/computer_use/request_model/computer_action_evidence.hpp"
+#include "platform/desktop/window_activation.hpp"
+
+namespace wayfern {
+
+struct MacOSComputerExactWindowForegroundFailure {
+  enum class Case { activationMessageRejected, activationPostconditionTimedOut, cancelled };
+  Case kind = Case::cancelled;
+  std::int64_t code = 0;  // activationMessageRejected: the desktop's status
+  ComputerApplicationActivationEvidence evidence;  // activationPostconditionTimedOut
+  friend bool operator==(const MacOSComputerExactWindowForegroundFailure&,
+                         const MacOSComputerExactWindowForegroundFailure&) = default;
+};
+
+class MacOSComputerExactWindowForegroundPreparer {
+ public:
+  static constexpr int kActivationObservations = 40;
+  static constexpr std::chrono::milliseconds kActivationObservationInterval{10};
+  static constexpr int kPointerSettleAttempts = 4;
+  static constexpr std::chrono::milliseconds kPointerSettleInterval{100};
+
+  // Both must outlive the preparer.
+  MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, MacOSComputerBlockingPause& pause)
+      : activation_(activation), pause_(pause) {}
+
+  std::expected<void, MacOSComputerExactWindowForegroundFailure> prepare(std::uint32_t windowID, std::int32_t processID,
+                                                                         const std::stop_token& cancellation) const;
+  // `targetResolves` answers whether the pointer target now resolves for foreground delivery; a target
+  // that never does is left to the caller's own resolution to report.
+  std::expected<void, MacOSComputerExactWindowForegroundFailure> prepareForPointer(
+      std::uint32_t windowID, std::int32_t processID, const std::function<bool()>& targetResolves,
+      const std::stop_token& cancellation) const;
+
+ private:
+  platform::WindowActivation& activation_;
+  MacOSComputerBlockingPause& pause_;
+};
+
+}  // namespace wayfern

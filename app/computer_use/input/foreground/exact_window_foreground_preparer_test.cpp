@@ -1,0 +1,92 @@
+#include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/desktop/simulated/simulated_desktop.hpp"
+
+namespace wayfern {
+namespace {
+
+using PreparedCase = MacOSComputerExactWindowForegroundFailure::Case;
+
+// Records the waits it is asked for; can cancel after a number of them.
+class RecordingPause final : public MacOSComputerBlockingPause {
+ public:
+  void sleep(std::chrono::microseconds duration, const std::stop_token&) override {
+    waits.push_back(duration);
+    if (cancelAfter != 0 && waits.size() == cancelAfter) source.request_stop();
+  }
+  std::vector<std::chrono::microseconds> waits;
+  std::size_t cancelAfter = 0;
+  std::stop_source source;
+};
+
+// A window manager that takes the request and never carries it out.
+class IgnoringActivation final : public platform::WindowActivation {
+ public:
+  std::optional<std::uint32_t> activeWindow() override { return 1; }
+  std::int32_t activateWindow(std::uint32_t) override { return 0; }
+};
+
+class ExactWindowForegroundPreparerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desktop_.addWindow({.windowID = 10, .ownerProcessID = 500, .bounds = {0, 0, 100, 100}});
+    desktop_.addWindow({.windowID = 11, .ownerProcessID = 600, .bounds = {0, 0, 100, 100}});
+    ASSERT_EQ(desktop_.activateWindow(11), 0);
+  }
+  platform::SimulatedDesktop desktop_;
+  RecordingPause pause_;
+};
+
+TEST_F(ExactWindowForegroundPreparerTest, ActivatesTheWindowAndWaitsForTheManager) {
+  const MacOSComputerExactWindowForegroundPreparer preparer(desktop_, pause_);
+  ASSERT_TRUE(preparer.prepare(10, 500, pause_.source.get_token()));
+  EXPECT_EQ(desktop_.activeWindow(), 10u);
+  EXPECT_EQ(pause_.waits.size(), 1u);
+  // Already active: nothing asked, nothing waited.
+  ASSERT_TRUE(preparer.prepare(10, 500, pause_.source.get_token()));
+  EXPECT_EQ(pause_.waits.size(), 1u);
+}
+
+TEST_F(ExactWindowForegroundPreparerTest, ReportsARefusedRequestATimeOutAndCancellation) {
+  desktop_.failNextCalls(platform::SimulatedDesktopOperation::activateWindow, 77);
+  const MacOSComputerExactWindowForegroundPreparer preparer(desktop_, pause_);
+  const auto refused = preparer.prepare(10, 500, pause_.source.get_token());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, PreparedCase::activationMessageRejected);
+  EXPECT_EQ(refused.error().code, 77);
+
+  IgnoringActivation ignoring;
+  const MacOSComputerExactWindowForegroundPreparer waiting(ignoring, pause_);
+  const auto timedOut = waiting.prepare(10, 500, pause_.source.get_token());
+  ASSERT_FALSE(timedOut);
+  EXPECT_EQ(timedOut.error().kind, PreparedCase::activationPostconditionTimedOut);
+  EXPECT_EQ(timedOut.error().evidence, (ComputerApplicationActivationEvidence{true, 40, 500, false, std::nullopt}));
+  EXPECT_EQ(pause_.waits.size(), 40u);
+  EXPECT_EQ(pause_.waits.front(), std::chrono::milliseconds(10));
+
+  RecordingPause cancelling;
+  cancelling.cancelAfter = 3;
+  const MacOSComputerExactWindowForegroundPreparer cancelled(ignoring, cancelling);
+  const auto stopped = cancelled.prepare(10, 500, cancelling.source.get_token());
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, PreparedCase::cancelled);
+  EXPECT_EQ(cancelling.waits.size(), 3u);
+}
+
+TEST_F(ExactWindowForegroundPreparerTest, APointerTargetIsGivenUpToFourSettlingPauses) {
+  const MacOSComputerExactWindowForegroundPreparer preparer(desktop_, pause_);
+  int checks = 0;
+  ASSERT_TRUE(preparer.prepareForPointer(10, 500, [&] { return ++checks == 3; }, pause_.source.get_token()));
+  EXPECT_EQ(checks, 3);
+  ASSERT_TRUE(preparer.prepareForPointer(10, 500, [] { return false; }, pause_.source.get_token()));
+  std::size_t settles = 0;
+  for (const auto wait : pause_.waits) settles += wait == std::chrono::milliseconds(100) ? 1 : 0;
+  EXPECT_EQ(settles, 2u + 4u);
+}
+
+}  // namespace
+}  // namespace wayfern

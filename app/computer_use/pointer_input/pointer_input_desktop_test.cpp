@@ -1,0 +1,153 @@
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the XTest pointer
+// executor double-clicks a word, drags a slider and scrolls a list of the desktop target, and refuses
+// a click on a point another window covers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
+#include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
+#include "foundation/json/json_text.hpp"
+
+namespace wayfern {
+namespace {
+
+class PointerInputOnTheDesktop : public AtspiPointerFixture {
+ protected:
+  void SetUp() override {
+    AtspiPointerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    auto controls = target_->command("open-controls controls Pointer controls");
+    ASSERT_TRUE(controls) << controls.error();
+    std::istringstream words(*controls);
+    std::string ok;
+    std::string opened;
+    std::string name;
+    words >> ok >> opened >> name >> controlsID_;
+    ASSERT_NE(controlsID_, 0u) << *controls;
+    ASSERT_TRUE(posted_.runUntil([&] { return frameOf(controlsID_).has_value(); }));
+  }
+
+  std::optional<platform::DesktopRect> frameOf(std::uint32_t window) {
+    const auto records = desktop_->copyWindowRecords(window);
+    if (!records || records->empty()) return std::nullopt;
+    const auto* bounds = records->front().find(platform::window_record_key::bounds);
+    return bounds != nullptr ? platform::rectFromBoundsRecord(*bounds) : std::nullopt;
+  }
+
+  // The control's rectangle in window-local points (from the top-left of the window's frame), once the
+  // window has laid it out.
+  platform::DesktopRect bounds(const std::string& control) {
+    platform::DesktopRect rect;
+    std::string answer;
+    const bool laidOut = posted_.runUntil([&] {
+      answer = target_->command("bounds controls " + control).value_or("no answer");
+      std::istringstream words(answer);
+      std::string ok;
+      words >> ok >> rect.x >> rect.y >> rect.width >> rect.height;
+      return ok == "ok" && rect.width > 0 && rect.height > 0;
+    });
+    const auto frame = frameOf(controlsID_).value_or(platform::DesktopRect{});
+    rect.x -= frame.x;
+    rect.y -= frame.y;
+    EXPECT_TRUE(laidOut) << "the " << control << " was never laid out: " << answer;
+    return rect;
+  }
+
+  std::string state() { return target_->command("state controls").value_or("no answer"); }
+
+  // Waits (on the GLib loop the target's answers need nothing of) until the state holds `part`.
+  bool stateShows(const std::string& part) {
+    return posted_.runUntil([&] { return state().find(part) != std::string::npos; });
+  }
+
+  std::expected<void, ComputerPointerFailure> run(std::vector<ComputerPointerAction> actions,
+                                                  ComputerPointerDelivery delivery = ComputerPointerDelivery::foregroundOnly) {
+    return pointer_->execute({controlsID_, delivery, std::move(actions)}, {});
+  }
+
+  static std::string describe(const std::expected<void, ComputerPointerFailure>& outcome) {
+    return outcome ? "delivered" : foundation::writeJson(outcome.error().jsonValue()).value_or("?");
+  }
+
+  std::uint32_t controlsID_ = 0;
+};
+
+ComputerPointerAction clickOf(ComputerPointerPoint point, std::int64_t count) {
+  ComputerPointerAction click;
+  click.kind = ComputerPointerAction::Case::click;
+  click.point = point;
+  click.count = count;
+  return click;
+}
+
+TEST_F(PointerInputOnTheDesktop, ADoubleClickSelectsTheWordUnderThePointer) {
+  const auto entry = bounds("entry");
+  const auto clicked = run({clickOf({entry.x + 16, entry.y + entry.height / 2}, 2)});
+  ASSERT_TRUE(clicked) << describe(clicked);
+  EXPECT_TRUE(stateShows("selection=alpha|")) << state();
+}
+
+TEST_F(PointerInputOnTheDesktop, ADragMovesTheSlider) {
+  const auto slider = bounds("slider");
+  ComputerPointerAction drag;
+  drag.kind = ComputerPointerAction::Case::drag;
+  drag.from = {slider.x + 4, slider.y + slider.height / 2};
+  drag.to = {slider.x + slider.width * 0.75, slider.y + slider.height / 2};
+  drag.durationMilliseconds = 300;
+  const auto dragged = run({drag});
+  ASSERT_TRUE(dragged) << describe(dragged);
+  EXPECT_TRUE(posted_.runUntil([&] {
+    const auto text = state();
+    const auto at = text.find("slider=");
+    if (at == std::string::npos) return false;
+    const int value = std::stoi(text.substr(at + 7));
+    return value >= 60 && value <= 90;
+  })) << state();
+}
+
+TEST_F(PointerInputOnTheDesktop, AScrollMovesTheList) {
+  const auto list = bounds("list");
+  ComputerPointerAction scroll;
+  scroll.kind = ComputerPointerAction::Case::scroll;
+  scroll.point = {list.x + list.width / 2, list.y + list.height / 2};
+  scroll.deltaY = 300;
+  const auto scrolled = run({scroll});
+  ASSERT_TRUE(scrolled) << describe(scrolled);
+  EXPECT_TRUE(posted_.runUntil([&] { return state().find("|scroll=0") == std::string::npos; })) << state();
+}
+
+TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {
+  const auto controls = frameOf(controlsID_);
+  ASSERT_TRUE(controls);
+  const auto cover = target_->openWindow("cover", "Cover", true);
+  ASSERT_TRUE(cover) << cover.error();
+  const auto entry = bounds("entry");
+  const int left = static_cast<int>(controls->x + entry.x);
+  const int top = static_cast<int>(controls->y + entry.y - 20);
+  ASSERT_TRUE(target_->expectOk("move cover " + std::to_string(left) + " " + std::to_string(top)));
+  ASSERT_TRUE(target_->expectOk("raise cover"));
+  std::optional<platform::DesktopRect> covering;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    covering = frameOf(*cover);
+    return covering && controls->contains(*covering) && covering->y < controls->y + entry.maxY();
+  })) << "the cover never moved over the controls";
+
+  const ComputerPointerPoint covered{covering->x + covering->width / 2 - controls->x,
+                                     std::min(covering->y + covering->height / 2, controls->y + entry.y + entry.height / 2) -
+                                         controls->y};
+  const MacOSComputerPointerTargetResolver resolver(*desktop_);
+  ASSERT_TRUE(posted_.runUntil([&] {
+    return resolver.windowAt({controls->x + covered.x, controls->y + covered.y}) == *cover;
+  })) << "the cover never came on top";
+  const auto before = state();
+  const auto refused = run({clickOf(covered, 2)}, ComputerPointerDelivery::backgroundOnly);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().reason.kind, ComputerPointerRoutingFailure::Case::foregroundWindowMismatch) << describe(refused);
+  EXPECT_EQ(refused.error().reason.actualWindowID, std::optional<std::uint32_t>(*cover)) << describe(refused);
+  EXPECT_EQ(refused.error().eventsSubmitted, 0);
+  EXPECT_EQ(state(), before) << "the double click reached the entry";
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -1,0 +1,93 @@
+#include "app/computer_use/pointer_input/xtest_event_operations.hpp"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using OperationType = MacOSComputerPointerEventType;
+
+// Buttons by the events' index (left 0, right 1, middle 2).
+std::uint8_t xButton(std::int64_t buttonNumber) {
+  switch (buttonNumber) {
+    case 1: return 3;
+    case 2: return 2;
+    default: return 1;
+  }
+}
+
+std::int16_t coordinate(double value) { return static_cast<std::int16_t>(std::lround(value)); }
+
+}  // namespace
+
+std::int64_t MacOSComputerXTestEventOperations::wheelSteps(std::int32_t wheel) {
+  if (wheel == 0) return 0;
+  const auto steps = std::llround(std::abs(static_cast<double>(wheel)) / kScrollPixelsPerWheelStep);
+  return std::max<std::int64_t>(steps, 1);
+}
+
+std::optional<platform::DesktopPoint> MacOSComputerXTestEventOperations::pointerLocation() {
+  auto pointer = connection_.reply<xcb_query_pointer_reply_t>(
+      xcb_query_pointer(connection_.raw(), connection_.root()), std::chrono::steady_clock::now() + deadline_);
+  if (!pointer) return std::nullopt;
+  return platform::DesktopPoint{static_cast<double>(pointer->get()->root_x), static_cast<double>(pointer->get()->root_y)};
+}
+
+std::int32_t MacOSComputerXTestEventOperations::moveCursor(platform::DesktopPoint point) {
+  motion(point);
+  // The server answers in order: once it answers this, it has moved the pointer.
+  const bool confirmed = connection_
+                             .reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_.raw()),
+                                                                 std::chrono::steady_clock::now() + deadline_)
+                             .has_value();
+  return confirmed ? 0 : kCursorMoveUnconfirmed;
+}
+
+void MacOSComputerXTestEventOperations::post(const MacOSComputerPointerEvent& event) {
+  switch (event.type) {
+    case OperationType::mouseMoved:
+    case OperationType::leftMouseDragged: motion(event.location); break;
+    case OperationType::leftMouseDown:
+    case OperationType::rightMouseDown:
+    case OperationType::otherMouseDown: button(XCB_BUTTON_PRESS, xButton(event.buttonNumber)); break;
+    case OperationType::leftMouseUp:
+    case OperationType::rightMouseUp:
+    case OperationType::otherMouseUp: button(XCB_BUTTON_RELEASE, xButton(event.buttonNumber)); break;
+    case OperationType::scrollWheel: {
+      // Buttons 4 and 5 scroll up and down, 6 and 7 left and right; a negative wheel scrolls down or right.
+      const auto click = [&](std::int32_t wheel, std::uint8_t towards, std::uint8_t away) {
+        for (std::int64_t step = 0; step < wheelSteps(wheel); ++step) {
+          button(XCB_BUTTON_PRESS, wheel < 0 ? towards : away);
+          button(XCB_BUTTON_RELEASE, wheel < 0 ? towards : away);
+        }
+      };
+      click(event.firstWheel, 5, 4);
+      click(event.secondWheel, 7, 6);
+      break;
+    }
+  }
+  xcb_flush(connection_.raw());
+}
+
+void MacOSComputerXTestEventOperations::sleep(std::uint32_t microseconds, const std::stop_token& cancellation) {
+  pause_.sleep(std::chrono::microseconds(microseconds), cancellation);
+}
+
+void MacOSComputerXTestEventOperations::motion(platform::DesktopPoint point) {
+  xcb_test_fake_input(connection_.raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, connection_.root(), coordinate(point.x),
+                      coordinate(point.y), 0);
+  xcb_flush(connection_.raw());
+}
+
+void MacOSComputerXTestEventOperations::button(std::uint8_t type, std::uint8_t button) {
+  xcb_test_fake_input(connection_.raw(), type, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+}  // namespace wayfern
