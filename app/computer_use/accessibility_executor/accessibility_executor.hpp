@@ -49,7 +49,7 @@ struct MacOSComputerAccessibilityExecutorParts {
   const MacOSComputerWindowResolver& windowResolver;
   const MacOSComputerCanonicalElementResolver& elementResolver;
   const MacOSComputerPageScrollDirectionSource& pageScrollDirections;
-  const MacOSComputerExactWindowForegroundPreparer& foregroundPreparer;
+  const MacOSComputerForegroundPreparing& foregroundPreparer;
   MacOSComputerAccessibilityCollaborators operations;
   MacOSComputerAccessibilityRevealExecutor revealExecutor;
 };

@@ -23,7 +23,7 @@ using FailureCase = ComputerAccessibilityFailure::Case;
 using InspectCase = ComputerInspectFailure::Case;
 
 // The foreground preparation of a desktop that has one; `onPrepare` is what bringing the window up does.
-class ScriptedForeground final : public MacOSComputerExactWindowForegroundPreparer {
+class ScriptedForeground final : public MacOSComputerForegroundPreparing {
  public:
   std::expected<void, std::string> prepare(std::int32_t, std::uint32_t) const override {
     ++prepared;
@@ -105,7 +105,7 @@ class AccessibilityExecutorTest : public ReaderFixture {
   testing::RevealPageScrollerCollaborators with{accessibility, clock, windowServer};
   VirtualActionPause pause{clock};
   MacOSComputerNoForegroundPreparation noForeground;
-  const MacOSComputerExactWindowForegroundPreparer* foreground = &noForeground;
+  const MacOSComputerForegroundPreparing* foreground = &noForeground;
   Element window;
   Element label;
   Element button;
@@ -235,7 +235,7 @@ TEST_F(AccessibilityExecutorTest, MenuBarPressesGoThroughTheForegroundPreparatio
     presses = 0;
     ScriptedForeground scripted;
     scripted.onPrepare = testCase.onPrepare;
-    foreground = testCase.hasForeground ? static_cast<const MacOSComputerExactWindowForegroundPreparer*>(&scripted)
+    foreground = testCase.hasForeground ? static_cast<const MacOSComputerForegroundPreparing*>(&scripted)
                                         : &noForeground;
     const auto result = execute(press("m/0", item), testCase.allowsPreparation);
     EXPECT_EQ(presses, testCase.presses);

@@ -3,9 +3,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
+#include "app/computer_use/input/xtest/xtest_connection.hpp"
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
 #include "app/computer_use/pointer_input/xtest_event_operations.hpp"
@@ -20,12 +20,6 @@ using Failed = std::unexpected<ComputerPointerFailure>;
 
 ComputerQuartzGlobalBounds globalBounds(const platform::DesktopRect& rectangle) {
   return {rectangle.x, rectangle.y, rectangle.width, rectangle.height};
-}
-
-// A round trip: the server has handled every request before it answers.
-bool roundTrip(platform::XcbConnection& connection) {
-  const auto deadline = std::chrono::steady_clock::now() + MacOSComputerXTestPointerExecutor::kServerDeadline;
-  return connection.reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()), deadline).has_value();
 }
 
 std::vector<ComputerPointerPoint> pointsOf(const ComputerPointerAction& action) {
@@ -75,7 +69,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
         resolver_(executor.parts_.windows),
         preparer_(executor.parts_.activation, executor.pause_),
         operations_(*executor.connection_, executor.pause_,
-                    std::chrono::duration_cast<std::chrono::milliseconds>(kServerDeadline)),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline)),
         foreground_(request.delivery == ComputerPointerDelivery::foregroundOnly) {}
 
   std::expected<void, ComputerPointerFailure> run() {
@@ -85,7 +79,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
       if (!owner) return Failed(failure(index, std::move(owner).error()));
       expectedOwner = *owner;
     }
-    if (!request_.actions.empty() && !roundTrip(*executor_.connection_)) {
+    if (!request_.actions.empty() && !xtestRoundTrip(*executor_.connection_)) {
       return Failed(failure(request_.actions.size() - 1, ComputerPointerRoutingFailure(Reason::eventCreationFailed)));
     }
     return {};
@@ -221,22 +215,8 @@ class MacOSComputerXTestPointerExecutor::Delivery {
 
 std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> MacOSComputerXTestPointerExecutor::open(
     const std::string& displayName, Parts parts) {
-  auto connection = platform::XcbConnection::open(displayName);
-  if (!connection) {
-    return std::unexpected("cannot connect to the X display " + displayName + " (" + connection.error().describe() +
-                           "): check DISPLAY and XAUTHORITY");
-  }
-  // XCB asks the server about an extension, without a limit, the first time one of its requests is
-  // sent; asked ahead, the answer is in once a bounded round trip is.
-  auto& opened = **connection;
-  xcb_prefetch_extension_data(opened.raw(), &xcb_test_id);
-  if (!roundTrip(opened)) return std::unexpected("the X display " + displayName + " did not answer in time");
-  const auto* extension = xcb_get_extension_data(opened.raw(), &xcb_test_id);
-  const auto deadline = std::chrono::steady_clock::now() + kServerDeadline;
-  if (extension == nullptr || extension->present == 0 ||
-      !opened.reply<xcb_test_get_version_reply_t>(xcb_test_get_version(opened.raw(), 2, 2), deadline)) {
-    return std::unexpected("the X display " + displayName + " offers no XTest extension, which pointer input needs");
-  }
+  auto connection = openXTestConnection(displayName, "pointer input");
+  if (!connection) return std::unexpected(std::move(connection).error());
   return std::unique_ptr<MacOSComputerXTestPointerExecutor>(
       new MacOSComputerXTestPointerExecutor(std::move(*connection), parts));
 }

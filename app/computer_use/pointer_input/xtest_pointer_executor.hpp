@@ -7,7 +7,7 @@
 // or background, is hit-tested, so a point covered by another window fails with that window's number
 // rather than clicking it. The pointer stays where the last action left it: moved away at once, the
 // target may take the click for one that left the button before it ended. Every wait for the server
-// is bounded: a server that does not answer in `kServerDeadline` fails the delivery.
+// is bounded: a server that does not answer in `kXTestServerDeadline` fails the delivery.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -33,8 +33,6 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
     platform::WindowActivation& activation;
     const MacOSComputerElementReferenceResolver& references;
   };
-
-  static constexpr std::chrono::seconds kServerDeadline{5};
 
   // Connects to the display; the error says why not.
   static std::expected<std::unique_ptr<MacOSComputerXTestPointerExecutor>, std::string> open(

@@ -38,7 +38,7 @@ ComputerPointerRoutingFailure foregroundMismatch(std::optional<std::uint32_t> ac
 
 }  // namespace
 
-std::optional<std::uint32_t> MacOSComputerPointerTargetResolver::topmostWindowAt(platform::DesktopPoint point) const {
+std::optional<std::uint32_t> MacOSComputerProgramPointerTargetResolver::topmostWindowAt(platform::DesktopPoint point) const {
   const auto records = parts_.windows.copyOnScreenWindowList();
   if (!records) return std::nullopt;
   for (const auto& record : *records) {
@@ -53,7 +53,7 @@ std::optional<std::uint32_t> MacOSComputerPointerTargetResolver::topmostWindowAt
   return std::nullopt;
 }
 
-std::expected<MacOSComputerPointerTarget, ComputerPointerRoutingFailure> MacOSComputerPointerTargetResolver::resolve(
+std::expected<MacOSComputerPointerTarget, ComputerPointerRoutingFailure> MacOSComputerProgramPointerTargetResolver::resolve(
     std::uint32_t windowID, std::optional<std::int32_t> expectedOwner, const std::vector<platform::DesktopPoint>& points,
     ComputerPointerResolvedDelivery delivery, const std::optional<MacOSComputerProgramWindowBinding>& binding) const {
   const auto record = readExactWindowRecord(parts_.windows, windowID, binding, parts_.readIdentity);
@@ -91,7 +91,7 @@ std::expected<MacOSComputerPointerTarget, ComputerPointerRoutingFailure> MacOSCo
   return target;
 }
 
-MacOSComputerPointerScreenPoint MacOSComputerPointerTargetResolver::screenPoint(const MacOSComputerPointerTarget& target,
+MacOSComputerPointerScreenPoint MacOSComputerProgramPointerTargetResolver::screenPoint(const MacOSComputerPointerTarget& target,
                                                                                 platform::DesktopPoint point) {
   const auto screen = onScreenOf(target.windowFrame, point);
   const auto& frame = target.usesTargetFrame ? target.windowFrame : target.focusedFrame;

@@ -1,5 +1,5 @@
 #pragma once
-// MacOSComputerPointerTargetResolver: the window pointer events must be addressed to, for a target window
+// MacOSComputerProgramPointerTargetResolver: the window pointer events must be addressed to, for a target window
 // and points in its own top-left coordinates, with the frames that place the events. Refuses the input when
 // the window is gone, changed owner, does not contain a point, or, for foreground delivery, is not the
 // topmost window at a point. Blocking: the window server is asked; the input code calls it on its pool.
@@ -35,7 +35,7 @@ struct MacOSComputerPointerScreenPoint {
   friend bool operator==(const MacOSComputerPointerScreenPoint&, const MacOSComputerPointerScreenPoint&) = default;
 };
 
-class MacOSComputerPointerTargetResolver {
+class MacOSComputerProgramPointerTargetResolver {
  public:
   struct Parts {
     platform::WindowListQueries& windows;
@@ -44,7 +44,7 @@ class MacOSComputerPointerTargetResolver {
     ProcessIdentityReader readIdentity;
   };
 
-  explicit MacOSComputerPointerTargetResolver(Parts parts) : parts_(std::move(parts)) {}
+  explicit MacOSComputerProgramPointerTargetResolver(Parts parts) : parts_(std::move(parts)) {}
 
   // `binding` is the program window binding of the running native call, if any.
   std::expected<MacOSComputerPointerTarget, ComputerPointerRoutingFailure> resolve(

@@ -7,9 +7,9 @@
 namespace wayfern {
 namespace {
 
-class PointerTargetResolverTest : public ::testing::Test {
+class ProgramPointerTargetResolverTest : public ::testing::Test {
  protected:
-  PointerTargetResolverTest() {
+  ProgramPointerTargetResolverTest() {
     world_.desktop.setScreens({platform::ScreenDescription{std::nullopt, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}}});
     world_.addWindow(12, 500, {100, 100, 400, 300});
   }
@@ -20,25 +20,25 @@ class PointerTargetResolverTest : public ::testing::Test {
   }
   testing::NativeRouterWorld world_;
   DesktopProcessFocus focus_{world_.desktop, world_.desktop};
-  MacOSComputerPointerTargetResolver resolver_{{world_.desktop, world_.desktop, focus_,
+  MacOSComputerProgramPointerTargetResolver resolver_{{world_.desktop, world_.desktop, focus_,
                                                 [this](std::int32_t processID) { return world_.readIdentity(processID); }}};
 };
 
-TEST_F(PointerTargetResolverTest, EmptyPointListResolvesToTheTargetWindow) {
+TEST_F(ProgramPointerTargetResolverTest, EmptyPointListResolvesToTheTargetWindow) {
   const auto target = resolve({});
   ASSERT_TRUE(target);
   EXPECT_EQ(target->eventWindow, 12U);
   EXPECT_TRUE(target->usesTargetFrame);
 }
 
-TEST_F(PointerTargetResolverTest, PointOneUnitOutsideFailsBeforeAnyHitTest) {
+TEST_F(ProgramPointerTargetResolverTest, PointOneUnitOutsideFailsBeforeAnyHitTest) {
   const auto outside = resolve({{400, 10}});
   ASSERT_FALSE(outside);
   EXPECT_EQ(outside.error().kind, ComputerPointerRoutingFailure::Case::pointOutsideWindow);
   EXPECT_EQ(world_.desktop.callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList), 0U);
 }
 
-TEST_F(PointerTargetResolverTest, CoveredPointFailsForegroundButNotBackground) {
+TEST_F(ProgramPointerTargetResolverTest, CoveredPointFailsForegroundButNotBackground) {
   world_.addWindow(30, 700, {150, 150, 50, 50});
   const auto covered = resolve({{60, 60}});
   ASSERT_FALSE(covered);
@@ -47,13 +47,13 @@ TEST_F(PointerTargetResolverTest, CoveredPointFailsForegroundButNotBackground) {
   EXPECT_TRUE(resolve({{60, 60}}, ComputerPointerResolvedDelivery::background));
 }
 
-TEST_F(PointerTargetResolverTest, FocusedSheetCoveringEveryPointTakesTheEvents) {
+TEST_F(ProgramPointerTargetResolverTest, FocusedSheetCoveringEveryPointTakesTheEvents) {
   world_.addWindow(13, 500, {200, 200, 100, 100});
   world_.desktop.activateWindow(13);
   const auto inside = resolve({{120, 120}, {150, 150}});
   ASSERT_TRUE(inside);
   EXPECT_EQ(inside->eventWindow, 13U);
-  const auto point = MacOSComputerPointerTargetResolver::screenPoint(*inside, {120, 120});
+  const auto point = MacOSComputerProgramPointerTargetResolver::screenPoint(*inside, {120, 120});
   EXPECT_EQ(point.screen, (platform::DesktopPoint{220, 220}));
   EXPECT_EQ(point.inEventWindow, (platform::DesktopPoint{20, 20}));
   const auto partly = resolve({{120, 120}, {10, 10}}, ComputerPointerResolvedDelivery::background);
@@ -62,7 +62,7 @@ TEST_F(PointerTargetResolverTest, FocusedSheetCoveringEveryPointTakesTheEvents) 
   EXPECT_TRUE(partly->usesTargetFrame);
 }
 
-TEST_F(PointerTargetResolverTest, OwnerChangesAreRefused) {
+TEST_F(ProgramPointerTargetResolverTest, OwnerChangesAreRefused) {
   const MacOSComputerProgramWindowBinding binding{12, world_.processes.at(500)};
   world_.restartProcess(500);
   const auto restarted = resolve({}, ComputerPointerResolvedDelivery::background, binding);

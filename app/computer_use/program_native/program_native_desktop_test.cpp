@@ -41,7 +41,7 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
     services_.emplace(ComputerProgramExecutorServices::Parts{*inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
     applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
     focus_.emplace(*desktop_, *desktop_);
-    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *resolver_});
+    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *desktop_, *resolver_});
     ASSERT_TRUE(pointer) << pointer.error();
     pointer_ = std::move(*pointer);
     runningApplications_.emplace(*desktop_);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/computer_use/input/windows/program_window_binding.hpp"
+#include "foundation/text/case_name.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 
 namespace wayfern {
@@ -20,13 +21,8 @@ struct MacOSComputerExactWindowRecord {
   friend bool operator==(const MacOSComputerExactWindowRecord&, const MacOSComputerExactWindowRecord&) = default;
 };
 
-enum class MacOSComputerExactWindowRecordFailure {
-  queryUnavailable,
-  windowUnavailable,
-  recordInvalid,
-  windowOwnerInvalid,
-  windowBoundsInvalid,
-};
+FOUNDATION_NAMED_ENUM(MacOSComputerExactWindowRecordFailure, queryUnavailable, windowUnavailable, recordInvalid,
+                      windowOwnerInvalid, windowBoundsInvalid)
 
 // Descriptions of other windows and malformed window numbers are skipped. `binding` is the current
 // program's window binding, if it has one.

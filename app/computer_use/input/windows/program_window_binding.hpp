@@ -1,9 +1,12 @@
 #pragma once
 // MacOSComputerProgramWindowBinding: a program run bound to one window of one process instance. Any
 // other window may have any owner; the bound window must still belong to the very process instance
-// it was bound to, not to a new process that reuses its id.
+// it was bound to, not to a new process that reuses its id. It travels to the worker in every answer
+// and back in the "windowTarget" of native requests.
 #include <cstdint>
+#include <optional>
 
+#include "app/agent_runtime/protocol/vaded_json_value.hpp"
 #include "platform/process_instance_identity.hpp"
 
 namespace wayfern {
@@ -14,6 +17,11 @@ struct MacOSComputerProgramWindowBinding {
 
   // Reads the owner's start time when the window is the bound one.
   bool allowsOwner(std::uint32_t window, std::int32_t ownerProcessID) const;
+  // {"windowId", "processId", "startSeconds", "startMicroseconds"}, the start times as decimal texts.
+  VadedJSONValue jsonValue() const;
+  // Exactly those four members, in range; nothing otherwise.
+  static std::optional<MacOSComputerProgramWindowBinding> fromJSON(const VadedJSONValue& value);
+  friend bool operator==(const MacOSComputerProgramWindowBinding&, const MacOSComputerProgramWindowBinding&) = default;
 };
 
 }  // namespace wayfern
