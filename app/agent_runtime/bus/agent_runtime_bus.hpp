@@ -47,6 +47,7 @@
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
+#include "app/agent_runtime/bus/telemetry/agent_runtime_error_telemetry.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_model_services.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
@@ -273,16 +274,9 @@ class AgentRuntimeBus final : public foundation::Actor,
     return method == "turn/started" || method == "turn/completed";
   }
 
-  // Error telemetry (telemetry/agent_runtime_bus_error_telemetry.cpp). None of them waits for the report.
-  void reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params);
-  void reportRoutingFailure(const AgentRuntimeRoutingFailure& failure, const std::optional<ThreadID>& threadID);
-  void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
+  // Error telemetry is AgentRuntimeErrorTelemetry's (errorTelemetry_).
   void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
                                     const AgentRuntimeDynamicToolOutcome& outcome) override;
-  std::map<std::string, std::string> errorTelemetryAttribution(const std::optional<std::string>& threadID,
-                                                              const std::optional<std::string>& turnID) const;
-  void reportRuntimeError(const VadedJSONValue& value, std::string operation, std::optional<std::string> code,
-                          std::map<std::string, std::string> attributes);
 
   AgentRuntimeDynamicToolCalls dynamicToolCalls_;
   // ---- end of dynamic tools and runtime error telemetry ----
@@ -567,6 +561,8 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   // Declared after the turn telemetry and the clock it is made with.
   AgentRuntimeThreadModelServices threadModelServices_;
+  // Declared after the reporter, the turn telemetry and the routes it reads.
+  AgentRuntimeErrorTelemetry errorTelemetry_;
 
   // ---- Thread prewarm and adoption (prewarm/) ----
  public:

@@ -54,6 +54,7 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       threadModelServices_(AgentRuntimeBusStrandBinding(strand()), *this, clock_,
                            std::move(dependencies.conversationModelServices), std::move(dependencies.modelServices),
                            turnTelemetry_.store()),
+      errorTelemetry_(AgentRuntimeBusStrandBinding(strand()), reportError_, turnTelemetry_, threadRoutes_),
       prewarm_(AgentRuntimeBusStrandBinding(strand()), *this, preparedStarts_, clock_,
                std::move(dependencies.personalizationSnapshot)),
       mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, reportError_,
