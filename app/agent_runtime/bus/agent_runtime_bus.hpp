@@ -315,7 +315,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
   foundation::Clock& clock_;
   const std::string developerInstructions_;
-  const AgentRuntimeErrorReporter reportError_;
   // The gate's slots, the race of each request and the pending commands.
   AgentRuntimeCommandPath commands_;
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
@@ -561,7 +560,7 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   // Declared after the turn telemetry and the clock it is made with.
   AgentRuntimeThreadModelServices threadModelServices_;
-  // Declared after the reporter, the turn telemetry and the routes it reads.
+  // Declared after the turn telemetry and the routes it reads; holds the reporter.
   AgentRuntimeErrorTelemetry errorTelemetry_;
 
   // ---- Thread prewarm and adoption (prewarm/) ----

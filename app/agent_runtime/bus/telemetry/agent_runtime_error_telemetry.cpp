@@ -66,10 +66,13 @@ bool isFailedToolItem(const foundation::JsonObject& item) {
 }  // namespace
 
 AgentRuntimeErrorTelemetry::AgentRuntimeErrorTelemetry(AgentRuntimeBusStrandBinding binding,
-                                                       const AgentRuntimeErrorReporter& reportError,
+                                                       AgentRuntimeErrorReporter reportError,
                                                        const AgentRuntimeTurnTelemetry& turnTelemetry,
                                                        const AgentRuntimeThreadRoutes& routes)
-    : binding_(std::move(binding)), reportError_(reportError), turnTelemetry_(turnTelemetry), routes_(routes) {}
+    : binding_(std::move(binding)),
+      reportError_(std::move(reportError)),
+      turnTelemetry_(turnTelemetry),
+      routes_(routes) {}
 
 std::map<std::string, std::string> AgentRuntimeErrorTelemetry::attribution(
     const std::optional<std::string>& threadID, const std::optional<std::string>& turnID) const {
@@ -174,7 +177,8 @@ void AgentRuntimeErrorTelemetry::reportRoutingFailure(const AgentRuntimeRoutingF
       attributes["activeTurnId"] = activeTurn;
       const auto turnAttribution = attribution(threadID->rawValue(), activeTurn);
       for (const char* key : {"model_id", "model_service", "reasoning_effort"}) {
-        if (const auto value = turnAttribution.find(key); value != turnAttribution.end()) attributes[key] = value->second;
+        const auto value = turnAttribution.find(key);
+        if (value != turnAttribution.end()) attributes[key] = value->second;
       }
       attributes["attribution_source"] = "active_turn_snapshot";
     }

@@ -5,11 +5,12 @@
 // non-fatal report each, attributed to the thread, turn and model service concerned. Reporting runs
 // beside the normal path and never blocks or fails it.
 //
-// Bound to the bus's strand: the bus calls it from its own bodies. It reads the turn telemetry and the
-// thread routes, and keeps nothing of its own beyond the reporter.
+// It holds the bus's error reporter, through which every report of the bus goes. Bound to the bus's
+// strand: the bus calls it from its own bodies; it reads the turn telemetry and the thread routes.
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_strand_binding.hpp"
@@ -25,9 +26,13 @@ namespace wayfern {
 
 class AgentRuntimeErrorTelemetry {
  public:
-  // The reporter, the turn telemetry and the routes outlive this object.
-  AgentRuntimeErrorTelemetry(AgentRuntimeBusStrandBinding binding, const AgentRuntimeErrorReporter& reportError,
+  // The turn telemetry and the routes outlive this object.
+  AgentRuntimeErrorTelemetry(AgentRuntimeBusStrandBinding binding, AgentRuntimeErrorReporter reportError,
                              const AgentRuntimeTurnTelemetry& turnTelemetry, const AgentRuntimeThreadRoutes& routes);
+
+  const AgentRuntimeErrorReporter& reporter() const { return reportError_; }
+  // Reports as it stands; from any thread.
+  void report(AgentRuntimeErrorReport report) const { reportError_(std::move(report)); }
 
   // A notification the runtime sent: reported when it says something failed.
   void reportNotification(const std::string& method, const std::optional<VadedJSONValue>& params) const;
@@ -49,7 +54,7 @@ class AgentRuntimeErrorTelemetry {
                           std::map<std::string, std::string> attributes) const;
 
   const AgentRuntimeBusStrandBinding binding_;
-  const AgentRuntimeErrorReporter& reportError_;
+  const AgentRuntimeErrorReporter reportError_;
   const AgentRuntimeTurnTelemetry& turnTelemetry_;
   const AgentRuntimeThreadRoutes& routes_;
 };

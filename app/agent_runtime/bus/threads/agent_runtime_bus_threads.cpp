@@ -74,9 +74,9 @@ boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::star
       // The runtime has created a thread it did not name: the request ran, and a retry would create
       // another thread.
       auto failure = AgentRuntimeBusFailure::unexpectedRequestFailure(method, true);
-      self->reportError_({"runtime_request", failure.diagnosticCode(),
-                          "the runtime answered thread/start without a usable thread id",
-                          {{"method", std::string(wireName(method))}, {"threadId", std::string()}}});
+      self->errorTelemetry_.report({"runtime_request", failure.diagnosticCode(),
+                                    "the runtime answered thread/start without a usable thread id",
+                                    {{"method", std::string(wireName(method))}, {"threadId", std::string()}}});
       co_return std::unexpected(std::move(failure));
     }
     self->markThreadSubscribedNow(*threadID, true);
