@@ -90,8 +90,7 @@ class AgentRuntimeBus final : public foundation::Actor,
                               private AgentRuntimeMediaRecoveryHost,
                               private AgentRuntimeThreadPrewarmHost,
                               private AgentRuntimeEventPumpHost,
-                              private AgentRuntimeThreadSubscriptionHost,
-                              private AgentRuntimeThreadModelServiceHost {
+                              private AgentRuntimeThreadSubscriptionHost {
   struct ConstructionToken {};
 
  public:

@@ -72,7 +72,7 @@ boost::asio::awaitable<std::optional<std::string>> readRecordedModelService(
 }  // namespace
 
 AgentRuntimeThreadModelServices::AgentRuntimeThreadModelServices(
-    AgentRuntimeBusStrandBinding binding, AgentRuntimeThreadModelServiceHost& host, foundation::Clock& clock,
+    AgentRuntimeBusStrandBinding binding, AgentRuntimeOwnRequestHost& host, foundation::Clock& clock,
     std::shared_ptr<ConversationModelServiceStore> records, std::shared_ptr<VodiDUDModelService> routes,
     std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetry)
     : binding_(std::move(binding)),

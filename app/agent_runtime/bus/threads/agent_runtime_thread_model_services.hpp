@@ -6,7 +6,7 @@
 // gives new threads the route the user selected.
 //
 // Bound to the bus's strand: the bus calls it from its own bodies, and it reaches the bus only
-// through `AgentRuntimeThreadModelServiceHost`, for the requests that page through a thread's turns.
+// through `AgentRuntimeOwnRequestHost`, for the requests that page through a thread's turns.
 #include <expected>
 #include <memory>
 #include <optional>
@@ -16,30 +16,15 @@
 
 #include "app/agent_runtime/infrastructure/model_services/vodidud_model_service.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
+#include "app/agent_runtime/bus/commands/agent_runtime_own_request_host.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_strand_binding.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
 #include "app/agent_runtime/infrastructure/model_services/conversation_model_service_store.hpp"
-#include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "app/shared_values/thread_id.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
-
-// What the model services need of the bus; called on its strand.
-class AgentRuntimeThreadModelServiceHost {
- public:
-  virtual std::optional<AgentRuntimeGeneration> runningGeneration() const = 0;
-  virtual AgentRuntimeChannelResult registerRuntimeChannel() = 0;
-  virtual boost::asio::awaitable<void> closeOwnChannel(AgentRuntimeDeliveryChannelID channelID) = 0;
-  virtual boost::asio::awaitable<AgentRuntimeCommandResult> sendOwnCommand(
-      AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID channelID,
-      std::optional<ThreadID> threadID, AgentRuntimeBusDeadline deadline,
-      std::optional<AgentSubmissionProvenanceIntent> intent) = 0;
-
- protected:
-  ~AgentRuntimeThreadModelServiceHost() = default;
-};
 
 class AgentRuntimeThreadModelServices {
  public:
@@ -47,7 +32,7 @@ class AgentRuntimeThreadModelServices {
 
   // The host and the clock outlive this object. No records: every thread runs on the maker's service;
   // no routes: new threads do too, and a thread without a record cannot be worked out.
-  AgentRuntimeThreadModelServices(AgentRuntimeBusStrandBinding binding, AgentRuntimeThreadModelServiceHost& host,
+  AgentRuntimeThreadModelServices(AgentRuntimeBusStrandBinding binding, AgentRuntimeOwnRequestHost& host,
                                   foundation::Clock& clock, std::shared_ptr<ConversationModelServiceStore> records,
                                   std::shared_ptr<VodiDUDModelService> routes,
                                   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetry);
@@ -90,7 +75,7 @@ class AgentRuntimeThreadModelServices {
   boost::asio::awaitable<Result> selectedRouteService(AgentRuntimeMethod method);
 
   const AgentRuntimeBusStrandBinding binding_;
-  AgentRuntimeThreadModelServiceHost& host_;
+  AgentRuntimeOwnRequestHost& host_;
   foundation::Clock& clock_;
   const std::shared_ptr<ConversationModelServiceStore> records_;
   const std::shared_ptr<VodiDUDModelService> routes_;
