@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/account_services/vodidud_model_service.hpp"
+#include "app/agent_runtime/infrastructure/model_services/vodidud_model_service.hpp"
 #include "app/account/account_services/observer_sinks.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"

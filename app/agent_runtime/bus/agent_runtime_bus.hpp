@@ -30,7 +30,6 @@
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/account/account_services/corvane_account_composition_failure.hpp"
 #include "app/account/account_services/corvane_account_servicing.hpp"
-#include "app/account/account_services/vodidud_model_service.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
 #include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
@@ -48,7 +47,9 @@
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
+#include "app/agent_runtime/bus/telemetry/agent_runtime_error_telemetry.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_model_services.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
@@ -62,7 +63,6 @@
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
 #include "app/shared_values/agent_browser_turn_source.hpp"
-#include "app/conversation/account_model_bridge/conversation_model_service_store.hpp"
 #include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
 #include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
@@ -191,7 +191,9 @@ class AgentRuntimeBus final : public foundation::Actor,
   const std::shared_ptr<AgentRuntimeSupervisor>& supervisor() const { return supervisor_; }
   // Set at creation, never replaced: the conversation items share them with the bus.
   const std::shared_ptr<AgentSubmissionProvenanceStore>& submissionProvenanceStore() const { return submissionProvenanceStore_; }
-  const std::shared_ptr<ConversationModelServiceStore>& conversationModelServices() const { return conversationModelServices_; }
+  const std::shared_ptr<ConversationModelServiceStore>& conversationModelServices() const {
+    return threadModelServices_.records();
+  }
 
   // Read-outs of the bus's state.
   boost::asio::awaitable<std::optional<AgentRuntimeGeneration>> runtimeGeneration();
@@ -271,16 +273,9 @@ class AgentRuntimeBus final : public foundation::Actor,
     return method == "turn/started" || method == "turn/completed";
   }
 
-  // Error telemetry (telemetry/agent_runtime_bus_error_telemetry.cpp). None of them waits for the report.
-  void reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params);
-  void reportRoutingFailure(const AgentRuntimeRoutingFailure& failure, const std::optional<ThreadID>& threadID);
-  void reportEventStreamFailure(const std::optional<VadedClientFailure>& failure);
+  // Error telemetry is AgentRuntimeErrorTelemetry's (errorTelemetry_).
   void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
                                     const AgentRuntimeDynamicToolOutcome& outcome) override;
-  std::map<std::string, std::string> errorTelemetryAttribution(const std::optional<std::string>& threadID,
-                                                              const std::optional<std::string>& turnID) const;
-  void reportRuntimeError(const VadedJSONValue& value, std::string operation, std::optional<std::string> code,
-                          std::map<std::string, std::string> attributes);
 
   AgentRuntimeDynamicToolCalls dynamicToolCalls_;
   // ---- end of dynamic tools and runtime error telemetry ----
@@ -319,7 +314,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
   foundation::Clock& clock_;
   const std::string developerInstructions_;
-  const AgentRuntimeErrorReporter reportError_;
   // The gate's slots, the race of each request and the pending commands.
   AgentRuntimeCommandPath commands_;
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
@@ -391,9 +385,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   // Projects a successful answer to a pending command into the provenance ledger.
   void applyCommandResponse(const VadedRequestOriginID& originID, const VadedJSONValue& response);
 
-  boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> legacyModelServiceFromTurns(
-      std::string threadID, AgentRuntimeDeliveryChannelID responseChannelID, std::optional<std::string> evidence);
-
   // AgentRuntimeCredentialHost (credentials/agent_runtime_bus_credential_host.cpp). Strand only.
   bool isStopping() const override;
   bool acceptsWork() const override;
@@ -406,7 +397,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   void synchronizedCredentialChanged() override;
 
   AgentRuntimeCredentialSynchronization credentials_;
-  const std::shared_ptr<VodiDUDModelService> modelServices_;
 
 
   // ---- User turns, conversation-list publication and browser questions ----
@@ -550,6 +540,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;
 
   // ---- Per-thread model service (threads/agent_runtime_bus_thread_model_service.cpp) ----
+  // AgentRuntimeThreadModelServices's; the bus's entries onto its strand.
  public:
   using ModelServiceResult = std::expected<std::string, AgentRuntimeBusFailure>;
   // The thread's recorded service, confirmed on file; a thread without a record (or "unresolved")
@@ -564,17 +555,12 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                                          std::optional<ThreadID> threadID);
 
  private:
-  boost::asio::awaitable<ModelServiceResult> resolveThreadModelServiceNow(const ThreadID& threadID);
   boost::asio::awaitable<ModelServiceResult> turnModelServiceNow(const ThreadID& threadID) override;
-  // The thread's record as a service, without inferring or writing anything; none when unknown.
-  boost::asio::awaitable<std::optional<ModelService>> threadModelService(const ThreadID& threadID);
-  // The service names of the conversations' records, for the turn telemetry; none without records.
-  static AgentRuntimeTurnTelemetry::RecordedModelService recordedModelServiceReader(
-      std::shared_ptr<ConversationModelServiceStore> store);
-  // A forked thread ("thread/started" naming its parent) takes its parent's record. Never fails.
-  boost::asio::awaitable<void> inheritForkedThreadModelService(const std::optional<VadedJSONValue>& params);
 
-  const std::shared_ptr<ConversationModelServiceStore> conversationModelServices_;
+  // Declared after the turn telemetry and the clock it is made with.
+  AgentRuntimeThreadModelServices threadModelServices_;
+  // Declared after the turn telemetry and the routes it reads; holds the reporter.
+  AgentRuntimeErrorTelemetry errorTelemetry_;
 
   // ---- Thread prewarm and adoption (prewarm/) ----
  public:

@@ -117,7 +117,7 @@ boost::asio::awaitable<AgentRuntimeBus::CommandResult> AgentRuntimeBus::sendComm
                                         std::move(provenanceIntent));
   if (!result && result.error().kind() != AgentRuntimeBusFailure::Case::localWaitCancelled) {
     const auto code = result.error().diagnosticCode();
-    reportError_({"runtime_request", code, code, std::move(context)});
+    errorTelemetry_.report({"runtime_request", code, code, std::move(context)});
   }
   co_return result;
 }

@@ -23,7 +23,7 @@ void AgentRuntimeBus::publishConversationListChange(const AgentRuntimeConversati
 boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const std::string& method,
                                                                         const std::optional<VadedJSONValue>& params) {
   // A fork is recorded on its parent's service before anyone learns of it.
-  if (method == "thread/started") co_await inheritForkedThreadModelService(params);
+  if (method == "thread/started") co_await threadModelServices_.inheritForFork(params);
   auto evidence = AgentRuntimeConversationListChangeEvidence::initFromNotification(method, params);
   if (!evidence) {
     // The change cannot be applied: observers reload the list instead.

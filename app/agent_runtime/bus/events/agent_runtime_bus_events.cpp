@@ -37,7 +37,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent
 boost::asio::awaitable<void> AgentRuntimeBus::receiveNotification(VadedClientEvent::Notification notification) {
   notification.params = co_await turnTelemetry_.attachToNotification(notification.method, std::move(notification.params),
                                                                      runtimeGeneration_, turnSubmissionProvenanceLedger_);
-  reportRuntimeNotification(notification.method, notification.params);
+  errorTelemetry_.reportNotification(notification.method, notification.params);
   if (mayChangeConversationList(notification.method)) {
     co_await publishThreadNotification(notification.method, notification.params);
   }
@@ -113,7 +113,9 @@ boost::asio::awaitable<void> AgentRuntimeBus::receiveLateResponse(VadedClientEve
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::optional<VadedClientFailure> failure) {
-  reportEventStreamFailure(failure);
+  // A client shut down outside the bus's stop is still reported: the process object closes the client
+  // that way when its child ended on its own, and that end must not go unnoticed.
+  if (!isStopping_) errorTelemetry_.reportEventStreamEnd(failure, runtimeGeneration_);
   publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
   switchRuntimeGeneration(std::nullopt);
   co_await dynamicToolCalls_.releaseAll();

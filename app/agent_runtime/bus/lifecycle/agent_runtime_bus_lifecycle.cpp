@@ -40,22 +40,24 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       supervisor_(std::move(dependencies.supervisor)),
       clock_(*dependencies.clock),
       developerInstructions_(std::move(dependencies.developerInstructions)),
-      reportError_(std::move(dependencies.reportError)),
       commands_(AgentRuntimeBusStrandBinding(strand()), executor, supervisor_, clock_),
       credentials_(AgentRuntimeBusStrandBinding(strand()), *this, *dependencies.clock,
                    std::move(dependencies.accessTokenProvider), std::move(dependencies.corvaneAccounts)),
-      modelServices_(std::move(dependencies.modelServices)),
       submissionProvenanceStore_(dependencies.submissionProvenanceStore
                                      ? std::move(dependencies.submissionProvenanceStore)
                                      : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
       imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)),
       turnTelemetry_(AgentRuntimeBusStrandBinding(strand()), std::move(dependencies.turnTelemetryStore),
-                     recordedModelServiceReader(dependencies.conversationModelServices)),
+                     AgentRuntimeThreadModelServices::recordedModelServiceReader(dependencies.conversationModelServices)),
       visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
-      conversationModelServices_(std::move(dependencies.conversationModelServices)),
+      threadModelServices_(AgentRuntimeBusStrandBinding(strand()), *this, clock_,
+                           std::move(dependencies.conversationModelServices), std::move(dependencies.modelServices),
+                           turnTelemetry_.store()),
+      errorTelemetry_(AgentRuntimeBusStrandBinding(strand()), std::move(dependencies.reportError), turnTelemetry_,
+                      threadRoutes_),
       prewarm_(AgentRuntimeBusStrandBinding(strand()), *this, preparedStarts_, clock_,
                std::move(dependencies.personalizationSnapshot)),
-      mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, reportError_,
+      mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, errorTelemetry_.reporter(),
                      std::move(dependencies.mediaRecoveryRelay), submissionProvenanceStore_) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;

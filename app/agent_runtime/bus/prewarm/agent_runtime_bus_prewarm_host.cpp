@@ -53,18 +53,12 @@ AgentRuntimeBus::ChannelResult AgentRuntimeBus::registerRuntimeChannel() {
 boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntimeBus::persistThreadModelService(
     AgentRuntimeThreadStartReceipt receipt, std::string service) {
   requireOwnStrand();
-  const auto store = conversationModelServices_;
-  if (!store) co_return std::expected<void, AgentRuntimeBusFailure>{};
-  if (auto saved = co_await store->save(service, receipt.threadID, false); !saved) {
-    co_return std::unexpected(AgentRuntimeBusFailure::modelServicePersistenceAfterThreadCreated(
-        AgentRuntimeMethod::threadStart, std::move(receipt), std::move(service), saved.error()));
-  }
-  co_return std::expected<void, AgentRuntimeBusFailure>{};
+  co_return co_await threadModelServices_.recordStarted(std::move(receipt), std::move(service));
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::forgetThreadModelService(ThreadID threadID) {
   requireOwnStrand();
-  if (const auto store = conversationModelServices_) (void)co_await store->removeRecord(std::move(threadID));
+  co_await threadModelServices_.forget(std::move(threadID));
 }
 
 }  // namespace wayfern

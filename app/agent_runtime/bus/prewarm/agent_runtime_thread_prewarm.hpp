@@ -22,16 +22,16 @@
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_strand_binding.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
+#include "app/agent_runtime/bus/commands/agent_runtime_own_request_host.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_prewarmed_thread.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "foundation/concurrency/clock.hpp"
 
 namespace wayfern {
 
-// What the prewarm needs of the bus; called on its strand.
-class AgentRuntimeThreadPrewarmHost {
+// What the prewarm needs of the bus besides its own requests; called on its strand.
+class AgentRuntimeThreadPrewarmHost : public AgentRuntimeOwnRequestHost {
  public:
-  virtual std::optional<AgentRuntimeGeneration> runningGeneration() const = 0;
   virtual bool acceptsWork() const = 0;
   virtual std::optional<AgentRuntimeSynchronizedCredential> runtimeCredential() const = 0;
   // Waits for the credential push in flight, if any, to end; its failure, if it failed.
@@ -39,13 +39,6 @@ class AgentRuntimeThreadPrewarmHost {
   // The params of a new thread as the bus sends them.
   virtual boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadStartParams(
       VadedJSONValue params) = 0;
-  // A runtime-scope channel of the bus's own; closed again, and its requests sent, as the bus's own.
-  virtual AgentRuntimeChannelResult registerRuntimeChannel() = 0;
-  virtual boost::asio::awaitable<void> closeOwnChannel(AgentRuntimeDeliveryChannelID channelID) = 0;
-  virtual boost::asio::awaitable<AgentRuntimeCommandResult> sendOwnCommand(
-      AgentRuntimeMethod method, VadedJSONValue params, AgentRuntimeDeliveryChannelID channelID,
-      std::optional<ThreadID> threadID, AgentRuntimeBusDeadline deadline,
-      std::optional<AgentSubmissionProvenanceIntent> intent) = 0;
   // The runtime subscribed to the thread a start created; an adoption lease keeps it until given back.
   virtual void markThreadSubscribedNow(const ThreadID& threadID, bool adoption) = 0;
   virtual void releaseAdoptionLease(const ThreadID& threadID) = 0;

@@ -69,7 +69,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::deliverToScope(AgentRuntimeDeliver
                                                              std::optional<ThreadID> threadID) {
   if (const auto* routing = std::get_if<AgentRuntimeDelivery::RoutingFailure>(&delivery.payload());
       routing && !routing->replayed) {
-    reportRoutingFailure(routing->failure, threadID);
+    errorTelemetry_.reportRoutingFailure(routing->failure, threadID, runtimeGeneration_);
   }
   // A snapshot, as deliveries may drop channels; the last one takes the item itself, not a copy.
   const auto matching = threadRoutes_.channelsOf(threadID);

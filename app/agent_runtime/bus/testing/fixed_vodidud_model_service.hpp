@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/account/account_services/vodidud_model_service.hpp"
+#include "app/agent_runtime/infrastructure/model_services/vodidud_model_service.hpp"
 
 namespace wayfern::testing {
 

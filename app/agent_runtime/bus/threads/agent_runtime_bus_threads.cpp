@@ -6,12 +6,6 @@
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_params.hpp"
 
 namespace wayfern {
-namespace {
-
-// The runtime's own default for every thread, used while the bus has no VodiDUD model service.
-constexpr std::string_view kDefaultModelService = "corvane";
-
-}  // namespace
 
 AgentRuntimeParamsResult AgentRuntimeBus::applyDeveloperInstructions(VadedJSONValue params,
                                                                      AgentRuntimeMethod method) const {
@@ -37,17 +31,9 @@ boost::asio::awaitable<AgentRuntimeParamsResult> AgentRuntimeBus::prepareThreadS
   auto prepared = classifyHostOwnedThreadParams(std::move(params), method);
   if (prepared) prepared = applyDeveloperInstructions(std::move(*prepared), method);
   if (!prepared) co_return prepared;
-  std::string service(kDefaultModelService);
-  if (modelServices_) {
-    // Waits for a route restore under way: a new thread runs on the route the user selected.
-    const auto route = co_await modelServices_->restoredRouteState();
-    if (!route.routeSynchronized) {
-      co_return std::unexpected(AgentRuntimeBusFailure::invalidPayload(
-          method, AgentRuntimePayloadFailure::modelService(ConversationModelServiceFailure::persistenceUnavailable)));
-    }
-    service = rawValue(route.selectedService);
-  }
-  prepared = applyModelServiceHeaderConfig(service, std::move(*prepared), method);
+  const auto service = co_await threadModelServices_.forNewThread(method);
+  if (!service) co_return std::unexpected(service.error());
+  prepared = applyModelServiceHeaderConfig(*service, std::move(*prepared), method);
   if (prepared && !dynamicToolCalls_.specs().empty()) {
     prepared->ifObject()->insert_or_assign("dynamicTools", VadedJSONArray(dynamicToolCalls_.specs()));
   }
@@ -61,7 +47,7 @@ boost::asio::awaitable<AgentRuntimeParamsResult> AgentRuntimeBus::prepareThreadR
   auto prepared = applyHostOwnedThread(std::move(params), method, threadID);
   if (prepared) prepared = applyDeveloperInstructions(std::move(*prepared), method);
   if (!prepared) co_return prepared;
-  auto service = co_await resolveThreadModelServiceNow(threadID);
+  auto service = co_await threadModelServices_.resolve(threadID);
   if (!service) co_return std::unexpected(std::move(service.error()));
   co_return applyModelServiceHeaderConfig(*service, std::move(*prepared), method);
 }
@@ -88,19 +74,15 @@ boost::asio::awaitable<AgentRuntimeBus::ThreadStartResult> AgentRuntimeBus::star
       // The runtime has created a thread it did not name: the request ran, and a retry would create
       // another thread.
       auto failure = AgentRuntimeBusFailure::unexpectedRequestFailure(method, true);
-      self->reportError_({"runtime_request", failure.diagnosticCode(),
-                          "the runtime answered thread/start without a usable thread id",
-                          {{"method", std::string(wireName(method))}, {"threadId", std::string()}}});
+      self->errorTelemetry_.report({"runtime_request", failure.diagnosticCode(),
+                                    "the runtime answered thread/start without a usable thread id",
+                                    {{"method", std::string(wireName(method))}, {"threadId", std::string()}}});
       co_return std::unexpected(std::move(failure));
     }
     self->markThreadSubscribedNow(*threadID, true);
     AgentRuntimeThreadStartReceipt receipt{std::move(*threadID), std::move(*response)};
-    if (const auto store = self->conversationModelServices_) {
-      // The thread exists on the runtime whatever happens to its record: the failure carries it.
-      if (auto saved = co_await store->save(*service, receipt.threadID, false); !saved) {
-        co_return std::unexpected(AgentRuntimeBusFailure::modelServicePersistenceAfterThreadCreated(
-            method, std::move(receipt), std::move(*service), saved.error()));
-      }
+    if (auto recorded = co_await self->threadModelServices_.recordStarted(receipt, std::move(*service)); !recorded) {
+      co_return std::unexpected(std::move(recorded.error()));
     }
     self->publishThreadStarted(receipt.threadID);
     co_return receipt;

@@ -32,4 +32,9 @@ boost::asio::awaitable<std::vector<AgentRuntimeDynamicToolCallIdentity>> AgentRu
   });
 }
 
+void AgentRuntimeBus::reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
+                                                   const AgentRuntimeDynamicToolOutcome& outcome) {
+  errorTelemetry_.reportDynamicToolCallFailure(call, outcome);
+}
+
 }  // namespace wayfern

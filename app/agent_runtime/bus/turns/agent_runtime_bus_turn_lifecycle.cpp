@@ -53,7 +53,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
 boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnStarted(
     ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation) {
   if (status != "inProgress") co_return AgentRuntimeTurnLifecycleFailure::startedTurnNotInProgress(std::move(status));
-  const auto service = co_await threadModelService(threadID);
+  const auto service = co_await threadModelServices_.recorded(threadID);
   // The runtime went away or restarted during the lookup: this start belongs to no current launch.
   if (runtimeGeneration_ != generation) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
   auto activation = markTurnActive(threadID, turnID);
@@ -120,7 +120,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
 
   if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
   if (runtimeGeneration_ == generation) turnSubmissionProvenanceLedger_.recordTurnCompleted({generation, threadID, turnID});
-  if (rejectedCredential && modelServices_) co_await modelServices_->handleAuthenticationRejection(*rejectedCredential);
+  if (rejectedCredential) co_await threadModelServices_.reportRejectedCredential(*rejectedCredential);
   if (refreshAccount) credentials_.refreshAccountEvidence(weak_from_this());
   co_await dynamicToolCalls_.releaseTurn(generation, threadID, turnID);
   publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));

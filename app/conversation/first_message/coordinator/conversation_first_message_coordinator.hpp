@@ -15,7 +15,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
-#include "app/conversation/account_model_bridge/conversation_model_service_store.hpp"
+#include "app/agent_runtime/infrastructure/model_services/conversation_model_service_store.hpp"
 #include "app/conversation/commands/conversation_first_message_coordinator_failure.hpp"
 #include "app/conversation/first_message/coordinator/thread_adoption_lease_releasing.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"

@@ -92,19 +92,19 @@ TEST_F(WorkspacePreparationTest, AFailedCreationIsTriedAgainForTheSameDirectory)
 }
 
 TEST_F(WorkspacePreparationTest, AConversationWithoutAThreadTakesOnlyTheEmptyFolderMadeForItAlong) {
-  using Outcome = AgentWorkspaceRemoval::Outcome;
+  using RemovalOutcome = AgentWorkspaceRemoval::Outcome;
   auto given = ConversationWorkspacePreparation::ready(io_.get_executor(), temporary_.path());
-  EXPECT_EQ(removeUnused(*given).outcome, Outcome::absent);
+  EXPECT_EQ(removeUnused(*given).outcome, RemovalOutcome::absent);
   EXPECT_TRUE(std::filesystem::is_directory(temporary_.path()));
   auto notMade = pendingFor("org.example.Editor");
-  EXPECT_EQ(removeUnused(*notMade).outcome, Outcome::absent);
+  EXPECT_EQ(removeUnused(*notMade).outcome, RemovalOutcome::absent);
 
   auto made = pendingFor("org.example.Editor");
   const auto workspace = prepare(*made).value();
   std::ofstream(workspace / "draft.md") << "kept";
-  EXPECT_EQ(removeUnused(*made).outcome, Outcome::keptNotEmpty);
+  EXPECT_EQ(removeUnused(*made).outcome, RemovalOutcome::keptNotEmpty);
   std::filesystem::remove(workspace / "draft.md");
-  EXPECT_EQ(removeUnused(*made).outcome, Outcome::removed);
+  EXPECT_EQ(removeUnused(*made).outcome, RemovalOutcome::removed);
   EXPECT_FALSE(std::filesystem::exists(workspace));
   EXPECT_TRUE(std::filesystem::is_directory(workspace.parent_path()));
 }

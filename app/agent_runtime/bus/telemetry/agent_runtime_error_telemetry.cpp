@@ -1,12 +1,10 @@
-// Runtime error telemetry: failures the runtime reports only as data (error notifications, failed
-// turns and tool items, MCP servers that fail) and failures of the bus's own routing become one
-// non-fatal report each, attributed to the thread, turn and model service concerned. Reporting runs
-// beside the normal path and never blocks or fails it.
+#include "app/agent_runtime/bus/telemetry/agent_runtime_error_telemetry.hpp"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
 #include "app/feedback_telemetry/feedback/redaction/redaction.hpp"
 #include "foundation/json/json_text.hpp"
 
@@ -67,7 +65,16 @@ bool isFailedToolItem(const foundation::JsonObject& item) {
 
 }  // namespace
 
-std::map<std::string, std::string> AgentRuntimeBus::errorTelemetryAttribution(
+AgentRuntimeErrorTelemetry::AgentRuntimeErrorTelemetry(AgentRuntimeBusStrandBinding binding,
+                                                       AgentRuntimeErrorReporter reportError,
+                                                       const AgentRuntimeTurnTelemetry& turnTelemetry,
+                                                       const AgentRuntimeThreadRoutes& routes)
+    : binding_(std::move(binding)),
+      reportError_(std::move(reportError)),
+      turnTelemetry_(turnTelemetry),
+      routes_(routes) {}
+
+std::map<std::string, std::string> AgentRuntimeErrorTelemetry::attribution(
     const std::optional<std::string>& threadID, const std::optional<std::string>& turnID) const {
   std::map<std::string, std::string> attributes;
   if (threadID) attributes.emplace("threadId", *threadID);
@@ -91,7 +98,7 @@ std::map<std::string, std::string> AgentRuntimeBus::errorTelemetryAttribution(
   if (threadID->empty()) return attributes;
   const auto thread = ThreadID::initValidatingAppServerValue(*threadID);
   if (!thread) return attributes;
-  const auto route = threadRoutes_.find(*thread);
+  const auto route = routes_.find(*thread);
   if (route != nullptr && route->activeTurnID && route->activeTurnID->rawValue() == *turnID) {
     attributes.emplace("model_service",
                        std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(route->activeErrorService)));
@@ -100,7 +107,9 @@ std::map<std::string, std::string> AgentRuntimeBus::errorTelemetryAttribution(
   return attributes;
 }
 
-void AgentRuntimeBus::reportRuntimeNotification(const std::string& method, const std::optional<VadedJSONValue>& params) {
+void AgentRuntimeErrorTelemetry::reportNotification(const std::string& method,
+                                                    const std::optional<VadedJSONValue>& params) const {
+  binding_.requireBusStrand();
   static constexpr std::string_view kReported[] = {"error", "turn/completed", "item/completed",
                                                    "mcpServer/startupStatus/updated", "mcpServer/oauthLogin/completed"};
   if (std::ranges::find(kReported, method) == std::end(kReported) || !params || !params->ifObject()) return;
@@ -112,7 +121,7 @@ void AgentRuntimeBus::reportRuntimeNotification(const std::string& method, const
   } else if (const auto* text = params->findString("turnId")) {
     turn = *text;
   }
-  auto attributes = errorTelemetryAttribution(thread, turn);
+  auto attributes = attribution(thread, turn);
   attributes.insert_or_assign("method", method);
   attributes.insert_or_assign("identity_source", "runtime_notification");
 
@@ -152,21 +161,24 @@ void AgentRuntimeBus::reportRuntimeNotification(const std::string& method, const
   }
 }
 
-void AgentRuntimeBus::reportRoutingFailure(const AgentRuntimeRoutingFailure& failure,
-                                           const std::optional<ThreadID>& threadID) {
+void AgentRuntimeErrorTelemetry::reportRoutingFailure(const AgentRuntimeRoutingFailure& failure,
+                                                      const std::optional<ThreadID>& threadID,
+                                                      const std::optional<AgentRuntimeGeneration>& generation) const {
+  binding_.requireBusStrand();
   std::map<std::string, std::string> attributes{
       {"scope", "runtime"}, {"impact", "request"}, {"identity_source", "delivery_scope"}};
-  if (runtimeGeneration_) attributes.emplace("runtime_generation", runtimeGeneration_->rawValue.text());
+  if (generation) attributes.emplace("runtime_generation", generation->rawValue.text());
   if (threadID) {
     attributes["scope"] = "thread";
     attributes["threadId"] = threadID->rawValue();
     attributes["impact"] = failure.affectsThread() ? "thread" : "request";
-    if (const auto route = threadRoutes_.find(*threadID); route != nullptr && route->activeTurnID) {
+    if (const auto route = routes_.find(*threadID); route != nullptr && route->activeTurnID) {
       const auto& activeTurn = route->activeTurnID->rawValue();
       attributes["activeTurnId"] = activeTurn;
-      const auto attribution = errorTelemetryAttribution(threadID->rawValue(), activeTurn);
+      const auto turnAttribution = attribution(threadID->rawValue(), activeTurn);
       for (const char* key : {"model_id", "model_service", "reasoning_effort"}) {
-        if (const auto value = attribution.find(key); value != attribution.end()) attributes[key] = value->second;
+        const auto value = turnAttribution.find(key);
+        if (value != turnAttribution.end()) attributes[key] = value->second;
       }
       attributes["attribution_source"] = "active_turn_snapshot";
     }
@@ -193,13 +205,12 @@ void AgentRuntimeBus::reportRoutingFailure(const AgentRuntimeRoutingFailure& fai
                      std::string(failure.diagnosticCode()), std::move(attributes));
 }
 
-void AgentRuntimeBus::reportEventStreamFailure(const std::optional<VadedClientFailure>& failure) {
-  // A client shut down outside the bus's stop is still reported: the process object closes the client
-  // that way when its child ended on its own, and that end must not go unnoticed.
-  if (isStopping_) return;
+void AgentRuntimeErrorTelemetry::reportEventStreamEnd(const std::optional<VadedClientFailure>& failure,
+                                                      const std::optional<AgentRuntimeGeneration>& generation) const {
+  binding_.requireBusStrand();
   if (failure && failure->kind() == VadedClientFailure::Case::eventReceiveCancelled) return;
   std::vector<std::pair<std::string, std::string>> activeTurns;
-  for (const auto& [threadID, route] : threadRoutes_.all()) {
+  for (const auto& [threadID, route] : routes_.all()) {
     if (route.activeTurnID) activeTurns.emplace_back(threadID.rawValue(), route.activeTurnID->rawValue());
   }
   std::ranges::sort(activeTurns);
@@ -209,12 +220,12 @@ void AgentRuntimeBus::reportEventStreamFailure(const std::optional<VadedClientFa
                                                 {"termination", termination},
                                                 {"turn_outcome", "unknown"},
                                                 {"active_turn_count", std::to_string(activeTurns.size())}};
-  if (runtimeGeneration_) attributes.emplace("runtime_generation", runtimeGeneration_->rawValue.text());
-  if (activeTurns.size() == 1) attributes.merge(errorTelemetryAttribution(activeTurns[0].first, activeTurns[0].second));
+  if (generation) attributes.emplace("runtime_generation", generation->rawValue.text());
+  if (activeTurns.size() == 1) attributes.merge(attribution(activeTurns[0].first, activeTurns[0].second));
   foundation::JsonArray listed;
   for (std::size_t index = 0; index < activeTurns.size() && index < kReportedActiveTurnLimit; ++index) {
     foundation::JsonObject entry;
-    for (auto& [key, value] : errorTelemetryAttribution(activeTurns[index].first, activeTurns[index].second)) {
+    for (auto& [key, value] : attribution(activeTurns[index].first, activeTurns[index].second)) {
       entry.emplace(key, value);
     }
     listed.emplace_back(std::move(entry));
@@ -230,10 +241,11 @@ void AgentRuntimeBus::reportEventStreamFailure(const std::optional<VadedClientFa
                      failure ? "eventStreamTransportFailure" : "unexpectedEventStreamEOF", std::move(attributes));
 }
 
-void AgentRuntimeBus::reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
-                                                   const AgentRuntimeDynamicToolOutcome& outcome) {
+void AgentRuntimeErrorTelemetry::reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
+                                                              const AgentRuntimeDynamicToolOutcome& outcome) const {
+  binding_.requireBusStrand();
   if (outcome && outcome->success) return;
-  const auto route = threadRoutes_.find(call.identity.threadID);
+  const auto route = routes_.find(call.identity.threadID);
   std::map<std::string, std::string> attributes{
       {"tool", call.tool},
       {"namespace", call.toolNamespace.value_or("")},
@@ -258,8 +270,9 @@ void AgentRuntimeBus::reportDynamicToolCallFailure(const AgentRuntimeDynamicTool
   reportError_({"dynamic_tool", "execution_failed", std::move(detail), std::move(attributes)});
 }
 
-void AgentRuntimeBus::reportRuntimeError(const VadedJSONValue& value, std::string operation,
-                                         std::optional<std::string> code, std::map<std::string, std::string> attributes) {
+void AgentRuntimeErrorTelemetry::reportRuntimeError(const VadedJSONValue& value, std::string operation,
+                                                    std::optional<std::string> code,
+                                                    std::map<std::string, std::string> attributes) const {
   // The value's JSON, keys sorted and "/" as it is; its kind when it cannot be written.
   std::string detail;
   if (auto encoded = foundation::writeJson(value)) {

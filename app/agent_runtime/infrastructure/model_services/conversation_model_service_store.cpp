@@ -1,4 +1,4 @@
-#include "app/conversation/account_model_bridge/conversation_model_service_store.hpp"
+#include "app/agent_runtime/infrastructure/model_services/conversation_model_service_store.hpp"
 
 #include <algorithm>
 #include <array>
