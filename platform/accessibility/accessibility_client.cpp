@@ -34,4 +34,20 @@ AccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const Acces
   return outcomes;
 }
 
+std::vector<AccessibilityResult<bool>> AccessibilityClient::isAttributeSettableOfElements(
+    std::span<const AccessibilityElement> elements, std::string_view attribute) {
+  std::vector<AccessibilityResult<bool>> outcomes;
+  outcomes.reserve(elements.size());
+  for (const auto& element : elements) outcomes.push_back(isAttributeSettable(element, attribute));
+  return outcomes;
+}
+
+std::vector<AccessibilityResult<std::vector<std::string>>> AccessibilityClient::copyActionNamesOfElements(
+    std::span<const AccessibilityElement> elements) {
+  std::vector<AccessibilityResult<std::vector<std::string>>> outcomes;
+  outcomes.reserve(elements.size());
+  for (const auto& element : elements) outcomes.push_back(copyActionNames(element));
+  return outcomes;
+}
+
 }  // namespace platform

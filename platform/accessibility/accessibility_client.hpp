@@ -92,6 +92,10 @@ class AccessibilityClient {
                                                                                    std::int64_t maximumCount) = 0;
   virtual AccessibilityResult<bool> isAttributeSettable(const AccessibilityElement& element,
                                                         std::string_view attribute) = 0;
+  // Whether the attribute is settable on each of several elements: one outcome per element, in order,
+  // each what isAttributeSettable answers for it. By default each element is one call.
+  virtual std::vector<AccessibilityResult<bool>> isAttributeSettableOfElements(
+      std::span<const AccessibilityElement> elements, std::string_view attribute);
   // The value of a parameterized attribute ("AXBoundsForRange" with a range) for `parameter`. A backend
   // that offers none answers `parameterizedAttributeUnsupported`.
   virtual AccessibilityResult<AccessibilityValue> copyParameterizedAttributeValue(const AccessibilityElement& element,
@@ -99,6 +103,10 @@ class AccessibilityClient {
                                                                                   const AccessibilityValue& parameter);
   virtual AccessibilityResult<std::vector<std::string>> copyAttributeNames(const AccessibilityElement& element) = 0;
   virtual AccessibilityResult<std::vector<std::string>> copyActionNames(const AccessibilityElement& element) = 0;
+  // The action names of several elements: one outcome per element, in order, each what copyActionNames
+  // answers for it. By default each element is one call.
+  virtual std::vector<AccessibilityResult<std::vector<std::string>>> copyActionNamesOfElements(
+      std::span<const AccessibilityElement> elements);
   virtual AccessibilityResult<void> setAttributeValue(const AccessibilityElement& element, std::string_view attribute,
                                                       const AccessibilityValue& value) = 0;
   virtual AccessibilityResult<void> performAction(const AccessibilityElement& element, std::string_view action) = 0;

@@ -39,4 +39,38 @@ void MacOSComputerAccessibilityReader::readAhead(std::span<const platform::Acces
   }
 }
 
+void MacOSComputerAccessibilityReader::readActionsAhead(std::span<const platform::AccessibilityElement> elements) const {
+  auto* diagnostics = observationDiagnostics.get();
+  if (diagnostics == nullptr || elements.empty()) return;
+  if (cancellation.stop_requested() || clock->now() >= deadline) return;
+  const auto readValue = [&](const platform::AccessibilityElement& element, std::string_view name) {
+    const auto known = diagnostics->cachedAttributeValue(element, name);
+    return known && known->object ? known->object : std::nullopt;
+  };
+  std::vector<platform::AccessibilityElement> visible;
+  for (const auto& element : elements) {
+    if (!diagnostics->ensureInvalidationMonitor(element) || diagnostics->cachedActionNames(element)) continue;
+    if (readValue(element, "AXHidden") == platform::AccessibilityValue::boolean(true)) continue;
+    if (std::ranges::find(visible, element) == visible.end()) visible.push_back(element);
+  }
+  if (visible.empty()) return;
+  const auto revision = diagnostics->dropInvalidatedCaches();
+  const auto actions = client->copyActionNamesOfElements(visible);
+  for (std::size_t i = 0; i < actions.size() && i < visible.size(); ++i) {
+    if (actions[i]) diagnostics->storeActionNames(*actions[i], visible[i], revision);
+  }
+  // The settable checks the element's facts and its disclosure actions make where the value is there.
+  for (const std::string_view name : {"AXSelected", "AXDisclosing"}) {
+    std::vector<platform::AccessibilityElement> holding;
+    for (const auto& element : visible) {
+      if (readValue(element, name) && !diagnostics->cachedSettable(element, name)) holding.push_back(element);
+    }
+    if (holding.empty()) continue;
+    const auto settable = client->isAttributeSettableOfElements(holding, name);
+    for (std::size_t i = 0; i < settable.size() && i < holding.size(); ++i) {
+      if (settable[i]) diagnostics->storeSettable(*settable[i], holding[i], name, revision);
+    }
+  }
+}
+
 }  // namespace wayfern

@@ -210,6 +210,9 @@ InspectResult<bool> MacOSComputerAccessibilityReader::isAttributeSettable(const 
                                                                           std::string_view name,
                                                                           Attribute attribute) const {
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
+  if (observationDiagnostics) {
+    if (const auto kept = observationDiagnostics->cachedSettable(element, name)) return *kept;
+  }
   const auto settable = client->isAttributeSettable(element, name);
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
   if (settable) return *settable;
@@ -224,7 +227,10 @@ InspectResult<bool> MacOSComputerAccessibilityReader::isAttributeSettable(const 
 InspectResult<std::vector<std::string>> MacOSComputerAccessibilityReader::readActionNames(
     const AccessibilityElement& element, bool suppressDisclosure) const {
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-  auto names = client->copyActionNames(element);
+  std::optional<std::vector<std::string>> kept;
+  if (observationDiagnostics) kept = observationDiagnostics->cachedActionNames(element);
+  auto names = kept ? platform::AccessibilityResult<std::vector<std::string>>(std::move(*kept))
+                    : client->copyActionNames(element);
   COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
   if (!names) {
     const auto code = status(names.error());

@@ -95,6 +95,12 @@ struct MacOSComputerAccessibilityReader {
   // find decides, and they check cancellation and the deadline.
   void readAhead(std::span<const platform::AccessibilityElement> elements, std::span<const std::string> names) const;
 
+  // Within an observation: the action names of the elements that are not hidden, and whether "AXSelected"
+  // and "AXDisclosing" are settable where read ahead found their values, each asked of the target in one
+  // call and kept, so readActionNames and isAttributeSettable find them. An element whose call failed
+  // keeps nothing and is read as before.
+  void readActionsAhead(std::span<const platform::AccessibilityElement> elements) const;
+
   // Within an observation: the child lists of the elements whose children read ahead listed a few (up to
   // one chunk) and that are not hidden, asked in one call, so readVisibleChildren finds them cached.
   void readChildListsAhead(std::span<const platform::AccessibilityElement> elements) const;

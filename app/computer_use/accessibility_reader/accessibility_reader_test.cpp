@@ -66,6 +66,42 @@ TEST_F(AccessibilityReaderTest, ReadAheadKeepsWhatTheSingleReadsWouldFind) {
   }
 }
 
+TEST_F(AccessibilityReaderTest, ActionsReadAheadAnswerTheSingleReadsWithinAnObservation) {
+  struct Case {
+    std::string name;
+    bool observing;
+    bool callsFail;
+    // Of the action names and the settable checks ("AXDisclosing" for the action names, "AXSelected"),
+    // after the read ahead.
+    std::size_t singleCalls;
+  };
+  const Case cases[] = {
+      {"within an observation both are kept", true, false, 0},
+      {"a plain reader keeps nothing and asks nothing ahead", false, false, 3},
+      {"an element whose calls failed keeps nothing", true, true, 3},
+  };
+  const std::vector<std::string> names{"AXHidden", "AXSelected", "AXDisclosing"};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const auto row = element("AXRow");
+    accessibility.setActions(row, {"AXShowMenu"});
+    accessibility.setAttribute(row, "AXSelected", Value::boolean(false), true);
+    accessibility.setAttribute(row, "AXDisclosing", Value::boolean(false), true);
+    const auto reader = entry.observing ? observingReader() : plainReader();
+    reader.readAhead(std::vector{row}, names);
+    if (entry.callsFail) {
+      accessibility.failNextCalls(Call::copyActionNames, platform::AccessibilityError::cannotComplete);
+      accessibility.failNextCalls(Call::isAttributeSettable, platform::AccessibilityError::cannotComplete, 2);
+    }
+    reader.readActionsAhead(std::vector{row});
+    const auto before = accessibility.callCount(Call::copyActionNames) + accessibility.callCount(Call::isAttributeSettable);
+    EXPECT_EQ(reader.readActionNames(row), (std::vector<std::string>{"AXShowMenu", "AXExpand"}));
+    EXPECT_EQ(reader.isAttributeSettable(row, "AXSelected", Attribute::selected), true);
+    const auto after = accessibility.callCount(Call::copyActionNames) + accessibility.callCount(Call::isAttributeSettable);
+    EXPECT_EQ(after - before, entry.singleCalls);
+  }
+}
+
 TEST_F(AccessibilityReaderTest, ACancelledTaskStopsTheReadWithCancelled) {
   const auto button = element("AXButton");
   std::stop_source stop;

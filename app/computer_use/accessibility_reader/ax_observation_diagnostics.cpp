@@ -49,6 +49,9 @@ std::int64_t MacOSComputerAXObservationDiagnostics::dropInvalidatedCaches() {
     cache_.clear();
     childCache_.clear();
     arrayRanges_.clear();
+    actionNames_.clear();
+    settable_.clear();
+    cachedAnswerCount_ = 0;
     unavailableChildren_.clear();
     cachedValueCount_ = 0;
     cachedChildCount_ = 0;
@@ -144,6 +147,37 @@ void MacOSComputerAXObservationDiagnostics::storeRange(const AccessibilityElemen
   if (rangedElementCount_ + count > kObservationCacheLimit) return;
   arrayRanges_[element].push_back(ArrayRange{std::string(name), offset, total, std::move(elements)});
   rangedElementCount_ += count;
+}
+
+std::optional<std::vector<std::string>> MacOSComputerAXObservationDiagnostics::cachedActionNames(
+    const AccessibilityElement& element) {
+  dropInvalidatedCaches();
+  const auto entry = actionNames_.find(element);
+  if (entry == actionNames_.end()) return std::nullopt;
+  return entry->second;
+}
+
+void MacOSComputerAXObservationDiagnostics::storeActionNames(std::vector<std::string> names,
+                                                             const AccessibilityElement& element,
+                                                             std::int64_t revision) {
+  if (!mayStore(element, revision) || cachedAnswerCount_ >= kObservationCacheLimit) return;
+  if (actionNames_.try_emplace(element, std::move(names)).second) ++cachedAnswerCount_;
+}
+
+std::optional<bool> MacOSComputerAXObservationDiagnostics::cachedSettable(const AccessibilityElement& element,
+                                                                          std::string_view name) {
+  dropInvalidatedCaches();
+  const auto entry = settable_.find(element);
+  if (entry == settable_.end()) return std::nullopt;
+  const auto found = entry->second.find(name);
+  if (found == entry->second.end()) return std::nullopt;
+  return found->second;
+}
+
+void MacOSComputerAXObservationDiagnostics::storeSettable(bool settable, const AccessibilityElement& element,
+                                                          std::string_view name, std::int64_t revision) {
+  if (!mayStore(element, revision) || cachedAnswerCount_ >= kObservationCacheLimit) return;
+  if (settable_[element].try_emplace(std::string(name), settable).second) ++cachedAnswerCount_;
 }
 
 void MacOSComputerAXObservationDiagnostics::recordUnavailableAttribute(const AccessibilityElement& element,

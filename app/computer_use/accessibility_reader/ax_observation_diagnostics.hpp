@@ -65,6 +65,15 @@ class MacOSComputerAXObservationDiagnostics {
                   std::int64_t total, std::vector<platform::AccessibilityElement> elements,
                   std::optional<std::int64_t> revision);
 
+  // Action names and settable checks read ahead, kept like attribute outcomes (successes only), bounded
+  // by a count of their own.
+  std::optional<std::vector<std::string>> cachedActionNames(const platform::AccessibilityElement& element);
+  void storeActionNames(std::vector<std::string> names, const platform::AccessibilityElement& element,
+                        std::int64_t revision);
+  std::optional<bool> cachedSettable(const platform::AccessibilityElement& element, std::string_view name);
+  void storeSettable(bool settable, const platform::AccessibilityElement& element, std::string_view name,
+                     std::int64_t revision);
+
   void recordUnavailableAttribute(const platform::AccessibilityElement& element, ComputerAccessibilityAttribute attribute);
   bool isChildrenUnavailable(const platform::AccessibilityElement& element);
   void markTraversalLimited();
@@ -116,6 +125,9 @@ class MacOSComputerAXObservationDiagnostics {
   std::int64_t cachedValueCount_ = 0;
   std::unordered_map<platform::AccessibilityElement, std::vector<CachedChildren>> childCache_;
   std::int64_t cachedChildCount_ = 0;
+  std::unordered_map<platform::AccessibilityElement, std::vector<std::string>> actionNames_;
+  std::unordered_map<platform::AccessibilityElement, std::map<std::string, bool, std::less<>>> settable_;
+  std::int64_t cachedAnswerCount_ = 0;
   std::unordered_map<platform::AccessibilityElement, std::vector<ArrayRange>> arrayRanges_;
   std::int64_t rangedElementCount_ = 0;
 };

@@ -85,6 +85,7 @@ void readChildrenAhead(MacOSComputerElementVisitSource& source, const MacOSCompu
   // Only elements under the window root are asked for their window.
   const auto names = std::span(kWalkReadNames).subspan(parentPath == "0" || parentPath.starts_with("0/") ? 0 : 1);
   source.readAhead(children, names);
+  reader.readActionsAhead(children);
   reader.readChildListsAhead(children);
 }
 

@@ -171,6 +171,37 @@ AccessibilityResult<std::vector<AccessibilityValue>> multipleValuesOf(
   return values;
 }
 
+// Reads several elements in one batch: `ahead` makes the calls of the reached ones at once, then `read`
+// answers each from the replies; an element not reached answers why.
+template <typename Value, typename Ahead, typename Read>
+std::vector<AccessibilityResult<Value>> readElementsInOneBatch(AtspiClientCore& core,
+                                                               std::span<const AccessibilityElement> elements,
+                                                               Ahead&& ahead, Read&& read) {
+  AtspiReadBatch batch;
+  std::vector<AccessibilityResult<AtspiTarget>> targets;
+  std::vector<AtspiTarget> reached;
+  targets.reserve(elements.size());
+  for (const auto& element : elements) {
+    auto target = core.reach(element);
+    if (target) {
+      target->batch = &batch;
+      reached.push_back(*target);
+    }
+    targets.push_back(std::move(target));
+  }
+  ahead(std::span<const AtspiTarget>(reached));
+  std::vector<AccessibilityResult<Value>> outcomes;
+  outcomes.reserve(elements.size());
+  for (const auto& target : targets) {
+    if (!target) {
+      outcomes.emplace_back(std::unexpected(target.error()));
+    } else {
+      outcomes.push_back(read(*target));
+    }
+  }
+  return outcomes;
+}
+
 }  // namespace
 
 AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::copyMultipleAttributeValues(
@@ -181,29 +212,9 @@ AccessibilityResult<std::vector<AccessibilityValue>> AtspiAccessibilityClient::c
 std::vector<AccessibilityResult<std::vector<AccessibilityValue>>>
 AtspiAccessibilityClient::copyMultipleAttributeValuesOfElements(std::span<const AccessibilityElement> elements,
                                                                 std::span<const std::string> attributes) {
-  AtspiReadBatch batch;
-  std::vector<AccessibilityResult<AtspiTarget>> targets;
-  std::vector<AtspiTarget> reached;
-  targets.reserve(elements.size());
-  for (const auto& element : elements) {
-    auto target = core_->reach(element);
-    if (target) {
-      target->batch = &batch;
-      reached.push_back(*target);
-    }
-    targets.push_back(std::move(target));
-  }
-  readAtspiAttributesAhead(*core_, reached, attributes);
-  std::vector<AccessibilityResult<std::vector<AccessibilityValue>>> outcomes;
-  outcomes.reserve(elements.size());
-  for (const auto& target : targets) {
-    if (!target) {
-      outcomes.emplace_back(std::unexpected(target.error()));
-      continue;
-    }
-    outcomes.push_back(multipleValuesOf(readAtspiAttributes(*core_, *target, attributes)));
-  }
-  return outcomes;
+  return readElementsInOneBatch<std::vector<AccessibilityValue>>(
+      *core_, elements, [&](std::span<const AtspiTarget> reached) { readAtspiAttributesAhead(*core_, reached, attributes); },
+      [&](const AtspiTarget& target) { return multipleValuesOf(readAtspiAttributes(*core_, target, attributes)); });
 }
 
 AccessibilityResult<std::int64_t> AtspiAccessibilityClient::getAttributeValueCount(
@@ -256,6 +267,13 @@ AccessibilityResult<bool> AtspiAccessibilityClient::isAttributeSettable(const Ac
   return isAtspiAttributeSettable(*core_, *target, attribute);
 }
 
+std::vector<AccessibilityResult<bool>> AtspiAccessibilityClient::isAttributeSettableOfElements(
+    std::span<const AccessibilityElement> elements, std::string_view attribute) {
+  return readElementsInOneBatch<bool>(
+      *core_, elements, [&](std::span<const AtspiTarget> reached) { readAtspiSettableAhead(*core_, reached); },
+      [&](const AtspiTarget& target) { return isAtspiAttributeSettable(*core_, target, attribute); });
+}
+
 AccessibilityResult<AccessibilityValue> AtspiAccessibilityClient::copyParameterizedAttributeValue(
     const AccessibilityElement& element, std::string_view attribute, const AccessibilityValue& parameter) {
   const auto target = core_->reach(element);
@@ -275,6 +293,13 @@ AccessibilityResult<std::vector<std::string>> AtspiAccessibilityClient::copyActi
   const auto target = core_->reach(element);
   if (!target) return std::unexpected(target.error());
   return atspiActionNames(*core_, *target);
+}
+
+std::vector<AccessibilityResult<std::vector<std::string>>> AtspiAccessibilityClient::copyActionNamesOfElements(
+    std::span<const AccessibilityElement> elements) {
+  return readElementsInOneBatch<std::vector<std::string>>(
+      *core_, elements, [&](std::span<const AtspiTarget> reached) { readAtspiActionsAhead(*core_, reached); },
+      [&](const AtspiTarget& target) { return atspiActionNames(*core_, target); });
 }
 
 AccessibilityResult<void> AtspiAccessibilityClient::setAttributeValue(const AccessibilityElement& element,

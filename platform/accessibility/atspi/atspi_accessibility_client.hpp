@@ -92,11 +92,16 @@ class AtspiAccessibilityClient final : public AccessibilityClient {
                                                                            std::int64_t maximumCount) override;
   AccessibilityResult<bool> isAttributeSettable(const AccessibilityElement& element,
                                                 std::string_view attribute) override;
+  // The calls of all the elements are made at once, as few batches as the reads need.
+  std::vector<AccessibilityResult<bool>> isAttributeSettableOfElements(std::span<const AccessibilityElement> elements,
+                                                                       std::string_view attribute) override;
   AccessibilityResult<AccessibilityValue> copyParameterizedAttributeValue(const AccessibilityElement& element,
                                                                           std::string_view attribute,
                                                                           const AccessibilityValue& parameter) override;
   AccessibilityResult<std::vector<std::string>> copyAttributeNames(const AccessibilityElement& element) override;
   AccessibilityResult<std::vector<std::string>> copyActionNames(const AccessibilityElement& element) override;
+  std::vector<AccessibilityResult<std::vector<std::string>>> copyActionNamesOfElements(
+      std::span<const AccessibilityElement> elements) override;
   AccessibilityResult<void> setAttributeValue(const AccessibilityElement& element, std::string_view attribute,
                                               const AccessibilityValue& value) override;
   AccessibilityResult<void> performAction(const AccessibilityElement& element, std::string_view action) override;

@@ -519,6 +519,23 @@ TEST_F(AtspiAccessibilityClientTest, SeveralElementsReadInOneCallAnswerWhatEachE
     }
   }
   EXPECT_TRUE(sawSecret) << "the window holds a password field";
+
+  // Action names and settable checks of several elements answer what each element's own call answers.
+  const auto actions = client_->copyActionNamesOfElements(elements);
+  ASSERT_EQ(actions.size(), elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    EXPECT_EQ(actions[index], client_->copyActionNames(elements[index])) << elements[index].path;
+  }
+  for (const std::string_view attribute : {"AXSelected", "AXDisclosing", "AXValue", "AXFocused"}) {
+    const auto settable = client_->isAttributeSettableOfElements(elements, attribute);
+    ASSERT_EQ(settable.size(), elements.size());
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+      EXPECT_EQ(settable[index], client_->isAttributeSettable(elements[index], attribute))
+          << elements[index].path << " " << attribute;
+    }
+  }
+  EXPECT_TRUE(std::ranges::any_of(actions, [](const auto& names) { return names && names->size() > 1; }))
+      << "the window holds elements with actions";
 }
 
 TEST_F(AtspiAccessibilityClientTest, AStoppedTargetFailsItsElementsOfABatchWithinTheirTimeOutWhileTheOthersRead) {
@@ -552,6 +569,34 @@ TEST_F(AtspiAccessibilityClientTest, AStoppedTargetFailsItsElementsOfABatchWithi
   }
   EXPECT_GE(took, 450ms);
   EXPECT_LT(took, 2s) << "the stopped target's calls waited side by side, not one after another";
+
+  // So do its action names and settable checks.
+  ASSERT_EQ(::kill(stopped.processID(), SIGSTOP), 0);
+  const auto namesStarted = std::chrono::steady_clock::now();
+  const auto actions = client_->copyActionNamesOfElements(elements);
+  const auto settable = client_->isAttributeSettableOfElements(elements, "AXSelected");
+  const auto namesTook = std::chrono::steady_clock::now() - namesStarted;
+  ::kill(stopped.processID(), SIGCONT);
+  ASSERT_EQ(actions.size(), elements.size());
+  ASSERT_EQ(settable.size(), elements.size());
+  bool stoppedActionsFailed = false;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (index >= runningCount) {
+      EXPECT_EQ(settable[index], std::unexpected(AccessibilityError::cannotComplete)) << index;
+      // An element without actions of its own names its own without asking the target.
+      if (!actions[index]) {
+        EXPECT_EQ(actions[index].error(), AccessibilityError::cannotComplete) << index;
+        stoppedActionsFailed = true;
+        continue;
+      }
+    } else {
+      EXPECT_EQ(settable[index], client_->isAttributeSettable(elements[index], "AXSelected")) << index;
+    }
+    EXPECT_EQ(actions[index], client_->copyActionNames(elements[index])) << index;
+  }
+  EXPECT_TRUE(stoppedActionsFailed) << "the stopped window holds elements with actions";
+  EXPECT_GE(namesTook, 900ms);
+  EXPECT_LT(namesTook, 3s) << "the stopped target's calls waited side by side, not one after another";
 }
 
 }  // namespace

@@ -39,6 +39,23 @@ struct AtspiAheadNeeds {
   bool values;
 };
 
+constexpr std::string_view kAheadAction = "org.a11y.atspi.Action";
+
+// The elements of the targets that read from their own object: application elements and window controls
+// read little, and that from elsewhere.
+std::vector<const AtspiTarget*> elementTargets(std::span<const AtspiTarget> targets) {
+  std::vector<const AtspiTarget*> elements;
+  for (const auto& target : targets) {
+    if (!target.control && target.object.path != kAtspiRootPath && target.batch != nullptr) elements.push_back(&target);
+  }
+  return elements;
+}
+
+void requestFacts(AtspiReplies& replies, const AtspiTarget& target) {
+  replies.request(target.object, kAheadAccessible, "GetRole", nullptr, "(u)", target.timeout);
+  replies.request(target.object, kAheadAccessible, "GetInterfaces", nullptr, "(as)", target.timeout);
+}
+
 void requestExtents(AtspiReplies& replies, const AtspiObject& object, std::chrono::milliseconds timeout) {
   replies.request(object, kAheadComponent, "GetExtents", g_variant_new("(u)", kAheadWindowCoordinates), "((iiii))",
                   timeout);
@@ -48,11 +65,7 @@ void requestExtents(AtspiReplies& replies, const AtspiObject& object, std::chron
 
 void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets,
                               std::span<const std::string> attributes) {
-  std::vector<const AtspiTarget*> elements;
-  for (const auto& target : targets) {
-    // Application elements and window controls read little, and that from elsewhere.
-    if (!target.control && target.object.path != kAtspiRootPath && target.batch != nullptr) elements.push_back(&target);
-  }
+  const auto elements = elementTargets(targets);
   if (elements.empty()) return;
   auto& replies = elements.front()->batch->replies;
   const AtspiAheadNeeds needs(attributes);
@@ -89,10 +102,7 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     } else {
       later.push_back(target);
     }
-    if (!knowsFacts) {
-      replies.request(object, kAheadAccessible, "GetRole", nullptr, "(u)", target->timeout);
-      replies.request(object, kAheadAccessible, "GetInterfaces", nullptr, "(as)", target->timeout);
-    }
+    if (!knowsFacts) requestFacts(replies, *target);
     if (needs.states) replies.request(object, kAheadAccessible, "GetState", nullptr, "(au)", target->timeout);
     if (needs.properties) replies.requestAllProperties(object, kAheadAccessible, target->timeout);
     if (needs.children) replies.request(object, kAheadAccessible, "GetChildren", nullptr, "(a(so))", target->timeout);
@@ -108,6 +118,34 @@ void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget
     if (!count || !*count || !g_variant_is_of_type(count->value().get(), G_VARIANT_TYPE_INT32)) continue;
     replies.request(target->object, kAheadText, "GetText",
                     g_variant_new("(ii)", 0, g_variant_get_int32(count->value().get())), "(s)", target->timeout);
+  }
+  replies.collect(*core.bus);
+}
+
+void readAtspiActionsAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets) {
+  const auto elements = elementTargets(targets);
+  if (elements.empty()) return;
+  auto& replies = elements.front()->batch->replies;
+  for (const auto* target : elements) {
+    if (!core.knowsFactsOf(*target)) requestFacts(replies, *target);
+  }
+  replies.collect(*core.bus);
+  for (const auto* target : elements) {
+    const auto facts = core.factsOf(*target);
+    if (facts && (facts->interfaces & atspi_interface::action) != 0) {
+      replies.request(target->object, kAheadAction, "GetActions", nullptr, "(a(sss))", target->timeout);
+    }
+  }
+  replies.collect(*core.bus);
+}
+
+void readAtspiSettableAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets) {
+  const auto elements = elementTargets(targets);
+  if (elements.empty()) return;
+  auto& replies = elements.front()->batch->replies;
+  for (const auto* target : elements) {
+    if (!core.knowsFactsOf(*target)) requestFacts(replies, *target);
+    replies.request(target->object, kAheadAccessible, "GetState", nullptr, "(au)", target->timeout);
   }
   replies.collect(*core.bus);
 }

@@ -15,6 +15,13 @@ namespace platform {
 void readAtspiAttributesAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets,
                               std::span<const std::string> attributes);
 
+// Makes ahead what the action names of each target read: its role and interfaces where not known,
+// then the actions of those that offer them. The targets share one batch.
+void readAtspiActionsAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets);
+// Makes ahead what a settable check of each target reads: its role and interfaces where not known, and
+// its states. The targets share one batch.
+void readAtspiSettableAhead(AtspiClientCore& core, std::span<const AtspiTarget> targets);
+
 // Makes ahead the window-relative extents of the objects, in `relative`'s batch with its time-out.
 void readExtentsAhead(AtspiClientCore& core, const AtspiTarget& relative, std::span<const AtspiObject> objects);
 // Makes ahead, in `relative`'s batch, what a walk up from `object` reads of it: its parent and its
