@@ -11,6 +11,7 @@
 
 #include "app/computer_use/program_host/computer_program_cell_output.hpp"
 #include "foundation/concurrency/cancellation.hpp"
+#include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "foundation/text/base64.hpp"
 #include "foundation/text/uuid.hpp"
 
@@ -236,6 +237,8 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> MacOSComputerProgramProc
     } catch (const boost::system::system_error& error) {
       failure = error.code() == boost::asio::error::operation_aborted ? Failure::cancelled : Failure::transportFailed;
     } catch (...) {
+      // Not a failure of the worker's own: the cell ends as a broken transport, and the cause is reported.
+      foundation::reportEscapedException("computer program cell", std::current_exception());
       failure = Failure::transportFailed;
     }
     if (!answer) {
