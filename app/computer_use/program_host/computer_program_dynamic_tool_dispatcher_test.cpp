@@ -103,9 +103,9 @@ class ComputerProgramToolTest : public ::testing::Test {
 };
 
 TEST_F(ComputerProgramToolTest, OffersOneFunctionInTheDesktopNamespace) {
-  const auto& specification = ComputerProgramDynamicToolDispatcher::toolSpecification();
-  EXPECT_EQ(*specification.findString("name"), "corvane_talvo_desktop");
-  const auto& function = specification.find("tools")->ifArray()->at(0);
+  const auto& tool = ComputerProgramDynamicToolDispatcher::toolSpecification();
+  EXPECT_EQ(*tool.findString("name"), "corvane_talvo_desktop");
+  const auto& function = tool.find("tools")->ifArray()->at(0);
   EXPECT_EQ(*function.findString("name"), "js");
   EXPECT_TRUE(function.findString("description")->starts_with("Native desktop runtime: run computer.*"));
   EXPECT_EQ(*function.find("inputSchema")->find("additionalProperties"), Json(false));

@@ -110,7 +110,7 @@ boost::asio::awaitable<ComputerProgramNativeResult> launchComputerProgramApplica
   if (cancellation.cancelled() != boost::asio::cancellation_type::none) {
     co_return ComputerProgramNativeResult::failure("cancelledBeforeApplicationLaunch");
   }
-  auto launching = applications.launch(location);
+  auto launching = blocking.run([&applications, location] { return applications.launch(location); });
   const auto launched = co_await std::move(launching);
   if (!launched) {
     co_return ComputerProgramNativeResult::failureWithValue(VadedJSONObject{{"error", "applicationLaunchFailed"},

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/awaitable.hpp>
-
 namespace wayfern {
 
 struct ComputerProgramRunningApplication {
@@ -38,7 +36,8 @@ class ComputerProgramApplications {
   // Only desktop entries inside the application directories: any other path answers nothing.
   virtual std::optional<ComputerProgramInstalledApplication> installedAtPath(const std::string& standardizedPath) = 0;
   // Starts the application without bringing it to the front; the running application, or the error's text.
-  virtual boost::asio::awaitable<std::expected<ComputerProgramRunningApplication, std::string>> launch(
+  // Reads the entry and spawns: like the look-ups, call it on the blocking executor.
+  virtual std::expected<ComputerProgramRunningApplication, std::string> launch(
       const ComputerProgramInstalledApplication& application) = 0;
 };
 

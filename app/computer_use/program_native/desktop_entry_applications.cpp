@@ -155,10 +155,10 @@ std::vector<ComputerProgramRunningApplication> DesktopEntryApplications::running
   return applications;
 }
 
-boost::asio::awaitable<std::expected<ComputerProgramRunningApplication, std::string>> DesktopEntryApplications::launch(
+std::expected<ComputerProgramRunningApplication, std::string> DesktopEntryApplications::launch(
     const ComputerProgramInstalledApplication& application) {
   DesktopAppInfoHandle info(g_desktop_app_info_new_from_filename(application.path.c_str()));
-  if (!info) co_return std::unexpected("the desktop entry " + application.path + " cannot be read");
+  if (!info) return std::unexpected("the desktop entry " + application.path + " cannot be read");
   GPid launchedProcess = 0;
   GError* error = nullptr;
   const auto recordProcess = +[](GDesktopAppInfo* launched, GPid processID, gpointer data) {
@@ -179,9 +179,9 @@ boost::asio::awaitable<std::expected<ComputerProgramRunningApplication, std::str
   if (!launched) {
     std::string cause = error != nullptr ? error->message : "the launch failed";
     g_clear_error(&error);
-    co_return std::unexpected(std::move(cause));
+    return std::unexpected(std::move(cause));
   }
-  co_return ComputerProgramRunningApplication{launchedProcess, application.bundleIdentifier, application.localizedName,
+  return ComputerProgramRunningApplication{launchedProcess, application.bundleIdentifier, application.localizedName,
                                               application.path};
 }
 

@@ -27,7 +27,7 @@ class DesktopEntryApplications final : public ComputerProgramApplications {
   std::optional<ComputerProgramInstalledApplication> installedByIdentifier(const std::string& bundleIdentifier) override;
   std::optional<ComputerProgramInstalledApplication> installedByName(const std::string& name) override;
   std::optional<ComputerProgramInstalledApplication> installedAtPath(const std::string& standardizedPath) override;
-  boost::asio::awaitable<std::expected<ComputerProgramRunningApplication, std::string>> launch(
+  std::expected<ComputerProgramRunningApplication, std::string> launch(
       const ComputerProgramInstalledApplication& application) override;
 
  private:

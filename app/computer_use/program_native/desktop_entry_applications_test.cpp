@@ -2,9 +2,6 @@
 
 #include <fstream>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "foundation/testing/temporary_directory.hpp"
@@ -67,10 +64,7 @@ TEST_F(DesktopEntryApplicationsTest, EntryWithoutItsProgramIsNotInstalledAndCann
   ASSERT_TRUE(broken);
   std::filesystem::remove(program);
   EXPECT_FALSE(applications_.installedByIdentifier("org.example.Broken"));
-  boost::asio::io_context io;
-  auto launching = boost::asio::co_spawn(io, applications_.launch(*broken), boost::asio::use_future);
-  io.run();
-  const auto launched = launching.get();
+  const auto launched = applications_.launch(*broken);
   ASSERT_FALSE(launched);
   EXPECT_FALSE(launched.error().empty());
 }

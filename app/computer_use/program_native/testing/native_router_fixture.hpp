@@ -52,11 +52,11 @@ class ScriptedProgramApplications final : public ComputerProgramApplications {
     }
     return std::nullopt;
   }
-  boost::asio::awaitable<std::expected<ComputerProgramRunningApplication, std::string>> launch(
+  std::expected<ComputerProgramRunningApplication, std::string> launch(
       const ComputerProgramInstalledApplication& application) override {
     launched.push_back(application.bundleIdentifier);
     if (launchAnswer) running.push_back(*launchAnswer);
-    co_return launchAnswer;
+    return launchAnswer;
   }
 };
 
