@@ -35,19 +35,21 @@ TEST_F(AtspiMenuWindowLookupTest, TheOpenMenuIsTheMenuWindowsElement) {
   std::optional<MacOSComputerRelatedWindowRecord> menuWindow;
   ASSERT_TRUE(posted_.runUntil([&] { return (menuWindow = popupWindow(*desktop_, target_->processID())).has_value(); }))
       << "the menu never showed";
-  // The AT-SPI backend places every element's extents on its toplevel window, GTK 4 a popover's beside
-  // its button: until the backend places a popover on its own window, no frame can cover the menu window.
-  const auto shown = find("AXMenu");
-  ASSERT_TRUE(shown) << "the menu is not in the tree";
+  // The menu's window maps before its element reaches the accessibility tree. Should the backend place
+  // the menu on its toplevel window instead of its own, no frame could cover the menu window.
+  std::optional<platform::AccessibilityElement> shown;
+  ASSERT_TRUE(posted_.runUntil([&] { return (shown = find("AXMenu")).has_value(); })) << "the menu is not in the tree";
   const auto shownFrame = reader(false).readFrameRequired(*shown);
   ASSERT_TRUE(shownFrame);
   if (shownFrame->intersection(menuWindow->frame).width == 0) {
     GTEST_SKIP() << "the accessibility backend gives the menu the frame (" << shownFrame->x << ", " << shownFrame->y
                  << ") instead of its window's (" << menuWindow->frame.x << ", " << menuWindow->frame.y << ")";
   }
+  // The lookup finds the elements at its points by walking the application's frames (the client has no
+  // hit test yet), which takes seconds on a loaded machine.
   const MacOSComputerMenuWindowLookup lookup(*client_, clock_);
   const auto menu = lookup.matchWindowElement(client_->applicationElement(target_->processID()), *menuWindow,
-                                              clock_.now() + std::chrono::seconds(5));
+                                              clock_.now() + std::chrono::seconds(20));
   ASSERT_TRUE(menu) << ::testing::PrintToString(menu.error());
   EXPECT_EQ(client_->copyAttributeValue(*menu, "AXRole"), platform::AccessibilityValue::string("AXMenu"));
 }
