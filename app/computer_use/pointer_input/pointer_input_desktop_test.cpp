@@ -25,7 +25,8 @@ class PointerInputOnTheDesktop : public AtspiPointerFixture {
     std::string name;
     words >> ok >> opened >> name >> controlsID_;
     ASSERT_NE(controlsID_, 0u) << *controls;
-    ASSERT_TRUE(posted_.runUntil([&] { return frameOf(controlsID_).has_value(); }));
+    // GTK sizes the window at the origin before it maps it; the window manager places it when it maps it.
+    ASSERT_TRUE(posted_.runUntil([&] { return isOnScreen(controlsID_); }));
   }
 
   std::optional<platform::DesktopRect> frameOf(std::uint32_t window) {
@@ -33,6 +34,13 @@ class PointerInputOnTheDesktop : public AtspiPointerFixture {
     if (!records || records->empty()) return std::nullopt;
     const auto* bounds = records->front().find(platform::window_record_key::bounds);
     return bounds != nullptr ? platform::rectFromBoundsRecord(*bounds) : std::nullopt;
+  }
+
+  bool isOnScreen(std::uint32_t window) {
+    const auto records = desktop_->copyWindowRecords(window);
+    if (!records || records->empty()) return false;
+    const auto* onScreen = records->front().find(platform::window_record_key::isOnScreen);
+    return onScreen != nullptr && *onScreen == platform::RecordValue::boolean(true);
   }
 
   // The control's rectangle in window-local points (from the top-left of the window's frame), once the
@@ -117,11 +125,7 @@ TEST_F(PointerInputOnTheDesktop, AScrollMovesTheList) {
   EXPECT_TRUE(posted_.runUntil([&] { return state().find("|scroll=0") == std::string::npos; })) << state();
 }
 
-// Disabled: in about one run in five the executor's hit test of the covered point never sees the other
-// application's window on top although the window at that point is that window, so the click is
-// delivered. An open fault of the hit test or of the window-local conversion, to be found; the covered
-// point refusal itself is covered on the simulated desktop (PointerTargetResolverTest).
-TEST_F(PointerInputOnTheDesktop, DISABLED_AClickOnAPointAnotherWindowCoversIsRefused) {
+TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {
   const auto controls = frameOf(controlsID_);
   ASSERT_TRUE(controls);
   // Another application's window: a window of the target's own that holds every point is where the
@@ -134,7 +138,9 @@ TEST_F(PointerInputOnTheDesktop, DISABLED_AClickOnAPointAnotherWindowCoversIsRef
   const int left = static_cast<int>(controls->x + entry.x);
   const int top = static_cast<int>(controls->y + entry.y - 20);
   ASSERT_TRUE((*other)->expectOk("move cover " + std::to_string(left) + " " + std::to_string(top)));
-  ASSERT_TRUE((*other)->expectOk("raise cover"));
+  // Raised as a pager raises it: the window manager may refuse a program's own request to come forward
+  // (its focus-stealing prevention), which would leave the cover behind the controls.
+  ASSERT_EQ(desktop_->activateWindow(*cover), 0);
   std::optional<platform::DesktopRect> covering;
   ASSERT_TRUE(posted_.runUntil([&] {
     covering = frameOf(*cover);
