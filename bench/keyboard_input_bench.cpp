@@ -1,7 +1,9 @@
 // Keyboard input through XTest on a display of the benchmark's own, into the desktop target's text
 // view: typing 1,000 characters with the pauses between events left out (only the work and the
 // server's round trips count), and one paste round trip with its pauses: the person's clipboard saved,
-// the text offered, Control+V posted, the target's read awaited and the clipboard served again.
+// the text offered, Control+V posted, the target's read awaited and the clipboard served again. Each
+// benchmark has a target program of its own: the typed keys a target has yet to handle when typing
+// returns would otherwise stand in front of the pastes' reads.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -34,7 +36,8 @@ class KeyboardBenchNoPointer final : public MacOSComputerPointerExecutor {
 
 struct KeyboardBenchDesktop {
   std::unique_ptr<platform::testing::DesktopSession> session;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> typingTarget;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> pasteTarget;
   std::shared_ptr<platform::X11Desktop> desktop;
   platform::testing::PostedWork posted;
   KeyboardBenchNoPause noPause;
@@ -42,7 +45,8 @@ struct KeyboardBenchDesktop {
   KeyboardBenchNoPointer pointer;
   std::unique_ptr<MacOSComputerXTestKeyboardExecutor> unpaced;
   std::unique_ptr<MacOSComputerXTestKeyboardExecutor> paced;
-  std::uint32_t window = 0;
+  std::uint32_t typingWindow = 0;
+  std::uint32_t pasteWindow = 0;
 };
 
 [[noreturn]] void keyboardBenchFailed(const std::string& what) {
@@ -56,13 +60,18 @@ KeyboardBenchDesktop& keyboardBenchDesktop() {
     auto session = platform::testing::DesktopSession::start({.accessibilityBus = false});
     if (!session) keyboardBenchFailed(session.error());
     bench->session = std::move(*session);
-    auto target = platform::testing::DesktopTargetProgram::start(*bench->session);
-    if (!target) keyboardBenchFailed(target.error());
-    bench->target = std::move(*target);
-    // The text view is the window's one focusable widget: the keys land there.
-    const auto opened = bench->target->command("open-text notes Bench notes");
-    if (!opened || !opened->starts_with("ok opened notes ")) keyboardBenchFailed("the text window did not open");
-    bench->window = static_cast<std::uint32_t>(std::stoul(opened->substr(std::string("ok opened notes ").size())));
+    // The text view is its window's one focusable widget: the keys land there.
+    const auto textWindow = [&](std::unique_ptr<platform::testing::DesktopTargetProgram>& target, const std::string& name) {
+      auto started = platform::testing::DesktopTargetProgram::start(*bench->session);
+      if (!started) keyboardBenchFailed(started.error());
+      target = std::move(*started);
+      const auto opened = target->command("open-text " + name + " Bench " + name);
+      const auto prefix = "ok opened " + name + " ";
+      if (!opened || !opened->starts_with(prefix)) keyboardBenchFailed("the text window did not open");
+      return static_cast<std::uint32_t>(std::stoul(opened->substr(prefix.size())));
+    };
+    bench->typingWindow = textWindow(bench->typingTarget, "typed");
+    bench->pasteWindow = textWindow(bench->pasteTarget, "pasted");
     platform::X11DesktopOptions options;
     options.displayName = bench->session->displayName();
     options.post = bench->posted.poster();
@@ -77,7 +86,7 @@ KeyboardBenchDesktop& keyboardBenchDesktop() {
       if (!opened_executor) keyboardBenchFailed(opened_executor.error());
       *executor = std::move(*opened_executor);
     }
-    if (!bench->target->expectOk("clipboard-set what the person copied")) keyboardBenchFailed("the clipboard was not set");
+    if (!bench->pasteTarget->expectOk("clipboard-set what the person copied")) keyboardBenchFailed("the clipboard was not set");
     return bench;
   }();
   return *prepared;
@@ -92,7 +101,7 @@ void BM_KeyboardTypeThousandCharacters(benchmark::State& state) {
   typed.kind = ComputerKeyboardAction::Case::typeText;
   typed.text = text;
   for (auto _ : state) {
-    const auto outcome = bench.unpaced->execute({bench.window, ComputerKeyboardDelivery::foreground, {typed}}, {});
+    const auto outcome = bench.unpaced->execute({bench.typingWindow, ComputerKeyboardDelivery::foreground, {typed}}, {});
     if (!outcome) {
       state.SkipWithError(("typing failed: " + std::string(outcome.error().reason.errorCode())).c_str());
       return;
@@ -108,13 +117,13 @@ void BM_KeyboardPasteRoundTrip(benchmark::State& state) {
   paste.kind = ComputerKeyboardAction::Case::paste;
   paste.text = std::string(1024, 'p');
   for (auto _ : state) {
-    const auto outcome = bench.paced->execute({bench.window, ComputerKeyboardDelivery::foreground, {paste}}, {});
+    const auto outcome = bench.paced->execute({bench.pasteWindow, ComputerKeyboardDelivery::foreground, {paste}}, {});
     if (!outcome || outcome->pasteboardRead != ComputerPasteboardReadObservation::observed) {
       state.SkipWithError("the paste was not read");
       return;
     }
   }
-  if (bench.target->command("clipboard-text") != "ok clipboard what the person copied") {
+  if (bench.pasteTarget->command("clipboard-text") != "ok clipboard what the person copied") {
     state.SkipWithError("the person's clipboard was not restored");
   }
 }
