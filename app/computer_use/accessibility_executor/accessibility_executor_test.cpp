@@ -255,6 +255,39 @@ TEST_F(AccessibilityExecutorTest, MenuBarPressesGoThroughTheForegroundPreparatio
   }
 }
 
+// Records the activation waits it is asked for; ends none of them early.
+class CountingBlockingPause final : public MacOSComputerBlockingPause {
+ public:
+  void sleep(std::chrono::microseconds, const std::stop_token&) override { ++sleeps; }
+  int sleeps = 0;
+};
+
+TEST_F(AccessibilityExecutorTest, MenuBarPressesActivateTheirWindowThroughTheWindowManager) {
+  const auto item = menuItem();
+  windowServer.addWindow({.windowID = 78, .ownerProcessID = targetProcess + 1, .bounds = {0, 0, 100, 100}});
+  CountingBlockingPause blocking;
+  const MacOSComputerExactWindowForegroundPreparer preparer(windowServer, blocking);
+  const MacOSComputerExactWindowForegroundPreparation exact(preparer);
+  foreground = &exact;
+
+  ASSERT_EQ(windowServer.activateWindow(78), 0);
+  presses = 0;
+  const auto pressed = execute(press("m/0", item));
+  ASSERT_TRUE(pressed) << described(pressed);
+  EXPECT_EQ(windowServer.activeWindow(), kWindow);
+  EXPECT_EQ(presses, 1);
+
+  ASSERT_EQ(windowServer.activateWindow(78), 0);
+  windowServer.failNextCalls(platform::SimulatedDesktopOperation::activateWindow, 77);
+  presses = 0;
+  const auto refused = execute(press("m/0", item));
+  ASSERT_FALSE(refused);
+  const std::string detail = R"("detail":"foregroundActivationMessageRejected: the window manager refused to activate )"
+                             "window 77 of process " + std::to_string(targetProcess) + R"x( (status 77)")x";
+  EXPECT_NE(described(refused).find(detail), std::string::npos) << described(refused);
+  EXPECT_EQ(presses, 0);
+}
+
 TEST_F(AccessibilityExecutorTest, AClickRoutedPressOnATabletToolkitApplicationIsRefusedUnattempted) {
   struct Case {
     std::string name;

@@ -2,6 +2,24 @@
 
 namespace wayfern {
 
+std::expected<void, std::string> MacOSComputerExactWindowForegroundPreparation::prepare(std::int32_t processID,
+                                                                                      std::uint32_t windowID) const {
+  const auto prepared = preparer_.prepare(windowID, processID, {});
+  if (prepared) return {};
+  const auto window = "window " + std::to_string(windowID) + " of process " + std::to_string(processID);
+  switch (prepared.error().kind) {
+    case MacOSComputerExactWindowForegroundFailure::Case::activationMessageRejected:
+      return std::unexpected("foregroundActivationMessageRejected: the window manager refused to activate " + window +
+                             " (status " + std::to_string(prepared.error().code) + ")");
+    case MacOSComputerExactWindowForegroundFailure::Case::activationPostconditionTimedOut:
+      return std::unexpected("foregroundActivationPostconditionTimedOut: " + window +
+                             " did not become the active window in time");
+    case MacOSComputerExactWindowForegroundFailure::Case::cancelled:
+      break;
+  }
+  return std::unexpected("cancelled: the foreground preparation of " + window + " was cancelled");
+}
+
 std::expected<void, std::string> MacOSComputerNoForegroundPreparation::prepare(std::int32_t processID,
                                                                                std::uint32_t windowID) const {
   return std::unexpected("foregroundPreparationUnavailable: window " + std::to_string(windowID) + " of process " +

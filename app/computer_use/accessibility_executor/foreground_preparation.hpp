@@ -1,11 +1,13 @@
 #pragma once
 // What the executor needs to bring the exact target window to the foreground before a menu-bar press,
-// which the application ignores while it is in the background. MacOSComputerNoForegroundPreparation
-// answers until the input code's exact-window preparer (input/foreground) is composed behind it: it
-// fails with a description of why.
+// which the application ignores while it is in the background. MacOSComputerExactWindowForegroundPreparation
+// does it through the input code's exact-window preparer; MacOSComputerNoForegroundPreparation, for a
+// desktop without one, fails with a description of why.
 #include <cstdint>
 #include <expected>
 #include <string>
+
+#include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 
 namespace wayfern {
 
@@ -14,6 +16,17 @@ class MacOSComputerForegroundPreparing {
   virtual ~MacOSComputerForegroundPreparing() = default;
   // The failure is a description for the model.
   virtual std::expected<void, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const = 0;
+};
+
+class MacOSComputerExactWindowForegroundPreparation final : public MacOSComputerForegroundPreparing {
+ public:
+  // `preparer` must outlive this. Blocks like the preparer: call it on the blocking executor.
+  explicit MacOSComputerExactWindowForegroundPreparation(const MacOSComputerExactWindowForegroundPreparer& preparer)
+      : preparer_(preparer) {}
+  std::expected<void, std::string> prepare(std::int32_t processID, std::uint32_t windowID) const override;
+
+ private:
+  const MacOSComputerExactWindowForegroundPreparer& preparer_;
 };
 
 class MacOSComputerNoForegroundPreparation final : public MacOSComputerForegroundPreparing {
