@@ -35,6 +35,9 @@ struct AccessibilityNotification {
   // The element the notification was added for.
   AccessibilityElement element;
   std::string name;
+  // The element it tells of, when that is another one: the menu that opened or closed, for "AXMenuOpened"
+  // and "AXMenuClosed" added on the application.
+  std::optional<AccessibilityElement> subject = std::nullopt;
   friend bool operator==(const AccessibilityNotification&, const AccessibilityNotification&) = default;
 };
 

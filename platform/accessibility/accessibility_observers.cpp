@@ -63,7 +63,8 @@ std::optional<std::int32_t> AccessibilityObservers::processOf(AccessibilityObser
   return found->second.processID;
 }
 
-void AccessibilityObservers::deliver(const AccessibilityElement& element, std::string_view notification) {
+void AccessibilityObservers::deliver(const AccessibilityElement& element, std::string_view notification,
+                                     const std::optional<AccessibilityElement>& subject) {
   std::vector<AccessibilityObserverToken> receivers;
   {
     std::lock_guard lock(mutex_);
@@ -73,7 +74,7 @@ void AccessibilityObservers::deliver(const AccessibilityElement& element, std::s
     }
   }
   for (const auto token : receivers) {
-    post_([weak = weak_from_this(), token, delivered = AccessibilityNotification{element, std::string(notification)}] {
+    post_([weak = weak_from_this(), token, delivered = AccessibilityNotification{element, std::string(notification), subject}] {
       const auto self = weak.lock();
       if (!self) return;
       AccessibilityNotificationHandler handler;

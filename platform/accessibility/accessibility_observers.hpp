@@ -35,8 +35,10 @@ class AccessibilityObservers : public std::enable_shared_from_this<Accessibility
   void destroy(AccessibilityObserverToken observer);
   std::optional<std::int32_t> processOf(AccessibilityObserverToken observer) const;
 
-  // Posts the notification to every observer that added it for this element.
-  void deliver(const AccessibilityElement& element, std::string_view notification);
+  // Posts the notification to every observer that added it for this element; `subject` is the element
+  // it tells of when that is another one.
+  void deliver(const AccessibilityElement& element, std::string_view notification,
+               const std::optional<AccessibilityElement>& subject = std::nullopt);
   // Whether some observer added the notification for the element.
   bool isWanted(const AccessibilityElement& element, std::string_view notification) const;
   std::size_t observerCount() const;

@@ -41,7 +41,8 @@ class AtspiActionsTest : public AtspiPointerFixture {
     return result ? "succeeded" : foundation::writeJson(result.error().jsonValue()).value_or("?");
   }
 
-  MacOSComputerPageActionScrolling scrolling_{own_};
+  MacOSComputerSteadyPause settlePause_;
+  MacOSComputerAccessibilityPageScrolling scrolling_{own_, settlePause_};
   MacOSComputerTextSelectionReveal reveal_{own_};
   std::optional<MacOSComputerAccessibilityCollaborators> collaborators_;
 };

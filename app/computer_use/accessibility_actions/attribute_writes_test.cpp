@@ -48,7 +48,8 @@ class AttributeWritesTest : public ActionsFixture {
   }
 
   Element window;
-  MacOSComputerPageActionScrolling pageActions{own};
+  MacOSComputerSteadyPause settlePause;
+  MacOSComputerAccessibilityPageScrolling pageActions{own, settlePause};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerTextSelectionReveal reveal{own};
   MacOSComputerWindowNumberResolver windows{windowServer};

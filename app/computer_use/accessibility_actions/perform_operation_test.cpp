@@ -80,7 +80,8 @@ class PerformOperationTest : public ActionsFixture {
     return bar;
   }
 
-  MacOSComputerPageActionScrolling pageActions{own};
+  MacOSComputerSteadyPause settlePause;
+  MacOSComputerAccessibilityPageScrolling pageActions{own, settlePause};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerTextSelectionReveal reveal{own};
   MacOSComputerWindowNumberResolver windows{windowServer};

@@ -395,7 +395,7 @@ TEST_F(AccessibilityExecutorTest, PagesTheScrollAreaHoldingTheElementAtMostSixte
   };
   const std::vector<Case> cases = {
       {"two pages down", 1600, 500, 0.25, "revealed", 2, true},
-      {"at the boundary at once", 1600, 0, 0, "revealUnverified", 1, false},
+      {"at the boundary at once: nothing is pressed", 1600, 0, 0, "revealUnverified", 0, false},
       {"the bar moves, the row never shows", 1600, 0, 0.01, "revealUnverified", 16, true},
   };
   for (const auto& testCase : cases) {
@@ -404,7 +404,9 @@ TEST_F(AccessibilityExecutorTest, PagesTheScrollAreaHoldingTheElementAtMostSixte
     place(area, kWindowFrame);
     const auto bar = element("AXScrollBar");
     accessibility.setAttribute(bar, "AXOrientation", Value::string("AXVerticalOrientation"));
-    accessibility.setAttribute(bar, "AXValue", Value::real(0));
+    // A bar that never moves stands at its end already.
+    double position = testCase.barStep == 0 ? 1 : 0;
+    accessibility.setAttribute(bar, "AXValue", Value::real(position));
     accessibility.setAttribute(area, "AXVerticalScrollBar", Value::element(bar));
     const auto row = element("AXRow");
     accessibility.setAttribute(row, "AXTitle", Value::string("far row"));
@@ -413,7 +415,6 @@ TEST_F(AccessibilityExecutorTest, PagesTheScrollAreaHoldingTheElementAtMostSixte
     accessibility.setAttribute(window, "AXChildren", Value::elements({label, area}));
     accessibility.setActions(area, {"AXScrollDownByPage"});
     double y = testCase.startY;
-    double position = 0;
     int pages = 0;
     accessibility.setActionEffect(area, "AXScrollDownByPage", [&, testCase] {
       ++pages;

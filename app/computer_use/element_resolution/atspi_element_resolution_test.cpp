@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/computer_use/element_resolution/testing/atspi_reference_fixture.hpp"
+#include "foundation/json/json_text.hpp"
 
 namespace wayfern {
 namespace {

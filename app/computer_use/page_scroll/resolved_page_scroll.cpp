@@ -1,6 +1,8 @@
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string_view>
 
 namespace wayfern {
@@ -8,7 +10,11 @@ namespace wayfern {
 namespace {
 
 using Direction = ComputerAccessibilityPageScrollDirection;
+using Method = ComputerAccessibilityScrollMethod;
 using ScrollFailure = MacOSComputerPageScrollExecutionFailure;
+using Error = platform::AccessibilityError;
+
+constexpr std::array<Direction, 4> kDirections{Direction::up, Direction::down, Direction::left, Direction::right};
 
 std::string_view pageActionName(Direction direction) {
   switch (direction) {
@@ -20,90 +26,168 @@ std::string_view pageActionName(Direction direction) {
   return "AXScrollDownByPage";
 }
 
-ScrollFailure scrollFailure(ScrollFailure::Case kind, ComputerAccessibilityScrollMethod method) {
+std::unexpected<ScrollFailure> scrollFailure(ScrollFailure::Case kind, Method method,
+                                             std::optional<ComputerInspectFailure> inspection = std::nullopt) {
   ScrollFailure failure;
   failure.kind = kind;
   failure.method = method;
-  return failure;
+  failure.inspection = std::move(inspection);
+  return std::unexpected(std::move(failure));
 }
 
-// The scroll bar's position as a number; nothing when it has none.
-InspectResult<std::optional<double>> scrollBarPosition(const platform::AccessibilityElement& scrollBar,
-                                                       const MacOSComputerAccessibilityReader& reader) {
-  FOUNDATION_TRY(value, reader.copyAttributeValue(scrollBar, "AXValue", ComputerAccessibilityAttribute::value, false));
-  if (!value) return std::optional<double>();
-  if (const auto* real = value->as<double>()) return std::optional<double>(*real);
-  if (const auto* integer = value->as<std::int64_t>()) return std::optional<double>(static_cast<double>(*integer));
-  return std::optional<double>();
+bool isStatus(std::int32_t status, Error error) { return status == platform::accessibilityStatus(error); }
+
+// Statuses that say the candidate does not do this at all: the next one is tried.
+bool meansUnsupported(std::int32_t status) {
+  return isStatus(status, Error::noValue) || isStatus(status, Error::notImplemented) ||
+         isStatus(status, Error::actionUnsupported) || isStatus(status, Error::attributeUnsupported) ||
+         isStatus(status, Error::illegalArgument);
+}
+
+// A press or page action that answers these may still have paged; the position read decides.
+bool pressMayHaveTaken(Method method, std::int32_t status) {
+  return method != Method::value &&
+         (isStatus(status, Error::attributeUnsupported) || isStatus(status, Error::cannotComplete));
+}
+
+std::int32_t performCandidate(platform::AccessibilityClient& client, const MacOSComputerResolvedPageScroll& candidate,
+                              const AccessibilityOwnProcess& own) {
+  switch (candidate.method) {
+    case Method::value:
+      return writeAccessibilityAttribute(client, candidate.element, "AXValue",
+                                         platform::AccessibilityValue::real(candidate.targetValue.value_or(0)), own);
+    case Method::pageControl: return performAccessibilityAction(client, candidate.element, "AXPress", own);
+    case Method::pageAction: return performAccessibilityAction(client, candidate.element, candidate.actionName, own);
+  }
+  return platform::accessibilityStatus(Error::failure);
+}
+
+InspectResult<std::optional<MacOSComputerScrollPosition>> candidatePosition(
+    const MacOSComputerResolvedPageScroll& candidate, const MacOSComputerAccessibilityReader& reader) {
+  if (!candidate.scrollBar) return std::optional<MacOSComputerScrollPosition>{};
+  return MacOSComputerScrollPosition::read(*candidate.scrollBar, reader);
 }
 
 }  // namespace
 
-ComputerScrollAxis pageScrollAxis(Direction direction) {
-  return direction == Direction::up || direction == Direction::down ? ComputerScrollAxis::vertical
-                                                                     : ComputerScrollAxis::horizontal;
+double pageScrollBoundaryTolerance(const MacOSComputerScrollPosition& position) {
+  return std::max(0.000001, 0.001 * (position.maximum - position.minimum));
 }
 
-InspectResult<std::optional<platform::AccessibilityElement>> MacOSComputerPageActionScrolling::scrollBarElement(
-    Direction direction, const platform::AccessibilityElement& element,
-    const MacOSComputerAccessibilityReader& reader) const {
-  if (pageScrollAxis(direction) == ComputerScrollAxis::vertical) {
-    return reader.copyElementAttribute(element, "AXVerticalScrollBar", ComputerAccessibilityAttribute::verticalScrollBar);
-  }
-  return reader.copyElementAttribute(element, "AXHorizontalScrollBar",
-                                     ComputerAccessibilityAttribute::horizontalScrollBar);
+double pageScrollMovementTolerance(const MacOSComputerScrollPosition& position) {
+  return std::max(0.000001, 0.0001 * (position.maximum - position.minimum));
 }
 
-InspectResult<std::vector<MacOSComputerResolvedPageScroll>> MacOSComputerPageActionScrolling::resolve(
+bool isAtPageScrollBoundary(const MacOSComputerScrollPosition& position, Direction direction) {
+  const double tolerance = pageScrollBoundaryTolerance(position);
+  return pagesTowardEnd(direction) ? position.value >= position.maximum - tolerance
+                                   : position.value <= position.minimum + tolerance;
+}
+
+InspectResult<std::optional<platform::AccessibilityElement>> MacOSComputerAccessibilityPageScrolling::scrollBarElement(
+    Direction direction, const platform::AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) const {
+  return MacOSComputerValuePageScroll::scrollBarElement(direction, element, reader);
+}
+
+InspectResult<std::vector<MacOSComputerResolvedPageScroll>> MacOSComputerAccessibilityPageScrolling::resolve(
     Direction direction, const platform::AccessibilityElement& element,
-    const std::optional<platform::AccessibilityElement>& scrollBar,
-    const MacOSComputerAccessibilityReader& reader) const {
-  FOUNDATION_TRY(actions, reader.readActionNames(element, true));
+    const std::optional<platform::AccessibilityElement>& scrollBar, const MacOSComputerAccessibilityReader& reader) const {
   std::vector<MacOSComputerResolvedPageScroll> candidates;
+  FOUNDATION_TRY(valueScroll, MacOSComputerValuePageScroll::make(direction, element, scrollBar, reader));
+  if (valueScroll) {
+    candidates.push_back({Method::value, valueScroll->scrollBar, valueScroll->scrollBar, {}, valueScroll->targetValue});
+  }
+  if (scrollBar) {
+    FOUNDATION_TRY(pagePart, findScrollBarPageControl(*scrollBar, direction, reader));
+    if (pagePart) candidates.push_back({Method::pageControl, *pagePart, scrollBar, {}, std::nullopt});
+  }
+  FOUNDATION_TRY(actions, reader.readActionNames(element, true));
   const auto action = pageActionName(direction);
   if (std::ranges::count(actions, action) > 0) {
-    candidates.push_back({ComputerAccessibilityScrollMethod::pageAction, element, scrollBar, std::string(action), {}});
+    candidates.push_back({Method::pageAction, element, scrollBar, std::string(action), std::nullopt});
   }
   return candidates;
 }
 
-std::expected<MacOSComputerPageScrollOutcome, ScrollFailure> MacOSComputerPageActionScrolling::perform(
-    const std::vector<MacOSComputerResolvedPageScroll>& candidates, Direction,
+InspectResult<std::vector<Direction>> MacOSComputerAccessibilityPageScrolling::availableDirections(
+    const platform::AccessibilityElement& element, const MacOSComputerAccessibilityReader& reader) const {
+  std::vector<Direction> directions;
+  for (const auto direction : kDirections) {
+    FOUNDATION_TRY(axes, reader.readScrollBars(element));
+    if (!axes.empty() && std::ranges::count(axes, pageScrollAxis(direction)) == 0) continue;
+    FOUNDATION_TRY(scrollBar, scrollBarElement(direction, element, reader));
+    FOUNDATION_TRY(candidates, resolve(direction, element, scrollBar, reader));
+    if (!candidates.empty()) directions.push_back(direction);
+  }
+  return directions;
+}
+
+// The page actions are read by resolve itself, which leaves out the disclosure actions the facts add.
+InspectResult<std::vector<Direction>> MacOSComputerAccessibilityPageScrolling::resolvableDirections(
+    const platform::AccessibilityElement& element, const std::vector<std::string>&,
     const MacOSComputerAccessibilityReader& reader) const {
-  const auto found = std::ranges::find(candidates, ComputerAccessibilityScrollMethod::pageAction,
-                                       &MacOSComputerResolvedPageScroll::method);
-  if (found == candidates.end()) return std::unexpected(scrollFailure(ScrollFailure::Case::unavailable, {}));
-  const auto method = found->method;
-  const auto prerequisite = [&](ComputerInspectFailure inspection) {
-    auto failure = scrollFailure(ScrollFailure::Case::prerequisite, method);
-    failure.inspection = std::move(inspection);
-    return std::unexpected(std::move(failure));
-  };
-  std::optional<double> before;
-  if (found->scrollBar) {
-    auto position = scrollBarPosition(*found->scrollBar, reader);
-    if (!position) return prerequisite(std::move(position).error());
-    before = *position;
+  return availableDirections(element, reader);
+}
+
+std::expected<MacOSComputerPageScrollOutcome, ScrollFailure> MacOSComputerAccessibilityPageScrolling::perform(
+    const std::vector<MacOSComputerResolvedPageScroll>& candidates, Direction direction,
+    const MacOSComputerAccessibilityReader& reader) const {
+  for (const auto& candidate : candidates) {
+    const auto method = candidate.method;
+    if (auto ready = reader.checkCancellationAndDeadline(); !ready) {
+      return scrollFailure(ScrollFailure::Case::prerequisite, method, std::move(ready).error());
+    }
+    auto before = candidatePosition(candidate, reader);
+    if (!before) return scrollFailure(ScrollFailure::Case::prerequisite, method, std::move(before).error());
+    if (*before && isAtPageScrollBoundary(**before, direction)) {
+      return MacOSComputerPageScrollOutcome{ComputerAccessibilityScrollOutcome::atBoundary, (*before)->value, method};
+    }
+    if (auto ready = reader.checkCancellationAndDeadline(); !ready) {
+      return scrollFailure(ScrollFailure::Case::prerequisite, method, std::move(ready).error());
+    }
+    const auto status = performCandidate(*reader.client, candidate, own_);
+    if (status != 0 && !pressMayHaveTaken(method, status)) {
+      if (meansUnsupported(status)) continue;
+      auto failure = scrollFailure(ScrollFailure::Case::operationFailed, method);
+      failure.error().code = status;
+      return failure;
+    }
+    auto after = awaitSettledPosition(candidate, *before, reader);
+    if (!after) {
+      // A task cancelled while the target settles was cancelled, not misread.
+      const auto kind = after.error().kind == ComputerInspectFailure::Case::cancelled
+                            ? ScrollFailure::Case::prerequisite
+                            : ScrollFailure::Case::postActionObservationFailed;
+      return scrollFailure(kind, method, std::move(after).error());
+    }
+    if (*before && *after &&
+        std::abs((*after)->value - (*before)->value) > pageScrollMovementTolerance(**after)) {
+      return MacOSComputerPageScrollOutcome{ComputerAccessibilityScrollOutcome::moved, (*after)->value, method};
+    }
+    return scrollFailure(ScrollFailure::Case::movementUnverified, method);
   }
-  if (auto ready = reader.checkCancellationAndDeadline(); !ready) return prerequisite(std::move(ready).error());
-  const auto status = performAccessibilityAction(*reader.client, found->element, found->actionName, own_);
-  if (status != 0) {
-    auto failure = scrollFailure(ScrollFailure::Case::operationFailed, method);
-    failure.code = status;
-    return std::unexpected(std::move(failure));
+  return scrollFailure(ScrollFailure::Case::unavailable, Method::pageAction);
+}
+
+InspectResult<std::optional<MacOSComputerScrollPosition>> MacOSComputerAccessibilityPageScrolling::awaitSettledPosition(
+    const MacOSComputerResolvedPageScroll& candidate, const std::optional<MacOSComputerScrollPosition>& before,
+    const MacOSComputerAccessibilityReader& reader) const {
+  using Position = std::optional<MacOSComputerScrollPosition>;
+  if (!before) return Position{};
+  Position previous;
+  int stablePolls = 0;
+  for (int poll = 0; poll < kSettlePolls; ++poll) {
+    // A cancelled pause ends early; the read after it reports the cancellation.
+    (void)pause_.pause(kSettleInterval, reader.cancellation);
+    FOUNDATION_TRY(current, candidatePosition(candidate, reader));
+    const bool stable = previous && current &&
+                        std::abs(current->value - previous->value) <= pageScrollMovementTolerance(*current) &&
+                        std::abs(current->value - before->value) > pageScrollMovementTolerance(*current);
+    stablePolls = stable ? stablePolls + 1 : 0;
+    previous = current;
+    if (stablePolls == 2) break;
   }
-  // Without a position before and after, the page action cannot be told from one that did nothing.
-  if (!before) return std::unexpected(scrollFailure(ScrollFailure::Case::movementUnverified, method));
-  auto after = scrollBarPosition(*found->scrollBar, reader);
-  if (!after) {
-    auto failure = scrollFailure(ScrollFailure::Case::postActionObservationFailed, method);
-    failure.inspection = std::move(after).error();
-    return std::unexpected(std::move(failure));
-  }
-  if (!*after) return std::unexpected(scrollFailure(ScrollFailure::Case::movementUnverified, method));
-  const auto outcome = **after == *before ? ComputerAccessibilityScrollOutcome::atBoundary
-                                          : ComputerAccessibilityScrollOutcome::moved;
-  return MacOSComputerPageScrollOutcome{outcome, *after};
+  return previous;
 }
 
 }  // namespace wayfern

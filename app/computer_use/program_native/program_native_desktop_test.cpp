@@ -85,7 +85,8 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
   foundation::BlockingExecutor blocking_{2};
   foundation::testing::TemporaryDirectory directory_;
   AccessibilityOwnProcess own_;
-  MacOSComputerPageActionScrolling scrolling_{own_};
+  MacOSComputerSteadyPause settlePause_;
+  MacOSComputerAccessibilityPageScrolling scrolling_{own_, settlePause_};
   std::optional<MacOSComputerInspectExecutor> inspect_;
   ComputerElementIDAliasStore aliases_{clock_};
   std::optional<MacOSComputerSearchExecutor> search_;

@@ -44,7 +44,7 @@ class RevealPageScrollerTest : public ReaderFixture {
     return made;
   }
   // The container pages in these directions; a page moves the scroll bar of its axis by `step` (0: the
-  // container is at its end).
+  // container stands at its end).
   void pages(const Element& pager, std::vector<std::string> actions, double step) {
     accessibility.setActions(pager, actions);
     for (const auto& action : actions) {
@@ -125,15 +125,16 @@ TEST_F(RevealPageScrollerTest, PagesTheNearestContainerThatPagesTowardTheTarget)
        0.25, true, {{"list", "AXScrollRightByPage"}}},
       {"the list does not page: the scroll area does", {130, 500, 60, 20}, {}, {"AXScrollDownByPage"}, 0.25, true,
        {{"area", "AXScrollDownByPage"}}},
-      {"the list is at its end", {130, 500, 60, 20}, {"AXScrollDownByPage"}, {"AXScrollDownByPage"}, 0, false,
-       {{"list", "AXScrollDownByPage"}}},
+      {"the list is at its end: nothing is pressed", {130, 500, 60, 20}, {"AXScrollDownByPage"}, {"AXScrollDownByPage"},
+       0, false, {}},
       {"no container pages", {130, 500, 60, 20}, {}, {}, 0.25, false, {}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     paged.clear();
-    position = 0;
-    for (const auto& bar : bars) accessibility.setAttribute(bar, "AXValue", Value::real(0));
+    // Mid-way along the bars' unit range, or at their end for the container that cannot page.
+    position = testCase.step == 0 ? 1 : 0.5;
+    for (const auto& bar : bars) accessibility.setAttribute(bar, "AXValue", Value::real(position));
     pages(list, testCase.listActions, testCase.step);
     pages(area, testCase.areaActions, testCase.step);
     const auto result = scroll(observed(testCase.row));

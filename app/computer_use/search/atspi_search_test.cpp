@@ -51,7 +51,8 @@ class AtspiSearchTest : public AtspiReaderFixture {
   AccessibilityOwnProcess own_;
   std::optional<MacOSComputerWindowNumberResolver> windows_;
   MacOSComputerIndexPathResolver paths_;
-  MacOSComputerPageActionScrolling scrolling_{own_};
+  MacOSComputerSteadyPause settlePause_;
+  MacOSComputerAccessibilityPageScrolling scrolling_{own_, settlePause_};
   std::uint32_t pagedWindow_ = 0;
 };
 

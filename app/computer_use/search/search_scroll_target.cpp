@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/computer_use/accessibility_reader/accessibility_value_rendering.hpp"
 #include "app/computer_use/window_resolution/target_window_record.hpp"
 
 namespace wayfern {
@@ -30,40 +29,6 @@ PageDirection pageScrollDirectionOf(ComputerSearchDirection direction) {
     case ComputerSearchDirection::right: return PageDirection::right;
   }
   return PageDirection::down;
-}
-
-InspectResult<std::optional<platform::AccessibilityElement>> scrollBarForDirection(
-    const platform::AccessibilityElement& element, PageDirection direction, const MacOSComputerAccessibilityReader& reader) {
-  if (pageScrollAxis(direction) == ComputerScrollAxis::vertical) {
-    return reader.copyElementAttribute(element, "AXVerticalScrollBar", ComputerAccessibilityAttribute::verticalScrollBar);
-  }
-  return reader.copyElementAttribute(element, "AXHorizontalScrollBar", ComputerAccessibilityAttribute::horizontalScrollBar);
-}
-
-InspectResult<std::optional<platform::AccessibilityElement>> findScrollBarPageControl(
-    const platform::AccessibilityElement& scrollBar, PageDirection direction, const MacOSComputerAccessibilityReader& reader) {
-  using Found = std::optional<platform::AccessibilityElement>;
-  const std::string_view wanted =
-      direction == PageDirection::up || direction == PageDirection::left ? "AXDecrementPage" : "AXIncrementPage";
-  FOUNDATION_TRY(children, reader.readVisibleChildren(scrollBar));
-  for (const auto& child : children.children) {
-    auto subrole = reader.copyAttributeValue(child.element, "AXSubrole", ComputerAccessibilityAttribute::subrole, false);
-    if (!subrole) {
-      if (subrole.error().kind == ComputerInspectFailure::Case::accessibilityReadFailed &&
-          subrole.error().code == AccessibilityFailureCode::Case::illegalArgument) {
-        continue;
-      }
-      return std::unexpected(std::move(subrole).error());
-    }
-    if (!*subrole) continue;
-    COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
-    if (const auto text = accessibilityScalarValueText(**subrole)) {
-      if (*text == wanted) return Found(child.element);
-      continue;
-    }
-    if (!accessibilityStructuredValueJSON(**subrole)) (void)reader.recordUnavailable(child.element, ComputerAccessibilityAttribute::subrole);
-  }
-  return Found{};
 }
 
 InspectResult<MacOSComputerSearchScrollTarget> MacOSComputerSearchScrollTargetResolver::resolve(
@@ -107,7 +72,7 @@ InspectResult<MacOSComputerSearchScrollTarget> MacOSComputerSearchScrollTargetRe
     failure.axis = axis;
     return std::unexpected(std::move(failure));
   }
-  FOUNDATION_TRY(scrollBar, scrollBarForDirection(element, direction, reader));
+  FOUNDATION_TRY(scrollBar, MacOSComputerValuePageScroll::scrollBarElement(direction, element, reader));
 
   MacOSComputerSearchScrollTarget target{*processID, viewport, {}, std::nullopt, {}, reader};
   target.regionEvidence.elementID = elementID.rawValue();
@@ -137,10 +102,7 @@ InspectResult<ComputerAccessibilityScrollMethod> MacOSComputerSearchScroller::sc
     std::optional<ComputerAccessibilityScrollMethod> preferredMethod, const MacOSComputerSearchEnvironment& environment) const {
   FOUNDATION_TRY(target, targetResolver.resolve(windowID, elementID, direction, false, preferredMethod, false, environment));
   const auto performed = targetResolver.pageScrolling->perform(target.accessibilityCandidates, direction, target.reader);
-  if (performed) {
-    return target.accessibilityCandidates.empty() ? ComputerAccessibilityScrollMethod::pageAction
-                                                  : target.accessibilityCandidates.front().method;
-  }
+  if (performed) return performed->method;
   using ExecutionFailure = MacOSComputerPageScrollExecutionFailure;
   const auto& failure = performed.error();
   switch (failure.kind) {

@@ -56,16 +56,6 @@ struct MacOSComputerSearchScroller {
                                                           const MacOSComputerSearchEnvironment& environment) const;
 };
 
-// The element's scroll bar along the direction's axis, if it has one.
-InspectResult<std::optional<platform::AccessibilityElement>> scrollBarForDirection(
-    const platform::AccessibilityElement& element, ComputerAccessibilityPageScrollDirection direction,
-    const MacOSComputerAccessibilityReader& reader);
-// The scroll bar's child whose subrole pages toward the direction ("AXDecrementPage" up and left,
-// "AXIncrementPage" down and right); children whose subrole reads as an illegal argument are passed over.
-InspectResult<std::optional<platform::AccessibilityElement>> findScrollBarPageControl(
-    const platform::AccessibilityElement& scrollBar, ComputerAccessibilityPageScrollDirection direction,
-    const MacOSComputerAccessibilityReader& reader);
-
 ComputerAccessibilityPageScrollDirection pageScrollDirectionOf(ComputerSearchDirection direction);
 
 }  // namespace wayfern

@@ -33,7 +33,9 @@ class ListedPageScrolling final : public MacOSComputerPageScrolling {
       const MacOSComputerAccessibilityReader&) const override {
     performedWith = candidates;
     if (failure) return std::unexpected(*failure);
-    return MacOSComputerPageScrollOutcome{};
+    MacOSComputerPageScrollOutcome outcome;
+    if (!candidates.empty()) outcome.method = candidates.front().method;
+    return outcome;
   }
 
   std::vector<TargetScrollMethod> methods{TargetScrollMethod::value, TargetScrollMethod::pageControl, TargetScrollMethod::pageAction};

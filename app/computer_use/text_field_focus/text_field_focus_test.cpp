@@ -132,5 +132,33 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
   }
 }
 
+TEST(TextFieldFocusTest, ADeadlinePassedBeforeTheClickEndsThePreparationWithoutOne) {
+  SimulatedWindow w;
+  w.accessibility.setAttribute(w.field, "AXRole", Value::string("AXTextField"));
+  w.accessibility.setAttribute(w.field, "AXFocused", Value::boolean(false), true);
+  MacOSComputerAccessibilityReader reader;
+  reader.client = &w.accessibility;
+  reader.clock = &w.clock;
+  reader.windowID = SimulatedWindow::kWindow;
+  reader.deadline = w.clock.now() + std::chrono::seconds(10);
+  const MacOSComputerPageActionDirections directions;
+  const auto facts = readElementFacts(w.field, reader, directions);
+  ASSERT_TRUE(facts);
+  // The target takes the whole budget to answer the write, and ignores it.
+  w.accessibility.setWriteEffect(w.field, "AXFocused", [&w](const Value&) {
+    w.clock.advance(std::chrono::seconds(11));
+    return platform::AccessibilityResult<void>{};
+  });
+  VirtualActionPause pause(w.clock);
+  SimulatedPointer pointer(w, pause, 0);
+  const MacOSComputerTextFieldFocus focus(pointer, w.reader, pause, {});
+  const auto method = focus.prepare(w.field, "0/2", *facts, reader);
+  ASSERT_FALSE(method);
+  EXPECT_EQ(method.error().kind, FocusCase::observation);
+  ASSERT_TRUE(method.error().observation);
+  EXPECT_EQ(method.error().observation->kind, ComputerInspectFailure::Case::deadlineExceeded);
+  EXPECT_TRUE(pointer.requests.empty());
+}
+
 }  // namespace
 }  // namespace wayfern

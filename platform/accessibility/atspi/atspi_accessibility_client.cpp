@@ -17,8 +17,9 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kWindowEventNotifications{
     "AXMoved", "AXResized", "AXWindowMiniaturized", "AXWindowDeminiaturized", "AXUIElementDestroyed"};
-constexpr std::array<std::string_view, 5> kAtspiEventNotifications{
-    "AXFocusedWindowChanged", "AXFocusedUIElementChanged", "AXValueChanged", "AXTitleChanged", "AXWindowCreated"};
+constexpr std::array<std::string_view, 7> kAtspiEventNotifications{
+    "AXFocusedWindowChanged", "AXFocusedUIElementChanged", "AXValueChanged", "AXTitleChanged", "AXWindowCreated",
+    "AXMenuOpened", "AXMenuClosed"};
 constexpr std::string_view kObjectEvents = "org.a11y.atspi.Event.Object";
 constexpr std::string_view kWindowEvents = "org.a11y.atspi.Event.Window";
 
@@ -37,6 +38,21 @@ struct AtspiClientLife {
 AtspiClientCore::~AtspiClientCore() = default;
 
 namespace {
+
+// A menu opened or closed: a menu that shows or hides, or a button whose menu expands or collapses (GTK 4
+// announces its popover menus only so). The role is asked only when someone listens for menus.
+void deliverMenuShowing(AtspiClientCore& core, const AccessibilityElement& application, const AccessibilityElement& element,
+                        bool expansion, bool opened) {
+  const auto notification = opened ? "AXMenuOpened" : "AXMenuClosed";
+  if (!core.observers->isWanted(application, notification)) return;
+  const auto target = core.reach(element);
+  if (!target) return;
+  const auto facts = core.factsOf(*target);
+  if (!facts) return;
+  const bool menuButton = facts->role == atspi_role::pushButton || facts->role == atspi_role::toggleButton ||
+                          facts->role == atspi_role::pushButtonMenu;
+  if (isPopupRole(facts->role) || (expansion && menuButton)) core.observers->deliver(application, notification, element);
+}
 
 // What an AT-SPI event tells the observers, as (element, notification) pairs.
 void deliverAtspiEvent(AtspiClientCore& core, const AtspiEvent& event) {
@@ -63,6 +79,9 @@ void deliverAtspiEvent(AtspiClientCore& core, const AtspiEvent& event) {
       if (event.detail1 == 1) core.observers->deliver(application, "AXFocusedUIElementChanged");
     }
     if (event.detail == "defunct" && event.detail1 == 1) core.observers->deliver(*element, "AXUIElementDestroyed");
+    if (event.detail == "showing" || event.detail == "expanded") {
+      deliverMenuShowing(core, application, *element, event.detail == "expanded", event.detail1 == 1);
+    }
   } else if (event.member == "PropertyChange") {
     if (event.detail == "accessible-name") core.observers->deliver(*element, "AXTitleChanged");
     if (event.detail == "accessible-value") core.observers->deliver(*element, "AXValueChanged");

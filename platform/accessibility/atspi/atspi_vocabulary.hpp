@@ -22,6 +22,7 @@ inline constexpr std::uint32_t menu = 33;
 inline constexpr std::uint32_t pageTab = 37;
 inline constexpr std::uint32_t passwordText = 40;
 inline constexpr std::uint32_t popupMenu = 41;
+inline constexpr std::uint32_t pushButton = 43;
 inline constexpr std::uint32_t radioButton = 44;
 inline constexpr std::uint32_t radioMenuItem = 45;
 inline constexpr std::uint32_t scrollBar = 48;
@@ -36,6 +37,7 @@ inline constexpr std::uint32_t application = 75;
 inline constexpr std::uint32_t entry = 79;
 inline constexpr std::uint32_t treeItem = 91;
 inline constexpr std::uint32_t listBox = 98;
+inline constexpr std::uint32_t pushButtonMenu = 129;
 }  // namespace atspi_role
 
 // AT-SPI state bits (AtspiStateType values), over the two 32-bit words of GetState.

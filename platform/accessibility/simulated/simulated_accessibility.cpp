@@ -205,8 +205,9 @@ AccessibilityElement SimulatedAccessibility::changeIdentity(const AccessibilityE
   return reference;
 }
 
-void SimulatedAccessibility::postNotification(const AccessibilityElement& element, std::string_view notification) {
-  observers_->deliver(element, notification);
+void SimulatedAccessibility::postNotification(const AccessibilityElement& element, std::string_view notification,
+                                              const std::optional<AccessibilityElement>& subject) {
+  observers_->deliver(element, notification, subject);
 }
 
 // --- this process and the targets ---

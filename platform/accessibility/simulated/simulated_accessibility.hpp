@@ -93,8 +93,10 @@ class SimulatedAccessibility final : public AccessibilityClient {
   // answers; the old reference answers `invalidUIElement`. Attribute values that hold the old reference
   // are left as they are (the test sets them anew when it wants).
   AccessibilityElement changeIdentity(const AccessibilityElement& element);
-  // Posts the notification to the observers that added it for the element.
-  void postNotification(const AccessibilityElement& element, std::string_view notification);
+  // Posts the notification to the observers that added it for the element; `subject` is the element it
+  // tells of when that is another one (the menu of an "AXMenuOpened" added on the application).
+  void postNotification(const AccessibilityElement& element, std::string_view notification,
+                        const std::optional<AccessibilityElement>& subject = std::nullopt);
 
   // --- this process and the targets ---
   void setTrusted(bool trusted);

@@ -24,7 +24,8 @@ struct RevealPageScrollerCollaborators {
   MacOSComputerWindowNumberResolver windows;
   MacOSComputerIndexPathResolver paths;
   MacOSComputerPageActionDirections directions;
-  MacOSComputerPageActionScrolling scrolling{own};
+  MacOSComputerSteadyPause settlePause;
+  MacOSComputerAccessibilityPageScrolling scrolling{own, settlePause};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerTextSelectionReveal textReveal{own};
   MacOSComputerAccessibilityCollaborators operations{scrolling, focus, textReveal, windows};

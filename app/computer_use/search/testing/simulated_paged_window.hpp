@@ -159,7 +159,8 @@ class SimulatedPagedWindow {
   MacOSComputerWindowNumberResolver windowResolver{desktop};
   MacOSComputerIndexPathResolver elementResolver;
   AccessibilityOwnProcess own;
-  MacOSComputerPageActionScrolling pageScrolling{own};
+  MacOSComputerSteadyPause settlePause;
+  MacOSComputerAccessibilityPageScrolling pageScrolling{own, settlePause};
   MacOSComputerSearchExecutor executor{
       io.get_executor(),
       {{&windowResolver, &elementResolver}, {{&windowResolver, &elementResolver, &pageScrolling}}},
