@@ -31,12 +31,6 @@ bool isGeometry(const AccessibilityValue& value) {
          kind == AccessibilityValueKind::error;
 }
 
-std::string settableReadStatus(std::int32_t code) {
-  if (code == status(AccessibilityError::noValue)) return "noValue";
-  if (code == status(AccessibilityError::attributeUnsupported)) return "attributeUnsupported";
-  return "readFailed";
-}
-
 }  // namespace
 
 bool isAbsentCode(std::int32_t code) {
@@ -261,52 +255,5 @@ InspectResult<std::vector<ComputerScrollAxis>> MacOSComputerAccessibilityReader:
   return axes;
 }
 
-InspectResult<std::vector<ComputerAccessibilitySettableAttribute>> MacOSComputerAccessibilityReader::readSettableAttributes(
-    const AccessibilityElement& element) const {
-  COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-  const auto listed = client->copyAttributeNames(element);
-  COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-  if (!listed) {
-    const auto code = status(listed.error());
-    if (code == status(AccessibilityError::apiDisabled) || !recordUnavailable(element, Attribute::attributeNames)) {
-      return std::unexpected(readFailed(Attribute::attributeNames, code));
-    }
-    return std::vector<ComputerAccessibilitySettableAttribute>{};
-  }
-  const std::set<std::string> names(listed->begin(), listed->end());
-  std::vector<ComputerAccessibilitySettableAttribute> settableAttributes;
-  for (const auto& name : names) {
-    COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-    const auto settable = client->isAttributeSettable(element, name);
-    COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-    if (!settable) {
-      const auto code = status(settable.error());
-      if (code == status(AccessibilityError::apiDisabled) ||
-          !recordUnavailable(element, Attribute::settableAttributes)) {
-        return std::unexpected(readFailed(Attribute::settableAttributes, code));
-      }
-      continue;
-    }
-    if (!*settable) continue;
-    const auto value = client->copyAttributeValue(element, name);
-    COMPUTER_INSPECT_CHECK(checkCancellationAndDeadline());
-    ComputerAccessibilitySettableAttribute entry;
-    entry.name = name;
-    if (value) {
-      entry.valueType = computerAccessibilityValueType(*value);
-      entry.valueReadStatus = "available";
-      entry.nativeType = std::string(accessibilityValueTypeName(*value));
-    } else {
-      const auto code = status(value.error());
-      if (code == status(AccessibilityError::apiDisabled)) {
-        return std::unexpected(failure(Failure::Case::accessibilityPermissionDenied));
-      }
-      entry.valueReadStatus = settableReadStatus(code);
-      entry.nativeCode = code;
-    }
-    settableAttributes.push_back(std::move(entry));
-  }
-  return settableAttributes;
-}
 
 }  // namespace wayfern

@@ -84,9 +84,6 @@ struct MacOSComputerAccessibilityReader {
   InspectResult<std::vector<std::string>> readActionNames(const platform::AccessibilityElement& element,
                                                           bool suppressDisclosure = false) const;
   InspectResult<std::vector<ComputerScrollAxis>> readScrollBars(const platform::AccessibilityElement& element) const;
-  // The settable attributes, sorted, each with how its value read.
-  InspectResult<std::vector<ComputerAccessibilitySettableAttribute>> readSettableAttributes(
-      const platform::AccessibilityElement& element) const;
 
   // Within an observation: the named attributes of several elements asked of the target in one call and
   // kept in the observation's cache, so the single and batched reads that follow find them there. Only

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/computer_use/accessibility_reader/reader_fixture.hpp"
+#include "app/computer_use/accessibility_reader/settable_attribute_reading.hpp"
 
 namespace wayfern {
 namespace {
@@ -246,7 +247,7 @@ TEST_F(AccessibilityReaderTest, SettableAttributesAreSortedWithTheirReadStatus) 
   accessibility.setAttribute(field, "AXFocused", Value::boolean(false), true);
   accessibility.setAttributeError(field, "AXSelectedTextRange", Error::noValue);
   accessibility.setSettable(field, "AXSelectedTextRange", true);
-  const auto settable = plainReader().readSettableAttributes(field);
+  const auto settable = readSettableAttributes(plainReader(), field);
   ASSERT_TRUE(settable);
   ASSERT_EQ(settable->size(), 3u);
   EXPECT_EQ((*settable)[0].name, "AXFocused");

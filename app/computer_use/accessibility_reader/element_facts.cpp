@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/computer_use/accessibility_reader/accessibility_role_sets.hpp"
+#include "app/computer_use/accessibility_reader/settable_attribute_reading.hpp"
 
 namespace wayfern {
 
@@ -67,7 +68,7 @@ InspectResult<MacOSComputerElementFacts> readElementFacts(const AccessibilityEle
     facts.actionNames = std::move(actionNames);
   }
   if (actionDetails) {
-    FOUNDATION_TRY(settable, reader.readSettableAttributes(element));
+    FOUNDATION_TRY(settable, readSettableAttributes(reader, element));
     facts.settableAttributes = std::move(settable);
     FOUNDATION_TRY(directions, pageScroll.resolvableDirections(element, facts.actionNames, reader));
     facts.pageScrollDirections = std::move(directions);

@@ -1,4 +1,4 @@
-#include "app/computer_use/observation/settable_attributes/settable_attribute_reading.hpp"
+#include "app/computer_use/accessibility_reader/settable_attribute_reading.hpp"
 
 #include <algorithm>
 #include <array>
