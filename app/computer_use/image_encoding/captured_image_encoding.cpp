@@ -1,12 +1,9 @@
 #include "app/computer_use/image_encoding/captured_image_encoding.hpp"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include <jpeglib.h>
-#include <png.h>
+#include "app/computer_use/image_encoding/codec_error_exits.hpp"
 
 namespace wayfern {
 namespace {
@@ -15,11 +12,6 @@ namespace {
 // screen-sized capture well inside its time budget while text and flat areas still shrink well.
 constexpr int kPngCompressionLevel = 3;
 constexpr int kPngFilters = PNG_FILTER_SUB | PNG_FILTER_UP;
-
-// The encoders report errors by longjmp; the frames they leave hold only plain data, and every owned
-// resource is released on that path by hand.
-[[noreturn]] void leavePngOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void ignorePngWarning(png_structp, png_const_charp) {}
 
 void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* output = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -33,7 +25,8 @@ void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
 void flushNothing(png_structp) {}
 
 bool writePng(const CapturedImage& image, std::vector<std::uint8_t>& output) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, leavePngOnError, ignorePngWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, image_codec::leavePngOnError,
+                                            image_codec::ignorePngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -63,22 +56,10 @@ bool writePng(const CapturedImage& image, std::vector<std::uint8_t>& output) {
   return true;
 }
 
-struct JpegErrorExit {
-  jpeg_error_mgr manager;
-  std::jmp_buf leave;
-};
-
-[[noreturn]] void leaveJpegOnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->leave, 1);
-}
-void ignoreJpegMessage(j_common_ptr) {}
-
 bool writeJpeg(const CapturedImage& image, std::vector<std::uint8_t>& output) {
   jpeg_compress_struct info{};
-  JpegErrorExit errors{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = leaveJpegOnError;
-  errors.manager.output_message = ignoreJpegMessage;
+  image_codec::JpegErrorExit errors{};
+  image_codec::useJpegErrorExit(info, errors);
   unsigned char* encoded = nullptr;
   unsigned long encodedSize = 0;
   if (setjmp(errors.leave)) {

@@ -1,11 +1,9 @@
 #include "app/computer_use/image_encoding/image_pixel_size.hpp"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 
-#include <jpeglib.h>
-#include <png.h>
+#include "app/computer_use/image_encoding/codec_error_exits.hpp"
 
 namespace wayfern {
 namespace {
@@ -14,9 +12,6 @@ struct PngHeaderSource {
   std::span<const std::uint8_t> bytes;
   std::size_t offset = 0;
 };
-
-[[noreturn]] void leavePngHeaderOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void ignorePngHeaderWarning(png_structp, png_const_charp) {}
 
 void readPngHeaderBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* source = static_cast<PngHeaderSource*>(png_get_io_ptr(png));
@@ -27,7 +22,8 @@ void readPngHeaderBytes(png_structp png, png_bytep data, png_size_t length) {
 
 std::optional<ImagePixelSize> readPngPixelSize(std::span<const std::uint8_t> bytes) {
   PngHeaderSource source{bytes};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, leavePngHeaderOnError, ignorePngHeaderWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, image_codec::leavePngOnError,
+                                           image_codec::ignorePngWarning);
   if (png == nullptr) return std::nullopt;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -45,22 +41,10 @@ std::optional<ImagePixelSize> readPngPixelSize(std::span<const std::uint8_t> byt
   return size;
 }
 
-struct JpegHeaderErrorExit {
-  jpeg_error_mgr manager;
-  std::jmp_buf leave;
-};
-
-[[noreturn]] void leaveJpegHeaderOnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegHeaderErrorExit*>(info->err)->leave, 1);
-}
-void ignoreJpegHeaderMessage(j_common_ptr) {}
-
 std::optional<ImagePixelSize> readJpegPixelSize(std::span<const std::uint8_t> bytes) {
   jpeg_decompress_struct info{};
-  JpegHeaderErrorExit errors{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = leaveJpegHeaderOnError;
-  errors.manager.output_message = ignoreJpegHeaderMessage;
+  image_codec::JpegErrorExit errors{};
+  image_codec::useJpegErrorExit(info, errors);
   if (setjmp(errors.leave)) {
     jpeg_destroy_decompress(&info);
     return std::nullopt;

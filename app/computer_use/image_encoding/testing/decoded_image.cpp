@@ -1,27 +1,16 @@
 #include "app/computer_use/image_encoding/testing/decoded_image.hpp"
 
-#include <csetjmp>
+#include <algorithm>
 
-#include <jpeglib.h>
-#include <png.h>
+#include "app/computer_use/image_encoding/codec_error_exits.hpp"
 
 namespace wayfern::testing {
 namespace {
 
-struct JpegDecodeErrorExit {
-  jpeg_error_mgr manager;
-  std::jmp_buf leave;
-};
-
-[[noreturn]] void leaveJpegDecodeOnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegDecodeErrorExit*>(info->err)->leave, 1);
-}
-
 bool decodeJpegInto(std::span<const std::uint8_t> bytes, DecodedImage& image) {
   jpeg_decompress_struct info{};
-  JpegDecodeErrorExit errors{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = leaveJpegDecodeOnError;
+  image_codec::JpegErrorExit errors{};
+  image_codec::useJpegErrorExit(info, errors);
   if (setjmp(errors.leave)) {
     jpeg_destroy_decompress(&info);
     return false;
