@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/text/utf8.hpp"
+
 namespace wayfern {
 
 std::uint64_t ComputerCaptureExecution::encodedImageByteCount() const {
@@ -17,36 +19,68 @@ bool ComputerCaptureExecution::hasFailedTextRecognition() const {
 
 namespace {
 
-foundation::Json capturedWindowJSON(const ComputerCapturedWindow& window, const std::map<std::uint32_t, std::string>& paths) {
+// What one rendered result may still show of recognised text, across all its windows.
+struct CaptureTextBudget {
+  std::size_t characters = 24'000;
+  std::size_t items = 512;
+};
+
+foundation::Json capturedWindowJSON(const ComputerCapturedWindow& window, const std::map<std::uint32_t, std::string>& paths,
+                                    CaptureTextBudget& budget, bool& cut) {
   foundation::JsonObject object;
   object.emplace("windowId", window.windowID);
   object.emplace("relationship", foundation::caseName(window.relationship));
   object.emplace("kind", foundation::caseName(window.kind));
-  object.emplace("bounds", boundsJSONValue(window.bounds));
+  // Window-local: the origin is the window's own top-left corner.
+  object.emplace("bounds", boundsJSONValue(ComputerWindowLocalBounds{0, 0, window.bounds.width, window.bounds.height}));
   if (const auto path = paths.find(window.windowID); path != paths.end()) object.emplace("imagePath", path->second);
   foundation::JsonArray texts;
-  for (const auto& text : window.ocr.texts) {
-    foundation::JsonObject entry;
-    entry.emplace("text", text.text);
-    entry.emplace("bounds", boundsJSONValue(text.bounds));
-    entry.emplace("confidence", text.confidence);
-    texts.emplace_back(std::move(entry));
+  bool windowCut = window.ocr.truncated;
+  if (!window.ocr.failed) {
+    for (const auto& text : window.ocr.texts) {
+      if (budget.items == 0 || (budget.characters == 0 && !text.text.empty())) {
+        windowCut = true;
+        break;
+      }
+      --budget.items;
+      std::string shown = text.text;
+      const auto characters = foundation::text::graphemeCount(shown);
+      const bool shortened = characters > budget.characters;
+      if (shortened) {
+        shown = std::string(foundation::text::prefixOfGraphemes(shown, budget.characters));
+        budget.characters = 0;
+      } else {
+        budget.characters -= characters;
+      }
+      foundation::JsonObject entry;
+      entry.emplace("text", std::move(shown));
+      entry.emplace("bounds", boundsJSONValue(text.bounds));
+      entry.emplace("confidence", text.confidence);
+      texts.emplace_back(std::move(entry));
+      if (shortened) {
+        windowCut = true;
+        break;
+      }
+    }
   }
-  object.emplace("ocrText", foundation::Json(std::move(texts)));
-  if (window.ocr.truncated) object.emplace("ocrTruncated", true);
+  if (!texts.empty()) object.emplace("ocrText", foundation::Json(std::move(texts)));
+  if (windowCut) object.emplace("ocrTruncated", true);
   if (window.ocr.failed) object.emplace("ocrError", "ocrFailed");
+  cut = cut || windowCut;
   return foundation::Json(std::move(object));
 }
 
 }  // namespace
 
 foundation::Json ComputerCaptureResult::jsonValue(bool partial) const {
+  CaptureTextBudget budget;
+  bool cut = false;
   foundation::JsonArray windows;
-  windows.push_back(capturedWindowJSON(execution.target, imagePaths));
-  for (const auto& window : execution.relatedWindows) windows.push_back(capturedWindowJSON(window, imagePaths));
+  windows.push_back(capturedWindowJSON(execution.target, imagePaths, budget, cut));
+  for (const auto& window : execution.relatedWindows) windows.push_back(capturedWindowJSON(window, imagePaths, budget, cut));
   foundation::JsonObject object;
   object.emplace("windows", foundation::Json(std::move(windows)));
-  if (partial || execution.hasFailedTextRecognition()) object.emplace("partial", true);
+  if (partial || cut || execution.hasFailedTextRecognition()) object.emplace("partial", true);
   return foundation::Json(std::move(object));
 }
 

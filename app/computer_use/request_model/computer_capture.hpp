@@ -57,7 +57,9 @@ struct ComputerCaptureResult {
   ComputerCaptureExecution execution;
   std::map<std::uint32_t, std::string> imagePaths;  // window number to the written image file
 
-  // {"windows": target first, then the related windows; "partial": true when recognition failed}.
+  // {"windows": target first, then the related windows, each with window-local bounds, its image path and
+  // its recognised text; "partial": true when recognition failed or text was cut}. All windows share one
+  // text budget of 24,000 user-perceived characters and 512 items; `partial` forces the marker.
   foundation::Json jsonValue(bool partial = false) const;
   friend bool operator==(const ComputerCaptureResult&, const ComputerCaptureResult&) = default;
 };

@@ -33,7 +33,7 @@ TEST(ComputerCaptureFailure, Renderings) {
 
 TEST(ComputerCaptureResult, RenderingAndPartialRecognition) {
   ComputerCaptureExecution execution;
-  execution.target = {7, 100, {0, 0, 800, 600}, ComputerRelatedWindowKind::window, ComputerWindowRelationship::target,
+  execution.target = {7, 100, {30, 40, 800, 600}, ComputerRelatedWindowKind::window, ComputerWindowRelationship::target,
                       {1, 2, 3}, "digest", {false, {{"Save", {10, 20, 30.5, 12}, 0.98}}, false},
                       ComputerCaptureImageFormat::png};
   auto sheet = execution.target;
@@ -48,10 +48,59 @@ TEST(ComputerCaptureResult, RenderingAndPartialRecognition) {
   const ComputerCaptureResult result{execution, {{7, "/captures/7.png"}}};
   EXPECT_EQ(text(result.jsonValue()),
             R"({"partial":true,"windows":[{"bounds":{"height":600,"width":800,"x":0,"y":0},"imagePath":"/captures/7.png","kind":"window","ocrText":[{"bounds":{"height":12,"width":30.5,"x":10,"y":20},"confidence":0.98,"text":"Save"}],"relationship":"target","windowId":7},)"
-            R"({"bounds":{"height":600,"width":800,"x":0,"y":0},"kind":"sheet","ocrError":"ocrFailed","ocrText":[],"relationship":"related","windowId":8}]})");
+            R"({"bounds":{"height":600,"width":800,"x":0,"y":0},"kind":"sheet","ocrError":"ocrFailed","relationship":"related","windowId":8}]})");
   execution.relatedWindows.clear();
   EXPECT_FALSE(execution.hasFailedTextRecognition());
   EXPECT_EQ(ComputerCaptureResult(execution, {}).jsonValue().find("partial"), nullptr);
+}
+
+ComputerCapturedWindow recognisedWindow(std::uint32_t windowID, std::vector<std::string> texts) {
+  ComputerCapturedWindow window;
+  window.windowID = windowID;
+  window.bounds = {0, 0, 10, 10};
+  for (auto& text : texts) window.ocr.texts.push_back({std::move(text), {1, 2, 3, 4}, 0.5});
+  return window;
+}
+
+std::vector<std::string> shownTexts(const foundation::Json& window) {
+  std::vector<std::string> texts;
+  if (const auto* items = window.find("ocrText")) {
+    for (const auto& item : *items->ifArray()) texts.push_back(*item.findString("text"));
+  }
+  return texts;
+}
+
+TEST(ComputerCaptureResult, RecognisedTextSharesOneBudgetAcrossTheWindows) {
+  // 600 short items over two windows: 512 are shown, the window where the items ran out is cut.
+  ComputerCaptureExecution many;
+  many.target = recognisedWindow(1, std::vector<std::string>(300, "ab"));
+  many.relatedWindows = {recognisedWindow(2, std::vector<std::string>(300, "cd"))};
+  const auto manyJSON = ComputerCaptureResult{many, {}}.jsonValue();
+  const auto& windows = *manyJSON.find("windows")->ifArray();
+  EXPECT_EQ(shownTexts(windows[0]).size(), 300u);
+  EXPECT_EQ(windows[0].find("ocrTruncated"), nullptr);
+  EXPECT_EQ(shownTexts(windows[1]).size(), 212u);
+  EXPECT_EQ(*windows[1].find("ocrTruncated"), foundation::Json(true));
+  EXPECT_EQ(*manyJSON.find("partial"), foundation::Json(true));
+
+  // A text longer than the characters left is cut to exactly what remains (user-perceived characters);
+  // later windows show only their empty items before the first non-empty one.
+  ComputerCaptureExecution longText;
+  longText.target = recognisedWindow(1, {std::string(23'998, 'x'), "e\u0301e\u0301e\u0301", "after"});
+  longText.relatedWindows = {recognisedWindow(2, {"", "", "more", ""}), recognisedWindow(3, {"", ""})};
+  const auto longJSON = ComputerCaptureResult{longText, {}}.jsonValue();
+  const auto& cut = *longJSON.find("windows")->ifArray();
+  EXPECT_EQ(shownTexts(cut[0]), (std::vector<std::string>{std::string(23'998, 'x'), "e\u0301e\u0301"}));
+  EXPECT_EQ(*cut[0].find("ocrTruncated"), foundation::Json(true));
+  EXPECT_EQ(shownTexts(cut[1]), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(*cut[1].find("ocrTruncated"), foundation::Json(true));
+  EXPECT_EQ(shownTexts(cut[2]), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(cut[2].find("ocrTruncated"), nullptr);
+  EXPECT_EQ(*longJSON.find("partial"), foundation::Json(true));
+
+  ComputerCaptureExecution small;
+  small.target = recognisedWindow(1, {"fits"});
+  EXPECT_EQ((ComputerCaptureResult{small, {}}.jsonValue().find("partial")), nullptr);
 }
 
 TEST(ComputerTargetWindowLivenessFailure, Renderings) {

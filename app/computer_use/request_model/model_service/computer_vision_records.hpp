@@ -23,6 +23,14 @@ using ComputerVisionUsage = ImageGenerationUsage;
 // All seven keys, always.
 foundation::Json visionUsageJSON(const ComputerVisionUsage& usage);
 
+// What the vision service said of the images, with its usage and the model that answered.
+struct ComputerDescribeExecutionResult {
+  std::string description;
+  std::optional<ComputerVisionUsage> usage;
+  std::optional<std::string> model;
+  friend bool operator==(const ComputerDescribeExecutionResult&, const ComputerDescribeExecutionResult&) = default;
+};
+
 struct ComputerDescribeFailure {
   FOUNDATION_NAMED_NESTED_ENUM(Case, transport, requestTooLarge, responseTooLarge, rejected, visionServiceUnavailable,
                                imagePreparationFailed, credentialUnavailable, responseNotHTTP, responseInvalid);

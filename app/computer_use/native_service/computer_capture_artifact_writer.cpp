@@ -1,0 +1,171 @@
+#include "app/computer_use/native_service/computer_capture_artifact_writer.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "foundation/text/uuid.hpp"
+#include "platform/private_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+using CaptureCase = ComputerCaptureFailure::Case;
+
+ComputerCaptureFailure captureFailure(CaptureCase kind, std::uint32_t windowID = 0, std::int64_t amount = 0) {
+  return ComputerCaptureFailure::of(kind, windowID, amount);
+}
+
+std::string artifactFileName(const ComputerCapturedWindow& window) {
+  const auto* extension = window.imageFormat == ComputerCaptureImageFormat::jpeg ? "jpg" : "png";
+  return "window-" + std::to_string(window.windowID) + "." + extension;
+}
+
+ComputerCaptureFailure translatedBudgetFailure(const ComputerArtifactDiskBudgetFailure& failure, std::uint32_t windowID) {
+  switch (failure.kind) {
+    case ComputerArtifactDiskBudgetFailure::Case::busy: return captureFailure(CaptureCase::artifactBudgetBusy);
+    case ComputerArtifactDiskBudgetFailure::Case::accountingUnavailable:
+      return captureFailure(CaptureCase::artifactAccountingUnavailable);
+    case ComputerArtifactDiskBudgetFailure::Case::capacityExceeded:
+      return captureFailure(CaptureCase::captureArtifactCapacityExceeded);
+    case ComputerArtifactDiskBudgetFailure::Case::insufficientDiskSpace:
+      return captureFailure(CaptureCase::artifactDiskSpaceInsufficient);
+    case ComputerArtifactDiskBudgetFailure::Case::writeFailed: break;
+  }
+  return captureFailure(CaptureCase::artifactWriteFailed, windowID);
+}
+
+}  // namespace
+
+std::error_code ComputerCaptureArtifactWriter::removeArtifactFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);  // never follows symbolic links
+  return error;
+}
+
+ComputerCaptureArtifactWriter::ComputerCaptureArtifactWriter(foundation::Clock& clock,
+                                                             foundation::BlockingExecutor& blocking,
+                                                             ComputerArtifactDiskBudgeting& budget,
+                                                             std::filesystem::path captureRoot,
+                                                             FolderRemoval removeFolder)
+    : clock_(clock),
+      blocking_(blocking),
+      budget_(budget),
+      captureRoot_(std::move(captureRoot)),
+      removeFolder_(std::move(removeFolder)) {}
+
+boost::asio::awaitable<std::expected<ComputerCaptureResult, ComputerCaptureFailure>> ComputerCaptureArtifactWriter::write(
+    ComputerCaptureExecution execution) {
+  // The writer lives as long as the application, beyond every call it serves.
+  auto writing = blocking_.run([this, execution = std::move(execution)]() mutable { return writeNow(std::move(execution)); });
+  co_return co_await std::move(writing);
+}
+
+std::size_t ComputerCaptureArtifactWriter::rememberedArtifactCount() const {
+  std::lock_guard lock(mutex_);
+  return artifacts_.size();
+}
+
+void ComputerCaptureArtifactWriter::prune(foundation::Clock::TimePoint now) {
+  std::erase_if(unremovable_, [&](const auto& folder) { return !removeFolder_(folder); });
+  std::vector<Artifact> kept;
+  for (auto& artifact : artifacts_) {
+    if (artifact.expiresAt > now) {
+      kept.push_back(std::move(artifact));
+    } else if (removeFolder_(artifact.directoryPath)) {
+      unremovable_.push_back(std::move(artifact.directoryPath));
+    }
+  }
+  artifacts_ = std::move(kept);
+}
+
+std::expected<std::filesystem::path, ComputerCaptureFailure> ComputerCaptureArtifactWriter::makeCaptureFolder() const {
+  const auto unavailable = std::unexpected(captureFailure(CaptureCase::artifactDirectoryUnavailable));
+  if (!platform::createMissingDirectories(captureRoot_) || !platform::verifyPrivateDirectory(captureRoot_.parent_path()) ||
+      !platform::verifyPrivateDirectory(captureRoot_)) {
+    return unavailable;
+  }
+  auto folder = captureRoot_ / foundation::Uuid::random().lowercaseText();
+  if (::mkdir(folder.c_str(), 0700) != 0) return unavailable;
+  if (!platform::verifyPrivateDirectory(folder)) {
+    removeFolder_(folder);
+    return unavailable;
+  }
+  return folder;
+}
+
+std::expected<std::map<std::uint32_t, std::string>, ComputerCaptureFailure> ComputerCaptureArtifactWriter::writeWindows(
+    const std::filesystem::path& folder, const ComputerCaptureExecution& execution) {
+  std::map<std::uint32_t, std::string> paths;
+  std::vector<const ComputerCapturedWindow*> windows{&execution.target};
+  for (const auto& window : execution.relatedWindows) windows.push_back(&window);
+  for (const auto* window : windows) {
+    const auto file = (folder / artifactFileName(*window)).lexically_normal();
+    if (auto admitted = budget_.admit(window->pngData, file); !admitted) {
+      const auto failure = translatedBudgetFailure(admitted.error(), window->windowID);
+      if (removeFolder_(folder)) return std::unexpected(captureFailure(CaptureCase::artifactCleanupFailed));
+      return std::unexpected(failure);
+    }
+    paths[window->windowID] = file.string();
+  }
+  return paths;
+}
+
+std::expected<ComputerCaptureResult, ComputerCaptureFailure> ComputerCaptureArtifactWriter::writeNow(
+    ComputerCaptureExecution execution) {
+  std::lock_guard lock(mutex_);
+  prune(clock_.now());
+  if (artifacts_.size() >= kRememberedArtifactLimit) {
+    return std::unexpected(captureFailure(CaptureCase::captureArtifactCapacityExceeded));
+  }
+  const auto bytes = execution.encodedImageByteCount();
+  if (bytes > kCaptureByteLimit) {
+    return std::unexpected(captureFailure(CaptureCase::captureArtifactByteLimitExceeded, 0, static_cast<std::int64_t>(bytes)));
+  }
+  std::uint64_t remembered = 0;
+  for (const auto& artifact : artifacts_) remembered += artifact.byteCount;
+  if (!artifacts_.empty() && remembered + bytes > kRememberedByteLimit) {
+    return std::unexpected(captureFailure(CaptureCase::captureArtifactCapacityExceeded));
+  }
+  const auto folder = makeCaptureFolder();
+  if (!folder) return std::unexpected(folder.error());
+  auto paths = writeWindows(*folder, execution);
+  if (!paths) return std::unexpected(paths.error());
+  artifacts_.push_back(Artifact{*folder, bytes, clock_.now() + kArtifactLifetime});
+  return ComputerCaptureResult{std::move(execution), std::move(*paths)};
+}
+
+boost::asio::awaitable<std::vector<std::filesystem::path>> ComputerCaptureArtifactWriter::sweepStaleCaptures() {
+  auto sweeping = blocking_.run([this] {
+    std::lock_guard lock(mutex_);
+    std::vector<std::filesystem::path> stayed;
+    std::error_code error;
+    const auto oldest = std::filesystem::file_time_type::clock::now() - kArtifactLifetime;
+    for (const auto& entry : std::filesystem::directory_iterator(captureRoot_, error)) {
+      std::error_code entryError;
+      if (!entry.is_directory(entryError) || entry.is_symlink(entryError)) continue;
+      const auto modified = entry.last_write_time(entryError);
+      if (entryError || modified > oldest) continue;
+      if (removeFolder_(entry.path())) stayed.push_back(entry.path());
+    }
+    return stayed;
+  });
+  co_return co_await std::move(sweeping);
+}
+
+boost::asio::awaitable<std::vector<std::filesystem::path>> ComputerCaptureArtifactWriter::removeWrittenFolders() {
+  auto removing = blocking_.run([this] {
+    std::lock_guard lock(mutex_);
+    std::vector<std::filesystem::path> stayed;
+    for (auto& artifact : artifacts_) unremovable_.push_back(std::move(artifact.directoryPath));
+    artifacts_.clear();
+    for (auto& folder : unremovable_) {
+      if (removeFolder_(folder)) stayed.push_back(std::move(folder));
+    }
+    unremovable_.clear();
+    return stayed;
+  });
+  co_return co_await std::move(removing);
+}
+
+}  // namespace wayfern
