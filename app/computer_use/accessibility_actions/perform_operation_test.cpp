@@ -83,7 +83,7 @@ class PerformOperationTest : public ActionsFixture {
   MacOSComputerPageActionScrolling pageActions{own};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerTextSelectionReveal reveal{own};
-  MacOSComputerWindowNumberResolver windows{windowServer};
+  MacOSComputerWindowResolver windows{windowServer, accessibility, clock};
   int presses = 0;
   platform::AccessibilityResult<void> pressAnswer;
 };
