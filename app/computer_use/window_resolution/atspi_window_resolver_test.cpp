@@ -82,6 +82,12 @@ TEST_F(AtspiWindowResolverTest, AnOpenMenuWindowResolvesToItsMenu) {
     return true;
   };
   ASSERT_TRUE(posted_.runUntil(findMenuWindow)) << "the menu never showed";
+  const auto lists = MacOSComputerSkyLightWindowListReader::init(*desktop_);
+  ASSERT_TRUE(lists);
+  const auto managed = lists->windowNumbers();
+  ASSERT_TRUE(managed);
+  EXPECT_TRUE(managed->contains(windowID_));
+  EXPECT_FALSE(managed->contains(menuWindow->windowID)) << "a menu is on no managed space";
   std::optional<platform::AccessibilityElement> shown;
   ASSERT_TRUE(posted_.runUntil([&] { return (shown = find("AXMenu")).has_value(); })) << "the menu is not in the tree";
   const auto shownFrame = reader(false).readFrameRequired(*shown);
@@ -128,6 +134,16 @@ TEST_F(AtspiWindowResolverTest, TheWindowListsNameTheTargetsWindows) {
   const auto managed = reader->windowNumbers();
   ASSERT_TRUE(managed) << foundation::writeJson(managed.error().jsonValue()).value_or("?");
   EXPECT_TRUE(managed->contains(windowID_));
+
+  // A minimised window is listed still, off screen.
+  ASSERT_TRUE(target_->expectOk("minimize main"));
+  const auto isOffScreen = [&] {
+    const auto again = MacOSComputerWindowRecord::listWindows(*desktop_, target_->processID(), true);
+    if (!again) return false;
+    const auto found = std::ranges::find(*again, windowID_, &MacOSComputerWindowRecord::windowID);
+    return found != again->end() && !found->isOnScreen && !found->title;
+  };
+  EXPECT_TRUE(posted_.runUntil(isOffScreen)) << "the minimised window is not listed off screen";
 }
 
 }  // namespace
