@@ -163,6 +163,22 @@ struct X11Desktop::Private {
     return stacked;
   }
 
+  struct StackedWindowFacts {
+    std::vector<X11WindowFacts> facts;  // front to back, the windows that exist
+    std::set<xcb_window_t> unmanaged;
+    DesktopPoint origin;  // of window-server coordinates, in root coordinates
+  };
+  // The facts of the stacked windows with the monitor layout's origin, read together.
+  std::optional<StackedWindowFacts> stackedWindowFacts() {
+    auto stacked = stackedWindows();
+    if (!stacked) return std::nullopt;
+    const auto layoutRequest = requestMonitorLayout(*queries);
+    auto facts = readWindowFacts(*queries, stacked->windows, deadline());
+    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
+    if (!layout || !facts) return std::nullopt;
+    return StackedWindowFacts{std::move(*facts), std::move(stacked->unmanaged), layout->origin()};
+  }
+
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
   // tree queries: child of the root -> client.
   std::map<xcb_window_t, xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& clients) {
@@ -266,17 +282,13 @@ std::optional<WindowRecordList> X11Desktop::copyWindowRecords(std::span<const st
 std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  const auto stacked = state_->stackedWindows();
+  const auto stacked = state_->stackedWindowFacts();
   if (!stacked) return std::nullopt;
-  const auto layoutRequest = requestMonitorLayout(queries);
-  auto facts = readWindowFacts(queries, stacked->windows, state_->deadline());
-  auto layout = collectMonitorLayout(queries, layoutRequest, state_->deadline());
-  if (!layout || !facts) return std::nullopt;
   WindowRecordList records;
-  for (const auto& window : *facts) {
+  for (const auto& window : stacked->facts) {
     if (!window.viewable || isDesktopWindow(queries, window)) continue;
     if (stacked->unmanaged.contains(window.window) && !window.overrideRedirect) continue;
-    records.push_back(windowRecord(queries, window, layout->origin()));
+    records.push_back(windowRecord(queries, window, stacked->origin));
   }
   return records;
 }
@@ -286,15 +298,11 @@ std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
 std::optional<RecordValue> X11Desktop::copyWindowListDescriptions(bool withTitles) {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  const auto stacked = state_->stackedWindows();
+  const auto stacked = state_->stackedWindowFacts();
   if (!stacked) return std::nullopt;
-  const auto layoutRequest = requestMonitorLayout(queries);
-  auto facts = readWindowFacts(queries, stacked->windows, state_->deadline());
-  auto layout = collectMonitorLayout(queries, layoutRequest, state_->deadline());
-  if (!layout || !facts) return std::nullopt;
   // Managed windows count mapped or not; of the rest only the popups that show.
   std::vector<const X11WindowFacts*> listed;
-  for (const auto& window : *facts) {
+  for (const auto& window : stacked->facts) {
     if (isDesktopWindow(queries, window)) continue;
     if (stacked->unmanaged.contains(window.window) && !(window.overrideRedirect && window.viewable)) continue;
     listed.push_back(&window);
@@ -309,7 +317,7 @@ std::optional<RecordValue> X11Desktop::copyWindowListDescriptions(bool withTitle
   }
   RecordValue::Array records;
   for (std::size_t index = 0; index < listed.size(); ++index) {
-    auto record = windowRecord(queries, *listed[index], layout->origin());
+    auto record = windowRecord(queries, *listed[index], stacked->origin);
     if (titles[index]) {
       auto entries = *record.dictionaryValue();
       entries.emplace_back(std::string(window_record_key::name), RecordValue::text(std::move(*titles[index])));
