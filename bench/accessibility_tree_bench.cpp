@@ -249,7 +249,8 @@ std::size_t countInspected(const std::vector<wayfern::ComputerInspectElement>& e
 // the elements each answered.
 void InspectOfTheTargetWindowAgainstTheRawTreeRead(benchmark::State& state) {
   auto& bench = accessibilityTreeBench();
-  const wayfern::MacOSComputerWindowNumberResolver resolver(*bench.desktop);
+  const foundation::SystemClock resolverClock;
+  const wayfern::MacOSComputerWindowResolver resolver(*bench.desktop, *bench.client, resolverClock);
   const wayfern::MacOSComputerInspectExecutor executor(
       wayfern::MacOSComputerVisibleTreeReader{.windowResolver = &resolver, .scopedRootResolver = {}});
   const foundation::SystemClock clock;

@@ -52,4 +52,20 @@ GuardedResult<SpaceTransform> invokeSpaceTransform(WindowSpaceOperations* operat
   return guardedCall<SpaceTransform>([&] { return operations->spaceTransform(spaceID); });
 }
 
+GuardedResult<RecordValue> invokeCopyManagedDisplaySpaces(ManagedSpaceWindowLists* lists, std::uint32_t connection) {
+  if (lists == nullptr) return GuardedResult<RecordValue>::failed(GuardedCallStatus::facilityMissing);
+  return guardedCall<RecordValue>([&] { return lists->copyManagedDisplaySpaces(connection); });
+}
+
+GuardedResult<RecordValue> invokeCopyWindowsWithOptionsAndTags(ManagedSpaceWindowLists* lists, std::uint32_t connection,
+                                                                std::uint32_t owner,
+                                                                std::span<const std::uint64_t> spaces,
+                                                                std::uint32_t options, const std::uint64_t* setTags,
+                                                                const std::uint64_t* clearTags) {
+  if (lists == nullptr) return GuardedResult<RecordValue>::failed(GuardedCallStatus::facilityMissing);
+  if (setTags == nullptr || clearTags == nullptr) return GuardedResult<RecordValue>::failed(GuardedCallStatus::refused);
+  return guardedCall<RecordValue>(
+      [&] { return lists->copyWindowsWithOptionsAndTags(connection, owner, spaces, options, *setTags, *clearTags); });
+}
+
 }  // namespace platform

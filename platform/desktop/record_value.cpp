@@ -15,6 +15,8 @@ RecordValue RecordValue::dictionary(Dictionary entries) {
   return RecordValue(Payload(std::in_place_index<4>, std::move(entries)));
 }
 
+RecordValue RecordValue::array(Array values) { return RecordValue(Payload(std::in_place_index<5>, std::move(values))); }
+
 RecordValue::Kind RecordValue::kind() const { return static_cast<Kind>(payload_.index()); }
 
 std::optional<double> RecordValue::numberValue() const {
@@ -23,7 +25,8 @@ std::optional<double> RecordValue::numberValue() const {
     case Kind::real: return std::get<1>(payload_);
     case Kind::boolean: return std::get<2>(payload_) ? 1.0 : 0.0;
     case Kind::text:
-    case Kind::dictionary: break;
+    case Kind::dictionary:
+    case Kind::array: break;
   }
   return std::nullopt;
 }
@@ -39,13 +42,23 @@ std::optional<std::int64_t> RecordValue::integerValue() const {
       return static_cast<std::int64_t>(value);
     }
     case Kind::text:
-    case Kind::dictionary: break;
+    case Kind::dictionary:
+    case Kind::array: break;
   }
   return std::nullopt;
 }
 
+std::optional<std::int64_t> RecordValue::exactInteger() const {
+  if (kind() == Kind::integer) return std::get<0>(payload_);
+  if (kind() != Kind::real) return std::nullopt;
+  const double value = std::get<1>(payload_);
+  if (!std::isfinite(value) || std::trunc(value) != value) return std::nullopt;
+  return integerValue();
+}
+
 const std::string* RecordValue::textValue() const { return std::get_if<3>(&payload_); }
 const RecordValue::Dictionary* RecordValue::dictionaryValue() const { return std::get_if<4>(&payload_); }
+const RecordValue::Array* RecordValue::arrayValue() const { return std::get_if<5>(&payload_); }
 
 const RecordValue* RecordValue::find(std::string_view key) const {
   const auto* entries = dictionaryValue();
@@ -54,6 +67,12 @@ const RecordValue* RecordValue::find(std::string_view key) const {
     if (name == key) return &value;
   }
   return nullptr;
+}
+
+std::optional<std::int64_t> exactIntegerWithin(const RecordValue* value, std::int64_t minimum, std::int64_t maximum) {
+  const auto integer = value != nullptr ? value->exactInteger() : std::nullopt;
+  if (!integer || *integer < minimum || *integer > maximum) return std::nullopt;
+  return integer;
 }
 
 RecordValue boundsRecord(const DesktopRect& bounds) {

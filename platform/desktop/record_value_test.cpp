@@ -15,16 +15,21 @@ TEST(RecordValue, NumbersKeepTheirKindAndReadAsTheDecodersNeed) {
     bool boolean;
     std::optional<double> asDouble;
     std::optional<std::int64_t> asInteger;
+    std::optional<std::int64_t> asExactInteger;
   };
   const Case cases[] = {
-      {RecordValue::integer(12), true, false, 12.0, 12},
-      {RecordValue::real(12.5), true, false, 12.5, 12},
-      {RecordValue::real(-12.5), true, false, -12.5, -12},
-      {RecordValue::boolean(true), true, true, 1.0, 1},
-      {RecordValue::real(std::nan("")), true, false, std::nullopt, std::nullopt},
-      {RecordValue::real(9.3e18), true, false, 9.3e18, std::nullopt},
-      {RecordValue::text("12"), false, false, std::nullopt, std::nullopt},
-      {RecordValue::dictionary({}), false, false, std::nullopt, std::nullopt},
+      {RecordValue::integer(12), true, false, 12.0, 12, 12},
+      {RecordValue::real(12.0), true, false, 12.0, 12, 12},
+      {RecordValue::real(12.5), true, false, 12.5, 12, std::nullopt},
+      {RecordValue::real(-12.5), true, false, -12.5, -12, std::nullopt},
+      {RecordValue::boolean(true), true, true, 1.0, 1, std::nullopt},
+      {RecordValue::real(std::nan("")), true, false, std::nullopt, std::nullopt, std::nullopt},
+      {RecordValue::real(9.3e18), true, false, 9.3e18, std::nullopt, std::nullopt},
+      {RecordValue::real(-9223372036854775808.0), true, false, -9223372036854775808.0,
+       std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()},
+      {RecordValue::text("12"), false, false, std::nullopt, std::nullopt, std::nullopt},
+      {RecordValue::dictionary({}), false, false, std::nullopt, std::nullopt, std::nullopt},
+      {RecordValue::array({RecordValue::integer(1)}), false, false, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(testCase.value.isNumber(), testCase.number);
@@ -37,6 +42,7 @@ TEST(RecordValue, NumbersKeepTheirKindAndReadAsTheDecodersNeed) {
       EXPECT_FALSE(testCase.value.numberValue());
     }
     EXPECT_EQ(testCase.value.integerValue(), testCase.asInteger);
+    EXPECT_EQ(testCase.value.exactInteger(), testCase.asExactInteger);
   }
 }
 

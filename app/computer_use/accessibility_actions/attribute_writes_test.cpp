@@ -52,7 +52,7 @@ class AttributeWritesTest : public ActionsFixture {
   MacOSComputerAccessibilityPageScrolling pageActions{own, settlePause};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerTextSelectionReveal reveal{own};
-  MacOSComputerWindowNumberResolver windows{windowServer};
+  MacOSComputerWindowResolver windows{windowServer, accessibility, clock};
 };
 
 const auto kDate = ComputerAccessibilityAttributeValue::Date{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + 10h + 123ms};

@@ -84,7 +84,7 @@ class PerformOperationTest : public ActionsFixture {
   MacOSComputerAccessibilityPageScrolling pageActions{own, settlePause};
   MacOSComputerAccessibilityFocus focus{own};
   MacOSComputerTextSelectionReveal reveal{own};
-  MacOSComputerWindowNumberResolver windows{windowServer};
+  MacOSComputerWindowResolver windows{windowServer, accessibility, clock};
   int presses = 0;
   platform::AccessibilityResult<void> pressAnswer;
 };

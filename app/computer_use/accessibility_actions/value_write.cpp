@@ -18,7 +18,7 @@ InspectResult<void> confirmElementWindow(const MacOSComputerAccessibilityOperati
     return std::unexpected(reader.readFailed(ComputerAccessibilityAttribute::processIdentifier,
                                              platform::accessibilityStatus(processID.error())));
   }
-  FOUNDATION_TRY(window, windowResolver.resolveWindowElement(*processID, reader));
+  FOUNDATION_TRY(window, windowResolver.resolveWindowElement(reader.windowID, reader.deadline, reader.cancellation));
   FOUNDATION_TRY(elementWindow,
                  reader.copyElementAttribute(operation.element, "AXWindow", ComputerAccessibilityAttribute::window));
   if (!elementWindow || *elementWindow != window) {

@@ -94,7 +94,8 @@ class MacOSComputerAccessibilityExecutor::Attempt {
   }
 
   InspectResult<ResolvedTarget> readTarget() const {
-    FOUNDATION_TRY(window, parts_.windowResolver.resolveWindowElement(context_.processID, reader_));
+    FOUNDATION_TRY(window,
+                   parts_.windowResolver.resolveWindowElement(reader_.windowID, reader_.deadline, reader_.cancellation));
     FOUNDATION_TRY(element, parts_.elementResolver.resolve(target_.elementID, window, context_.processID, reader_));
     FOUNDATION_TRY(facts, readElementFacts(element, reader_, parts_.pageScrollDirections));
     COMPUTER_INSPECT_CHECK(reader_.checkCancellationAndDeadline());
@@ -190,7 +191,8 @@ class MacOSComputerAccessibilityExecutor::Attempt {
   // A fresh read of the element being revealed: its id must still name it, and it shows when it is not
   // hidden and its frame meets the window's.
   InspectResult<MacOSComputerRevealSighting> sight(const platform::AccessibilityElement& revealing) const {
-    FOUNDATION_TRY(window, parts_.windowResolver.resolveWindowElement(context_.processID, reader_));
+    FOUNDATION_TRY(window,
+                   parts_.windowResolver.resolveWindowElement(reader_.windowID, reader_.deadline, reader_.cancellation));
     FOUNDATION_TRY(element, parts_.elementResolver.resolve(target_.elementID, window, context_.processID, reader_));
     MacOSComputerRevealSighting sighting;
     sighting.sameElement = element == revealing;

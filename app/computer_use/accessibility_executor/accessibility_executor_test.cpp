@@ -38,7 +38,8 @@ class AccessibilityExecutorTest : public ReaderFixture {
  protected:
   static constexpr platform::DesktopRect kWindowFrame{100, 50, 800, 600};
 
-  AccessibilityExecutorTest() : ReaderFixture(static_cast<std::int32_t>(::getpid())) {
+  // The test's parent: a live process other than this one, whose windows are never acted on.
+  AccessibilityExecutorTest() : ReaderFixture(static_cast<std::int32_t>(::getppid())) {
     window = element("AXWindow");
     accessibility.setWindowNumber(window, kWindow);
     accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
@@ -141,13 +142,13 @@ TEST_F(AccessibilityExecutorTest, RefusesTheActionBeforeTouchingTheElement) {
          return action;
        },
        FailureCase::prerequisite, InspectCase::selfApplicationUnsupported},
-      {"the window closed",
+      {"the window's element is gone",
        [this] {
          auto action = press("0/1", button);
          accessibility.setAttribute(application, "AXWindows", Value::elements({}));
          return action;
        },
-       FailureCase::prerequisite, InspectCase::windowUnavailable},
+       FailureCase::prerequisite, InspectCase::accessibilityWindowMissing},
       {"nothing at the path any more",
        [this] {
          auto action = press("0/1", button);

@@ -16,7 +16,7 @@ class AtspiReadTest : public AtspiReaderFixture {};
 TEST_F(AtspiReadTest, ReadsRowsOfTheTargetListByTheirIds) {
   const auto listID = idOfRole("AXList");
   ASSERT_TRUE(listID) << "the target's list is not in its tree";
-  MacOSComputerWindowNumberResolver resolver(*desktop_);
+  MacOSComputerWindowResolver resolver(*desktop_, *client_, clock_);
   MacOSComputerRequestedPathReader pathReader(*client_, clock_, *desktop_, resolver);
   MacOSComputerReadAccessibilityExecutor executor(pathReader, *desktop_);
 

@@ -117,7 +117,8 @@ class OwnerChangingWindows final : public platform::WindowListQueries {
   OwnerChangingWindows(platform::SimulatedDesktop& desktop, int readsBeforeChange)
       : desktop_(desktop), readsBeforeChange_(readsBeforeChange) {}
   std::optional<platform::WindowRecordList> copyWindowRecords(std::uint32_t windowID) override {
-    if (reads_++ == readsBeforeChange_) desktop_.setWindowOwner(windowID, static_cast<std::int32_t>(::getppid()));
+    // init: a live process other than the fixture's target.
+    if (reads_++ == readsBeforeChange_) desktop_.setWindowOwner(windowID, 1);
     return desktop_.copyWindowRecords(windowID);
   }
   std::optional<platform::WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override {

@@ -285,7 +285,7 @@ InspectResult<MacOSComputerRequestedPathRead> MacOSComputerRequestedPathReader::
 
   FOUNDATION_TRY(record, readTargetWindow(windows_, windowID));
   FOUNDATION_TRY(identity, ownerIdentity(record.processID, windowID));
-  auto resolved = windowResolver_.resolveWindowElement(record.processID, reader);
+  auto resolved = windowResolver_.resolveWindowElement(reader.windowID, reader.deadline, reader.cancellation);
   if (!resolved) return std::unexpected(deadlineAware(std::move(resolved).error(), reader));
   const auto window = *resolved;
   reader.observationDiagnostics =

@@ -65,7 +65,8 @@ MacOSComputerElementReferenceResolver::Outcome MacOSComputerElementReferenceReso
     return Outcome{std::unexpected(ResolutionFailure::inspectionFailed(std::move(failure)))};
   };
   const auto reader = callReader(stored.windowID, kElementReadBudget, call.cancellation);
-  const auto window = parts_.windowResolver.resolveWindowElement(stored.processID, reader);
+  const auto window =
+      parts_.windowResolver.resolveWindowElement(reader.windowID, reader.deadline, reader.cancellation);
   if (!window) return inspection(window.error());
   const auto retained = retainedElementUnderRoot(*stored.retainedIdentity, stored.originalElementID, *window, reader);
   if (!retained) return inspection(retained.error());

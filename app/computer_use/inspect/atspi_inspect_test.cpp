@@ -14,7 +14,7 @@ class AtspiInspectTest : public AtspiReaderFixture {
   void SetUp() override {
     AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
-    resolver_.emplace(*desktop_);
+    resolver_.emplace(*desktop_, *client_, clock_);
   }
   InspectResult<ComputerInspectResult> inspect(std::optional<std::string> root = std::nullopt) {
     const MacOSComputerInspectExecutor executor(
@@ -29,7 +29,7 @@ class AtspiInspectTest : public AtspiReaderFixture {
       flatten(element.children, out);
     }
   }
-  std::optional<MacOSComputerWindowNumberResolver> resolver_;
+  std::optional<MacOSComputerWindowResolver> resolver_;
 };
 
 TEST_F(AtspiInspectTest, TheMainWindowIsDescribedSignedAndBounded) {

@@ -20,7 +20,7 @@ InspectResult<MacOSComputerObservedWindowRead> beginObservedWindowRead(
   if (messagingTimeout.count() > 0) {
     (void)client.setMessagingTimeout(client.applicationElement(target.processID), messagingTimeout.count());
   }
-  FOUNDATION_TRY(window, windowResolver.resolveWindowElement(target.processID, plain));
+  FOUNDATION_TRY(window, windowResolver.resolveWindowElement(plain.windowID, plain.deadline, plain.cancellation));
   reader.resolvedWindow = window;
   FOUNDATION_TRY(windowFrame, plain.readFrameRequired(window));
   return MacOSComputerObservedWindowRead{std::move(diagnostics), std::move(reader), std::move(window), windowFrame};

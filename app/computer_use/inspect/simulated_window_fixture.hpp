@@ -35,7 +35,7 @@ class SimulatedWindowFixture : public ReaderFixture {
     return result;
   }
 
-  MacOSComputerWindowNumberResolver resolver{windowServer};
+  MacOSComputerWindowResolver resolver{windowServer, accessibility, clock};
   Element window;
 };
 

@@ -75,7 +75,8 @@ std::expected<MacOSComputerRevealPageScroll, ComputerAccessibilityFailure> MacOS
       reader->deadline = deadline ? std::min(*deadline, capped) : capped;
       reader->includesTextSelection = true;
       reader->cancellation = cancellation;
-      auto resolved = with_.windowResolver.resolveWindowElement(observation.read.processID, *reader);
+      auto resolved =
+          with_.windowResolver.resolveWindowElement(reader->windowID, reader->deadline, reader->cancellation);
       if (!resolved) return prerequisite(std::move(resolved).error());
       window = *std::move(resolved);
     }

@@ -182,7 +182,7 @@ TEST_F(RevealPageScrollerTest, FailuresToReachTheContainerArePrerequisitesAndOth
   const auto below = observed(platform::DesktopRect{130, 500, 60, 20});
   pages(list, {"AXScrollDownByPage"}, 0.25);
 
-  // The window is gone.
+  // The window's element is gone.
   accessibility.setAttribute(application, "AXWindows", Value::elements({}));
   auto failed = scroll(below);
   ASSERT_FALSE(failed);
@@ -190,7 +190,7 @@ TEST_F(RevealPageScrollerTest, FailuresToReachTheContainerArePrerequisitesAndOth
   EXPECT_EQ(failed.error().failedIndex, kIndex);
   EXPECT_EQ(failed.error().actionsAccepted, kPerformed);
   ASSERT_TRUE(failed.error().inspection);
-  EXPECT_EQ(failed.error().inspection->kind, ComputerInspectFailure::Case::windowUnavailable);
+  EXPECT_EQ(failed.error().inspection->kind, ComputerInspectFailure::Case::accessibilityWindowMissing);
   accessibility.setAttribute(application, "AXWindows", Value::elements({window}));
 
   // The list's position in the scroll area is empty now.

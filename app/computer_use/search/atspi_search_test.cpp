@@ -17,7 +17,7 @@ class AtspiSearchTest : public AtspiReaderFixture {
   void SetUp() override {
     AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
-    windows_.emplace(*desktop_);
+    windows_.emplace(*desktop_, *client_, clock_);
   }
   void openPagedList(int rows) {
     const auto opened = target_->command("open-paged paged " + std::to_string(rows) + " Paged list");
@@ -49,7 +49,7 @@ class AtspiSearchTest : public AtspiReaderFixture {
   }
 
   AccessibilityOwnProcess own_;
-  std::optional<MacOSComputerWindowNumberResolver> windows_;
+  std::optional<MacOSComputerWindowResolver> windows_;
   MacOSComputerIndexPathResolver paths_;
   MacOSComputerSteadyPause settlePause_;
   MacOSComputerAccessibilityPageScrolling scrolling_{own_, settlePause_};

@@ -52,7 +52,7 @@ InspectResult<MacOSComputerSearchScrollTarget> MacOSComputerSearchScrollTargetRe
     (void)environment.client.setMessagingTimeout(environment.client.applicationElement(record.processID),
                                                  messagingTimeout.count());
   }
-  FOUNDATION_TRY(window, windowResolver->resolveWindowElement(record.processID, reader));
+  FOUNDATION_TRY(window, windowResolver->resolveWindowElement(reader.windowID, reader.deadline, reader.cancellation));
   reader.resolvedWindow = window;
   const auto processID = environment.client.getPid(window);
   if (!processID) return std::unexpected(reader.readFailed(ComputerAccessibilityAttribute::processIdentifier, platform::accessibilityStatus(processID.error())));

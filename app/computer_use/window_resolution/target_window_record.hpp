@@ -1,8 +1,8 @@
 #pragma once
-// The window server's record of a target window: which process owns it, as the server knows it (never
-// what the application says of itself), its frame and the kind of window its layer makes it.
+// The window server's record of a target window of another application: which process owns it, as the
+// server knows it (never what the application says of itself), its bounds and the kind of window its
+// level makes it.
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
@@ -14,20 +14,27 @@ namespace wayfern {
 struct MacOSComputerTargetWindowRecord {
   std::uint32_t windowID = 0;
   std::int32_t processID = 0;
-  std::optional<platform::DesktopRect> frame;  // none when the record holds no usable bounds
+  platform::DesktopRect bounds;  // top-left global coordinates, finite, positive size
   ComputerRelatedWindowKind kind = ComputerRelatedWindowKind::window;
   friend bool operator==(const MacOSComputerTargetWindowRecord&, const MacOSComputerTargetWindowRecord&) = default;
 };
 
-// The window server's layer of pop-up menus (on X11, the override-redirect windows menus open in).
-inline constexpr std::int64_t kPopUpMenuWindowLayer = 101;
+// Pop-up and torn-off menus `menu`, help `tooltip`, modal panels `dialog`, floating and utility windows
+// `floatingWindow`, any other level `window` (levels in platform/desktop/window_levels.hpp).
+ComputerRelatedWindowKind relatedWindowKind(std::int64_t level);
 
-// `menu` for the pop-up menu layer, else `window`. The other kinds a layer can imply belong to the
-// window listing; window resolution tells only menus apart.
-ComputerRelatedWindowKind windowKindOfLayer(std::optional<std::int64_t> layer);
+// x and y finite, width and height finite and above 0.
+bool isFiniteRect(const platform::DesktopRect& rect);
 
-// `windowUnavailable` when the server has no record of the window, `windowOwnerInvalid` when the record
-// names no owner.
-InspectResult<MacOSComputerTargetWindowRecord> readTargetWindow(platform::WindowListQueries& windows, std::uint32_t windowID);
+// The exact window record (readExactWindowRecord) as a target: `windowUnavailable` when the server has
+// no (readable) list or no such window, `windowOwnerInvalid` for an owner it cannot name,
+// `accessibilityValueInvalid` (`windowFrame`) for a malformed record or bounds, and
+// `selfApplicationUnsupported` for a window of this process (`ownProcessID`).
+InspectResult<MacOSComputerTargetWindowRecord> readTargetWindow(platform::WindowListQueries& windows,
+                                                                std::uint32_t windowID,
+                                                                std::int32_t ownProcessID);
+// The same for this process.
+InspectResult<MacOSComputerTargetWindowRecord> readTargetWindow(platform::WindowListQueries& windows,
+                                                                std::uint32_t windowID);
 
 }  // namespace wayfern

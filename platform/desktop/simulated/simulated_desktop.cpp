@@ -1,6 +1,7 @@
 #include "platform/desktop/simulated/simulated_desktop.hpp"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -314,6 +315,116 @@ std::optional<WindowRecordList> SimulatedDesktop::copyOnScreenWindowList() {
     }
     return records;
   });
+}
+
+// --- WindowListDescriptions ---
+
+std::optional<RecordValue> SimulatedDesktop::copyWindowListDescriptions(bool withTitles) {
+  if (enterCall(Operation::copyWindowListDescriptions)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (!descriptionReplacements_.empty()) {
+    auto replacement = std::move(descriptionReplacements_.front());
+    descriptionReplacements_.pop_front();
+    return replacement;
+  }
+  RecordValue::Array records;
+  for (const auto& window : windows_) {
+    if (window.desktopElement) continue;
+    auto record = recordOf(window);
+    if (withTitles && window.title && !recordOverrides_.contains(window.windowID)) {
+      auto entries = *record.dictionaryValue();
+      entries.emplace_back(std::string(window_record_key::name), RecordValue::text(*window.title));
+      record = RecordValue::dictionary(std::move(entries));
+    }
+    records.push_back(std::move(record));
+  }
+  return RecordValue::array(std::move(records));
+}
+
+void SimulatedDesktop::replaceNextWindowListDescriptions(std::optional<RecordValue> answer) {
+  std::lock_guard lock(mutex_);
+  descriptionReplacements_.push_back(std::move(answer));
+}
+
+// --- ManagedSpaceWindowLists ---
+
+void SimulatedDesktop::replaceNextManagedDisplaySpaces(RecordValue answer) {
+  std::lock_guard lock(mutex_);
+  managedSpacesReplacements_.push_back(std::move(answer));
+}
+
+void SimulatedDesktop::replaceNextSpaceWindowList(RecordValue answer) {
+  std::lock_guard lock(mutex_);
+  spaceWindowListReplacements_.push_back(std::move(answer));
+}
+
+std::vector<std::uint64_t> SimulatedDesktop::lastSpaceWindowListSpaces() const {
+  std::lock_guard lock(mutex_);
+  return lastSpaceWindowListSpaces_;
+}
+
+std::expected<void, WindowServerOpenFailure> SimulatedDesktop::openSpaceWindowLists() {
+  enterCall(Operation::openSpaceWindowLists);
+  std::lock_guard lock(mutex_);
+  return availability_;
+}
+
+std::uint32_t SimulatedDesktop::spaceListConnectionID() {
+  if (const auto failure = enterCall(Operation::spaceListConnectionID)) return static_cast<std::uint32_t>(*failure);
+  std::lock_guard lock(mutex_);
+  return static_cast<std::uint32_t>(mainConnection_);
+}
+
+GuardedResult<RecordValue> SimulatedDesktop::copyManagedDisplaySpaces(std::uint32_t connection) {
+  using Result = GuardedResult<RecordValue>;
+  if (const auto failure = enterCall(Operation::copyManagedDisplaySpaces)) {
+    return Result::failed(static_cast<GuardedCallStatus>(*failure));
+  }
+  std::lock_guard lock(mutex_);
+  if (connection != static_cast<std::uint32_t>(mainConnection_)) return Result::failed(GuardedCallStatus::refused);
+  if (!managedSpacesReplacements_.empty()) {
+    auto replacement = std::move(managedSpacesReplacements_.front());
+    managedSpacesReplacements_.pop_front();
+    return Result::made(std::move(replacement));
+  }
+  std::set<std::uint64_t> spaceIDs;
+  for (const auto& [spaceID, space] : spaces_) spaceIDs.insert(spaceID);
+  if (spaceIDs.empty()) {
+    for (const auto& window : windows_) spaceIDs.insert(window.spaces.begin(), window.spaces.end());
+  }
+  RecordValue::Array spaces;
+  for (const auto spaceID : spaceIDs) {
+    spaces.push_back(RecordValue::dictionary({{"id64", RecordValue::integer(static_cast<std::int64_t>(spaceID))}}));
+  }
+  return Result::made(RecordValue::array({RecordValue::dictionary({{"Spaces", RecordValue::array(std::move(spaces))}})}));
+}
+
+GuardedResult<RecordValue> SimulatedDesktop::copyWindowsWithOptionsAndTags(std::uint32_t connection,
+                                                                           std::uint32_t owner,
+                                                                           std::span<const std::uint64_t> spaces,
+                                                                           std::uint32_t, std::uint64_t,
+                                                                           std::uint64_t) {
+  using Result = GuardedResult<RecordValue>;
+  if (const auto failure = enterCall(Operation::copyWindowsWithOptionsAndTags)) {
+    return Result::failed(static_cast<GuardedCallStatus>(*failure));
+  }
+  std::lock_guard lock(mutex_);
+  lastSpaceWindowListSpaces_.assign(spaces.begin(), spaces.end());
+  if (connection != static_cast<std::uint32_t>(mainConnection_)) return Result::failed(GuardedCallStatus::refused);
+  if (!spaceWindowListReplacements_.empty()) {
+    auto replacement = std::move(spaceWindowListReplacements_.front());
+    spaceWindowListReplacements_.pop_front();
+    return Result::made(std::move(replacement));
+  }
+  RecordValue::Array windows;
+  for (const auto& window : windows_) {
+    if (window.desktopElement) continue;
+    if (owner != 0 && window.ownerProcessID != static_cast<std::int32_t>(owner)) continue;
+    const bool onAsked = std::ranges::any_of(
+        window.spaces, [&](std::uint64_t space) { return std::ranges::find(spaces, space) != spaces.end(); });
+    if (onAsked) windows.push_back(RecordValue::integer(window.windowID));
+  }
+  return Result::made(RecordValue::array(std::move(windows)));
 }
 
 // --- WindowServerConnection ---

@@ -29,8 +29,10 @@
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/display_screens.hpp"
 #include "platform/desktop/own_windows.hpp"
+#include "platform/desktop/managed_space_window_lists.hpp"
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
+#include "platform/desktop/window_list_descriptions.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
@@ -44,7 +46,9 @@ FOUNDATION_NAMED_ENUM(SimulatedDesktopOperation, screens, mainDisplayID, copyWin
                       requestNotificationsForWindows, getWindowBounds, getWindowOwner, connectionGetPID,
                       copyManagedDisplayForWindow, displayIDForDisplayUUID, copySpaces, spaceType, spaceTransform,
                       frontmostApplicationProcessID, addObserver, addLocalMonitor, addGlobalMonitor, mouseLocation,
-                      windowWithNumber, observeWindow, activeWindow, activateWindow)
+                      windowWithNumber, observeWindow, activeWindow, activateWindow, copyWindowListDescriptions,
+                      openSpaceWindowLists, spaceListConnectionID, copyManagedDisplaySpaces,
+                      copyWindowsWithOptionsAndTags)
 
 // What a window-server call on a window that does not exist answers (an illegal argument).
 inline constexpr std::int32_t kSimulatedNoSuchWindowStatus = 1001;
@@ -57,6 +61,8 @@ struct SimulatedWindow {
   std::int64_t layer = 0;
   bool onScreen = true;
   double alpha = 1;
+  // The window-server name; lists with titles give it.
+  std::optional<std::string> title{};
   bool minimized = false;
   // The desktop's own background window: never in the on-screen list.
   bool desktopElement = false;
@@ -74,6 +80,8 @@ struct SimulatedSpace {
 
 class SimulatedDesktop final : public DisplayScreens,
                                public WindowListQueries,
+                               public WindowListDescriptions,
+                               public ManagedSpaceWindowLists,
                                public WindowServerConnection,
                                public WindowSpaceOperations,
                                public WorkspaceEvents,
@@ -128,6 +136,14 @@ class SimulatedDesktop final : public DisplayScreens,
   void replaceNextWindowList(std::optional<WindowRecordList> answer);
   // The window's record in every list, whatever the world says, until the window closes.
   void overrideWindowRecord(std::uint32_t windowID, RecordValue record);
+  // The next whole-list description answers exactly this.
+  void replaceNextWindowListDescriptions(std::optional<RecordValue> answer);
+  // The managed spaces are those of setSpace, else those the windows are on. The next description of
+  // them, or the next window list of spaces, answers exactly this instead.
+  void replaceNextManagedDisplaySpaces(RecordValue answer);
+  void replaceNextSpaceWindowList(RecordValue answer);
+  // The spaces the last window list of spaces was asked for, in the order given.
+  std::vector<std::uint64_t> lastSpaceWindowListSpaces() const;
   void setCallLatency(SimulatedDesktopOperation operation, std::chrono::nanoseconds latency);
   std::size_t callCount(SimulatedDesktopOperation operation) const;
   std::vector<std::uint32_t> notificationWindows() const;
@@ -143,6 +159,20 @@ class SimulatedDesktop final : public DisplayScreens,
   std::optional<WindowRecordList> copyWindowRecords(std::uint32_t windowID) override;
   std::optional<WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override;
   std::optional<WindowRecordList> copyOnScreenWindowList() override;
+  // --- WindowListDescriptions ---
+  // Every window but desktop elements, on screen or not, front to back.
+  std::optional<RecordValue> copyWindowListDescriptions(bool withTitles) override;
+  // --- ManagedSpaceWindowLists ---
+  // Open as the window server is (setWindowServerAvailability); the connection is the main one.
+  // A scripted failure status of a guarded call answers it as its GuardedCallStatus.
+  std::expected<void, WindowServerOpenFailure> openSpaceWindowLists() override;
+  std::uint32_t spaceListConnectionID() override;
+  GuardedResult<RecordValue> copyManagedDisplaySpaces(std::uint32_t connection) override;
+  // The windows on any of `spaces`, front to back, of every owner (0) or of the owner's process.
+  GuardedResult<RecordValue> copyWindowsWithOptionsAndTags(std::uint32_t connection, std::uint32_t owner,
+                                                           std::span<const std::uint64_t> spaces,
+                                                           std::uint32_t options, std::uint64_t setTags,
+                                                           std::uint64_t clearTags) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;
@@ -209,6 +239,10 @@ class SimulatedDesktop final : public DisplayScreens,
   std::map<std::uint32_t, RecordValue> recordOverrides_;
   std::map<std::uint64_t, SimulatedSpace> spaces_;
   std::deque<std::optional<WindowRecordList>> listReplacements_;
+  std::deque<std::optional<RecordValue>> descriptionReplacements_;
+  std::deque<RecordValue> managedSpacesReplacements_;
+  std::deque<RecordValue> spaceWindowListReplacements_;
+  std::vector<std::uint64_t> lastSpaceWindowListSpaces_;
   std::optional<std::int32_t> frontmost_;
   DesktopPoint pointer_;
   std::int32_t mainConnection_ = 1;

@@ -14,6 +14,7 @@
 #include "platform/desktop/x11/x11_space_readings.hpp"
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
+#include "platform/desktop/x11/x11_window_lists.hpp"
 #include "platform/desktop/x11/x11_server_time.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -22,7 +23,6 @@ namespace {
 
 // A full-screen window's own space: this bit set, the window id below it.
 constexpr std::uint64_t kFullscreenSpaceBit = std::uint64_t{1} << 32;
-constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr std::int32_t kBadWindowStatus = XCB_WINDOW;
 constexpr std::int32_t kBadValueStatus = XCB_VALUE;
 // How many window-manager frames a client may sit in before the root.
@@ -133,6 +133,52 @@ struct X11Desktop::Private {
     return readWindowSpace(*queries, windowID, deadline());
   }
 
+  struct StackedWindows {
+    std::vector<xcb_window_t> windows;  // front to back
+    std::set<xcb_window_t> unmanaged;
+  };
+  // The root's children front to back, each managed one as the client it holds; a child that holds no
+  // client is a candidate too (a popup), marked unmanaged. nullopt when the lists cannot be read.
+  std::optional<StackedWindows> stackedWindows() {
+    const auto treeCookie = xcb_query_tree(queries->raw(), queries->root());
+    const auto clientsCookie =
+        requestProperty(queries->raw(), queries->root(), queries->atoms().netClientList, XCB_ATOM_WINDOW, 65536);
+    auto tree = queries->reply<xcb_query_tree_reply_t>(treeCookie, deadline());
+    auto clientList = queries->reply<xcb_get_property_reply_t>(clientsCookie, deadline());
+    if (!tree || !clientList) return std::nullopt;
+    const auto clients = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
+    const auto topLevels = topLevelsOf(std::vector<xcb_window_t>(clients.begin(), clients.end()));
+    // The root's children are bottom to top.
+    const auto* children = xcb_query_tree_children(tree->get());
+    StackedWindows stacked;
+    for (int index = xcb_query_tree_children_length(tree->get()) - 1; index >= 0; --index) {
+      const auto found = topLevels.find(children[index]);
+      if (found != topLevels.end()) {
+        stacked.windows.push_back(found->second);
+      } else {
+        stacked.windows.push_back(children[index]);
+        stacked.unmanaged.insert(children[index]);
+      }
+    }
+    return stacked;
+  }
+
+  struct StackedWindowFacts {
+    std::vector<X11WindowFacts> facts;  // front to back, the windows that exist
+    std::set<xcb_window_t> unmanaged;
+    DesktopPoint origin;  // of window-server coordinates, in root coordinates
+  };
+  // The facts of the stacked windows with the monitor layout's origin, read together.
+  std::optional<StackedWindowFacts> stackedWindowFacts() {
+    auto stacked = stackedWindows();
+    if (!stacked) return std::nullopt;
+    const auto layoutRequest = requestMonitorLayout(*queries);
+    auto facts = readWindowFacts(*queries, stacked->windows, deadline());
+    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
+    if (!layout || !facts) return std::nullopt;
+    return StackedWindowFacts{std::move(*facts), std::move(stacked->unmanaged), layout->origin()};
+  }
+
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
   // tree queries: child of the root -> client.
   std::map<xcb_window_t, xcb_window_t> topLevelsOf(const std::vector<xcb_window_t>& clients) {
@@ -236,41 +282,101 @@ std::optional<WindowRecordList> X11Desktop::copyWindowRecords(std::span<const st
 std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  const auto treeCookie = xcb_query_tree(queries.raw(), queries.root());
-  const auto clientsCookie =
-      requestProperty(queries.raw(), queries.root(), queries.atoms().netClientList, XCB_ATOM_WINDOW, 65536);
-  auto tree = queries.reply<xcb_query_tree_reply_t>(treeCookie, state_->deadline());
-  auto clientList = queries.reply<xcb_get_property_reply_t>(clientsCookie, state_->deadline());
-  if (!tree || !clientList) return std::nullopt;
-  const auto clients = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
-  const auto topLevels = state_->topLevelsOf(std::vector<xcb_window_t>(clients.begin(), clients.end()));
-
-  // The root's children are bottom to top; the list is front to back. A child that holds no client is a
-  // candidate too (a popup), kept only if it bypasses the window manager.
-  const auto* children = xcb_query_tree_children(tree->get());
-  const int count = xcb_query_tree_children_length(tree->get());
-  std::vector<xcb_window_t> candidates;
-  std::set<xcb_window_t> unmanaged;
-  for (int index = count - 1; index >= 0; --index) {
-    const auto found = topLevels.find(children[index]);
-    if (found != topLevels.end()) {
-      candidates.push_back(found->second);
-    } else {
-      candidates.push_back(children[index]);
-      unmanaged.insert(children[index]);
-    }
-  }
-  const auto layoutRequest = requestMonitorLayout(queries);
-  auto facts = readWindowFacts(queries, candidates, state_->deadline());
-  auto layout = collectMonitorLayout(queries, layoutRequest, state_->deadline());
-  if (!layout || !facts) return std::nullopt;
+  const auto stacked = state_->stackedWindowFacts();
+  if (!stacked) return std::nullopt;
   WindowRecordList records;
-  for (const auto& window : *facts) {
+  for (const auto& window : stacked->facts) {
     if (!window.viewable || isDesktopWindow(queries, window)) continue;
-    if (unmanaged.contains(window.window) && !window.overrideRedirect) continue;
-    records.push_back(windowRecord(queries, window, layout->origin()));
+    if (stacked->unmanaged.contains(window.window) && !window.overrideRedirect) continue;
+    records.push_back(windowRecord(queries, window, stacked->origin));
   }
   return records;
+}
+
+// --- WindowListDescriptions ---
+
+std::optional<RecordValue> X11Desktop::copyWindowListDescriptions(bool withTitles) {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  const auto stacked = state_->stackedWindowFacts();
+  if (!stacked) return std::nullopt;
+  // Managed windows count mapped or not; of the rest only the popups that show.
+  std::vector<const X11WindowFacts*> listed;
+  for (const auto& window : stacked->facts) {
+    if (isDesktopWindow(queries, window)) continue;
+    if (stacked->unmanaged.contains(window.window) && !(window.overrideRedirect && window.viewable)) continue;
+    listed.push_back(&window);
+  }
+  std::vector<std::optional<std::string>> titles(listed.size());
+  if (withTitles) {
+    std::vector<xcb_window_t> windows;
+    for (const auto* window : listed) windows.push_back(window->window);
+    auto read = readWindowTitles(queries, windows, state_->deadline());
+    if (!read) return std::nullopt;
+    titles = std::move(*read);
+  }
+  RecordValue::Array records;
+  for (std::size_t index = 0; index < listed.size(); ++index) {
+    auto record = windowRecord(queries, *listed[index], stacked->origin);
+    if (titles[index]) {
+      auto entries = *record.dictionaryValue();
+      entries.emplace_back(std::string(window_record_key::name), RecordValue::text(std::move(*titles[index])));
+      record = RecordValue::dictionary(std::move(entries));
+    }
+    records.push_back(std::move(record));
+  }
+  return RecordValue::array(std::move(records));
+}
+
+// --- ManagedSpaceWindowLists ---
+
+std::expected<void, WindowServerOpenFailure> X11Desktop::openSpaceWindowLists() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->queries->lost()) return std::unexpected(WindowServerOpenFailure::frameworkUnavailable);
+  return {};
+}
+
+std::uint32_t X11Desktop::spaceListConnectionID() {
+  std::lock_guard lock(state_->mutex);
+  return state_->queries->lost() ? 0 : state_->queries->resourceBase();
+}
+
+GuardedResult<RecordValue> X11Desktop::copyManagedDisplaySpaces(std::uint32_t connection) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->queries->lost()) return GuardedResult<RecordValue>::failed(GuardedCallStatus::facilityMissing);
+  if (connection != state_->queries->resourceBase()) return GuardedResult<RecordValue>::failed(GuardedCallStatus::refused);
+  // A window manager that keeps no desktops has the one.
+  const auto desktops = std::max<std::uint32_t>(state_->numberOfDesktops().value_or(1), 1);
+  RecordValue::Array spaces;
+  for (std::uint32_t index = 0; index < desktops; ++index) {
+    spaces.push_back(RecordValue::dictionary({{"id64", RecordValue::integer(std::int64_t{index} + 1)}}));
+  }
+  return GuardedResult<RecordValue>::made(RecordValue::array(
+      {RecordValue::dictionary({{"Display Identifier", RecordValue::text("Main")},
+                                {"Spaces", RecordValue::array(std::move(spaces))}})}));
+}
+
+GuardedResult<RecordValue> X11Desktop::copyWindowsWithOptionsAndTags(std::uint32_t connection, std::uint32_t owner,
+                                                                     std::span<const std::uint64_t> spaces,
+                                                                     std::uint32_t, std::uint64_t, std::uint64_t) {
+  using Result = GuardedResult<RecordValue>;
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  if (queries.lost()) return Result::failed(GuardedCallStatus::facilityMissing);
+  // Only the list of every owner has an X11 counterpart.
+  if (connection != queries.resourceBase() || owner != 0) return Result::failed(GuardedCallStatus::refused);
+  auto stacking = readStackingClientList(queries, state_->deadline());
+  if (!stacking) return Result::failed(guardedStatusOf(stacking.error()));
+  auto desktops = readWindowDesktops(queries, *stacking, state_->deadline());
+  if (!desktops) return Result::failed(guardedStatusOf(desktops.error()));
+  RecordValue::Array windows;
+  for (std::size_t index = stacking->size(); index-- > 0;) {
+    const auto desktop = (*desktops)[index];
+    const bool onAsked = !desktop || *desktop == kX11AllDesktops ||
+                         std::ranges::find(spaces, std::uint64_t{*desktop} + 1) != spaces.end();
+    if (onAsked) windows.push_back(RecordValue::integer((*stacking)[index]));
+  }
+  return Result::made(RecordValue::array(std::move(windows)));
 }
 
 // --- WindowServerConnection ---
@@ -372,7 +478,7 @@ GuardedResult<std::vector<std::uint64_t>> X11Desktop::copySpaces(std::uint32_t w
   if (desktopValues.state == X11PropertyValues::State::wrongType) return Result::failed(GuardedCallStatus::refused);
   const auto desktop = desktopValues.first();
   if (!desktop) return Result::made(std::vector<std::uint64_t>{});
-  if (*desktop != kAllDesktops) return Result::made(std::vector<std::uint64_t>{std::uint64_t{*desktop} + 1});
+  if (*desktop != kX11AllDesktops) return Result::made(std::vector<std::uint64_t>{std::uint64_t{*desktop} + 1});
   // A window on every desktop is on every space.
   const auto desktops = state_->numberOfDesktops();
   if (!desktops) return Result::failed(GuardedCallStatus::facilityMissing);

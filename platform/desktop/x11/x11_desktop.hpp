@@ -26,9 +26,11 @@
 
 #include "platform/desktop/display_screens.hpp"
 #include "platform/desktop/main_context_post.hpp"
+#include "platform/desktop/managed_space_window_lists.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
+#include "platform/desktop/window_list_descriptions.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_space_operations.hpp"
@@ -61,6 +63,8 @@ class DesktopRegistrations;
 
 class X11Desktop final : public DisplayScreens,
                          public WindowListQueries,
+                         public WindowListDescriptions,
+                         public ManagedSpaceWindowLists,
                          public WindowServerConnection,
                          public WindowSpaceOperations,
                          public WorkspaceEvents,
@@ -85,6 +89,19 @@ class X11Desktop final : public DisplayScreens,
   std::optional<WindowRecordList> copyWindowRecords(std::uint32_t windowID) override;
   std::optional<WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override;
   std::optional<WindowRecordList> copyOnScreenWindowList() override;
+  // --- WindowListDescriptions ---
+  // The managed clients, mapped or not, and the popups that show, in the root's stacking order.
+  std::optional<RecordValue> copyWindowListDescriptions(bool withTitles) override;
+  // --- ManagedSpaceWindowLists ---
+  // This client's resource base is its connection. Only the list of every owner (0) is offered; the
+  // options and tag words have no X11 meaning and are not looked at.
+  std::expected<void, WindowServerOpenFailure> openSpaceWindowLists() override;
+  std::uint32_t spaceListConnectionID() override;
+  GuardedResult<RecordValue> copyManagedDisplaySpaces(std::uint32_t connection) override;
+  GuardedResult<RecordValue> copyWindowsWithOptionsAndTags(std::uint32_t connection, std::uint32_t owner,
+                                                           std::span<const std::uint64_t> spaces,
+                                                           std::uint32_t options, std::uint64_t setTags,
+                                                           std::uint64_t clearTags) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;

@@ -41,8 +41,6 @@ std::optional<std::int32_t> processIDIn(const xcb_res_query_client_ids_reply_t* 
   return std::nullopt;
 }
 
-bool fatal(const X11ReplyError& error) { return error.kind != X11ReplyError::Kind::protocolError; }
-
 // Left, right, top, bottom; zeros when absent or malformed.
 std::array<double, 4> extentsOf(const X11PropertyValues& values) {
   if (!values.present() || values.values.size() < 4) return {0, 0, 0, 0};
@@ -77,7 +75,7 @@ std::expected<std::vector<X11WindowFacts>, X11ReplyError> readWindowFacts(XcbCon
   const auto collect = [&]<typename Reply, typename Cookie>(Cookie cookie) -> XcbReply<Reply> {
     auto reply = connection.reply<Reply>(cookie, deadline);
     if (!reply) {
-      if (fatal(reply.error()) && !failure) failure = reply.error();
+      if (endsTheExchange(reply.error()) && !failure) failure = reply.error();
       return nullptr;
     }
     return std::move(*reply);
@@ -133,11 +131,21 @@ bool isDesktopWindow(const XcbConnection& connection, const X11WindowFacts& fact
 }
 
 std::int64_t windowLayer(const XcbConnection& connection, const X11WindowFacts& facts) {
-  if (facts.overrideRedirect) return 101;
-  if (isDesktopWindow(connection, facts)) return kDesktopWindowLayer;
-  if (std::ranges::find(facts.types, connection.atoms().netWmWindowTypeDock) != facts.types.end()) return 20;
-  if (std::ranges::find(facts.states, connection.atoms().netWmStateAbove) != facts.states.end()) return 3;
-  return 0;
+  const auto& atoms = connection.atoms();
+  const auto hasType = [&](xcb_atom_t type) { return std::ranges::find(facts.types, type) != facts.types.end(); };
+  const auto hasState = [&](xcb_atom_t state) { return std::ranges::find(facts.states, state) != facts.states.end(); };
+  if (hasType(atoms.netWmWindowTypeTooltip)) return kHelpWindowLevel;
+  if (hasType(atoms.netWmWindowTypePopupMenu) || hasType(atoms.netWmWindowTypeDropdownMenu) ||
+      hasType(atoms.netWmWindowTypeCombo) || facts.overrideRedirect) {
+    return kPopUpMenuWindowLevel;
+  }
+  if (isDesktopWindow(connection, facts)) return kDesktopWindowLevel;
+  if (hasType(atoms.netWmWindowTypeDock)) return kDockWindowLevel;
+  if (hasType(atoms.netWmWindowTypeUtility)) return kUtilityWindowLevel;
+  if (hasState(atoms.netWmStateModal)) return kModalPanelWindowLevel;
+  if (hasType(atoms.netWmWindowTypeMenu)) return kTornOffMenuWindowLevel;
+  if (hasState(atoms.netWmStateAbove)) return kFloatingWindowLevel;
+  return kNormalWindowLevel;
 }
 
 RecordValue windowRecord(const XcbConnection& connection, const X11WindowFacts& facts, DesktopPoint origin) {

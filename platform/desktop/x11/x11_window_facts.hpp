@@ -11,6 +11,7 @@
 
 #include "platform/desktop/desktop_geometry.hpp"
 #include "platform/desktop/record_value.hpp"
+#include "platform/desktop/window_levels.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace platform {
@@ -39,8 +40,7 @@ std::expected<std::optional<std::int32_t>, X11ReplyError> readClientProcessID(Xc
                                                                               std::uint32_t resource,
                                                                               X11Deadline deadline);
 
-// Layers by window kind: ordinary windows 0, kept above 3, docks 20, popups 101, the desktop −20.
-inline constexpr std::int64_t kDesktopWindowLayer = -20;
+// The layer of the window's EWMH type and state (see window_levels.hpp).
 bool isDesktopWindow(const XcbConnection& connection, const X11WindowFacts& facts);
 std::int64_t windowLayer(const XcbConnection& connection, const X11WindowFacts& facts);
 

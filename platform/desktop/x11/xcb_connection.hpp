@@ -36,24 +36,37 @@ struct X11ReplyError {
   std::uint8_t errorCode = 0;
 };
 
+// A protocol error concerns one request (a window gone, say); the others end the whole exchange.
+inline bool endsTheExchange(const X11ReplyError& error) { return error.kind != X11ReplyError::Kind::protocolError; }
+
 // The atoms the backend reads or watches, interned once per connection.
 struct X11Atoms {
   xcb_atom_t wmState = XCB_ATOM_NONE;
   xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
   xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
   xcb_atom_t netClientList = XCB_ATOM_NONE;
+  xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
   xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
   xcb_atom_t netFrameExtents = XCB_ATOM_NONE;
   xcb_atom_t netNumberOfDesktops = XCB_ATOM_NONE;
   xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
+  xcb_atom_t netWmName = XCB_ATOM_NONE;
   xcb_atom_t netWmState = XCB_ATOM_NONE;
   xcb_atom_t netWmStateAbove = XCB_ATOM_NONE;
   xcb_atom_t netWmStateFullscreen = XCB_ATOM_NONE;
   xcb_atom_t netWmStateHidden = XCB_ATOM_NONE;
+  xcb_atom_t netWmStateModal = XCB_ATOM_NONE;
   xcb_atom_t netWmWindowOpacity = XCB_ATOM_NONE;
   xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
   xcb_atom_t netWmWindowTypeDesktop = XCB_ATOM_NONE;
   xcb_atom_t netWmWindowTypeDock = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypeMenu = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypePopupMenu = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypeDropdownMenu = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypeCombo = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypeTooltip = XCB_ATOM_NONE;
+  xcb_atom_t netWmWindowTypeUtility = XCB_ATOM_NONE;
+  xcb_atom_t utf8String = XCB_ATOM_NONE;
   xcb_atom_t netWorkarea = XCB_ATOM_NONE;
 };
 

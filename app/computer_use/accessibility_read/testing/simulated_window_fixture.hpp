@@ -63,11 +63,12 @@ struct SimulatedWindow {
     return reader.read(kWindow, ids(elementIDs), deadline, cancellation);
   }
 
-  const std::int32_t target = static_cast<std::int32_t>(::getpid());
+  // A live process other than this one (whose windows are never read): the test's parent.
+  const std::int32_t target = static_cast<std::int32_t>(::getppid());
   foundation::VirtualClock clock;
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock, &desktop};
-  MacOSComputerWindowNumberResolver windowResolver{desktop};
+  MacOSComputerWindowResolver windowResolver{desktop, accessibility, clock};
   MacOSComputerRequestedPathReader reader{accessibility, clock, desktop, windowResolver};
   Element application, window, button, list, field;
   std::vector<Element> listRows;

@@ -15,14 +15,14 @@ class AtspiReferenceFixture : public AtspiReaderFixture {
   void SetUp() override {
     AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
-    windows_.emplace(*desktop_);
+    windows_.emplace(*desktop_, *client_, clock_);
     paths_.emplace(*client_, clock_, *desktop_, *windows_);
     tree_.emplace(MacOSComputerSearchWindowTreeReading::Parts{*client_, *desktop_, clock_, *windows_, elements_});
     resolver_.emplace(
         MacOSComputerElementReferenceResolver::Parts{*client_, clock_, *desktop_, *windows_, *paths_, *tree_, pageScroll_});
   }
 
-  std::optional<MacOSComputerWindowNumberResolver> windows_;
+  std::optional<MacOSComputerWindowResolver> windows_;
   std::optional<MacOSComputerRequestedPathReader> paths_;
   MacOSComputerIndexPathResolver elements_;
   std::optional<MacOSComputerSearchWindowTreeReading> tree_;

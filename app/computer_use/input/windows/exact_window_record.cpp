@@ -10,28 +10,6 @@ namespace {
 using Failure = MacOSComputerExactWindowRecordFailure;
 namespace key = platform::window_record_key;
 
-// A number (never a Boolean) whose value is an integer in [minimum, maximum], represented exactly.
-std::optional<std::int64_t> exactInteger(const platform::RecordValue* value, std::int64_t minimum, std::int64_t maximum) {
-  if (value == nullptr || !value->isNumber() || value->isBoolean()) return std::nullopt;
-  const auto number = value->numberValue();
-  const auto integer = value->integerValue();
-  if (!number || !integer || static_cast<double>(*integer) != *number) return std::nullopt;
-  if (*integer < minimum || *integer > maximum) return std::nullopt;
-  return integer;
-}
-
-std::optional<std::int64_t> integralLayer(const platform::RecordValue* value) {
-  if (value == nullptr || !value->isNumber() || value->isBoolean()) return std::nullopt;
-  if (value->kind() == platform::RecordValue::Kind::integer) return value->integerValue();
-  const auto number = *value->numberValue();
-  // 2^63 itself is out of range; the largest double below it is not.
-  if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||
-      number >= 9223372036854775808.0) {
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(number);
-}
-
 std::optional<platform::DesktopRect> validBounds(const platform::RecordValue* value) {
   if (value == nullptr) return std::nullopt;
   const auto rect = platform::rectFromBoundsRecord(*value);
@@ -51,16 +29,18 @@ std::expected<MacOSComputerExactWindowRecord, MacOSComputerExactWindowRecordFail
   const platform::RecordValue* found = nullptr;
   for (const auto& description : *descriptions) {
     if (description.dictionaryValue() == nullptr) continue;
-    const auto number = exactInteger(description.find(key::windowNumber), 1, std::numeric_limits<std::uint32_t>::max());
+    const auto number = platform::exactIntegerWithin(description.find(key::windowNumber), 1,
+                                                     std::numeric_limits<std::uint32_t>::max());
     if (!number || *number != static_cast<std::int64_t>(windowID)) continue;
     if (found != nullptr) return std::unexpected(Failure::recordInvalid);
     found = &description;
   }
   if (found == nullptr) return std::unexpected(Failure::windowUnavailable);
 
-  const auto layer = integralLayer(found->find(key::layer));
+  const auto layer = platform::exactIntegerWithin(found->find(key::layer), std::numeric_limits<std::int64_t>::min(),
+                                                 std::numeric_limits<std::int64_t>::max());
   if (!layer) return std::unexpected(Failure::recordInvalid);
-  const auto owner = exactInteger(found->find(key::ownerPID), 1, std::numeric_limits<std::int32_t>::max());
+  const auto owner = platform::exactIntegerWithin(found->find(key::ownerPID), 1, std::numeric_limits<std::int32_t>::max());
   if (!owner) return std::unexpected(Failure::windowOwnerInvalid);
   const auto processID = static_cast<std::int32_t>(*owner);
   if (binding && !binding->allowsOwner(windowID, processID)) return std::unexpected(Failure::windowOwnerInvalid);

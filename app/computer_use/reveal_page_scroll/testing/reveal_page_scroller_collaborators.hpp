@@ -16,12 +16,14 @@ namespace wayfern::testing {
 struct RevealPageScrollerCollaborators {
   RevealPageScrollerCollaborators(platform::AccessibilityClient& client, const foundation::Clock& clock,
                                   platform::WindowListQueries& windowServer)
-      : windows(windowServer),
+      // The resolver leaves the calls the default messaging time-out, so slow targets meet the deadline.
+      : windows(windowServer, client, clock,
+                std::chrono::duration<float>(platform::kDefaultAccessibilityMessagingTimeout).count()),
         scroller({client, clock, windows, paths, directions, operations, own}),
         pathReader(client, clock, windowServer, windows) {}
 
   AccessibilityOwnProcess own;
-  MacOSComputerWindowNumberResolver windows;
+  MacOSComputerWindowResolver windows;
   MacOSComputerIndexPathResolver paths;
   MacOSComputerPageActionDirections directions;
   MacOSComputerSteadyPause settlePause;

@@ -156,7 +156,7 @@ class SimulatedPagedWindow {
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock, &desktop};
   foundation::BlockingExecutor blocking{1};
-  MacOSComputerWindowNumberResolver windowResolver{desktop};
+  MacOSComputerWindowResolver windowResolver{desktop, accessibility, clock};
   MacOSComputerIndexPathResolver elementResolver;
   AccessibilityOwnProcess own;
   MacOSComputerSteadyPause settlePause;
