@@ -82,7 +82,7 @@ boost::asio::awaitable<ComputerActionFocusResult> MacOSComputerActionFocusObserv
 boost::asio::awaitable<ComputerActionFocusResult> MacOSComputerActionFocusObserver::systemSnapshot() {
   auto asking = parts_.blocking.run([&workspace = parts_.workspace] { return workspace.frontmostApplicationProcessID(); });
   const auto frontmost = co_await std::move(asking);
-  if (!frontmost) co_return std::unexpected(Failure{Failure::Case::frontmostApplicationUnavailable});
+  if (!frontmost) co_return std::unexpected(focusFailure(Failure::Case::frontmostApplicationUnavailable, 0));
   co_return co_await snapshot(*frontmost);
 }
 

@@ -14,6 +14,7 @@
 #include <future>
 
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -80,12 +81,12 @@ class SettlerWorld {
 
   // Posts "AXTitleChanged" every `interval` for as long as the test runs.
   void keepChangingTitle(foundation::Clock::Duration interval) {
-    boost::asio::co_spawn(io, [this, interval]() -> boost::asio::awaitable<void> {
+    foundation::spawnTask(io.get_executor(), [this, interval]() -> boost::asio::awaitable<void> {
       for (;;) {
         co_await clock.sleepFor(interval);
         accessibility.postNotification(application, "AXTitleChanged");
       }
-    }, [](std::exception_ptr) {});
+    }, "settler test step");
   }
 
   static std::string status(const std::optional<VadedJSONValue>& outcome) {
@@ -137,10 +138,10 @@ TEST(ObservationSettlerTest, AnswersByHowTheTargetBehavesWhileItWaits) {
       {"the window closes while the title keeps changing",
        [](SettlerWorld& world) {
          world.keepChangingTitle(100ms);
-         boost::asio::co_spawn(world.io, [&world]() -> boost::asio::awaitable<void> {
+         foundation::spawnTask(world.io.get_executor(), [&world]() -> boost::asio::awaitable<void> {
            co_await world.clock.sleepFor(1s);
            world.desktop.closeWindow(kWindow);
-         }, [](std::exception_ptr) {});
+         }, "settler test step");
        },
        "targetChanged", 1000, 250},
       {"the owner restarted under the same id",
@@ -222,10 +223,10 @@ TEST(ObservationSettlerTest, ReleasesDropPendingSettlesAndEndRunningOnes) {
     world.announce(turn("turn-2"));
     auto running = boost::asio::co_spawn(world.io, world.settler.settle(kWindow, kOwner, 900, 12, turn("turn-1"), false),
                                          boost::asio::use_future);
-    boost::asio::co_spawn(world.io, [&world]() -> boost::asio::awaitable<void> {
+    foundation::spawnTask(world.io.get_executor(), [&world]() -> boost::asio::awaitable<void> {
       co_await world.clock.sleepFor(600ms);
       co_await world.settler.releaseScopes(turn("turn-3"));
-    }, [](std::exception_ptr) {});
+    }, "settler test step");
     const auto outcome = world.drive(running);
     EXPECT_EQ(SettlerWorld::status(outcome), "sessionReleased");
     EXPECT_NEAR(static_cast<double>(SettlerWorld::elapsed(outcome)), 700.0, 120.0);
@@ -242,10 +243,10 @@ TEST(ObservationSettlerTest, ACancelledSettleAnswersCancelledAndLeavesNoObserver
   boost::asio::cancellation_signal cancel;
   auto running = boost::asio::co_spawn(world.io, world.settler.settle(kWindow, kOwner, 900, 12, ComputerToolCallScope::debug(), false),
                                        boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
-  boost::asio::co_spawn(world.io, [&]() -> boost::asio::awaitable<void> {
+  foundation::spawnTask(world.io.get_executor(), [&]() -> boost::asio::awaitable<void> {
     co_await world.clock.sleepFor(400ms);
     cancel.emit(boost::asio::cancellation_type::terminal);
-  }, [](std::exception_ptr) {});
+  }, "settler test step");
   const auto outcome = world.drive(running);
   EXPECT_EQ(SettlerWorld::status(outcome), "cancelled");
   EXPECT_EQ(world.accessibility.observerCount(), 0u);

@@ -1,0 +1,370 @@
+// Window feedback after program actions, over the simulated desktop and simulated accessibility on the
+// virtual clock: an action that opens a dialog, one with no effect, and the sampling rules around them.
+#include "app/computer_use/observation/feedback/program_action_window_observations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <unordered_set>
+
+#include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/concurrency/test_support.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/json/json_text.hpp"
+#include "platform/accessibility/simulated/simulated_accessibility.hpp"
+#include "platform/desktop/simulated/simulated_desktop.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int32_t kTarget = 4242;
+constexpr std::int32_t kOther = 5151;
+constexpr std::uint32_t kMainWindow = 17;
+constexpr std::uint32_t kDialog = 18;
+constexpr std::uint32_t kOtherWindow = 30;
+const platform::ProcessInstanceIdentity kTargetInstance{kTarget, 900, 12};
+const MacOSComputerProgramWindowBinding kBinding{kMainWindow, kTargetInstance};
+
+// A target application with its main window in front and focused, and a window of another application.
+class FeedbackWorld {
+ public:
+  FeedbackWorld() {
+    desktop.addWindow({.windowID = kOtherWindow, .ownerProcessID = kOther, .bounds = {500, 0, 300, 200}});
+    desktop.addWindow({.windowID = kMainWindow, .ownerProcessID = kTarget, .bounds = {0, 0, 400, 300}});
+    desktop.setFrontmostApplication(kTarget);
+    application = accessibility.addApplication(kTarget);
+    accessibility.addApplication(kOther);
+    focusWindow(kMainWindow);
+  }
+
+  void focusWindow(std::uint32_t windowID) {
+    const auto element = accessibility.addWindowElement(kTarget, windowID);
+    accessibility.setAttribute(application, "AXFocusedWindow", platform::AccessibilityValue::element(element));
+    accessibility.setAttributeError(application, "AXFocusedUIElement", platform::AccessibilityError::noValue);
+  }
+
+  // What clicking a button that opens a modal dialog does.
+  void openDialog() {
+    desktop.addWindow({.windowID = kDialog, .ownerProcessID = kTarget, .bounds = {100, 80, 200, 120}});
+    focusWindow(kDialog);
+  }
+
+  void quiesce() {
+    for (;;) {
+      std::size_t ran = io.poll();
+      std::promise<void> marker;
+      blocking.post([&marker] { marker.set_value(); });
+      marker.get_future().wait();
+      ran += io.poll();
+      if (ran == 0) return;
+    }
+  }
+
+  template <typename T>
+  T drive(std::future<T>& future) {
+    for (int step = 0; step < 20000; ++step) {
+      quiesce();
+      if (foundation::test_support::isReady(future)) return future.get();
+      clock.advance(1ms, [&] { quiesce(); });
+    }
+    throw std::runtime_error("the observation never answered");
+  }
+
+  MacOSComputerProgramActionWindowSnapshot capture() {
+    auto capturing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowSnapshot::capture(parts, kTarget),
+                                           boost::asio::use_future);
+    return drive(capturing);
+  }
+
+  VadedJSONValue observe(const MacOSComputerProgramActionWindowSnapshot& baseline,
+                         ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
+    auto observing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowObservations::observe(parts, kBinding, baseline, phase),
+                                           boost::asio::use_future);
+    return drive(observing);
+  }
+
+  // The feedback of one action: baseline, the action, then the observation.
+  VadedJSONValue act(const std::function<void()>& action, ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
+    const auto baseline = capture();
+    action();
+    return observe(baseline, phase);
+  }
+
+  boost::asio::io_context io;
+  foundation::test_support::PollGuard guard{io.get_executor()};
+  foundation::BlockingExecutor blocking{1};
+  foundation::VirtualClock clock;
+  platform::SimulatedDesktop desktop{&clock};
+  platform::SimulatedAccessibility accessibility{&clock, &desktop};
+  platform::AccessibilityElement application;
+  std::mutex processesMutex;
+  std::map<std::int32_t, platform::ProcessInstanceIdentity> processes{{kTarget, kTargetInstance}};
+  DesktopActionWindowLists lists{desktop, [](std::int32_t processID) -> std::optional<ComputerActionApplicationFacts> {
+                                   if (processID != kTarget) return std::nullopt;
+                                   return ComputerActionApplicationFacts{"Target", "org.example.Target"};
+                                 }};
+  MacOSComputerActionWindowObservationParts parts{
+      [this] { return std::make_unique<MacOSComputerActionWindowInventoryExecutor>(lists, blocking); },
+      [this] { return std::make_unique<MacOSComputerActionFocusObserver>(MacOSComputerActionFocusObserver::Parts{accessibility, desktop, blocking}); },
+      clock,
+      [this](std::int32_t processID) -> std::expected<platform::ProcessInstanceIdentity, platform::ProcessIdentityReadFailure> {
+        const std::lock_guard lock(processesMutex);
+        const auto found = processes.find(processID);
+        if (found == processes.end()) return std::unexpected(platform::ProcessIdentityReadFailure{processID, ESRCH});
+        return found->second;
+      }};
+};
+
+const VadedJSONValue& member(const VadedJSONValue& value, std::string_view name) {
+  static const VadedJSONValue missing;
+  const auto* object = value.ifObject();
+  const auto* found = object != nullptr ? findMember(*object, name) : nullptr;
+  return found != nullptr ? *found : missing;
+}
+
+std::string status(const VadedJSONValue& feedback) {
+  const auto* text = member(feedback, "actionWindowObservation").findString("status");
+  return text != nullptr ? *text : "(none)";
+}
+
+std::string text(const VadedJSONValue& value) { return foundation::writeJson(value).value_or("?"); }
+
+TEST(ActionWindowFeedbackTest, AClickThatOpensADialogReportsTheNewFocusedWindow) {
+  FeedbackWorld world;
+  const auto feedback = world.act([&] { world.openDialog(); });
+  EXPECT_EQ(status(feedback), "changesObserved") << text(feedback);
+  const auto& candidates = member(feedback, "actionWindowCandidates");
+  ASSERT_NE(candidates.ifArray(), nullptr) << text(feedback);
+  ASSERT_EQ(candidates.ifArray()->size(), 1u) << text(feedback);
+  const auto& dialog = candidates.ifArray()->front();
+  EXPECT_EQ(text(member(dialog, "changes")), R"(["new","activated"])");
+  EXPECT_EQ(member(dialog, "windowId"), VadedJSONValue(std::int64_t{kDialog}));
+  EXPECT_EQ(member(dialog, "sameProcess"), VadedJSONValue(true));
+  EXPECT_EQ(member(dialog, "metadataState"), VadedJSONValue("converged"));
+  EXPECT_EQ(member(dialog, "application"), VadedJSONValue("Target"));
+  EXPECT_EQ(member(dialog, "bundleIdentifier"), VadedJSONValue("org.example.Target"));
+  EXPECT_EQ(text(member(dialog, "bounds")), R"({"height":120,"width":200,"x":100,"y":80})");
+  EXPECT_EQ(member(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kChangesNote)));
+  const auto& observation = member(feedback, "actionWindowObservation");
+  EXPECT_EQ(member(observation, "phase"), VadedJSONValue("afterAction"));
+  EXPECT_EQ(member(observation, "targetWindowId"), VadedJSONValue(std::int64_t{kMainWindow}));
+  EXPECT_EQ(member(observation, "coverage"), VadedJSONValue("windowMetadataOnly"));
+  EXPECT_EQ(member(observation, "taskEffect"), VadedJSONValue("unverified"));
+  // 240 ms, then one resample 120 ms later that found the same windows.
+  const auto* elapsed = member(observation, "elapsedSinceBaselineMs").ifInteger();
+  ASSERT_NE(elapsed, nullptr);
+  EXPECT_GE(*elapsed, 360);
+  EXPECT_LE(*elapsed, 380);
+}
+
+TEST(ActionWindowFeedbackTest, AClickWithNoEffectSaysSoWithoutClaimingAnything) {
+  FeedbackWorld world;
+  const auto feedback = world.act([] {});
+  EXPECT_EQ(status(feedback), "noMetadataChangeObserved") << text(feedback);
+  EXPECT_EQ(member(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kNoChangeNote)));
+  EXPECT_EQ(member(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
+  EXPECT_TRUE(member(feedback, "actionWindowCandidates").isNull());
+}
+
+TEST(ActionWindowFeedbackTest, SamplesAgainOnlyWhileTheWindowListChanges) {
+  struct Case {
+    std::string name;
+    std::function<void(FeedbackWorld&)> action;
+    ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction;
+    std::string status;
+    // The changes and metadata state of the first candidate, when there is one.
+    std::string changes;
+    std::string metadataState;
+  };
+  const std::vector<Case> cases = {
+      {"only the order changed", [](FeedbackWorld& world) { world.desktop.raiseWindow(kOtherWindow); },
+       ComputerActionWindowPhase::afterAction, "noMetadataChangeObserved", "", ""},
+      {"a window that keeps moving",
+       [](FeedbackWorld& world) {
+         foundation::spawnTask(world.io.get_executor(), [&world]() -> boost::asio::awaitable<void> {
+           for (double x = 10;; x += 10) {
+             world.desktop.moveWindow(kMainWindow, {x, 0});
+             co_await world.clock.sleepFor(50ms);
+           }
+         }, "moving window");
+       },
+       ComputerActionWindowPhase::afterAction, "changesObserved", R"(["geometry"])", "budgetReached"},
+      {"after a later observation", [](FeedbackWorld& world) { world.openDialog(); },
+       ComputerActionWindowPhase::afterObservation, "changesObserved", R"(["new","activated"])", "sampledAfterObservation"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    FeedbackWorld world;
+    const auto feedback = world.act([&] { testCase.action(world); }, testCase.phase);
+    EXPECT_EQ(status(feedback), testCase.status) << text(feedback);
+    if (testCase.changes.empty()) continue;
+    const auto* candidates = member(feedback, "actionWindowCandidates").ifArray();
+    ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << text(feedback);
+    EXPECT_EQ(text(member(candidates->front(), "changes")), testCase.changes);
+    if (!testCase.metadataState.empty()) {
+      EXPECT_EQ(member(candidates->front(), "metadataState"), VadedJSONValue(testCase.metadataState));
+    }
+  }
+}
+
+TEST(ActionWindowFeedbackTest, FocusMovedToAWindowThatWasThereIsReportedActivated) {
+  FeedbackWorld world;
+  world.desktop.addWindow({.windowID = kDialog, .ownerProcessID = kTarget, .bounds = {100, 80, 200, 120}});
+  const auto feedback = world.act([&] { world.focusWindow(kDialog); });
+  EXPECT_EQ(status(feedback), "changesObserved") << text(feedback);
+  const auto* candidates = member(feedback, "actionWindowCandidates").ifArray();
+  ASSERT_TRUE(candidates != nullptr && candidates->size() == 1) << text(feedback);
+  EXPECT_EQ(text(member(candidates->front(), "changes")), R"(["activated"])");
+  EXPECT_EQ(member(candidates->front(), "metadataState"), VadedJSONValue("unchanged"));
+}
+
+// The window lists of the world, moving the main window right before the metadata read (the one read
+// with titles), as a window that moves after the last sample does.
+class MovedBeforeMetadata final : public ComputerActionWindowLists {
+ public:
+  explicit MovedBeforeMetadata(FeedbackWorld& world) : world_(world) {}
+  std::expected<std::vector<ComputerActionWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) override {
+    if (!omitTitles) world_.desktop.moveWindow(kMainWindow, {30, 30});
+    return world_.lists.listWindows(omitTitles);
+  }
+  std::expected<std::unordered_set<std::uint32_t>, ComputerListWindowsFailure> managedWindowNumbers() override {
+    return world_.lists.managedWindowNumbers();
+  }
+  std::optional<ComputerActionApplicationFacts> runningApplication(std::int32_t processID) override {
+    return world_.lists.runningApplication(processID);
+  }
+
+ private:
+  FeedbackWorld& world_;
+};
+
+TEST(ActionWindowFeedbackTest, AWindowThatMovedAfterTheLastSampleShowsItsNewerBounds) {
+  FeedbackWorld world;
+  MovedBeforeMetadata lists(world);
+  world.parts.makeInventory = [&] { return std::make_unique<MacOSComputerActionWindowInventoryExecutor>(lists, world.blocking); };
+  const auto feedback = world.act([&] { world.desktop.moveWindow(kMainWindow, {10, 10}); });
+  const auto* candidates = member(feedback, "actionWindowCandidates").ifArray();
+  ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << text(feedback);
+  const auto& moved = candidates->front();
+  EXPECT_EQ(text(member(moved, "changes")), R"(["geometry"])");
+  EXPECT_EQ(member(moved, "metadataState"), VadedJSONValue("changedAfterSampling"));
+  EXPECT_EQ(text(member(moved, "bounds")), R"({"height":300,"width":400,"x":30,"y":30})");
+}
+
+TEST(ActionWindowFeedbackTest, ChangeWordsAndReportOrder) {
+  const auto window = [](std::uint32_t number, std::int32_t owner, ComputerQuartzGlobalBounds bounds, bool onScreen,
+                         std::optional<std::int64_t> layer) {
+    return ComputerActionWindowInventoryWindow{{number, owner}, bounds, onScreen, layer};
+  };
+  const ComputerActionWindowInventory before{{window(1, kTarget, {0, 0, 10, 10}, true, 0),
+                                              window(2, kTarget, {0, 0, 10, 10}, true, 0),
+                                              window(3, kOther, {0, 0, 10, 10}, false, 0),
+                                              window(4, kOther, {0, 0, 10, 10}, true, std::nullopt),
+                                              window(5, kTarget, {0, 0, 10, 10}, true, 0)}};
+  const ComputerActionWindowInventory after{{window(4, kOther, {0, 0, 10, 10}, true, 3),
+                                             window(3, kOther, {0, 0, 10, 10}, true, 0),
+                                             window(2, kTarget, {0, 0, 10, 10}, false, 0),
+                                             window(1, kTarget, {5, 0, 10, 10}, true, 0),
+                                             window(9, kOther, {0, 0, 10, 10}, true, 8),
+                                             window(8, kOther, {0, 0, 10, 10}, true, std::nullopt)}};
+  const std::vector<ComputerActionFocusResult> beforeFocus{ComputerActionFocusSnapshot{WindowIdentity{1, kTarget}, {}},
+                                                           std::unexpected(ComputerActionFocusObservationFailure{})};
+  const std::vector<ComputerActionFocusResult> afterFocus{ComputerActionFocusSnapshot{WindowIdentity{2, kTarget}, {}},
+                                                          ComputerActionFocusSnapshot{WindowIdentity{1, kTarget}, {}}};
+  std::vector<std::string> reported;
+  for (const auto& candidate : ComputerActionWindowFeedbackReport::candidates(before, beforeFocus, after, afterFocus, kTarget)) {
+    std::string words;
+    for (const auto& change : candidate.changes) words += (words.empty() ? "" : ",") + change;
+    reported.push_back(std::to_string(candidate.window.identity.windowID) + ":" + words);
+  }
+  // The target's windows first ("activated" before the rest), then new ones (a higher layer first), then
+  // the rest of the other process's.
+  EXPECT_EQ(reported, (std::vector<std::string>{"2:hidden,activated", "1:geometry", "9:new", "8:new", "4:layer", "3:shown"}));
+  EXPECT_EQ(ComputerActionWindowFeedbackReport::closedWindows(before, after), std::vector<std::uint32_t>{5});
+}
+
+TEST(ActionWindowFeedbackTest, TwentyNewWindowsShowSixteenAndCountTheRest) {
+  FeedbackWorld world;
+  const auto feedback = world.act([&] {
+    for (std::uint32_t index = 0; index < 20; ++index) {
+      world.desktop.addWindow({.windowID = 100 + index, .ownerProcessID = kTarget, .bounds = {0, 0, 50, 50}});
+    }
+  });
+  EXPECT_EQ(member(feedback, "actionWindowCandidates").ifArray()->size(), 16u);
+  EXPECT_EQ(member(feedback, "omittedCandidates"), VadedJSONValue(std::int64_t{4}));
+}
+
+TEST(ActionWindowFeedbackTest, ClosedWindowsAndPartialFocusAreReported) {
+  FeedbackWorld world;
+  world.openDialog();
+  const auto baseline = world.capture();
+  world.desktop.closeWindow(kDialog);
+  world.accessibility.setAttributeError(world.application, "AXFocusedWindow", platform::AccessibilityError::cannotComplete);
+  const auto feedback = world.observe(baseline);
+  EXPECT_EQ(status(feedback), "partial") << text(feedback);
+  EXPECT_EQ(text(member(feedback, "closedWindowIds")), "[18]");
+  EXPECT_EQ(member(feedback, "focusObservation"), VadedJSONValue("partial"));
+}
+
+TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
+  {
+    SCOPED_TRACE("the target restarted under its id");
+    FeedbackWorld world;
+    const auto feedback = world.act([&] { world.processes[kTarget] = {kTarget, 901, 0}; });
+    EXPECT_EQ(status(feedback), "targetProcessChangedAfterAction");
+    EXPECT_EQ(member(feedback, "decisionRequired"), VadedJSONValue(true));
+    EXPECT_EQ(member(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
+  }
+  {
+    SCOPED_TRACE("the target is gone");
+    FeedbackWorld world;
+    const auto feedback = world.act([&] { world.processes.clear(); });
+    EXPECT_EQ(status(feedback), "targetProcessUnavailableAfterAction");
+  }
+  {
+    SCOPED_TRACE("the baseline's inventory was cancelled, the sample's list unreadable");
+    FeedbackWorld world;
+    auto baseline = world.capture();
+    baseline.inventory = std::unexpected(ComputerActionWindowInventoryFailure{});
+    world.desktop.replaceNextWindowList(std::nullopt);
+    const auto feedback = world.observe(baseline);
+    EXPECT_EQ(status(feedback), "unavailable");
+    EXPECT_EQ(text(member(feedback, "beforeError")), R"({"error":"actionWindowInventoryCancelled"})");
+    EXPECT_EQ(text(member(feedback, "afterError")), R"({"error":"windowEnumerationUnavailable"})");
+    EXPECT_EQ(member(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kUnavailableNote)));
+  }
+}
+
+TEST(ActionWindowFeedbackTest, KeepsTheFirstBaselineOfAProcessInstance) {
+  FeedbackWorld world;
+  MacOSComputerProgramActionWindowObservations observations(world.io.get_executor(), world.parts);
+  const auto first = world.capture();
+  world.openDialog();
+  const auto second = world.capture();
+  for (const auto* baseline : {&first, &second}) {
+    auto recording = boost::asio::co_spawn(world.io, observations.record(*baseline, kBinding), boost::asio::use_future);
+    world.drive(recording);
+  }
+  auto counting = boost::asio::co_spawn(world.io, observations.entryCount(), boost::asio::use_future);
+  EXPECT_EQ(world.drive(counting), 1u);
+  // Compared with the first: the dialog is new.
+  auto comparing = boost::asio::co_spawn(world.io, observations.compare(kTargetInstance), boost::asio::use_future);
+  const auto feedback = world.drive(comparing);
+  ASSERT_TRUE(feedback);
+  EXPECT_EQ(status(*feedback), "changesObserved") << text(*feedback);
+  EXPECT_EQ(member(member(*feedback, "actionWindowCandidates").ifArray()->front(), "metadataState"),
+            VadedJSONValue("sampledAfterObservation"));
+  auto unknown = boost::asio::co_spawn(world.io, observations.compare({kTarget, 1, 1}), boost::asio::use_future);
+  EXPECT_EQ(world.drive(unknown), std::nullopt);
+}
+
+}  // namespace
+}  // namespace wayfern
