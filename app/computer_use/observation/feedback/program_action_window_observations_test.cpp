@@ -25,36 +25,36 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int32_t kTarget = 4242;
-constexpr std::int32_t kOther = 5151;
-constexpr std::uint32_t kMainWindow = 17;
-constexpr std::uint32_t kDialog = 18;
-constexpr std::uint32_t kOtherWindow = 30;
-const platform::ProcessInstanceIdentity kTargetInstance{kTarget, 900, 12};
-const MacOSComputerProgramWindowBinding kBinding{kMainWindow, kTargetInstance};
+constexpr std::int32_t kFeedbackTarget = 4242;
+constexpr std::int32_t kFeedbackOther = 5151;
+constexpr std::uint32_t kFeedbackMainWindow = 17;
+constexpr std::uint32_t kFeedbackDialog = 18;
+constexpr std::uint32_t kFeedbackOtherWindow = 30;
+const platform::ProcessInstanceIdentity kFeedbackTargetInstance{kFeedbackTarget, 900, 12};
+const MacOSComputerProgramWindowBinding kFeedbackBinding{kFeedbackMainWindow, kFeedbackTargetInstance};
 
 // A target application with its main window in front and focused, and a window of another application.
 class FeedbackWorld {
  public:
   FeedbackWorld() {
-    desktop.addWindow({.windowID = kOtherWindow, .ownerProcessID = kOther, .bounds = {500, 0, 300, 200}});
-    desktop.addWindow({.windowID = kMainWindow, .ownerProcessID = kTarget, .bounds = {0, 0, 400, 300}});
-    desktop.setFrontmostApplication(kTarget);
-    application = accessibility.addApplication(kTarget);
-    accessibility.addApplication(kOther);
-    focusWindow(kMainWindow);
+    desktop.addWindow({.windowID = kFeedbackOtherWindow, .ownerProcessID = kFeedbackOther, .bounds = {500, 0, 300, 200}});
+    desktop.addWindow({.windowID = kFeedbackMainWindow, .ownerProcessID = kFeedbackTarget, .bounds = {0, 0, 400, 300}});
+    desktop.setFrontmostApplication(kFeedbackTarget);
+    application = accessibility.addApplication(kFeedbackTarget);
+    accessibility.addApplication(kFeedbackOther);
+    focusWindow(kFeedbackMainWindow);
   }
 
   void focusWindow(std::uint32_t windowID) {
-    const auto element = accessibility.addWindowElement(kTarget, windowID);
+    const auto element = accessibility.addWindowElement(kFeedbackTarget, windowID);
     accessibility.setAttribute(application, "AXFocusedWindow", platform::AccessibilityValue::element(element));
     accessibility.setAttributeError(application, "AXFocusedUIElement", platform::AccessibilityError::noValue);
   }
 
   // What clicking a button that opens a modal dialog does.
   void openDialog() {
-    desktop.addWindow({.windowID = kDialog, .ownerProcessID = kTarget, .bounds = {100, 80, 200, 120}});
-    focusWindow(kDialog);
+    desktop.addWindow({.windowID = kFeedbackDialog, .ownerProcessID = kFeedbackTarget, .bounds = {100, 80, 200, 120}});
+    focusWindow(kFeedbackDialog);
   }
 
   void quiesce() {
@@ -79,14 +79,14 @@ class FeedbackWorld {
   }
 
   MacOSComputerProgramActionWindowSnapshot capture() {
-    auto capturing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowSnapshot::capture(parts, kTarget),
+    auto capturing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowSnapshot::capture(parts, kFeedbackTarget),
                                            boost::asio::use_future);
     return drive(capturing);
   }
 
   VadedJSONValue observe(const MacOSComputerProgramActionWindowSnapshot& baseline,
                          ComputerActionWindowPhase phase = ComputerActionWindowPhase::afterAction) {
-    auto observing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowObservations::observe(parts, kBinding, baseline, phase),
+    auto observing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowObservations::observe(parts, kFeedbackBinding, baseline, phase),
                                            boost::asio::use_future);
     return drive(observing);
   }
@@ -106,9 +106,9 @@ class FeedbackWorld {
   platform::SimulatedAccessibility accessibility{&clock, &desktop};
   platform::AccessibilityElement application;
   std::mutex processesMutex;
-  std::map<std::int32_t, platform::ProcessInstanceIdentity> processes{{kTarget, kTargetInstance}};
+  std::map<std::int32_t, platform::ProcessInstanceIdentity> processes{{kFeedbackTarget, kFeedbackTargetInstance}};
   DesktopActionWindowLists lists{desktop, [](std::int32_t processID) -> std::optional<ComputerActionApplicationFacts> {
-                                   if (processID != kTarget) return std::nullopt;
+                                   if (processID != kFeedbackTarget) return std::nullopt;
                                    return ComputerActionApplicationFacts{"Target", "org.example.Target"};
                                  }};
   MacOSComputerActionWindowObservationParts parts{
@@ -123,43 +123,43 @@ class FeedbackWorld {
       }};
 };
 
-const VadedJSONValue& member(const VadedJSONValue& value, std::string_view name) {
+const VadedJSONValue& feedbackMember(const VadedJSONValue& value, std::string_view name) {
   static const VadedJSONValue missing;
   const auto* object = value.ifObject();
   const auto* found = object != nullptr ? findMember(*object, name) : nullptr;
   return found != nullptr ? *found : missing;
 }
 
-std::string status(const VadedJSONValue& feedback) {
-  const auto* text = member(feedback, "actionWindowObservation").findString("status");
+std::string feedbackStatus(const VadedJSONValue& feedback) {
+  const auto* text = feedbackMember(feedback, "actionWindowObservation").findString("status");
   return text != nullptr ? *text : "(none)";
 }
 
-std::string text(const VadedJSONValue& value) { return foundation::writeJson(value).value_or("?"); }
+std::string feedbackText(const VadedJSONValue& value) { return foundation::writeJson(value).value_or("?"); }
 
 TEST(ActionWindowFeedbackTest, AClickThatOpensADialogReportsTheNewFocusedWindow) {
   FeedbackWorld world;
   const auto feedback = world.act([&] { world.openDialog(); });
-  EXPECT_EQ(status(feedback), "changesObserved") << text(feedback);
-  const auto& candidates = member(feedback, "actionWindowCandidates");
-  ASSERT_NE(candidates.ifArray(), nullptr) << text(feedback);
-  ASSERT_EQ(candidates.ifArray()->size(), 1u) << text(feedback);
+  EXPECT_EQ(feedbackStatus(feedback), "changesObserved") << feedbackText(feedback);
+  const auto& candidates = feedbackMember(feedback, "actionWindowCandidates");
+  ASSERT_NE(candidates.ifArray(), nullptr) << feedbackText(feedback);
+  ASSERT_EQ(candidates.ifArray()->size(), 1u) << feedbackText(feedback);
   const auto& dialog = candidates.ifArray()->front();
-  EXPECT_EQ(text(member(dialog, "changes")), R"(["new","activated"])");
-  EXPECT_EQ(member(dialog, "windowId"), VadedJSONValue(std::int64_t{kDialog}));
-  EXPECT_EQ(member(dialog, "sameProcess"), VadedJSONValue(true));
-  EXPECT_EQ(member(dialog, "metadataState"), VadedJSONValue("converged"));
-  EXPECT_EQ(member(dialog, "application"), VadedJSONValue("Target"));
-  EXPECT_EQ(member(dialog, "bundleIdentifier"), VadedJSONValue("org.example.Target"));
-  EXPECT_EQ(text(member(dialog, "bounds")), R"({"height":120,"width":200,"x":100,"y":80})");
-  EXPECT_EQ(member(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kChangesNote)));
-  const auto& observation = member(feedback, "actionWindowObservation");
-  EXPECT_EQ(member(observation, "phase"), VadedJSONValue("afterAction"));
-  EXPECT_EQ(member(observation, "targetWindowId"), VadedJSONValue(std::int64_t{kMainWindow}));
-  EXPECT_EQ(member(observation, "coverage"), VadedJSONValue("windowMetadataOnly"));
-  EXPECT_EQ(member(observation, "taskEffect"), VadedJSONValue("unverified"));
+  EXPECT_EQ(feedbackText(feedbackMember(dialog, "changes")), R"(["new","activated"])");
+  EXPECT_EQ(feedbackMember(dialog, "windowId"), VadedJSONValue(std::int64_t{kFeedbackDialog}));
+  EXPECT_EQ(feedbackMember(dialog, "sameProcess"), VadedJSONValue(true));
+  EXPECT_EQ(feedbackMember(dialog, "metadataState"), VadedJSONValue("converged"));
+  EXPECT_EQ(feedbackMember(dialog, "application"), VadedJSONValue("Target"));
+  EXPECT_EQ(feedbackMember(dialog, "bundleIdentifier"), VadedJSONValue("org.example.Target"));
+  EXPECT_EQ(feedbackText(feedbackMember(dialog, "bounds")), R"({"height":120,"width":200,"x":100,"y":80})");
+  EXPECT_EQ(feedbackMember(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kChangesNote)));
+  const auto& observation = feedbackMember(feedback, "actionWindowObservation");
+  EXPECT_EQ(feedbackMember(observation, "phase"), VadedJSONValue("afterAction"));
+  EXPECT_EQ(feedbackMember(observation, "targetWindowId"), VadedJSONValue(std::int64_t{kFeedbackMainWindow}));
+  EXPECT_EQ(feedbackMember(observation, "coverage"), VadedJSONValue("windowMetadataOnly"));
+  EXPECT_EQ(feedbackMember(observation, "taskEffect"), VadedJSONValue("unverified"));
   // 240 ms, then one resample 120 ms later that found the same windows.
-  const auto* elapsed = member(observation, "elapsedSinceBaselineMs").ifInteger();
+  const auto* elapsed = feedbackMember(observation, "elapsedSinceBaselineMs").ifInteger();
   ASSERT_NE(elapsed, nullptr);
   EXPECT_GE(*elapsed, 360);
   EXPECT_LE(*elapsed, 380);
@@ -168,10 +168,10 @@ TEST(ActionWindowFeedbackTest, AClickThatOpensADialogReportsTheNewFocusedWindow)
 TEST(ActionWindowFeedbackTest, AClickWithNoEffectSaysSoWithoutClaimingAnything) {
   FeedbackWorld world;
   const auto feedback = world.act([] {});
-  EXPECT_EQ(status(feedback), "noMetadataChangeObserved") << text(feedback);
-  EXPECT_EQ(member(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kNoChangeNote)));
-  EXPECT_EQ(member(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
-  EXPECT_TRUE(member(feedback, "actionWindowCandidates").isNull());
+  EXPECT_EQ(feedbackStatus(feedback), "noMetadataChangeObserved") << feedbackText(feedback);
+  EXPECT_EQ(feedbackMember(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kNoChangeNote)));
+  EXPECT_EQ(feedbackMember(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
+  EXPECT_TRUE(feedbackMember(feedback, "actionWindowCandidates").isNull());
 }
 
 TEST(ActionWindowFeedbackTest, SamplesAgainOnlyWhileTheWindowListChanges) {
@@ -185,13 +185,13 @@ TEST(ActionWindowFeedbackTest, SamplesAgainOnlyWhileTheWindowListChanges) {
     std::string metadataState;
   };
   const std::vector<Case> cases = {
-      {"only the order changed", [](FeedbackWorld& world) { world.desktop.raiseWindow(kOtherWindow); },
+      {"only the order changed", [](FeedbackWorld& world) { world.desktop.raiseWindow(kFeedbackOtherWindow); },
        ComputerActionWindowPhase::afterAction, "noMetadataChangeObserved", "", ""},
       {"a window that keeps moving",
        [](FeedbackWorld& world) {
          foundation::spawnTask(world.io.get_executor(), [&world]() -> boost::asio::awaitable<void> {
            for (double x = 10;; x += 10) {
-             world.desktop.moveWindow(kMainWindow, {x, 0});
+             world.desktop.moveWindow(kFeedbackMainWindow, {x, 0});
              co_await world.clock.sleepFor(50ms);
            }
          }, "moving window");
@@ -204,26 +204,26 @@ TEST(ActionWindowFeedbackTest, SamplesAgainOnlyWhileTheWindowListChanges) {
     SCOPED_TRACE(testCase.name);
     FeedbackWorld world;
     const auto feedback = world.act([&] { testCase.action(world); }, testCase.phase);
-    EXPECT_EQ(status(feedback), testCase.status) << text(feedback);
+    EXPECT_EQ(feedbackStatus(feedback), testCase.status) << feedbackText(feedback);
     if (testCase.changes.empty()) continue;
-    const auto* candidates = member(feedback, "actionWindowCandidates").ifArray();
-    ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << text(feedback);
-    EXPECT_EQ(text(member(candidates->front(), "changes")), testCase.changes);
+    const auto* candidates = feedbackMember(feedback, "actionWindowCandidates").ifArray();
+    ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << feedbackText(feedback);
+    EXPECT_EQ(feedbackText(feedbackMember(candidates->front(), "changes")), testCase.changes);
     if (!testCase.metadataState.empty()) {
-      EXPECT_EQ(member(candidates->front(), "metadataState"), VadedJSONValue(testCase.metadataState));
+      EXPECT_EQ(feedbackMember(candidates->front(), "metadataState"), VadedJSONValue(testCase.metadataState));
     }
   }
 }
 
 TEST(ActionWindowFeedbackTest, FocusMovedToAWindowThatWasThereIsReportedActivated) {
   FeedbackWorld world;
-  world.desktop.addWindow({.windowID = kDialog, .ownerProcessID = kTarget, .bounds = {100, 80, 200, 120}});
-  const auto feedback = world.act([&] { world.focusWindow(kDialog); });
-  EXPECT_EQ(status(feedback), "changesObserved") << text(feedback);
-  const auto* candidates = member(feedback, "actionWindowCandidates").ifArray();
-  ASSERT_TRUE(candidates != nullptr && candidates->size() == 1) << text(feedback);
-  EXPECT_EQ(text(member(candidates->front(), "changes")), R"(["activated"])");
-  EXPECT_EQ(member(candidates->front(), "metadataState"), VadedJSONValue("unchanged"));
+  world.desktop.addWindow({.windowID = kFeedbackDialog, .ownerProcessID = kFeedbackTarget, .bounds = {100, 80, 200, 120}});
+  const auto feedback = world.act([&] { world.focusWindow(kFeedbackDialog); });
+  EXPECT_EQ(feedbackStatus(feedback), "changesObserved") << feedbackText(feedback);
+  const auto* candidates = feedbackMember(feedback, "actionWindowCandidates").ifArray();
+  ASSERT_TRUE(candidates != nullptr && candidates->size() == 1) << feedbackText(feedback);
+  EXPECT_EQ(feedbackText(feedbackMember(candidates->front(), "changes")), R"(["activated"])");
+  EXPECT_EQ(feedbackMember(candidates->front(), "metadataState"), VadedJSONValue("unchanged"));
 }
 
 // The window lists of the world, moving the main window right before the metadata read (the one read
@@ -232,7 +232,7 @@ class MovedBeforeMetadata final : public ComputerActionWindowLists {
  public:
   explicit MovedBeforeMetadata(FeedbackWorld& world) : world_(world) {}
   std::expected<std::vector<ComputerActionWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) override {
-    if (!omitTitles) world_.desktop.moveWindow(kMainWindow, {30, 30});
+    if (!omitTitles) world_.desktop.moveWindow(kFeedbackMainWindow, {30, 30});
     return world_.lists.listWindows(omitTitles);
   }
   std::expected<std::unordered_set<std::uint32_t>, ComputerListWindowsFailure> managedWindowNumbers() override {
@@ -250,13 +250,13 @@ TEST(ActionWindowFeedbackTest, AWindowThatMovedAfterTheLastSampleShowsItsNewerBo
   FeedbackWorld world;
   MovedBeforeMetadata lists(world);
   world.parts.makeInventory = [&] { return std::make_unique<MacOSComputerActionWindowInventoryExecutor>(lists, world.blocking); };
-  const auto feedback = world.act([&] { world.desktop.moveWindow(kMainWindow, {10, 10}); });
-  const auto* candidates = member(feedback, "actionWindowCandidates").ifArray();
-  ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << text(feedback);
+  const auto feedback = world.act([&] { world.desktop.moveWindow(kFeedbackMainWindow, {10, 10}); });
+  const auto* candidates = feedbackMember(feedback, "actionWindowCandidates").ifArray();
+  ASSERT_TRUE(candidates != nullptr && !candidates->empty()) << feedbackText(feedback);
   const auto& moved = candidates->front();
-  EXPECT_EQ(text(member(moved, "changes")), R"(["geometry"])");
-  EXPECT_EQ(member(moved, "metadataState"), VadedJSONValue("changedAfterSampling"));
-  EXPECT_EQ(text(member(moved, "bounds")), R"({"height":300,"width":400,"x":30,"y":30})");
+  EXPECT_EQ(feedbackText(feedbackMember(moved, "changes")), R"(["geometry"])");
+  EXPECT_EQ(feedbackMember(moved, "metadataState"), VadedJSONValue("changedAfterSampling"));
+  EXPECT_EQ(feedbackText(feedbackMember(moved, "bounds")), R"({"height":300,"width":400,"x":30,"y":30})");
 }
 
 TEST(ActionWindowFeedbackTest, ChangeWordsAndReportOrder) {
@@ -264,23 +264,23 @@ TEST(ActionWindowFeedbackTest, ChangeWordsAndReportOrder) {
                          std::optional<std::int64_t> layer) {
     return ComputerActionWindowInventoryWindow{{number, owner}, bounds, onScreen, layer};
   };
-  const ComputerActionWindowInventory before{{window(1, kTarget, {0, 0, 10, 10}, true, 0),
-                                              window(2, kTarget, {0, 0, 10, 10}, true, 0),
-                                              window(3, kOther, {0, 0, 10, 10}, false, 0),
-                                              window(4, kOther, {0, 0, 10, 10}, true, std::nullopt),
-                                              window(5, kTarget, {0, 0, 10, 10}, true, 0)}};
-  const ComputerActionWindowInventory after{{window(4, kOther, {0, 0, 10, 10}, true, 3),
-                                             window(3, kOther, {0, 0, 10, 10}, true, 0),
-                                             window(2, kTarget, {0, 0, 10, 10}, false, 0),
-                                             window(1, kTarget, {5, 0, 10, 10}, true, 0),
-                                             window(9, kOther, {0, 0, 10, 10}, true, 8),
-                                             window(8, kOther, {0, 0, 10, 10}, true, std::nullopt)}};
-  const std::vector<ComputerActionFocusResult> beforeFocus{ComputerActionFocusSnapshot{WindowIdentity{1, kTarget}, {}},
+  const ComputerActionWindowInventory before{{window(1, kFeedbackTarget, {0, 0, 10, 10}, true, 0),
+                                              window(2, kFeedbackTarget, {0, 0, 10, 10}, true, 0),
+                                              window(3, kFeedbackOther, {0, 0, 10, 10}, false, 0),
+                                              window(4, kFeedbackOther, {0, 0, 10, 10}, true, std::nullopt),
+                                              window(5, kFeedbackTarget, {0, 0, 10, 10}, true, 0)}};
+  const ComputerActionWindowInventory after{{window(4, kFeedbackOther, {0, 0, 10, 10}, true, 3),
+                                             window(3, kFeedbackOther, {0, 0, 10, 10}, true, 0),
+                                             window(2, kFeedbackTarget, {0, 0, 10, 10}, false, 0),
+                                             window(1, kFeedbackTarget, {5, 0, 10, 10}, true, 0),
+                                             window(9, kFeedbackOther, {0, 0, 10, 10}, true, 8),
+                                             window(8, kFeedbackOther, {0, 0, 10, 10}, true, std::nullopt)}};
+  const std::vector<ComputerActionFocusResult> beforeFocus{ComputerActionFocusSnapshot{WindowIdentity{1, kFeedbackTarget}, {}},
                                                            std::unexpected(ComputerActionFocusObservationFailure{})};
-  const std::vector<ComputerActionFocusResult> afterFocus{ComputerActionFocusSnapshot{WindowIdentity{2, kTarget}, {}},
-                                                          ComputerActionFocusSnapshot{WindowIdentity{1, kTarget}, {}}};
+  const std::vector<ComputerActionFocusResult> afterFocus{ComputerActionFocusSnapshot{WindowIdentity{2, kFeedbackTarget}, {}},
+                                                          ComputerActionFocusSnapshot{WindowIdentity{1, kFeedbackTarget}, {}}};
   std::vector<std::string> reported;
-  for (const auto& candidate : ComputerActionWindowFeedbackReport::candidates(before, beforeFocus, after, afterFocus, kTarget)) {
+  for (const auto& candidate : ComputerActionWindowFeedbackReport::candidates(before, beforeFocus, after, afterFocus, kFeedbackTarget)) {
     std::string words;
     for (const auto& change : candidate.changes) words += (words.empty() ? "" : ",") + change;
     reported.push_back(std::to_string(candidate.window.identity.windowID) + ":" + words);
@@ -295,39 +295,39 @@ TEST(ActionWindowFeedbackTest, TwentyNewWindowsShowSixteenAndCountTheRest) {
   FeedbackWorld world;
   const auto feedback = world.act([&] {
     for (std::uint32_t index = 0; index < 20; ++index) {
-      world.desktop.addWindow({.windowID = 100 + index, .ownerProcessID = kTarget, .bounds = {0, 0, 50, 50}});
+      world.desktop.addWindow({.windowID = 100 + index, .ownerProcessID = kFeedbackTarget, .bounds = {0, 0, 50, 50}});
     }
   });
-  EXPECT_EQ(member(feedback, "actionWindowCandidates").ifArray()->size(), 16u);
-  EXPECT_EQ(member(feedback, "omittedCandidates"), VadedJSONValue(std::int64_t{4}));
+  EXPECT_EQ(feedbackMember(feedback, "actionWindowCandidates").ifArray()->size(), 16u);
+  EXPECT_EQ(feedbackMember(feedback, "omittedCandidates"), VadedJSONValue(std::int64_t{4}));
 }
 
 TEST(ActionWindowFeedbackTest, ClosedWindowsAndPartialFocusAreReported) {
   FeedbackWorld world;
   world.openDialog();
   const auto baseline = world.capture();
-  world.desktop.closeWindow(kDialog);
+  world.desktop.closeWindow(kFeedbackDialog);
   world.accessibility.setAttributeError(world.application, "AXFocusedWindow", platform::AccessibilityError::cannotComplete);
   const auto feedback = world.observe(baseline);
-  EXPECT_EQ(status(feedback), "partial") << text(feedback);
-  EXPECT_EQ(text(member(feedback, "closedWindowIds")), "[18]");
-  EXPECT_EQ(member(feedback, "focusObservation"), VadedJSONValue("partial"));
+  EXPECT_EQ(feedbackStatus(feedback), "partial") << feedbackText(feedback);
+  EXPECT_EQ(feedbackText(feedbackMember(feedback, "closedWindowIds")), "[18]");
+  EXPECT_EQ(feedbackMember(feedback, "focusObservation"), VadedJSONValue("partial"));
 }
 
 TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
   {
     SCOPED_TRACE("the target restarted under its id");
     FeedbackWorld world;
-    const auto feedback = world.act([&] { world.processes[kTarget] = {kTarget, 901, 0}; });
-    EXPECT_EQ(status(feedback), "targetProcessChangedAfterAction");
-    EXPECT_EQ(member(feedback, "decisionRequired"), VadedJSONValue(true));
-    EXPECT_EQ(member(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
+    const auto feedback = world.act([&] { world.processes[kFeedbackTarget] = {kFeedbackTarget, 901, 0}; });
+    EXPECT_EQ(feedbackStatus(feedback), "targetProcessChangedAfterAction");
+    EXPECT_EQ(feedbackMember(feedback, "decisionRequired"), VadedJSONValue(true));
+    EXPECT_EQ(feedbackMember(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
   }
   {
     SCOPED_TRACE("the target is gone");
     FeedbackWorld world;
     const auto feedback = world.act([&] { world.processes.clear(); });
-    EXPECT_EQ(status(feedback), "targetProcessUnavailableAfterAction");
+    EXPECT_EQ(feedbackStatus(feedback), "targetProcessUnavailableAfterAction");
   }
   {
     SCOPED_TRACE("the baseline's inventory was cancelled, the sample's list unreadable");
@@ -336,10 +336,10 @@ TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
     baseline.inventory = std::unexpected(ComputerActionWindowInventoryFailure{});
     world.desktop.replaceNextWindowList(std::nullopt);
     const auto feedback = world.observe(baseline);
-    EXPECT_EQ(status(feedback), "unavailable");
-    EXPECT_EQ(text(member(feedback, "beforeError")), R"({"error":"actionWindowInventoryCancelled"})");
-    EXPECT_EQ(text(member(feedback, "afterError")), R"({"error":"windowEnumerationUnavailable"})");
-    EXPECT_EQ(member(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kUnavailableNote)));
+    EXPECT_EQ(feedbackStatus(feedback), "unavailable");
+    EXPECT_EQ(feedbackText(feedbackMember(feedback, "beforeError")), R"({"error":"actionWindowInventoryCancelled"})");
+    EXPECT_EQ(feedbackText(feedbackMember(feedback, "afterError")), R"({"error":"windowEnumerationUnavailable"})");
+    EXPECT_EQ(feedbackMember(feedback, "note"), VadedJSONValue(std::string(ComputerActionWindowFeedbackReport::kUnavailableNote)));
   }
 }
 
@@ -350,19 +350,19 @@ TEST(ActionWindowFeedbackTest, KeepsTheFirstBaselineOfAProcessInstance) {
   world.openDialog();
   const auto second = world.capture();
   for (const auto* baseline : {&first, &second}) {
-    auto recording = boost::asio::co_spawn(world.io, observations.record(*baseline, kBinding), boost::asio::use_future);
+    auto recording = boost::asio::co_spawn(world.io, observations.record(*baseline, kFeedbackBinding), boost::asio::use_future);
     world.drive(recording);
   }
   auto counting = boost::asio::co_spawn(world.io, observations.entryCount(), boost::asio::use_future);
   EXPECT_EQ(world.drive(counting), 1u);
   // Compared with the first: the dialog is new.
-  auto comparing = boost::asio::co_spawn(world.io, observations.compare(kTargetInstance), boost::asio::use_future);
+  auto comparing = boost::asio::co_spawn(world.io, observations.compare(kFeedbackTargetInstance), boost::asio::use_future);
   const auto feedback = world.drive(comparing);
   ASSERT_TRUE(feedback);
-  EXPECT_EQ(status(*feedback), "changesObserved") << text(*feedback);
-  EXPECT_EQ(member(member(*feedback, "actionWindowCandidates").ifArray()->front(), "metadataState"),
+  EXPECT_EQ(feedbackStatus(*feedback), "changesObserved") << feedbackText(*feedback);
+  EXPECT_EQ(feedbackMember(feedbackMember(*feedback, "actionWindowCandidates").ifArray()->front(), "metadataState"),
             VadedJSONValue("sampledAfterObservation"));
-  auto unknown = boost::asio::co_spawn(world.io, observations.compare({kTarget, 1, 1}), boost::asio::use_future);
+  auto unknown = boost::asio::co_spawn(world.io, observations.compare({kFeedbackTarget, 1, 1}), boost::asio::use_future);
   EXPECT_EQ(world.drive(unknown), std::nullopt);
 }
 

@@ -26,11 +26,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int32_t kOwner = 4242;
-constexpr std::uint32_t kWindow = 17;
-const platform::ProcessInstanceIdentity kOwnerInstance{kOwner, 900, 12};
+constexpr std::int32_t kSettledOwner = 4242;
+constexpr std::uint32_t kSettledWindow = 17;
+const platform::ProcessInstanceIdentity kSettledOwnerInstance{kSettledOwner, 900, 12};
 
-ComputerToolCallScope turn(std::string_view turnID) {
+ComputerToolCallScope settlerTurn(std::string_view turnID) {
   return ComputerToolCallScope::runtime(AgentRuntimeGeneration{*foundation::Uuid::parse("8d7e5b4a-0c1f-4e33-9a55-1f2e3d4c5b6a")},
                                         *ThreadID::initValidatingAppServerValue("thread-1"),
                                         *AgentTurnID::initValidatingAppServerValue(turnID));
@@ -39,8 +39,8 @@ ComputerToolCallScope turn(std::string_view turnID) {
 class SettlerWorld {
  public:
   SettlerWorld() {
-    application = accessibility.addApplication(kOwner);
-    desktop.addWindow({.windowID = kWindow, .ownerProcessID = kOwner, .bounds = {0, 0, 400, 300}});
+    application = accessibility.addApplication(kSettledOwner);
+    desktop.addWindow({.windowID = kSettledWindow, .ownerProcessID = kSettledOwner, .bounds = {0, 0, 400, 300}});
   }
 
   // Runs the io context until nothing is left to do now: every blocking call queued on the one-thread pool
@@ -67,14 +67,14 @@ class SettlerWorld {
     throw std::runtime_error("the settle never answered");
   }
 
-  std::optional<VadedJSONValue> settle(const ComputerToolCallScope& scope, platform::ProcessInstanceIdentity process = kOwnerInstance) {
-    auto answer = boost::asio::co_spawn(io, settler.settle(kWindow, process.processID, process.startSeconds,
+  std::optional<VadedJSONValue> settle(const ComputerToolCallScope& scope, platform::ProcessInstanceIdentity process = kSettledOwnerInstance) {
+    auto answer = boost::asio::co_spawn(io, settler.settle(kSettledWindow, process.processID, process.startSeconds,
                                                            process.startMicroseconds, scope, false),
                                         boost::asio::use_future);
     return drive(answer);
   }
 
-  void announce(const ComputerToolCallScope& scope, platform::ProcessInstanceIdentity process = kOwnerInstance) {
+  void announce(const ComputerToolCallScope& scope, platform::ProcessInstanceIdentity process = kSettledOwnerInstance) {
     auto done = boost::asio::co_spawn(io, settler.registerSettle(scope, process), boost::asio::use_future);
     drive(done);
   }
@@ -106,7 +106,7 @@ class SettlerWorld {
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock};
   platform::AccessibilityElement application;
-  std::map<std::int32_t, platform::ProcessInstanceIdentity> processes{{kOwner, kOwnerInstance}};
+  std::map<std::int32_t, platform::ProcessInstanceIdentity> processes{{kSettledOwner, kSettledOwnerInstance}};
   std::mutex processesMutex;
   std::chrono::milliseconds initialDelay = kObservationInitialDelay;
   MacOSComputerObservationSettler settler{
@@ -140,12 +140,12 @@ TEST(ObservationSettlerTest, AnswersByHowTheTargetBehavesWhileItWaits) {
          world.keepChangingTitle(100ms);
          foundation::spawnTask(world.io.get_executor(), [&world]() -> boost::asio::awaitable<void> {
            co_await world.clock.sleepFor(1s);
-           world.desktop.closeWindow(kWindow);
+           world.desktop.closeWindow(kSettledWindow);
          }, "settler test step");
        },
        "targetChanged", 1000, 250},
       {"the owner restarted under the same id",
-       [](SettlerWorld& world) { world.processes[kOwner] = {kOwner, 901, 0}; }, "targetChanged", 0},
+       [](SettlerWorld& world) { world.processes[kSettledOwner] = {kSettledOwner, 901, 0}; }, "targetChanged", 0},
       {"no accessibility permission", [](SettlerWorld& world) { world.accessibility.setTrusted(false); }, "permissionDenied", 0},
       {"one notification refused",
        [](SettlerWorld& world) {
@@ -186,9 +186,9 @@ TEST(ObservationSettlerTest, SettlesOnlyWhatWasAnnouncedForThatScopeAndProcessIn
   EXPECT_EQ(world.accessibility.callCount(platform::SimulatedAccessibilityCall::createObserver), 0u);
 
   // A second announcement for the same process id replaces the first, whatever its start time.
-  world.announce(ComputerToolCallScope::debug(), {kOwner, 1, 1});
+  world.announce(ComputerToolCallScope::debug(), {kSettledOwner, 1, 1});
   world.announce(ComputerToolCallScope::debug());
-  EXPECT_EQ(world.settle(ComputerToolCallScope::debug(), {kOwner, 1, 1}), std::nullopt);
+  EXPECT_EQ(world.settle(ComputerToolCallScope::debug(), {kSettledOwner, 1, 1}), std::nullopt);
   EXPECT_EQ(SettlerWorld::status(world.settle(ComputerToolCallScope::debug())), "quiet");
   // Used up.
   EXPECT_EQ(world.settle(ComputerToolCallScope::debug()), std::nullopt);
@@ -198,34 +198,34 @@ TEST(ObservationSettlerTest, ReleasesDropPendingSettlesAndEndRunningOnes) {
   {
     SCOPED_TRACE("released by scope before it starts");
     SettlerWorld world;
-    world.announce(turn("turn-1"));
-    auto released = boost::asio::co_spawn(world.io, world.settler.releaseScopes(turn("turn-1")), boost::asio::use_future);
+    world.announce(settlerTurn("turn-1"));
+    auto released = boost::asio::co_spawn(world.io, world.settler.releaseScopes(settlerTurn("turn-1")), boost::asio::use_future);
     world.drive(released);
-    EXPECT_EQ(world.settle(turn("turn-1")), std::nullopt);
+    EXPECT_EQ(world.settle(settlerTurn("turn-1")), std::nullopt);
   }
   {
     SCOPED_TRACE("released by thread before it starts");
     SettlerWorld world;
-    world.announce(turn("turn-1"));
+    world.announce(settlerTurn("turn-1"));
     world.announce(ComputerToolCallScope::debug());
-    const auto& runtime = *turn("turn-1").runtimeTurn();
+    const auto& runtime = *settlerTurn("turn-1").runtimeTurn();
     auto released = boost::asio::co_spawn(world.io, world.settler.releaseThread(runtime.generation, runtime.threadID),
                                           boost::asio::use_future);
     world.drive(released);
-    EXPECT_EQ(world.settle(turn("turn-1")), std::nullopt);
+    EXPECT_EQ(world.settle(settlerTurn("turn-1")), std::nullopt);
     EXPECT_EQ(SettlerWorld::status(world.settle(ComputerToolCallScope::debug())), "quiet");
   }
   {
     SCOPED_TRACE("another turn of the thread released while it runs");
     SettlerWorld world;
     world.keepChangingTitle(100ms);
-    world.announce(turn("turn-1"));
-    world.announce(turn("turn-2"));
-    auto running = boost::asio::co_spawn(world.io, world.settler.settle(kWindow, kOwner, 900, 12, turn("turn-1"), false),
+    world.announce(settlerTurn("turn-1"));
+    world.announce(settlerTurn("turn-2"));
+    auto running = boost::asio::co_spawn(world.io, world.settler.settle(kSettledWindow, kSettledOwner, 900, 12, settlerTurn("turn-1"), false),
                                          boost::asio::use_future);
     foundation::spawnTask(world.io.get_executor(), [&world]() -> boost::asio::awaitable<void> {
       co_await world.clock.sleepFor(600ms);
-      co_await world.settler.releaseScopes(turn("turn-3"));
+      co_await world.settler.releaseScopes(settlerTurn("turn-3"));
     }, "settler test step");
     const auto outcome = world.drive(running);
     EXPECT_EQ(SettlerWorld::status(outcome), "sessionReleased");
@@ -241,7 +241,7 @@ TEST(ObservationSettlerTest, ACancelledSettleAnswersCancelledAndLeavesNoObserver
   world.keepChangingTitle(100ms);
   world.announce(ComputerToolCallScope::debug());
   boost::asio::cancellation_signal cancel;
-  auto running = boost::asio::co_spawn(world.io, world.settler.settle(kWindow, kOwner, 900, 12, ComputerToolCallScope::debug(), false),
+  auto running = boost::asio::co_spawn(world.io, world.settler.settle(kSettledWindow, kSettledOwner, 900, 12, ComputerToolCallScope::debug(), false),
                                        boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
   foundation::spawnTask(world.io.get_executor(), [&]() -> boost::asio::awaitable<void> {
     co_await world.clock.sleepFor(400ms);
