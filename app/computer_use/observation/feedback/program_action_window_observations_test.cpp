@@ -13,6 +13,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "app/computer_use/observation/shared/testing/virtual_time_driver.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -57,26 +58,11 @@ class FeedbackWorld {
     focusWindow(kFeedbackDialog);
   }
 
-  void quiesce() {
-    for (;;) {
-      std::size_t ran = io.poll();
-      std::promise<void> marker;
-      blocking.post([&marker] { marker.set_value(); });
-      marker.get_future().wait();
-      ran += io.poll();
-      if (ran == 0) return;
-    }
-  }
-
   template <typename T>
   T drive(std::future<T>& future) {
-    for (int step = 0; step < 20000; ++step) {
-      quiesce();
-      if (foundation::test_support::isReady(future)) return future.get();
-      clock.advance(1ms, [&] { quiesce(); });
-    }
-    throw std::runtime_error("the observation never answered");
+    return driver.drive(future);
   }
+
 
   MacOSComputerProgramActionWindowSnapshot capture() {
     auto capturing = boost::asio::co_spawn(io, MacOSComputerProgramActionWindowSnapshot::capture(parts, kFeedbackTarget),
@@ -102,6 +88,7 @@ class FeedbackWorld {
   foundation::test_support::PollGuard guard{io.get_executor()};
   foundation::BlockingExecutor blocking{1};
   foundation::VirtualClock clock;
+  testing::ObservationVirtualTimeDriver driver{io, blocking, clock};
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock, &desktop};
   platform::AccessibilityElement application;

@@ -14,6 +14,7 @@
 #include <future>
 
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
+#include "app/computer_use/observation/shared/testing/virtual_time_driver.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -43,29 +44,11 @@ class SettlerWorld {
     desktop.addWindow({.windowID = kSettledWindow, .ownerProcessID = kSettledOwner, .bounds = {0, 0, 400, 300}});
   }
 
-  // Runs the io context until nothing is left to do now: every blocking call queued on the one-thread pool
-  // has ended (a marker queued behind them ran) and every completion it posted has run.
-  void quiesce() {
-    for (;;) {
-      std::size_t ran = io.poll();
-      std::promise<void> marker;
-      blocking.post([&marker] { marker.set_value(); });
-      marker.get_future().wait();
-      ran += io.poll();
-      if (ran == 0) return;
-    }
-  }
-
-  // Moves virtual time on in 1 ms steps, each once the world is quiet, until the answer is there.
   template <typename T>
   T drive(std::future<T>& future) {
-    for (int step = 0; step < 20000; ++step) {
-      quiesce();
-      if (foundation::test_support::isReady(future)) return future.get();
-      clock.advance(1ms, [&] { quiesce(); });
-    }
-    throw std::runtime_error("the settle never answered");
+    return driver.drive(future);
   }
+
 
   std::optional<VadedJSONValue> settle(const ComputerToolCallScope& scope, platform::ProcessInstanceIdentity process = kSettledOwnerInstance) {
     auto answer = boost::asio::co_spawn(io, settler.settle(kSettledWindow, process.processID, process.startSeconds,
@@ -103,6 +86,7 @@ class SettlerWorld {
   foundation::test_support::PollGuard guard{io.get_executor()};
   foundation::BlockingExecutor blocking{1};
   foundation::VirtualClock clock;
+  testing::ObservationVirtualTimeDriver driver{io, blocking, clock};
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock};
   platform::AccessibilityElement application;
