@@ -63,7 +63,7 @@ class ActionObservationOnTheDesktopTest : public AtspiReaderFixture {
   std::optional<MacOSComputerObservationSettler> settler_;
 };
 
-std::string desktopText(const VadedJSONValue& value) { return foundation::writeJson(value).value_or("?"); }
+std::string observationDesktopText(const VadedJSONValue& value) { return foundation::writeJson(value).value_or("?"); }
 
 TEST_F(ActionObservationOnTheDesktopTest, AClickThatOpensADialogIsObservedAndSettles) {
   const auto button = find("AXButton", std::nullopt, "Open dialog");
@@ -76,7 +76,7 @@ TEST_F(ActionObservationOnTheDesktopTest, AClickThatOpensADialogIsObservedAndSet
   const auto* quiet = nothing.find("actionWindowObservation");
   ASSERT_NE(quiet, nullptr);
   EXPECT_EQ(quiet->findString("status") != nullptr ? *quiet->findString("status") : "", "noMetadataChangeObserved")
-      << desktopText(nothing);
+      << observationDesktopText(nothing);
 
   const auto baseline = wait(MacOSComputerProgramActionWindowSnapshot::capture(*parts_, target.process.processID));
   wait(settler_->registerSettle(ComputerToolCallScope::debug(), target.process));
@@ -86,20 +86,20 @@ TEST_F(ActionObservationOnTheDesktopTest, AClickThatOpensADialogIsObservedAndSet
   ASSERT_TRUE(settled);
   const auto* status = settled->findString("status");
   ASSERT_NE(status, nullptr);
-  EXPECT_EQ(*status, "quiet") << desktopText(*settled);
-  std::cerr << "settle after the click: " << desktopText(*settled) << "\n";
+  EXPECT_EQ(*status, "quiet") << observationDesktopText(*settled);
+  std::cerr << "settle after the click: " << observationDesktopText(*settled) << "\n";
 
   const auto feedback = wait(MacOSComputerProgramActionWindowObservations::observe(*parts_, target, baseline,
                                                                                    ComputerActionWindowPhase::afterAction));
-  std::cerr << "feedback after the click: " << desktopText(feedback) << "\n";
+  std::cerr << "feedback after the click: " << observationDesktopText(feedback) << "\n";
   const auto* observation = feedback.find("actionWindowObservation");
   ASSERT_NE(observation, nullptr);
-  EXPECT_EQ(*observation->findString("status"), "changesObserved") << desktopText(feedback);
+  EXPECT_EQ(*observation->findString("status"), "changesObserved") << observationDesktopText(feedback);
   const auto* candidates = feedback.find("actionWindowCandidates");
   ASSERT_TRUE(candidates != nullptr && candidates->ifArray() != nullptr && !candidates->ifArray()->empty())
-      << desktopText(feedback);
+      << observationDesktopText(feedback);
   const auto& dialog = candidates->ifArray()->front();
-  EXPECT_EQ(desktopText(*dialog.find("changes")), R"(["new","activated"])") << desktopText(feedback);
+  EXPECT_EQ(observationDesktopText(*dialog.find("changes")), R"(["new","activated"])") << observationDesktopText(feedback);
   EXPECT_EQ(*dialog.find("sameProcess"), VadedJSONValue(true));
   EXPECT_NE(*dialog.find("windowId"), VadedJSONValue(static_cast<std::int64_t>(windowID_)));
 }

@@ -12,8 +12,8 @@ namespace wayfern {
 
 namespace {
 
-using Report = ComputerActionWindowFeedbackReport;
-using State = ComputerActionWindowSamplingState;
+using FeedbackReport = ComputerActionWindowFeedbackReport;
+using SamplingState = ComputerActionWindowSamplingState;
 
 // The same windows, whatever their order.
 bool sameWindowSet(const ComputerActionWindowInventory& left, const ComputerActionWindowInventory& right) {
@@ -65,56 +65,56 @@ boost::asio::awaitable<VadedJSONValue> MacOSComputerProgramActionWindowObservati
   const auto processID = target.process.processID;
   if (phase == ComputerActionWindowPhase::afterAction &&
       !co_await observationSleepUntil(parts.clock, parts.clock.now() + kFirstWait)) {
-    co_return Report::decisionResult("cancelledAfterAction", context());
+    co_return FeedbackReport::decisionResult("cancelledAfterAction", context());
   }
-  if (foundation::isCancelled(cancellation)) co_return Report::decisionResult("cancelledAfterAction", context());
+  if (foundation::isCancelled(cancellation)) co_return FeedbackReport::decisionResult("cancelledAfterAction", context());
   const auto identity = parts.readIdentity(processID);
-  if (!identity) co_return Report::decisionResult("targetProcessUnavailableAfterAction", context());
-  if (*identity != target.process) co_return Report::decisionResult("targetProcessChangedAfterAction", context());
+  if (!identity) co_return FeedbackReport::decisionResult("targetProcessUnavailableAfterAction", context());
+  if (*identity != target.process) co_return FeedbackReport::decisionResult("targetProcessChangedAfterAction", context());
 
   auto sample = co_await MacOSComputerProgramActionWindowSnapshot::capture(parts, processID);
-  auto state = State::unchanged;
+  auto state = SamplingState::unchanged;
   if (phase == ComputerActionWindowPhase::afterAction && baseline.inventory && sample.inventory &&
       baseline.inventory->windows != sample.inventory->windows) {
-    state = State::budgetReached;
+    state = SamplingState::budgetReached;
     for (int resample = 0; resample < kMaximumResamples; ++resample) {
       if (!co_await observationSleepUntil(parts.clock, parts.clock.now() + kResampleWait)) {
-        state = State::cancelled;
+        state = SamplingState::cancelled;
         break;
       }
       const auto again = parts.readIdentity(processID);
-      if (!again || *again != target.process) co_return Report::decisionResult("targetProcessChangedAfterAction", context());
+      if (!again || *again != target.process) co_return FeedbackReport::decisionResult("targetProcessChangedAfterAction", context());
       auto next = co_await MacOSComputerProgramActionWindowSnapshot::capture(parts, processID);
       if (!sample.inventory || !next.inventory) {
-        state = State::unavailable;
+        state = SamplingState::unavailable;
         break;
       }
       const bool converged = sameWindowSet(*sample.inventory, *next.inventory);
       sample = std::move(next);
       if (converged) {
-        state = State::converged;
+        state = SamplingState::converged;
         break;
       }
-      state = State::budgetReached;
+      state = SamplingState::budgetReached;
     }
   }
-  if (phase == ComputerActionWindowPhase::afterObservation) state = State::sampledAfterObservation;
+  if (phase == ComputerActionWindowPhase::afterObservation) state = SamplingState::sampledAfterObservation;
 
-  if (!baseline.inventory || !sample.inventory) co_return Report::unavailableResult(baseline.inventory, sample.inventory, context());
+  if (!baseline.inventory || !sample.inventory) co_return FeedbackReport::unavailableResult(baseline.inventory, sample.inventory, context());
   const std::vector<ComputerActionFocusResult> beforeFocus{baseline.focus, baseline.systemFocus};
   const std::vector<ComputerActionFocusResult> afterFocus{sample.focus, sample.systemFocus};
-  auto candidates = Report::candidates(*baseline.inventory, beforeFocus, *sample.inventory, afterFocus, processID);
-  const auto closed = Report::closedWindows(*baseline.inventory, *sample.inventory);
+  auto candidates = FeedbackReport::candidates(*baseline.inventory, beforeFocus, *sample.inventory, afterFocus, processID);
+  const auto closed = FeedbackReport::closedWindows(*baseline.inventory, *sample.inventory);
   const bool focusPartial = std::ranges::any_of(beforeFocus, [](const auto& focus) { return !focus.has_value(); }) ||
                             std::ranges::any_of(afterFocus, [](const auto& focus) { return !focus.has_value(); });
-  if (candidates.empty() && closed.empty() && !focusPartial) co_return Report::noChangeResult(context());
-  const auto omitted = candidates.size() > Report::kMaximumCandidates ? candidates.size() - Report::kMaximumCandidates : 0;
-  candidates.resize(std::min(candidates.size(), Report::kMaximumCandidates));
+  if (candidates.empty() && closed.empty() && !focusPartial) co_return FeedbackReport::noChangeResult(context());
+  const auto omitted = candidates.size() > FeedbackReport::kMaximumCandidates ? candidates.size() - FeedbackReport::kMaximumCandidates : 0;
+  candidates.resize(std::min(candidates.size(), FeedbackReport::kMaximumCandidates));
   std::vector<WindowIdentity> shown;
   for (const auto& candidate : candidates) shown.push_back(candidate.window.identity);
   const auto inventory = parts.makeInventory();
   const auto metadata = co_await inventory->metadata(std::move(shown));
-  co_return Report::changesResult(candidates, omitted, closed, focusPartial, metadata, processID, state, context());
+  co_return FeedbackReport::changesResult(candidates, omitted, closed, focusPartial, metadata, processID, state, context());
 }
 
 }  // namespace wayfern

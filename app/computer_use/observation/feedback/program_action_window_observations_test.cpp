@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "app/computer_use/observation/shared/testing/virtual_time_driver.hpp"
+#include "app/computer_use/program_native/computer_program_action_window_observations.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -150,6 +151,19 @@ TEST(ActionWindowFeedbackTest, AClickThatOpensADialogReportsTheNewFocusedWindow)
   ASSERT_NE(elapsed, nullptr);
   EXPECT_GE(*elapsed, 360);
   EXPECT_LE(*elapsed, 380);
+}
+
+TEST(ActionWindowFeedbackTest, TheProgramsTableOfObservationsTakesTheFeedbackAsItIs) {
+  FeedbackWorld world;
+  ComputerProgramActionWindowObservations table;
+  table.record(world.act([&] { world.openDialog(); }), 1);
+  const auto item = table.item();
+  ASSERT_TRUE(item);
+  const auto shown = foundation::readJson(item->value()).value();
+  const auto* rows = shown.find("actionWindowCandidates");
+  ASSERT_TRUE(rows != nullptr && rows->ifArray() != nullptr && rows->ifArray()->size() == 1) << item->value();
+  EXPECT_EQ(feedbackMember(rows->ifArray()->front(), "windowId"), VadedJSONValue(std::int64_t{kFeedbackDialog}));
+  EXPECT_EQ(feedbackMember(rows->ifArray()->front(), "lastObservedAfterCall"), VadedJSONValue(std::int64_t{1}));
 }
 
 TEST(ActionWindowFeedbackTest, AClickWithNoEffectSaysSoWithoutClaimingAnything) {

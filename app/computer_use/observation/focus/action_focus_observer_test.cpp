@@ -12,10 +12,10 @@
 namespace wayfern {
 namespace {
 
-using Value = platform::AccessibilityValue;
-using Error = platform::AccessibilityError;
-using Failure = ComputerActionFocusObservationFailure;
-using Attribute = ComputerActionFocusAttribute;
+using FocusValue = platform::AccessibilityValue;
+using FocusError = platform::AccessibilityError;
+using FocusFailure = ComputerActionFocusObservationFailure;
+using FocusAttribute = ComputerActionFocusAttribute;
 
 constexpr std::int32_t kFocusedOwner = 4242;
 constexpr std::int32_t kFocusPanelOwner = 5151;
@@ -55,32 +55,32 @@ TEST(ActionFocusObserverTest, ReadsTheFocusedWindowAndElementOrSaysWhyNot) {
   struct Case {
     std::string name;
     std::function<void(FocusWorld&)> arrange;
-    std::variant<ComputerActionFocusSnapshot, Failure> expected;
+    std::variant<ComputerActionFocusSnapshot, FocusFailure> expected;
   };
   const std::vector<Case> cases = {
       {"both absent",
        [](FocusWorld& world) {
-         world.accessibility.setAttributeError(world.application, "AXFocusedWindow", Error::noValue);
+         world.accessibility.setAttributeError(world.application, "AXFocusedWindow", FocusError::noValue);
        },
        ComputerActionFocusSnapshot{}},
       {"a focused window", [](FocusWorld& world) {
-         world.accessibility.setAttribute(world.application, "AXFocusedWindow", Value::element(world.windows[1]));
+         world.accessibility.setAttribute(world.application, "AXFocusedWindow", FocusValue::element(world.windows[1]));
        },
        ComputerActionFocusSnapshot{WindowIdentity{12, kFocusedOwner}, std::nullopt}},
       {"a focused window that is no element", [](FocusWorld& world) {
-         world.accessibility.setAttribute(world.application, "AXFocusedWindow", Value::string("window"));
+         world.accessibility.setAttribute(world.application, "AXFocusedWindow", FocusValue::string("window"));
        },
-       Failure{Failure::Case::valueInvalid, kFocusedOwner, Attribute::focusedWindow, ""}},
+       FocusFailure{FocusFailure::Case::valueInvalid, kFocusedOwner, FocusAttribute::focusedWindow, ""}},
       {"the target does not answer", [](FocusWorld& world) {
-         world.accessibility.setAttributeError(world.application, "AXFocusedUIElement", Error::cannotComplete);
+         world.accessibility.setAttributeError(world.application, "AXFocusedUIElement", FocusError::cannotComplete);
        },
-       Failure{Failure::Case::readFailed, kFocusedOwner, Attribute::focusedUIElement, "cannotComplete"}},
+       FocusFailure{FocusFailure::Case::readFailed, kFocusedOwner, FocusAttribute::focusedUIElement, "cannotComplete"}},
       {"no permission", [](FocusWorld& world) { world.accessibility.setTrusted(false); },
-       Failure{Failure::Case::accessibilityPermissionDenied, kFocusedOwner, Attribute::focusedWindow, ""}},
+       FocusFailure{FocusFailure::Case::accessibilityPermissionDenied, kFocusedOwner, FocusAttribute::focusedWindow, ""}},
       {"a time-out that cannot be set", [](FocusWorld& world) {
-         world.accessibility.failNextCalls(platform::SimulatedAccessibilityCall::setMessagingTimeout, Error::illegalArgument);
+         world.accessibility.failNextCalls(platform::SimulatedAccessibilityCall::setMessagingTimeout, FocusError::illegalArgument);
        },
-       Failure{Failure::Case::readFailed, kFocusedOwner, Attribute::focusedWindow, "illegalArgument"}},
+       FocusFailure{FocusFailure::Case::readFailed, kFocusedOwner, FocusAttribute::focusedWindow, "illegalArgument"}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -92,7 +92,7 @@ TEST(ActionFocusObserverTest, ReadsTheFocusedWindowAndElementOrSaysWhyNot) {
       EXPECT_EQ(*snapshot, *expected);
     } else {
       ASSERT_FALSE(snapshot);
-      EXPECT_EQ(snapshot.error(), std::get<Failure>(testCase.expected));
+      EXPECT_EQ(snapshot.error(), std::get<FocusFailure>(testCase.expected));
     }
   }
 }
@@ -100,7 +100,7 @@ TEST(ActionFocusObserverTest, ReadsTheFocusedWindowAndElementOrSaysWhyNot) {
 TEST(ActionFocusObserverTest, TheFocusedElementIsKnownByItsHash) {
   FocusWorld world;
   const auto button = world.accessibility.addElement(kFocusedOwner, "AXButton");
-  world.accessibility.setAttribute(world.application, "AXFocusedUIElement", Value::element(button));
+  world.accessibility.setAttribute(world.application, "AXFocusedUIElement", FocusValue::element(button));
   const auto snapshot = MacOSComputerActionFocusObserver::read(world.accessibility, kFocusedOwner);
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->focusedElementIdentity, static_cast<std::uint64_t>(platform::hashValue(button)));
@@ -110,49 +110,49 @@ TEST(ActionTargetIdentityTest, FindsTheWindowThatStandsForTheApplication) {
   struct Case {
     std::string name;
     std::function<void(FocusWorld&)> arrange;
-    std::variant<std::optional<std::uint32_t>, Failure> expected;
+    std::variant<std::optional<std::uint32_t>, FocusFailure> expected;
   };
   const auto focusedElementIn = [](FocusWorld& world, const platform::AccessibilityElement& window, std::int32_t owner) {
     const auto field = world.accessibility.addElement(owner, "AXTextField");
     world.accessibility.setWindowNumber(field, world.accessibility.windowNumber(window).value());
-    world.accessibility.setAttribute(world.application, "AXFocusedUIElement", Value::element(field));
+    world.accessibility.setAttribute(world.application, "AXFocusedUIElement", FocusValue::element(field));
   };
   const std::vector<Case> cases = {
       {"the focused window", [](FocusWorld& world) {
-         world.accessibility.setAttribute(world.application, "AXFocusedWindow", Value::element(world.windows[1]));
+         world.accessibility.setAttribute(world.application, "AXFocusedWindow", FocusValue::element(world.windows[1]));
        },
        std::optional<std::uint32_t>(12)},
       {"the focused element's window when no window has focus", [&](FocusWorld& world) {
-         world.accessibility.setAttributeError(world.application, "AXFocusedWindow", Error::cannotComplete);
+         world.accessibility.setAttributeError(world.application, "AXFocusedWindow", FocusError::cannotComplete);
          focusedElementIn(world, world.windows[2], kFocusedOwner);
        },
        std::optional<std::uint32_t>(13)},
       {"a focused element of another process is skipped for the main window", [&](FocusWorld& world) {
          focusedElementIn(world, world.panelWindow, kFocusPanelOwner);
-         world.accessibility.setAttribute(world.application, "AXMainWindow", Value::element(world.windows[0]));
+         world.accessibility.setAttribute(world.application, "AXMainWindow", FocusValue::element(world.windows[0]));
        },
        std::optional<std::uint32_t>(11)},
       {"the last listed window, not the first", [](FocusWorld& world) {
-         world.accessibility.setAttribute(world.application, "AXWindows", Value::elements(world.windows));
+         world.accessibility.setAttribute(world.application, "AXWindows", FocusValue::elements(world.windows));
        },
        std::optional<std::uint32_t>(13)},
       {"an application without windows", [](FocusWorld& world) {
-         world.accessibility.setAttribute(world.application, "AXWindows", Value::elements({}));
+         world.accessibility.setAttribute(world.application, "AXWindows", FocusValue::elements({}));
        },
        std::optional<std::uint32_t>()},
       {"windows that are no list", [](FocusWorld& world) {
-         world.accessibility.setAttribute(world.application, "AXWindows", Value::string("none"));
+         world.accessibility.setAttribute(world.application, "AXWindows", FocusValue::string("none"));
        },
-       Failure{Failure::Case::valueInvalid, kFocusedOwner, Attribute::windows, ""}},
+       FocusFailure{FocusFailure::Case::valueInvalid, kFocusedOwner, FocusAttribute::windows, ""}},
       {"a process that restarted under its id between two reads", [](FocusWorld& world) {
          world.identities = {{kFocusedOwner, 900, 1}, {kFocusedOwner, 955, 0}};
-         world.accessibility.setAttribute(world.application, "AXFocusedWindow", Value::element(world.windows[0]));
+         world.accessibility.setAttribute(world.application, "AXFocusedWindow", FocusValue::element(world.windows[0]));
        },
-       Failure{Failure::Case::readFailed, kFocusedOwner, Attribute::focusedWindow, "processIdentityChanged"}},
+       FocusFailure{FocusFailure::Case::readFailed, kFocusedOwner, FocusAttribute::focusedWindow, "processIdentityChanged"}},
       {"a process that is gone", [](FocusWorld& world) { world.identities.clear(); },
-       Failure{Failure::Case::readFailed, kFocusedOwner, Attribute::windows, "processUnavailable"}},
+       FocusFailure{FocusFailure::Case::readFailed, kFocusedOwner, FocusAttribute::windows, "processUnavailable"}},
       {"no permission", [](FocusWorld& world) { world.accessibility.setTrusted(false); },
-       Failure{Failure::Case::accessibilityPermissionDenied, kFocusedOwner, Attribute::focusedWindow, ""}},
+       FocusFailure{FocusFailure::Case::accessibilityPermissionDenied, kFocusedOwner, FocusAttribute::focusedWindow, ""}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -167,7 +167,7 @@ TEST(ActionTargetIdentityTest, FindsTheWindowThatStandsForTheApplication) {
       }
     } else {
       ASSERT_FALSE(window);
-      EXPECT_EQ(window.error(), std::get<Failure>(testCase.expected));
+      EXPECT_EQ(window.error(), std::get<FocusFailure>(testCase.expected));
     }
   }
 }
@@ -178,7 +178,7 @@ TEST(ActionTargetIdentityTest, ACancelledTaskReadsNothing) {
   stop.request_stop();
   const auto window = world.primaryWindow(stop.get_token());
   ASSERT_FALSE(window);
-  EXPECT_EQ(window.error().kind, Failure::Case::cancelled);
+  EXPECT_EQ(window.error().kind, FocusFailure::Case::cancelled);
   EXPECT_EQ(world.accessibility.callCount(platform::SimulatedAccessibilityCall::copyAttributeValue), 0u);
 }
 

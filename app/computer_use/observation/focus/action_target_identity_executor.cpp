@@ -13,23 +13,23 @@ namespace wayfern {
 
 namespace {
 
-using Failure = ComputerActionFocusObservationFailure;
-using Attribute = ComputerActionFocusAttribute;
+using IdentityFailure = ComputerActionFocusObservationFailure;
+using IdentityAttribute = ComputerActionFocusAttribute;
 
 constexpr std::string_view kProcessUnavailable = "processUnavailable";
 constexpr std::string_view kProcessIdentityChanged = "processIdentityChanged";
 
 struct Candidate {
   std::string_view name;
-  Attribute attribute;
+  IdentityAttribute attribute;
 };
-constexpr std::array<Candidate, 3> kWindowAttributes{{{"AXFocusedWindow", Attribute::focusedWindow},
-                                                      {"AXFocusedUIElement", Attribute::focusedUIElement},
-                                                      {"AXMainWindow", Attribute::mainWindow}}};
+constexpr std::array<Candidate, 3> kWindowAttributes{{{"AXFocusedWindow", IdentityAttribute::focusedWindow},
+                                                      {"AXFocusedUIElement", IdentityAttribute::focusedUIElement},
+                                                      {"AXMainWindow", IdentityAttribute::mainWindow}}};
 
-Failure failure(Failure::Case kind, std::int32_t processID, Attribute attribute = Attribute::focusedWindow,
+IdentityFailure failure(IdentityFailure::Case kind, std::int32_t processID, IdentityAttribute attribute = IdentityAttribute::focusedWindow,
                 std::string_view diagnosticCode = {}) {
-  return Failure{kind, processID, attribute, std::string(diagnosticCode)};
+  return IdentityFailure{kind, processID, attribute, std::string(diagnosticCode)};
 }
 
 bool isAbsence(platform::AccessibilityError error) {
@@ -41,12 +41,12 @@ bool isAbsence(platform::AccessibilityError error) {
 ComputerActionTargetIdentityResult MacOSComputerActionTargetIdentityExecutor::read(
     platform::AccessibilityClient& client, const ObservationProcessIdentityReader& readIdentity, std::int32_t processID,
     const std::stop_token& cancellation) {
-  const auto cancelled = [&] { return std::unexpected(failure(Failure::Case::cancelled, processID)); };
-  const auto denied = [&] { return std::unexpected(failure(Failure::Case::accessibilityPermissionDenied, processID)); };
+  const auto cancelled = [&] { return std::unexpected(failure(IdentityFailure::Case::cancelled, processID)); };
+  const auto denied = [&] { return std::unexpected(failure(IdentityFailure::Case::accessibilityPermissionDenied, processID)); };
   if (cancellation.stop_requested()) return cancelled();
   if (!client.isProcessTrusted()) return denied();
   const auto identity = readIdentity(processID);
-  if (!identity) return std::unexpected(failure(Failure::Case::readFailed, processID, Attribute::windows, kProcessUnavailable));
+  if (!identity) return std::unexpected(failure(IdentityFailure::Case::readFailed, processID, IdentityAttribute::windows, kProcessUnavailable));
   const auto application = client.applicationElement(processID);
   (void)client.setMessagingTimeout(application, kMessagingTimeoutSeconds);
   const auto sameInstance = [&] {
@@ -56,7 +56,7 @@ ComputerActionTargetIdentityResult MacOSComputerActionTargetIdentityExecutor::re
   const auto windowOf = [&](const platform::AccessibilityElement& element) -> ComputerActionTargetIdentityResult {
     const auto number = client.windowNumber(element);
     if (!number) {
-      return std::unexpected(failure(Failure::Case::readFailed, processID, Attribute::windowIdentifier,
+      return std::unexpected(failure(IdentityFailure::Case::readFailed, processID, IdentityAttribute::windowIdentifier,
                                      actionFocusDiagnosticCode(number.error())));
     }
     return WindowIdentity{*number, processID};
@@ -72,10 +72,10 @@ ComputerActionTargetIdentityResult MacOSComputerActionTargetIdentityExecutor::re
     const auto* element = value ? value->as<platform::AccessibilityElement>() : nullptr;
     if (value && element == nullptr) continue;
     if (!sameInstance()) {
-      return std::unexpected(failure(Failure::Case::readFailed, processID, candidate.attribute, kProcessIdentityChanged));
+      return std::unexpected(failure(IdentityFailure::Case::readFailed, processID, candidate.attribute, kProcessIdentityChanged));
     }
     if (element == nullptr) continue;
-    if (candidate.attribute == Attribute::focusedUIElement) {
+    if (candidate.attribute == IdentityAttribute::focusedUIElement) {
       // A focused element of another process (a shared panel) or outside any window stands for nothing.
       const auto owner = client.getPid(*element);
       const auto number = client.windowNumber(*element);
@@ -90,12 +90,12 @@ ComputerActionTargetIdentityResult MacOSComputerActionTargetIdentityExecutor::re
   if ((!windows && windows.error() == platform::AccessibilityError::apiDisabled) || !client.isProcessTrusted()) return denied();
   if (!windows) {
     if (isAbsence(windows.error())) return std::nullopt;
-    return std::unexpected(failure(Failure::Case::readFailed, processID, Attribute::windows,
+    return std::unexpected(failure(IdentityFailure::Case::readFailed, processID, IdentityAttribute::windows,
                                    actionFocusDiagnosticCode(windows.error())));
   }
   const auto elements = windows->elementArray();
-  if (!elements) return std::unexpected(failure(Failure::Case::valueInvalid, processID, Attribute::windows));
-  if (!sameInstance()) return std::unexpected(failure(Failure::Case::readFailed, processID, Attribute::windows, kProcessIdentityChanged));
+  if (!elements) return std::unexpected(failure(IdentityFailure::Case::valueInvalid, processID, IdentityAttribute::windows));
+  if (!sameInstance()) return std::unexpected(failure(IdentityFailure::Case::readFailed, processID, IdentityAttribute::windows, kProcessIdentityChanged));
   if (elements->empty()) return std::nullopt;
   return windowOf(elements->back());
 }
@@ -103,13 +103,13 @@ ComputerActionTargetIdentityResult MacOSComputerActionTargetIdentityExecutor::re
 boost::asio::awaitable<ComputerActionTargetIdentityResult> MacOSComputerActionTargetIdentityExecutor::execute(
     std::int32_t processID) {
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
-  if (foundation::isCancelled(cancellation)) co_return std::unexpected(failure(Failure::Case::cancelled, processID));
+  if (foundation::isCancelled(cancellation)) co_return std::unexpected(failure(IdentityFailure::Case::cancelled, processID));
   // The pool call runs to its end; the task's cancellation is looked at before and after it.
   auto reading = parts_.blocking.run([&client = parts_.client, readIdentity = parts_.readIdentity, processID] {
     return read(client, readIdentity, processID, std::stop_token{});
   });
   auto result = co_await std::move(reading);
-  if (foundation::isCancelled(cancellation)) co_return std::unexpected(failure(Failure::Case::cancelled, processID));
+  if (foundation::isCancelled(cancellation)) co_return std::unexpected(failure(IdentityFailure::Case::cancelled, processID));
   co_return result;
 }
 

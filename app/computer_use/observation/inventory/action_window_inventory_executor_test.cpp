@@ -16,7 +16,7 @@ namespace wayfern {
 namespace {
 
 using platform::RecordValue;
-namespace key = platform::window_record_key;
+namespace inventoryKey = platform::window_record_key;
 
 constexpr std::int32_t kInventoryTarget = 700;
 constexpr std::int32_t kInventoryOther = 800;
@@ -71,9 +71,9 @@ TEST(ActionWindowInventoryTest, AMalformedEntryFailsTheWholeList) {
     ComputerListWindowsFailure::Case failure;
   };
   const auto entry = [](RecordValue number, RecordValue owner) {
-    return RecordValue::dictionary({{std::string(key::windowNumber), std::move(number)},
-                                    {std::string(key::ownerPID), std::move(owner)},
-                                    {std::string(key::bounds), platform::boundsRecord({0, 0, 10, 10})}});
+    return RecordValue::dictionary({{std::string(inventoryKey::windowNumber), std::move(number)},
+                                    {std::string(inventoryKey::ownerPID), std::move(owner)},
+                                    {std::string(inventoryKey::bounds), platform::boundsRecord({0, 0, 10, 10})}});
   };
   const std::vector<Case> cases = {
       {"a Boolean window number", entry(RecordValue::boolean(true), RecordValue::integer(1)),
