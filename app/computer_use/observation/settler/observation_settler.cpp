@@ -134,8 +134,7 @@ boost::asio::awaitable<std::string_view> MacOSComputerObservationSettler::run(
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
   if (foundation::isCancelled(cancellation)) co_return "cancelled";
-  if (!co_await trusted()) co_return "permissionDenied";
-  if (!co_await targetUnchanged(windowID, process)) co_return "targetChanged";
+  if (const auto refusal = co_await checkTarget(windowID, process)) co_return *refusal;
 
   observation = std::make_shared<Observation>();
   observation->processID = process.processID;
@@ -157,8 +156,7 @@ boost::asio::awaitable<std::string_view> MacOSComputerObservationSettler::run(
   for (;;) {
     if (foundation::isCancelled(cancellation)) co_return "cancelled";
     if (active->released) co_return "sessionReleased";
-    if (!co_await trusted()) co_return "permissionDenied";
-    if (!co_await targetUnchanged(windowID, process)) co_return "targetChanged";
+    if (const auto refusal = co_await checkTarget(windowID, process)) co_return *refusal;
     const auto now = parts_.clock.now();
     if (now >= deadline) co_return "timedOut";
     const auto quietEnd = observation->lastNotification->read() + kQuietWindow;
@@ -167,18 +165,17 @@ boost::asio::awaitable<std::string_view> MacOSComputerObservationSettler::run(
   }
 }
 
-boost::asio::awaitable<bool> MacOSComputerObservationSettler::trusted() {
-  auto checking = parts_.blocking.run([&client = parts_.client] { return client.isProcessTrusted(); });
-  co_return co_await std::move(checking);
-}
-
-boost::asio::awaitable<bool> MacOSComputerObservationSettler::targetUnchanged(std::uint32_t windowID,
-                                                                             platform::ProcessInstanceIdentity process) {
-  auto checking = parts_.blocking.run([&windows = parts_.windows, &readIdentity = parts_.readIdentity, windowID, process] {
+boost::asio::awaitable<std::optional<std::string_view>> MacOSComputerObservationSettler::checkTarget(
+    std::uint32_t windowID, platform::ProcessInstanceIdentity process) {
+  // One trip to the pool for both checks: a cycle's answer waits for them.
+  auto checking = parts_.blocking.run([&client = parts_.client, &windows = parts_.windows,
+                                       &readIdentity = parts_.readIdentity, windowID, process]() -> std::optional<std::string_view> {
+    if (!client.isProcessTrusted()) return "permissionDenied";
     const auto record = readExactWindowRecord(windows, windowID);
-    if (!record) return false;
+    if (!record) return "targetChanged";
     const auto owner = readIdentity(record->processID);
-    return owner && *owner == process;
+    if (!owner || *owner != process) return "targetChanged";
+    return std::nullopt;
   });
   co_return co_await std::move(checking);
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -78,8 +79,10 @@ class MacOSComputerObservationSettler : public foundation::Actor {
   boost::asio::awaitable<std::string_view> run(std::uint32_t windowID, platform::ProcessInstanceIdentity process,
                                                std::shared_ptr<Active> active, foundation::Clock::TimePoint start,
                                                std::shared_ptr<Observation>& observation, bool includingScrollEvents);
-  boost::asio::awaitable<bool> targetUnchanged(std::uint32_t windowID, platform::ProcessInstanceIdentity process);
-  boost::asio::awaitable<bool> trusted();
+  // "permissionDenied" without trust, "targetChanged" when the window is gone or its owner is another
+  // process instance; nothing when the settle may go on.
+  boost::asio::awaitable<std::optional<std::string_view>> checkTarget(std::uint32_t windowID,
+                                                                     platform::ProcessInstanceIdentity process);
 
   Parts parts_;
   std::vector<Pending> pending_;
