@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "app/computer_use/observation/shared/testing/virtual_time_driver.hpp"
+#include "app/computer_use/observation/shared/testing/observation_test_loop.hpp"
 #include "app/computer_use/program_native/computer_program_action_window_observations.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
@@ -36,9 +36,10 @@ const platform::ProcessInstanceIdentity kFeedbackTargetInstance{kFeedbackTarget,
 const MacOSComputerProgramWindowBinding kFeedbackBinding{kFeedbackMainWindow, kFeedbackTargetInstance};
 
 // A target application with its main window in front and focused, and a window of another application.
-class FeedbackWorld {
+class FeedbackWorld : public testing::ObservationTestLoop {
  public:
   FeedbackWorld() {
+    setProcess(kFeedbackTargetInstance);
     desktop.addWindow({.windowID = kFeedbackOtherWindow, .ownerProcessID = kFeedbackOther, .bounds = {500, 0, 300, 200}});
     desktop.addWindow({.windowID = kFeedbackMainWindow, .ownerProcessID = kFeedbackTarget, .bounds = {0, 0, 400, 300}});
     desktop.setFrontmostApplication(kFeedbackTarget);
@@ -85,16 +86,9 @@ class FeedbackWorld {
     return observe(baseline, phase);
   }
 
-  boost::asio::io_context io;
-  foundation::test_support::PollGuard guard{io.get_executor()};
-  foundation::BlockingExecutor blocking{1};
-  foundation::VirtualClock clock;
-  testing::ObservationVirtualTimeDriver driver{io, blocking, clock};
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock, &desktop};
   platform::AccessibilityElement application;
-  std::mutex processesMutex;
-  std::map<std::int32_t, platform::ProcessInstanceIdentity> processes{{kFeedbackTarget, kFeedbackTargetInstance}};
   DesktopActionWindowLists lists{desktop, [](std::int32_t processID) -> std::optional<ComputerActionApplicationFacts> {
                                    if (processID != kFeedbackTarget) return std::nullopt;
                                    return ComputerActionApplicationFacts{"Target", "org.example.Target"};
@@ -102,13 +96,7 @@ class FeedbackWorld {
   MacOSComputerActionWindowObservationParts parts{
       [this] { return std::make_unique<MacOSComputerActionWindowInventoryExecutor>(lists, blocking); },
       [this] { return std::make_unique<MacOSComputerActionFocusObserver>(MacOSComputerActionFocusObserver::Parts{accessibility, desktop, blocking}); },
-      clock,
-      [this](std::int32_t processID) -> std::expected<platform::ProcessInstanceIdentity, platform::ProcessIdentityReadFailure> {
-        const std::lock_guard lock(processesMutex);
-        const auto found = processes.find(processID);
-        if (found == processes.end()) return std::unexpected(platform::ProcessIdentityReadFailure{processID, ESRCH});
-        return found->second;
-      }};
+      clock, identityReader()};
 };
 
 const VadedJSONValue& feedbackMember(const VadedJSONValue& value, std::string_view name) {
@@ -319,7 +307,7 @@ TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
   {
     SCOPED_TRACE("the target restarted under its id");
     FeedbackWorld world;
-    const auto feedback = world.act([&] { world.processes[kFeedbackTarget] = {kFeedbackTarget, 901, 0}; });
+    const auto feedback = world.act([&] { world.setProcess({kFeedbackTarget, 901, 0}); });
     EXPECT_EQ(feedbackStatus(feedback), "targetProcessChangedAfterAction");
     EXPECT_EQ(feedbackMember(feedback, "decisionRequired"), VadedJSONValue(true));
     EXPECT_EQ(feedbackMember(feedback, "actionReplayAuthorized"), VadedJSONValue(false));
@@ -327,7 +315,7 @@ TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
   {
     SCOPED_TRACE("the target is gone");
     FeedbackWorld world;
-    const auto feedback = world.act([&] { world.processes.clear(); });
+    const auto feedback = world.act([&] { world.removeProcesses(); });
     EXPECT_EQ(feedbackStatus(feedback), "targetProcessUnavailableAfterAction");
   }
   {

@@ -14,7 +14,7 @@
 #include <future>
 
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
-#include "app/computer_use/observation/shared/testing/virtual_time_driver.hpp"
+#include "app/computer_use/observation/shared/testing/observation_test_loop.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"
@@ -37,9 +37,10 @@ ComputerToolCallScope settlerTurn(std::string_view turnID) {
                                         *AgentTurnID::initValidatingAppServerValue(turnID));
 }
 
-class SettlerWorld {
+class SettlerWorld : public testing::ObservationTestLoop {
  public:
   SettlerWorld() {
+    setProcess(kSettledOwnerInstance);
     application = accessibility.addApplication(kSettledOwner);
     desktop.addWindow({.windowID = kSettledWindow, .ownerProcessID = kSettledOwner, .bounds = {0, 0, 400, 300}});
   }
@@ -82,27 +83,13 @@ class SettlerWorld {
     return value != nullptr && value->ifInteger() != nullptr ? *value->ifInteger() : -1;
   }
 
-  boost::asio::io_context io;
-  foundation::test_support::PollGuard guard{io.get_executor()};
-  foundation::BlockingExecutor blocking{1};
-  foundation::VirtualClock clock;
-  testing::ObservationVirtualTimeDriver driver{io, blocking, clock};
   platform::SimulatedDesktop desktop{&clock};
   platform::SimulatedAccessibility accessibility{&clock};
   platform::AccessibilityElement application;
-  std::map<std::int32_t, platform::ProcessInstanceIdentity> processes{{kSettledOwner, kSettledOwnerInstance}};
-  std::mutex processesMutex;
   std::chrono::milliseconds initialDelay = kObservationInitialDelay;
   MacOSComputerObservationSettler settler{
       io.get_executor(),
-      {accessibility, desktop, clock, blocking,
-       [this](std::int32_t processID) -> std::expected<platform::ProcessInstanceIdentity, platform::ProcessIdentityReadFailure> {
-         const std::lock_guard lock(processesMutex);
-         const auto found = processes.find(processID);
-         if (found == processes.end()) return std::unexpected(platform::ProcessIdentityReadFailure{processID, ESRCH});
-         return found->second;
-       },
-       [this](std::int32_t) { return initialDelay; }}};
+      {accessibility, desktop, clock, blocking, identityReader(), [this](std::int32_t) { return initialDelay; }}};
 };
 
 TEST(ObservationSettlerTest, AnswersByHowTheTargetBehavesWhileItWaits) {
@@ -129,7 +116,7 @@ TEST(ObservationSettlerTest, AnswersByHowTheTargetBehavesWhileItWaits) {
        },
        "targetChanged", 1000, 250},
       {"the owner restarted under the same id",
-       [](SettlerWorld& world) { world.processes[kSettledOwner] = {kSettledOwner, 901, 0}; }, "targetChanged", 0},
+       [](SettlerWorld& world) { world.setProcess({kSettledOwner, 901, 0}); }, "targetChanged", 0},
       {"no accessibility permission", [](SettlerWorld& world) { world.accessibility.setTrusted(false); }, "permissionDenied", 0},
       {"one notification refused",
        [](SettlerWorld& world) {
