@@ -104,5 +104,24 @@ TEST_F(ActionObservationOnTheDesktopTest, AClickThatOpensADialogIsObservedAndSet
   EXPECT_NE(*dialog.find("windowId"), VadedJSONValue(static_cast<std::int64_t>(windowID_)));
 }
 
+TEST_F(ActionObservationOnTheDesktopTest, ASettleOnAWindowThatClosesMeanwhileAnswersTargetChanged) {
+  const auto opened = target_->command("dialog main confirm");
+  ASSERT_TRUE(opened && opened->starts_with("ok opened confirm ")) << opened.value_or(opened.error());
+  const auto dialog = static_cast<std::uint32_t>(std::stoul(opened->substr(std::string("ok opened confirm ").size())));
+  const auto target = binding();
+  wait(settler_->registerSettle(ComputerToolCallScope::debug(), target.process));
+  auto settling = boost::asio::co_spawn(io_, settler_->settle(dialog, target.process.processID, target.process.startSeconds,
+                                                              target.process.startMicroseconds, ComputerToolCallScope::debug(), false),
+                                        boost::asio::use_future);
+  // The settle has started (it waits at least its first 100 ms) when the dialog goes.
+  posted_.runUntil([&] { io_.poll(); return false; }, std::chrono::milliseconds(20), std::chrono::milliseconds(1));
+  ASSERT_TRUE(target_->expectOk("close confirm"));
+  ASSERT_TRUE(posted_.runUntil([&] { io_.poll(); return foundation::test_support::isReady(settling); }, std::chrono::seconds(10),
+                               std::chrono::milliseconds(1)));
+  const auto settled = settling.get();
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(*settled->findString("status"), "targetChanged") << observationDesktopText(*settled);
+}
+
 }  // namespace
 }  // namespace wayfern
