@@ -17,9 +17,10 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kWindowEventNotifications{
     "AXMoved", "AXResized", "AXWindowMiniaturized", "AXWindowDeminiaturized", "AXUIElementDestroyed"};
-constexpr std::array<std::string_view, 7> kAtspiEventNotifications{
-    "AXFocusedWindowChanged", "AXFocusedUIElementChanged", "AXValueChanged", "AXTitleChanged", "AXWindowCreated",
-    "AXMenuOpened", "AXMenuClosed"};
+constexpr std::array<std::string_view, 11> kAtspiEventNotifications{
+    "AXFocusedWindowChanged", "AXFocusedUIElementChanged", "AXValueChanged",      "AXTitleChanged",
+    "AXWindowCreated",        "AXSheetCreated",            "AXCreated",           "AXLayoutChanged",
+    "AXElementBusyChanged",   "AXMenuOpened",              "AXMenuClosed"};
 constexpr std::string_view kObjectEvents = "org.a11y.atspi.Event.Object";
 constexpr std::string_view kWindowEvents = "org.a11y.atspi.Event.Window";
 
@@ -54,11 +55,17 @@ void deliverMenuShowing(AtspiClientCore& core, const AccessibilityElement& appli
   if (isPopupRole(facts->role) || (expansion && menuButton)) core.observers->deliver(application, notification, element);
 }
 
-// What an AT-SPI event tells the observers, as (element, notification) pairs.
+// What an AT-SPI event tells the observers, as (element, notification) pairs. As on an application
+// element of the original platform, a notification of any element also reaches the observers that added
+// it for the element's application.
 void deliverAtspiEvent(AtspiClientCore& core, const AtspiEvent& event) {
   const auto element = core.elementOfPeer(AtspiObject{event.peer, event.path});
   if (!element) return;
   const auto application = core.applicationElementOf(element->processID, event.peer);
+  const auto deliverToElementAndApplication = [&](std::string_view notification) {
+    core.observers->deliver(*element, notification);
+    if (*element != application) core.observers->deliver(application, notification);
+  };
   if (event.interface == kWindowEvents && event.member == "activate") {
     core.observers->deliver(application, "AXFocusedWindowChanged");
     return;
@@ -78,17 +85,28 @@ void deliverAtspiEvent(AtspiClientCore& core, const AtspiEvent& event) {
       }
       if (event.detail1 == 1) core.observers->deliver(application, "AXFocusedUIElementChanged");
     }
-    if (event.detail == "defunct" && event.detail1 == 1) core.observers->deliver(*element, "AXUIElementDestroyed");
+    if (event.detail == "defunct" && event.detail1 == 1) deliverToElementAndApplication("AXUIElementDestroyed");
+    if (event.detail == "busy") deliverToElementAndApplication("AXElementBusyChanged");
     if (event.detail == "showing" || event.detail == "expanded") {
       deliverMenuShowing(core, application, *element, event.detail == "expanded", event.detail1 == 1);
     }
   } else if (event.member == "PropertyChange") {
-    if (event.detail == "accessible-name") core.observers->deliver(*element, "AXTitleChanged");
-    if (event.detail == "accessible-value") core.observers->deliver(*element, "AXValueChanged");
+    if (event.detail == "accessible-name") deliverToElementAndApplication("AXTitleChanged");
+    if (event.detail == "accessible-value") deliverToElementAndApplication("AXValueChanged");
   } else if (event.member == "TextChanged") {
-    core.observers->deliver(*element, "AXValueChanged");
-  } else if (event.member == "ChildrenChanged" && event.path == kAtspiRootPath && event.detail.starts_with("add")) {
-    core.observers->deliver(application, "AXWindowCreated");
+    deliverToElementAndApplication("AXValueChanged");
+  } else if (event.member == "BoundsChanged") {
+    deliverToElementAndApplication("AXLayoutChanged");
+  } else if (event.member == "ChildrenChanged") {
+    deliverToElementAndApplication("AXLayoutChanged");
+    if (event.detail.starts_with("add")) {
+      core.observers->deliver(application, "AXCreated");
+      // A new top-level window; a dialog attached to its parent is X11's sheet.
+      if (event.path == kAtspiRootPath) {
+        core.observers->deliver(application, "AXWindowCreated");
+        core.observers->deliver(application, "AXSheetCreated");
+      }
+    }
   }
 }
 

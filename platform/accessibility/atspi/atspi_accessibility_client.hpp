@@ -29,10 +29,11 @@
 //   for a move or a minimise); "AXUIElementDestroyed" of other elements from AT-SPI's "defunct";
 //   "AXFocusedWindowChanged" of an application element from window activation (AT-SPI, and the
 //   workspace's activation of the process); "AXFocusedUIElementChanged", "AXValueChanged",
-//   "AXTitleChanged" and "AXWindowCreated" from AT-SPI; "AXMenuOpened" and "AXMenuClosed" of an
-//   application element from a menu's "showing" state or a menu button's "expanded" state, naming the
-//   menu (or its button) as the notification's subject.
-//   Others answer `notificationUnsupported`.
+//   "AXTitleChanged", "AXWindowCreated" and "AXSheetCreated" (a new top-level window), "AXCreated" and
+//   "AXLayoutChanged" (children or bounds changed) and "AXElementBusyChanged" from AT-SPI, each also to
+//   the observers of the element's application; "AXMenuOpened" and "AXMenuClosed" of an application
+//   element from a menu's "showing" state or a menu button's "expanded" state, naming the menu (or its
+//   button) as the notification's subject. Others answer `notificationUnsupported`.
 // - Trust: the accessibility bus could be reached. The sandbox probe reports a Flatpak sandbox.
 #include <chrono>
 #include <expected>

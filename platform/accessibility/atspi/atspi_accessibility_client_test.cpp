@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <glib.h>
 #include <signal.h>
 #include <unistd.h>
@@ -462,6 +464,31 @@ TEST_F(AtspiAccessibilityClientTest, WindowNotificationsComeFromTheWindowSystemA
   ASSERT_TRUE(target.expectOk("move second 300 300"));
   posted_.runUntil([] { return false; }, 300ms);
   EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(AtspiAccessibilityClientTest, AnApplicationHearsTheChangesOfItsElementsAndNewWindows) {
+  auto& target = startTarget();
+  openWindow(target, "main");
+  const auto application = client_->applicationElement(target.processID());
+  std::vector<std::string> heard;
+  const auto observer = client_->createObserver(target.processID(), [&](const AccessibilityNotification& notification) {
+    if (notification.element == application) heard.push_back(notification.name);
+  });
+  ASSERT_TRUE(observer);
+  for (const auto* name : {"AXTitleChanged", "AXLayoutChanged", "AXFocusedWindowChanged", "AXFocusedUIElementChanged",
+                           "AXElementBusyChanged", "AXMenuOpened", "AXSheetCreated", "AXWindowCreated", "AXCreated",
+                           "AXUIElementDestroyed"}) {
+    ASSERT_TRUE(client_->addNotification(*observer, application, name)) << name;
+  }
+  const auto heardName = [&](const char* name) { return std::ranges::find(heard, name) != heard.end(); };
+  ASSERT_TRUE(target.expectOk("title main Renamed main"));
+  EXPECT_TRUE(posted_.runUntil([&] { return heardName("AXTitleChanged"); }));
+  ASSERT_TRUE(target.command("dialog main confirm"));
+  EXPECT_TRUE(posted_.runUntil([&] { return heardName("AXWindowCreated") && heardName("AXSheetCreated") && heardName("AXCreated"); }))
+      << std::accumulate(heard.begin(), heard.end(), std::string(), [](std::string all, const std::string& name) {
+           return all + " " + name;
+         });
+  client_->destroyObserver(*observer);
 }
 
 // Every element under the window, breadth first, read one attribute at a time.

@@ -62,17 +62,15 @@ void AtspiEventListener::onSignal(GDBusConnection*, const gchar* sender, const g
                                   const gchar* member, GVariant* parameters, gpointer self) {
   auto* listener = static_cast<AtspiEventListener*>(self);
   AtspiEvent event{sender == nullptr ? "" : sender, path, interface, member, {}, 0};
-  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(siiva{sv})"))) {
-    const gchar* detail = nullptr;
-    gint32 detail1 = 0;
-    gint32 detail2 = 0;
-    GVariant* any = nullptr;
-    GVariant* properties = nullptr;
-    g_variant_get(parameters, "(&siiv@a{sv})", &detail, &detail1, &detail2, &any, &properties);
-    event.detail = detail;
-    event.detail1 = detail1;
-    g_variant_unref(any);
-    g_variant_unref(properties);
+  // Events start (detail, detail1, detail2, any data); what follows differs between AT-SPI versions, and
+  // one bus may carry both: "(siiva{sv})" and the older "(siiv(so))".
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE_TUPLE) && g_variant_n_children(parameters) >= 2) {
+    GVariant* detail = g_variant_get_child_value(parameters, 0);
+    GVariant* detail1 = g_variant_get_child_value(parameters, 1);
+    if (g_variant_is_of_type(detail, G_VARIANT_TYPE_STRING)) event.detail = g_variant_get_string(detail, nullptr);
+    if (g_variant_is_of_type(detail1, G_VARIANT_TYPE_INT32)) event.detail1 = g_variant_get_int32(detail1);
+    g_variant_unref(detail);
+    g_variant_unref(detail1);
   }
   listener->handler_(event);
 }
