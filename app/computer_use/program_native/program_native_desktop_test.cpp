@@ -15,6 +15,7 @@
 #include "app/computer_use/element_resolution/testing/atspi_reference_fixture.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
+#include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
 #include "app/computer_use/program_native/computer_program_element_numbering.hpp"
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
@@ -38,7 +39,13 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
     search_.emplace(io_.get_executor(), MacOSComputerSearchDeadlineOperations{{&*windows_, &elements_}, {{&*windows_, &elements_, &scrolling_}}},
                     MacOSComputerSearchExecutor::Parts{*client_, *desktop_, clock_, blocking_});
     inspect_.emplace(MacOSComputerVisibleTreeReader{.windowResolver = &*windows_, .scopedRootResolver = {}});
-    services_.emplace(ComputerProgramExecutorServices::Parts{*inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
+    reads_.emplace(*paths_, *desktop_);
+    ComputerNativeService service;
+    service.elementIDAliasStore = aliases_;
+    service.inspectExecutor = std::make_shared<BlockingComputerInspectExecutor>(
+        BlockingComputerInspectExecutor::Parts{*inspect_, *client_, *desktop_, clock_, blocking_});
+    service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*reads_, blocking_);
+    services_.emplace(ComputerProgramExecutorServices::Parts{std::move(service), *search_});
     applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
     focus_.emplace(*desktop_, *desktop_);
     auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *desktop_, *resolver_});
@@ -51,7 +58,7 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
                         ApplicationCompatibilityServices{*runningApplications_, assertion_, *focusController_, *desktop_, clock_});
     router_.emplace(ComputerProgramNativeRouterParts{*desktop_, *applications_, *focus_, *services_, clock_, blocking_,
                                                      AgentApplicationDescriptionCatalog{}, platform::readProcessInstanceIdentity,
-                                                     [] { return static_cast<std::int32_t>(::getpid()); }, &aliases_,
+                                                     [] { return static_cast<std::int32_t>(::getpid()); }, aliases_.get(),
                                                      &*enablement_, pointer_.get()});
   }
   void TearDown() override {
@@ -87,7 +94,8 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
   AccessibilityOwnProcess own_;
   MacOSComputerPageActionScrolling scrolling_{own_};
   std::optional<MacOSComputerInspectExecutor> inspect_;
-  ComputerElementIDAliasStore aliases_{clock_};
+  std::shared_ptr<ComputerElementIDAliasStore> aliases_ = std::make_shared<ComputerElementIDAliasStore>(clock_);
+  std::optional<MacOSComputerReadAccessibilityExecutor> reads_;
   std::optional<MacOSComputerSearchExecutor> search_;
   std::optional<ComputerProgramExecutorServices> services_;
   std::optional<DesktopEntryApplications> applications_;

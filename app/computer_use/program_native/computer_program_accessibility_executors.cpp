@@ -1,0 +1,29 @@
+#include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
+
+#include "app/computer_use/window_resolution/target_window_record.hpp"
+
+namespace wayfern {
+
+boost::asio::awaitable<std::expected<ComputerReadAccessibilityResult, ComputerInspectFailure>>
+BlockingComputerReadAccessibilityExecutor::read(ComputerReadAccessibilityRequest request) {
+  auto reading = blocking_.run([&executor = executor_, request = std::move(request)] { return executor.execute(request); });
+  co_return co_await std::move(reading);
+}
+
+boost::asio::awaitable<std::expected<ComputerInspectResult, ComputerInspectFailure>> BlockingComputerInspectExecutor::inspect(
+    std::uint32_t windowID, std::optional<ComputerAccessibilityElementID> rootElementID) {
+  auto reading = parts_.blocking.run([parts = parts_, windowID, root = std::move(rootElementID)]()
+                                         -> std::expected<ComputerInspectResult, ComputerInspectFailure> {
+    const auto target = readTargetWindow(parts.windows, windowID);
+    if (!target) return std::unexpected(target.error());
+    return parts.inspect.inspect({windowID, target->processID}, root, {parts.client, parts.clock, {}, std::nullopt});
+  });
+  co_return co_await std::move(reading);
+}
+
+boost::asio::awaitable<void> BlockingComputerAXEnablementRestore::restoreAll() {
+  auto restoring = blocking_.run([&enablement = enablement_] { enablement.restoreAll(); });
+  co_await std::move(restoring);
+}
+
+}  // namespace wayfern

@@ -1,0 +1,60 @@
+#pragma once
+// The desktop's accessibility executors behind the native service's interfaces: each blocking read runs
+// on the blocking executor, never on the caller's strand.
+#include <boost/asio/awaitable.hpp>
+
+#include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
+#include "app/computer_use/accessibility_read/read_accessibility_executor.hpp"
+#include "app/computer_use/inspect/inspect_executor.hpp"
+#include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+
+namespace wayfern {
+
+class BlockingComputerReadAccessibilityExecutor final : public ComputerReadAccessibilityExecuting {
+ public:
+  BlockingComputerReadAccessibilityExecutor(const MacOSComputerReadAccessibilityExecutor& executor,
+                                            foundation::BlockingExecutor& blocking)
+      : executor_(executor), blocking_(blocking) {}
+
+  boost::asio::awaitable<std::expected<ComputerReadAccessibilityResult, ComputerInspectFailure>> read(
+      ComputerReadAccessibilityRequest request) override;
+
+ private:
+  const MacOSComputerReadAccessibilityExecutor& executor_;
+  foundation::BlockingExecutor& blocking_;
+};
+
+// Inspect of the window's owner as the window server names it now.
+class BlockingComputerInspectExecutor final : public ComputerInspectExecuting {
+ public:
+  struct Parts {
+    const MacOSComputerInspectExecutor& inspect;
+    platform::AccessibilityClient& client;
+    platform::WindowListQueries& windows;
+    const foundation::Clock& clock;
+    foundation::BlockingExecutor& blocking;
+  };
+
+  explicit BlockingComputerInspectExecutor(Parts parts) : parts_(parts) {}
+
+  boost::asio::awaitable<std::expected<ComputerInspectResult, ComputerInspectFailure>> inspect(
+      std::uint32_t windowID, std::optional<ComputerAccessibilityElementID> rootElementID) override;
+
+ private:
+  Parts parts_;
+};
+
+class BlockingComputerAXEnablementRestore final : public ComputerAXEnablementRestoring {
+ public:
+  BlockingComputerAXEnablementRestore(AccessibilityEnablement& enablement, foundation::BlockingExecutor& blocking)
+      : enablement_(enablement), blocking_(blocking) {}
+
+  boost::asio::awaitable<void> restoreAll() override;
+
+ private:
+  AccessibilityEnablement& enablement_;
+  foundation::BlockingExecutor& blocking_;
+};
+
+}  // namespace wayfern
