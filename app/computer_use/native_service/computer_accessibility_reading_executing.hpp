@@ -1,6 +1,7 @@
 #pragma once
 // The accessibility executors the native service reads through: the read of particular elements of a
-// window, and the inspect of a window's visible tree (whole, or under one element). Both block their
+// window, the inspect of a window's visible tree (whole, or under one element), and the resolution of
+// element references. Both block their
 // implementations on the target, so implementations run them off the caller's context.
 #include <cstdint>
 #include <expected>
@@ -8,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
 #include "app/computer_use/request_model/computer_inspect_failure.hpp"
 #include "app/computer_use/request_model/computer_inspect_result.hpp"
 #include "app/computer_use/request_model/computer_read_accessibility_request.hpp"
@@ -28,6 +30,16 @@ class ComputerInspectExecuting {
   // The inspect result of the window's visible tree, under `rootElementID` when given.
   virtual boost::asio::awaitable<std::expected<ComputerInspectResult, ComputerInspectFailure>> inspect(
       std::uint32_t windowID, std::optional<ComputerAccessibilityElementID> rootElementID) = 0;
+};
+
+// Finds the elements that a read's aliases stand for now, on the resolver's own context: the element
+// reads it takes block.
+class ComputerElementReferenceResolving {
+ public:
+  virtual ~ComputerElementReferenceResolving() = default;
+  // The arguments with every alias replaced (ComputerReadAliasArguments::resolveRead over `store`).
+  virtual boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
+      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) = 0;
 };
 
 // What accessibility enablement switched on in targets, written back: at shutdown.

@@ -79,8 +79,8 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::li
 
 boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::readAccessibility(foundation::Json arguments,
                                                                                                ComputerToolCallScope scope) const {
-  const ComputerReadAliasArguments aliases(*elementIDAliasStore, elementReferenceResolver);
-  auto resolved = aliases.resolveRead(arguments, scope);
+  auto resolving = elementReferenceResolver->resolveRead(*elementIDAliasStore, std::move(arguments), scope);
+  auto resolved = co_await std::move(resolving);
   if (!resolved) co_return encodeResponse(resolved.error().jsonValue(), false);
   auto request = ComputerReadAccessibilityRequest::decode(resolved->jsonValue);
   if (!request) co_return encodeResponse(request.error().jsonValue(), false);

@@ -3,8 +3,8 @@
 // the computer program tool's native calls. Its operations take a call's arguments, run one executor, add
 // what the service adds (aliases, application instructions, the alias refresh, a subtree) and answer one
 // JSON object as a tool response; every failure is such an object, answered with success false. The
-// stores are shared references, so copies share them. The alias store and the accessibility executors are
-// required; a list executor left empty answers its typed "unavailable" failure, and an empty enablement
+// stores are shared references, so copies share them. The alias store, the reference resolver and the
+// accessibility executors are required; a list executor left empty answers its typed "unavailable" failure, and an empty enablement
 // makes its shutdown step a no-op.
 #include <cstdint>
 #include <expected>
@@ -29,7 +29,7 @@ struct ComputerNativeService {
   std::shared_ptr<ComputerListApplicationsExecuting> listApplicationsExecutor;
   std::shared_ptr<ComputerListWindowsExecuting> listWindowsExecutor;
   std::shared_ptr<ComputerListRelatedWindowsExecuting> listRelatedWindowsExecutor;
-  ComputerElementReferenceResolver elementReferenceResolver;
+  std::shared_ptr<ComputerElementReferenceResolving> elementReferenceResolver;
   std::shared_ptr<ComputerElementIDAliasStore> elementIDAliasStore;
   std::shared_ptr<ComputerAXEnablementRestoring> axEnablement;
   std::shared_ptr<ComputerInspectExecuting> inspectExecutor;

@@ -51,6 +51,19 @@ struct ScriptedInspects final : ComputerInspectExecuting {
   }
 };
 
+// Every stored element is found again at its own id.
+struct UnmovedElements final : ComputerElementReferenceResolving {
+  boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
+      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override {
+    const ComputerReadAliasArguments aliases(store, [](const ComputerElementReferenceDescriptor& descriptor, std::string_view) {
+      return std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>(
+          ComputerElementReferenceResolution{descriptor.originalElementID,
+                                             ComputerAccessibilityElementSignature::digest(std::string_view("x")), std::nullopt});
+    });
+    co_return aliases.resolveRead(arguments, scope);
+  }
+};
+
 struct CountedRestores final : ComputerAXEnablementRestoring {
   int restores = 0;
   boost::asio::awaitable<void> restoreAll() override {
@@ -78,12 +91,7 @@ class ComputerNativeServiceTest : public ::testing::Test {
     service_.axEnablement = restores_;
     service_.inspectExecutor = inspects_;
     service_.readAccessibilityExecutor = reads_;
-    // Every stored element is found again at its own id.
-    service_.elementReferenceResolver = [](const ComputerElementReferenceDescriptor& descriptor, std::string_view) {
-      return std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>(
-          ComputerElementReferenceResolution{descriptor.originalElementID,
-                                             ComputerAccessibilityElementSignature::digest(std::string_view("x")), std::nullopt});
-    };
+    service_.elementReferenceResolver = std::make_shared<UnmovedElements>();
   }
 
   template <typename T>

@@ -21,6 +21,19 @@ boost::asio::awaitable<std::expected<ComputerInspectResult, ComputerInspectFailu
   co_return co_await std::move(reading);
 }
 
+boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>>
+BlockingComputerElementReferenceResolver::resolveRead(const ComputerElementIDAliasStore& store, foundation::Json arguments,
+                                                      ComputerToolCallScope scope) {
+  auto resolving = blocking_.run([&resolver = resolver_, &store, arguments = std::move(arguments), scope = std::move(scope)] {
+    const ComputerReadAliasArguments aliases(store, [&resolver](const ComputerElementReferenceDescriptor& descriptor,
+                                                                std::string_view reference) {
+      return resolver.resolve(descriptor, reference, false);
+    });
+    return aliases.resolveRead(arguments, scope);
+  });
+  co_return co_await std::move(resolving);
+}
+
 boost::asio::awaitable<void> BlockingComputerAXEnablementRestore::restoreAll() {
   auto restoring = blocking_.run([&enablement = enablement_] { enablement.restoreAll(); });
   co_await std::move(restoring);

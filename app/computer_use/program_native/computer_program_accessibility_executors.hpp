@@ -5,6 +5,7 @@
 
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
 #include "app/computer_use/accessibility_read/read_accessibility_executor.hpp"
+#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/inspect/inspect_executor.hpp"
 #include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -43,6 +44,21 @@ class BlockingComputerInspectExecutor final : public ComputerInspectExecuting {
 
  private:
   Parts parts_;
+};
+
+// Aliases resolved without requiring an unchanged state, as reads do.
+class BlockingComputerElementReferenceResolver final : public ComputerElementReferenceResolving {
+ public:
+  BlockingComputerElementReferenceResolver(const MacOSComputerElementReferenceResolver& resolver,
+                                           foundation::BlockingExecutor& blocking)
+      : resolver_(resolver), blocking_(blocking) {}
+
+  boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
+      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override;
+
+ private:
+  const MacOSComputerElementReferenceResolver& resolver_;
+  foundation::BlockingExecutor& blocking_;
 };
 
 class BlockingComputerAXEnablementRestore final : public ComputerAXEnablementRestoring {

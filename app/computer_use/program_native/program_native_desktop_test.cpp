@@ -44,6 +44,7 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
     service.elementIDAliasStore = aliases_;
     service.inspectExecutor = std::make_shared<BlockingComputerInspectExecutor>(
         BlockingComputerInspectExecutor::Parts{*inspect_, *client_, *desktop_, clock_, blocking_});
+    service.elementReferenceResolver = std::make_shared<BlockingComputerElementReferenceResolver>(*resolver_, blocking_);
     service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*reads_, blocking_);
     services_.emplace(ComputerProgramExecutorServices::Parts{std::move(service), *search_});
     applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
@@ -159,6 +160,13 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   const auto again = numbering.apply(dispatch("inspect", arguments, handle).value, true);
   EXPECT_EQ(*elementDescribed(*again->find("elements"), "Press me")->find("elementIndex"), *press->find("elementIndex"));
   RecordProperty("outline", ComputerProgramNativeResult::renderText(*numbered));
+
+  // A read of the element by its alias answers in the alias, and renews it.
+  const auto read = dispatch("read", VadedJSONObject{{"windowId", windowID_}, {"elementIds", VadedJSONArray{alias}}}, handle);
+  ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
+  const auto* readButton = elementDescribed(*read.value.find("elements"), "Press me");
+  ASSERT_NE(readButton, nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  EXPECT_EQ(*readButton->findString("id"), alias) << ComputerProgramNativeResult::renderText(read.value);
 
   // The program clicks the element by its number: the number names the alias, the alias the element.
   const auto clicked = dispatch("clickElement",
