@@ -80,17 +80,18 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
 }
 
 // The native side of desktop programs: the desktop's executors when the application has a desktop for
-// them and it can be reached, else every native call answers "unavailable".
+// them (opened at the first native call; one that cannot be reached is reported), else every native call
+// answers "unavailable".
 std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const AgentRuntimeCompositionInputs& inputs,
                                                                      const std::filesystem::path& resourceRoot) {
   if (!inputs.computerProgramDesktop) return std::make_shared<UnavailableComputerProgramNativeRouter>();
   auto options = *inputs.computerProgramDesktop;
   options.applicationDescriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot);
-  auto natives = ComputerProgramDesktopNatives::open(std::move(options), inputs.executor, *inputs.processEnvironment.clock,
-                                                     *inputs.processEnvironment.blockingExecutor);
-  if (natives) return std::move(*natives);
-  inputs.reportError({.operation = "computer_program_desktop", .code = "desktopUnavailable", .description = natives.error(), .context = {}});
-  return std::make_shared<UnavailableComputerProgramNativeRouter>();
+  return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
+      std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
+      [report = inputs.reportError](const std::string& why) {
+        report({.operation = "computer_program_desktop", .code = "desktopUnavailable", .description = why, .context = {}});
+      });
 }
 
 // The desktop program tool when the computer skill loaded: its workers start from the package's helpers

@@ -66,11 +66,11 @@ class DesktopProgramOnTheDesktopEndToEndTest : public testing::CompositionFixtur
 
   // Composes over the test's desktop with the stand-in calling "js" with `code` in every turn, starts,
   // runs one turn and answers the text of its reply.
-  std::string replyToOneTurn(const std::string& code) {
+  std::string replyToOneTurn(const std::string& code, std::optional<std::string> displayName = std::nullopt) {
     auto composition = inputs();
     composition.processEnvironment.signatureValidator = MacOSVadedCodeSignatureValidator(keys_.publicKey, manifestPath());
     composition.computerProgramDesktop = ComputerProgramDesktopOptions{
-        .displayName = session_->displayName(),
+        .displayName = displayName.value_or(session_->displayName()),
         .sessionBusAddress = session_->sessionBusAddress(),
         .post = [executor = io_.get_executor()](std::function<void()> work) { boost::asio::post(executor, std::move(work)); },
         .applicationDirectories = {},
@@ -130,6 +130,18 @@ TEST_F(DesktopProgramOnTheDesktopEndToEndTest, ATurnRunsADesktopProgramThatClick
   EXPECT_NE(reply.find("listing: windowEnumerationUnavailable"), std::string::npos) << reply;
   EXPECT_NE(reply.find(", pressed"), std::string::npos) << reply;
   EXPECT_NE(reply.find("clicked e"), std::string::npos) << reply;
+}
+
+TEST_F(DesktopProgramOnTheDesktopEndToEndTest, ADesktopThatCannotBeReachedIsReportedAndItsCallsFail) {
+  const auto reply = replyToOneTurn(
+      "try { await computer.listApplications(); emit('listed'); } catch (error) { emit('failed: ' + String(error.message || error)); }",
+      ":4093");
+  EXPECT_NE(reply.find("failed: "), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("listed"), std::string::npos) << reply;
+  const auto reports = reports_->reports();
+  EXPECT_TRUE(std::ranges::any_of(reports, [](const AgentRuntimeErrorReport& report) {
+    return report.operation == "computer_program_desktop" && report.code == "desktopUnavailable";
+  }));
 }
 
 }  // namespace
