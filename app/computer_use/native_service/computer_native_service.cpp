@@ -2,6 +2,10 @@
 
 #include <set>
 
+#include <boost/asio/error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
 #include "app/computer_use/native_service/computer_failure_projection.hpp"
 #include "app/computer_use/native_service/computer_inspect_aliases.hpp"
 #include "app/computer_use/native_service/computer_listing_results.hpp"
@@ -143,6 +147,53 @@ std::expected<ComputerInspectResult, ComputerElementIDAliasFailure> ComputerNati
     }
   }
   return aliasedInspectResult(result, *elementIDAliasStore, scope);
+}
+
+boost::asio::awaitable<std::expected<ComputerAccessibilityResult, ComputerAccessibilityBatchExecutionFailure>>
+ComputerNativeService::runAccessibilityBatch(std::uint32_t windowID, std::vector<ComputerAccessibilityAction> actions,
+                                             std::int64_t interActionDelayMilliseconds, ComputerToolCallScope scope) const {
+  using Failure = ComputerAccessibilityBatchExecutionFailure;
+  ComputerAccessibilityResult result;
+  const auto count = static_cast<std::int64_t>(actions.size());
+  for (std::int64_t index = 0; index < count; ++index) {
+    auto action = std::move(actions[static_cast<std::size_t>(index)]);
+    if (const auto* alias = std::get_if<ComputerAccessibilityActionTarget::Alias>(&action.target.form)) {
+      const auto stored = elementIDAliasStore->resolve(alias->text, scope, windowID);
+      if (!stored) co_return std::unexpected(Failure(ComputerAccessibilityAliasResolutionFailure{index, index, stored.error()}));
+      auto resolving = elementReferenceResolver->resolve(*stored, alias->text,
+                                                         accessibilityBatchRequiresUnchangedState(action.operation, action.attributeName));
+      const auto resolved = co_await std::move(resolving);
+      if (!resolved) {
+        co_return std::unexpected(Failure(ComputerAccessibilityAliasResolutionFailure{
+            index, index, ComputerElementIDAliasFailure::resolutionFailed(alias->text, resolved.error())}));
+      }
+      action.target.form = ComputerAccessibilityActionTarget::Direct{resolved->elementID, resolved->elementSignature};
+    }
+    auto executing = accessibilityExecutor->execute(std::move(action), index, index, windowID, true);
+    const auto executed = co_await std::move(executing);
+    if (!executed) co_return std::unexpected(Failure(executed.error()));
+    if (executed->scroll) result.scrolls.push_back(*executed->scroll);
+    if (executed->revealed) result.revealedElements.push_back(*executed->revealed);
+    if (executed->valueWrite) result.valueWrites.push_back(*executed->valueWrite);
+    if (executed->selection) result.textSelections.push_back(*executed->selection);
+    if (executed->menuPreparation) result.menuPreparations.push_back(*executed->menuPreparation);
+    if (index + 1 == count) break;
+    ComputerAccessibilityFailure cancelled(ComputerAccessibilityFailure::Case::cancelled, index + 1, index + 1);
+    cancelled.windowID = windowID;
+    if ((co_await boost::asio::this_coro::cancellation_state).cancelled() != boost::asio::cancellation_type::none) {
+      co_return std::unexpected(Failure(cancelled));
+    }
+    if (interActionDelayMilliseconds <= 0) continue;
+    bool pauseCancelled = false;
+    try {
+      co_await clock->sleepFor(std::chrono::milliseconds(interActionDelayMilliseconds));
+    } catch (const boost::system::system_error& error) {
+      if (error.code() != boost::asio::error::operation_aborted) throw;
+      pauseCancelled = true;
+    }
+    if (pauseCancelled) co_return std::unexpected(Failure(cancelled));
+  }
+  co_return result;
 }
 
 boost::asio::awaitable<void> ComputerNativeService::release(AgentRuntimeGeneration, ThreadID, AgentTurnID) const { co_return; }

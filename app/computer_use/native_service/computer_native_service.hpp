@@ -13,12 +13,16 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_dispatch_failure.hpp"
+#include "app/computer_use/native_service/computer_accessibility_batch.hpp"
+#include "app/computer_use/native_service/computer_accessibility_executing.hpp"
 #include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_listing_executing.hpp"
 #include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
+#include "app/computer_use/request_model/computer_accessibility_result.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "foundation/json/json.hpp"
 
 namespace wayfern {
@@ -34,6 +38,9 @@ struct ComputerNativeService {
   std::shared_ptr<ComputerAXEnablementRestoring> axEnablement;
   std::shared_ptr<ComputerInspectExecuting> inspectExecutor;
   std::shared_ptr<ComputerReadAccessibilityExecuting> readAccessibilityExecutor;
+  std::shared_ptr<ComputerAccessibilityExecuting> accessibilityExecutor;
+  // The pauses between the actions of a batch; required with the accessibility executor.
+  foundation::Clock* clock = nullptr;
 
   // Only the empty object lists.
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listApplications(foundation::Json arguments) const;
@@ -47,6 +54,13 @@ struct ComputerNativeService {
   // The result with every element id replaced by its alias in the scope's thread and the result's window.
   std::expected<ComputerInspectResult, ComputerElementIDAliasFailure> aliasInspectResult(const ComputerInspectResult& result,
                                                                                       const ComputerToolCallScope& scope) const;
+
+  // The actions in order, each alias resolved to the element it stands for now, `interActionDelayMilliseconds`
+  // apart (none when 0 or less); the first failure ends the batch. Cancelled between two actions, or in
+  // the pause, it answers `cancelled` for the next action.
+  boost::asio::awaitable<std::expected<ComputerAccessibilityResult, ComputerAccessibilityBatchExecutionFailure>>
+  runAccessibilityBatch(std::uint32_t windowID, std::vector<ComputerAccessibilityAction> actions,
+                        std::int64_t interActionDelayMilliseconds, ComputerToolCallScope scope) const;
 
   // One text item holding the value's JSON (sorted keys, "/" unescaped); internalFailure when the value
   // cannot be written.

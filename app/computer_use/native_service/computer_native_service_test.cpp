@@ -1,5 +1,7 @@
 #include "app/computer_use/native_service/computer_native_service.hpp"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -62,6 +64,43 @@ struct UnmovedElements final : ComputerElementReferenceResolving {
     });
     co_return aliases.resolveRead(arguments, scope);
   }
+  // Found at 0/9 now, unless its state must be unchanged and `stateChanged` says it is not.
+  boost::asio::awaitable<std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>> resolve(
+      ComputerElementReferenceDescriptor, std::string reference, bool requireUnchangedState) override {
+    requirements.push_back(requireUnchangedState);
+    if (requireUnchangedState && stateChanged) {
+      co_return std::unexpected(ComputerElementReferenceResolutionFailure::of(ComputerElementReferenceResolutionFailure::Case::unavailable, 7, reference));
+    }
+    co_return ComputerElementReferenceResolution{*ComputerAccessibilityElementID::parse("0/9"),
+                                                 ComputerAccessibilityElementSignature::digest(std::string_view("now")), std::nullopt};
+  }
+  std::vector<bool> requirements;
+  bool stateChanged = false;
+};
+
+// Runs every action, recording what it was given; `failing` fails at that index, a reveal reports one.
+struct RecordedActions final : ComputerAccessibilityExecuting {
+  struct Call {
+    ComputerAccessibilityActionTarget target;
+    std::int64_t index;
+    std::int64_t accepted;
+    bool preparation;
+  };
+  boost::asio::awaitable<std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure>> execute(
+      ComputerAccessibilityAction action, std::int64_t actionIndex, std::int64_t actionsAccepted, std::uint32_t,
+      bool allowsActivationPreparation) override {
+    calls.push_back({action.target, actionIndex, actionsAccepted, allowsActivationPreparation});
+    if (failing == actionIndex) {
+      co_return std::unexpected(ComputerAccessibilityFailure(ComputerAccessibilityFailure::Case::operationFailed, actionIndex, actionsAccepted));
+    }
+    MacOSComputerAccessibilityExecution execution;
+    if (action.operation == ComputerAccessibilityActionOperation::reveal) {
+      execution.revealed = ComputerAccessibilityRevealedElement{actionIndex, "0/9", {1, 2, 3, 4}};
+    }
+    co_return execution;
+  }
+  std::vector<Call> calls;
+  std::optional<std::int64_t> failing;
 };
 
 struct CountedRestores final : ComputerAXEnablementRestoring {
@@ -91,7 +130,9 @@ class ComputerNativeServiceTest : public ::testing::Test {
     service_.axEnablement = restores_;
     service_.inspectExecutor = inspects_;
     service_.readAccessibilityExecutor = reads_;
-    service_.elementReferenceResolver = std::make_shared<UnmovedElements>();
+    service_.elementReferenceResolver = resolver_;
+    service_.accessibilityExecutor = actions_;
+    service_.clock = &clock_;
   }
 
   template <typename T>
@@ -128,6 +169,8 @@ class ComputerNativeServiceTest : public ::testing::Test {
   std::shared_ptr<ScriptedReads> reads_ = std::make_shared<ScriptedReads>();
   std::shared_ptr<ScriptedInspects> inspects_ = std::make_shared<ScriptedInspects>();
   std::shared_ptr<CountedRestores> restores_ = std::make_shared<CountedRestores>();
+  std::shared_ptr<UnmovedElements> resolver_ = std::make_shared<UnmovedElements>();
+  std::shared_ptr<RecordedActions> actions_ = std::make_shared<RecordedActions>();
   ComputerNativeService service_;
 };
 
@@ -235,6 +278,119 @@ TEST_F(ComputerNativeServiceTest, ShutdownRestoresEnablementAndRetiresAliasesWit
   // A copy shares the stores.
   const ComputerNativeService copy = service_;
   EXPECT_TRUE(copy.elementIDAliasStore->resolve(after, scope_, 7));
+}
+
+ComputerAccessibilityAction aliasAction(std::string alias, ComputerAccessibilityActionOperation operation,
+                                        std::optional<std::string> attribute = std::nullopt) {
+  ComputerAccessibilityAction action(ComputerAccessibilityActionTarget{ComputerAccessibilityActionTarget::Alias{std::move(alias)}}, operation);
+  action.attributeName = std::move(attribute);
+  return action;
+}
+
+TEST_F(ComputerNativeServiceTest, ABatchRunsEachAliasAsTheElementItStandsForNow) {
+  using Operation = ComputerAccessibilityActionOperation;
+  EXPECT_EQ(run(service_.runAccessibilityBatch(7, {}, 250, scope_)), ComputerAccessibilityResult{});
+  EXPECT_TRUE(actions_->calls.empty());
+
+  const auto alias = mintedAlias();
+  const ComputerAccessibilityActionTarget direct{ComputerAccessibilityActionTarget::Direct{
+      *ComputerAccessibilityElementID::parse("0/3"), ComputerAccessibilityElementSignature::digest(std::string_view("seen"))}};
+  // Which operations must find the element in the state the alias stored.
+  const struct {
+    ComputerAccessibilityAction action;
+    bool unchanged;
+  } cases[] = {
+      {aliasAction(alias, Operation::performAction), true},
+      {aliasAction(alias, Operation::reveal), true},
+      {aliasAction(alias, Operation::scrollByPage), true},
+      {aliasAction(alias, Operation::setAttribute, "AXTitle"), true},
+      {aliasAction(alias, Operation::setAttribute), true},
+      {aliasAction(alias, Operation::setAttribute, "AXValue"), false},
+      {aliasAction(alias, Operation::setAttribute, "AXSelectedTextRange"), false},
+      {aliasAction(alias, Operation::setValue), false},
+      {aliasAction(alias, Operation::selectText), false},
+  };
+  std::vector<ComputerAccessibilityAction> batch{ComputerAccessibilityAction(direct, Operation::performAction)};
+  std::vector<bool> expected;
+  for (const auto& each : cases) {
+    batch.push_back(each.action);
+    expected.push_back(each.unchanged);
+  }
+  const auto ran = run(service_.runAccessibilityBatch(7, batch, 0, scope_));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(resolver_->requirements, expected);
+  ASSERT_EQ(actions_->calls.size(), batch.size());
+  EXPECT_EQ(actions_->calls[0].target, direct) << "a direct target goes to the executor unchanged";
+  for (std::size_t index = 1; index < batch.size(); ++index) {
+    const auto* now = std::get_if<ComputerAccessibilityActionTarget::Direct>(&actions_->calls[index].target.form);
+    ASSERT_NE(now, nullptr) << "the alias reached the executor";
+    EXPECT_EQ(now->elementID.rawValue(), "0/9");
+    EXPECT_EQ(actions_->calls[index].index, static_cast<std::int64_t>(index));
+    EXPECT_EQ(actions_->calls[index].accepted, static_cast<std::int64_t>(index));
+    EXPECT_TRUE(actions_->calls[index].preparation);
+  }
+  EXPECT_EQ(ran->revealedElements, (std::vector{ComputerAccessibilityRevealedElement{2, "0/9", {1, 2, 3, 4}}}));
+}
+
+TEST_F(ComputerNativeServiceTest, ABatchStopsAtTheFirstFailureAndTellsHowFarItCame) {
+  using Operation = ComputerAccessibilityActionOperation;
+  const auto alias = mintedAlias();
+  const auto failure = [&](std::vector<ComputerAccessibilityAction> batch) {
+    actions_->calls.clear();
+    const auto ran = run(service_.runAccessibilityBatch(7, std::move(batch), 0, scope_));
+    return ran ? std::string("succeeded") : foundation::writeJson(accessibilityBatchFailureJSON(ran.error())).value();
+  };
+  EXPECT_EQ(failure({aliasAction(alias, Operation::reveal), aliasAction(alias, Operation::reveal), aliasAction("e404", Operation::reveal)}),
+            R"({"actionIndex":2,"actionsAccepted":2,"elementId":"e404","error":"elementIdAliasUnavailable","windowId":7})");
+  EXPECT_EQ(actions_->calls.size(), 2u);
+
+  actions_->failing = 3;
+  const auto executorFailure = failure({aliasAction(alias, Operation::setValue), aliasAction(alias, Operation::setValue),
+                                        aliasAction(alias, Operation::setValue), aliasAction(alias, Operation::setValue),
+                                        aliasAction(alias, Operation::setValue)});
+  EXPECT_NE(executorFailure.find(R"("failedIndex":3)"), std::string::npos) << executorFailure;
+  EXPECT_EQ(actions_->calls.size(), 4u) << "nothing runs after the failed action";
+  actions_->failing.reset();
+
+  // A changed element fails an action that needs its state, not one that writes its value.
+  resolver_->stateChanged = true;
+  EXPECT_EQ(failure({aliasAction(alias, Operation::setValue)}), "succeeded");
+  const auto changed = failure({aliasAction(alias, Operation::performAction)});
+  EXPECT_NE(changed.find(R"("actionIndex":0)"), std::string::npos) << changed;
+  EXPECT_TRUE(actions_->calls.empty());
+}
+
+TEST_F(ComputerNativeServiceTest, ABatchPausesBetweenActionsAndACancelledPauseEndsIt) {
+  using Operation = ComputerAccessibilityActionOperation;
+  const auto alias = mintedAlias();
+  const std::vector batch(3, aliasAction(alias, Operation::setValue));
+  boost::asio::cancellation_signal cancel;
+  auto ran = boost::asio::co_spawn(io_, service_.runAccessibilityBatch(7, batch, 250, scope_),
+                                   boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+  io_.poll();
+  EXPECT_EQ(actions_->calls.size(), 1u) << "the second action waits for the pause";
+  clock_.advance(std::chrono::milliseconds(249));
+  io_.poll();
+  EXPECT_EQ(actions_->calls.size(), 1u);
+  clock_.advance(std::chrono::milliseconds(1));
+  io_.poll();
+  EXPECT_EQ(actions_->calls.size(), 2u);
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  io_.run();
+  io_.restart();
+  const auto cancelled = ran.get();
+  ASSERT_FALSE(cancelled);
+  const auto* failure = std::get_if<ComputerAccessibilityFailure>(&cancelled.error());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->kind, ComputerAccessibilityFailure::Case::cancelled);
+  EXPECT_EQ(failure->failedIndex, 2);
+  EXPECT_EQ(failure->actionsAccepted, 2);
+  EXPECT_EQ(failure->windowID, 7u);
+  EXPECT_EQ(actions_->calls.size(), 2u);
+
+  // One action: no pause follows it.
+  EXPECT_TRUE(run(service_.runAccessibilityBatch(7, {aliasAction(alias, Operation::setValue)}, 250, scope_)));
+  EXPECT_EQ(clock_.pendingSleeperCount(), 0u);
 }
 
 TEST_F(ComputerNativeServiceTest, EncodesOneSortedTextItemWithSlashesAsTheyAre) {

@@ -34,6 +34,34 @@ BlockingComputerElementReferenceResolver::resolveRead(const ComputerElementIDAli
   co_return co_await std::move(resolving);
 }
 
+boost::asio::awaitable<std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>>
+BlockingComputerElementReferenceResolver::resolve(ComputerElementReferenceDescriptor descriptor, std::string reference,
+                                                  bool requireUnchangedState) {
+  auto resolving = blocking_.run([&resolver = resolver_, descriptor = std::move(descriptor), reference = std::move(reference),
+                                  requireUnchangedState] { return resolver.resolve(descriptor, reference, requireUnchangedState); });
+  co_return co_await std::move(resolving);
+}
+
+boost::asio::awaitable<std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure>>
+BlockingComputerAccessibilityExecutor::execute(ComputerAccessibilityAction action, std::int64_t actionIndex,
+                                               std::int64_t actionsAccepted, std::uint32_t windowID,
+                                               bool allowsActivationPreparation) {
+  auto executing = blocking_.run([&executor = executor_, &windows = windows_, action = std::move(action), actionIndex,
+                                  actionsAccepted, windowID, allowsActivationPreparation]()
+                                     -> std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure> {
+    const auto target = readTargetWindow(windows, windowID);
+    if (!target) {
+      ComputerAccessibilityFailure failure(ComputerAccessibilityFailure::Case::prerequisite, actionIndex, actionsAccepted);
+      failure.windowID = windowID;
+      failure.inspection = target.error();
+      return std::unexpected(std::move(failure));
+    }
+    const MacOSComputerAccessibilityActionContext context{actionIndex, actionsAccepted, windowID, target->processID, false, {}};
+    return executor.execute(action, context, allowsActivationPreparation);
+  });
+  co_return co_await std::move(executing);
+}
+
 boost::asio::awaitable<void> BlockingComputerAXEnablementRestore::restoreAll() {
   auto restoring = blocking_.run([&enablement = enablement_] { enablement.restoreAll(); });
   co_await std::move(restoring);

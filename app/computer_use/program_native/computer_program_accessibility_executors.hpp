@@ -7,6 +7,7 @@
 #include "app/computer_use/accessibility_read/read_accessibility_executor.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/inspect/inspect_executor.hpp"
+#include "app/computer_use/native_service/computer_accessibility_executing.hpp"
 #include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 
@@ -55,9 +56,28 @@ class BlockingComputerElementReferenceResolver final : public ComputerElementRef
 
   boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
       const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override;
+  boost::asio::awaitable<std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>> resolve(
+      ComputerElementReferenceDescriptor descriptor, std::string reference, bool requireUnchangedState) override;
 
  private:
   const MacOSComputerElementReferenceResolver& resolver_;
+  foundation::BlockingExecutor& blocking_;
+};
+
+// One action of a batch on the window's owner as the window server names it now.
+class BlockingComputerAccessibilityExecutor final : public ComputerAccessibilityExecuting {
+ public:
+  BlockingComputerAccessibilityExecutor(const MacOSComputerAccessibilityExecutor& executor, platform::WindowListQueries& windows,
+                                        foundation::BlockingExecutor& blocking)
+      : executor_(executor), windows_(windows), blocking_(blocking) {}
+
+  boost::asio::awaitable<std::expected<MacOSComputerAccessibilityExecution, ComputerAccessibilityFailure>> execute(
+      ComputerAccessibilityAction action, std::int64_t actionIndex, std::int64_t actionsAccepted, std::uint32_t windowID,
+      bool allowsActivationPreparation) override;
+
+ private:
+  const MacOSComputerAccessibilityExecutor& executor_;
+  platform::WindowListQueries& windows_;
   foundation::BlockingExecutor& blocking_;
 };
 

@@ -5,6 +5,11 @@
 #include <optional>
 
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
+#include "app/computer_use/accessibility_executor/accessibility_executor.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
+#include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
+#include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/accessibility_enablement/compatibility_assertion.hpp"
 #include "app/computer_use/accessibility_enablement/compatibility_preferences.hpp"
 #include "app/computer_use/accessibility_enablement/running_applications.hpp"
@@ -44,6 +49,13 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerElementReferenceResolver> resolver;
   AccessibilityOwnProcess own;
   std::optional<MacOSComputerPageActionScrolling> scrolling;
+  std::optional<MacOSComputerAccessibilityFocus> textFocus;
+  std::optional<MacOSComputerTextSelectionReveal> textReveal;
+  std::optional<MacOSComputerAccessibilityCollaborators> operations;
+  std::optional<MacOSComputerObservedRevealPageScroller> revealScroller;
+  MacOSComputerSteadyPause pause;
+  MacOSComputerNoForegroundPreparation foreground;
+  std::optional<MacOSComputerAccessibilityExecutor> accessibilityActions;
   std::optional<MacOSComputerSearchExecutor> search;
   std::optional<MacOSComputerInspectExecutor> inspect;
   std::optional<MacOSComputerReadAccessibilityExecutor> reads;
@@ -84,6 +96,15 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   stack->resolver.emplace(MacOSComputerElementReferenceResolver::Parts{accessibility, clock, x11, *stack->windows, *stack->paths,
                                                                        *stack->tree, stack->pageScroll});
   stack->scrolling.emplace(stack->own);
+  stack->textFocus.emplace(stack->own);
+  stack->textReveal.emplace(stack->own);
+  stack->operations.emplace(MacOSComputerAccessibilityCollaborators{*stack->scrolling, *stack->textFocus, *stack->textReveal,
+                                                                    *stack->windows});
+  stack->revealScroller.emplace(MacOSComputerObservedRevealPageScroller::Collaborators{
+      accessibility, clock, *stack->windows, stack->elements, stack->pageScroll, *stack->operations, stack->own});
+  stack->accessibilityActions.emplace(MacOSComputerAccessibilityExecutorParts{
+      accessibility, clock, stack->own, *stack->windows, stack->elements, stack->pageScroll, stack->foreground, *stack->operations,
+      {stack->pause, *stack->paths, *stack->revealScroller}});
   stack->search.emplace(executor,
                         MacOSComputerSearchDeadlineOperations{{&*stack->windows, &stack->elements},
                                                               {{&*stack->windows, &stack->elements, &*stack->scrolling}}},
@@ -111,6 +132,8 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   service.inspectExecutor = std::make_shared<BlockingComputerInspectExecutor>(
       BlockingComputerInspectExecutor::Parts{*stack->inspect, accessibility, x11, clock, blocking});
   service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*stack->reads, blocking);
+  service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->accessibilityActions, x11, blocking);
+  service.clock = &clock;
   stack->services.emplace(ComputerProgramExecutorServices::Parts{service, *stack->search});
   std::optional<AgentApplicationDescriptionCatalog> catalog;
   if (options.applicationDescriptions) catalog = *options.applicationDescriptions;

@@ -1,5 +1,8 @@
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
 
+#include "app/computer_use/native_service/computer_action_receipts.hpp"
+#include "app/computer_use/request_model/computer_accessibility_request.hpp"
+
 namespace wayfern {
 
 boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramExecutorServices::perform(
@@ -54,6 +57,31 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
   result.value = aliased->jsonValue();
   result.success = true;
   result.fullAXWindowID = request->windowID;
+  co_return result;
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::runAccessibilityBatch(
+    VadedJSONValue arguments, ComputerToolCallScope scope) {
+  auto request = ComputerAccessibilityRequest::decode(arguments);
+  if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
+  // A revealed element is shown by the alias the program named it with.
+  std::map<std::int64_t, std::string> publicIDs;
+  for (std::size_t index = 0; index < request->actions.size(); ++index) {
+    if (const auto* alias = std::get_if<ComputerAccessibilityActionTarget::Alias>(&request->actions[index].target.form)) {
+      publicIDs.emplace(static_cast<std::int64_t>(index), alias->text);
+    }
+  }
+  auto running = parts_.service.runAccessibilityBatch(request->windowID, std::move(request->actions),
+                                                      request->interActionDelayMilliseconds, std::move(scope));
+  const auto ran = co_await std::move(running);
+  ComputerProgramNativeResult result;
+  result.isAction = true;
+  if (!ran) {
+    result.value = accessibilityBatchFailureJSON(ran.error());
+    co_return result;
+  }
+  result.value = accessibilityResultJSON(*ran, publicIDs);
+  result.success = true;
   co_return result;
 }
 

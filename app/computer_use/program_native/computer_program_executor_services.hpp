@@ -24,6 +24,8 @@ class ComputerProgramExecutorServices final : public ComputerProgramNativeServic
                                                                  ComputerToolCallScope scope) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
+                                                                            ComputerToolCallScope scope) override;
 
   const ComputerNativeService& service() const { return parts_.service; }
 

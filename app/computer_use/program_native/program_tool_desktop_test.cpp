@@ -110,6 +110,19 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
   EXPECT_TRUE(anyContains(clicked, "windowEnumerationUnavailable")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "clicked e")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, R"("conditionMet":true)")) << joined(clicked);
+
+  // An accessibility batch presses the button, named by the alias of a fresh observation (the press
+  // renamed it, so the earlier alias no longer matches its state).
+  const auto pressedAgain = program(
+      "const w = computer.getWindow(" + window + ");\n"
+      "const observed = await w.inspect({ emit: false });\n"
+      "const button = observed.nodes.find((node) => String(node.description).includes('Pressed 1 time'));\n"
+      "const done = await w.performAction(button, 'AXPress');\n"
+      "emit('performed ' + JSON.stringify(done));\n"
+      "const pressed = await w.waitFor({ text: 'Pressed 2 times' }, { timeoutMs: 3000 });\n"
+      "emit('pressed twice ' + pressed.conditionMet);\n");
+  RecordProperty("batch", joined(pressedAgain));
+  EXPECT_TRUE(anyContains(pressedAgain, "pressed twice true")) << joined(pressedAgain);
 }
 
 }  // namespace
