@@ -121,8 +121,12 @@ TEST_F(DesktopProgramOnTheDesktopEndToEndTest, ATurnRunsADesktopProgramThatClick
       "const observed = await w.inspect({ emit: false });\n"
       "const button = observed.nodes.find((node) => String(node.description).includes('Press me'));\n"
       "await w.click(button);\n"
-      "const pressed = await w.waitFor({ text: 'Pressed 1 time' }, { timeoutMs: 3000 });\n"
-      "emit('clicked ' + button.id + (pressed.conditionMet ? ', pressed' : ', not pressed'));\n");
+      // A wait whose read of a changing tree was incomplete says so rather than no: it is asked again.
+      "let pressed = false;\n"
+      "for (let attempt = 0; attempt < 5 && !pressed; ++attempt) {\n"
+      "  pressed = (await w.waitFor({ text: 'Pressed 1 time' }, { timeoutMs: 3000 })).conditionMet === true;\n"
+      "}\n"
+      "emit('clicked ' + button.id + (pressed ? ', pressed' : ', not pressed'));\n");
   RecordProperty("reply", reply);
   EXPECT_TRUE(reply.starts_with("The program printed:")) << reply;
   EXPECT_NE(reply.find("\n\n42"), std::string::npos) << reply;

@@ -150,30 +150,6 @@ ComputerProgramDesktopNatives::ComputerProgramDesktopNatives(std::unique_ptr<Sta
 
 ComputerProgramDesktopNatives::~ComputerProgramDesktopNatives() = default;
 
-boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
-ComputerProgramDesktopNatives::route(ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) {
-  auto routing = stack_->natives->route(std::move(request), std::move(context));
-  co_return co_await std::move(routing);
-}
-
-std::string ComputerProgramDesktopNatives::renderText(const foundation::Json& value) const {
-  return stack_->natives->renderText(value);
-}
-
-std::optional<std::string> ComputerProgramDesktopNatives::changeSummary(const foundation::Json& previous,
-                                                                       const foundation::Json& current,
-                                                                       std::uint32_t windowID) const {
-  return stack_->natives->changeSummary(previous, current, windowID);
-}
-
-boost::asio::awaitable<void> ComputerProgramDesktopNatives::releaseTurn(ComputerToolCallScope turn) {
-  auto releasing = stack_->natives->releaseTurn(std::move(turn));
-  co_await std::move(releasing);
-}
-
-boost::asio::awaitable<void> ComputerProgramDesktopNatives::releaseAll() {
-  auto stopping = stack_->natives->releaseAll();
-  co_await std::move(stopping);
-}
+ComputerProgramRouterNatives& ComputerProgramDesktopNatives::routing() { return *stack_->natives; }
 
 }  // namespace wayfern

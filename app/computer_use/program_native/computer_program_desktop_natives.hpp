@@ -1,8 +1,9 @@
 #pragma once
 // ComputerProgramDesktopNatives: the native methods of desktop programs on this X11 desktop. It opens
 // its own connections to the X server and the accessibility bus, builds the executors, the native
-// service and the router over them once, and serves the worker host until it is destroyed; the runtime's
-// stop (releaseAll) restores what accessibility enablement switched on and retires the element aliases.
+// service and the router over them once, and serves the worker host through `routing` until it is
+// destroyed; the runtime's stop (releaseAll) restores what accessibility enablement switched on and
+// retires the element aliases.
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -11,7 +12,6 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "app/computer_use/program_host/computer_program_native_routing.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -32,21 +32,20 @@ struct ComputerProgramDesktopOptions {
       AgentApplicationDescriptionCatalog{};
 };
 
-class ComputerProgramDesktopNatives final : public ComputerProgramNativeRouting {
+class ComputerProgramRouterNatives;
+
+class ComputerProgramDesktopNatives {
  public:
   // The search actor runs on `executor`; blocking reads on `blocking`. Both, and `clock`, outlive it.
   static std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> open(
       ComputerProgramDesktopOptions options, const boost::asio::any_io_executor& executor, foundation::Clock& clock,
       foundation::BlockingExecutor& blocking);
-  ~ComputerProgramDesktopNatives() override;
+  ~ComputerProgramDesktopNatives();
+  ComputerProgramDesktopNatives(const ComputerProgramDesktopNatives&) = delete;
+  ComputerProgramDesktopNatives& operator=(const ComputerProgramDesktopNatives&) = delete;
 
-  boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
-      ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
-  std::string renderText(const foundation::Json& value) const override;
-  std::optional<std::string> changeSummary(const foundation::Json& previous, const foundation::Json& current,
-                                           std::uint32_t windowID) const override;
-  boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn) override;
-  boost::asio::awaitable<void> releaseAll() override;
+  // What the worker host routes the programs' native calls to; lives as long as this.
+  ComputerProgramRouterNatives& routing();
 
   struct Stack;
   explicit ComputerProgramDesktopNatives(std::unique_ptr<Stack> stack);

@@ -1,6 +1,7 @@
 #include "app/computer_use/program_native/computer_program_desktop_natives_on_demand.hpp"
 
-#include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "app/computer_use/program_native/computer_program_router_natives.hpp"
+
 
 namespace wayfern {
 
@@ -42,30 +43,20 @@ boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgram
 ComputerProgramDesktopNativesOnDemand::route(ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) {
   const auto natives = co_await opened();
   if (!natives) co_return std::unexpected(ComputerProgramNativeRoutingFailure::unavailable);
-  auto routing = natives->route(std::move(request), std::move(context));
+  auto routing = natives->routing().route(std::move(request), std::move(context));
   co_return co_await std::move(routing);
-}
-
-std::string ComputerProgramDesktopNativesOnDemand::renderText(const foundation::Json& value) const {
-  return ComputerProgramNativeResult::renderText(value);
-}
-
-std::optional<std::string> ComputerProgramDesktopNativesOnDemand::changeSummary(const foundation::Json& previous,
-                                                                               const foundation::Json& current,
-                                                                               std::uint32_t windowID) const {
-  return ComputerProgramNativeResult::accessibilityChangeSummary(previous, current, windowID);
 }
 
 boost::asio::awaitable<void> ComputerProgramDesktopNativesOnDemand::releaseTurn(ComputerToolCallScope turn) {
   if (const auto natives = openedSoFar()) {
-    auto releasing = natives->releaseTurn(std::move(turn));
+    auto releasing = natives->routing().releaseTurn(std::move(turn));
     co_await std::move(releasing);
   }
 }
 
 boost::asio::awaitable<void> ComputerProgramDesktopNativesOnDemand::releaseAll() {
   if (const auto natives = openedSoFar()) {
-    auto stopping = natives->releaseAll();
+    auto stopping = natives->routing().releaseAll();
     co_await std::move(stopping);
   }
 }

@@ -8,10 +8,11 @@
 #include <optional>
 
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
+#include "app/computer_use/program_native/computer_program_outline_routing.hpp"
 
 namespace wayfern {
 
-class ComputerProgramDesktopNativesOnDemand final : public ComputerProgramNativeRouting {
+class ComputerProgramDesktopNativesOnDemand final : public ComputerProgramOutlineRouting {
  public:
   using UnreachableReport = std::function<void(const std::string& why)>;
 
@@ -22,9 +23,6 @@ class ComputerProgramDesktopNativesOnDemand final : public ComputerProgramNative
 
   boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
       ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
-  std::string renderText(const foundation::Json& value) const override;
-  std::optional<std::string> changeSummary(const foundation::Json& previous, const foundation::Json& current,
-                                           std::uint32_t windowID) const override;
   // Nothing to release before the desktop was opened.
   boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn) override;
   boost::asio::awaitable<void> releaseAll() override;

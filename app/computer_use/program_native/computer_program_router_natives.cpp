@@ -22,16 +22,6 @@ ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, Comput
   co_return reply;
 }
 
-std::string ComputerProgramRouterNatives::renderText(const foundation::Json& value) const {
-  return ComputerProgramNativeResult::renderText(value);
-}
-
-std::optional<std::string> ComputerProgramRouterNatives::changeSummary(const foundation::Json& previous,
-                                                                      const foundation::Json& current,
-                                                                      std::uint32_t windowID) const {
-  return ComputerProgramNativeResult::accessibilityChangeSummary(previous, current, windowID);
-}
-
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerToolCallScope turn) {
   const auto& runtime = turn.runtimeTurn();
   if (!runtime) co_return;

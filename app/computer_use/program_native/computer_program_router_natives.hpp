@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "app/computer_use/native_service/computer_native_service.hpp"
-#include "app/computer_use/program_host/computer_program_native_routing.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
+#include "app/computer_use/program_native/computer_program_outline_routing.hpp"
 
 namespace wayfern {
 
-class ComputerProgramRouterNatives final : public ComputerProgramNativeRouting {
+class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting {
  public:
   // Executions running at once, at most one per session of the tool; older budgets are dropped.
   static constexpr std::size_t kRememberedExecutions = 16;
@@ -23,9 +23,6 @@ class ComputerProgramRouterNatives final : public ComputerProgramNativeRouting {
 
   boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
       ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
-  std::string renderText(const foundation::Json& value) const override;
-  std::optional<std::string> changeSummary(const foundation::Json& previous, const foundation::Json& current,
-                                           std::uint32_t windowID) const override;
   boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn) override;
   boost::asio::awaitable<void> releaseAll() override;
 

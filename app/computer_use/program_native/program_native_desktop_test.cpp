@@ -6,9 +6,7 @@
 
 #include <fstream>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
@@ -20,6 +18,7 @@
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/desktop_entry_applications.hpp"
+#include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "app/computer_use/window_resolution/window_resolver.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
@@ -76,17 +75,9 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
 
   ComputerProgramNativeResult dispatch(const std::string& method, const VadedJSONValue& arguments,
                                        const VadedJSONValue& windowTarget = nullptr) {
-    auto call = boost::asio::co_spawn(
-        io_, router_->dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()), boost::asio::use_future);
-    const bool answered = posted_.runUntil(
-        [&] {
-          io_.restart();
-          io_.poll();
-          return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        },
-        std::chrono::seconds(20), std::chrono::milliseconds(5));
-    if (!answered) throw std::runtime_error(method + " never answered");
-    return call.get();
+    return testing::driveDesktopCall(io_, posted_,
+                                     router_->dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()),
+                                     std::chrono::seconds(20), method);
   }
 
   boost::asio::io_context io_;

@@ -1,15 +1,14 @@
 // The desktop program tool on a display of the test's own (Xvfb + openbox + the accessibility bus): calls
 // as the runtime bus hands them over, the real worker running the programs, and the desktop's native
 // methods answering them over X11 and AT-SPI.
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
+#include "app/computer_use/program_native/computer_program_router_natives.hpp"
+#include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
 #include "platform/broken_pipe_signal.hpp"
 
@@ -29,9 +28,10 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
         io_.get_executor(), clock_, blocking_);
     ASSERT_TRUE(natives) << natives.error();
     natives_ = std::move(*natives);
+    const std::shared_ptr<ComputerProgramNativeRouting> routing(natives_, &natives_->routing());
     dispatcher_ = std::make_shared<ComputerProgramDynamicToolDispatcher>(
-        io_.get_executor(), MacOSComputerProgramProcessConfiguration{package_.launch(), &clock_, natives_, std::chrono::seconds(2)},
-        natives_);
+        io_.get_executor(), MacOSComputerProgramProcessConfiguration{package_.launch(), &clock_, routing, std::chrono::seconds(2)},
+        routing);
   }
   void TearDown() override {
     if (dispatcher_) drive(dispatcher_->releaseAll(), "the runtime's stop");
@@ -42,16 +42,7 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
 
   template <typename T>
   T drive(boost::asio::awaitable<T> operation, const std::string& what) {
-    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
-    const bool ended = posted_.runUntil(
-        [&] {
-          io_.restart();
-          io_.poll();
-          return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        },
-        std::chrono::seconds(60), std::chrono::milliseconds(5));
-    if (!ended) throw std::runtime_error(what + " never ended");
-    return future.get();
+    return testing::driveDesktopCall(io_, posted_, std::move(operation), std::chrono::seconds(60), what);
   }
 
   // The texts of the tool's answer to one program of thread "thr_1".
@@ -95,6 +86,13 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
 
   const auto window = std::to_string(windowID_);
   const auto clicked = program(
+      // A wait whose read of a changing tree was incomplete says so rather than no: it is asked again.
+      "globalThis.shows = async (w, text) => {\n"
+      "  for (let attempt = 0; attempt < 5; ++attempt) {\n"
+      "    if ((await w.waitFor({ text }, { timeoutMs: 3000 })).conditionMet) return true;\n"
+      "  }\n"
+      "  return false;\n"
+      "};\n"
       "let listing;\n"
       "try { listing = JSON.stringify(await computer.listWindows()); } catch (error) { listing = 'listing: ' + String(error.message || error); }\n"
       "emit(listing);\n"
@@ -103,13 +101,12 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
       "const button = observed.nodes.find((node) => String(node.description).includes('Press me'));\n"
       "await w.click(button);\n"
       "emit('clicked ' + button.id);\n"
-      "const pressed = await w.waitFor({ text: 'Pressed 1 time' }, { timeoutMs: 3000 });\n"
-      "emit('pressed ' + JSON.stringify(pressed));\n");
+      "emit('pressed ' + await shows(w, 'Pressed 1 time'));\n");
   RecordProperty("answer", joined(clicked));
   // The window inventory is not part of this desktop yet: the listing says so in its own failure.
   EXPECT_TRUE(anyContains(clicked, "windowEnumerationUnavailable")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "clicked e")) << joined(clicked);
-  EXPECT_TRUE(anyContains(clicked, R"("conditionMet":true)")) << joined(clicked);
+  EXPECT_TRUE(anyContains(clicked, "pressed true")) << joined(clicked);
 
   // An accessibility batch presses the button, named by the alias of a fresh observation (the press
   // renamed it, so the earlier alias no longer matches its state).
@@ -119,8 +116,7 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
       "const button = observed.nodes.find((node) => String(node.description).includes('Pressed 1 time'));\n"
       "const done = await w.performAction(button, 'AXPress');\n"
       "emit('performed ' + JSON.stringify(done));\n"
-      "const pressed = await w.waitFor({ text: 'Pressed 2 times' }, { timeoutMs: 3000 });\n"
-      "emit('pressed twice ' + pressed.conditionMet);\n");
+      "emit('pressed twice ' + await shows(w, 'Pressed 2 times'));\n");
   RecordProperty("batch", joined(pressedAgain));
   EXPECT_TRUE(anyContains(pressedAgain, "pressed twice true")) << joined(pressedAgain);
 }
