@@ -152,4 +152,6 @@ ComputerProgramDesktopNatives::~ComputerProgramDesktopNatives() = default;
 
 ComputerProgramRouterNatives& ComputerProgramDesktopNatives::routing() { return *stack_->natives; }
 
+ComputerProgramNativeRouter& ComputerProgramDesktopNatives::router() { return *stack_->router; }
+
 }  // namespace wayfern

@@ -32,6 +32,7 @@ struct ComputerProgramDesktopOptions {
       AgentApplicationDescriptionCatalog{};
 };
 
+class ComputerProgramNativeRouter;
 class ComputerProgramRouterNatives;
 
 class ComputerProgramDesktopNatives {
@@ -46,6 +47,8 @@ class ComputerProgramDesktopNatives {
 
   // What the worker host routes the programs' native calls to; lives as long as this.
   ComputerProgramRouterNatives& routing();
+  // The router behind it, for calls made without a worker.
+  ComputerProgramNativeRouter& router();
 
   struct Stack;
   explicit ComputerProgramDesktopNatives(std::unique_ptr<Stack> stack);

@@ -1,6 +1,6 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): native calls of a
-// desktop program routed to the desktop target program's windows over X11 and AT-SPI, and an application
-// launched from a desktop entry of the test's own application directory.
+// desktop program routed by the desktop's natives to the desktop target program's windows over X11 and
+// AT-SPI, and an application launched from a desktop entry of the test's own application directory.
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,17 +9,13 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-#include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
-#include "app/computer_use/element_resolution/testing/atspi_reference_fixture.hpp"
-#include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
-#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
-#include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_element_numbering.hpp"
-#include "app/computer_use/program_native/computer_program_executor_services.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
-#include "app/computer_use/program_native/desktop_entry_applications.hpp"
+#include "app/computer_use/program_native/computer_program_router_natives.hpp"
+#include "app/computer_use/program_native/macos_computer_exact_window_record.hpp"
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
-#include "app/computer_use/window_resolution/window_resolver.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -29,45 +25,23 @@ namespace {
 
 VadedJSONValue desktopJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
-class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
+class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
  protected:
   void SetUp() override {
-    AtspiReferenceFixture::SetUp();
+    AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
     std::filesystem::create_directories(applicationsDirectory());
-    search_.emplace(io_.get_executor(), MacOSComputerSearchDeadlineOperations{{&*windows_, &elements_}, {{&*windows_, &elements_, &scrolling_}}},
-                    MacOSComputerSearchExecutor::Parts{*client_, *desktop_, clock_, blocking_});
-    inspect_.emplace(MacOSComputerVisibleTreeReader{.windowResolver = &*windows_, .scopedRootResolver = {}});
-    reads_.emplace(*paths_, *desktop_);
-    ComputerNativeService service;
-    service.elementIDAliasStore = aliases_;
-    service.inspectExecutor = std::make_shared<BlockingComputerInspectExecutor>(
-        BlockingComputerInspectExecutor::Parts{*inspect_, *client_, *desktop_, clock_, blocking_});
-    service.elementReferenceResolver = std::make_shared<BlockingComputerElementReferenceResolver>(*resolver_, blocking_);
-    service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*reads_, blocking_);
-    services_.emplace(ComputerProgramExecutorServices::Parts{std::move(service), *search_});
-    applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
-    focus_.emplace(*desktop_, *desktop_);
-    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *desktop_, *resolver_});
-    ASSERT_TRUE(pointer) << pointer.error();
-    pointer_ = std::move(*pointer);
-    runningApplications_.emplace(*desktop_);
-    focusController_.emplace(*desktop_, blocking_);
-    webReadiness_.emplace(*client_, *desktop_, clock_, blocking_);
-    enablement_.emplace(*client_, *desktop_, *webReadiness_, blocking_,
-                        ApplicationCompatibilityServices{*runningApplications_, assertion_, *focusController_, *desktop_, clock_});
-    router_.emplace(ComputerProgramNativeRouterParts{*desktop_, *applications_, *focus_, *services_, clock_, blocking_,
-                                                     AgentApplicationDescriptionCatalog{}, platform::readProcessInstanceIdentity,
-                                                     [] { return static_cast<std::int32_t>(::getpid()); }, aliases_.get(),
-                                                     &*enablement_, pointer_.get()});
+    auto natives = ComputerProgramDesktopNatives::open(
+        {.displayName = session_->displayName(), .sessionBusAddress = session_->sessionBusAddress(), .post = posted_.poster(),
+         .applicationDirectories = {applicationsDirectory()}, .launchEnvironment = session_->clientEnvironment()},
+        io_.get_executor(), clock_, blocking_);
+    ASSERT_TRUE(natives) << natives.error();
+    natives_ = std::move(*natives);
   }
   void TearDown() override {
     for (const auto processID : launched_) ::kill(processID, SIGKILL);
-    router_.reset();
-    if (enablement_) enablement_->restoreAll();
-    enablement_.reset();
-    services_.reset();
-    search_.reset();
+    if (natives_) testing::driveDesktopCall(io_, posted_, natives_->routing().releaseAll(), std::chrono::seconds(20), "the stop");
+    natives_.reset();
     AtspiReaderFixture::TearDown();
   }
 
@@ -76,31 +50,14 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
   ComputerProgramNativeResult dispatch(const std::string& method, const VadedJSONValue& arguments,
                                        const VadedJSONValue& windowTarget = nullptr) {
     return testing::driveDesktopCall(io_, posted_,
-                                     router_->dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()),
+                                     natives_->router().dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()),
                                      std::chrono::seconds(20), method);
   }
 
   boost::asio::io_context io_;
   foundation::BlockingExecutor blocking_{2};
   foundation::testing::TemporaryDirectory directory_;
-  AccessibilityOwnProcess own_;
-  MacOSComputerPageActionScrolling scrolling_{own_};
-  std::optional<MacOSComputerInspectExecutor> inspect_;
-  std::shared_ptr<ComputerElementIDAliasStore> aliases_ = std::make_shared<ComputerElementIDAliasStore>(clock_);
-  std::optional<MacOSComputerReadAccessibilityExecutor> reads_;
-  std::optional<MacOSComputerSearchExecutor> search_;
-  std::optional<ComputerProgramExecutorServices> services_;
-  std::optional<DesktopEntryApplications> applications_;
-  std::optional<DesktopProcessFocus> focus_;
-  std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer_;
-  UnavailableCompatibilityPreferences preferences_;
-  std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
-      std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
-  std::optional<DesktopRunningApplications> runningApplications_;
-  std::optional<MacOSComputerWindowActivationFocusController> focusController_;
-  std::optional<AccessibilityWebReadiness> webReadiness_;
-  std::optional<AccessibilityEnablement> enablement_;
-  std::optional<ComputerProgramNativeRouter> router_;
+  std::shared_ptr<ComputerProgramDesktopNatives> natives_;
   std::vector<pid_t> launched_;
 };
 
