@@ -79,14 +79,29 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
   };
 }
 
+// The native side of desktop programs: the desktop's executors when the application has a desktop for
+// them (opened at the first native call; one that cannot be reached is reported), else every native call
+// answers "unavailable".
+std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const AgentRuntimeCompositionInputs& inputs,
+                                                                     const std::filesystem::path& resourceRoot) {
+  if (!inputs.computerProgramDesktop) return std::make_shared<UnavailableComputerProgramNativeRouter>();
+  auto options = *inputs.computerProgramDesktop;
+  options.applicationDescriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot);
+  return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
+      std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
+      [report = inputs.reportError](const std::string& why) {
+        report({.operation = "computer_program_desktop", .code = "desktopUnavailable", .description = why, .context = {}});
+      });
+}
+
 // The desktop program tool when the computer skill loaded: its workers start from the package's helpers
-// after the same code-identity check as the runtime. The native methods are not routed yet: every
-// native call of a program answers "unavailable".
+// after the same code-identity check as the runtime, and their native calls reach the desktop's
+// executors, composed once for the application's life.
 std::shared_ptr<AgentRuntimeDynamicToolDispatching> computerProgramTool(
     const AgentRuntimeCompositionInputs& inputs, const std::set<AgentRuntimeFixedInstructions::Kind>& loadedKinds,
     const std::filesystem::path& resourceRoot) {
   if (!loadedKinds.contains(AgentRuntimeFixedInstructions::Kind::computer)) return nullptr;
-  const auto natives = std::make_shared<UnavailableComputerProgramNativeRouter>();
+  const auto natives = computerProgramNatives(inputs, resourceRoot);
   MacOSComputerProgramProcessConfiguration process{
       .launch = {.executable = resourceRoot.parent_path() / "Helpers" / "corvane-talvo-computer-program-worker",
                  .signatureValidator = std::make_shared<const MacOSVadedCodeSignatureValidator>(

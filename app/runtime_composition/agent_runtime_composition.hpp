@@ -26,6 +26,7 @@
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions.hpp"
 #include "app/agent_runtime/process/lifecycle/macos_vaded_app_server_process.hpp"
 #include "app/agent_runtime/process/model_catalog/macos_vaded_corvane_agent_model_catalog_preparation.hpp"
+#include "app/computer_use/program_native/computer_program_desktop_natives_on_demand.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 
@@ -98,6 +99,10 @@ struct AgentRuntimeCompositionInputs {
   std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = nullptr;
   // The account services model work is checked against; none: no check (a runtime without accounts).
   std::optional<AgentRuntimeCorvaneAccounts> corvaneAccounts = std::nullopt;
+  // The desktop the desktop program tool works on, reached at the first native call of a program (its
+  // catalog of application instructions is read from the resources here); none, or one that cannot be
+  // reached (reported): the programs' native calls answer "unavailable".
+  std::optional<ComputerProgramDesktopOptions> computerProgramDesktop = std::nullopt;
 };
 
 AgentRuntimeCompositionResult composeAgentRuntime(AgentRuntimeCompositionInputs inputs);

@@ -78,11 +78,11 @@ bool inFolders(const std::string& cwd, const Json& params) {
 
 }  // namespace
 
-ConversationStore::ConversationStore(std::vector<std::string> reply) : reply_(std::move(reply)) {}
+ConversationStore::ConversationStore(ConversationsBehaviour behaviour) : behaviour_(std::move(behaviour)) {}
 
-ConversationStore::ConversationStore(std::vector<std::string> reply, std::filesystem::path file,
+ConversationStore::ConversationStore(ConversationsBehaviour behaviour, std::filesystem::path file,
                                      std::function<void(std::string_view)> note)
-    : reply_(std::move(reply)), note_(std::move(note)) {
+    : behaviour_(std::move(behaviour)), note_(std::move(note)) {
   auto stored = readStoredConversations(file);
   if (!stored) {
     note_(stored.error() + "; it is left as it is, and this run's threads are not kept");
@@ -142,30 +142,78 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   // The page tells its own copy of the message by the id it gave it.
   if (const auto* clientID = params.findString("clientUserMessageId")) userFields.insert_or_assign("clientId", Json(*clientID));
   const Json userMessage(std::move(userFields));
+  const auto started = [&] { return Json(JsonObject{{"id", Json(turnID)}, {"items", Json(JsonArray{})}, {"status", Json("inProgress")}}); };
+  const auto userEvent = [&](std::string_view method) {
+    return notification(method, {{"item", userMessage}, {"threadId", threadID}, {"turnId", Json(turnID)}});
+  };
+  std::vector<Json> messages{response(id, JsonObject{{"turn", started()}}),
+                             notification("turn/started", {{"threadId", threadID}, {"turn", started()}}),
+                             userEvent("item/started"), userEvent("item/completed")};
+  if (const auto& call = behaviour_.toolCall) {
+    const std::string requestID = "stand-in-tool-call-" + std::to_string(++toolCallCount_);
+    JsonObject callParams{{"arguments", call->arguments},
+                          {"callId", Json(turnID + "-tool")},
+                          {"threadId", threadID},
+                          {"tool", Json(call->tool)},
+                          {"turnId", Json(turnID)}};
+    if (call->toolNamespace) callParams.insert_or_assign("namespace", Json(*call->toolNamespace));
+    messages.push_back(JsonObject{{"id", Json(requestID)}, {"method", Json("item/tool/call")}, {"params", Json(std::move(callParams))}});
+    waitingTurns_.insert_or_assign(requestID, WaitingTurn{thread.id, turnID, userMessage});
+    return messages;
+  }
+  auto replied = reply(thread, turnID, userMessage, behaviour_.reply);
+  messages.insert(messages.end(), std::make_move_iterator(replied.begin()), std::make_move_iterator(replied.end()));
+  return messages;
+}
+
+bool ConversationStore::awaitsReply(const Json& id) const {
+  const std::string* text = id.ifString();
+  return text != nullptr && waitingTurns_.contains(*text);
+}
+
+std::vector<Json> ConversationStore::finishTurn(const Json& id, const std::optional<Json>& result, const std::optional<Json>& error) {
+  const auto waiting = id.ifString() != nullptr ? waitingTurns_.find(*id.ifString()) : waitingTurns_.end();
+  if (waiting == waitingTurns_.end()) return {};
+  const WaitingTurn turn = std::move(waiting->second);
+  waitingTurns_.erase(waiting);
+  std::vector<std::string> deltas = behaviour_.reply;
+  if (result) {
+    const Json* items = result->find("contentItems");
+    for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {
+      if (stringMember(item, "type") == "inputText") deltas.push_back("\n\n" + stringMember(item, "text"));
+    }
+  } else {
+    deltas.push_back("\n\nThe tool call failed: " + (error ? stringMember(*error, "message") : std::string("no answer")));
+  }
+  const Json threadKey = JsonObject{{"threadId", Json(turn.threadID)}};
+  Thread* thread = find(threadKey);
+  // The thread went while its tool ran: nothing is left to reply in.
+  if (thread == nullptr) return {};
+  return reply(*thread, turn.turnID, turn.userMessage, deltas);
+}
+
+std::vector<Json> ConversationStore::reply(Thread& thread, const std::string& turnID, const Json& userMessage,
+                                           const std::vector<std::string>& deltas) {
+  const Json threadID(thread.id);
   std::string replyText;
-  for (const auto& delta : reply_) replyText += delta;
+  for (const auto& delta : deltas) replyText += delta;
   const auto agentMessage = [&](std::string_view shown) {
     return Json(JsonObject{{"id", Json(turnID + "-agent")}, {"text", Json(shown)}, {"type", Json("agentMessage")}});
-  };
-  const auto turn = [&](std::string_view status, JsonArray items) {
-    return Json(JsonObject{{"id", Json(turnID)}, {"items", Json(std::move(items))}, {"status", Json(status)}});
   };
   const auto itemEvent = [&](std::string_view method, const Json& item) {
     return notification(method, {{"item", item}, {"threadId", threadID}, {"turnId", Json(turnID)}});
   };
-
-  std::vector<Json> messages{response(id, JsonObject{{"turn", turn("inProgress", {})}}),
-                             notification("turn/started", {{"threadId", threadID}, {"turn", turn("inProgress", {})}}),
-                             itemEvent("item/started", userMessage), itemEvent("item/completed", userMessage),
-                             itemEvent("item/started", agentMessage(""))};
-  for (const auto& delta : reply_) {
+  std::vector<Json> messages{itemEvent("item/started", agentMessage(""))};
+  for (const auto& delta : deltas) {
     messages.push_back(notification("item/agentMessage/delta", {{"delta", Json(delta)},
                                                                  {"itemId", Json(turnID + "-agent")},
                                                                  {"threadId", threadID},
                                                                  {"turnId", Json(turnID)}}));
   }
   messages.push_back(itemEvent("item/completed", agentMessage(replyText)));
-  const Json completed = turn("completed", {userMessage, agentMessage(replyText)});
+  const Json completed(JsonObject{{"id", Json(turnID)},
+                                  {"items", Json(JsonArray{userMessage, agentMessage(replyText)})},
+                                  {"status", Json("completed")}});
   thread.turns.push_back(completed);
   keep();
   messages.push_back(notification("turn/completed", {{"threadId", threadID}, {"turn", completed}}));

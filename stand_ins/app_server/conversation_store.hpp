@@ -4,7 +4,9 @@
 // "thread/list", "thread/resume", "thread/read" and "thread/turns/list" answer from what was kept (lists
 // newest first, a page at a time), "thread/archive" and "thread/unarchive" move a thread between the
 // listed and the archived ones, and "thread/delete" forgets it. Kept in a file, the threads outlive the
-// process.
+// process. With a tool call, a turn first calls the tool ("item/tool/call") and replies once its answer
+// came, the answer's texts after the reply's deltas.
+#include <map>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "foundation/json/json.hpp"
+#include "stand_ins/app_server/scenario.hpp"
 #include "stand_ins/app_server/stored_conversations.hpp"
 
 namespace stand_in {
@@ -23,16 +26,21 @@ using foundation::Json;
 
 class ConversationStore {
  public:
-  // `reply`: the deltas of every agent message, in order. The threads last as long as the process.
-  explicit ConversationStore(std::vector<std::string> reply);
+  // `behaviour.reply`: the deltas of every agent message, in order. The threads last as long as the process.
+  explicit ConversationStore(ConversationsBehaviour behaviour);
   // Keeps the threads in `file`, written after every change, and starts from those it holds. A file that
   // cannot be read or is damaged is left as it is: this run's threads then stay in memory only. `note`
   // hears of that and of every write that failed.
-  ConversationStore(std::vector<std::string> reply, std::filesystem::path file, std::function<void(std::string_view)> note);
+  ConversationStore(ConversationsBehaviour behaviour, std::filesystem::path file, std::function<void(std::string_view)> note);
 
   static bool answers(std::string_view method);
   // The messages that answer the request `id`: its response first, then any notifications it causes.
   std::vector<Json> answer(const Json& id, std::string_view method, const Json& params);
+  // Whether `id` is a tool call of a turn waiting for its answer.
+  bool awaitsReply(const Json& id) const;
+  // The rest of the waiting turn: its reply with the texts of the tool's result (its "contentItems" of
+  // type "inputText"), or the error's message, then its completion.
+  std::vector<Json> finishTurn(const Json& id, const std::optional<Json>& result, const std::optional<Json>& error);
 
  private:
   using Thread = StoredThread;
@@ -51,7 +59,20 @@ class ConversationStore {
 
   void keep();
 
-  std::vector<std::string> reply_;
+  // A turn whose tool call is unanswered, by the call's request id.
+  struct WaitingTurn {
+    std::string threadID;
+    std::string turnID;
+    Json userMessage;
+  };
+
+  // The agent message of `turnID` with these deltas, its completion and the turn's, kept in `thread`.
+  std::vector<Json> reply(Thread& thread, const std::string& turnID, const Json& userMessage,
+                          const std::vector<std::string>& deltas);
+
+  ConversationsBehaviour behaviour_;
+  std::map<std::string, WaitingTurn> waitingTurns_;
+  std::uint64_t toolCallCount_ = 0;
   StoredConversations state_;
   std::optional<std::filesystem::path> file_;  // none: kept in memory only
   std::function<void(std::string_view)> note_;

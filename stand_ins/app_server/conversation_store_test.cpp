@@ -47,8 +47,41 @@ class ConversationStoreTest : public ::testing::Test {
     return ids;
   }
 
-  ConversationStore store_{{"Hi", " there."}};
+  ConversationStore store_{ConversationsBehaviour{{"Hi", " there."}, std::nullopt}};
 };
+
+// The methods of messages, "response" for a response.
+std::vector<std::string> methodsOf(const std::vector<Json>& messages) {
+  std::vector<std::string> methods;
+  for (const Json& message : messages) methods.push_back(message.findString("method") ? *message.findString("method") : "response");
+  return methods;
+}
+
+TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
+  ConversationStore store(ConversationsBehaviour{
+      {"The program printed:"}, ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json")}});
+  const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
+  const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"go"}]})"));
+  ASSERT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "item/started", "item/completed", "item/tool/call"}));
+  const Json& call = started.back();
+  EXPECT_EQ(written(*call.find("params")),
+            R"json({"arguments":{"code":"emit(42)"},"callId":"turn-1-tool","namespace":"corvane_talvo_desktop","threadId":")json" + thread +
+                R"(","tool":"js","turnId":"turn-1"})");
+  const Json id = *call.find("id");
+  ASSERT_TRUE(store.awaitsReply(id));
+
+  const auto finished = store.finishTurn(id, read(R"({"contentItems":[{"type":"inputText","text":"42"},{"type":"inputImage","imageUrl":"x"}],"success":true})"), std::nullopt);
+  EXPECT_EQ(methodsOf(finished), (std::vector<std::string>{"item/started", "item/agentMessage/delta", "item/agentMessage/delta",
+                                                           "item/completed", "turn/completed"}));
+  EXPECT_EQ(*finished.at(2).find("params")->findString("delta"), "\n\n42");
+  EXPECT_FALSE(store.awaitsReply(id));
+  EXPECT_TRUE(store.finishTurn(id, std::nullopt, std::nullopt).empty()) << "a second answer finishes nothing";
+
+  // An error reply is told in the reply.
+  const auto next = store.answer(Json(3), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[]})"));
+  const auto failed = store.finishTurn(*next.back().find("id"), std::nullopt, read(R"({"code":-32601,"message":"Dynamic tool unavailable"})"));
+  EXPECT_EQ(*failed.at(2).find("params")->findString("delta"), "\n\nThe tool call failed: Dynamic tool unavailable");
+}
 
 TEST_F(ConversationStoreTest, ThreadsItMadeAreListedNewestFirstAPageAtATime) {
   EXPECT_EQ(listed("thread/list", "{}"), (std::vector<std::string>{"null"}));

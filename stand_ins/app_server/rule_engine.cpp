@@ -39,12 +39,12 @@ RuleEngine::RuleEngine(Scenario scenario, std::string vadedHome, PeerOutput& out
       output_(output) {
   if (!scenario_.conversations) return;
   if (!directory) {
-    conversations_ = std::make_unique<ConversationStore>(scenario_.conversations->reply);
+    conversations_ = std::make_unique<ConversationStore>(*scenario_.conversations);
     return;
   }
   // A person's history is at stake: what goes wrong with its file is told on standard error too.
   conversations_ = std::make_unique<ConversationStore>(
-      scenario_.conversations->reply, *directory / kStoredConversationsFileName, [this](std::string_view problem) {
+      *scenario_.conversations, *directory / kStoredConversationsFileName, [this](std::string_view problem) {
         output_.note(problem);
         output_.writeStandardError("vaded-app-server (stand-in): " + std::string(problem) + "\n");
       });
@@ -103,6 +103,9 @@ Continuation RuleEngine::handleReply(const InboundReply& reply) {
     output_.note("reply to unknown server request id " + describeID(reply.id));
   } else {
     unansweredServerRequests_.erase(pending);
+  }
+  if (conversations_ && conversations_->awaitsReply(reply.id)) {
+    for (const Json& message : conversations_->finishTurn(reply.id, reply.result, reply.error)) writeMessage(message);
   }
   Rule* rule = firstMatchingRule(Trigger::reply, nullptr, &reply.id);
   return rule == nullptr ? Continuation{} : run(*rule, nullptr);
@@ -248,6 +251,10 @@ void RuleEngine::answerByDefault(const ReceivedRequest& request) {
   }
   const Json* params = request.defaultResult.find("params");
   for (const Json& message : conversations_->answer(request.id, request.method, params ? *params : Json())) {
+    // A server request of its own (a turn's tool call): its reply is awaited like a rule's.
+    if (message.find("method") != nullptr) {
+      if (const Json* id = message.find("id")) unansweredServerRequests_.push_back(*id);
+    }
     writeMessage(message);
   }
 }

@@ -188,9 +188,22 @@ std::vector<std::string> parseDeltas(Members& members, std::string_view name) {
 
 StreamReplyAction parseStreamReply(Members& members) { return StreamReplyAction{parseDeltas(members, "deltas")}; }
 
+ConversationToolCall parseConversationToolCall(const Json& value) {
+  Members members(value, "conversations.toolCall");
+  ConversationToolCall call;
+  call.toolNamespace = members.text("namespace");
+  call.tool = members.requiredText("tool");
+  const Json* arguments = members.any("arguments");
+  if (arguments == nullptr) members.failAt("arguments", "is required");
+  call.arguments = *arguments;
+  members.rejectUnread();
+  return call;
+}
+
 ConversationsBehaviour parseConversations(const Json& value) {
   Members members(value, "conversations");
-  ConversationsBehaviour conversations{parseDeltas(members, "reply")};
+  ConversationsBehaviour conversations{parseDeltas(members, "reply"), std::nullopt};
+  if (const Json* toolCall = members.any("toolCall")) conversations.toolCall = parseConversationToolCall(*toolCall);
   members.rejectUnread();
   return conversations;
 }

@@ -141,10 +141,20 @@ struct VersionAnswer {
   friend bool operator==(const VersionAnswer&, const VersionAnswer&) = default;
 };
 
+// A dynamic tool the runtime calls in every turn of a conversation before it replies.
+struct ConversationToolCall {
+  std::optional<std::string> toolNamespace;
+  std::string tool;
+  Json arguments;
+  friend bool operator==(const ConversationToolCall&, const ConversationToolCall&) = default;
+};
+
 // Present: the stand-in holds conversations (threads it made, listed, resumed, each turn answered with
-// `reply`'s deltas) for the requests no rule answers itself.
+// `reply`'s deltas, followed by the texts of `toolCall`'s answer when given) for the requests no rule
+// answers itself.
 struct ConversationsBehaviour {
   std::vector<std::string> reply;
+  std::optional<ConversationToolCall> toolCall;
   friend bool operator==(const ConversationsBehaviour&, const ConversationsBehaviour&) = default;
 };
 

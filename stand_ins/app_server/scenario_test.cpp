@@ -146,6 +146,8 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
       {R"({"conversations":true})", "conversations: must be an object"},
       {R"({"conversations":{}})", "conversations.reply: must be a non-empty array of strings"},
       {R"({"conversations":{"reply":["a"],"replies":[]}})", "conversations.replies: is not a known member here"},
+      {R"({"conversations":{"reply":["a"],"toolCall":{"arguments":{}}}})", "conversations.toolCall.tool: is missing"},
+      {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js"}}})", "conversations.toolCall.arguments: is required"},
   };
   for (const auto& [text, description] : cases) {
     const auto scenario = parseScenarioText(text);
@@ -153,6 +155,14 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
     EXPECT_TRUE(scenario.error().description.starts_with(description))
         << text << " gave: " << scenario.error().description;
   }
+}
+
+TEST(Scenario, AConversationToolCallIsReadWithItsArgumentsAsGiven) {
+  const auto scenario = parsedScenario(
+      R"json({"conversations":{"reply":["a"],"toolCall":{"namespace":"corvane_talvo_desktop","tool":"js","arguments":{"code":"emit(1)"}}}})json");
+  ASSERT_TRUE(scenario.conversations && scenario.conversations->toolCall);
+  EXPECT_EQ(*scenario.conversations->toolCall,
+            (ConversationToolCall{"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}}}));
 }
 
 TEST(Scenario, DuplicateMembersInTheFileAreRefused) {

@@ -158,6 +158,12 @@ boost::asio::awaitable<AgentRuntimeDynamicToolResponse> ComputerProgramDynamicTo
   co_return answer;
 }
 
+boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseTurn(AgentRuntimeGeneration generation,
+                                                                               ThreadID threadID, AgentTurnID turnID) {
+  auto releasing = natives_->releaseTurn(ComputerToolCallScope::runtime(generation, std::move(threadID), std::move(turnID)));
+  co_await std::move(releasing);
+}
+
 boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseThread(AgentRuntimeGeneration generation,
                                                                                  ThreadID threadID) {
   return onStrand([this, key = ComputerProgramSessionKey::runtime(generation, std::move(threadID))]()
@@ -180,6 +186,8 @@ boost::asio::awaitable<void> ComputerProgramDynamicToolDispatcher::releaseAll() 
     auto former = std::exchange(sessions_, {});
     releaseAfterExecution_.clear();
     for (auto& [key, host] : former) co_await host->resetSession();
+    auto releasing = natives_->releaseAll();
+    co_await std::move(releasing);
   });
 }
 

@@ -4,7 +4,8 @@
 // the current runtime launch (at most eight), runs one program per call with the execution's
 // context, routes the program's native calls to the native methods, and answers with the program's
 // output followed by the image-question usage. A conversation's worker ends with the conversation,
-// with "reset": true, and when the runtime ends.
+// with "reset": true, and when the runtime ends; the native side hears of every ended turn and of the
+// runtime's end.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
@@ -34,6 +35,7 @@ class ComputerProgramDynamicToolDispatcher final : public AgentRuntimeDynamicToo
   static const VadedJSONValue& toolSpecification();
 
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> handle(AgentRuntimeDynamicToolCall call) override;
+  boost::asio::awaitable<void> releaseTurn(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) override;
   boost::asio::awaitable<void> releaseThread(AgentRuntimeGeneration generation, ThreadID threadID) override;
   boost::asio::awaitable<void> releaseAll() override;
 

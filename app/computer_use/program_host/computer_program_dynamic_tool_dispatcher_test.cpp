@@ -42,7 +42,17 @@ class RecordingRouter final : public ComputerProgramNativeRouting {
     reply.value = JsonObject{{"answer", "a cat"}, {"model", "vision-1"}, {"usage", JsonObject{{"tokens", 12}}}};
     co_return reply;
   }
+  boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn) override {
+    releasedTurns.push_back(std::move(turn));
+    co_return;
+  }
+  boost::asio::awaitable<void> releaseAll() override {
+    ++runtimeStops;
+    co_return;
+  }
   std::vector<ComputerProgramExecutionContext> contexts;
+  std::vector<ComputerToolCallScope> releasedTurns;
+  int runtimeStops = 0;
 };
 
 class ComputerProgramToolTest : public ::testing::Test {
@@ -207,6 +217,14 @@ TEST_F(ComputerProgramToolTest, AConversationEndedDuringACallIsReleasedWhenTheCa
   const auto finished = foundation::testing::waitOnIoContext(io_, std::move(running), 30s, "the running call");
   EXPECT_EQ(textsOf(finished).at(0), "number");
   EXPECT_EQ(program("emit(typeof before)").at(0), Texts::kNewSessionNotice);
+}
+
+TEST_F(ComputerProgramToolTest, TheNativeSideHearsOfEveryEndedTurnAndOfTheRuntimesStop) {
+  const auto turn = AgentTurnID::initValidatingAppServerValue("turn_7").value();
+  wait(dispatcher_->releaseTurn(generation_, thread("thr_1"), turn));
+  EXPECT_EQ(router_->releasedTurns, std::vector{ComputerToolCallScope::runtime(generation_, thread("thr_1"), turn)});
+  wait(dispatcher_->releaseAll());
+  EXPECT_EQ(router_->runtimeStops, 1);
 }
 
 }  // namespace

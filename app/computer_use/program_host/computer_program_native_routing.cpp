@@ -19,6 +19,10 @@ std::optional<std::string> ComputerProgramNativeRouting::changeSummary(const fou
   return std::nullopt;
 }
 
+boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseTurn(ComputerToolCallScope) { co_return; }
+
+boost::asio::awaitable<void> ComputerProgramNativeRouting::releaseAll() { co_return; }
+
 boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
 UnavailableComputerProgramNativeRouter::route(ComputerProgramNativeRequest, ComputerProgramExecutionContext) {
   co_return std::unexpected(ComputerProgramNativeRoutingFailure::unavailable);

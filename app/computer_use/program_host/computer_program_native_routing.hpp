@@ -71,6 +71,10 @@ class ComputerProgramNativeRouting {
   // none can be made (the full observation is then emitted).
   virtual std::optional<std::string> changeSummary(const foundation::Json& previous, const foundation::Json& current,
                                                    std::uint32_t windowID) const;
+  // What the native side keeps for a turn, dropped when it ended; and for every scope when the runtime
+  // stopped. Nothing by default.
+  virtual boost::asio::awaitable<void> releaseTurn(ComputerToolCallScope turn);
+  virtual boost::asio::awaitable<void> releaseAll();
 };
 
 // Until the native methods are plugged in: every request is `unavailable`.

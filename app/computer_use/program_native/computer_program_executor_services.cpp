@@ -1,13 +1,35 @@
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
 
-#include "app/computer_use/native_service/computer_inspect_aliases.hpp"
-#include "app/computer_use/window_resolution/target_window_record.hpp"
+#include "app/computer_use/native_service/computer_action_receipts.hpp"
+#include "app/computer_use/request_model/computer_accessibility_request.hpp"
 
 namespace wayfern {
 
-boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramExecutorServices::perform(ComputerProgramServiceOperation,
-                                                                                               VadedJSONValue,
-                                                                                               ComputerToolCallScope) {
+boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramExecutorServices::perform(
+    ComputerProgramServiceOperation operation, VadedJSONValue arguments, ComputerToolCallScope scope) {
+  using Operation = ComputerProgramServiceOperation;
+  const auto& service = parts_.service;
+  switch (operation) {
+    case Operation::listApplications: {
+      auto listing = service.listApplications(std::move(arguments));
+      co_return co_await std::move(listing);
+    }
+    case Operation::listWindows: {
+      auto listing = service.listWindows(std::move(arguments));
+      co_return co_await std::move(listing);
+    }
+    case Operation::relatedWindows: {
+      auto listing = service.listRelatedWindows(std::move(arguments));
+      co_return co_await std::move(listing);
+    }
+    case Operation::read: {
+      auto reading = service.readAccessibility(std::move(arguments), std::move(scope));
+      co_return co_await std::move(reading);
+    }
+    case Operation::readRegion:
+    case Operation::describeImages:
+      break;
+  }
   co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
 }
 
@@ -19,27 +41,47 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
     auto searching = parts_.search.search(std::move(*search), deadline);
     const auto found = co_await std::move(searching);
     if (!found) co_return ComputerProgramNativeResult::failureWithValue(found.error().jsonValue());
-    const auto aliases = parts_.aliases.assign(found->referenceDescriptors, scope, request->windowID);
+    const auto aliases = parts_.service.elementIDAliasStore->assign(found->referenceDescriptors, scope, request->windowID);
     if (!aliases) co_return ComputerProgramNativeResult::failureWithValue(aliases.error().jsonValue());
     ComputerProgramNativeResult result;
     result.value = found->applyingAliases(*aliases).jsonValue();
     result.success = true;
     co_return result;
   }
-  auto reading = parts_.blocking.run([parts = parts_, windowID = request->windowID, root = request->rootElementID]()
-                                         -> InspectResult<ComputerInspectResult> {
-    const auto target = readTargetWindow(parts.windows, windowID);
-    if (!target) return std::unexpected(target.error());
-    return parts.inspect.inspect({windowID, target->processID}, root, {parts.client, parts.clock, {}, std::nullopt});
-  });
-  const auto inspected = co_await std::move(reading);
+  auto inspecting = parts_.service.inspectExecutor->inspect(request->windowID, request->rootElementID);
+  const auto inspected = co_await std::move(inspecting);
   if (!inspected) co_return ComputerProgramNativeResult::failureWithValue(inspected.error().jsonValue());
-  const auto aliased = aliasedInspectResult(*inspected, parts_.aliases, scope);
+  const auto aliased = parts_.service.aliasInspectResult(*inspected, scope);
   if (!aliased) co_return ComputerProgramNativeResult::failureWithValue(aliased.error().jsonValue());
   ComputerProgramNativeResult result;
   result.value = aliased->jsonValue();
   result.success = true;
   result.fullAXWindowID = request->windowID;
+  co_return result;
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::runAccessibilityBatch(
+    VadedJSONValue arguments, ComputerToolCallScope scope) {
+  auto request = ComputerAccessibilityRequest::decode(arguments);
+  if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
+  // A revealed element is shown by the alias the program named it with.
+  std::map<std::int64_t, std::string> publicIDs;
+  for (std::size_t index = 0; index < request->actions.size(); ++index) {
+    if (const auto* alias = std::get_if<ComputerAccessibilityActionTarget::Alias>(&request->actions[index].target.form)) {
+      publicIDs.emplace(static_cast<std::int64_t>(index), alias->text);
+    }
+  }
+  auto running = parts_.service.runAccessibilityBatch(request->windowID, std::move(request->actions),
+                                                      request->interActionDelayMilliseconds, std::move(scope));
+  const auto ran = co_await std::move(running);
+  ComputerProgramNativeResult result;
+  result.isAction = true;
+  if (!ran) {
+    result.value = accessibilityBatchFailureJSON(ran.error());
+    co_return result;
+  }
+  result.value = accessibilityResultJSON(*ran, publicIDs);
+  result.success = true;
   co_return result;
 }
 

@@ -1,35 +1,33 @@
 #pragma once
-// ComputerProgramExecutorServices: the native service's operations as far as their executors are built.
-// The accessibility observation runs the inspect executor (no queries) or the search executor (queries) on
-// the window and names the elements it found by the aliases of the call's scope. The listings, reads,
-// region reads and image descriptions answer "unavailable" until their executors exist.
-#include "app/computer_use/inspect/inspect_executor.hpp"
-#include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
+// ComputerProgramExecutorServices: the routing's services over the native service. The listings and
+// element reads are the service's operations; the accessibility observation runs the service's inspect
+// executor (no queries) or the search executor (queries) on the window and names the elements it found by
+// the aliases of the call's scope. Region reads and image descriptions answer "unavailable": their
+// executors are not part of this desktop yet.
+#include "app/computer_use/native_service/computer_native_service.hpp"
 #include "app/computer_use/program_native/computer_program_native_services.hpp"
 #include "app/computer_use/search/search_executor.hpp"
-#include "foundation/concurrency/blocking_executor.hpp"
 
 namespace wayfern {
 
 class ComputerProgramExecutorServices final : public ComputerProgramNativeServices {
  public:
   struct Parts {
-    const MacOSComputerInspectExecutor& inspect;
+    ComputerNativeService service;
     MacOSComputerSearchExecutor& search;
-    ComputerElementIDAliasStore& aliases;
-    platform::AccessibilityClient& client;
-    platform::WindowListQueries& windows;
-    const foundation::Clock& clock;
-    foundation::BlockingExecutor& blocking;
   };
 
-  explicit ComputerProgramExecutorServices(Parts parts) : parts_(parts) {}
+  explicit ComputerProgramExecutorServices(Parts parts) : parts_(std::move(parts)) {}
 
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> perform(ComputerProgramServiceOperation operation,
                                                                  VadedJSONValue arguments,
                                                                  ComputerToolCallScope scope) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
+                                                                            ComputerToolCallScope scope) override;
+
+  const ComputerNativeService& service() const { return parts_.service; }
 
  private:
   Parts parts_;

@@ -176,8 +176,12 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     auto awaited = deliverPointer(arguments);
     co_return co_await std::move(awaited);
   }
-  if (method == "keyboard" || method == "accessibility") {
-    // The keyboard executor and the accessibility batch of the native service are not built yet.
+  if (method == "accessibility") {
+    auto awaited = parts_.services.runAccessibilityBatch(std::move(arguments), scope);
+    co_return co_await std::move(awaited);
+  }
+  if (method == "keyboard") {
+    // The keyboard executor is not part of this router yet.
     co_return ComputerProgramNativeResult::failure("unavailable");
   }
   if (method == "resolveApplication") {

@@ -12,4 +12,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNa
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 
+boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::runAccessibilityBatch(
+    VadedJSONValue, ComputerToolCallScope) {
+  co_return ComputerProgramNativeResult::failure("unavailable");
+}
+
 }  // namespace wayfern

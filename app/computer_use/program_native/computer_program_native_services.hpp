@@ -1,8 +1,8 @@
 #pragma once
 // What the routing of the computer program's native methods runs on but does not own: the accessibility
 // observation of a window (inspect and search with element aliases) and the native service's tool-style
-// operations (listings, reads, region reads, image descriptions). Each answers like a dynamic tool; one not
-// built yet answers the dispatch failure "unavailable".
+// operations (listings, reads, region reads, image descriptions, accessibility batches). Each answers like a
+// dynamic tool or a native result; one not built yet answers "unavailable".
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
@@ -29,6 +29,10 @@ class ComputerProgramNativeServices {
   // "inspect" without queries, a search with them; `deadline` bounds a search's first read.
   virtual boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) = 0;
+
+  // "accessibility": a batch of actions on one window's elements, an action whether or not it succeeded.
+  virtual boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
+                                                                                    ComputerToolCallScope scope) = 0;
 };
 
 // Every operation answers "unavailable": for a composition without the native service's executors.
@@ -39,6 +43,8 @@ class UnavailableComputerProgramNativeServices final : public ComputerProgramNat
                                                                  ComputerToolCallScope scope) override;
   boost::asio::awaitable<ComputerProgramNativeResult> observeAccessibility(
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
+                                                                            ComputerToolCallScope scope) override;
 };
 
 }  // namespace wayfern

@@ -1,25 +1,21 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): native calls of a
-// desktop program routed to the desktop target program's windows over X11 and AT-SPI, and an application
-// launched from a desktop entry of the test's own application directory.
+// desktop program routed by the desktop's natives to the desktop target program's windows over X11 and
+// AT-SPI, and an application launched from a desktop entry of the test's own application directory.
 #include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
-#include "app/computer_use/element_resolution/testing/atspi_reference_fixture.hpp"
-#include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
-#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_element_numbering.hpp"
-#include "app/computer_use/program_native/computer_program_executor_services.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
-#include "app/computer_use/program_native/desktop_entry_applications.hpp"
-#include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "app/computer_use/program_native/computer_program_router_natives.hpp"
+#include "app/computer_use/program_native/macos_computer_exact_window_record.hpp"
+#include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/temporary_directory.hpp"
@@ -29,38 +25,23 @@ namespace {
 
 VadedJSONValue desktopJSON(std::string_view text) { return foundation::readJson(text).value(); }
 
-class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
+class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
  protected:
   void SetUp() override {
-    AtspiReferenceFixture::SetUp();
+    AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
     std::filesystem::create_directories(applicationsDirectory());
-    search_.emplace(io_.get_executor(), MacOSComputerSearchDeadlineOperations{{&*windows_, &elements_}, {{&*windows_, &elements_, &scrolling_}}},
-                    MacOSComputerSearchExecutor::Parts{*client_, *desktop_, clock_, blocking_});
-    inspect_.emplace(MacOSComputerVisibleTreeReader{.windowResolver = &*windows_, .scopedRootResolver = {}});
-    services_.emplace(ComputerProgramExecutorServices::Parts{*inspect_, *search_, aliases_, *client_, *desktop_, clock_, blocking_});
-    applications_.emplace(*desktop_, std::vector<std::filesystem::path>{applicationsDirectory()}, session_->clientEnvironment());
-    focus_.emplace(*desktop_, *desktop_);
-    auto pointer = MacOSComputerXTestPointerExecutor::open(session_->displayName(), {*client_, clock_, *desktop_, *desktop_, *resolver_});
-    ASSERT_TRUE(pointer) << pointer.error();
-    pointer_ = std::move(*pointer);
-    runningApplications_.emplace(*desktop_);
-    focusController_.emplace(*desktop_, blocking_);
-    webReadiness_.emplace(*client_, *desktop_, clock_, blocking_);
-    enablement_.emplace(*client_, *desktop_, *webReadiness_, blocking_,
-                        ApplicationCompatibilityServices{*runningApplications_, assertion_, *focusController_, *desktop_, clock_});
-    router_.emplace(ComputerProgramNativeRouterParts{*desktop_, *applications_, *focus_, *services_, clock_, blocking_,
-                                                     AgentApplicationDescriptionCatalog{}, platform::readProcessInstanceIdentity,
-                                                     [] { return static_cast<std::int32_t>(::getpid()); }, &aliases_,
-                                                     &*enablement_, pointer_.get()});
+    auto natives = ComputerProgramDesktopNatives::open(
+        {.displayName = session_->displayName(), .sessionBusAddress = session_->sessionBusAddress(), .post = posted_.poster(),
+         .applicationDirectories = {applicationsDirectory()}, .launchEnvironment = session_->clientEnvironment()},
+        io_.get_executor(), clock_, blocking_);
+    ASSERT_TRUE(natives) << natives.error();
+    natives_ = std::move(*natives);
   }
   void TearDown() override {
     for (const auto processID : launched_) ::kill(processID, SIGKILL);
-    router_.reset();
-    if (enablement_) enablement_->restoreAll();
-    enablement_.reset();
-    services_.reset();
-    search_.reset();
+    if (natives_) testing::driveDesktopCall(io_, posted_, natives_->routing().releaseAll(), std::chrono::seconds(20), "the stop");
+    natives_.reset();
     AtspiReaderFixture::TearDown();
   }
 
@@ -68,40 +49,15 @@ class ProgramNativeOnTheDesktopTest : public AtspiReferenceFixture {
 
   ComputerProgramNativeResult dispatch(const std::string& method, const VadedJSONValue& arguments,
                                        const VadedJSONValue& windowTarget = nullptr) {
-    auto call = boost::asio::co_spawn(
-        io_, router_->dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()), boost::asio::use_future);
-    const bool answered = posted_.runUntil(
-        [&] {
-          io_.restart();
-          io_.poll();
-          return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        },
-        std::chrono::seconds(20), std::chrono::milliseconds(5));
-    if (!answered) throw std::runtime_error(method + " never answered");
-    return call.get();
+    return testing::driveDesktopCall(io_, posted_,
+                                     natives_->router().dispatchNativeCall(method, arguments, windowTarget, ComputerToolCallScope::debug()),
+                                     std::chrono::seconds(20), method);
   }
 
   boost::asio::io_context io_;
   foundation::BlockingExecutor blocking_{2};
   foundation::testing::TemporaryDirectory directory_;
-  AccessibilityOwnProcess own_;
-  MacOSComputerSteadyPause settlePause_;
-  MacOSComputerAccessibilityPageScrolling scrolling_{own_, settlePause_};
-  std::optional<MacOSComputerInspectExecutor> inspect_;
-  ComputerElementIDAliasStore aliases_{clock_};
-  std::optional<MacOSComputerSearchExecutor> search_;
-  std::optional<ComputerProgramExecutorServices> services_;
-  std::optional<DesktopEntryApplications> applications_;
-  std::optional<DesktopProcessFocus> focus_;
-  std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer_;
-  UnavailableCompatibilityPreferences preferences_;
-  std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion_ =
-      std::make_shared<MacOSComputerCompatibilityAssertion>(preferences_, clock_);
-  std::optional<DesktopRunningApplications> runningApplications_;
-  std::optional<MacOSComputerWindowActivationFocusController> focusController_;
-  std::optional<AccessibilityWebReadiness> webReadiness_;
-  std::optional<AccessibilityEnablement> enablement_;
-  std::optional<ComputerProgramNativeRouter> router_;
+  std::shared_ptr<ComputerProgramDesktopNatives> natives_;
   std::vector<pid_t> launched_;
 };
 
@@ -152,6 +108,13 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   const auto again = numbering.apply(dispatch("inspect", arguments, handle).value, true);
   EXPECT_EQ(*elementDescribed(*again->find("elements"), "Press me")->find("elementIndex"), *press->find("elementIndex"));
   RecordProperty("outline", ComputerProgramNativeResult::renderText(*numbered));
+
+  // A read of the element by its alias answers in the alias, and renews it.
+  const auto read = dispatch("read", VadedJSONObject{{"windowId", windowID_}, {"elementIds", VadedJSONArray{alias}}}, handle);
+  ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
+  const auto* readButton = elementDescribed(*read.value.find("elements"), "Press me");
+  ASSERT_NE(readButton, nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  EXPECT_EQ(*readButton->findString("id"), alias) << ComputerProgramNativeResult::renderText(read.value);
 
   // The program clicks the element by its number: the number names the alias, the alias the element.
   const auto clicked = dispatch("clickElement",

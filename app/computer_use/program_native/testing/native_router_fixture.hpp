@@ -84,6 +84,11 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
     if (observations.size() > 1) observations.pop_front();
     co_return next;
   }
+  boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments, ComputerToolCallScope) override {
+    batches.push_back(std::move(arguments));
+    co_return ComputerProgramNativeResult::failure("noBatchScripted");
+  }
+  std::vector<VadedJSONValue> batches;
 };
 
 inline ComputerProgramNativeResult searchObservation(std::uint32_t windowID, const char* matches) {

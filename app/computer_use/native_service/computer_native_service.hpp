@@ -1,0 +1,83 @@
+#pragma once
+// ComputerNativeService: the one value that carries the desktop executors and the per-scope stores behind
+// the computer program tool's native calls. Its operations take a call's arguments, run one executor, add
+// what the service adds (aliases, application instructions, the alias refresh, a subtree) and answer one
+// JSON object as a tool response; every failure is such an object, answered with success false. The
+// stores are shared references, so copies share them. The alias store, the reference resolver and the
+// accessibility executors are required; a list executor left empty answers its typed "unavailable" failure, and an empty enablement
+// makes its shutdown step a no-op.
+#include <cstdint>
+#include <expected>
+#include <memory>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_dispatch_failure.hpp"
+#include "app/computer_use/native_service/computer_accessibility_batch.hpp"
+#include "app/computer_use/native_service/computer_accessibility_executing.hpp"
+#include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
+#include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
+#include "app/computer_use/native_service/computer_listing_executing.hpp"
+#include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
+#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
+#include "app/computer_use/request_model/computer_accessibility_result.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "foundation/json/json.hpp"
+
+namespace wayfern {
+
+struct ComputerNativeService {
+  std::expected<AgentApplicationDescriptionCatalog, AgentApplicationDescriptionCatalogFailure> applicationDescriptions =
+      AgentApplicationDescriptionCatalog{};
+  std::shared_ptr<ComputerListApplicationsExecuting> listApplicationsExecutor;
+  std::shared_ptr<ComputerListWindowsExecuting> listWindowsExecutor;
+  std::shared_ptr<ComputerListRelatedWindowsExecuting> listRelatedWindowsExecutor;
+  std::shared_ptr<ComputerElementReferenceResolving> elementReferenceResolver;
+  std::shared_ptr<ComputerElementIDAliasStore> elementIDAliasStore;
+  std::shared_ptr<ComputerAXEnablementRestoring> axEnablement;
+  std::shared_ptr<ComputerInspectExecuting> inspectExecutor;
+  std::shared_ptr<ComputerReadAccessibilityExecuting> readAccessibilityExecutor;
+  std::shared_ptr<ComputerAccessibilityExecuting> accessibilityExecutor;
+  // The pauses between the actions of a batch; required with the accessibility executor.
+  foundation::Clock* clock = nullptr;
+
+  // Only the empty object lists.
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listApplications(foundation::Json arguments) const;
+  // With the catalog's instructions for the applications owning listed windows.
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listWindows(foundation::Json arguments) const;
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listRelatedWindows(foundation::Json arguments) const;
+  // Aliases resolved before the read and refreshed after it; with "subtreeRootElementId" the answer also
+  // holds the inspected subtree under "subtree", with aliases of its own.
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> readAccessibility(foundation::Json arguments,
+                                                                           ComputerToolCallScope scope) const;
+  // The result with every element id replaced by its alias in the scope's thread and the result's window.
+  std::expected<ComputerInspectResult, ComputerElementIDAliasFailure> aliasInspectResult(const ComputerInspectResult& result,
+                                                                                      const ComputerToolCallScope& scope) const;
+
+  // The actions in order, each alias resolved to the element it stands for now, `interActionDelayMilliseconds`
+  // apart (none when 0 or less); the first failure ends the batch. Cancelled between two actions, or in
+  // the pause, it answers `cancelled` for the next action.
+  boost::asio::awaitable<std::expected<ComputerAccessibilityResult, ComputerAccessibilityBatchExecutionFailure>>
+  runAccessibilityBatch(std::uint32_t windowID, std::vector<ComputerAccessibilityAction> actions,
+                        std::int64_t interActionDelayMilliseconds, ComputerToolCallScope scope) const;
+
+  // One text item holding the value's JSON (sorted keys, "/" unescaped); internalFailure when the value
+  // cannot be written.
+  static AgentRuntimeDynamicToolOutcome encodeResponse(const foundation::Json& value, bool success);
+
+  // At the end of a turn: the members kept per turn (menu observations, Screen Recording prompts, visual
+  // steps) are not part of this desktop's service, and aliases, settles and enablement outlive turns.
+  boost::asio::awaitable<void> release(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) const;
+  // When the runtime stops: enablement restored and every alias removed (their numbers are never given
+  // again). The service stays usable.
+  boost::asio::awaitable<void> shutdown() const;
+
+ private:
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> withSubtree(foundation::Json rendered,
+                                                                     const ComputerReadAccessibilityRequest& request,
+                                                                     const ComputerPublicElementIDs& publicIDs,
+                                                                     const ComputerToolCallScope& scope) const;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,163 @@
+#include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
+#include "app/computer_use/accessibility_executor/accessibility_executor.hpp"
+#include "app/computer_use/accessibility_executor/foreground_preparation.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
+#include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
+#include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
+#include "app/computer_use/accessibility_enablement/compatibility_assertion.hpp"
+#include "app/computer_use/accessibility_enablement/compatibility_preferences.hpp"
+#include "app/computer_use/accessibility_enablement/running_applications.hpp"
+#include "app/computer_use/accessibility_enablement/web_area_readiness.hpp"
+#include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"
+#include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
+#include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
+#include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
+#include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
+#include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
+#include "app/computer_use/program_native/computer_program_executor_services.hpp"
+#include "app/computer_use/program_native/computer_program_native_router.hpp"
+#include "app/computer_use/program_native/computer_program_router_natives.hpp"
+#include "app/computer_use/program_native/desktop_entry_applications.hpp"
+#include "app/computer_use/search/search_window_tree_reading.hpp"
+#include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+namespace wayfern {
+
+// Declared in the order they are built: each part refers only to parts above it, and they end in the
+// reverse order.
+struct ComputerProgramDesktopNatives::Stack {
+  Stack(foundation::Clock& clockUsed, foundation::BlockingExecutor& blockingUsed) : clock(clockUsed), blocking(blockingUsed) {}
+
+  foundation::Clock& clock;
+  foundation::BlockingExecutor& blocking;
+  std::shared_ptr<platform::X11Desktop> desktop;
+  std::unique_ptr<platform::AtspiAccessibilityClient> client;
+  std::optional<MacOSComputerWindowResolver> windows;
+  std::optional<MacOSComputerRequestedPathReader> paths;
+  MacOSComputerIndexPathResolver elements;
+  MacOSComputerPageActionDirections pageScroll;
+  std::optional<MacOSComputerSearchWindowTreeReading> tree;
+  std::optional<MacOSComputerElementReferenceResolver> resolver;
+  AccessibilityOwnProcess own;
+  MacOSComputerSteadyPause settlePause;
+  std::optional<MacOSComputerAccessibilityPageScrolling> scrolling;
+  std::optional<MacOSComputerAccessibilityFocus> textFocus;
+  std::optional<MacOSComputerTextSelectionReveal> textReveal;
+  std::optional<MacOSComputerAccessibilityCollaborators> operations;
+  std::optional<MacOSComputerObservedRevealPageScroller> revealScroller;
+  MacOSComputerSteadyPause pause;
+  MacOSComputerSteadyBlockingPause activationPause;
+  std::optional<MacOSComputerExactWindowForegroundPreparer> foregroundPreparer;
+  std::optional<MacOSComputerExactWindowForegroundPreparation> foreground;
+  std::optional<MacOSComputerAccessibilityExecutor> accessibilityActions;
+  std::optional<MacOSComputerSearchExecutor> search;
+  std::optional<MacOSComputerInspectExecutor> inspect;
+  std::optional<MacOSComputerReadAccessibilityExecutor> reads;
+  std::optional<DesktopEntryApplications> applications;
+  std::optional<DesktopProcessFocus> focus;
+  std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer;
+  UnavailableCompatibilityPreferences preferences;
+  std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion;
+  std::optional<DesktopRunningApplications> runningApplications;
+  std::optional<MacOSComputerWindowActivationFocusController> focusController;
+  std::optional<AccessibilityWebReadiness> webReadiness;
+  std::optional<AccessibilityEnablement> enablement;
+  std::optional<ComputerProgramExecutorServices> services;
+  std::optional<ComputerProgramNativeRouter> router;
+  std::optional<ComputerProgramRouterNatives> natives;
+};
+
+std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> ComputerProgramDesktopNatives::open(
+    ComputerProgramDesktopOptions options, const boost::asio::any_io_executor& executor, foundation::Clock& clock,
+    foundation::BlockingExecutor& blocking) {
+  auto stack = std::make_unique<Stack>(clock, blocking);
+  platform::X11DesktopOptions desktopOptions;
+  desktopOptions.displayName = options.displayName;
+  desktopOptions.post = options.post;
+  auto desktop = platform::X11Desktop::open(std::move(desktopOptions));
+  if (!desktop) return std::unexpected("the desktop program tool cannot reach the X display: " + desktop.error().describe());
+  stack->desktop = std::move(*desktop);
+  auto& x11 = *stack->desktop;
+  auto client = platform::AtspiAccessibilityClient::open(
+      {options.sessionBusAddress, options.displayName, options.post, &x11, &x11, std::chrono::seconds(5)});
+  if (!client) return std::unexpected("the desktop program tool cannot reach the accessibility bus: " + client.error());
+  stack->client = std::move(*client);
+  auto& accessibility = *stack->client;
+
+  stack->windows.emplace(x11, accessibility, clock);
+  stack->paths.emplace(accessibility, clock, x11, *stack->windows);
+  stack->tree.emplace(MacOSComputerSearchWindowTreeReading::Parts{accessibility, x11, clock, *stack->windows, stack->elements});
+  stack->resolver.emplace(MacOSComputerElementReferenceResolver::Parts{accessibility, clock, x11, *stack->windows, *stack->paths,
+                                                                       *stack->tree, stack->pageScroll});
+  stack->scrolling.emplace(stack->own, stack->settlePause);
+  stack->textFocus.emplace(stack->own);
+  stack->textReveal.emplace(stack->own);
+  stack->operations.emplace(MacOSComputerAccessibilityCollaborators{*stack->scrolling, *stack->textFocus, *stack->textReveal,
+                                                                    *stack->windows});
+  stack->revealScroller.emplace(MacOSComputerObservedRevealPageScroller::Collaborators{
+      accessibility, clock, *stack->windows, stack->elements, stack->pageScroll, *stack->operations, stack->own});
+  stack->foregroundPreparer.emplace(x11, stack->activationPause);
+  stack->foreground.emplace(*stack->foregroundPreparer);
+  stack->accessibilityActions.emplace(MacOSComputerAccessibilityExecutorParts{
+      accessibility, clock, stack->own, *stack->windows, stack->elements, stack->pageScroll, *stack->foreground, *stack->operations,
+      {stack->pause, *stack->paths, *stack->revealScroller}});
+  stack->search.emplace(executor,
+                        MacOSComputerSearchDeadlineOperations{{&*stack->windows, &stack->elements},
+                                                              {{&*stack->windows, &stack->elements, &*stack->scrolling}}},
+                        MacOSComputerSearchExecutor::Parts{accessibility, x11, clock, blocking});
+  stack->inspect.emplace(MacOSComputerVisibleTreeReader{.windowResolver = &*stack->windows, .scopedRootResolver = {}});
+  stack->reads.emplace(*stack->paths, x11);
+  stack->applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
+  stack->focus.emplace(x11, x11);
+  auto pointer = MacOSComputerXTestPointerExecutor::open(options.displayName, {accessibility, clock, x11, x11, *stack->resolver});
+  if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
+  stack->pointer = std::move(*pointer);
+  stack->assertion = std::make_shared<MacOSComputerCompatibilityAssertion>(stack->preferences, clock);
+  stack->runningApplications.emplace(x11);
+  stack->focusController.emplace(x11, blocking);
+  stack->webReadiness.emplace(accessibility, x11, clock, blocking);
+  stack->enablement.emplace(accessibility, x11, *stack->webReadiness, blocking,
+                            ApplicationCompatibilityServices{*stack->runningApplications, stack->assertion, *stack->focusController,
+                                                             x11, clock});
+
+  ComputerNativeService service;
+  service.applicationDescriptions = options.applicationDescriptions;
+  service.elementReferenceResolver = std::make_shared<BlockingComputerElementReferenceResolver>(*stack->resolver, blocking);
+  service.elementIDAliasStore = std::make_shared<ComputerElementIDAliasStore>(clock);
+  service.axEnablement = std::make_shared<BlockingComputerAXEnablementRestore>(*stack->enablement, blocking);
+  service.inspectExecutor = std::make_shared<BlockingComputerInspectExecutor>(
+      BlockingComputerInspectExecutor::Parts{*stack->inspect, accessibility, x11, clock, blocking});
+  service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*stack->reads, blocking);
+  service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->accessibilityActions, x11, blocking);
+  service.clock = &clock;
+  stack->services.emplace(ComputerProgramExecutorServices::Parts{service, *stack->search});
+  std::optional<AgentApplicationDescriptionCatalog> catalog;
+  if (options.applicationDescriptions) catalog = *options.applicationDescriptions;
+  stack->router.emplace(ComputerProgramNativeRouterParts{x11, *stack->applications, *stack->focus, *stack->services, clock, blocking,
+                                                         std::move(catalog), platform::readProcessInstanceIdentity,
+                                                         [] { return static_cast<std::int32_t>(::getpid()); },
+                                                         service.elementIDAliasStore.get(), &*stack->enablement,
+                                                         stack->pointer.get()});
+  stack->natives.emplace(*stack->router, stack->services->service());
+  return std::make_shared<ComputerProgramDesktopNatives>(std::move(stack));
+}
+
+ComputerProgramDesktopNatives::ComputerProgramDesktopNatives(std::unique_ptr<Stack> stack) : stack_(std::move(stack)) {}
+
+ComputerProgramDesktopNatives::~ComputerProgramDesktopNatives() = default;
+
+ComputerProgramRouterNatives& ComputerProgramDesktopNatives::routing() { return *stack_->natives; }
+
+ComputerProgramNativeRouter& ComputerProgramDesktopNatives::router() { return *stack_->router; }
+
+}  // namespace wayfern

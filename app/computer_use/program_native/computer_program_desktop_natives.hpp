@@ -1,0 +1,60 @@
+#pragma once
+// ComputerProgramDesktopNatives: the native methods of desktop programs on this X11 desktop. It opens
+// its own connections to the X server and the accessibility bus, builds the executors, the native
+// service and the router over them once, and serves the worker host through `routing` until it is
+// destroyed; the runtime's stop (releaseAll) restores what accessibility enablement switched on and
+// retires the element aliases.
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/clock.hpp"
+#include "platform/desktop/main_context_post.hpp"
+
+namespace wayfern {
+
+struct ComputerProgramDesktopOptions {
+  std::string displayName;        // ":0", say
+  std::string sessionBusAddress;  // where the accessibility bus is found
+  // Where the desktop's workspace and window handlers run.
+  platform::MainContextPost post;
+  // The XDG application directories programs may launch from, first the user's.
+  std::vector<std::filesystem::path> applicationDirectories;
+  // Set for launched applications on top of this process's own environment ("NAME=value").
+  std::vector<std::string> launchEnvironment;
+  std::expected<AgentApplicationDescriptionCatalog, AgentApplicationDescriptionCatalogFailure> applicationDescriptions =
+      AgentApplicationDescriptionCatalog{};
+};
+
+class ComputerProgramNativeRouter;
+class ComputerProgramRouterNatives;
+
+class ComputerProgramDesktopNatives {
+ public:
+  // The search actor runs on `executor`; blocking reads on `blocking`. Both, and `clock`, outlive it.
+  static std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> open(
+      ComputerProgramDesktopOptions options, const boost::asio::any_io_executor& executor, foundation::Clock& clock,
+      foundation::BlockingExecutor& blocking);
+  ~ComputerProgramDesktopNatives();
+  ComputerProgramDesktopNatives(const ComputerProgramDesktopNatives&) = delete;
+  ComputerProgramDesktopNatives& operator=(const ComputerProgramDesktopNatives&) = delete;
+
+  // What the worker host routes the programs' native calls to; lives as long as this.
+  ComputerProgramRouterNatives& routing();
+  // The router behind it, for calls made without a worker.
+  ComputerProgramNativeRouter& router();
+
+  struct Stack;
+  explicit ComputerProgramDesktopNatives(std::unique_ptr<Stack> stack);
+
+ private:
+  std::unique_ptr<Stack> stack_;
+};
+
+}  // namespace wayfern

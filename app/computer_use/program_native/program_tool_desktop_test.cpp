@@ -1,0 +1,125 @@
+// The desktop program tool on a display of the test's own (Xvfb + openbox + the accessibility bus): calls
+// as the runtime bus hands them over, the real worker running the programs, and the desktop's native
+// methods answering them over X11 and AT-SPI.
+#include <gtest/gtest.h>
+
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
+#include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
+#include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
+#include "app/computer_use/program_native/computer_program_router_natives.hpp"
+#include "app/computer_use/program_native/testing/desktop_call.hpp"
+#include "app/computer_use/program_tool/computer_program_tool_description.hpp"
+#include "platform/broken_pipe_signal.hpp"
+
+namespace wayfern {
+namespace {
+
+class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
+ protected:
+  static void SetUpTestSuite() { platform::ignoreBrokenPipeSignal(); }
+
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    auto natives = ComputerProgramDesktopNatives::open(
+        {.displayName = session_->displayName(), .sessionBusAddress = session_->sessionBusAddress(), .post = posted_.poster(),
+         .applicationDirectories = {}, .launchEnvironment = session_->clientEnvironment()},
+        io_.get_executor(), clock_, blocking_);
+    ASSERT_TRUE(natives) << natives.error();
+    natives_ = std::move(*natives);
+    const std::shared_ptr<ComputerProgramNativeRouting> routing(natives_, &natives_->routing());
+    dispatcher_ = std::make_shared<ComputerProgramDynamicToolDispatcher>(
+        io_.get_executor(), MacOSComputerProgramProcessConfiguration{package_.launch(), &clock_, routing, std::chrono::seconds(2)},
+        routing);
+  }
+  void TearDown() override {
+    if (dispatcher_) drive(dispatcher_->releaseAll(), "the runtime's stop");
+    dispatcher_.reset();
+    natives_.reset();
+    AtspiReaderFixture::TearDown();
+  }
+
+  template <typename T>
+  T drive(boost::asio::awaitable<T> operation, const std::string& what) {
+    return testing::driveDesktopCall(io_, posted_, std::move(operation), std::chrono::seconds(60), what);
+  }
+
+  // The texts of the tool's answer to one program of thread "thr_1".
+  std::vector<std::string> program(const std::string& code) {
+    AgentRuntimeDynamicToolCall call{{VadedRequestID::integer(++requests_), generation_,
+                                      ThreadID::initValidatingAppServerValue("thr_1").value(),
+                                      AgentTurnID::initValidatingAppServerValue("turn_1").value(), "call"},
+                                     std::string(kComputerProgramNamespace),
+                                     std::string(kComputerProgramTool),
+                                     foundation::JsonObject{{"code", code}},
+                                     std::nullopt};
+    const auto outcome = drive(dispatcher_->handle(std::move(call)), "the program");
+    if (!outcome) return {"no response"};
+    std::vector<std::string> texts;
+    for (const auto& item : outcome->contentItems) texts.push_back(item.value());
+    return texts;
+  }
+
+  static bool anyContains(const std::vector<std::string>& texts, std::string_view part) {
+    return std::ranges::any_of(texts, [&](const std::string& text) { return text.find(part) != std::string::npos; });
+  }
+
+  static std::string joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const auto& text : texts) all += text + "\n---\n";
+    return all;
+  }
+
+  boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_{2};
+  testing::ComputerProgramWorkerPackage package_;
+  std::shared_ptr<ComputerProgramDesktopNatives> natives_;
+  std::shared_ptr<ComputerProgramDynamicToolDispatcher> dispatcher_;
+  AgentRuntimeGeneration generation_{foundation::Uuid::random()};
+  std::int64_t requests_ = 0;
+};
+
+TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsButtonByElement) {
+  const auto evaluated = program("emit(String(6 * 7));");
+  EXPECT_TRUE(anyContains(evaluated, "42")) << joined(evaluated);
+
+  const auto window = std::to_string(windowID_);
+  const auto clicked = program(
+      // A wait whose read of a changing tree was incomplete says so rather than no: it is asked again.
+      "globalThis.shows = async (w, text) => {\n"
+      "  for (let attempt = 0; attempt < 5; ++attempt) {\n"
+      "    if ((await w.waitFor({ text }, { timeoutMs: 3000 })).conditionMet) return true;\n"
+      "  }\n"
+      "  return false;\n"
+      "};\n"
+      "let listing;\n"
+      "try { listing = JSON.stringify(await computer.listWindows()); } catch (error) { listing = 'listing: ' + String(error.message || error); }\n"
+      "emit(listing);\n"
+      "const w = computer.getWindow(" + window + ");\n"
+      "const observed = await w.inspect({ emit: false });\n"
+      "const button = observed.nodes.find((node) => String(node.description).includes('Press me'));\n"
+      "await w.click(button);\n"
+      "emit('clicked ' + button.id);\n"
+      "emit('pressed ' + await shows(w, 'Pressed 1 time'));\n");
+  RecordProperty("answer", joined(clicked));
+  // The window inventory is not part of this desktop yet: the listing says so in its own failure.
+  EXPECT_TRUE(anyContains(clicked, "windowEnumerationUnavailable")) << joined(clicked);
+  EXPECT_TRUE(anyContains(clicked, "clicked e")) << joined(clicked);
+  EXPECT_TRUE(anyContains(clicked, "pressed true")) << joined(clicked);
+
+  // An accessibility batch presses the button, named by the alias of a fresh observation (the press
+  // renamed it, so the earlier alias no longer matches its state).
+  const auto pressedAgain = program(
+      "const w = computer.getWindow(" + window + ");\n"
+      "const observed = await w.inspect({ emit: false });\n"
+      "const button = observed.nodes.find((node) => String(node.description).includes('Pressed 1 time'));\n"
+      "const done = await w.performAction(button, 'AXPress');\n"
+      "emit('performed ' + JSON.stringify(done));\n"
+      "emit('pressed twice ' + await shows(w, 'Pressed 2 times'));\n");
+  RecordProperty("batch", joined(pressedAgain));
+  EXPECT_TRUE(anyContains(pressedAgain, "pressed twice true")) << joined(pressedAgain);
+}
+
+}  // namespace
+}  // namespace wayfern
