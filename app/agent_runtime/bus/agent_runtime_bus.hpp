@@ -52,6 +52,7 @@
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_model_services.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
+#include "app/agent_runtime/bus/turns/agent_runtime_turns.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
 #include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
@@ -90,7 +91,8 @@ class AgentRuntimeBus final : public foundation::Actor,
                               private AgentRuntimeMediaRecoveryHost,
                               private AgentRuntimeThreadPrewarmHost,
                               private AgentRuntimeEventPumpHost,
-                              private AgentRuntimeThreadSubscriptionHost {
+                              private AgentRuntimeThreadSubscriptionHost,
+                              private AgentRuntimeTurnHost {
   struct ConstructionToken {};
 
  public:
@@ -264,15 +266,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   std::optional<AgentRuntimeDynamicToolCallRoute> dynamicToolCallRoute(const ThreadID& threadID) const override;
   boost::asio::awaitable<void> deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure failure) override;
 
-  // Applies "turn/started" and "turn/completed" to the thread's route (turns/agent_runtime_bus_turn_lifecycle.cpp);
-  // an invalid one is answered with why, and reaches consumers only as that routing failure.
-  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnLifecycleNotification(
-      const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID);
-  // "turn/started" or "turn/completed": the only methods the lifecycle handler looks at.
-  static bool isTurnLifecycleMethod(std::string_view method) {
-    return method == "turn/started" || method == "turn/completed";
-  }
-
   // Error telemetry is AgentRuntimeErrorTelemetry's (errorTelemetry_).
   void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
                                     const AgentRuntimeDynamicToolOutcome& outcome) override;
@@ -399,30 +392,9 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimeCredentialSynchronization credentials_;
 
 
-  // ---- User turns, conversation-list publication and browser questions ----
+  // ---- Conversation-list publication and browser questions ----
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).
   friend class testing::AgentRuntimeBusRouteAccess;
-  // Turns (turns/).
-  boost::asio::awaitable<CommandResult> addQueuedMessageNow(ThreadID threadID, VadedJSONValue params,
-                                                            AgentRuntimeDeliveryChannelID responseChannelID,
-                                                            Deadline deadline,
-                                                            std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
-  boost::asio::awaitable<CommandResult> queueSteerAsFollowUp(VadedJSONValue steerParams,
-                                                             AgentSubmissionSourceSnapshot source,
-                                                             std::optional<std::string> bridgeRequestID,
-                                                             ThreadID threadID,
-                                                             AgentRuntimeDeliveryChannelID responseChannelID,
-                                                             Deadline deadline);
-  // Counts a turn-submitting request on its way; the generation it was counted under, if any runs.
-  std::optional<AgentRuntimeGeneration> beginIncomingTurnRequest(const ThreadID& threadID);
-  // Ends it: only a request counted under the running generation is taken off the count.
-  void endIncomingTurnRequest(const ThreadID& threadID, std::optional<AgentRuntimeGeneration>& generation);
-  std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
-  // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
-  void withdrawTurnStart(const ThreadID& threadID);
-  // Frees the thread for its next turn start: clears the pending turn context.
-  void releasePendingTurnStart(const ThreadID& threadID);
-
   // Conversation-list publication (conversation_list/).
   void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) override;
   // Methods outside "thread/" never change the list; the pump passes them by.
@@ -436,7 +408,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                         std::string_view threadID, std::string_view turnID) const;
 
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
-  const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer_;
   AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
   // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
   AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
@@ -504,8 +475,7 @@ class AgentRuntimeBus final : public foundation::Actor,
  private:
   AgentRuntimeTurnTelemetry turnTelemetry_;
 
-  // ---- Turn lifecycle observers and turn activation ----
-  // (turns/agent_runtime_bus_turn_lifecycle.cpp, turns/agent_runtime_bus_turn_activation.cpp)
+  // ---- Turn lifecycle observers (turns/agent_runtime_bus_turns.cpp) ----
  public:
   using TurnLifecycleStream = AgentRuntimeBusObservers::TurnLifecycleStream;
   // Registers a turn-lifecycle observer, as conversationListChanges does: the running generation
@@ -514,30 +484,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                     foundation::Uuid observerID);
   // The thread's active turn, pending turn start, last completion and revision; no route is created.
   boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> turnLifecycleSnapshot(ThreadID threadID);
-
- private:
-  struct TurnActivation {
-    AgentRuntimeThreadRouteState route;
-    bool isNewTurn = false;
-  };
-  // Makes the turn the route's active one and commits; whether it was not active yet.
-  TurnActivation markTurnActive(const ThreadID& threadID, const AgentTurnID& turnID);
-  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnStarted(
-      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation);
-  // What a completion's error says, read before the route is touched.
-  struct TurnFailureEvidence {
-    bool refusedForMedia = false;
-    // A refusal of the maker's service for an account reason, were the turn served by it.
-    bool corvaneAccountRefusal = false;
-    // The VodiDUD credential revision the upstream rejected, were the turn served by VodiDUD.
-    std::optional<foundation::Uuid> rejectedVodiDUDCredential;
-  };
-  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnCompleted(
-      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation,
-      TurnFailureEvidence failure);
-  void publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence);
-
-  const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;
 
   // ---- Per-thread model service (threads/agent_runtime_bus_thread_model_service.cpp) ----
   // AgentRuntimeThreadModelServices's; the bus's entries onto its strand.
@@ -606,6 +552,8 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   // One recovery task per thread under recovery; a generation switch cancels them.
   AgentRuntimeMediaRecovery mediaRecovery_;
+  // The user's turns and their lifecycle; declared after every owner it works with.
+  AgentRuntimeTurns turns_;
 };
 
 

@@ -46,10 +46,8 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       submissionProvenanceStore_(dependencies.submissionProvenanceStore
                                      ? std::move(dependencies.submissionProvenanceStore)
                                      : std::make_shared<AgentSubmissionProvenanceStore>(maximumProvenanceRecordCount)),
-      imageGenerationReferenceAuthorizer_(std::move(dependencies.imageGenerationReferenceAuthorizer)),
       turnTelemetry_(AgentRuntimeBusStrandBinding(strand()), std::move(dependencies.turnTelemetryStore),
                      AgentRuntimeThreadModelServices::recordedModelServiceReader(dependencies.conversationModelServices)),
-      visionServiceSelection_(std::move(dependencies.visionServiceSelection)),
       threadModelServices_(AgentRuntimeBusStrandBinding(strand()), *this, clock_,
                            std::move(dependencies.conversationModelServices), std::move(dependencies.modelServices),
                            turnTelemetry_.store()),
@@ -58,7 +56,19 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
       prewarm_(AgentRuntimeBusStrandBinding(strand()), *this, preparedStarts_, clock_,
                std::move(dependencies.personalizationSnapshot)),
       mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, errorTelemetry_.reporter(),
-                     std::move(dependencies.mediaRecoveryRelay), submissionProvenanceStore_) {}
+                     std::move(dependencies.mediaRecoveryRelay), submissionProvenanceStore_),
+      turns_(AgentRuntimeBusStrandBinding(strand()), *this,
+             {.routes = threadRoutes_,
+              .credentials = credentials_,
+              .modelServices = threadModelServices_,
+              .mediaRecovery = mediaRecovery_,
+              .toolCalls = dynamicToolCalls_,
+              .telemetry = turnTelemetry_,
+              .observers = observers_,
+              .provenanceLedger = turnSubmissionProvenanceLedger_,
+              .provenanceStore = *submissionProvenanceStore_},
+             std::move(dependencies.imageGenerationReferenceAuthorizer),
+             std::move(dependencies.visionServiceSelection)) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 

@@ -9,8 +9,8 @@
 #include <limits>
 #include <utility>
 
-#include "app/agent_runtime/bus/agent_runtime_bus.hpp"
 #include "app/agent_runtime/bus/media_recovery/media_budget_rejection.hpp"
+#include "app/agent_runtime/bus/turns/agent_runtime_turns.hpp"
 #include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_params.hpp"
 
@@ -27,56 +27,76 @@ AgentRuntimeCorvaneBusinessErrorObservation::Service errorServiceOf(std::optiona
 
 }  // namespace
 
-boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnLifecycleNotification(
-    const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID) {
-  requireOwnStrand();
-  if (!isTurnLifecycleMethod(method)) co_return std::nullopt;
-  auto turn = turnLifecycleParams(params, threadID, runtimeGeneration_);
+boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeTurns::handleLifecycleNotification(
+    const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID,
+    std::weak_ptr<void> lifetime) {
+  binding_.requireBusStrand();
+  if (!isLifecycleMethod(method)) co_return std::nullopt;
+  const auto running = host_.runningGeneration();
+  auto turn = turnLifecycleParams(params, threadID, running);
   if (!turn) co_return std::move(turn.error());
-  if (!runtimeGeneration_) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
-  const auto generation = *runtimeGeneration_;
+  if (!running) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
+  const auto generation = *running;
   if (method == kTurnStartedMethod) {
-    co_return co_await handleTurnStarted(*threadID, std::move(turn->turnID), std::move(turn->status), generation);
+    co_return co_await handleStarted(*threadID, std::move(turn->turnID), std::move(turn->status), generation);
   }
   using Observation = AgentRuntimeCorvaneBusinessErrorObservation;
   // Each reading applies only to a turn of its service, which the route knows; the readings need the
   // notification, which the completion handler does not keep.
-  TurnFailureEvidence failure{
+  FailureEvidence failure{
       .refusedForMedia = params && isMediaBudgetRejection(*params),
       .corvaneAccountRefusal = Observation::observeTurnFailure(method, params, Observation::Service::corvane),
       .rejectedVodiDUDCredential =
           Observation::rejectedVodiDUDCredentialRevision(method, params, Observation::Service::vodidud)};
-  co_return co_await handleTurnCompleted(*threadID, std::move(turn->turnID), std::move(turn->status), generation,
-                                         std::move(failure));
+  co_return co_await handleCompleted(*threadID, std::move(turn->turnID), std::move(turn->status), generation,
+                                     std::move(failure), std::move(lifetime));
 }
 
-boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnStarted(
+// A started turn becomes its thread route's active turn, holds the route in use until it completes
+// and fixes the vision route its tools work with.
+AgentRuntimeTurns::Activation AgentRuntimeTurns::markActive(const ThreadID& threadID, const AgentTurnID& turnID) {
+  auto route = peers_.routes.route(threadID);
+  route.activeTurnDeliveryLease = true;
+  // A repeated start keeps the selection of the first one and any pending turn start.
+  const bool isNewTurn = route.activeTurnID != turnID;
+  if (isNewTurn) {
+    // The turn start that waited for this turn is over: its selection is the turn's.
+    route.activeVisionServiceSelection =
+        route.pendingTurnContext ? route.pendingTurnContext->visionServiceSelection : visionServiceSelection_;
+    route.pendingTurnContext.reset();
+  }
+  route.activeTurnID = turnID;
+  peers_.routes.commit(route);
+  return {std::move(route), isNewTurn};
+}
+
+boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeTurns::handleStarted(
     ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation) {
   if (status != "inProgress") co_return AgentRuntimeTurnLifecycleFailure::startedTurnNotInProgress(std::move(status));
-  const auto service = co_await threadModelServices_.recorded(threadID);
+  const auto service = co_await peers_.modelServices.recorded(threadID);
   // The runtime went away or restarted during the lookup: this start belongs to no current launch.
-  if (runtimeGeneration_ != generation) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
-  auto activation = markTurnActive(threadID, turnID);
+  if (host_.runningGeneration() != generation) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
+  auto activation = markActive(threadID, turnID);
   if (activation.isNewTurn) {
     activation.route.activeErrorService = errorServiceOf(service);
-    threadRoutes_.commit(activation.route);
+    peers_.routes.commit(activation.route);
   }
-  turnSubmissionProvenanceLedger_.recordTurnStarted({generation, threadID, turnID});
-  if (activation.isNewTurn && imageGenerationReferenceAuthorizer_) {
-    imageGenerationReferenceAuthorizer_->activatePendingReferences(threadID, turnID);
+  peers_.provenanceLedger.recordTurnStarted({generation, threadID, turnID});
+  if (activation.isNewTurn && imageReferenceAuthorizer_) {
+    imageReferenceAuthorizer_->activatePendingReferences(threadID, turnID);
   }
-  publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnStarted(
+  publishLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnStarted(
       {generation, threadID, turnID, activation.route.turnLifecycleRevision}));
-  unsubscribeThreadIfUnusedNow(threadID);
+  host_.unsubscribeThreadIfUnusedNow(threadID);
   co_return std::nullopt;
 }
 
-boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeBus::handleTurnCompleted(
+boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRuntimeTurns::handleCompleted(
     ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation,
-    TurnFailureEvidence failure) {
+    FailureEvidence failure, std::weak_ptr<void> lifetime) {
   const auto terminal = agentRuntimeTurnTerminalStatusFromWire(status);
   if (!terminal) co_return AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal(std::move(status));
-  auto route = threadRoutes_.route(threadID);
+  auto route = peers_.routes.route(threadID);
   // The runtime may repeat the completion of the turn a media recovery follows up: nothing changes.
   if (route.mediaRecovery && !route.activeTurnID && route.lastTurnCompletion &&
       route.lastTurnCompletion->turnID == turnID && route.lastTurnCompletion->status == *terminal) {
@@ -105,7 +125,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   route.activeTurnID.reset();
   route.activeErrorService = AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
   route.activeVisionServiceSelection.reset();
-  dynamicToolCalls_.cancelTurn(threadID, turnID);
+  peers_.toolCalls.cancelTurn(threadID, turnID);
   ++route.turnLifecycleRevision;
   const AgentRuntimeTurnCompletion completion{generation, threadID, turnID, *terminal, route.turnLifecycleRevision};
   route.lastTurnCompletion = completion;
@@ -114,48 +134,38 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (route.lateCompactCleanup && route.lateCompactCleanup->turnID == turnID) {
     cleanup = std::exchange(route.lateCompactCleanup, std::nullopt);
   }
-  threadRoutes_.commit(std::move(route));
+  peers_.routes.commit(std::move(route));
   // The relay scope a recovery left to this compaction closes with it.
-  if (cleanup) co_await mediaRecovery_.closeLateCompactCleanup(*cleanup);
+  if (cleanup) co_await peers_.mediaRecovery.closeLateCompactCleanup(*cleanup);
 
-  if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
-  if (runtimeGeneration_ == generation) turnSubmissionProvenanceLedger_.recordTurnCompleted({generation, threadID, turnID});
-  if (rejectedCredential) co_await threadModelServices_.reportRejectedCredential(*rejectedCredential);
-  if (refreshAccount) credentials_.refreshAccountEvidence(weak_from_this());
-  co_await dynamicToolCalls_.releaseTurn(generation, threadID, turnID);
-  publishTurnLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));
-  if (recoverMedia) mediaRecovery_.begin(completion, weak_from_this());
-  unsubscribeThreadIfUnusedNow(threadID);
+  if (imageReferenceAuthorizer_) imageReferenceAuthorizer_->dropTurnReferences(threadID, turnID);
+  if (host_.runningGeneration() == generation) {
+    peers_.provenanceLedger.recordTurnCompleted({generation, threadID, turnID});
+  }
+  if (rejectedCredential) co_await peers_.modelServices.reportRejectedCredential(*rejectedCredential);
+  if (refreshAccount) peers_.credentials.refreshAccountEvidence(lifetime);
+  co_await peers_.toolCalls.releaseTurn(generation, threadID, turnID);
+  publishLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnCompleted(completion));
+  if (recoverMedia) peers_.mediaRecovery.begin(completion, std::move(lifetime));
+  host_.unsubscribeThreadIfUnusedNow(threadID);
   co_return std::nullopt;
 }
 
-void AgentRuntimeBus::publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence) {
-  observers_.publishTurnLifecycle(evidence, runtimeGeneration_);
+void AgentRuntimeTurns::publishLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence) {
+  peers_.observers.publishTurnLifecycle(evidence, host_.runningGeneration());
 }
 
-boost::asio::awaitable<void> AgentRuntimeBus::turnLifecycleChanges(std::shared_ptr<TurnLifecycleStream> stream,
-                                                                   foundation::Uuid observerID) {
-  return onStrand([self = shared_from_this(), stream = std::move(stream), observerID]() mutable
-                  -> boost::asio::awaitable<void> {
-    self->observers_.observeTurnLifecycle(std::move(stream), observerID, self->runtimeGeneration_);
-    co_return;
-  });
-}
-
-boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> AgentRuntimeBus::turnLifecycleSnapshot(ThreadID threadID) {
-  return onStrand([self = shared_from_this(), threadID = std::move(threadID)]()
-                      -> boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> {
-    const auto found = self->threadRoutes_.find(threadID);
-    if (found == nullptr) {
-      co_return AgentRuntimeTurnLifecycleSnapshot::withoutRoute(self->runtimeGeneration_);
-    }
-    const auto& route = *found;
-    co_return AgentRuntimeTurnLifecycleSnapshot{.generation = self->runtimeGeneration_,
-                                                .activeTurnID = route.activeTurnID,
-                                                .turnStartPending = route.pendingTurnContext.has_value(),
-                                                .lastCompletion = route.lastTurnCompletion,
-                                                .lifecycleRevision = route.turnLifecycleRevision};
-  });
+AgentRuntimeTurnLifecycleSnapshot AgentRuntimeTurns::lifecycleSnapshot(const ThreadID& threadID) const {
+  binding_.requireBusStrand();
+  const auto generation = host_.runningGeneration();
+  const auto found = peers_.routes.find(threadID);
+  if (found == nullptr) return AgentRuntimeTurnLifecycleSnapshot::withoutRoute(generation);
+  const auto& route = *found;
+  return AgentRuntimeTurnLifecycleSnapshot{.generation = generation,
+                                           .activeTurnID = route.activeTurnID,
+                                           .turnStartPending = route.pendingTurnContext.has_value(),
+                                           .lastCompletion = route.lastTurnCompletion,
+                                           .lifecycleRevision = route.turnLifecycleRevision};
 }
 
 }  // namespace wayfern
