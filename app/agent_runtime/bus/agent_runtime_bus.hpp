@@ -102,12 +102,8 @@ class AgentRuntimeBus final : public foundation::Actor,
   using CommandResult = AgentRuntimeCommandResult;
   using WorkAvailabilityStream = AgentRuntimeWorkAvailabilityStream;
 
-  static constexpr std::int64_t deliveryCapacity = 20'000;
   static constexpr std::int64_t maximumRequestsInFlight = AgentRuntimeCommandPath::maximumRequestsInFlight;
-  static constexpr std::int64_t maximumQueuedRequests = AgentRuntimeCommandPath::maximumQueuedRequests;
-  static constexpr std::int64_t maximumCommandParamsByteCount = AgentRuntimeCommandPath::maximumCommandParamsByteCount;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
-  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit = AgentRuntimeMediaRecovery::quiescenceLimit;
 
   using CorvaneAccounts = AgentRuntimeCorvaneAccounts;
 

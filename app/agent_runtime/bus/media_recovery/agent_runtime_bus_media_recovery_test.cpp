@@ -130,7 +130,7 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserTurnRequestThatNeverEndsMakesTheRe
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(route().incomingTurnRequests, 1);
-  advanceOnceSleeping(2, AgentRuntimeBus::mediaRecoveryQuiescenceLimit);
+  advanceOnceSleeping(2, AgentRuntimeMediaRecovery::quiescenceLimit);
 
   EXPECT_FALSE(routeOnce([](const auto& route) { return !route.mediaRecovery; }).mediaRecovery);
   const auto reports = reports_->reports();
