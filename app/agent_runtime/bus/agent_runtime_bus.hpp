@@ -49,6 +49,7 @@
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_error_telemetry.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_commands.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_model_services.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
@@ -92,7 +93,8 @@ class AgentRuntimeBus final : public foundation::Actor,
                               private AgentRuntimeThreadPrewarmHost,
                               private AgentRuntimeEventPumpHost,
                               private AgentRuntimeThreadSubscriptionHost,
-                              private AgentRuntimeTurnHost {
+                              private AgentRuntimeTurnHost,
+                              private AgentRuntimeThreadCommandHost {
   struct ConstructionToken {};
 
  public:
@@ -302,7 +304,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   // Composed.
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
   foundation::Clock& clock_;
-  const std::string developerInstructions_;
   // The gate's slots, the race of each request and the pending commands.
   AgentRuntimeCommandPath commands_;
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
@@ -314,7 +315,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   // ---- Thread commands, configuration commands and credential synchronisation ----
   // (threads/, configuration/, credentials/)
  public:
-  using ThreadStartResult = std::expected<AgentRuntimeThreadStartReceipt, AgentRuntimeBusFailure>;
+  using ThreadStartResult = AgentRuntimeThreadCommands::StartResult;
   using CredentialResult = AgentRuntimeCredentialSynchronization::CredentialResult;
   using SignOutResult = AgentRuntimeCredentialSynchronization::SignOutResult;
 
@@ -354,16 +355,9 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> turnSubmissionResolution(AgentRuntimeTurnSubmissionKey turn);
 
  private:
-  // Threads (threads/).
-  // The params of a new thread: host-owned fields refused, instructions, the selected model service
-  // (once the VodiDUD route is restored) and the tool descriptions.
+  // Threads (threads/): AgentRuntimeThreadCommands's, for the prewarm.
   boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadStartParams(
       VadedJSONValue params) override;
-  // The params of a resume: the thread, instructions and the thread's own model service.
-  boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadResumeParams(
-      ThreadID threadID, VadedJSONValue params);
-  std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
-                                                                                   AgentRuntimeMethod method) const;
   // The subscriptions (AgentRuntimeThreadSubscriptions), and what the bus gives them
   // (threads/agent_runtime_bus_thread_subscription.cpp). Strand only.
   void markThreadSubscribedNow(const ThreadID& threadID, bool adoption) override;
@@ -525,7 +519,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   ChannelResult registerRuntimeChannel() override;
   void releaseAdoptionLease(const ThreadID& threadID) override;
   // Started-thread evidence held back for prepared threads (AgentRuntimePreparedThreadStarts), published.
-  void publishThreadStarted(const ThreadID& threadID);
+  void publishThreadStarted(const ThreadID& threadID) override;
   void flushBufferedThreadStarts() override;
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> persistThreadModelService(
       AgentRuntimeThreadStartReceipt receipt, std::string service) override;
@@ -550,6 +544,8 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimeMediaRecovery mediaRecovery_;
   // The user's turns and their lifecycle; declared after every owner it works with.
   AgentRuntimeTurns turns_;
+  // The thread start and resume; declared after the owners it works with.
+  AgentRuntimeThreadCommands threadCommands_;
 };
 
 

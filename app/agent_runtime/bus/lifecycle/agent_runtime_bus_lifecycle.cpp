@@ -39,7 +39,6 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
                         std::move(dependencies.dynamicToolDispatcher), std::move(dependencies.dynamicToolSpecs)),
       supervisor_(std::move(dependencies.supervisor)),
       clock_(*dependencies.clock),
-      developerInstructions_(std::move(dependencies.developerInstructions)),
       commands_(AgentRuntimeBusStrandBinding(strand()), executor, supervisor_, clock_),
       credentials_(AgentRuntimeBusStrandBinding(strand()), *this, *dependencies.clock,
                    std::move(dependencies.accessTokenProvider), std::move(dependencies.corvaneAccounts)),
@@ -68,7 +67,13 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
               .provenanceLedger = turnSubmissionProvenanceLedger_,
               .provenanceStore = *submissionProvenanceStore_},
              std::move(dependencies.imageGenerationReferenceAuthorizer),
-             std::move(dependencies.visionServiceSelection)) {}
+             std::move(dependencies.visionServiceSelection)),
+      threadCommands_(AgentRuntimeBusStrandBinding(strand()), *this,
+                      {.modelServices = threadModelServices_,
+                       .prewarm = prewarm_,
+                       .toolCalls = dynamicToolCalls_,
+                       .errorTelemetry = errorTelemetry_},
+                      std::move(dependencies.developerInstructions)) {}
 
 AgentRuntimeBus::~AgentRuntimeBus() = default;
 
