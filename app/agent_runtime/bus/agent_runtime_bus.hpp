@@ -398,7 +398,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                         std::string_view threadID, std::string_view turnID) const;
 
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
-  AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
   // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
   AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
   // Declared after the routes, the supervisor and the clock it is made with.
@@ -518,14 +517,14 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> settleCredentialPush() override;
   ChannelResult registerRuntimeChannel() override;
   void releaseAdoptionLease(const ThreadID& threadID) override;
-  // Started-thread evidence held back for prepared threads (AgentRuntimePreparedThreadStarts), published.
+  // Started-thread evidence held back for prepared threads (the prewarm's prepared starts), published.
   void publishThreadStarted(const ThreadID& threadID) override;
   void flushBufferedThreadStarts() override;
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> persistThreadModelService(
       AgentRuntimeThreadStartReceipt receipt, std::string service) override;
   boost::asio::awaitable<void> forgetThreadModelService(ThreadID threadID) override;
 
-  // Declared after the prepared starts and the clock it is made with.
+  // Declared after the clock it is made with.
   AgentRuntimeThreadPrewarm prewarm_;
 
   // ---- Media-budget recovery (media_recovery/) ----

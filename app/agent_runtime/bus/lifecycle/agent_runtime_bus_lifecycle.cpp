@@ -52,7 +52,7 @@ AgentRuntimeBus::AgentRuntimeBus(ConstructionToken, const boost::asio::any_io_ex
                            turnTelemetry_.store()),
       errorTelemetry_(AgentRuntimeBusStrandBinding(strand()), std::move(dependencies.reportError), turnTelemetry_,
                       threadRoutes_),
-      prewarm_(AgentRuntimeBusStrandBinding(strand()), *this, preparedStarts_, clock_,
+      prewarm_(AgentRuntimeBusStrandBinding(strand()), *this, clock_,
                std::move(dependencies.personalizationSnapshot)),
       mediaRecovery_(AgentRuntimeBusStrandBinding(strand()), *this, threadRoutes_, clock_, errorTelemetry_.reporter(),
                      std::move(dependencies.mediaRecoveryRelay), submissionProvenanceStore_),
