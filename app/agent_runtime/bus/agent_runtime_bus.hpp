@@ -8,33 +8,24 @@
 //
 // An actor: every field lives on its strand, and every await lets other bus operations run, so state
 // read before an await is read again after it. The event task holds the bus weakly.
-#include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_dependencies.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
-#include "app/account/account_services/corvane_account_composition_failure.hpp"
-#include "app/account/account_services/corvane_account_servicing.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
-#include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
-#include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/bus/events/agent_runtime_event_pump.hpp"
@@ -42,7 +33,6 @@
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_observers.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
-#include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_thread_prewarm.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
@@ -56,27 +46,19 @@
 #include "app/agent_runtime/bus/turns/agent_runtime_turns.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
-#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_in_flight_call.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_reply.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
-#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_evidence.hpp"
-#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
 #include "app/shared_values/agent_browser_turn_source.hpp"
-#include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
-#include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "foundation/concurrency/actor.hpp"
-#include "foundation/concurrency/bounded_stream.hpp"
 #include "foundation/concurrency/clock.hpp"
-#include "foundation/concurrency/owned_task.hpp"
-#include "foundation/concurrency/shared_outcome.hpp"
 
 namespace wayfern {
 
@@ -108,45 +90,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
 
   using CorvaneAccounts = AgentRuntimeCorvaneAccounts;
-
-  struct Dependencies {
-    std::shared_ptr<AgentRuntimeSupervisor> supervisor;
-    foundation::Clock* clock = nullptr;  // required; outlives the bus
-    // Sent with new threads; never empty.
-    std::string developerInstructions;
-    // Where failed requests and runtime failures are reported; required.
-    AgentRuntimeErrorReporter reportError;
-    // The application's own tools: the dispatcher that answers their calls and their descriptions for
-    // the runtime, both or neither. The descriptions are declared with every new thread, in order.
-    std::shared_ptr<AgentRuntimeDynamicToolDispatching> dynamicToolDispatcher = {};
-    std::vector<VadedJSONValue> dynamicToolSpecs = {};
-    // The account's access tokens, pushed to the runtime while it runs; none: the runtime is never
-    // signed in.
-    std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = {};
-    // Model work (turns, steers, queued turns, media recovery) is sent only for a signed-in account,
-    // and a turn the maker's service refused for an account reason refreshes the account. None: the
-    // bus was composed without the account, which it then never asks.
-    std::optional<CorvaneAccounts> corvaneAccounts = std::nullopt;
-    // The route the user selected for new conversations; none: every thread uses the maker's service.
-    std::shared_ptr<VodiDUDModelService> modelServices = {};
-    // The attributes recorded for earlier turns; none: nothing was recorded.
-    std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = {};
-
-    // Shared with the conversation commands; absent: the bus keeps one of its own.
-    std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore = nullptr;
-    // The model service of each conversation; absent: every thread is served by the maker's service.
-    std::shared_ptr<ConversationModelServiceStore> conversationModelServices = nullptr;
-    // Pins down the local images of turns; absent in configurations without image generation.
-    std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
-    // The vision route a turn uses when its start chose none of its own.
-    std::optional<ComputerVisionServiceSelection> visionServiceSelection = std::nullopt;
-    // The user's personal instructions as they stand now, read off the strand; absent, or nothing
-    // returned: no thread is prewarmed or adopted.
-    std::function<boost::asio::awaitable<std::optional<std::string>>()> personalizationSnapshot = {};
-    // The responses relay's recovery scopes; absent (no relay, or one without a recovery media
-    // directory): a turn refused for its media is never recovered.
-    std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay = {};
-  };
+  using Dependencies = AgentRuntimeBusDependencies;
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
   // and aborts. Starts nothing.
