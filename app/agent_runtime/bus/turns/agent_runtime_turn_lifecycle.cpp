@@ -56,16 +56,16 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
 // and fixes the vision route its tools work with.
 AgentRuntimeTurns::Activation AgentRuntimeTurns::markActive(const ThreadID& threadID, const AgentTurnID& turnID) {
   auto route = peers_.routes.route(threadID);
-  route.activeTurnDeliveryLease = true;
+  route.turn.activeTurnDeliveryLease = true;
   // A repeated start keeps the selection of the first one and any pending turn start.
-  const bool isNewTurn = route.activeTurnID != turnID;
+  const bool isNewTurn = route.turn.activeTurnID != turnID;
   if (isNewTurn) {
     // The turn start that waited for this turn is over: its selection is the turn's.
-    route.activeVisionServiceSelection =
-        route.pendingTurnContext ? route.pendingTurnContext->visionServiceSelection : visionServiceSelection_;
-    route.pendingTurnContext.reset();
+    route.turn.activeVisionServiceSelection =
+        route.turn.pendingTurnContext ? route.turn.pendingTurnContext->visionServiceSelection : visionServiceSelection_;
+    route.turn.pendingTurnContext.reset();
   }
-  route.activeTurnID = turnID;
+  route.turn.activeTurnID = turnID;
   peers_.routes.commit(route);
   return {std::move(route), isNewTurn};
 }
@@ -78,7 +78,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (host_.runningGeneration() != generation) co_return AgentRuntimeTurnLifecycleFailure::runtimeGenerationUnavailable();
   auto activation = markActive(threadID, turnID);
   if (activation.isNewTurn) {
-    activation.route.activeErrorService = errorServiceOf(service);
+    activation.route.turn.activeErrorService = errorServiceOf(service);
     peers_.routes.commit(activation.route);
   }
   peers_.provenanceLedger.recordTurnStarted({generation, threadID, turnID});
@@ -86,7 +86,7 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
     imageReferenceAuthorizer_->activatePendingReferences(threadID, turnID);
   }
   publishLifecycleEvidence(AgentRuntimeTurnLifecycleEvidence::turnStarted(
-      {generation, threadID, turnID, activation.route.turnLifecycleRevision}));
+      {generation, threadID, turnID, activation.route.turn.turnLifecycleRevision}));
   host_.unsubscribeThreadIfUnusedNow(threadID);
   co_return std::nullopt;
 }
@@ -98,37 +98,39 @@ boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> AgentRun
   if (!terminal) co_return AgentRuntimeTurnLifecycleFailure::completedTurnNotTerminal(std::move(status));
   auto route = peers_.routes.route(threadID);
   // The runtime may repeat the completion of the turn a media recovery follows up: nothing changes.
-  if (route.mediaRecovery && !route.activeTurnID && route.lastTurnCompletion &&
-      route.lastTurnCompletion->turnID == turnID && route.lastTurnCompletion->status == *terminal) {
+  if (route.mediaRecovery && !route.turn.activeTurnID && route.turn.lastTurnCompletion &&
+      route.turn.lastTurnCompletion->turnID == turnID && route.turn.lastTurnCompletion->status == *terminal) {
     co_return std::nullopt;
   }
-  if (route.activeTurnID && *route.activeTurnID != turnID) {
-    co_return AgentRuntimeTurnLifecycleFailure::completedTurnMismatch(*route.activeTurnID, std::move(turnID));
+  if (route.turn.activeTurnID && *route.turn.activeTurnID != turnID) {
+    co_return AgentRuntimeTurnLifecycleFailure::completedTurnMismatch(*route.turn.activeTurnID, std::move(turnID));
   }
-  if (route.turnLifecycleRevision == std::numeric_limits<std::uint64_t>::max()) {
+  if (route.turn.turnLifecycleRevision == std::numeric_limits<std::uint64_t>::max()) {
     co_return AgentRuntimeTurnLifecycleFailure::lifecycleRevisionExhausted(std::move(threadID));
   }
   // The follow-ups of a failure apply once, to the active turn's first completion.
   using Service = AgentRuntimeCorvaneBusinessErrorObservation::Service;
   const bool firstCompletionOfActiveTurn =
-      route.activeTurnID == turnID && (!route.lastTurnCompletion || route.lastTurnCompletion->turnID != turnID);
-  const bool refreshAccount = firstCompletionOfActiveTurn && failure.corvaneAccountRefusal &&
-                              route.activeErrorService == Service::corvane;
-  const auto rejectedCredential = firstCompletionOfActiveTurn && route.activeErrorService == Service::vodidud
+      route.turn.activeTurnID == turnID &&
+      (!route.turn.lastTurnCompletion || route.turn.lastTurnCompletion->turnID != turnID);
+  const bool refreshAccount =
+      firstCompletionOfActiveTurn && failure.corvaneAccountRefusal && route.turn.activeErrorService == Service::corvane;
+  const auto rejectedCredential = firstCompletionOfActiveTurn && route.turn.activeErrorService == Service::vodidud
                                       ? failure.rejectedVodiDUDCredential
                                       : std::nullopt;
   // Each refused user turn gets one recovery; the recovery's own continuation gets none.
   const bool recoverMedia = failure.refusedForMedia && *terminal == AgentRuntimeTurnTerminalStatus::failed &&
-                            firstCompletionOfActiveTurn && route.activeErrorService == Service::corvane &&
+                            firstCompletionOfActiveTurn && route.turn.activeErrorService == Service::corvane &&
                             route.mediaContinuationTurnID != turnID;
-  route.activeTurnDeliveryLease = false;
-  route.activeTurnID.reset();
-  route.activeErrorService = AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
-  route.activeVisionServiceSelection.reset();
+  route.turn.activeTurnDeliveryLease = false;
+  route.turn.activeTurnID.reset();
+  route.turn.activeErrorService = AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
+  route.turn.activeVisionServiceSelection.reset();
   peers_.toolCalls.cancelTurn(threadID, turnID);
-  ++route.turnLifecycleRevision;
-  const AgentRuntimeTurnCompletion completion{generation, threadID, turnID, *terminal, route.turnLifecycleRevision};
-  route.lastTurnCompletion = completion;
+  ++route.turn.turnLifecycleRevision;
+  const AgentRuntimeTurnCompletion completion{generation, threadID, turnID, *terminal,
+                                              route.turn.turnLifecycleRevision};
+  route.turn.lastTurnCompletion = completion;
   if (route.mediaRecovery && route.mediaRecovery->compactTurnID == turnID) route.mediaRecovery->compactRunning = false;
   std::optional<AgentMediaCompactCleanup> cleanup;
   if (route.lateCompactCleanup && route.lateCompactCleanup->turnID == turnID) {
@@ -162,10 +164,10 @@ AgentRuntimeTurnLifecycleSnapshot AgentRuntimeTurns::lifecycleSnapshot(const Thr
   if (found == nullptr) return AgentRuntimeTurnLifecycleSnapshot::withoutRoute(generation);
   const auto& route = *found;
   return AgentRuntimeTurnLifecycleSnapshot{.generation = generation,
-                                           .activeTurnID = route.activeTurnID,
-                                           .turnStartPending = route.pendingTurnContext.has_value(),
-                                           .lastCompletion = route.lastTurnCompletion,
-                                           .lifecycleRevision = route.turnLifecycleRevision};
+                                           .activeTurnID = route.turn.activeTurnID,
+                                           .turnStartPending = route.turn.pendingTurnContext.has_value(),
+                                           .lastCompletion = route.turn.lastTurnCompletion,
+                                           .lifecycleRevision = route.turn.turnLifecycleRevision};
 }
 
 }  // namespace wayfern

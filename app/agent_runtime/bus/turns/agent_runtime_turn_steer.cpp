@@ -65,7 +65,7 @@ boost::asio::awaitable<AgentRuntimeTurns::CommandResult> AgentRuntimeTurns::stee
     auto paths = localImageReferencePaths(*prepared, method);
     if (!paths) co_return finish(std::unexpected(std::move(paths.error())));
     imagePaths = std::move(*paths);
-    if (const auto running = peers_.routes.route(threadID).activeTurnID) {
+    if (const auto running = peers_.routes.route(threadID).turn.activeTurnID) {
       if (!authorizeFor(*running)) {
         co_return finish(std::unexpected(
             AgentRuntimeBusFailure::invalidPayload(method, AgentRuntimePayloadFailure::localImageAuthorizationFailed())));
@@ -81,7 +81,7 @@ boost::asio::awaitable<AgentRuntimeTurns::CommandResult> AgentRuntimeTurns::stee
     co_return finish(co_await queueSteerAsFollowUp(std::move(*stamped), std::move(source), std::move(bridgeRequestID),
                                                    threadID, responseChannelID, deadline));
   }
-  const auto steered = peers_.routes.route(threadID).activeTurnID;
+  const auto steered = peers_.routes.route(threadID).turn.activeTurnID;
   // The runtime took the steer: whatever goes wrong now, the request ran.
   if (!steered) co_return finish(std::unexpected(AgentRuntimeBusFailure::unexpectedRequestFailure(method, true)));
   if (imageReferenceAuthorizer_ && steered != authorizedTurn && !authorizeFor(*steered)) {

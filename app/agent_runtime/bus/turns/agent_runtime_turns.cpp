@@ -19,7 +19,7 @@ std::optional<AgentRuntimeGeneration> AgentRuntimeTurns::beginIncomingRequest(co
   const auto generation = host_.runningGeneration();
   if (!generation) return std::nullopt;
   auto route = peers_.routes.route(threadID);
-  ++route.incomingTurnRequests;
+  ++route.turn.incomingTurnRequests;
   peers_.routes.commit(std::move(route));
   return generation;
 }
@@ -30,8 +30,8 @@ void AgentRuntimeTurns::endIncomingRequest(const ThreadID& threadID,
   // A generation switch set the count back to 0 already.
   if (!counted || counted != host_.runningGeneration() || !peers_.routes.contains(threadID)) return;
   auto route = peers_.routes.route(threadID);
-  if (route.incomingTurnRequests == 0) return;
-  --route.incomingTurnRequests;
+  if (route.turn.incomingTurnRequests == 0) return;
+  --route.turn.incomingTurnRequests;
   peers_.routes.commit(std::move(route));
   // The request may have been the thread's last use.
   host_.unsubscribeThreadIfUnusedNow(threadID);
@@ -39,8 +39,8 @@ void AgentRuntimeTurns::endIncomingRequest(const ThreadID& threadID,
 
 std::expected<void, AgentRuntimeBusFailure> AgentRuntimeTurns::reservePendingStart(const ThreadID& threadID) {
   auto route = peers_.routes.route(threadID);
-  if (route.pendingTurnContext) return std::unexpected(AgentRuntimeBusFailure::turnStartAlreadyPending(threadID));
-  route.pendingTurnContext = AgentRuntimePendingTurnContext{visionServiceSelection_};
+  if (route.turn.pendingTurnContext) return std::unexpected(AgentRuntimeBusFailure::turnStartAlreadyPending(threadID));
+  route.turn.pendingTurnContext = AgentRuntimePendingTurnContext{visionServiceSelection_};
   peers_.routes.commit(std::move(route));
   return {};
 }
@@ -54,7 +54,7 @@ void AgentRuntimeTurns::withdrawStart(const ThreadID& threadID) {
 void AgentRuntimeTurns::releasePendingStart(const ThreadID& threadID) {
   if (!peers_.routes.contains(threadID)) return;
   auto route = peers_.routes.route(threadID);
-  route.pendingTurnContext.reset();
+  route.turn.pendingTurnContext.reset();
   peers_.routes.commit(std::move(route));
   host_.unsubscribeThreadIfUnusedNow(threadID);
 }
