@@ -24,11 +24,7 @@ boost::asio::awaitable<AgentRuntimeTurns::CommandResult> AgentRuntimeTurns::star
   if (auto waited = co_await peers_.mediaRecovery.waitForCommands(threadID, method, deadline); !waited) {
     co_return finish(std::unexpected(std::move(waited.error())));
   }
-  if (auto credential = co_await peers_.credentials.ensureSynchronized(); !credential) {
-    co_return finish(std::unexpected(std::move(credential.error())));
-  }
-  // A thread whose turns ran on both services cannot take another.
-  if (auto modelService = co_await peers_.modelServices.forTurn(threadID); !modelService) {
+  if (auto modelService = co_await admitInput(threadID); !modelService) {
     co_return finish(std::unexpected(std::move(modelService.error())));
   }
   auto prepared = applyHostOwnedThread(std::move(params), method, threadID);
@@ -50,11 +46,7 @@ boost::asio::awaitable<AgentRuntimeTurns::CommandResult> AgentRuntimeTurns::addQ
     endIncomingRequest(threadID, counted);
     return std::unexpected(std::move(failure));
   };
-  if (auto credential = co_await peers_.credentials.ensureSynchronized(); !credential) {
-    co_return fail(std::move(credential.error()));
-  }
-  // A thread whose turns ran on both services takes no more input, queued or not.
-  if (auto modelService = co_await peers_.modelServices.forTurn(threadID); !modelService) {
+  if (auto modelService = co_await admitInput(threadID); !modelService) {
     co_return fail(std::move(modelService.error()));
   }
   auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);

@@ -27,11 +27,7 @@ boost::asio::awaitable<AgentRuntimeTurns::CommandResult> AgentRuntimeTurns::star
   if (auto waited = co_await peers_.mediaRecovery.waitForCommands(threadID, method, deadline); !waited) {
     co_return fail(std::move(waited.error()));
   }
-  if (auto credential = co_await peers_.credentials.ensureSynchronized(); !credential) {
-    co_return fail(std::move(credential.error()));
-  }
-  // A thread whose turns ran on both services cannot take another.
-  auto modelService = co_await peers_.modelServices.forTurn(threadID);
+  auto modelService = co_await admitInput(threadID);
   if (!modelService) co_return fail(std::move(modelService.error()));
   auto prepared = appendMessageSubmissionTime(std::move(params), method, submittedAt);
   if (prepared) prepared = applyHostOwnedThread(std::move(*prepared), method, threadID);

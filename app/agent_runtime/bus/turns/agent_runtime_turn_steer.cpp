@@ -42,11 +42,7 @@ boost::asio::awaitable<AgentRuntimeTurns::CommandResult> AgentRuntimeTurns::stee
                                                    threadID, responseChannelID, deadline));
   }
 
-  if (auto credential = co_await peers_.credentials.ensureSynchronized(); !credential) {
-    co_return finish(std::unexpected(std::move(credential.error())));
-  }
-  // A thread whose turns ran on both services takes no more input.
-  if (auto modelService = co_await peers_.modelServices.forTurn(threadID); !modelService) {
+  if (auto modelService = co_await admitInput(threadID); !modelService) {
     co_return finish(std::unexpected(std::move(modelService.error())));
   }
   auto stamped = appendMessageSubmissionTime(std::move(params), method, submittedAt);

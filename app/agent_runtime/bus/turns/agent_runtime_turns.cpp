@@ -59,6 +59,15 @@ void AgentRuntimeTurns::releasePendingStart(const ThreadID& threadID) {
   host_.unsubscribeThreadIfUnusedNow(threadID);
 }
 
+boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> AgentRuntimeTurns::admitInput(
+    ThreadID threadID) {
+  if (auto credential = co_await peers_.credentials.ensureSynchronized(); !credential) {
+    co_return std::unexpected(std::move(credential.error()));
+  }
+  // A thread whose turns ran on both services takes no more input, queued or not.
+  co_return co_await peers_.modelServices.forTurn(threadID);
+}
+
 void AgentRuntimeTurns::revokeImageReferences() {
   binding_.requireBusStrand();
   if (imageReferenceAuthorizer_) imageReferenceAuthorizer_->revokeAll();

@@ -120,6 +120,9 @@ class AgentRuntimeTurns {
   void withdrawStart(const ThreadID& threadID);
   // Frees the thread for its next turn start: clears the pending turn context.
   void releasePendingStart(const ThreadID& threadID);
+  // What every input for a turn needs before it is sent: the runtime signed in with the account's
+  // current credential, and a thread whose turns run on one service, which is returned.
+  boost::asio::awaitable<std::expected<std::string, AgentRuntimeBusFailure>> admitInput(ThreadID threadID);
   boost::asio::awaitable<CommandResult> queueSteerAsFollowUp(VadedJSONValue steerParams,
                                                              AgentSubmissionSourceSnapshot source,
                                                              std::optional<std::string> bridgeRequestID,
