@@ -8,7 +8,6 @@
 //
 // Bound to the bus's strand: the bus calls it from its own bodies, and it reaches the bus only
 // through `AgentRuntimeTurnHost`. The owners it works with are the bus's, and outlive it.
-#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
