@@ -8,33 +8,24 @@
 //
 // An actor: every field lives on its strand, and every await lets other bus operations run, so state
 // read before an await is read again after it. The event task holds the bus weakly.
-#include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "app/agent_runtime/bus/agent_runtime_bus_dependencies.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
-#include "app/account/account_services/corvane_account_composition_failure.hpp"
-#include "app/account/account_services/corvane_account_servicing.hpp"
 #include "app/account/account_services/vodidud_service_snapshot.hpp"
-#include "app/account/credential_broker/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
-#include "app/agent_runtime/bus/credentials/agent_runtime_account_sign_out_failure.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_synchronized_credential.hpp"
 #include "app/agent_runtime/bus/events/agent_runtime_event_pump.hpp"
@@ -42,39 +33,32 @@
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_bus_observers.hpp"
 #include "app/agent_runtime/bus/lifecycle/agent_runtime_work_availability.hpp"
 #include "app/agent_runtime/bus/media_recovery/agent_runtime_media_recovery.hpp"
-#include "app/agent_runtime/bus/prewarm/agent_runtime_prepared_thread_starts.hpp"
 #include "app/agent_runtime/bus/prewarm/agent_runtime_thread_prewarm.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_route_state.hpp"
 #include "app/agent_runtime/bus/routes/agent_runtime_thread_routes.hpp"
 #include "app/agent_runtime/bus/server_requests/agent_runtime_server_requests.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_error_telemetry.hpp"
 #include "app/agent_runtime/bus/telemetry/agent_runtime_turn_telemetry.hpp"
+#include "app/agent_runtime/bus/threads/agent_runtime_thread_commands.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_model_services.hpp"
 #include "app/agent_runtime/bus/threads/agent_runtime_thread_subscriptions.hpp"
 #include "app/agent_runtime/bus/tools/agent_runtime_dynamic_tool_calls.hpp"
+#include "app/agent_runtime/bus/turns/agent_runtime_turns.hpp"
 #include "app/agent_runtime/client/vaded_client_event.hpp"
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
-#include "app/agent_runtime/infrastructure/dispatching/agent_runtime_dynamic_tool_dispatching.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_store.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_in_flight_call.hpp"
 #include "app/agent_runtime/infrastructure/tool_calls/agent_runtime_dynamic_tool_reply.hpp"
 #include "app/agent_runtime/infrastructure/turn_input/agent_runtime_source_window_argument.hpp"
-#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_evidence.hpp"
-#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_failure.hpp"
 #include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_lifecycle_snapshot.hpp"
 #include "app/shared_values/agent_browser_turn_source.hpp"
-#include "app/agent_tools/image_generation/image_generation_reference_authorizing.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_delivery_channel.hpp"
-#include "app/agent_runtime/infrastructure/gate/agent_runtime_command_gate.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_runtime_turn_submission_provenance_ledger.hpp"
 #include "app/agent_runtime/infrastructure/provenance/agent_submission_provenance_intent.hpp"
 #include "app/agent_runtime/infrastructure/supervision/agent_runtime_supervisor.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_thread_start_receipt.hpp"
 #include "foundation/concurrency/actor.hpp"
-#include "foundation/concurrency/bounded_stream.hpp"
 #include "foundation/concurrency/clock.hpp"
-#include "foundation/concurrency/owned_task.hpp"
-#include "foundation/concurrency/shared_outcome.hpp"
 
 namespace wayfern {
 
@@ -90,7 +74,9 @@ class AgentRuntimeBus final : public foundation::Actor,
                               private AgentRuntimeMediaRecoveryHost,
                               private AgentRuntimeThreadPrewarmHost,
                               private AgentRuntimeEventPumpHost,
-                              private AgentRuntimeThreadSubscriptionHost {
+                              private AgentRuntimeThreadSubscriptionHost,
+                              private AgentRuntimeTurnHost,
+                              private AgentRuntimeThreadCommandHost {
   struct ConstructionToken {};
 
  public:
@@ -100,53 +86,11 @@ class AgentRuntimeBus final : public foundation::Actor,
   using CommandResult = AgentRuntimeCommandResult;
   using WorkAvailabilityStream = AgentRuntimeWorkAvailabilityStream;
 
-  static constexpr std::int64_t deliveryCapacity = 20'000;
   static constexpr std::int64_t maximumRequestsInFlight = AgentRuntimeCommandPath::maximumRequestsInFlight;
-  static constexpr std::int64_t maximumQueuedRequests = AgentRuntimeCommandPath::maximumQueuedRequests;
-  static constexpr std::int64_t maximumCommandParamsByteCount = AgentRuntimeCommandPath::maximumCommandParamsByteCount;
   static constexpr std::size_t maximumProvenanceRecordCount = 4'096;
-  static constexpr std::chrono::seconds mediaRecoveryQuiescenceLimit = AgentRuntimeMediaRecovery::quiescenceLimit;
 
   using CorvaneAccounts = AgentRuntimeCorvaneAccounts;
-
-  struct Dependencies {
-    std::shared_ptr<AgentRuntimeSupervisor> supervisor;
-    foundation::Clock* clock = nullptr;  // required; outlives the bus
-    // Sent with new threads; never empty.
-    std::string developerInstructions;
-    // Where failed requests and runtime failures are reported; required.
-    AgentRuntimeErrorReporter reportError;
-    // The application's own tools: the dispatcher that answers their calls and their descriptions for
-    // the runtime, both or neither. The descriptions are declared with every new thread, in order.
-    std::shared_ptr<AgentRuntimeDynamicToolDispatching> dynamicToolDispatcher = {};
-    std::vector<VadedJSONValue> dynamicToolSpecs = {};
-    // The account's access tokens, pushed to the runtime while it runs; none: the runtime is never
-    // signed in.
-    std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider = {};
-    // Model work (turns, steers, queued turns, media recovery) is sent only for a signed-in account,
-    // and a turn the maker's service refused for an account reason refreshes the account. None: the
-    // bus was composed without the account, which it then never asks.
-    std::optional<CorvaneAccounts> corvaneAccounts = std::nullopt;
-    // The route the user selected for new conversations; none: every thread uses the maker's service.
-    std::shared_ptr<VodiDUDModelService> modelServices = {};
-    // The attributes recorded for earlier turns; none: nothing was recorded.
-    std::shared_ptr<CorvaneTalvoTurnTelemetryStore> turnTelemetryStore = {};
-
-    // Shared with the conversation commands; absent: the bus keeps one of its own.
-    std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore = nullptr;
-    // The model service of each conversation; absent: every thread is served by the maker's service.
-    std::shared_ptr<ConversationModelServiceStore> conversationModelServices = nullptr;
-    // Pins down the local images of turns; absent in configurations without image generation.
-    std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer = nullptr;
-    // The vision route a turn uses when its start chose none of its own.
-    std::optional<ComputerVisionServiceSelection> visionServiceSelection = std::nullopt;
-    // The user's personal instructions as they stand now, read off the strand; absent, or nothing
-    // returned: no thread is prewarmed or adopted.
-    std::function<boost::asio::awaitable<std::optional<std::string>>()> personalizationSnapshot = {};
-    // The responses relay's recovery scopes; absent (no relay, or one without a recovery media
-    // directory): a turn refused for its media is never recovered.
-    std::shared_ptr<AgentMediaRecoveryRelay> mediaRecoveryRelay = {};
-  };
+  using Dependencies = AgentRuntimeBusDependencies;
 
   // A missing supervisor, clock or reporter, or empty developer instructions, is a programming error
   // and aborts. Starts nothing.
@@ -264,15 +208,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   std::optional<AgentRuntimeDynamicToolCallRoute> dynamicToolCallRoute(const ThreadID& threadID) const override;
   boost::asio::awaitable<void> deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure failure) override;
 
-  // Applies "turn/started" and "turn/completed" to the thread's route (turns/agent_runtime_bus_turn_lifecycle.cpp);
-  // an invalid one is answered with why, and reaches consumers only as that routing failure.
-  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnLifecycleNotification(
-      const std::string& method, const std::optional<VadedJSONValue>& params, const std::optional<ThreadID>& threadID);
-  // "turn/started" or "turn/completed": the only methods the lifecycle handler looks at.
-  static bool isTurnLifecycleMethod(std::string_view method) {
-    return method == "turn/started" || method == "turn/completed";
-  }
-
   // Error telemetry is AgentRuntimeErrorTelemetry's (errorTelemetry_).
   void reportDynamicToolCallFailure(const AgentRuntimeDynamicToolCall& call,
                                     const AgentRuntimeDynamicToolOutcome& outcome) override;
@@ -313,7 +248,6 @@ class AgentRuntimeBus final : public foundation::Actor,
   // Composed.
   const std::shared_ptr<AgentRuntimeSupervisor> supervisor_;
   foundation::Clock& clock_;
-  const std::string developerInstructions_;
   // The gate's slots, the race of each request and the pending commands.
   AgentRuntimeCommandPath commands_;
   AgentRuntimeTurnSubmissionProvenanceLedger turnSubmissionProvenanceLedger_{maximumProvenanceRecordCount};
@@ -325,7 +259,7 @@ class AgentRuntimeBus final : public foundation::Actor,
   // ---- Thread commands, configuration commands and credential synchronisation ----
   // (threads/, configuration/, credentials/)
  public:
-  using ThreadStartResult = std::expected<AgentRuntimeThreadStartReceipt, AgentRuntimeBusFailure>;
+  using ThreadStartResult = AgentRuntimeThreadCommands::StartResult;
   using CredentialResult = AgentRuntimeCredentialSynchronization::CredentialResult;
   using SignOutResult = AgentRuntimeCredentialSynchronization::SignOutResult;
 
@@ -365,16 +299,9 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<AgentRuntimeTurnSubmissionResolution> turnSubmissionResolution(AgentRuntimeTurnSubmissionKey turn);
 
  private:
-  // Threads (threads/).
-  // The params of a new thread: host-owned fields refused, instructions, the selected model service
-  // (once the VodiDUD route is restored) and the tool descriptions.
+  // Threads (threads/): AgentRuntimeThreadCommands's, for the prewarm.
   boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadStartParams(
       VadedJSONValue params) override;
-  // The params of a resume: the thread, instructions and the thread's own model service.
-  boost::asio::awaitable<std::expected<VadedJSONValue, AgentRuntimeBusFailure>> prepareThreadResumeParams(
-      ThreadID threadID, VadedJSONValue params);
-  std::expected<VadedJSONValue, AgentRuntimeBusFailure> applyDeveloperInstructions(VadedJSONValue params,
-                                                                                   AgentRuntimeMethod method) const;
   // The subscriptions (AgentRuntimeThreadSubscriptions), and what the bus gives them
   // (threads/agent_runtime_bus_thread_subscription.cpp). Strand only.
   void markThreadSubscribedNow(const ThreadID& threadID, bool adoption) override;
@@ -399,30 +326,9 @@ class AgentRuntimeBus final : public foundation::Actor,
   AgentRuntimeCredentialSynchronization credentials_;
 
 
-  // ---- User turns, conversation-list publication and browser questions ----
+  // ---- Conversation-list publication and browser questions ----
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).
   friend class testing::AgentRuntimeBusRouteAccess;
-  // Turns (turns/).
-  boost::asio::awaitable<CommandResult> addQueuedMessageNow(ThreadID threadID, VadedJSONValue params,
-                                                            AgentRuntimeDeliveryChannelID responseChannelID,
-                                                            Deadline deadline,
-                                                            std::optional<AgentSubmissionProvenanceIntent> provenanceIntent);
-  boost::asio::awaitable<CommandResult> queueSteerAsFollowUp(VadedJSONValue steerParams,
-                                                             AgentSubmissionSourceSnapshot source,
-                                                             std::optional<std::string> bridgeRequestID,
-                                                             ThreadID threadID,
-                                                             AgentRuntimeDeliveryChannelID responseChannelID,
-                                                             Deadline deadline);
-  // Counts a turn-submitting request on its way; the generation it was counted under, if any runs.
-  std::optional<AgentRuntimeGeneration> beginIncomingTurnRequest(const ThreadID& threadID);
-  // Ends it: only a request counted under the running generation is taken off the count.
-  void endIncomingTurnRequest(const ThreadID& threadID, std::optional<AgentRuntimeGeneration>& generation);
-  std::expected<void, AgentRuntimeBusFailure> reservePendingTurnStart(const ThreadID& threadID);
-  // Undoes a turn start that cannot have run: pending images, pending turn context, pending telemetry.
-  void withdrawTurnStart(const ThreadID& threadID);
-  // Frees the thread for its next turn start: clears the pending turn context.
-  void releasePendingTurnStart(const ThreadID& threadID);
-
   // Conversation-list publication (conversation_list/).
   void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) override;
   // Methods outside "thread/" never change the list; the pump passes them by.
@@ -436,8 +342,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                         std::string_view threadID, std::string_view turnID) const;
 
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
-  const std::shared_ptr<ImageGenerationReferenceAuthorizing> imageGenerationReferenceAuthorizer_;
-  AgentRuntimePreparedThreadStarts preparedStarts_{AgentRuntimeBusStrandBinding(strand())};
   // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
   AgentRuntimeThreadRoutes threadRoutes_{AgentRuntimeBusStrandBinding(strand()), submissionProvenanceStore_};
   // Declared after the routes, the supervisor and the clock it is made with.
@@ -504,8 +408,7 @@ class AgentRuntimeBus final : public foundation::Actor,
  private:
   AgentRuntimeTurnTelemetry turnTelemetry_;
 
-  // ---- Turn lifecycle observers and turn activation ----
-  // (turns/agent_runtime_bus_turn_lifecycle.cpp, turns/agent_runtime_bus_turn_activation.cpp)
+  // ---- Turn lifecycle observers (turns/agent_runtime_bus_turns.cpp) ----
  public:
   using TurnLifecycleStream = AgentRuntimeBusObservers::TurnLifecycleStream;
   // Registers a turn-lifecycle observer, as conversationListChanges does: the running generation
@@ -514,30 +417,6 @@ class AgentRuntimeBus final : public foundation::Actor,
                                                     foundation::Uuid observerID);
   // The thread's active turn, pending turn start, last completion and revision; no route is created.
   boost::asio::awaitable<AgentRuntimeTurnLifecycleSnapshot> turnLifecycleSnapshot(ThreadID threadID);
-
- private:
-  struct TurnActivation {
-    AgentRuntimeThreadRouteState route;
-    bool isNewTurn = false;
-  };
-  // Makes the turn the route's active one and commits; whether it was not active yet.
-  TurnActivation markTurnActive(const ThreadID& threadID, const AgentTurnID& turnID);
-  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnStarted(
-      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation);
-  // What a completion's error says, read before the route is touched.
-  struct TurnFailureEvidence {
-    bool refusedForMedia = false;
-    // A refusal of the maker's service for an account reason, were the turn served by it.
-    bool corvaneAccountRefusal = false;
-    // The VodiDUD credential revision the upstream rejected, were the turn served by VodiDUD.
-    std::optional<foundation::Uuid> rejectedVodiDUDCredential;
-  };
-  boost::asio::awaitable<std::optional<AgentRuntimeTurnLifecycleFailure>> handleTurnCompleted(
-      ThreadID threadID, AgentTurnID turnID, std::string status, AgentRuntimeGeneration generation,
-      TurnFailureEvidence failure);
-  void publishTurnLifecycleEvidence(const AgentRuntimeTurnLifecycleEvidence& evidence);
-
-  const std::optional<ComputerVisionServiceSelection> visionServiceSelection_;
 
   // ---- Per-thread model service (threads/agent_runtime_bus_thread_model_service.cpp) ----
   // AgentRuntimeThreadModelServices's; the bus's entries onto its strand.
@@ -582,14 +461,14 @@ class AgentRuntimeBus final : public foundation::Actor,
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> settleCredentialPush() override;
   ChannelResult registerRuntimeChannel() override;
   void releaseAdoptionLease(const ThreadID& threadID) override;
-  // Started-thread evidence held back for prepared threads (AgentRuntimePreparedThreadStarts), published.
-  void publishThreadStarted(const ThreadID& threadID);
+  // Started-thread evidence held back for prepared threads (the prewarm's prepared starts), published.
+  void publishThreadStarted(const ThreadID& threadID) override;
   void flushBufferedThreadStarts() override;
   boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> persistThreadModelService(
       AgentRuntimeThreadStartReceipt receipt, std::string service) override;
   boost::asio::awaitable<void> forgetThreadModelService(ThreadID threadID) override;
 
-  // Declared after the prepared starts and the clock it is made with.
+  // Declared after the clock it is made with.
   AgentRuntimeThreadPrewarm prewarm_;
 
   // ---- Media-budget recovery (media_recovery/) ----
@@ -606,6 +485,10 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   // One recovery task per thread under recovery; a generation switch cancels them.
   AgentRuntimeMediaRecovery mediaRecovery_;
+  // The user's turns and their lifecycle; declared after every owner it works with.
+  AgentRuntimeTurns turns_;
+  // The thread start and resume; declared after the owners it works with.
+  AgentRuntimeThreadCommands threadCommands_;
 };
 
 

@@ -89,7 +89,7 @@ TEST_F(AgentRuntimeBusTest, CommandsRefusedBeforeAnythingIsSent) {
   const auto closed = open(AgentRuntimeDeliveryScope::runtime());
   await(bus_->closeDeliveryChannel(closed->id(), std::nullopt));
   // Exactly at the limit once written: {"p":"…"} is 8 bytes around the text.
-  const std::string atLimit(AgentRuntimeBus::maximumCommandParamsByteCount - 8, 'x');
+  const std::string atLimit(AgentRuntimeCommandPath::maximumCommandParamsByteCount - 8, 'x');
   const auto tooLarge = VadedJSONValue(foundation::JsonObject{{"p", VadedJSONValue(atLimit + "/")}});
   // One container more around a number than the runtime's reader takes.
   const auto readerDepth = MacOSVadedAppServerProcessConfiguration::Fields{}.maximumClientJSONDepth;
@@ -107,8 +107,8 @@ TEST_F(AgentRuntimeBusTest, CommandsRefusedBeforeAnythingIsSent) {
       {"params over the limit", channel->id(), tooLarge,
        AgentRuntimeBusFailure::invalidPayload(
            AgentRuntimeMethod::configRead,
-           AgentRuntimePayloadFailure::byteLimitExceeded(AgentRuntimeBus::maximumCommandParamsByteCount,
-                                                         AgentRuntimeBus::maximumCommandParamsByteCount + 2))},
+           AgentRuntimePayloadFailure::byteLimitExceeded(AgentRuntimeCommandPath::maximumCommandParamsByteCount,
+                                                         AgentRuntimeCommandPath::maximumCommandParamsByteCount + 2))},
       {"params deeper than the reader's limit", channel->id(), VadedJSONValue(foundation::JsonObject{{"p", tooDeep}}),
        AgentRuntimeBusFailure::fromClientFailure(
            AgentRuntimeMethod::configRead,

@@ -26,7 +26,7 @@ AgentBrowserTurnSourceResolution AgentRuntimeBus::resolveTurnSourceNow(const Age
   const auto turnID = AgentTurnID::initValidatingAppServerValue(turnText);
   if (!threadID || !turnID) return Resolution::unavailable("invalidThreadOrTurnIdentity");
   const auto route = threadRoutes_.find(*threadID);
-  if (route == nullptr || route->activeTurnID != *turnID || !route->activeTurnDeliveryLease) {
+  if (route == nullptr || route->turn.activeTurnID != *turnID || !route->turn.activeTurnDeliveryLease) {
     return Resolution::unavailable("turnNotActive");
   }
   const auto resolution = turnSubmissionProvenanceLedger_.resolution({generation, *threadID, *turnID});

@@ -140,10 +140,10 @@ void AgentRuntimeBus::recordPendingCommand(const VadedRequestOriginID& originID,
     auto route = threadRoutes_.route(*threadID);
     route.pendingCommandOriginIDs.insert(originID);
     if (method == AgentRuntimeMethod::turnStart || method == AgentRuntimeMethod::threadQueueAdd) {
-      command.turnLifecycleRevision = route.turnLifecycleRevision;
+      command.turnLifecycleRevision = route.turn.turnLifecycleRevision;
     }
-    request.turnLifecycleRevision = route.turnLifecycleRevision;
-    request.activeTurnID = route.activeTurnID;
+    request.turnLifecycleRevision = route.turn.turnLifecycleRevision;
+    request.activeTurnID = route.turn.activeTurnID;
     threadRoutes_.commit(std::move(route));
   }
   command.submissionOrigin = buildSubmissionOrigin(request, params);
@@ -166,8 +166,8 @@ std::optional<AgentRuntimePendingCommand> AgentRuntimeBus::takePendingCommand(co
     route.pendingCommandOriginIDs.erase(originID);
     // No turn completed since the request went out: the turn it started keeps the route in use.
     if (succeeded && command->method == AgentRuntimeMethod::turnStart &&
-        command->turnLifecycleRevision == route.turnLifecycleRevision) {
-      route.activeTurnDeliveryLease = true;
+        command->turnLifecycleRevision == route.turn.turnLifecycleRevision) {
+      route.turn.activeTurnDeliveryLease = true;
     }
     threadRoutes_.commit(std::move(route));
     unsubscribeThreadIfUnusedNow(*command->threadID);

@@ -33,19 +33,19 @@ boost::asio::awaitable<void> AgentRuntimeBus::publishThreadNotification(const st
   if (!*evidence) co_return;
   if (const auto* started = std::get_if<ConversationHistoryStartedThreadProjection>(&(*evidence)->payload());
       started && (*evidence)->kind() == AgentRuntimeConversationListChangeEvidence::Case::started) {
-    if (preparedStarts_.holdBack(*started)) co_return;
+    if (prewarm_.preparedStarts().holdBack(*started)) co_return;
   }
   publishConversationListChange(**evidence);
 }
 
 void AgentRuntimeBus::publishThreadStarted(const ThreadID& threadID) {
-  if (auto started = preparedStarts_.release(threadID)) {
+  if (auto started = prewarm_.preparedStarts().release(threadID)) {
     publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(*started)));
   }
 }
 
 void AgentRuntimeBus::flushBufferedThreadStarts() {
-  for (auto& started : preparedStarts_.releaseUnprepared()) {
+  for (auto& started : prewarm_.preparedStarts().releaseUnprepared()) {
     publishConversationListChange(AgentRuntimeConversationListChangeEvidence::started(std::move(started)));
   }
 }

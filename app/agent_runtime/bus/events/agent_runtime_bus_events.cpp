@@ -67,8 +67,8 @@ boost::asio::awaitable<void> AgentRuntimeBus::routeThreadNotification(std::strin
   const auto threadID = scope->threadID();
   if (params) observeUserMessageItem(runtimeGeneration_, turnSubmissionProvenanceLedger_, method, threadID, *params);
   mediaRecovery_.trackContextCompactionItem(method, params, threadID);
-  if (isTurnLifecycleMethod(method)) {
-    if (auto failure = co_await handleTurnLifecycleNotification(method, params, threadID)) {
+  if (AgentRuntimeTurns::isLifecycleMethod(method)) {
+    if (auto failure = co_await turns_.handleLifecycleNotification(method, params, threadID, weak_from_this())) {
       co_await deliverToScope(AgentRuntimeDelivery::routingFailure(
                                   AgentRuntimeRoutingFailure::invalidTurnLifecycle(method, std::move(*failure)), false),
                               threadID);
@@ -119,7 +119,7 @@ boost::asio::awaitable<void> AgentRuntimeBus::tearDownAfterEventStreamEnd(std::o
   publishWorkAvailabilityNow(AgentRuntimeWorkAvailability::starting());
   switchRuntimeGeneration(std::nullopt);
   co_await dynamicToolCalls_.releaseAll();
-  if (imageGenerationReferenceAuthorizer_) imageGenerationReferenceAuthorizer_->revokeAll();
+  turns_.revokeImageReferences();
   // Consumers learn why: the stream's failure, or a plain end of the runtime.
   auto channelFailure = failure ? AgentRuntimeDeliveryChannelFailure::transport(std::move(*failure))
                                 : AgentRuntimeDeliveryChannelFailure::runtimeStopped();

@@ -156,8 +156,8 @@ TEST_F(AgentRuntimeBusRoutingTest, TheTurnLifecycleSettlesTheRouteAndRefusesWhat
   const auto snapshot = await(bus_->turnLifecycleSnapshot(thread_));
   EXPECT_EQ(snapshot, (AgentRuntimeTurnLifecycleSnapshot{generation, std::nullopt, false, completion, 1}));
   const auto route = await(bus_->threadRouteSnapshot(thread_));
-  EXPECT_FALSE(route.activeTurnDeliveryLease);
-  EXPECT_FALSE(route.activeVisionServiceSelection);
+  EXPECT_FALSE(route.turn.activeTurnDeliveryLease);
+  EXPECT_FALSE(route.turn.activeVisionServiceSelection);
   EXPECT_FALSE(images_->turnReferences(thread_, turnA)) << "the completed turn's images stay authorised";
   EXPECT_EQ(reportsOf("runtime_routing"), 3u);
 }
@@ -202,10 +202,10 @@ TEST_F(AgentRuntimeBusRoutingTest, AStartedTurnTakesItsPendingSelectionOrTheBusD
   trigger();
   received(thread);
   const auto route = await(bus_->threadRouteSnapshot(thread_));
-  EXPECT_EQ(route.activeTurnID, AgentTurnID::initValidatingAppServerValue("turn-A").value());
-  EXPECT_TRUE(route.activeTurnDeliveryLease);
-  EXPECT_EQ(route.activeVisionServiceSelection, ComputerVisionServiceSelection{"vision-default"});
-  const auto references = images_->turnReferences(thread_, *route.activeTurnID);
+  EXPECT_EQ(route.turn.activeTurnID, AgentTurnID::initValidatingAppServerValue("turn-A").value());
+  EXPECT_TRUE(route.turn.activeTurnDeliveryLease);
+  EXPECT_EQ(route.turn.activeVisionServiceSelection, ComputerVisionServiceSelection{"vision-default"});
+  const auto references = images_->turnReferences(thread_, *route.turn.activeTurnID);
   ASSERT_TRUE(references) << "the started turn did not take the thread's pending images";
   EXPECT_EQ(references->size(), 1u);
 }
@@ -254,7 +254,7 @@ TEST_F(AgentRuntimeBusRoutingTest, ANewLaunchMidTurnEndsTheOldChannelsAndAnnounc
   const auto thread = openChannel(AgentRuntimeDeliveryScope::thread(thread_));
   trigger();
   received(thread);
-  ASSERT_TRUE(await(bus_->threadRouteSnapshot(thread_)).activeTurnID);
+  ASSERT_TRUE(await(bus_->threadRouteSnapshot(thread_)).turn.activeTurnID);
 
   ASSERT_TRUE(await(bus_->stop(AgentRuntimeWorkAvailability::starting())));
   const AgentRuntimeGeneration second{start().instanceID};

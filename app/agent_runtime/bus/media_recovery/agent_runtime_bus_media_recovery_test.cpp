@@ -86,8 +86,8 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, ARefusedTurnOfAVodiDUDThreadIsNotRecove
                         testing::compactionRule(),
                     "vodidud");
   sendRefusedTurn();
-  const auto after = routeOnce([](const auto& route) { return route.lastTurnCompletion.has_value(); });
-  EXPECT_EQ(after.lastTurnCompletion->turnID.rawValue(), "turn-f");
+  const auto after = routeOnce([](const auto& route) { return route.turn.lastTurnCompletion.has_value(); });
+  EXPECT_EQ(after.turn.lastTurnCompletion->turnID.rawValue(), "turn-f");
   EXPECT_FALSE(after.mediaRecovery);
   EXPECT_TRUE(relay_->log().empty());
   EXPECT_EQ(standInReceivedCount("thread/compact/start"), 0);
@@ -129,8 +129,8 @@ TEST_F(AgentRuntimeBusMediaRecoveryTest, AUserTurnRequestThatNeverEndsMakesTheRe
     if (pending.size() == 1 && pending.front().method == AgentRuntimeMethod::turnStart) break;
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_EQ(route().incomingTurnRequests, 1);
-  advanceOnceSleeping(2, AgentRuntimeBus::mediaRecoveryQuiescenceLimit);
+  EXPECT_EQ(route().turn.incomingTurnRequests, 1);
+  advanceOnceSleeping(2, AgentRuntimeMediaRecovery::quiescenceLimit);
 
   EXPECT_FALSE(routeOnce([](const auto& route) { return !route.mediaRecovery; }).mediaRecovery);
   const auto reports = reports_->reports();

@@ -36,7 +36,7 @@ void AgentRuntimeMediaRecovery::begin(const AgentRuntimeTurnCompletion& failed, 
   const auto found = routes_.find(failed.threadID);
   if (found == nullptr) return;
   auto route = *found;
-  if (route.mediaRecovery || route.lateCompactCleanup || route.pendingTurnContext) return;
+  if (route.mediaRecovery || route.lateCompactCleanup || route.turn.pendingTurnContext) return;
   // The continuation is submitted from where the refused turn came from.
   route.mediaRecovery = AgentMediaRecoveryReservation{.failed = failed, .source = host_.turnSubmissionSource(failed)};
   routes_.commit(std::move(route));
@@ -123,7 +123,7 @@ boost::asio::awaitable<void> AgentRuntimeMediaRecovery::perform(AgentRuntimeTurn
     found->mediaRecovery->compactRunning = false;
     routes_.notifyChanged();
   }
-  const auto last = found != nullptr ? found->lastTurnCompletion : std::nullopt;
+  const auto last = found != nullptr ? found->turn.lastTurnCompletion : std::nullopt;
   if (!last || last->turnID != *compactTurn || last->status != AgentRuntimeTurnTerminalStatus::completed) {
     co_return co_await endRecoveryScope();
   }

@@ -26,8 +26,9 @@ boost::asio::awaitable<bool> AgentRuntimeMediaRecovery::isCurrent(AgentRuntimeTu
   const auto& recovery = *route.mediaRecovery;
   if (recovery.failed != failed || recovery.userWorkArrived) co_return false;
   if (recovery.credential && recovery.credential != host_.runtimeCredential()) co_return false;
-  co_return route.lastTurnCompletion == expectedLast && route.turnLifecycleRevision == expectedLast.lifecycleRevision &&
-            !route.activeTurnID && !route.pendingTurnContext && route.incomingTurnRequests == 0;
+  co_return route.turn.lastTurnCompletion == expectedLast &&
+            route.turn.turnLifecycleRevision == expectedLast.lifecycleRevision && !route.turn.activeTurnID &&
+            !route.turn.pendingTurnContext && route.turn.incomingTurnRequests == 0;
 }
 
 boost::asio::awaitable<bool> AgentRuntimeMediaRecovery::awaitQuiescence(AgentRuntimeTurnCompletion failed,
@@ -37,9 +38,8 @@ boost::asio::awaitable<bool> AgentRuntimeMediaRecovery::awaitQuiescence(AgentRun
   // condition: g++ 12 destroys a temporary with a destructor twice inside a co_await expression.
   std::move_only_function<bool()> quietOrGone = [this, failed] {
     const auto found = routes_.find(failed.threadID);
-    return found == nullptr || !found->mediaRecovery ||
-           found->mediaRecovery->failed != failed || found->incomingTurnRequests < 1 ||
-           found->mediaRecovery->userWorkArrived;
+    return found == nullptr || !found->mediaRecovery || found->mediaRecovery->failed != failed ||
+           found->turn.incomingTurnRequests < 1 || found->mediaRecovery->userWorkArrived;
   };
   const bool quiet = co_await routes_.changes().waitUntil(
       clock_, clock_.continuousNow() + quiescenceLimit, std::move(quietOrGone));

@@ -67,7 +67,7 @@ boost::asio::awaitable<std::expected<void, AgentRuntimeBusFailure>> AgentRuntime
     ThreadID threadID, AgentRuntimeMethod method, AgentRuntimeBusDeadline deadline) {
   return waitForRoutes(method, deadline, [this, threadID = std::move(threadID)] {
     const auto found = routes_.find(threadID);
-    return found == nullptr || found->incomingTurnRequests <= 0 || !found->mediaRecovery ||
+    return found == nullptr || found->turn.incomingTurnRequests <= 0 || !found->mediaRecovery ||
            found->mediaRecovery->userWorkArrived;
   });
 }
@@ -81,16 +81,16 @@ bool AgentRuntimeMediaRecovery::admitCommand(Command command, const ThreadID& th
   const auto generation = host_.runningGeneration();
   if (!generation || recovery.failed.generation != *generation) return false;
   if (recovery.credential != host_.runtimeCredential() || recovery.userWorkArrived) return false;
-  if (route.activeTurnID || route.pendingTurnContext || route.incomingTurnRequests > 0) return false;
-  if (!route.lastTurnCompletion) return false;
+  if (route.turn.activeTurnID || route.turn.pendingTurnContext || route.turn.incomingTurnRequests > 0) return false;
+  if (!route.turn.lastTurnCompletion) return false;
   if (command == Command::compaction) {
-    if (*route.lastTurnCompletion != recovery.failed) return false;
+    if (*route.turn.lastTurnCompletion != recovery.failed) return false;
     recovery.compactRunning = true;
     routes_.notifyChanged();
     return true;
   }
   // The continuation follows the completed compaction turn.
-  const auto& last = *route.lastTurnCompletion;
+  const auto& last = *route.turn.lastTurnCompletion;
   if (last == recovery.failed || last.status != AgentRuntimeTurnTerminalStatus::completed ||
       (recovery.compactTurnID && last.turnID != *recovery.compactTurnID)) {
     return false;
@@ -114,10 +114,14 @@ void AgentRuntimeMediaRecovery::trackContextCompactionItem(const std::string& me
   const auto* type = item ? item->findString("type") : nullptr;
   if (!type || *type != "contextCompaction") return;
   const auto* turnID = params->findString("turnId");
-  if (!route.activeTurnID || !turnID || *turnID != route.activeTurnID->rawValue()) return;
+  if (!route.turn.activeTurnID || !turnID || *turnID != route.turn.activeTurnID->rawValue()) return;
   // A turn already recorded is never replaced.
-  if (route.mediaRecovery && !route.mediaRecovery->compactTurnID) route.mediaRecovery->compactTurnID = route.activeTurnID;
-  if (route.lateCompactCleanup && !route.lateCompactCleanup->turnID) route.lateCompactCleanup->turnID = route.activeTurnID;
+  if (route.mediaRecovery && !route.mediaRecovery->compactTurnID) {
+    route.mediaRecovery->compactTurnID = route.turn.activeTurnID;
+  }
+  if (route.lateCompactCleanup && !route.lateCompactCleanup->turnID) {
+    route.lateCompactCleanup->turnID = route.turn.activeTurnID;
+  }
   routes_.notifyChanged();
 }
 

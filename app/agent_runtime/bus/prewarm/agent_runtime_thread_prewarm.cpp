@@ -35,12 +35,11 @@ std::optional<std::chrono::duration<double>> prewarmedThreadAge(const VadedJSONV
 
 AgentRuntimeThreadPrewarm::AgentRuntimeThreadPrewarm(AgentRuntimeBusStrandBinding binding,
                                                      AgentRuntimeThreadPrewarmHost& host,
-                                                     AgentRuntimePreparedThreadStarts& preparedStarts,
                                                      foundation::Clock& clock,
                                                      PersonalizationSnapshot personalizationSnapshot)
     : binding_(std::move(binding)),
       host_(host),
-      preparedStarts_(preparedStarts),
+      preparedStarts_(binding_),
       clock_(clock),
       personalizationSnapshot_(std::move(personalizationSnapshot)) {}
 

@@ -60,11 +60,14 @@ class AgentRuntimeThreadPrewarm {
   using PersonalizationSnapshot = std::function<boost::asio::awaitable<std::optional<std::string>>()>;
   using Adoption = std::expected<std::optional<AgentRuntimeThreadStartReceipt>, AgentRuntimeBusFailure>;
 
-  // Without a personalization snapshot no thread is prewarmed or adopted. The host, the prepared
-  // starts and the clock outlive this object.
+  // Without a personalization snapshot no thread is prewarmed or adopted. The host and the clock
+  // outlive this object.
   AgentRuntimeThreadPrewarm(AgentRuntimeBusStrandBinding binding, AgentRuntimeThreadPrewarmHost& host,
-                            AgentRuntimePreparedThreadStarts& preparedStarts, foundation::Clock& clock,
-                            PersonalizationSnapshot personalizationSnapshot);
+                            foundation::Clock& clock, PersonalizationSnapshot personalizationSnapshot);
+
+  // The prepared threads and the started-thread evidence held back for them, which the bus's
+  // conversation-list publication consults.
+  AgentRuntimePreparedThreadStarts& preparedStarts() { return preparedStarts_; }
 
   // Starts a thread for the prepared params' "cwd" on behalf of `owner`, or joins the directory's
   // thread when it serves them; fails only with an in-flight credential push's failure or a params
@@ -113,7 +116,7 @@ class AgentRuntimeThreadPrewarm {
 
   const AgentRuntimeBusStrandBinding binding_;
   AgentRuntimeThreadPrewarmHost& host_;
-  AgentRuntimePreparedThreadStarts& preparedStarts_;
+  AgentRuntimePreparedThreadStarts preparedStarts_;
   foundation::Clock& clock_;
   const PersonalizationSnapshot personalizationSnapshot_;
   std::map<std::string, AgentRuntimePrewarmedThread> threads_;

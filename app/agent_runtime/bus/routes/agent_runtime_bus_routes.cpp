@@ -8,7 +8,7 @@ namespace wayfern {
 
 AgentRuntimeBus::ChannelResult AgentRuntimeBus::registerChannel(AgentRuntimeDeliveryScope scope) {
   if (!observers_.acceptsWork()) return std::unexpected(AgentRuntimeBusFailure::runtimeUnavailable());
-  return threadRoutes_.addChannel(std::move(scope), deliveryCapacity);
+  return threadRoutes_.addChannel(std::move(scope), AgentRuntimeThreadRoutes::deliveryCapacity);
 }
 
 boost::asio::awaitable<AgentRuntimeBus::ChannelResult> AgentRuntimeBus::openScopedDeliveryChannel(

@@ -4,8 +4,8 @@ namespace wayfern {
 
 bool AgentRuntimeThreadRouteState::isReleasable() const {
   return deliveryChannelIDs.empty() && pendingCommandOriginIDs.empty() && pendingServerRequests.empty() &&
-         adoptionLeaseCount <= 0 && !activeTurnDeliveryLease && !pendingTurnContext && incomingTurnRequests <= 0 &&
-         !mediaRecovery && !lateCompactCleanup;
+         adoptionLeaseCount <= 0 && !turn.activeTurnDeliveryLease && !turn.pendingTurnContext &&
+         turn.incomingTurnRequests <= 0 && !mediaRecovery && !lateCompactCleanup;
 }
 
 bool AgentRuntimeThreadRouteState::isDroppable() const {

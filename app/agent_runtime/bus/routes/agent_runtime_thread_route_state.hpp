@@ -10,13 +10,10 @@
 #include <unordered_set>
 
 #include "app/agent_runtime/bus/routes/agent_media_recovery_reservation.hpp"
+#include "app/agent_runtime/bus/routes/agent_runtime_thread_turn_state.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_subscription_state.hpp"
 #include "app/agent_runtime/infrastructure/delivery/agent_runtime_thread_unsubscribe_failure.hpp"
-#include "app/agent_runtime/infrastructure/error_observation/agent_runtime_corvane_business_error_observation.hpp"
-#include "app/agent_runtime/infrastructure/provenance/agent_runtime_pending_turn_context.hpp"
 #include "app/agent_runtime/infrastructure/server_requests/agent_runtime_pending_server_request.hpp"
-#include "app/shared_values/computer_vision_service_selection.hpp"
-#include "app/agent_runtime/infrastructure/turns/agent_runtime_turn_completion.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_delivery_channel_id.hpp"
 #include "app/shared_values/thread_id.hpp"
 #include "app/agent_runtime/protocol/vaded_request_id.hpp"
@@ -33,20 +30,12 @@ struct AgentRuntimeThreadRouteState {
   std::unordered_map<VadedRequestID, AgentRuntimePendingServerRequest> pendingServerRequests;
   AgentRuntimeThreadSubscriptionState subscriptionState = AgentRuntimeThreadSubscriptionState::notEstablished();
   std::int64_t adoptionLeaseCount = 0;
-  bool activeTurnDeliveryLease = false;
-  std::optional<AgentTurnID> activeTurnID;
-  // Turn-submitting requests counted before they are sent and not yet ended.
-  std::int64_t incomingTurnRequests = 0;
+  // The thread's turns: the active one, the pending start, the requests on their way, the revision.
+  AgentRuntimeThreadTurnState turn;
   std::optional<AgentMediaRecoveryReservation> mediaRecovery;
   std::optional<AgentMediaCompactCleanup> lateCompactCleanup;
   // The turn of the latest recovery continuation: its own media rejection starts no second recovery.
   std::optional<AgentTurnID> mediaContinuationTurnID;
-  AgentRuntimeCorvaneBusinessErrorObservation::Service activeErrorService =
-      AgentRuntimeCorvaneBusinessErrorObservation::Service::unknown;
-  std::optional<AgentRuntimePendingTurnContext> pendingTurnContext;
-  std::optional<ComputerVisionServiceSelection> activeVisionServiceSelection;
-  std::optional<AgentRuntimeTurnCompletion> lastTurnCompletion;
-  std::uint64_t turnLifecycleRevision = 0;
   std::optional<AgentRuntimeThreadUnsubscribeFailure> unsubscribeFailure;
 
   // A route nobody holds: no channel, pending work, lease, pending turn, incoming turn request, media

@@ -84,7 +84,7 @@ bool AgentRuntimeThreadRoutes::indexesServerRequest(const VadedRequestID& reques
 void AgentRuntimeThreadRoutes::forgetLaunchWork() {
   binding_.requireBusStrand();
   for (auto& [threadID, route] : routes_) {
-    route.incomingTurnRequests = 0;
+    route.turn.incomingTurnRequests = 0;
     route.mediaRecovery.reset();
     route.lateCompactCleanup.reset();
     route.mediaContinuationTurnID.reset();

@@ -23,6 +23,9 @@ namespace wayfern {
 
 class AgentRuntimeThreadRoutes {
  public:
+  // How many deliveries a channel holds before its consumer falls behind.
+  static constexpr std::int64_t deliveryCapacity = 20'000;
+
   using Channel = std::shared_ptr<AgentRuntimeDeliveryChannel>;
   using Table = std::unordered_map<ThreadID, AgentRuntimeThreadRouteState>;
 

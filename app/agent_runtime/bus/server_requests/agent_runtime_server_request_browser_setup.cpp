@@ -36,7 +36,7 @@ AgentRuntimeServerRequests::BrowserConnectionSetupResult AgentRuntimeServerReque
   }
   auto turnID = AgentTurnID::initValidatingAppServerValue(scopeTurn->rawValue());
   if (!turnID) return failure(SetupFailure::Case::identityMismatch);
-  if (requireActiveTurn && routes_.at(threadID).activeTurnID != *turnID) {
+  if (requireActiveTurn && routes_.at(threadID).turn.activeTurnID != *turnID) {
     return failure(SetupFailure::Case::turnNoLongerActive);
   }
   const auto* delivered = std::get_if<AgentRuntimeDelivery::ServerRequest>(&pending->delivery.payload());

@@ -74,7 +74,7 @@ std::expected<void, AgentRuntimeBusFailure> AgentRuntimeServerRequests::authoriz
   const auto mismatch = std::unexpected(AgentRuntimeBusFailure::serverRequestIdentityMismatch(requestID));
   if (const auto* install = std::get_if<BrowserConnectionSetupReplyAuthorization::Install>(&authorization.value)) {
     // Only the setup that holds the claim installs, and only while the request's turn runs.
-    if (pending.browserConnectionSetupClaimID != install->claimID || route.activeTurnID != elicitation.turnID) {
+    if (pending.browserConnectionSetupClaimID != install->claimID || route.turn.activeTurnID != elicitation.turnID) {
       return mismatch;
     }
   }

@@ -99,9 +99,10 @@ std::map<std::string, std::string> AgentRuntimeErrorTelemetry::attribution(
   const auto thread = ThreadID::initValidatingAppServerValue(*threadID);
   if (!thread) return attributes;
   const auto route = routes_.find(*thread);
-  if (route != nullptr && route->activeTurnID && route->activeTurnID->rawValue() == *turnID) {
-    attributes.emplace("model_service",
-                       std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(route->activeErrorService)));
+  if (route != nullptr && route->turn.activeTurnID && route->turn.activeTurnID->rawValue() == *turnID) {
+    attributes.emplace(
+        "model_service",
+        std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(route->turn.activeErrorService)));
     attributes.emplace("attribution_source", "active_turn_route");
   }
   return attributes;
@@ -172,8 +173,8 @@ void AgentRuntimeErrorTelemetry::reportRoutingFailure(const AgentRuntimeRoutingF
     attributes["scope"] = "thread";
     attributes["threadId"] = threadID->rawValue();
     attributes["impact"] = failure.affectsThread() ? "thread" : "request";
-    if (const auto route = routes_.find(*threadID); route != nullptr && route->activeTurnID) {
-      const auto& activeTurn = route->activeTurnID->rawValue();
+    if (const auto route = routes_.find(*threadID); route != nullptr && route->turn.activeTurnID) {
+      const auto& activeTurn = route->turn.activeTurnID->rawValue();
       attributes["activeTurnId"] = activeTurn;
       const auto turnAttribution = attribution(threadID->rawValue(), activeTurn);
       for (const char* key : {"model_id", "model_service", "reasoning_effort"}) {
@@ -211,7 +212,7 @@ void AgentRuntimeErrorTelemetry::reportEventStreamEnd(const std::optional<VadedC
   if (failure && failure->kind() == VadedClientFailure::Case::eventReceiveCancelled) return;
   std::vector<std::pair<std::string, std::string>> activeTurns;
   for (const auto& [threadID, route] : routes_.all()) {
-    if (route.activeTurnID) activeTurns.emplace_back(threadID.rawValue(), route.activeTurnID->rawValue());
+    if (route.turn.activeTurnID) activeTurns.emplace_back(threadID.rawValue(), route.turn.activeTurnID->rawValue());
   }
   std::ranges::sort(activeTurns);
   const std::string termination = failure ? "transport_error" : "unexpected_eof";
@@ -252,10 +253,9 @@ void AgentRuntimeErrorTelemetry::reportDynamicToolCallFailure(const AgentRuntime
       {"threadId", call.identity.threadID.rawValue()},
       {"turnId", call.identity.turnID.rawValue()},
       {"callId", call.identity.callID},
-      {"model_service", route == nullptr
-                            ? std::string("unknown")
-                            : std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(
-                                  route->activeErrorService))}};
+      {"model_service", route == nullptr ? std::string("unknown")
+                                         : std::string(AgentRuntimeCorvaneBusinessErrorObservation::rawValue(
+                                               route->turn.activeErrorService))}};
   if (!outcome) {
     const std::string code(diagnosticCode(outcome.error()));
     reportError_({"dynamic_tool", code, code, std::move(attributes)});

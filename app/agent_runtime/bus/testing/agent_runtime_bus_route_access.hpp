@@ -31,7 +31,7 @@ class AgentRuntimeBusRouteAccess {
     const auto* actor = bus.get();
     return actor->onStrand([bus = std::move(bus), threadID = std::move(threadID)]() -> boost::asio::awaitable<void> {
       auto route = bus->threadRoutes_.route(threadID);
-      route.turnLifecycleRevision = std::numeric_limits<std::uint64_t>::max();
+      route.turn.turnLifecycleRevision = std::numeric_limits<std::uint64_t>::max();
       bus->threadRoutes_.commit(std::move(route));
       co_return;
     });

@@ -18,7 +18,7 @@ std::optional<AgentRuntimeDynamicToolCallRoute> AgentRuntimeBus::dynamicToolCall
   requireOwnStrand();
   const auto route = threadRoutes_.find(threadID);
   if (route == nullptr) return std::nullopt;
-  return AgentRuntimeDynamicToolCallRoute{route->activeTurnID, route->activeVisionServiceSelection};
+  return AgentRuntimeDynamicToolCallRoute{route->turn.activeTurnID, route->turn.activeVisionServiceSelection};
 }
 
 boost::asio::awaitable<void> AgentRuntimeBus::deliverRuntimeRoutingFailure(AgentRuntimeRoutingFailure failure) {

@@ -58,10 +58,12 @@ class AgentRuntimeBusAccountTest : public testing::ThreadCommandFixture {
   void runFailingTurn(int number) {
     const auto started = startTurn(number);
     ASSERT_TRUE(started) << started.error().diagnosticCode();
-    routeOnce([](const auto& state) { return state.activeTurnID.has_value(); });
+    routeOnce([](const auto& state) { return state.turn.activeTurnID.has_value(); });
     ASSERT_TRUE(await(bus_->readConfig(responses_->id(), deadlineIn(30s))));
     const auto turn = "turn-" + std::to_string(number);
-    routeOnce([&](const auto& state) { return state.lastTurnCompletion && state.lastTurnCompletion->turnID.rawValue() == turn; });
+    routeOnce([&](const auto& state) {
+      return state.turn.lastTurnCompletion && state.turn.lastTurnCompletion->turnID.rawValue() == turn;
+    });
   }
 
   template <typename Holds>
@@ -101,7 +103,7 @@ TEST_P(AgentRuntimeBusAccountReadinessTest, ATurnIsSentOnlyForASignedInAccount) 
   EXPECT_EQ(answer.error(), *GetParam().failure);
   EXPECT_FALSE(answer.error().requestMayHaveExecuted());
   EXPECT_EQ(standInReceivedCount(R"("method":"turn/start")"), 0);
-  EXPECT_FALSE(route().pendingTurnContext) << "a refused turn start leaves no pending start";
+  EXPECT_FALSE(route().turn.pendingTurnContext) << "a refused turn start leaves no pending start";
 }
 
 const auto kNoAccount = CorvaneAccountServiceFailure::credential(CorvaneCredentialFailure::unavailable());

@@ -67,7 +67,7 @@ TEST_F(AgentRuntimeBusQueuedTurnStartTest, QueueRequestsAreCountedWhileOutAndNot
 
     auto sent = example.launchRequest(channel);
     ASSERT_TRUE(standInReceived(std::string(R"("method":")") + example.method + R"(","params":)" + example.sent));
-    EXPECT_EQ(route().incomingTurnRequests, 1);
+    EXPECT_EQ(route().turn.incomingTurnRequests, 1);
     EXPECT_FALSE(route().mediaRecovery->userWorkArrived) << "nothing is noted before the runtime answered";
     ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, jsonValue("{}"), channel, std::nullopt,
                                            deadlineIn(30s), std::nullopt)));
@@ -75,7 +75,7 @@ TEST_F(AgentRuntimeBusQueuedTurnStartTest, QueueRequestsAreCountedWhileOutAndNot
     ASSERT_TRUE(answer) << answer.error().diagnosticCode();
     EXPECT_EQ(*answer, jsonValue(R"({"turn": {"id": "q-1"}})"));
     const auto after = route();
-    EXPECT_EQ(after.incomingTurnRequests, 0);
+    EXPECT_EQ(after.turn.incomingTurnRequests, 0);
     EXPECT_TRUE(after.mediaRecovery->userWorkArrived) << "the recovery gives way to the user's queued work";
   }
 }
@@ -108,7 +108,7 @@ TEST_F(AgentRuntimeBusQueuedTurnStartTest, RefusalsBeforeSendingTakeTheCountBack
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().diagnosticCode(), c.expected.diagnosticCode());
     EXPECT_EQ(answer.error(), c.expected);
-    EXPECT_EQ(route().incomingTurnRequests, 0);
+    EXPECT_EQ(route().turn.incomingTurnRequests, 0);
   }
   EXPECT_EQ(standInReceivedCount("thread/queue/start"), 0);
   EXPECT_TRUE(reports_->reports().empty());
@@ -122,7 +122,7 @@ TEST_F(AgentRuntimeBusQueuedTurnStartTest, AFailedStartIsReportedWithTheTextFiel
   const auto answer = collect(failed);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().diagnosticCode(), "serverError.-32000");
-  EXPECT_EQ(route().incomingTurnRequests, 0);
+  EXPECT_EQ(route().turn.incomingTurnRequests, 0);
   const auto reports = reports_->reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].operation, "runtime_request");

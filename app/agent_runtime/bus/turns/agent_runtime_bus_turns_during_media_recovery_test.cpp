@@ -67,7 +67,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ATurnStartWaitsWhileTheCompa
   auto waiting = launchTurnStart(channel, deadlineIn(120ms));
   for (int poll = 0; poll < 3; ++poll) advanceOnceSleeping(1, 50ms);
   EXPECT_EQ(collect(waiting).error(), AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::turnStart, false));
-  EXPECT_EQ(route().incomingTurnRequests, 0);
+  EXPECT_EQ(route().turn.incomingTurnRequests, 0);
   EXPECT_FALSE(standInReceived("turn/start", 1));
 }
 
@@ -81,11 +81,11 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ARecoveryKeepsTheTurnRequest
   recover(recovering());
   auto sent = launchTurnStart(channel, deadlineIn(30s));
   ASSERT_TRUE(standInReceived("turn/start"));
-  EXPECT_EQ(route().incomingTurnRequests, 1);
+  EXPECT_EQ(route().turn.incomingTurnRequests, 1);
   ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, recoveryJson("{}"), channel, std::nullopt,
                                          deadlineIn(30s), std::nullopt)));
   ASSERT_TRUE(collect(sent));
-  EXPECT_EQ(route().incomingTurnRequests, 0);
+  EXPECT_EQ(route().turn.incomingTurnRequests, 0);
 }
 
 TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ASteerAimedAtTheCompactionIsQueuedAsAFollowUp) {
@@ -106,7 +106,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ASteerAimedAtTheCompactionIs
   ASSERT_TRUE(pending[0].submissionOrigin);
   EXPECT_EQ(pending[0].submissionOrigin->kind, AgentSubmissionAttemptKind::queueAdd);
   EXPECT_EQ(pending[0].submissionOrigin->disposition, AgentSubmissionProvenanceIntentDisposition::eligible());
-  EXPECT_EQ(route().incomingTurnRequests, 2) << "the steer and its follow-up both count while it is out";
+  EXPECT_EQ(route().turn.incomingTurnRequests, 2) << "the steer and its follow-up both count while it is out";
 
   ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, recoveryJson("{}"), channel, std::nullopt,
                                          deadlineIn(30s), std::nullopt)));
@@ -118,7 +118,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, ASteerAimedAtTheCompactionIs
   EXPECT_EQ(*sent.at("clientUserMessageId").ifString(), "c-9");
   EXPECT_EQ(sent.at("input").ifArray()->size(), 2u) << "the follow-up carries one submission-time block";
   EXPECT_FALSE(standInReceived("turn/steer", 1));
-  EXPECT_EQ(route().incomingTurnRequests, 0);
+  EXPECT_EQ(route().turn.incomingTurnRequests, 0);
   const auto record = store_->record({thread_, *AgentSubmissionClientUserMessageID::make("c-9")});
   ASSERT_TRUE(record);
   EXPECT_EQ(record->firstBridgeRequestID, "bridge-7");
@@ -188,7 +188,7 @@ TEST_F(AgentRuntimeBusTurnsDuringMediaRecoveryTest, AFollowUpOfAThreadWhoseTurns
   EXPECT_EQ(answer.error(), AgentRuntimeBusFailure::invalidPayload(
                                 AgentRuntimeMethod::turnStart,
                                 AgentRuntimePayloadFailure::modelService(ConversationModelServiceFailure::legacyServiceUnresolved)));
-  EXPECT_EQ(route().incomingTurnRequests, 0);
+  EXPECT_EQ(route().turn.incomingTurnRequests, 0);
   // A request sent after the refusal arrives first: nothing was sent before it.
   ASSERT_TRUE(await(bus_->executeCommand(AgentRuntimeMethod::configRead, recoveryJson("{}"), channel, std::nullopt,
                                          deadlineIn(30s), std::nullopt)));

@@ -70,10 +70,10 @@ TEST_F(AgentRuntimeBusTurnsTest, ATurnStartCarriesTheHostOwnedPartsAndLeavesItsP
   EXPECT_TRUE(sent->find("additionalContext")->find("corvane_talvo_source_window"));
 
   const auto after = route();
-  EXPECT_TRUE(after.pendingTurnContext);
-  EXPECT_EQ(after.incomingTurnRequests, 0);
+  EXPECT_TRUE(after.turn.pendingTurnContext);
+  EXPECT_EQ(after.turn.incomingTurnRequests, 0);
   // The answered turn start holds its thread until the turn completes.
-  EXPECT_TRUE(after.activeTurnDeliveryLease);
+  EXPECT_TRUE(after.turn.activeTurnDeliveryLease);
 }
 
 TEST_F(AgentRuntimeBusTurnsTest, TurnStartsRefusedBeforeTheyAreSent) {
@@ -90,8 +90,8 @@ TEST_F(AgentRuntimeBusTurnsTest, TurnStartsRefusedBeforeTheyAreSent) {
     const auto answer = startTurn(turnJson(params), channel, AgentRuntimeSourceWindowArgument::withoutWindow());
     ASSERT_FALSE(answer) << params;
     EXPECT_EQ(answer.error(), AgentRuntimeBusFailure::invalidPayload(AgentRuntimeMethod::turnStart, payload)) << params;
-    EXPECT_EQ(route().incomingTurnRequests, 0) << params;
-    EXPECT_FALSE(route().pendingTurnContext) << params;
+    EXPECT_EQ(route().turn.incomingTurnRequests, 0) << params;
+    EXPECT_FALSE(route().turn.pendingTurnContext) << params;
   }
   EXPECT_FALSE(standInReceived("turn/start", 1));
 }
@@ -105,13 +105,13 @@ TEST_F(AgentRuntimeBusTurnsTest, OnlyOneTurnStartIsPendingPerThreadUntilItsDeadl
                                       deadlineIn(30s)));
   ASSERT_TRUE(standInReceived("turn/start"));
   EXPECT_EQ(startTurn(turnJson(R"({"input": []})"), channel).error(), AgentRuntimeBusFailure::turnStartAlreadyPending(thread_));
-  EXPECT_TRUE(route().pendingTurnContext) << "the refused start took the first one's pending start away";
+  EXPECT_TRUE(route().turn.pendingTurnContext) << "the refused start took the first one's pending start away";
 
   // The first one's answer never comes: past its deadline it may have started a turn, but the thread
   // takes the next message.
   advanceOnceSleeping(1, 30s);
   EXPECT_EQ(collect(first).error(), AgentRuntimeBusFailure::deadlineExceeded(AgentRuntimeMethod::turnStart, true));
-  EXPECT_FALSE(route().pendingTurnContext);
+  EXPECT_FALSE(route().turn.pendingTurnContext);
   const auto next = startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-2"})"), channel);
   ASSERT_TRUE(next) << next.error().diagnosticCode();
   EXPECT_TRUE(standInReceived("\"c-2\""));
@@ -128,7 +128,7 @@ TEST_F(AgentRuntimeBusTurnsTest, ATurnStartTheRuntimeRefusedIsUndone) {
       channel);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().diagnosticCode(), "serverError.-32600");
-  EXPECT_FALSE(route().pendingTurnContext);
+  EXPECT_FALSE(route().turn.pendingTurnContext);
   EXPECT_FALSE(images_->pendingReferences(thread_));
   // It may be tried again at once.
   EXPECT_NE(startTurn(turnJson(R"({"input": []})"), channel).error(), AgentRuntimeBusFailure::turnStartAlreadyPending(thread_));
@@ -212,10 +212,10 @@ TEST_F(AgentRuntimeBusTurnsTest, ASteerReachesTheRunningTurnAndTheNextTurnStarts
   const auto channel = openThreadChannel();
   ASSERT_TRUE(await(bus_->resumeThread(thread_, turnJson(R"({"path": "/p"})"), responses->id(), deadlineIn(30s))));
   ASSERT_TRUE(startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-1"})"), channel));
-  const auto running = routeOnce([](const auto& state) { return state.activeTurnID.has_value(); });
-  EXPECT_EQ(running.activeTurnID->rawValue(), "turn-1");
-  EXPECT_FALSE(running.pendingTurnContext) << "the started turn still counts as a pending turn start";
-  EXPECT_TRUE(running.activeTurnDeliveryLease);
+  const auto running = routeOnce([](const auto& state) { return state.turn.activeTurnID.has_value(); });
+  EXPECT_EQ(running.turn.activeTurnID->rawValue(), "turn-1");
+  EXPECT_FALSE(running.turn.pendingTurnContext) << "the started turn still counts as a pending turn start";
+  EXPECT_TRUE(running.turn.activeTurnDeliveryLease);
 
   const auto steered = steerTurn(turnJson(R"({"input": [{"type": "text", "text": "more"}], "expectedTurnId": "turn-1"})"),
                                  channel);
@@ -223,14 +223,14 @@ TEST_F(AgentRuntimeBusTurnsTest, ASteerReachesTheRunningTurnAndTheNextTurnStarts
   EXPECT_TRUE(steered->find("params")->find("input"));
   // The runtime ends the turn.
   ASSERT_TRUE(await(bus_->readConfig(responses->id(), deadlineIn(30s))));
-  const auto ended = routeOnce([](const auto& state) { return !state.activeTurnID; });
-  EXPECT_FALSE(ended.activeTurnDeliveryLease);
+  const auto ended = routeOnce([](const auto& state) { return !state.turn.activeTurnID; });
+  EXPECT_FALSE(ended.turn.activeTurnDeliveryLease);
   ASSERT_TRUE(startTurn(turnJson(R"({"input": [], "clientUserMessageId": "c-2"})"), channel));
-  routeOnce([](const auto& state) { return state.activeTurnID.has_value(); });
+  routeOnce([](const auto& state) { return state.turn.activeTurnID.has_value(); });
 
   // Once the second turn has ended too, the last channel's close gives the thread back.
   ASSERT_TRUE(await(bus_->readConfig(responses->id(), deadlineIn(30s))));
-  routeOnce([](const auto& state) { return !state.activeTurnDeliveryLease; });
+  routeOnce([](const auto& state) { return !state.turn.activeTurnDeliveryLease; });
   await(bus_->closeDeliveryChannel(channel, std::nullopt));
   EXPECT_TRUE(standInReceived(R"("method":"thread/unsubscribe","params":{"threadId":"thread-1"})"));
 }
@@ -248,7 +248,7 @@ TEST_F(AgentRuntimeBusTurnsTest, LocalImagesAreAuthorisedBeforeTheTurnIsSent) {
     EXPECT_EQ(startTurn(turnJson(params), channel).error(),
               AgentRuntimeBusFailure::invalidPayload(AgentRuntimeMethod::turnStart, payload))
         << params;
-    EXPECT_FALSE(route().pendingTurnContext) << params;
+    EXPECT_FALSE(route().turn.pendingTurnContext) << params;
   }
   EXPECT_FALSE(standInReceived("turn/start", 1));
 

@@ -245,7 +245,8 @@ TEST_F(FirstMessageStartTest, LaterTurnsCheckThreadParamsRuntimeAndChannelInThat
   EXPECT_EQ(turnStart("t2", R"({"clientUserMessageId": "m", "input": []})").type, "commandResult");
 
   // The stand-in's "turn/started" follows its answer on the pipe; the next start waits for it.
-  for (int attempt = 0; attempt < 2'000 && await(bus_->threadRouteSnapshot(*host_.thread)).pendingTurnContext; ++attempt) {
+  for (int attempt = 0; attempt < 2'000 && await(bus_->threadRouteSnapshot(*host_.thread)).turn.pendingTurnContext;
+       ++attempt) {
     std::this_thread::sleep_for(1ms);
   }
   // A client id past the provenance limit still starts its turn, without a provenance record.
