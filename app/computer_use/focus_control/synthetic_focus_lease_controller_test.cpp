@@ -1,0 +1,295 @@
+// The lease controller over the simulated desktop and session input, on the virtual clock: the ledger
+// (one lease per process), the synthetic focus it posts and when it posts nothing, program-scoped
+// leases and `endProgram`, and the failures that give the ledger entry back.
+#include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <cerrno>
+#include <future>
+
+#include "app/computer_use/request_model/current_program_id.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "platform/desktop/simulated/simulated_desktop.hpp"
+#include "platform/desktop/simulated/simulated_session_input.hpp"
+
+namespace wayfern {
+namespace {
+
+using FailureCase = ComputerScrollWindowRoutingFailure::Case;
+using Lease = MacOSComputerSyntheticBackgroundFocusLease;
+using Post = platform::SimulatedFocusPost;
+
+constexpr std::int32_t kApp = 50;
+constexpr std::int32_t kPerson = 60;
+constexpr std::uint32_t kWindowA = 5;
+constexpr std::uint32_t kWindowB = 6;
+constexpr std::uint32_t kPersonWindow = 7;
+constexpr platform::DesktopRect kFrameA{100, 50, 400, 300};
+
+class LeaseControllerTest : public ::testing::Test {
+ protected:
+  LeaseControllerTest() {
+    desktop.setScreens({{std::nullopt, {0, 0, 1440, 900}, {0, 0, 1440, 880}}});
+    desktop.addWindow({.windowID = kWindowA, .ownerProcessID = kApp, .bounds = kFrameA});
+    desktop.addWindow({.windowID = kWindowB, .ownerProcessID = kApp, .bounds = {600, 50, 300, 300}});
+    desktop.addWindow({.windowID = kPersonWindow, .ownerProcessID = kPerson, .bounds = {0, 500, 300, 300}});
+    EXPECT_EQ(desktop.activateWindow(kPersonWindow), 0);
+    identities[kApp] = {kApp, 5000, 1};
+    identities[kPerson] = {kPerson, 4000, 1};
+  }
+
+  template <typename T>
+  std::future<T> start(boost::asio::awaitable<T> call, std::optional<foundation::Uuid> program = std::nullopt) {
+    if (program) return boost::asio::co_spawn(io, currentProgramID.withValue(*program, std::move(call)), boost::asio::use_future);
+    return boost::asio::co_spawn(io, std::move(call), boost::asio::use_future);
+  }
+  // Runs until `future` is ready, letting virtual time pass in 25 ms steps while only sleepers wait.
+  template <typename T>
+  T finish(std::future<T>& future) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the call never ended";
+        break;
+      }
+      io.restart();
+      io.run_for(std::chrono::milliseconds(1));
+      if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready && clock.pendingSleeperCount() > 0) {
+        clock.advance(std::chrono::milliseconds(25), [&] { io.poll(); });
+      }
+    }
+    return future.get();
+  }
+  template <typename T>
+  T run(boost::asio::awaitable<T> call, std::optional<foundation::Uuid> program = std::nullopt) {
+    auto future = start(std::move(call), program);
+    return finish(future);
+  }
+
+  std::expected<Lease, ComputerScrollWindowRoutingFailure> lease(std::uint32_t window, std::optional<foundation::Uuid> program = std::nullopt,
+                                                                 bool focusClick = false) {
+    return run(controller.leaseForProcess(kApp, window, focusClick, window == kWindowA ? kFrameA : platform::DesktopRect{600, 50, 300, 300}),
+               program);
+  }
+  std::expected<void, ComputerScrollWindowRoutingFailure> release(const Lease& held, std::optional<foundation::Uuid> program = std::nullopt) {
+    return run(controller.releaseLease(held), program);
+  }
+  std::size_t activationsPosted() const {
+    return std::ranges::count(input.posts(), Post::Kind::activation, &Post::kind);
+  }
+
+  boost::asio::io_context io;
+  foundation::VirtualClock clock;
+  foundation::BlockingExecutor blocking{2};
+  platform::SimulatedDesktop desktop;
+  platform::SimulatedSessionInput input;
+  std::map<std::int32_t, MacOSComputerProcessInstanceIdentity> identities;
+  std::mutex identitiesMutex;
+  MacOSComputerSyntheticFocusLeaseController controller{{
+      io.get_executor(), clock, blocking, desktop, desktop, input, input, &desktop,
+      [this](std::int32_t process) -> std::expected<MacOSComputerProcessInstanceIdentity, ComputerScrollWindowRoutingFailure> {
+        const std::lock_guard lock(identitiesMutex);
+        if (!identities.contains(process)) {
+          auto failure = ComputerScrollWindowRoutingFailure::of(FailureCase::syntheticFocusProcessInspectionFailed);
+          failure.statusCode = ESRCH;
+          return std::unexpected(failure);
+        }
+        return identities.at(process);
+      }}};
+};
+
+TEST_F(LeaseControllerTest, BackgroundProcessGetsTheActivationPairAndSettles24Milliseconds) {
+  auto leasing = start(controller.leaseForProcess(kApp, kWindowA, false, kFrameA));
+  for (int round = 0; round < 50 && input.posts().empty(); ++round) {
+    io.restart();
+    io.run_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(input.posts(), (std::vector<Post>{{Post::Kind::activation, kApp, kWindowA, {}, {}}}));
+  clock.advance(std::chrono::milliseconds(23), [&] { io.poll(); });
+  EXPECT_NE(leasing.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "did not settle 24 ms";
+  const auto held = finish(leasing);
+  ASSERT_TRUE(held) << held.error().describe();
+  EXPECT_EQ(held->windowID, kWindowA);
+  ASSERT_TRUE(held->focusStealPreventionLease);
+  EXPECT_FALSE(held->focusStealPreventionLease->wasAlreadyFrontmost);
+  const auto state = run(controller.focusState(kApp));
+  EXPECT_EQ(state, (MacOSComputerSyntheticAppFocusState{identities[kApp], true, true, false}));
+  EXPECT_TRUE(run(controller.validateLease(*held)));
+  EXPECT_TRUE(release(*held));
+}
+
+TEST_F(LeaseControllerTest, ProcessInFrontGetsALeaseWithoutEvents) {
+  ASSERT_EQ(desktop.activateWindow(kWindowA), 0);
+  const auto held = lease(kWindowA);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(input.posts().empty());
+  ASSERT_TRUE(held->focusStealPreventionLease);
+  EXPECT_TRUE(held->focusStealPreventionLease->wasAlreadyFrontmost);
+  EXPECT_TRUE(release(*held));
+}
+
+TEST_F(LeaseControllerTest, FocusClickGoesOutsideEveryDisplayAfterTheActivation) {
+  const auto held = lease(kWindowA, std::nullopt, true);
+  ASSERT_TRUE(held);
+  const auto posts = input.posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[1], (Post{Post::Kind::focusClick, kApp, kWindowA, {-1, 901}, {-101, 851}}));
+  EXPECT_TRUE(release(*held));
+
+  // Without window-addressed clicks the lease of a process that needs focus fails (a new instance: what
+  // the first one was made to believe does not count) and its entry is given back.
+  input.setWindowAddressedEventsAvailable(false);
+  {
+    const std::lock_guard lock(identitiesMutex);
+    identities[kApp] = {kApp, 5001, 0};
+  }
+  const auto refused = lease(kWindowB, std::nullopt, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, FailureCase::frameworkUnavailable);
+  EXPECT_TRUE(lease(kWindowB));
+}
+
+TEST_F(LeaseControllerTest, OneLeasePerProcessOutsidePrograms) {
+  const auto first = lease(kWindowA);
+  ASSERT_TRUE(first);
+  for (const auto window : {kWindowA, kWindowB}) {
+    const auto busy = lease(window);
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().kind, FailureCase::syntheticFocusScopeBusy);
+    EXPECT_EQ(busy.error().activeWindowID, kWindowA);
+  }
+  EXPECT_TRUE(release(*first));
+  EXPECT_EQ(release(*first).error().kind, FailureCase::syntheticFocusLeaseInvalid) << "released twice";
+  EXPECT_EQ(run(controller.validateLease(*first)).error().kind, FailureCase::syntheticFocusLeaseInvalid);
+  const auto second = lease(kWindowB);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->id, first->id);
+  EXPECT_TRUE(release(*second));
+}
+
+TEST_F(LeaseControllerTest, ProgramKeepsItsLeaseUntilItEnds) {
+  const auto program = foundation::Uuid::random();
+  const auto first = lease(kWindowA, program);
+  ASSERT_TRUE(first);
+  const auto posted = input.posts().size();
+  const auto again = lease(kWindowA, program);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *first);
+  EXPECT_EQ(input.posts().size(), posted) << "reuse posts nothing";
+  EXPECT_TRUE(release(*first, program));
+  // Still held for the program: others are kept out.
+  EXPECT_EQ(lease(kWindowA).error().kind, FailureCase::syntheticFocusScopeBusy);
+  EXPECT_EQ(lease(kWindowA, foundation::Uuid::random()).error().kind, FailureCase::syntheticFocusScopeBusy);
+
+  EXPECT_TRUE(run(controller.endProgram(program)).empty());
+  EXPECT_EQ(release(*first).error().kind, FailureCase::syntheticFocusLeaseInvalid) << "ended once, gone";
+  EXPECT_TRUE(run(controller.endProgram(program)).empty());
+  const auto after = lease(kWindowA);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(release(*after));
+}
+
+TEST_F(LeaseControllerTest, ProgramMovingToAnotherWindowGivesTheOldLeaseBackFirst) {
+  const auto program = foundation::Uuid::random();
+  const auto onA = lease(kWindowA, program);
+  ASSERT_TRUE(onA);
+  const auto onB = lease(kWindowB, program);
+  ASSERT_TRUE(onB);
+  EXPECT_NE(onB->id, onA->id);
+  EXPECT_EQ(run(controller.validateLease(*onA)).error().kind, FailureCase::syntheticFocusLeaseInvalid);
+  EXPECT_TRUE(run(controller.validateLease(*onB)));
+  EXPECT_TRUE(run(controller.endProgram(program)).empty());
+}
+
+TEST_F(LeaseControllerTest, ProgramLeaseOfARelaunchedProcessIsInvalid) {
+  const auto program = foundation::Uuid::random();
+  ASSERT_TRUE(lease(kWindowA, program));
+  {
+    const std::lock_guard lock(identitiesMutex);
+    identities[kApp] = {kApp, 5003, 0};
+  }
+  EXPECT_EQ(lease(kWindowA, program).error().kind, FailureCase::syntheticFocusLeaseInvalid);
+  // The program's entry stays, and its end gives it back.
+  EXPECT_TRUE(run(controller.endProgram(program)).empty());
+}
+
+TEST_F(LeaseControllerTest, EndProgramReturnsTheGuardsFailuresAsWarnings) {
+  const auto program = foundation::Uuid::random();
+  ASSERT_TRUE(lease(kWindowA, program));
+  input.deliver({platform::FocusStreamEventType::keyDown, 0, 0, 0, 0});
+  const auto warnings = run(controller.endProgram(program));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].kind, FailureCase::focusStealPreventionCompetingInputObserved);
+  EXPECT_TRUE(lease(kWindowA)) << "the entry was given back";
+}
+
+TEST_F(LeaseControllerTest, RealActivationsDecideWhoGetsEventsAgain) {
+  // Synthetic focus given in the background survives the person activating another application.
+  auto held = lease(kWindowA);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(release(*held));
+  desktop.activateApplication(kPerson);
+  held = lease(kWindowA);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(activationsPosted(), 1u) << "it still believes it is active";
+  ASSERT_TRUE(release(*held));
+
+  // Really in front, then left by a real activation: it is given focus again.
+  ASSERT_EQ(desktop.activateWindow(kWindowA), 0);
+  held = lease(kWindowA);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(release(*held));
+  ASSERT_EQ(desktop.activateWindow(kPersonWindow), 0);
+  held = lease(kWindowA);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(activationsPosted(), 2u);
+  ASSERT_TRUE(release(*held));
+}
+
+TEST_F(LeaseControllerTest, FailuresGiveTheEntryBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    FailureCase failure;
+  };
+  const std::vector<Case> cases{
+      {"the process cannot be inspected",
+       [&] {
+         const std::lock_guard lock(identitiesMutex);
+         identities.erase(kApp);
+       },
+       FailureCase::syntheticFocusProcessInspectionFailed},
+      {"the guard cannot be installed", [&] { input.failNextInstall(platform::FocusFilterInstallFailure::creationFailed); },
+       FailureCase::focusStealPreventionUnavailable},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    testCase.arrange();
+    const auto refused = lease(kWindowA);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, testCase.failure);
+    {
+      const std::lock_guard lock(identitiesMutex);
+      identities[kApp] = {kApp, 5000, 1};
+    }
+    const auto held = lease(kWindowA);
+    ASSERT_TRUE(held) << "the entry stayed taken";
+    EXPECT_TRUE(release(*held));
+  }
+  // No key-focus release: no guard, so no lease of a process in the background.
+  MacOSComputerSyntheticFocusLeaseController withoutRelease{{io.get_executor(), clock, blocking, desktop, desktop, input,
+                                                             input, nullptr, [this](std::int32_t) {
+                                                               return std::expected<MacOSComputerProcessInstanceIdentity,
+                                                                                    ComputerScrollWindowRoutingFailure>(identities[kApp]);
+                                                             }}};
+  EXPECT_EQ(run(withoutRelease.leaseForProcess(kApp, kWindowA, false, kFrameA)).error().kind,
+            FailureCase::focusStealPreventionUnavailable);
+}
+
+}  // namespace
+}  // namespace wayfern
