@@ -21,26 +21,26 @@ namespace wayfern {
 namespace {
 
 using FailureCase = ComputerScrollWindowRoutingFailure::Case;
-using Lease = MacOSComputerSyntheticBackgroundFocusLease;
-using Post = platform::SimulatedFocusPost;
+using FocusLease = MacOSComputerSyntheticBackgroundFocusLease;
+using FocusPost = platform::SimulatedFocusPost;
 
-constexpr std::int32_t kApp = 50;
-constexpr std::int32_t kPerson = 60;
-constexpr std::uint32_t kWindowA = 5;
-constexpr std::uint32_t kWindowB = 6;
-constexpr std::uint32_t kPersonWindow = 7;
-constexpr platform::DesktopRect kFrameA{100, 50, 400, 300};
+constexpr std::int32_t kLeasedApp = 50;
+constexpr std::int32_t kFrontApp = 60;
+constexpr std::uint32_t kLeasedWindowA = 5;
+constexpr std::uint32_t kLeasedWindowB = 6;
+constexpr std::uint32_t kFrontWindow = 7;
+constexpr platform::DesktopRect kLeasedFrameA{100, 50, 400, 300};
 
 class LeaseControllerTest : public ::testing::Test {
  protected:
   LeaseControllerTest() {
     desktop.setScreens({{std::nullopt, {0, 0, 1440, 900}, {0, 0, 1440, 880}}});
-    desktop.addWindow({.windowID = kWindowA, .ownerProcessID = kApp, .bounds = kFrameA});
-    desktop.addWindow({.windowID = kWindowB, .ownerProcessID = kApp, .bounds = {600, 50, 300, 300}});
-    desktop.addWindow({.windowID = kPersonWindow, .ownerProcessID = kPerson, .bounds = {0, 500, 300, 300}});
-    EXPECT_EQ(desktop.activateWindow(kPersonWindow), 0);
-    identities[kApp] = {kApp, 5000, 1};
-    identities[kPerson] = {kPerson, 4000, 1};
+    desktop.addWindow({.windowID = kLeasedWindowA, .ownerProcessID = kLeasedApp, .bounds = kLeasedFrameA});
+    desktop.addWindow({.windowID = kLeasedWindowB, .ownerProcessID = kLeasedApp, .bounds = {600, 50, 300, 300}});
+    desktop.addWindow({.windowID = kFrontWindow, .ownerProcessID = kFrontApp, .bounds = {0, 500, 300, 300}});
+    EXPECT_EQ(desktop.activateWindow(kFrontWindow), 0);
+    identities[kLeasedApp] = {kLeasedApp, 5000, 1};
+    identities[kFrontApp] = {kFrontApp, 4000, 1};
   }
 
   template <typename T>
@@ -71,16 +71,16 @@ class LeaseControllerTest : public ::testing::Test {
     return finish(future);
   }
 
-  std::expected<Lease, ComputerScrollWindowRoutingFailure> lease(std::uint32_t window, std::optional<foundation::Uuid> program = std::nullopt,
+  std::expected<FocusLease, ComputerScrollWindowRoutingFailure> lease(std::uint32_t window, std::optional<foundation::Uuid> program = std::nullopt,
                                                                  bool focusClick = false) {
-    return run(controller.leaseForProcess(kApp, window, focusClick, window == kWindowA ? kFrameA : platform::DesktopRect{600, 50, 300, 300}),
+    return run(controller.leaseForProcess(kLeasedApp, window, focusClick, window == kLeasedWindowA ? kLeasedFrameA : platform::DesktopRect{600, 50, 300, 300}),
                program);
   }
-  std::expected<void, ComputerScrollWindowRoutingFailure> release(const Lease& held, std::optional<foundation::Uuid> program = std::nullopt) {
+  std::expected<void, ComputerScrollWindowRoutingFailure> release(const FocusLease& held, std::optional<foundation::Uuid> program = std::nullopt) {
     return run(controller.releaseLease(held), program);
   }
   std::size_t activationsPosted() const {
-    return std::ranges::count(input.posts(), Post::Kind::activation, &Post::kind);
+    return std::ranges::count(input.posts(), FocusPost::Kind::activation, &FocusPost::kind);
   }
 
   boost::asio::io_context io;
@@ -104,28 +104,28 @@ class LeaseControllerTest : public ::testing::Test {
 };
 
 TEST_F(LeaseControllerTest, BackgroundProcessGetsTheActivationPairAndSettles24Milliseconds) {
-  auto leasing = start(controller.leaseForProcess(kApp, kWindowA, false, kFrameA));
+  auto leasing = start(controller.leaseForProcess(kLeasedApp, kLeasedWindowA, false, kLeasedFrameA));
   for (int round = 0; round < 50 && input.posts().empty(); ++round) {
     io.restart();
     io.run_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(input.posts(), (std::vector<Post>{{Post::Kind::activation, kApp, kWindowA, {}, {}}}));
+  ASSERT_EQ(input.posts(), (std::vector<FocusPost>{{FocusPost::Kind::activation, kLeasedApp, kLeasedWindowA, {}, {}}}));
   clock.advance(std::chrono::milliseconds(23), [&] { io.poll(); });
   EXPECT_NE(leasing.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "did not settle 24 ms";
   const auto held = finish(leasing);
   ASSERT_TRUE(held) << held.error().describe();
-  EXPECT_EQ(held->windowID, kWindowA);
+  EXPECT_EQ(held->windowID, kLeasedWindowA);
   ASSERT_TRUE(held->focusStealPreventionLease);
   EXPECT_FALSE(held->focusStealPreventionLease->wasAlreadyFrontmost);
-  const auto state = run(controller.focusState(kApp));
-  EXPECT_EQ(state, (MacOSComputerSyntheticAppFocusState{identities[kApp], true, true, false}));
+  const auto state = run(controller.focusState(kLeasedApp));
+  EXPECT_EQ(state, (MacOSComputerSyntheticAppFocusState{identities[kLeasedApp], true, true, false}));
   EXPECT_TRUE(run(controller.validateLease(*held)));
   EXPECT_TRUE(release(*held));
 }
 
 TEST_F(LeaseControllerTest, ProcessInFrontGetsALeaseWithoutEvents) {
-  ASSERT_EQ(desktop.activateWindow(kWindowA), 0);
-  const auto held = lease(kWindowA);
+  ASSERT_EQ(desktop.activateWindow(kLeasedWindowA), 0);
+  const auto held = lease(kLeasedWindowA);
   ASSERT_TRUE(held);
   EXPECT_TRUE(input.posts().empty());
   ASSERT_TRUE(held->focusStealPreventionLease);
@@ -134,11 +134,11 @@ TEST_F(LeaseControllerTest, ProcessInFrontGetsALeaseWithoutEvents) {
 }
 
 TEST_F(LeaseControllerTest, FocusClickGoesOutsideEveryDisplayAfterTheActivation) {
-  const auto held = lease(kWindowA, std::nullopt, true);
+  const auto held = lease(kLeasedWindowA, std::nullopt, true);
   ASSERT_TRUE(held);
   const auto posts = input.posts();
   ASSERT_EQ(posts.size(), 2u);
-  EXPECT_EQ(posts[1], (Post{Post::Kind::focusClick, kApp, kWindowA, {-1, 901}, {-101, 851}}));
+  EXPECT_EQ(posts[1], (FocusPost{FocusPost::Kind::focusClick, kLeasedApp, kLeasedWindowA, {-1, 901}, {-101, 851}}));
   EXPECT_TRUE(release(*held));
 
   // Without window-addressed clicks the lease of a process that needs focus fails (a new instance: what
@@ -146,27 +146,27 @@ TEST_F(LeaseControllerTest, FocusClickGoesOutsideEveryDisplayAfterTheActivation)
   input.setWindowAddressedEventsAvailable(false);
   {
     const std::lock_guard lock(identitiesMutex);
-    identities[kApp] = {kApp, 5001, 0};
+    identities[kLeasedApp] = {kLeasedApp, 5001, 0};
   }
-  const auto refused = lease(kWindowB, std::nullopt, true);
+  const auto refused = lease(kLeasedWindowB, std::nullopt, true);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, FailureCase::frameworkUnavailable);
-  EXPECT_TRUE(lease(kWindowB));
+  EXPECT_TRUE(lease(kLeasedWindowB));
 }
 
 TEST_F(LeaseControllerTest, OneLeasePerProcessOutsidePrograms) {
-  const auto first = lease(kWindowA);
+  const auto first = lease(kLeasedWindowA);
   ASSERT_TRUE(first);
-  for (const auto window : {kWindowA, kWindowB}) {
+  for (const auto window : {kLeasedWindowA, kLeasedWindowB}) {
     const auto busy = lease(window);
     ASSERT_FALSE(busy);
     EXPECT_EQ(busy.error().kind, FailureCase::syntheticFocusScopeBusy);
-    EXPECT_EQ(busy.error().activeWindowID, kWindowA);
+    EXPECT_EQ(busy.error().activeWindowID, kLeasedWindowA);
   }
   EXPECT_TRUE(release(*first));
   EXPECT_EQ(release(*first).error().kind, FailureCase::syntheticFocusLeaseInvalid) << "released twice";
   EXPECT_EQ(run(controller.validateLease(*first)).error().kind, FailureCase::syntheticFocusLeaseInvalid);
-  const auto second = lease(kWindowB);
+  const auto second = lease(kLeasedWindowB);
   ASSERT_TRUE(second);
   EXPECT_NE(second->id, first->id);
   EXPECT_TRUE(release(*second));
@@ -174,31 +174,31 @@ TEST_F(LeaseControllerTest, OneLeasePerProcessOutsidePrograms) {
 
 TEST_F(LeaseControllerTest, ProgramKeepsItsLeaseUntilItEnds) {
   const auto program = foundation::Uuid::random();
-  const auto first = lease(kWindowA, program);
+  const auto first = lease(kLeasedWindowA, program);
   ASSERT_TRUE(first);
   const auto posted = input.posts().size();
-  const auto again = lease(kWindowA, program);
+  const auto again = lease(kLeasedWindowA, program);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *first);
   EXPECT_EQ(input.posts().size(), posted) << "reuse posts nothing";
   EXPECT_TRUE(release(*first, program));
   // Still held for the program: others are kept out.
-  EXPECT_EQ(lease(kWindowA).error().kind, FailureCase::syntheticFocusScopeBusy);
-  EXPECT_EQ(lease(kWindowA, foundation::Uuid::random()).error().kind, FailureCase::syntheticFocusScopeBusy);
+  EXPECT_EQ(lease(kLeasedWindowA).error().kind, FailureCase::syntheticFocusScopeBusy);
+  EXPECT_EQ(lease(kLeasedWindowA, foundation::Uuid::random()).error().kind, FailureCase::syntheticFocusScopeBusy);
 
   EXPECT_TRUE(run(controller.endProgram(program)).empty());
   EXPECT_EQ(release(*first).error().kind, FailureCase::syntheticFocusLeaseInvalid) << "ended once, gone";
   EXPECT_TRUE(run(controller.endProgram(program)).empty());
-  const auto after = lease(kWindowA);
+  const auto after = lease(kLeasedWindowA);
   ASSERT_TRUE(after);
   EXPECT_TRUE(release(*after));
 }
 
 TEST_F(LeaseControllerTest, ProgramMovingToAnotherWindowGivesTheOldLeaseBackFirst) {
   const auto program = foundation::Uuid::random();
-  const auto onA = lease(kWindowA, program);
+  const auto onA = lease(kLeasedWindowA, program);
   ASSERT_TRUE(onA);
-  const auto onB = lease(kWindowB, program);
+  const auto onB = lease(kLeasedWindowB, program);
   ASSERT_TRUE(onB);
   EXPECT_NE(onB->id, onA->id);
   EXPECT_EQ(run(controller.validateLease(*onA)).error().kind, FailureCase::syntheticFocusLeaseInvalid);
@@ -208,44 +208,44 @@ TEST_F(LeaseControllerTest, ProgramMovingToAnotherWindowGivesTheOldLeaseBackFirs
 
 TEST_F(LeaseControllerTest, ProgramLeaseOfARelaunchedProcessIsInvalid) {
   const auto program = foundation::Uuid::random();
-  ASSERT_TRUE(lease(kWindowA, program));
+  ASSERT_TRUE(lease(kLeasedWindowA, program));
   {
     const std::lock_guard lock(identitiesMutex);
-    identities[kApp] = {kApp, 5003, 0};
+    identities[kLeasedApp] = {kLeasedApp, 5003, 0};
   }
-  EXPECT_EQ(lease(kWindowA, program).error().kind, FailureCase::syntheticFocusLeaseInvalid);
+  EXPECT_EQ(lease(kLeasedWindowA, program).error().kind, FailureCase::syntheticFocusLeaseInvalid);
   // The program's entry stays, and its end gives it back.
   EXPECT_TRUE(run(controller.endProgram(program)).empty());
 }
 
 TEST_F(LeaseControllerTest, EndProgramReturnsTheGuardsFailuresAsWarnings) {
   const auto program = foundation::Uuid::random();
-  ASSERT_TRUE(lease(kWindowA, program));
+  ASSERT_TRUE(lease(kLeasedWindowA, program));
   input.deliver({platform::FocusStreamEventType::keyDown, 0, 0, 0, 0});
   const auto warnings = run(controller.endProgram(program));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].kind, FailureCase::focusStealPreventionCompetingInputObserved);
-  EXPECT_TRUE(lease(kWindowA)) << "the entry was given back";
+  EXPECT_TRUE(lease(kLeasedWindowA)) << "the entry was given back";
 }
 
 TEST_F(LeaseControllerTest, RealActivationsDecideWhoGetsEventsAgain) {
   // Synthetic focus given in the background survives the person activating another application.
-  auto held = lease(kWindowA);
+  auto held = lease(kLeasedWindowA);
   ASSERT_TRUE(held);
   ASSERT_TRUE(release(*held));
-  desktop.activateApplication(kPerson);
-  held = lease(kWindowA);
+  desktop.activateApplication(kFrontApp);
+  held = lease(kLeasedWindowA);
   ASSERT_TRUE(held);
   EXPECT_EQ(activationsPosted(), 1u) << "it still believes it is active";
   ASSERT_TRUE(release(*held));
 
   // Really in front, then left by a real activation: it is given focus again.
-  ASSERT_EQ(desktop.activateWindow(kWindowA), 0);
-  held = lease(kWindowA);
+  ASSERT_EQ(desktop.activateWindow(kLeasedWindowA), 0);
+  held = lease(kLeasedWindowA);
   ASSERT_TRUE(held);
   ASSERT_TRUE(release(*held));
-  ASSERT_EQ(desktop.activateWindow(kPersonWindow), 0);
-  held = lease(kWindowA);
+  ASSERT_EQ(desktop.activateWindow(kFrontWindow), 0);
+  held = lease(kLeasedWindowA);
   ASSERT_TRUE(held);
   EXPECT_EQ(activationsPosted(), 2u);
   ASSERT_TRUE(release(*held));
@@ -261,7 +261,7 @@ TEST_F(LeaseControllerTest, FailuresGiveTheEntryBack) {
       {"the process cannot be inspected",
        [&] {
          const std::lock_guard lock(identitiesMutex);
-         identities.erase(kApp);
+         identities.erase(kLeasedApp);
        },
        FailureCase::syntheticFocusProcessInspectionFailed},
       {"the guard cannot be installed", [&] { input.failNextInstall(platform::FocusFilterInstallFailure::creationFailed); },
@@ -270,14 +270,14 @@ TEST_F(LeaseControllerTest, FailuresGiveTheEntryBack) {
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     testCase.arrange();
-    const auto refused = lease(kWindowA);
+    const auto refused = lease(kLeasedWindowA);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, testCase.failure);
     {
       const std::lock_guard lock(identitiesMutex);
-      identities[kApp] = {kApp, 5000, 1};
+      identities[kLeasedApp] = {kLeasedApp, 5000, 1};
     }
-    const auto held = lease(kWindowA);
+    const auto held = lease(kLeasedWindowA);
     ASSERT_TRUE(held) << "the entry stayed taken";
     EXPECT_TRUE(release(*held));
   }
@@ -285,9 +285,9 @@ TEST_F(LeaseControllerTest, FailuresGiveTheEntryBack) {
   MacOSComputerSyntheticFocusLeaseController withoutRelease{{io.get_executor(), clock, blocking, desktop, desktop, input,
                                                              input, nullptr, [this](std::int32_t) {
                                                                return std::expected<MacOSComputerProcessInstanceIdentity,
-                                                                                    ComputerScrollWindowRoutingFailure>(identities[kApp]);
+                                                                                    ComputerScrollWindowRoutingFailure>(identities[kLeasedApp]);
                                                              }}};
-  EXPECT_EQ(run(withoutRelease.leaseForProcess(kApp, kWindowA, false, kFrameA)).error().kind,
+  EXPECT_EQ(run(withoutRelease.leaseForProcess(kLeasedApp, kLeasedWindowA, false, kLeasedFrameA)).error().kind,
             FailureCase::focusStealPreventionUnavailable);
 }
 

@@ -21,24 +21,24 @@ namespace wayfern {
 namespace {
 
 using FailureCase = ComputerScrollWindowRoutingFailure::Case;
-using Lease = MacOSComputerSystemFocusStealPreventionLease;
+using PreventionLease = MacOSComputerSystemFocusStealPreventionLease;
 using platform::FocusStreamEvent;
 using platform::FocusStreamEventType;
 
-constexpr std::int32_t kTarget = 50;
-constexpr std::int32_t kSecond = 51;
-constexpr std::int32_t kUser = 60;
-constexpr std::uint32_t kTargetWindow = 5;
-constexpr std::uint32_t kSecondWindow = 6;
-constexpr std::uint32_t kUserWindow = 7;
+constexpr std::int32_t kPreventedTarget = 50;
+constexpr std::int32_t kPreventedSecond = 51;
+constexpr std::int32_t kPreventerUser = 60;
+constexpr std::uint32_t kPreventedWindow = 5;
+constexpr std::uint32_t kPreventedSecondWindow = 6;
+constexpr std::uint32_t kPreventerUserWindow = 7;
 
 class FocusStealPreventerTest : public ::testing::Test {
  protected:
   FocusStealPreventerTest() {
-    desktop.addWindow({.windowID = kTargetWindow, .ownerProcessID = kTarget, .bounds = {0, 0, 100, 100}});
-    desktop.addWindow({.windowID = kSecondWindow, .ownerProcessID = kSecond, .bounds = {0, 200, 100, 100}});
-    desktop.addWindow({.windowID = kUserWindow, .ownerProcessID = kUser, .bounds = {200, 0, 100, 100}});
-    EXPECT_EQ(desktop.activateWindow(kUserWindow), 0);
+    desktop.addWindow({.windowID = kPreventedWindow, .ownerProcessID = kPreventedTarget, .bounds = {0, 0, 100, 100}});
+    desktop.addWindow({.windowID = kPreventedSecondWindow, .ownerProcessID = kPreventedSecond, .bounds = {0, 200, 100, 100}});
+    desktop.addWindow({.windowID = kPreventerUserWindow, .ownerProcessID = kPreventerUser, .bounds = {200, 0, 100, 100}});
+    EXPECT_EQ(desktop.activateWindow(kPreventerUserWindow), 0);
   }
 
   // Runs the io context (and the blocking pool's returns) until `future` is ready, at most 10 s.
@@ -74,12 +74,12 @@ class FocusStealPreventerTest : public ::testing::Test {
     settle();
   }
 
-  Lease begin(std::int32_t process) {
+  PreventionLease begin(std::int32_t process) {
     auto lease = run(preventer.beginPrevention(process));
     EXPECT_TRUE(lease) << (lease ? "" : std::string(lease.error().code()));
-    return lease.value_or(Lease{});
+    return lease.value_or(PreventionLease{});
   }
-  void act(const Lease& lease) { EXPECT_TRUE(run(preventer.noteSyntheticAction(lease))); }
+  void act(const PreventionLease& lease) { EXPECT_TRUE(run(preventer.noteSyntheticAction(lease))); }
 
   boost::asio::io_context io;
   foundation::VirtualClock clock;
@@ -91,8 +91,8 @@ class FocusStealPreventerTest : public ::testing::Test {
 };
 
 TEST_F(FocusStealPreventerTest, ProcessInFrontIsNotProtectedAndEndsAtOnce) {
-  EXPECT_EQ(desktop.activateWindow(kTargetWindow), 0);
-  const auto lease = begin(kTarget);
+  EXPECT_EQ(desktop.activateWindow(kPreventedWindow), 0);
+  const auto lease = begin(kPreventedTarget);
   EXPECT_TRUE(lease.wasAlreadyFrontmost);
   EXPECT_EQ(input.installCount(), 0u);
   act(lease);
@@ -101,7 +101,7 @@ TEST_F(FocusStealPreventerTest, ProcessInFrontIsNotProtectedAndEndsAtOnce) {
 }
 
 TEST_F(FocusStealPreventerTest, EndWaitsOutTheSettleTimeAfterTheLastAction) {
-  const auto lease = begin(kTarget);
+  const auto lease = begin(kPreventedTarget);
   EXPECT_FALSE(lease.wasAlreadyFrontmost);
   act(lease);
   advance(std::chrono::milliseconds(500));
@@ -116,31 +116,31 @@ TEST_F(FocusStealPreventerTest, EndWaitsOutTheSettleTimeAfterTheLastAction) {
 }
 
 TEST_F(FocusStealPreventerTest, ProtectedProcessesShareOneFilterUntilTheLastEnds) {
-  const auto first = begin(kTarget);
-  const auto second = begin(kSecond);
+  const auto first = begin(kPreventedTarget);
+  const auto second = begin(kPreventedSecond);
   EXPECT_EQ(input.installCount(), 1u);
-  EXPECT_EQ(preventer.snapshot().processIDs, (std::set<std::int32_t>{kTarget, kSecond}));
+  EXPECT_EQ(preventer.snapshot().processIDs, (std::set<std::int32_t>{kPreventedTarget, kPreventedSecond}));
   EXPECT_TRUE(run(preventer.endPrevention(first)));
   EXPECT_EQ(input.installedFilterCount(), 1u);
   EXPECT_TRUE(run(preventer.endPrevention(second)));
   EXPECT_EQ(input.installedFilterCount(), 0u);
   // A new protection period installs again and starts with fresh diagnostics.
-  input.deliver({FocusStreamEventType::notification, 2, kUser, kUser, 0});
-  begin(kTarget);
+  input.deliver({FocusStreamEventType::notification, 2, kPreventerUser, kPreventerUser, 0});
+  begin(kPreventedTarget);
   EXPECT_EQ(input.installCount(), 2u);
   EXPECT_EQ(preventer.snapshot().notificationCount, 0);
 }
 
 TEST_F(FocusStealPreventerTest, TheftDuringTheLeaseIsUndoneAndDropped) {
-  const auto lease = begin(kTarget);
+  const auto lease = begin(kPreventedTarget);
   act(lease);
   advance(std::chrono::milliseconds(300));
   // The target takes the focus from the user's window.
-  ASSERT_EQ(desktop.activateWindow(kTargetWindow), 0);
-  EXPECT_EQ(input.deliver({FocusStreamEventType::notification, 0xF102, kUser, kTarget, kUserWindow}),
+  ASSERT_EQ(desktop.activateWindow(kPreventedWindow), 0);
+  EXPECT_EQ(input.deliver({FocusStreamEventType::notification, 0xF102, kPreventerUser, kPreventedTarget, kPreventerUserWindow}),
             platform::FocusFilterVerdict::pass);
-  EXPECT_EQ(desktop.activeWindow(), kUserWindow);
-  EXPECT_EQ(input.deliver({FocusStreamEventType::notification, 2, kUser, kTarget, 0}), platform::FocusFilterVerdict::drop);
+  EXPECT_EQ(desktop.activeWindow(), kPreventerUserWindow);
+  EXPECT_EQ(input.deliver({FocusStreamEventType::notification, 2, kPreventerUser, kPreventedTarget, 0}), platform::FocusFilterVerdict::drop);
   auto ended = start(preventer.endPrevention(lease));
   advance(std::chrono::milliseconds(800));
   EXPECT_TRUE(finish(ended));
@@ -156,7 +156,7 @@ TEST_F(FocusStealPreventerTest, LeaseEndsFailInTheirOrder) {
       {"a person clicks while the target stays behind",
        [&] { input.deliver({FocusStreamEventType::leftMouseDown, 0, 0, 0, 0}); },
        FailureCase::focusStealPreventionCompetingInputObserved},
-      {"the target is in front at the end", [&] { ASSERT_EQ(desktop.activateWindow(kTargetWindow), 0); },
+      {"the target is in front at the end", [&] { ASSERT_EQ(desktop.activateWindow(kPreventedWindow), 0); },
        FailureCase::focusStealPreventionPostconditionFailed},
       {"the system turned the filter off, and a person typed",
        [&] {
@@ -167,14 +167,14 @@ TEST_F(FocusStealPreventerTest, LeaseEndsFailInTheirOrder) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    ASSERT_EQ(desktop.activateWindow(kUserWindow), 0);
-    const auto lease = begin(kTarget);
+    ASSERT_EQ(desktop.activateWindow(kPreventerUserWindow), 0);
+    const auto lease = begin(kPreventedTarget);
     testCase.duringLease();
     const auto ended = run(preventer.endPrevention(lease));
     ASSERT_FALSE(ended);
     EXPECT_EQ(ended.error().kind, testCase.failure);
     if (testCase.failure == FailureCase::focusStealPreventionPostconditionFailed) {
-      EXPECT_EQ(ended.error().focusTheft.targetProcessID, kTarget);
+      EXPECT_EQ(ended.error().focusTheft.targetProcessID, kPreventedTarget);
     }
     // Unregistered whatever the failure: the filter is gone.
     EXPECT_TRUE(preventer.snapshot().processIDs.empty());
@@ -183,7 +183,7 @@ TEST_F(FocusStealPreventerTest, LeaseEndsFailInTheirOrder) {
 }
 
 TEST_F(FocusStealPreventerTest, LeasesItDoesNotHoldAreInvalid) {
-  const auto lease = begin(kTarget);
+  const auto lease = begin(kPreventedTarget);
   auto altered = lease;
   altered.externalInputSequenceAtStart += 1;
   EXPECT_EQ(run(preventer.noteSyntheticAction(altered)).error().kind, FailureCase::focusStealPreventionLeaseInvalid);
@@ -196,18 +196,18 @@ TEST_F(FocusStealPreventerTest, LeasesItDoesNotHoldAreInvalid) {
 TEST_F(FocusStealPreventerTest, UnavailableWithoutReleaseOrFilterAndRetriedLater) {
   MacOSComputerSystemFocusStealPreventer withoutRelease{
       {io.get_executor(), clock, blocking, desktop, input, MacOSComputerApplicationActivationSettler{nullptr}}};
-  EXPECT_EQ(run(withoutRelease.beginPrevention(kTarget)).error().kind, FailureCase::focusStealPreventionUnavailable);
+  EXPECT_EQ(run(withoutRelease.beginPrevention(kPreventedTarget)).error().kind, FailureCase::focusStealPreventionUnavailable);
 
   input.failNextInstall(platform::FocusFilterInstallFailure::creationFailed);
-  EXPECT_EQ(run(preventer.beginPrevention(kTarget)).error().kind, FailureCase::focusStealPreventionUnavailable);
+  EXPECT_EQ(run(preventer.beginPrevention(kPreventedTarget)).error().kind, FailureCase::focusStealPreventionUnavailable);
   EXPECT_EQ(input.installedFilterCount(), 0u);
-  begin(kTarget);
+  begin(kPreventedTarget);
   EXPECT_EQ(input.installedFilterCount(), 1u);
 }
 
 TEST_F(FocusStealPreventerTest, CancelledBeginLeavesNothingProtected) {
   boost::asio::cancellation_signal cancel;
-  auto begun = boost::asio::co_spawn(io, preventer.beginPrevention(kTarget),
+  auto begun = boost::asio::co_spawn(io, preventer.beginPrevention(kPreventedTarget),
                                      boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
   io.poll();
   cancel.emit(boost::asio::cancellation_type::terminal);
