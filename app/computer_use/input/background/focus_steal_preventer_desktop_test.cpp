@@ -98,11 +98,17 @@ TEST_F(FocusStealPreventerOnTheDesktop, TheftByTheProtectedTargetIsUndone) {
   const auto lease = run(preventer_->beginPrevention(target_->processID()));
   ASSERT_TRUE(lease) << lease.error().code();
   EXPECT_FALSE(lease->wasAlreadyFrontmost);
-  ASSERT_TRUE(run(preventer_->noteSyntheticAction(*lease)));
 
   // The target brings itself to the front; the guard gives the focus back at once.
-  ASSERT_TRUE(target_->expectOk("raise main"));
-  ASSERT_TRUE(posted_.runUntil([&] { return preventer_->snapshot().releasedFocusTheftCount >= 1; }))
+  // The window manager may turn a request down that comes too soon after the person's activation: asked
+  // again, it lets the target through.
+  const auto theftUndone = [&] { return preventer_->snapshot().releasedFocusTheftCount >= 1; };
+  for (int attempt = 0; attempt < 3 && !theftUndone(); ++attempt) {
+    ASSERT_TRUE(run(preventer_->noteSyntheticAction(*lease)));
+    ASSERT_TRUE(target_->expectOk("raise main"));
+    posted_.runUntil(theftUndone, std::chrono::seconds(3));
+  }
+  ASSERT_TRUE(theftUndone())
       << "no theft was seen; active window " << desktop_->activeWindow().value_or(0) << ", the person's "
       << personWindow_ << ", the target's " << targetWindow_ << "; notifications "
       << preventer_->snapshot().notificationCount;
