@@ -1,6 +1,10 @@
 #include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "foundation/concurrency/cancellation.hpp"
 
 #include "app/computer_use/request_model/current_program_id.hpp"
 
@@ -17,6 +21,19 @@ double mainDisplayMaxY(platform::DisplayScreens& screens) {
     if (screen.frame.x == 0 && screen.frame.y == 0) return screen.frame.height;
   }
   return all.empty() ? 0 : all.front().frame.height;
+}
+
+boost::asio::awaitable<bool> callerCancelled() {
+  const auto state = co_await boost::asio::this_coro::cancellation_state;
+  co_return foundation::isCancelled(state);
+}
+
+// A settle cut short by the caller's cancellation ends early; the lease's steps go on.
+boost::asio::awaitable<void> settleFor(foundation::Clock& clock, foundation::Clock::Duration duration) {
+  try {
+    co_await clock.sleepFor(duration);
+  } catch (const boost::system::system_error&) {
+  }
 }
 
 // Ends the exclusive section however the body leaves it.
@@ -87,8 +104,14 @@ MacOSComputerSyntheticFocusLeaseController::leaseForProcess(std::int32_t process
                                                             bool includeFocusClick, platform::DesktopRect windowFrame) {
   return onStrand([this, processID, windowID, includeFocusClick,
                    windowFrame]() -> boost::asio::awaitable<std::expected<Lease, Failure>> {
+    // A lease made for a caller that was cancelled meanwhile is given back, never left in the ledger:
+    // the awaits run to their ends, and cancellation is looked at once the lease is made.
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     co_await afterSettling();
-    co_return co_await lease(processID, windowID, includeFocusClick, windowFrame);
+    auto made = co_await lease(processID, windowID, includeFocusClick, windowFrame);
+    if (!made || !co_await callerCancelled()) co_return made;
+    if (!co_await currentProgramID.current()) co_await releaseLeaseNow(*made);
+    co_return std::unexpected(Failure::inputCancelledAfter(true));
   });
 }
 
@@ -176,14 +199,14 @@ MacOSComputerSyntheticFocusLeaseController::freshLease(std::int32_t processID, s
         [&posting = parts_.posting, processID, windowID] { posting.postApplicationActivation(processID, windowID); });
     co_await std::move(posting);
     if (focusClick) {
-      co_await parts_.clock.sleepFor(kFocusClickDelay);
+      co_await settleFor(parts_.clock, kFocusClickDelay);
       auto clicking = parts_.blocking.run([&posting = parts_.posting, processID, windowID, click = *focusClick] {
         posting.postFocusClick(processID, windowID, click.screen, click.windowLocal);
       });
       co_await std::move(clicking);
     }
     (*statesByProcessID_)[processID] = {*identity, true, true, evaluated.applicationIsActive};
-    co_await parts_.clock.sleepFor(kSettleAfterSyntheticFocus);
+    co_await settleFor(parts_.clock, kSettleAfterSyntheticFocus);
   } else {
     (*statesByProcessID_)[processID] = evaluated;
   }
@@ -196,6 +219,7 @@ MacOSComputerSyntheticFocusLeaseController::freshLease(std::int32_t processID, s
 boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>>
 MacOSComputerSyntheticFocusLeaseController::validateLease(Lease lease) {
   return onStrand([this, lease]() -> boost::asio::awaitable<std::expected<void, Failure>> {
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     co_await afterSettling();
     if (!leaseLedger_.isCurrent(lease.id, {lease.processID, lease.windowID})) {
       co_return std::unexpected(Failure::of(FailureCase::syntheticFocusLeaseInvalid));
@@ -208,6 +232,7 @@ MacOSComputerSyntheticFocusLeaseController::validateLease(Lease lease) {
 boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>>
 MacOSComputerSyntheticFocusLeaseController::releaseLease(Lease lease) {
   return onStrand([this, lease]() -> boost::asio::awaitable<std::expected<void, Failure>> {
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     co_await afterSettling();
     if (const auto program = co_await currentProgramID.current()) {
       const auto leases = programLeases_.find(*program);
@@ -235,6 +260,7 @@ MacOSComputerSyntheticFocusLeaseController::releaseLeaseNow(Lease lease) {
 boost::asio::awaitable<std::vector<ComputerScrollWindowRoutingFailure>>
 MacOSComputerSyntheticFocusLeaseController::endProgram(foundation::Uuid programID) {
   return onStrand([this, programID]() -> boost::asio::awaitable<std::vector<Failure>> {
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     co_await afterSettling();
     std::map<std::int32_t, Lease> leases;
     if (const auto found = programLeases_.find(programID); found != programLeases_.end()) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -249,6 +251,35 @@ TEST_F(LeaseControllerTest, RealActivationsDecideWhoGetsEventsAgain) {
   ASSERT_TRUE(held);
   EXPECT_EQ(activationsPosted(), 2u);
   ASSERT_TRUE(release(*held));
+}
+
+TEST_F(LeaseControllerTest, LeaseForACancelledCallerIsGivenBack) {
+  boost::asio::cancellation_signal cancel;
+  auto leasing = boost::asio::co_spawn(io, controller.leaseForProcess(kLeasedApp, kLeasedWindowA, false, kLeasedFrameA),
+                                       boost::asio::bind_cancellation_slot(cancel.slot(), boost::asio::use_future));
+  // Cancelled while it settles after posting.
+  for (int round = 0; round < 50 && input.posts().empty(); ++round) {
+    io.restart();
+    io.run_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(activationsPosted(), 1u);
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  try {
+    const auto outcome = finish(leasing);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, FailureCase::inputCancelled);
+  } catch (const boost::system::system_error& failure) {
+    EXPECT_EQ(failure.code(), boost::asio::error::operation_aborted);
+  }
+  // Let the give-back finish, then the process is free again.
+  for (int round = 0; round < 100; ++round) {
+    io.restart();
+    io.run_for(std::chrono::milliseconds(1));
+    clock.advance(std::chrono::milliseconds(25), [&] { io.poll(); });
+  }
+  const auto again = lease(kLeasedWindowA);
+  ASSERT_TRUE(again) << again.error().describe();
+  EXPECT_TRUE(release(*again));
 }
 
 TEST_F(LeaseControllerTest, FailuresGiveTheEntryBack) {

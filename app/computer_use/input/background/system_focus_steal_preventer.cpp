@@ -37,6 +37,8 @@ MacOSComputerFocusStealFilterSnapshot MacOSComputerSystemFocusStealPreventer::sn
 boost::asio::awaitable<std::expected<MacOSComputerSystemFocusStealPreventionLease, Failure>>
 MacOSComputerSystemFocusStealPreventer::beginPrevention(std::int32_t processID) {
   return onStrand([this, processID]() -> boost::asio::awaitable<std::expected<Lease, Failure>> {
+    // Cancellation is looked at where the steps allow it; the clean-up awaits always run.
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     if (co_await callerCancelled()) co_return std::unexpected(Failure::inputCancelledAfter(false));
     ++pendingBegins_;
     std::expected<Lease, Failure> outcome = std::unexpected(Failure::of(FailureCase::focusStealPreventionUnavailable));
@@ -149,6 +151,7 @@ MacOSComputerSystemFocusStealPreventer::noteSyntheticAction(Lease lease) {
 boost::asio::awaitable<std::expected<void, ComputerScrollWindowRoutingFailure>>
 MacOSComputerSystemFocusStealPreventer::endPrevention(Lease lease) {
   return onStrand([this, lease]() -> boost::asio::awaitable<std::expected<void, Failure>> {
+    co_await boost::asio::this_coro::throw_if_cancelled(false);
     const auto found = leases_.find(lease.id);
     if (found == leases_.end() || found->second != lease) {
       co_return std::unexpected(Failure::of(FailureCase::focusStealPreventionLeaseInvalid));
