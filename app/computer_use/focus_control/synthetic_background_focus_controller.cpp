@@ -7,8 +7,9 @@ namespace {
 
 using FailureCase = ComputerScrollWindowRoutingFailure::Case;
 
-ComputerScrollWindowRoutingFailure activationRefused(std::int32_t status) {
+ComputerScrollWindowRoutingFailure activationRefused(std::uint32_t windowID, std::int32_t status) {
   auto failure = ComputerScrollWindowRoutingFailure::of(FailureCase::syntheticFocusEventCreationFailed);
+  failure.activeWindowID = windowID;
   failure.statusCode = status;
   return failure;
 }
@@ -49,7 +50,7 @@ MacOSComputerWindowActivationFocusController::acquire(std::int32_t processID, st
   if (previouslyActive == windowID) previouslyActive.reset();
   // A lease already held remembers the window to give the focus back to.
   if (!held_.empty()) previouslyActive = held_.front().previouslyActive;
-  if (const auto status = activation_.activateWindow(windowID); status != 0) return std::unexpected(activationRefused(status));
+  if (const auto status = activation_.activateWindow(windowID); status != 0) return std::unexpected(activationRefused(windowID, status));
   Lease lease{foundation::Uuid::random(), processID, windowID, std::nullopt};
   held_.push_back({lease, previouslyActive});
   return lease;
@@ -66,7 +67,7 @@ std::expected<void, ComputerScrollWindowRoutingFailure> MacOSComputerWindowActiv
   // Someone moved the focus on meanwhile: theirs stays.
   if (activation_.activeWindow() != lease.windowID) return {};
   if (const auto status = activation_.activateWindow(*previouslyActive); status != 0) {
-    return std::unexpected(activationRefused(status));
+    return std::unexpected(activationRefused(*previouslyActive, status));
   }
   return {};
 }

@@ -102,7 +102,7 @@ TEST_F(FocusControllerTest, ARefusedActivationIsAFailureWithTheDesktopsStatusAnd
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, FocusCase::syntheticFocusEventCreationFailed);
   EXPECT_EQ(refused.error().statusCode, 9);
-  EXPECT_EQ(refused.error().describe(), "background input failed (syntheticFocusEventCreationFailed, status 9)");
+  EXPECT_EQ(refused.error().describe(), "the desktop refused to activate window 5 (status 9)");
   EXPECT_EQ(controller.leaseCount(), 0U);
   EXPECT_EQ(desktop.activeWindow(), kFront);
 }

@@ -39,6 +39,10 @@ std::string RoutingFailure::describe() const {
     case Case::syntheticFocusScopeBusy:
       return fmt::format("background input failed ({}): window {} of the process already holds the focus lease", code(),
                          activeWindowID);
+    case Case::syntheticFocusEventCreationFailed:
+      // With a status: the desktop refused to activate the window the focus was to go to.
+      if (statusCode != 0) return fmt::format("the desktop refused to activate window {} (status {})", activeWindowID, statusCode);
+      return fmt::format("background input failed ({})", code());
     case Case::focusStealPreventionPostconditionFailed:
       return fmt::format("background input failed ({}): process {} came to the front", code(), focusTheft.targetProcessID);
     default:

@@ -45,8 +45,8 @@ struct ComputerScrollWindowRoutingFailure {
   bool eventSubmitted = false;                                              // inputCancelled
   AccessibilityFailureCode accessibilityCode = AccessibilityFailureCode::Case::failure;  // the two accessibility cases
   std::int64_t count = 0;                                                   // accessibilityTargetAmbiguous
-  std::int32_t statusCode = 0;                                              // syntheticFocusProcessInspectionFailed
-  std::uint32_t activeWindowID = 0;                                         // syntheticFocusScopeBusy
+  std::int32_t statusCode = 0;       // syntheticFocusProcessInspectionFailed; a refused activation's status
+  std::uint32_t activeWindowID = 0;  // syntheticFocusScopeBusy; the window a refused activation named
   ComputerFocusTheftEvidence focusTheft;                                    // focusStealPreventionPostconditionFailed
 
   static ComputerScrollWindowRoutingFailure of(Case kind);
