@@ -30,7 +30,6 @@ class SyntheticFocusOnTheDesktop : public BackgroundDesktopFixture {
     controller_.emplace(MacOSComputerSyntheticFocusControllerParts{io_.get_executor(), clock_, blocking_, *desktop_,
                                                                   *desktop_, *input_, *input_, desktop_.get()});
     startRunning();
-    bringPersonToFront(targetWindow_);
   }
   void TearDown() override {
     stopRunning();
@@ -71,9 +70,10 @@ class SyntheticFocusOnTheDesktop : public BackgroundDesktopFixture {
 TEST_F(SyntheticFocusOnTheDesktop, BackgroundClickFailsTypedAndNothingReachesTheWindow) {
   const auto entry = controlBounds("entry");
   const auto slider = controlBounds("slider");
-  const auto frame = desktop_->copyWindowRecords(targetWindow_);
-  ASSERT_TRUE(frame && !frame->empty());
   const auto before = state();
+  // Once the target has laid its window out.
+  bringPersonToFront(targetWindow_);
+  if (HasFatalFailure()) return;
 
   const auto withClick = run(controller_->leaseForProcess(target_->processID(), targetWindow_, true, {}));
   ASSERT_FALSE(withClick) << "in front: " << withClick->focusStealPreventionLease->wasAlreadyFrontmost << " frontmost "

@@ -3,6 +3,7 @@
 namespace platform {
 
 FocusFilterVerdict SimulatedSessionInput::deliver(const FocusStreamEvent& event) {
+  const std::lock_guard delivering(deliveryMutex_);
   std::vector<FocusEventFilter> filters;
   bool canDrop = false;
   {
@@ -12,7 +13,7 @@ FocusFilterVerdict SimulatedSessionInput::deliver(const FocusStreamEvent& event)
     }
     canDrop = canDrop_;
   }
-  // Outside the lock: a filter may call back into the stream.
+  // Outside the state's lock: a filter may call back into the stream (but not remove a filter).
   bool dropped = false;
   for (const auto& filter : filters) dropped = filter(event) == FocusFilterVerdict::drop || dropped;
   return dropped && canDrop ? FocusFilterVerdict::drop : FocusFilterVerdict::pass;
@@ -78,6 +79,8 @@ bool SimulatedSessionInput::filterEnabled(FocusFilterToken token) {
 }
 
 void SimulatedSessionInput::removeFilter(FocusFilterToken token) {
+  // Waits for a delivery under way, as the stream promises.
+  const std::lock_guard delivering(deliveryMutex_);
   const std::lock_guard lock(mutex_);
   filters_.erase(token);
 }

@@ -57,6 +57,8 @@ class SimulatedSessionInput final : public FocusEventStream, public SyntheticFoc
     FocusEventFilter filter;
     bool enabled = true;
   };
+  // Held while filters run, so a removal waits for them; taken before `mutex_`.
+  std::mutex deliveryMutex_;
   mutable std::mutex mutex_;
   std::map<FocusFilterToken, Installed> filters_;
   FocusFilterToken nextToken_ = 1;

@@ -114,6 +114,8 @@ bool X11SessionInput::filterEnabled(FocusFilterToken token) {
 }
 
 void X11SessionInput::removeFilter(FocusFilterToken token) {
+  // Waits for a delivery under way: once this returns the filter is not running and not called again.
+  const std::lock_guard delivering(deliveryMutex_);
   const std::lock_guard lock(mutex_);
   filters_.erase(token);
 }
@@ -185,6 +187,7 @@ std::optional<std::int32_t> X11SessionInput::ownerOf(std::uint32_t window) {
 }
 
 void X11SessionInput::deliver(const FocusStreamEvent& event) {
+  const std::lock_guard delivering(deliveryMutex_);
   std::vector<FocusEventFilter> filters;
   {
     const std::lock_guard lock(mutex_);

@@ -69,6 +69,8 @@ class X11SessionInput final : public FocusEventStream, public SyntheticFocusPost
   std::uint8_t inputOpcode_ = 0;
   std::set<std::uint16_t> fakingDevices_;      // reader thread only, after start
   std::uint32_t lastActiveWindow_ = 0;         // reader thread only
+  // Held while filters run, so a removal waits for them; taken before `mutex_`.
+  std::mutex deliveryMutex_;
   mutable std::mutex mutex_;
   std::map<FocusFilterToken, FocusEventFilter> filters_;
   FocusFilterToken nextToken_ = 1;

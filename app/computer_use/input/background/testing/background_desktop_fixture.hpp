@@ -56,7 +56,11 @@ class BackgroundDesktopFixture : public ::testing::Test {
     const auto personInFront = [&] {
       return desktop_->activeWindow() == personWindow_ && desktop_->frontmostApplicationProcessID() == person_->processID();
     };
-    for (int attempt = 0; attempt < 3 && !personInFront(); ++attempt) {
+    // In front, and still there half a second later: a focus the new window was still to get has come.
+    const auto staysInFront = [&] {
+      return personInFront() && !posted_.runUntil([&] { return !personInFront(); }, std::chrono::milliseconds(500));
+    };
+    for (int attempt = 0; attempt < 3 && !staysInFront(); ++attempt) {
       ASSERT_EQ(desktop_->activateWindow(personWindow_), 0);
       posted_.runUntil(personInFront, std::chrono::seconds(3));
     }
