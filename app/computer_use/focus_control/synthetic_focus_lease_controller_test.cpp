@@ -30,7 +30,7 @@ constexpr std::int32_t kLeasedApp = 50;
 constexpr std::int32_t kFrontApp = 60;
 constexpr std::uint32_t kLeasedWindowA = 5;
 constexpr std::uint32_t kLeasedWindowB = 6;
-constexpr std::uint32_t kFrontWindow = 7;
+constexpr std::uint32_t kLeaseFrontWindow = 7;
 constexpr platform::DesktopRect kLeasedFrameA{100, 50, 400, 300};
 
 class LeaseControllerTest : public ::testing::Test {
@@ -39,8 +39,8 @@ class LeaseControllerTest : public ::testing::Test {
     desktop.setScreens({{std::nullopt, {0, 0, 1440, 900}, {0, 0, 1440, 880}}});
     desktop.addWindow({.windowID = kLeasedWindowA, .ownerProcessID = kLeasedApp, .bounds = kLeasedFrameA});
     desktop.addWindow({.windowID = kLeasedWindowB, .ownerProcessID = kLeasedApp, .bounds = {600, 50, 300, 300}});
-    desktop.addWindow({.windowID = kFrontWindow, .ownerProcessID = kFrontApp, .bounds = {0, 500, 300, 300}});
-    EXPECT_EQ(desktop.activateWindow(kFrontWindow), 0);
+    desktop.addWindow({.windowID = kLeaseFrontWindow, .ownerProcessID = kFrontApp, .bounds = {0, 500, 300, 300}});
+    EXPECT_EQ(desktop.activateWindow(kLeaseFrontWindow), 0);
     identities[kLeasedApp] = {kLeasedApp, 5000, 1};
     identities[kFrontApp] = {kFrontApp, 4000, 1};
   }
@@ -246,7 +246,7 @@ TEST_F(LeaseControllerTest, RealActivationsDecideWhoGetsEventsAgain) {
   held = lease(kLeasedWindowA);
   ASSERT_TRUE(held);
   ASSERT_TRUE(release(*held));
-  ASSERT_EQ(desktop.activateWindow(kFrontWindow), 0);
+  ASSERT_EQ(desktop.activateWindow(kLeaseFrontWindow), 0);
   held = lease(kLeasedWindowA);
   ASSERT_TRUE(held);
   EXPECT_EQ(activationsPosted(), 2u);
