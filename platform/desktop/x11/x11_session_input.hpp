@@ -2,10 +2,11 @@
 // X11SessionInput: the session's focus stream and the events posted to one client on an X11 display.
 //
 // The stream watches, on a connection and a thread of its own: `_NET_ACTIVE_WINDOW` of the root (a
-// change is reported as the new window's owner taking the key focus from the previous one's, with the
-// previous window as the identifier that gives it back), and the raw presses of XInput 2 whose source
-// is not an XTEST device: a person's buttons and keys, never input any client faked. X11 lets no client
-// hold back another's events, so the stream cannot drop: the focus is given back by activating again.
+// change is reported as the new window's owner taking the key focus from the owner of the last window
+// that held it, with that window as the identifier that gives it back), and the raw presses of XInput 2
+// whose source is not an XTEST device: a person's buttons and keys, never input any client faked. X11
+// lets no client hold back another's events, so the stream cannot drop: the focus is given back by
+// activating that window again. Devices plugged in later are read as they were at the start.
 //
 // Posting sends the client its activation as a synthetic FocusIn. Clicks and keys a client receives
 // through the server's event sending are marked as sent, and GTK 4 (which reads XInput 2) takes
