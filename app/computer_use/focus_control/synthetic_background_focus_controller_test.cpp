@@ -1,4 +1,4 @@
-// The focus controller over the simulated desktop's window activation: leases taken and given back,
+// The window-activation focus controller over the simulated desktop: leases taken and given back,
 // and what the release leaves alone.
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
 
@@ -17,7 +17,7 @@
 namespace wayfern {
 namespace {
 
-using FocusCase = MacOSComputerSyntheticFocusFailure::Case;
+using ActivationFailureCase = ComputerScrollWindowRoutingFailure::Case;
 
 class FocusControllerTest : public ::testing::Test {
  protected:
@@ -37,10 +37,10 @@ class FocusControllerTest : public ::testing::Test {
     io.run();
     return future.get();
   }
-  std::expected<MacOSComputerSyntheticBackgroundFocusLease, MacOSComputerSyntheticFocusFailure> acquire() {
+  std::expected<MacOSComputerSyntheticBackgroundFocusLease, ComputerScrollWindowRoutingFailure> acquire() {
     return run(controller.acquireLease(50, kLeased, {0, 0, 100, 100}, false));
   }
-  std::expected<void, MacOSComputerSyntheticFocusFailure> release(const MacOSComputerSyntheticBackgroundFocusLease& lease) {
+  std::expected<void, ComputerScrollWindowRoutingFailure> release(const MacOSComputerSyntheticBackgroundFocusLease& lease) {
     return run(controller.releaseLease(lease));
   }
 
@@ -55,14 +55,14 @@ TEST_F(FocusControllerTest, ALeaseActivatesTheWindowAndItsReleaseGivesTheFocusBa
     std::string name;
     std::function<void(platform::SimulatedDesktop&)> whileHeld;
     std::optional<std::uint32_t> activeAfter;
-    std::optional<FocusCase> failure;
+    std::optional<ActivationFailureCase> failure;
   };
   const std::vector<Case> cases = {
       {"given back", [](platform::SimulatedDesktop&) {}, kFront, std::nullopt},
       {"someone moved the focus on", [](platform::SimulatedDesktop& d) { d.activateWindow(kFront); }, kFront,
        std::nullopt},
       {"the window before is gone", [](platform::SimulatedDesktop& d) { d.closeWindow(kFront); }, kLeased,
-       FocusCase::restoreFailed},
+       ActivationFailureCase::syntheticFocusEventCreationFailed},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -93,14 +93,15 @@ TEST_F(FocusControllerTest, NestedLeasesGiveTheFocusBackOnceTheLastEnds) {
 
   const auto again = release(*second);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().kind, FocusCase::leaseUnknown);
+  EXPECT_EQ(again.error().kind, ActivationFailureCase::syntheticFocusLeaseInvalid);
 }
 
 TEST_F(FocusControllerTest, ARefusedActivationIsAFailureWithTheDesktopsStatusAndNoLease) {
   desktop.failNextCalls(platform::SimulatedDesktopOperation::activateWindow, 9);
   const auto refused = acquire();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), (MacOSComputerSyntheticFocusFailure{FocusCase::activationFailed, kLeased, 9}));
+  EXPECT_EQ(refused.error().kind, ActivationFailureCase::syntheticFocusEventCreationFailed);
+  EXPECT_EQ(refused.error().statusCode, 9);
   EXPECT_EQ(refused.error().describe(), "the desktop refused to activate window 5 (status 9)");
   EXPECT_EQ(controller.leaseCount(), 0U);
   EXPECT_EQ(desktop.activeWindow(), kFront);

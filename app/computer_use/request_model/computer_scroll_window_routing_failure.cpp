@@ -1,5 +1,7 @@
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 
+#include <fmt/format.h>
+
 namespace wayfern {
 
 using RoutingFailure = ComputerScrollWindowRoutingFailure;
@@ -30,6 +32,23 @@ RoutingFailure RoutingFailure::postconditionFailed(ComputerFocusTheftEvidence ev
 
 std::string_view RoutingFailure::code() const {
   return kind == Case::inputCancelled ? "cancelled" : foundation::caseName(kind);
+}
+
+std::string RoutingFailure::describe() const {
+  switch (kind) {
+    case Case::syntheticFocusScopeBusy:
+      return fmt::format("background input failed ({}): window {} of the process already holds the focus lease", code(),
+                         activeWindowID);
+    case Case::syntheticFocusEventCreationFailed:
+      // With a status: the desktop refused to activate the window the focus was to go to.
+      if (statusCode != 0) return fmt::format("the desktop refused to activate window {} (status {})", activeWindowID, statusCode);
+      return fmt::format("background input failed ({})", code());
+    case Case::focusStealPreventionPostconditionFailed:
+      return fmt::format("background input failed ({}): process {} came to the front", code(), focusTheft.targetProcessID);
+    default:
+      if (statusCode != 0) return fmt::format("background input failed ({}, status {})", code(), statusCode);
+      return fmt::format("background input failed ({})", code());
+  }
 }
 
 bool RoutingFailure::isOutcomeUnknown() const {

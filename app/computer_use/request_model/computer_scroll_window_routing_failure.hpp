@@ -2,6 +2,7 @@
 // Every way delivering input to a window in the background can fail, and the kinds of windows that
 // belong to another window.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +45,8 @@ struct ComputerScrollWindowRoutingFailure {
   bool eventSubmitted = false;                                              // inputCancelled
   AccessibilityFailureCode accessibilityCode = AccessibilityFailureCode::Case::failure;  // the two accessibility cases
   std::int64_t count = 0;                                                   // accessibilityTargetAmbiguous
-  std::int32_t statusCode = 0;                                              // syntheticFocusProcessInspectionFailed
-  std::uint32_t activeWindowID = 0;                                         // syntheticFocusScopeBusy
+  std::int32_t statusCode = 0;       // syntheticFocusProcessInspectionFailed; a refused activation's status
+  std::uint32_t activeWindowID = 0;  // syntheticFocusScopeBusy; the window a refused activation named
   ComputerFocusTheftEvidence focusTheft;                                    // focusStealPreventionPostconditionFailed
 
   static ComputerScrollWindowRoutingFailure of(Case kind);
@@ -54,6 +55,8 @@ struct ComputerScrollWindowRoutingFailure {
   static ComputerScrollWindowRoutingFailure postconditionFailed(ComputerFocusTheftEvidence evidence);
 
   std::string_view code() const;
+  // One sentence for a person: the code, and the status or window it carries.
+  std::string describe() const;
   // Whether input may already have reached the window.
   bool isOutcomeUnknown() const;
   // {"error": code}, with the nine focus-theft members for the postcondition case only.

@@ -1,9 +1,18 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the XTest
 // keyboard executor types into the desktop target's name field and pastes through the X clipboard,
-// and the field is read back over AT-SPI.
+// and the field is read back over AT-SPI; background batches under focus leases fail typed.
 #include <gtest/gtest.h>
 
 #include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <thread>
+
+#include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "platform/desktop/x11/x11_session_input.hpp"
 #include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/desktop/record_value.hpp"
@@ -113,6 +122,40 @@ TEST_F(AtspiKeyboardTest, RefusalsComeBeforeAnyInput) {
     EXPECT_EQ(outcome.error().delivery, testCase.delivery.value_or(ComputerKeyboardDelivery::background));
   }
   EXPECT_EQ(fieldText().value_or(""), "") << "a refused batch typed something";
+}
+
+TEST_F(AtspiKeyboardTest, BackgroundDeliveryUnderFocusLeasesFailsTypedAndTypesNothing) {
+  auto input = platform::X11SessionInput::open(session_->displayName(), std::chrono::seconds(2));
+  ASSERT_TRUE(input) << input.error().describe();
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  foundation::SystemClock clock;
+  foundation::BlockingExecutor blocking{2};
+  MacOSComputerSyntheticFocusLeaseController controller{
+      {io.get_executor(), clock, blocking, *desktop_, *desktop_, **input, **input, desktop_.get()}};
+  const MacOSComputerBlockingFocusLeases leases{controller, io.get_executor()};
+  std::jthread runner([&io] { io.run(); });
+  auto keyboard = MacOSComputerXTestKeyboardExecutor::open(
+      session_->displayName(), {*desktop_, *desktop_, *pointer_, pause_, client_.get(), &leases});
+  ASSERT_TRUE(keyboard) << keyboard.error();
+
+  // With the focus click the lease itself is refused; clicking its own focus point, the action gets
+  // its lease and then finds no way to send keys the target takes. Either way nothing is typed and
+  // the lease is given back.
+  for (const auto& action : {typed("x"), typed("y", fieldPoint())}) {
+    const auto outcome = (*keyboard)->execute({windowID_, ComputerKeyboardDelivery::background, {action}}, {});
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().reason.kind, ComputerKeyboardRoutingFailure::Case::backgroundRouting) << describe(outcome);
+    EXPECT_EQ(outcome.error().reason.routing.kind, ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable)
+        << describe(outcome);
+    EXPECT_EQ(outcome.error().eventsSubmitted, 0);
+    EXPECT_FALSE(outcome.error().focusClickSubmitted);
+  }
+  const auto again = leases.lease(target_->processID(), windowID_, false, {}, std::nullopt);
+  ASSERT_TRUE(again) << "a lease was left behind: " << again.error().describe();
+  EXPECT_TRUE(leases.release(*again, std::nullopt));
+  EXPECT_EQ(fieldText().value_or(""), "") << "a background batch typed something";
+  work.reset();
 }
 
 TEST_F(AtspiKeyboardTest, AMegabytePasteLeavesTheUsersClipboardAsItWas) {

@@ -55,6 +55,32 @@ std::expected<std::int32_t, Failure> windowOwner(platform::WindowListQueries& wi
   return static_cast<std::int32_t>(*pid);
 }
 
+Failure backgroundRouting(ComputerScrollWindowRoutingFailure routing) {
+  Failure failure(Reason::backgroundRouting);
+  failure.routing = std::move(routing);
+  return failure;
+}
+
+// Background delivery: the batch's lease when leases are given (a lease that cannot be had fails with
+// its reason), then the keys, which no X11 toolkit takes sent: `frameworkUnavailable`, once the lease
+// is given back.
+Failure backgroundUnavailable(const Executor::Parts& parts, std::uint32_t windowID, std::int32_t owner, bool clicksFocusPoint) {
+  const auto unavailable = backgroundRouting(ComputerScrollWindowRoutingFailure::of(ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable));
+  if (parts.backgroundFocus == nullptr) return unavailable;
+  const auto records = parts.windows.copyWindowRecords(windowID);
+  const auto* bounds = records && records->size() == 1 ? records->front().find(platform::window_record_key::bounds) : nullptr;
+  const auto frame = bounds != nullptr ? platform::rectFromBoundsRecord(*bounds) : std::nullopt;
+  if (!frame) return Failure(Reason::windowBoundsInvalid);
+  const auto lease = parts.backgroundFocus->lease(owner, windowID, !clicksFocusPoint, *frame, std::nullopt);
+  if (!lease) return backgroundRouting(lease.error());
+  auto primary = unavailable;
+  if (auto valid = parts.backgroundFocus->validate(*lease); !valid) primary = backgroundRouting(valid.error());
+  if (auto released = parts.backgroundFocus->release(*lease, std::nullopt); !released) {
+    return wrapped(Reason::deliveryAndCleanupFailed, primary, backgroundRouting(released.error()));
+  }
+  return primary;
+}
+
 // The owner of the active window, for a mismatch report; nullopt when none is active.
 std::optional<std::int32_t> activeOwner(const Executor::Parts& parts) {
   const auto active = parts.activation.activeWindow();
@@ -360,9 +386,7 @@ std::expected<ComputerKeyboardResult, ComputerKeyboardFailure> Executor::execute
       return failed(index, completed, changed);
     }
     if (delivery == ComputerKeyboardDelivery::background) {
-      Failure unavailable(Reason::backgroundRouting);
-      unavailable.routing.kind = ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable;
-      return failed(index, completed, unavailable);
+      return failed(index, completed, backgroundUnavailable(parts_, request.windowID, *owner, hasFocusPoint(action)));
     }
 
     if (parts_.activation.activeWindow() != request.windowID) {

@@ -7,8 +7,11 @@
 // few milliseconds between the check and the event cannot be stopped.
 //
 // Background delivery has no X11 counterpart that toolkits accept (synthetic key events are marked as
-// sent and GTK ignores them): it fails `backgroundRoutingFailed` (`frameworkUnavailable`) and sends
-// nothing. A missing delivery is background, as everywhere in the request model.
+// sent and GTK ignores them): it fails `backgroundRoutingFailed` (`frameworkUnavailable`) and sends no
+// key. With background focus leases given, the batch first takes its one lease (with the focus click
+// unless the action clicks its own focus point), so a lease that cannot be had fails with its reason;
+// the lease is given back before the failure is reported. A missing delivery is background, as
+// everywhere in the request model.
 //
 // Command stands for Control, the X toolkits' shortcut modifier (Command+V pastes); the key named
 // "command" itself is Super. Function has no X modifier and is left out. Characters the layout has no
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/focus_control/blocking_focus_leases.hpp"
 #include "app/computer_use/input/keyboard/keyboard_executor.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
@@ -44,6 +48,8 @@ class MacOSComputerXTestKeyboardExecutor final : public MacOSComputerKeyboardExe
     const MacOSComputerActionPause& pause;
     // Watches a paste settle in the target; without it a paste's settlement is `unavailable`.
     platform::AccessibilityClient* accessibility = nullptr;
+    // Background focus leases; without them background delivery fails before any lease.
+    const MacOSComputerBlockingFocusLeases* backgroundFocus = nullptr;
   };
 
   static constexpr int kActivationPolls = 40;

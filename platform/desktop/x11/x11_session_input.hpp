@@ -1,0 +1,83 @@
+#pragma once
+// X11SessionInput: the session's focus stream and the events posted to one client on an X11 display.
+//
+// The stream watches, on a connection and a thread of its own: `_NET_ACTIVE_WINDOW` of the root (a
+// change is reported as the new window's owner taking the key focus from the owner of the last window
+// that held it, with that window as the identifier that gives it back), and the raw presses of XInput 2
+// whose source is not an XTEST device: a person's buttons and keys, never input any client faked. X11
+// lets no client hold back another's events, so the stream cannot drop: the focus is given back by
+// activating that window again. Devices plugged in later are read as they were at the start.
+//
+// Posting sends the client its activation as a synthetic FocusIn. Clicks and keys a client receives
+// through the server's event sending are marked as sent, and GTK 4 (which reads XInput 2) takes
+// neither: window-addressed clicks are unavailable.
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "foundation/files/unique_descriptor.hpp"
+#include "platform/desktop/focus_event_stream.hpp"
+#include "platform/desktop/synthetic_focus_posting.hpp"
+#include "platform/desktop/x11/x11_desktop_failure.hpp"
+
+namespace platform {
+
+class XcbConnection;
+
+class X11SessionInput final : public FocusEventStream, public SyntheticFocusPosting {
+ public:
+  // Connects twice to `displayName` (never an inherited DISPLAY); every call waits at most `callTimeout`.
+  static std::expected<std::unique_ptr<X11SessionInput>, X11DesktopFailure> open(const std::string& displayName,
+                                                                                 std::chrono::milliseconds callTimeout);
+  ~X11SessionInput() override;
+  X11SessionInput(const X11SessionInput&) = delete;
+  X11SessionInput& operator=(const X11SessionInput&) = delete;
+
+  // --- FocusEventStream ---
+  std::expected<FocusFilterToken, FocusFilterInstallFailure> installFilter(FocusEventFilter filter) override;
+  // False once the watching connection is gone.
+  bool filterEnabled(FocusFilterToken token) override;
+  void removeFilter(FocusFilterToken token) override;
+  bool canDrop() const override { return false; }
+  // --- SyntheticFocusPosting ---
+  void postApplicationActivation(std::int32_t processID, std::uint32_t windowID) override;
+  bool windowAddressedEventsAvailable() override { return false; }
+  // Sends the press and release as the server's sent events, which the toolkits here ignore.
+  void postFocusClick(std::int32_t processID, std::uint32_t windowID, DesktopPoint screen, DesktopPoint windowLocal) override;
+
+ private:
+  X11SessionInput(std::unique_ptr<XcbConnection> watching, std::unique_ptr<XcbConnection> posting,
+                  std::chrono::milliseconds callTimeout, foundation::UniqueDescriptor wake);
+  void run();
+  void handle(const void* event);
+  void activeWindowMayHaveChanged();
+  void deliver(const FocusStreamEvent& event);
+  std::optional<std::int32_t> ownerOf(std::uint32_t window);
+  std::chrono::steady_clock::time_point deadline() const { return std::chrono::steady_clock::now() + callTimeout_; }
+
+  std::unique_ptr<XcbConnection> watching_;  // the reader thread only
+  std::unique_ptr<XcbConnection> posting_;   // under postingMutex_
+  std::mutex postingMutex_;
+  std::chrono::milliseconds callTimeout_;
+  foundation::UniqueDescriptor wake_;
+  std::uint8_t inputOpcode_ = 0;
+  std::set<std::uint16_t> fakingDevices_;      // reader thread only, after start
+  std::uint32_t lastActiveWindow_ = 0;         // reader thread only
+  // Held while filters run, so a removal waits for them; taken before `mutex_`.
+  std::mutex deliveryMutex_;
+  mutable std::mutex mutex_;
+  std::map<FocusFilterToken, FocusEventFilter> filters_;
+  FocusFilterToken nextToken_ = 1;
+  std::atomic<bool> lost_ = false;
+  std::atomic<bool> stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace platform
