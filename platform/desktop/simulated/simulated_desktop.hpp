@@ -34,6 +34,7 @@
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/window_space_operations.hpp"
 #include "platform/desktop/workspace_events.hpp"
 
@@ -44,7 +45,8 @@ FOUNDATION_NAMED_ENUM(SimulatedDesktopOperation, screens, mainDisplayID, copyWin
                       requestNotificationsForWindows, getWindowBounds, getWindowOwner, connectionGetPID,
                       copyManagedDisplayForWindow, displayIDForDisplayUUID, copySpaces, spaceType, spaceTransform,
                       frontmostApplicationProcessID, addObserver, addLocalMonitor, addGlobalMonitor, mouseLocation,
-                      windowWithNumber, observeWindow, activeWindow, activateWindow)
+                      windowWithNumber, observeWindow, activeWindow, activateWindow, copyAllWindowList,
+                      copyManagedWindowNumbers, copyAssociatedWindows)
 
 // What a window-server call on a window that does not exist answers (an illegal argument).
 inline constexpr std::int32_t kSimulatedNoSuchWindowStatus = 1001;
@@ -65,6 +67,14 @@ struct SimulatedWindow {
   std::optional<std::uint32_t> managedDisplayID{};
   // Set for a window of this application.
   std::optional<OwnWindowDescription> own{};
+  // What the inventory's list tells of it (see WindowInventoryQueries).
+  std::optional<std::string> title{};
+  std::optional<std::string> applicationID{};
+  std::optional<std::string> windowClass{};
+  // The window it belongs to (a dialog's parent).
+  std::optional<std::uint32_t> transientFor{};
+  // Kept by the window manager: in its stacking list.
+  bool managed = true;
 };
 
 struct SimulatedSpace {
@@ -74,6 +84,7 @@ struct SimulatedSpace {
 
 class SimulatedDesktop final : public DisplayScreens,
                                public WindowListQueries,
+                               public WindowInventoryQueries,
                                public WindowServerConnection,
                                public WindowSpaceOperations,
                                public WorkspaceEvents,
@@ -143,6 +154,12 @@ class SimulatedDesktop final : public DisplayScreens,
   std::optional<WindowRecordList> copyWindowRecords(std::uint32_t windowID) override;
   std::optional<WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override;
   std::optional<WindowRecordList> copyOnScreenWindowList() override;
+  // --- WindowInventoryQueries ---
+  // Scripted like the other lists (failNextCalls, replaceNextWindowList).
+  std::optional<WindowRecordList> copyAllWindowList() override;
+  // The managed windows, back to front.
+  GuardedResult<std::vector<std::uint32_t>> copyManagedWindowNumbers() override;
+  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;

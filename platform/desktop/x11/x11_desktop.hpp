@@ -29,6 +29,7 @@
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_space_operations.hpp"
@@ -61,6 +62,7 @@ class DesktopRegistrations;
 
 class X11Desktop final : public DisplayScreens,
                          public WindowListQueries,
+                         public WindowInventoryQueries,
                          public WindowServerConnection,
                          public WindowSpaceOperations,
                          public WorkspaceEvents,
@@ -85,6 +87,12 @@ class X11Desktop final : public DisplayScreens,
   std::optional<WindowRecordList> copyWindowRecords(std::uint32_t windowID) override;
   std::optional<WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override;
   std::optional<WindowRecordList> copyOnScreenWindowList() override;
+  // --- WindowInventoryQueries ---
+  std::optional<WindowRecordList> copyAllWindowList() override;
+  // `_NET_CLIENT_LIST_STACKING` of the root, bottom to top.
+  GuardedResult<std::vector<std::uint32_t>> copyManagedWindowNumbers() override;
+  // From the WM_TRANSIENT_FOR of the managed clients.
+  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;

@@ -1,0 +1,30 @@
+#pragma once
+// MacOSComputerListApplicationsExecutor: the running applications that show at least one ordinary
+// window, frontmost first.
+#include <boost/asio/awaitable.hpp>
+
+#include <expected>
+
+#include "app/computer_use/observation/listing/application_window_process_scanner.hpp"
+#include "app/computer_use/observation/listing/running_application_lookup.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+
+namespace wayfern {
+
+class MacOSComputerListApplicationsExecutor final : public foundation::Actor {
+ public:
+  MacOSComputerListApplicationsExecutor(const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& blocking,
+                                        ComputerApplicationWindowProcessScanner scanner,
+                                        ComputerRunningApplicationLookup& applications)
+      : Actor(executor), blocking_(blocking), scanner_(scanner), applications_(applications) {}
+
+  boost::asio::awaitable<std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure>> execute();
+
+ private:
+  foundation::BlockingExecutor& blocking_;
+  ComputerApplicationWindowProcessScanner scanner_;
+  ComputerRunningApplicationLookup& applications_;
+};
+
+}  // namespace wayfern
