@@ -18,7 +18,7 @@ bool usable(const std::optional<ComputerRunningApplicationFacts>& facts) {
 // The window numbers of the process's sheets among the records.
 std::set<std::uint32_t> sheetsOf(platform::AccessibilityClient& accessibility, std::int32_t processID,
                                  std::span<const ComputerListingWindowRecord> records) {
-  std::vector<MacOSComputerRelatedWindowRecord> owned;
+  std::vector<MacOSComputerRelatedWindowListRecord> owned;
   for (const auto& record : records) {
     if (record.processID == processID) {
       owned.push_back({record.windowID, record.processID, record.layer.value_or(0), record.bounds, record.isOnScreen});

@@ -11,7 +11,7 @@ namespace {
 using RelatedFailure = ComputerListRelatedWindowsFailure;
 using Classification = std::map<std::uint32_t, ComputerRelatedWindow>;
 
-std::expected<std::vector<ComputerRelatedWindow>, RelatedFailure> classified(const std::vector<MacOSComputerRelatedWindowRecord>& records,
+std::expected<std::vector<ComputerRelatedWindow>, RelatedFailure> classified(const std::vector<MacOSComputerRelatedWindowListRecord>& records,
                                                                      const Classification& classification) {
   std::vector<ComputerRelatedWindow> windows;
   for (const auto& record : records) {
@@ -27,12 +27,13 @@ std::expected<std::vector<ComputerRelatedWindow>, RelatedFailure> classified(con
 }  // namespace
 
 boost::asio::awaitable<std::expected<Classification, RelatedFailure>> MacOSComputerListRelatedWindowsExecutor::classify(
-    std::vector<MacOSComputerRelatedWindowRecord> records, std::uint32_t windowID) {
+    std::vector<MacOSComputerRelatedWindowListRecord> records, std::uint32_t windowID) {
   using Answer = std::expected<Classification, RelatedFailure>;
-  return onStrand([this, records = std::move(records), windowID]() -> boost::asio::awaitable<Answer> {
-    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
-      co_return std::unexpected(RelatedFailure{.kind = RelatedFailure::Case::cancelled, .windowID = windowID});
-    }
+  // The caller's cancellation, seen once before the slow reads.
+  if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+    co_return std::unexpected(RelatedFailure{.kind = RelatedFailure::Case::cancelled, .windowID = windowID});
+  }
+  auto classifying = onStrand([this, records = std::move(records)]() -> boost::asio::awaitable<Answer> {
     auto reading = blocking_.run([&accessibility = accessibility_, records] {
       return MacOSComputerRelatedWindowAXFacts::read(accessibility, records);
     });
@@ -53,6 +54,7 @@ boost::asio::awaitable<std::expected<Classification, RelatedFailure>> MacOSCompu
     }
     co_return classification;
   });
+  co_return co_await std::move(classifying);
 }
 
 boost::asio::awaitable<std::expected<ComputerListRelatedWindowsResult, RelatedFailure>> MacOSComputerListRelatedWindowsExecutor::execute(

@@ -29,7 +29,7 @@ class MacOSComputerListRelatedWindowsExecutor final : public foundation::Actor {
   // Each record's kind and label, by window number (a number twice keeps the later record); `cancelled`
   // when the task is cancelled before the accessibility reads.
   boost::asio::awaitable<std::expected<std::map<std::uint32_t, ComputerRelatedWindow>, ComputerListRelatedWindowsFailure>>
-  classify(std::vector<MacOSComputerRelatedWindowRecord> records, std::uint32_t windowID);
+  classify(std::vector<MacOSComputerRelatedWindowListRecord> records, std::uint32_t windowID);
 
  private:
   foundation::BlockingExecutor& blocking_;

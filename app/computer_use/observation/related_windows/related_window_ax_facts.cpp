@@ -150,7 +150,7 @@ std::optional<ComputerRelatedWindowKind> relatedWindowKindForLevel(std::int64_t 
 }
 
 std::map<std::uint32_t, MacOSComputerRelatedWindowAXFacts> MacOSComputerRelatedWindowAXFacts::read(
-    platform::AccessibilityClient& client, std::span<const MacOSComputerRelatedWindowRecord> records) {
+    platform::AccessibilityClient& client, std::span<const MacOSComputerRelatedWindowListRecord> records) {
   std::map<std::uint32_t, MacOSComputerRelatedWindowAXFacts> facts;
   if (records.empty() || !client.isProcessTrusted()) return facts;
   const auto processID = records.front().processID;

@@ -27,7 +27,7 @@ struct MacOSComputerRelatedWindowAXFacts {
   // The facts of those records' windows whose element was found. Blocking. Never fails: no trust, an
   // empty list, records of more than one process or an unreadable window list give an empty map.
   static std::map<std::uint32_t, MacOSComputerRelatedWindowAXFacts> read(
-      platform::AccessibilityClient& client, std::span<const MacOSComputerRelatedWindowRecord> records);
+      platform::AccessibilityClient& client, std::span<const MacOSComputerRelatedWindowListRecord> records);
 
   friend bool operator==(const MacOSComputerRelatedWindowAXFacts&, const MacOSComputerRelatedWindowAXFacts&) = default;
 };

@@ -29,12 +29,12 @@ Failure invalidEntry(std::size_t index) {
 
 }  // namespace
 
-RelatedWindowsResult<std::vector<MacOSComputerRelatedWindowRecord>> MacOSComputerRelatedWindowRecord::readWindowList(
+RelatedWindowsResult<std::vector<MacOSComputerRelatedWindowListRecord>> MacOSComputerRelatedWindowListRecord::readWindowList(
     platform::WindowInventoryQueries& windows) {
   namespace key = platform::window_record_key;
   const auto list = windows.copyAllWindowList();
   if (!list) return std::unexpected(Failure{.kind = Failure::Case::relationshipUnavailable});
-  std::vector<MacOSComputerRelatedWindowRecord> records;
+  std::vector<MacOSComputerRelatedWindowListRecord> records;
   std::set<std::uint32_t> seen;
   for (std::size_t index = 0; index < list->size(); ++index) {
     const auto& entry = (*list)[index];

@@ -14,7 +14,7 @@ namespace wayfern {
 template <class T>
 using RelatedWindowsResult = std::expected<T, ComputerListRelatedWindowsFailure>;
 
-struct MacOSComputerRelatedWindowRecord {
+struct MacOSComputerRelatedWindowListRecord {
   std::uint32_t windowID = 0;    // never 0
   std::int32_t processID = 0;    // positive
   std::int64_t layer = 0;
@@ -24,10 +24,10 @@ struct MacOSComputerRelatedWindowRecord {
   // Frontmost first. An entry without a positive width and height is skipped; any other malformed
   // entry, or a window number seen before, is `windowRecordInvalid` with its index; no list at all is
   // `relationshipUnavailable`.
-  static RelatedWindowsResult<std::vector<MacOSComputerRelatedWindowRecord>> readWindowList(
+  static RelatedWindowsResult<std::vector<MacOSComputerRelatedWindowListRecord>> readWindowList(
       platform::WindowInventoryQueries& windows);
 
-  friend bool operator==(const MacOSComputerRelatedWindowRecord&, const MacOSComputerRelatedWindowRecord&) = default;
+  friend bool operator==(const MacOSComputerRelatedWindowListRecord&, const MacOSComputerRelatedWindowListRecord&) = default;
 };
 
 }  // namespace wayfern

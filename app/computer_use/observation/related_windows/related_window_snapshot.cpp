@@ -29,9 +29,9 @@ RelatedWindowsResult<std::set<std::uint32_t>> MacOSComputerRelatedWindowSnapshot
 
 RelatedWindowsResult<MacOSComputerRelatedWindowSnapshot> MacOSComputerRelatedWindowSnapshot::read(
     platform::WindowInventoryQueries& windows, std::uint32_t windowID) {
-  auto list = MacOSComputerRelatedWindowRecord::readWindowList(windows);
+  auto list = MacOSComputerRelatedWindowListRecord::readWindowList(windows);
   if (!list) return std::unexpected(list.error());
-  const auto rootAt = std::ranges::find(*list, windowID, &MacOSComputerRelatedWindowRecord::windowID);
+  const auto rootAt = std::ranges::find(*list, windowID, &MacOSComputerRelatedWindowListRecord::windowID);
   if (rootAt == list->end()) return std::unexpected(Failure{.kind = Failure::Case::windowUnavailable, .windowID = windowID});
   MacOSComputerRelatedWindowSnapshot snapshot{*rootAt, {}, {}};
   if (!snapshot.root.isOnScreen) return snapshot;

@@ -17,9 +17,9 @@ inline constexpr std::size_t kMaximumRelatedWindowRecords = 24;
 inline constexpr double kRelatedWindowCandidateMargin = 96;
 
 struct MacOSComputerRelatedWindowSnapshot {
-  MacOSComputerRelatedWindowRecord root;
-  std::vector<MacOSComputerRelatedWindowRecord> related;     // window-list order
-  std::vector<MacOSComputerRelatedWindowRecord> candidates;  // window-list order
+  MacOSComputerRelatedWindowListRecord root;
+  std::vector<MacOSComputerRelatedWindowListRecord> related;     // window-list order
+  std::vector<MacOSComputerRelatedWindowListRecord> candidates;  // window-list order
 
   // A window not on screen has neither related nor candidate windows, and nothing more is asked.
   static RelatedWindowsResult<MacOSComputerRelatedWindowSnapshot> read(platform::WindowInventoryQueries& windows,

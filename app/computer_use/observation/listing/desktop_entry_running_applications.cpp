@@ -1,4 +1,4 @@
-#include "app/computer_use/observation/listing/desktop_running_applications.hpp"
+#include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 
 #include <gio/gdesktopappinfo.h>
 
@@ -46,7 +46,7 @@ std::optional<std::string> entryOfWindowClass(const std::string& windowClass) {
   return found;
 }
 
-std::optional<std::string> executableName(std::int32_t processID) {
+std::optional<std::string> executableFileName(std::int32_t processID) {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(processID) + "/exe", error);
   if (!error && !executable.filename().empty()) return executable.filename().string();
@@ -63,7 +63,7 @@ const std::string* textOf(const platform::RecordValue& record, std::string_view 
 
 }  // namespace
 
-std::optional<ComputerRunningApplicationFacts> DesktopRunningApplications::runningApplication(std::int32_t processID) {
+std::optional<ComputerRunningApplicationFacts> DesktopEntryRunningApplications::runningApplication(std::int32_t processID) {
   if (processID <= 0) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::exists("/proc/" + std::to_string(processID), error)) return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<ComputerRunningApplicationFacts> DesktopRunningApplications::runni
   if (facts.bundleIdentifier) {
     facts.localizedName = entryName(*facts.bundleIdentifier);
   } else {
-    facts.bundleIdentifier = executableName(processID);
+    facts.bundleIdentifier = executableFileName(processID);
   }
   if (!facts.localizedName) facts.localizedName = facts.bundleIdentifier;
   return facts;

@@ -1,5 +1,5 @@
 #pragma once
-// DesktopRunningApplications: the running applications of a Linux desktop. A process's identity is the
+// DesktopEntryRunningApplications: the running applications of a Linux desktop. A process's identity is the
 // desktop-entry id its windows name (`_GTK_APPLICATION_ID`, else the entry whose StartupWMClass is
 // their WM_CLASS), else its executable's name, so it is never empty for a process that runs; its name
 // is the entry's Name, else the identity. It may be activated when the window manager keeps one of its
@@ -9,9 +9,9 @@
 
 namespace wayfern {
 
-class DesktopRunningApplications final : public ComputerRunningApplicationLookup {
+class DesktopEntryRunningApplications final : public ComputerRunningApplicationLookup {
  public:
-  explicit DesktopRunningApplications(platform::WindowInventoryQueries& windows) : windows_(windows) {}
+  explicit DesktopEntryRunningApplications(platform::WindowInventoryQueries& windows) : windows_(windows) {}
   std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID) override;
 
  private:
