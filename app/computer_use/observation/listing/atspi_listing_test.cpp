@@ -1,0 +1,216 @@
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the desktop
+// target program's applications, windows and related windows as the listings answer them, and the
+// liveness of its window after it closes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <filesystem>
+#include <future>
+
+#include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
+#include "app/computer_use/observation/listing/list_applications_executor.hpp"
+#include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
+#include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "app/computer_use/observation/liveness/target_window_liveness.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+
+namespace wayfern::atspi_listing_test {
+namespace {
+
+// No closure proof is ever stored: only the accessibility tree decides.
+class NoClosureProofs final : public ComputerTargetWindowClosureProofReading {
+ public:
+  boost::asio::awaitable<bool> hasClosureProof(WindowIdentity) override { co_return false; }
+};
+
+class AtspiListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = platform::testing::DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    platform::X11DesktopOptions options;
+    options.displayName = session_->displayName();
+    options.post = posted_.poster();
+    auto desktop = platform::X11Desktop::open(std::move(options));
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+    auto client = platform::AtspiAccessibilityClient::open({session_->sessionBusAddress(), session_->displayName(),
+                                                            posted_.poster(), desktop_.get(), desktop_.get(),
+                                                            std::chrono::seconds(5)});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+    applications_ = std::make_unique<DesktopEntryRunningApplications>(*desktop_);
+    auto target = platform::testing::DesktopTargetProgram::start(*session_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(*target);
+    const auto window = target_->openWindow("main", "Target main");
+    ASSERT_TRUE(window) << window.error();
+    windowID_ = *window;
+  }
+  void TearDown() override {
+    client_.reset();
+    target_.reset();
+    second_.reset();
+    desktop_.reset();
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  template <typename T>
+  T run(boost::asio::awaitable<T> operation) {
+    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the listing did not answer";
+        std::abort();
+      }
+      io_.restart();
+      io_.run_for(std::chrono::milliseconds(10));
+    }
+    return future.get();
+  }
+
+  ComputerApplicationWindowFilterContext filter() { return {*desktop_, *client_, *applications_, getpid()}; }
+
+  std::expected<ComputerListWindowsResult, ComputerListWindowsFailure> listWindows(std::optional<std::string> bundle) {
+    MacOSComputerListWindowsExecutor executor(io_.get_executor(), blocking_, filter());
+    return run(executor.execute(std::move(bundle), std::nullopt, false));
+  }
+
+  std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure> listApplications() {
+    MacOSComputerListApplicationsExecutor executor(io_.get_executor(), blocking_,
+                                                   ComputerApplicationWindowProcessScanner(*desktop_), *applications_);
+    return run(executor.execute());
+  }
+
+  static std::string executableOf(pid_t processID) {
+    return std::filesystem::read_symlink("/proc/" + std::to_string(processID) + "/exe").filename().string();
+  }
+
+  const ComputerListedWindow* listed(const ComputerListWindowsResult& windows, std::uint32_t windowID) {
+    for (const auto& window : windows.windows) {
+      if (window.windowID == windowID) return &window;
+    }
+    return nullptr;
+  }
+
+  platform::testing::PostedWork posted_;
+  std::unique_ptr<platform::testing::DesktopSession> session_;
+  std::shared_ptr<platform::X11Desktop> desktop_;
+  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
+  std::unique_ptr<DesktopEntryRunningApplications> applications_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> second_;
+  std::uint32_t windowID_ = 0;
+  boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_{2};
+};
+
+TEST_F(AtspiListingTest, TheTargetIsListedWithItsIdentityAndItsWindows) {
+  const std::string identity = executableOf(target_->processID());
+  const auto applications = listApplications();
+  ASSERT_TRUE(applications) << ::testing::PrintToString(applications.error().jsonValue());
+  EXPECT_NE(std::ranges::find(applications->applications,
+                              ComputerRunningApplication{identity, identity, target_->processID()}),
+            applications->applications.end())
+      << ::testing::PrintToString(applications->applications.size());
+
+  const auto windows = listWindows(identity);
+  ASSERT_TRUE(windows) << ::testing::PrintToString(windows.error().jsonValue());
+  const auto* main = listed(*windows, windowID_);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->title, "Target main");
+  EXPECT_EQ(main->processID, target_->processID());
+  EXPECT_TRUE(main->isOnScreen);
+  // The same frame the window server reports, in its top-left global coordinates.
+  const auto records = desktop_->copyWindowRecords(windowID_);
+  ASSERT_TRUE(records && records->size() == 1);
+  const auto frame = platform::rectFromBoundsRecord(*records->front().find(platform::window_record_key::bounds));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(main->bounds, (ComputerQuartzGlobalBounds{frame->x, frame->y, frame->width, frame->height}));
+  EXPECT_GT(main->bounds.width, 0);
+}
+
+TEST_F(AtspiListingTest, ASecondInstanceIsListedOnItsOwn) {
+  auto second = platform::testing::DesktopTargetProgram::start(*session_);
+  ASSERT_TRUE(second) << second.error();
+  second_ = std::move(*second);
+  const auto secondWindow = second_->openWindow("main", "Second main");
+  ASSERT_TRUE(secondWindow) << secondWindow.error();
+  const std::string identity = executableOf(target_->processID());
+
+  const auto applications = listApplications();
+  ASSERT_TRUE(applications);
+  std::vector<std::int32_t> instances;
+  for (const auto& application : applications->applications) {
+    if (application.bundleIdentifier == identity) instances.push_back(application.processID);
+  }
+  EXPECT_EQ(instances.size(), 2u);
+  EXPECT_NE(std::ranges::find(instances, target_->processID()), instances.end());
+  EXPECT_NE(std::ranges::find(instances, second_->processID()), instances.end());
+
+  const auto windows = listWindows(identity);
+  ASSERT_TRUE(windows);
+  const auto* first = listed(*windows, windowID_);
+  const auto* other = listed(*windows, *secondWindow);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->processID, second_->processID());
+  EXPECT_EQ(other->title, "Second main");
+  EXPECT_NE(first->processID, other->processID);
+}
+
+TEST_F(AtspiListingTest, TheModalDialogIsARelatedWindowOfItsParent) {
+  const auto dialog = target_->command("dialog main confirm");
+  ASSERT_TRUE(dialog && dialog->starts_with("ok opened confirm ")) << dialog.value_or(dialog.error());
+  const auto dialogID = static_cast<std::uint32_t>(std::stoul(dialog->substr(std::string("ok opened confirm ").size())));
+  MacOSComputerListRelatedWindowsExecutor executor(io_.get_executor(), blocking_, *desktop_, *client_);
+  std::expected<ComputerListRelatedWindowsResult, ComputerListRelatedWindowsFailure> related;
+  // The dialog's element reaches the tree a little after its window maps.
+  ASSERT_TRUE(posted_.runUntil(
+      [&] {
+        related = run(executor.execute(windowID_));
+        return related && related->related.size() == 1 && related->related.front().kind == ComputerRelatedWindowKind::dialog;
+      },
+      std::chrono::seconds(15)))
+      << (related ? ::testing::PrintToString(related->related.size()) : ::testing::PrintToString(related.error().jsonValue()));
+  const auto& found = related->related.front();
+  EXPECT_EQ(found.windowID, dialogID);
+  ASSERT_TRUE(found.label);
+  EXPECT_TRUE(found.label->starts_with("Confirm")) << *found.label;
+  EXPECT_GT(found.bounds.width, 0);
+}
+
+TEST_F(AtspiListingTest, AWindowTheTargetClosedIsClosed) {
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto windows = client_->copyAttributeValue(client_->applicationElement(target_->processID()), "AXWindows");
+    return windows && !windows->elementArray().value_or(std::vector<platform::AccessibilityElement>{}).empty();
+  })) << "the window never showed in the tree";
+  foundation::SystemClock clock;
+  NoClosureProofs proofs;
+  MacOSComputerTargetWindowAccessibilityPresenceReader presence(AXWindowElementLocator(*client_), blocking_);
+  MacOSComputerTargetWindowLivenessExecutor liveness(io_.get_executor(), clock, proofs, presence);
+  const WindowIdentity identity{windowID_, target_->processID()};
+  EXPECT_EQ(run(liveness.execute(identity)), ComputerTargetWindowLivenessOutcome(true));
+
+  ASSERT_TRUE(target_->expectOk("close main"));
+  ComputerTargetWindowLivenessOutcome outcome;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    outcome = run(liveness.execute(identity));
+    return outcome == ComputerTargetWindowLivenessOutcome(false);
+  }, std::chrono::seconds(15)));
+}
+
+}  // namespace
+}  // namespace wayfern::atspi_listing_test
