@@ -31,6 +31,21 @@ std::set<std::uint32_t> sheetsOf(platform::AccessibilityClient& accessibility, s
   return sheets;
 }
 
+// What the process's records say of its application; whether it owns a managed window only when the
+// managed windows were read.
+ComputerApplicationWindowHints hintsOf(std::int32_t processID, std::span<const ComputerListingWindowRecord> records,
+                                       bool includeAuxiliary, const std::set<std::uint32_t>& managed) {
+  ComputerApplicationWindowHints hints;
+  if (!includeAuxiliary) hints.ownsManagedWindow = false;
+  for (const auto& record : records) {
+    if (record.processID != processID) continue;
+    if (!hints.applicationID) hints.applicationID = record.applicationID;
+    if (!hints.windowClass) hints.windowClass = record.windowClass;
+    if (!includeAuxiliary && managed.contains(record.windowID)) hints.ownsManagedWindow = true;
+  }
+  return hints;
+}
+
 }  // namespace
 
 std::expected<std::string, ComputerListWindowsFailure> bundleIdentifierForProcessID(
@@ -84,7 +99,7 @@ std::expected<std::vector<ComputerListedWindow>, ComputerListWindowsFailure> rea
     auto known = identities.find(owner);
     if (known == identities.end()) {
       if (unusable.contains(owner)) continue;
-      const auto facts = context.applications.runningApplication(owner);
+      const auto facts = context.applications.runningApplication(owner, hintsOf(owner, records, includeAuxiliary, managed));
       if (!usable(facts) || !facts->bundleIdentifier || facts->bundleIdentifier->empty()) {
         unusable.insert(owner);
         continue;

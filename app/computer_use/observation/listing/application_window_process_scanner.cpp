@@ -1,8 +1,9 @@
 #include "app/computer_use/observation/listing/application_window_process_scanner.hpp"
 
-#include <cmath>
 #include <limits>
 #include <set>
+
+#include "app/computer_use/observation/related_windows/related_window_record.hpp"
 
 namespace wayfern {
 
@@ -15,21 +16,14 @@ std::expected<std::vector<std::int32_t>, ComputerListApplicationsFailure> Comput
   std::set<std::int32_t> seen;
   for (std::size_t index = 0; index < list->size(); ++index) {
     const auto& entry = (*list)[index];
-    const auto* number = entry.find(key::windowNumber);
-    const auto* owner = entry.find(key::ownerPID);
-    const auto processID = owner != nullptr && !owner->isBoolean() ? owner->integerValue() : std::nullopt;
-    if (number == nullptr || number->isBoolean() || !number->integerValue() || !processID || *processID < 1 ||
-        *processID > std::numeric_limits<std::int32_t>::max()) {
+    const auto number = exactRecordInteger(entry.find(key::windowNumber));
+    const auto processID = exactRecordInteger(entry.find(key::ownerPID));
+    if (!number || !processID || *processID < 1 || *processID > std::numeric_limits<std::int32_t>::max()) {
       return std::unexpected(Failure{.kind = Failure::Case::windowRecordInvalid, .index = static_cast<std::int64_t>(index)});
     }
-    const auto* layer = entry.find(key::layer);
-    if (layer == nullptr || layer->isBoolean() || layer->integerValue() != 0) continue;
-    const auto* boundsValue = entry.find(key::bounds);
-    const auto bounds = boundsValue != nullptr ? platform::rectFromBoundsRecord(*boundsValue) : std::nullopt;
-    if (!bounds || !std::isfinite(bounds->x) || !std::isfinite(bounds->y) || !std::isfinite(bounds->width) ||
-        !std::isfinite(bounds->height) || bounds->width <= 0 || bounds->height <= 0) {
-      continue;
-    }
+    if (exactRecordInteger(entry.find(key::layer)) != 0) continue;
+    const auto bounds = finiteRecordBounds(entry.find(key::bounds));
+    if (!bounds || bounds->width <= 0 || bounds->height <= 0) continue;
     if (seen.insert(static_cast<std::int32_t>(*processID)).second) processes.push_back(static_cast<std::int32_t>(*processID));
   }
   return processes;

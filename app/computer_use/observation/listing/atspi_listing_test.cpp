@@ -12,17 +12,12 @@
 #include <filesystem>
 #include <future>
 
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 #include "app/computer_use/observation/listing/list_applications_executor.hpp"
 #include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
 #include "app/computer_use/observation/liveness/target_window_liveness.hpp"
-#include "foundation/concurrency/system_clock.hpp"
-#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
-#include "platform/desktop/testing/desktop_session.hpp"
-#include "platform/desktop/testing/desktop_target_program.hpp"
-#include "platform/desktop/testing/posted_work.hpp"
-#include "platform/desktop/x11/x11_desktop.hpp"
 
 namespace wayfern::atspi_listing_test {
 namespace {
@@ -33,37 +28,17 @@ class NoClosureProofs final : public ComputerTargetWindowClosureProofReading {
   boost::asio::awaitable<bool> hasClosureProof(WindowIdentity) override { co_return false; }
 };
 
-class AtspiListingTest : public ::testing::Test {
+// The reader fixture's display, desktop, accessibility client and target with its main window open.
+class AtspiListingTest : public AtspiReaderFixture {
  protected:
   void SetUp() override {
-    auto session = platform::testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    platform::X11DesktopOptions options;
-    options.displayName = session_->displayName();
-    options.post = posted_.poster();
-    auto desktop = platform::X11Desktop::open(std::move(options));
-    ASSERT_TRUE(desktop) << desktop.error().describe();
-    desktop_ = std::move(*desktop);
-    auto client = platform::AtspiAccessibilityClient::open({session_->sessionBusAddress(), session_->displayName(),
-                                                            posted_.poster(), desktop_.get(), desktop_.get(),
-                                                            std::chrono::seconds(5)});
-    ASSERT_TRUE(client) << client.error();
-    client_ = std::move(*client);
-    applications_ = std::make_unique<DesktopEntryRunningApplications>(*desktop_);
-    auto target = platform::testing::DesktopTargetProgram::start(*session_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
-    const auto window = target_->openWindow("main", "Target main");
-    ASSERT_TRUE(window) << window.error();
-    windowID_ = *window;
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    applications_ = std::make_unique<DesktopEntryRunningApplications>(*desktop_, *desktop_);
   }
   void TearDown() override {
-    client_.reset();
-    target_.reset();
     second_.reset();
-    desktop_.reset();
-    if (HasFailure() && session_) std::cerr << session_->logs();
+    AtspiReaderFixture::TearDown();
   }
 
   template <typename T>
@@ -105,14 +80,8 @@ class AtspiListingTest : public ::testing::Test {
     return nullptr;
   }
 
-  platform::testing::PostedWork posted_;
-  std::unique_ptr<platform::testing::DesktopSession> session_;
-  std::shared_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
   std::unique_ptr<DesktopEntryRunningApplications> applications_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
   std::unique_ptr<platform::testing::DesktopTargetProgram> second_;
-  std::uint32_t windowID_ = 0;
   boost::asio::io_context io_;
   foundation::BlockingExecutor blocking_{2};
 };
@@ -150,13 +119,16 @@ TEST_F(AtspiListingTest, ASecondInstanceIsListedOnItsOwn) {
   ASSERT_TRUE(secondWindow) << secondWindow.error();
   const std::string identity = executableOf(target_->processID());
 
-  const auto applications = listApplications();
-  ASSERT_TRUE(applications);
+  // The window manager takes the new window on a little after it maps.
   std::vector<std::int32_t> instances;
-  for (const auto& application : applications->applications) {
-    if (application.bundleIdentifier == identity) instances.push_back(application.processID);
-  }
-  EXPECT_EQ(instances.size(), 2u);
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto applications = listApplications();
+    instances.clear();
+    for (const auto& application : applications.value_or(ComputerListApplicationsResult{}).applications) {
+      if (application.bundleIdentifier == identity) instances.push_back(application.processID);
+    }
+    return instances.size() == 2;
+  })) << instances.size() << " instances listed";
   EXPECT_NE(std::ranges::find(instances, target_->processID()), instances.end());
   EXPECT_NE(std::ranges::find(instances, second_->processID()), instances.end());
 
@@ -193,10 +165,6 @@ TEST_F(AtspiListingTest, TheModalDialogIsARelatedWindowOfItsParent) {
 }
 
 TEST_F(AtspiListingTest, AWindowTheTargetClosedIsClosed) {
-  ASSERT_TRUE(posted_.runUntil([&] {
-    const auto windows = client_->copyAttributeValue(client_->applicationElement(target_->processID()), "AXWindows");
-    return windows && !windows->elementArray().value_or(std::vector<platform::AccessibilityElement>{}).empty();
-  })) << "the window never showed in the tree";
   foundation::SystemClock clock;
   NoClosureProofs proofs;
   MacOSComputerTargetWindowAccessibilityPresenceReader presence(AXWindowElementLocator(*client_), blocking_);

@@ -1,7 +1,10 @@
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 
+#include "app/computer_use/observation/listing/listing_window_records.hpp"
+
 #include <gio/gdesktopappinfo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,44 +59,47 @@ std::optional<std::string> executableFileName(std::int32_t processID) {
   return std::nullopt;
 }
 
-const std::string* textOf(const platform::RecordValue& record, std::string_view key) {
-  const auto* value = record.find(key);
-  return value != nullptr ? value->textValue() : nullptr;
-}
-
 }  // namespace
 
 std::optional<ComputerRunningApplicationFacts> DesktopEntryRunningApplications::runningApplication(std::int32_t processID) {
-  if (processID <= 0) return std::nullopt;
-  std::error_code error;
-  if (!std::filesystem::exists("/proc/" + std::to_string(processID), error)) return std::nullopt;
-
-  ComputerRunningApplicationFacts facts;
-  facts.activationPolicy = ComputerApplicationActivationPolicy::prohibited;
+  ComputerApplicationWindowHints hints;
   const auto managed = windows_.copyManagedWindowNumbers();
-  const std::set<std::uint32_t> managedWindows =
-      managed.payload ? std::set<std::uint32_t>(managed.payload->begin(), managed.payload->end()) : std::set<std::uint32_t>{};
-  std::optional<std::string> applicationID;
-  std::optional<std::string> windowClass;
+  hints.ownsManagedWindow = false;
   for (const auto& record : windows_.copyAllWindowList().value_or(platform::WindowRecordList{})) {
     const auto* owner = record.find(platform::window_record_key::ownerPID);
     if (owner == nullptr || owner->isBoolean() || owner->integerValue() != processID) continue;
     const auto* number = record.find(platform::window_record_key::windowNumber);
     const auto windowID = number != nullptr ? number->integerValue() : std::nullopt;
-    if (windowID && managedWindows.contains(static_cast<std::uint32_t>(*windowID))) {
-      facts.activationPolicy = ComputerApplicationActivationPolicy::regular;
+    if (windowID && managed.payload && std::ranges::find(*managed.payload, *windowID) != managed.payload->end()) {
+      hints.ownsManagedWindow = true;
     }
-    if (const auto* text = textOf(record, platform::window_record_key::applicationID); text && !text->empty() && !applicationID) {
-      applicationID = *text;
-    }
-    if (const auto* text = textOf(record, platform::window_record_key::windowClass); text && !text->empty() && !windowClass) {
-      windowClass = *text;
-    }
+    addApplicationWindowHints(hints, record);
   }
-  if (applicationID) {
-    facts.bundleIdentifier = applicationID;
-  } else if (windowClass) {
-    facts.bundleIdentifier = entryOfWindowClass(*windowClass);
+  return runningApplication(processID, hints);
+}
+
+std::optional<ComputerRunningApplicationFacts> DesktopEntryRunningApplications::runningApplication(
+    std::int32_t processID, const ComputerApplicationWindowHints& hints) {
+  if (processID <= 0) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::exists("/proc/" + std::to_string(processID), error)) return std::nullopt;
+
+  ComputerRunningApplicationFacts facts;
+  auto ownsManagedWindow = hints.ownsManagedWindow;
+  if (!ownsManagedWindow) {
+    const auto managed = windows_.copyManagedWindowNumbers();
+    const auto records = managed.payload ? records_.copyWindowRecords(*managed.payload) : std::nullopt;
+    ownsManagedWindow = std::ranges::any_of(records.value_or(platform::WindowRecordList{}), [processID](const auto& record) {
+      const auto* owner = record.find(platform::window_record_key::ownerPID);
+      return owner != nullptr && !owner->isBoolean() && owner->integerValue() == processID;
+    });
+  }
+  facts.activationPolicy = *ownsManagedWindow ? ComputerApplicationActivationPolicy::regular
+                                              : ComputerApplicationActivationPolicy::prohibited;
+  if (hints.applicationID) {
+    facts.bundleIdentifier = hints.applicationID;
+  } else if (hints.windowClass) {
+    facts.bundleIdentifier = entryOfWindowClass(*hints.windowClass);
   }
   if (facts.bundleIdentifier) {
     facts.localizedName = entryName(*facts.bundleIdentifier);

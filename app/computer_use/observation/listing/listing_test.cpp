@@ -29,6 +29,10 @@ constexpr std::int32_t kOwnProcess = 504;
 // The workspace as a table: no process boundary lies behind this lookup.
 class TableApplications final : public ComputerRunningApplicationLookup {
  public:
+  std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID,
+                                                                    const ComputerApplicationWindowHints&) override {
+    return runningApplication(processID);
+  }
   std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID) override {
     ++lookups[processID];
     const auto found = facts.find(processID);

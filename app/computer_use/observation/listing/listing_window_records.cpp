@@ -1,21 +1,11 @@
 #include "app/computer_use/observation/listing/listing_window_records.hpp"
 
-#include <cmath>
 #include <limits>
 #include <map>
 
+#include "app/computer_use/observation/related_windows/related_window_record.hpp"
+
 namespace wayfern {
-namespace {
-
-
-std::optional<std::int64_t> wholeNumber(const platform::RecordValue* value) {
-  if (value == nullptr || !value->isNumber() || value->isBoolean()) return std::nullopt;
-  const auto integer = value->integerValue();
-  if (!integer || static_cast<double>(*integer) != *value->numberValue()) return std::nullopt;
-  return integer;
-}
-
-}  // namespace
 
 std::expected<std::vector<ComputerListingWindowRecord>, ComputerListWindowsFailure> listListingWindowRecords(
     platform::WindowInventoryQueries& windows, std::optional<std::int32_t> processID) {
@@ -30,20 +20,16 @@ std::expected<std::vector<ComputerListingWindowRecord>, ComputerListWindowsFailu
   for (std::size_t index = 0; index < list->size(); ++index) {
     const auto& entry = (*list)[index];
     if (entry.dictionaryValue() == nullptr) return invalid(index);
-    const auto number = wholeNumber(entry.find(key::windowNumber));
+    const auto number = exactRecordInteger(entry.find(key::windowNumber));
     if (!number || *number < 1 || *number > std::numeric_limits<std::uint32_t>::max()) return invalid(index);
     const auto windowID = static_cast<std::uint32_t>(*number);
-    const auto owner = wholeNumber(entry.find(key::ownerPID));
+    const auto owner = exactRecordInteger(entry.find(key::ownerPID));
     if (!owner || *owner < 1 || *owner > std::numeric_limits<std::int32_t>::max()) return invalid(index);
     const auto* layerValue = entry.find(key::layer);
-    const auto layer = wholeNumber(layerValue);
+    const auto layer = exactRecordInteger(layerValue);
     if (layerValue != nullptr && !layer) return invalid(index);
-    const auto* boundsValue = entry.find(key::bounds);
-    const auto bounds = boundsValue != nullptr ? platform::rectFromBoundsRecord(*boundsValue) : std::nullopt;
-    if (!bounds || !std::isfinite(bounds->x) || !std::isfinite(bounds->y) || !std::isfinite(bounds->width) ||
-        !std::isfinite(bounds->height)) {
-      return invalid(index);
-    }
+    const auto bounds = finiteRecordBounds(entry.find(key::bounds));
+    if (!bounds) return invalid(index);
     const auto* onScreen = entry.find(key::isOnScreen);
     if (onScreen != nullptr && !onScreen->isBoolean()) return invalid(index);
     if (const auto [first, inserted] = firstIndex.emplace(windowID, index); !inserted) {
@@ -57,10 +43,24 @@ std::expected<std::vector<ComputerListingWindowRecord>, ComputerListWindowsFailu
     const auto* titleValue = entry.find(key::title);
     std::optional<std::string> title;
     if (titleValue != nullptr && titleValue->textValue() != nullptr) title = *titleValue->textValue();
+    ComputerApplicationWindowHints hints;
+    addApplicationWindowHints(hints, entry);
     records.push_back({windowID, static_cast<std::int32_t>(*owner), std::move(title), *bounds,
-                       onScreen != nullptr && onScreen->numberValue() == 1.0, layer});
+                       onScreen != nullptr && onScreen->numberValue() == 1.0, layer, std::move(hints.applicationID),
+                       std::move(hints.windowClass)});
   }
   return records;
+}
+
+void addApplicationWindowHints(ComputerApplicationWindowHints& hints, const platform::RecordValue& record) {
+  const auto textOf = [&record](std::string_view key) -> std::optional<std::string> {
+    const auto* value = record.find(key);
+    const auto* text = value != nullptr ? value->textValue() : nullptr;
+    if (text == nullptr || text->empty()) return std::nullopt;
+    return *text;
+  };
+  if (!hints.applicationID) hints.applicationID = textOf(platform::window_record_key::applicationID);
+  if (!hints.windowClass) hints.windowClass = textOf(platform::window_record_key::windowClass);
 }
 
 }  // namespace wayfern

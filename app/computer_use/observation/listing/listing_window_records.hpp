@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/computer_use/observation/listing/running_application_lookup.hpp"
 #include "app/computer_use/request_model/computer_listing_records.hpp"
 #include "platform/desktop/desktop_geometry.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
@@ -20,6 +21,9 @@ struct ComputerListingWindowRecord {
   platform::DesktopRect bounds;  // positive width and height
   bool isOnScreen = false;
   std::optional<std::int64_t> layer;
+  // What the window says of its application.
+  std::optional<std::string> applicationID;
+  std::optional<std::string> windowClass;
   friend bool operator==(const ComputerListingWindowRecord&, const ComputerListingWindowRecord&) = default;
 };
 
@@ -28,5 +32,8 @@ struct ComputerListingWindowRecord {
 // positive width and height are skipped. Blocking.
 std::expected<std::vector<ComputerListingWindowRecord>, ComputerListWindowsFailure> listListingWindowRecords(
     platform::WindowInventoryQueries& windows, std::optional<std::int32_t> processID);
+
+// Takes the window's application id and class into the hints, unless earlier windows gave them.
+void addApplicationWindowHints(ComputerApplicationWindowHints& hints, const platform::RecordValue& record);
 
 }  // namespace wayfern

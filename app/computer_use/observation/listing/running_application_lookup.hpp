@@ -20,11 +20,23 @@ struct ComputerRunningApplicationFacts {
   friend bool operator==(const ComputerRunningApplicationFacts&, const ComputerRunningApplicationFacts&) = default;
 };
 
+// What a process's windows say of its application, for a caller that has read them already.
+struct ComputerApplicationWindowHints {
+  std::optional<std::string> applicationID;  // the first any of its windows names
+  std::optional<std::string> windowClass;
+  // Unknown when the caller did not read the window manager's list.
+  std::optional<bool> ownsManagedWindow;
+  friend bool operator==(const ComputerApplicationWindowHints&, const ComputerApplicationWindowHints&) = default;
+};
+
 class ComputerRunningApplicationLookup {
  public:
   virtual ~ComputerRunningApplicationLookup() = default;
   // Nothing when no such process runs. Blocking.
   virtual std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID) = 0;
+  // The same from the hints of its windows, without reading them again.
+  virtual std::optional<ComputerRunningApplicationFacts> runningApplication(std::int32_t processID,
+                                                                            const ComputerApplicationWindowHints& hints) = 0;
 };
 
 }  // namespace wayfern

@@ -10,16 +10,6 @@ namespace {
 
 using Failure = ComputerListRelatedWindowsFailure;
 
-// An integer as the window server gives one: a number that is no Boolean and whose value is whole.
-std::optional<std::int64_t> exactInteger(const platform::RecordValue* value) {
-  if (value == nullptr || !value->isNumber() || value->isBoolean()) return std::nullopt;
-  if (value->kind() == platform::RecordValue::Kind::integer) return value->integerValue();
-  const double number = *value->numberValue();
-  const auto integer = value->integerValue();
-  if (!integer || static_cast<double>(*integer) != number) return std::nullopt;
-  return integer;
-}
-
 Failure invalidEntry(std::size_t index) {
   Failure failure;
   failure.kind = Failure::Case::windowRecordInvalid;
@@ -28,6 +18,23 @@ Failure invalidEntry(std::size_t index) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> exactRecordInteger(const platform::RecordValue* value) {
+  if (value == nullptr || !value->isNumber() || value->isBoolean()) return std::nullopt;
+  if (value->kind() == platform::RecordValue::Kind::integer) return value->integerValue();
+  const auto integer = value->integerValue();
+  if (!integer || static_cast<double>(*integer) != *value->numberValue()) return std::nullopt;
+  return integer;
+}
+
+std::optional<platform::DesktopRect> finiteRecordBounds(const platform::RecordValue* value) {
+  const auto bounds = value != nullptr ? platform::rectFromBoundsRecord(*value) : std::nullopt;
+  if (!bounds || !std::isfinite(bounds->x) || !std::isfinite(bounds->y) || !std::isfinite(bounds->width) ||
+      !std::isfinite(bounds->height)) {
+    return std::nullopt;
+  }
+  return bounds;
+}
 
 RelatedWindowsResult<std::vector<MacOSComputerRelatedWindowListRecord>> MacOSComputerRelatedWindowListRecord::readWindowList(
     platform::WindowInventoryQueries& windows) {
@@ -39,21 +46,17 @@ RelatedWindowsResult<std::vector<MacOSComputerRelatedWindowListRecord>> MacOSCom
   for (std::size_t index = 0; index < list->size(); ++index) {
     const auto& entry = (*list)[index];
     if (entry.dictionaryValue() == nullptr) return std::unexpected(invalidEntry(index));
-    const auto* boundsValue = entry.find(key::bounds);
-    const auto bounds = boundsValue != nullptr ? platform::rectFromBoundsRecord(*boundsValue) : std::nullopt;
-    if (!bounds || !std::isfinite(bounds->x) || !std::isfinite(bounds->y) || !std::isfinite(bounds->width) ||
-        !std::isfinite(bounds->height)) {
-      return std::unexpected(invalidEntry(index));
-    }
+    const auto bounds = finiteRecordBounds(entry.find(key::bounds));
+    if (!bounds) return std::unexpected(invalidEntry(index));
     if (bounds->width <= 0 || bounds->height <= 0) continue;
-    const auto number = exactInteger(entry.find(key::windowNumber));
+    const auto number = exactRecordInteger(entry.find(key::windowNumber));
     if (!number || *number < 1 || *number > std::numeric_limits<std::uint32_t>::max() ||
         !seen.insert(static_cast<std::uint32_t>(*number)).second) {
       return std::unexpected(invalidEntry(index));
     }
-    const auto owner = exactInteger(entry.find(key::ownerPID));
+    const auto owner = exactRecordInteger(entry.find(key::ownerPID));
     if (!owner || *owner < 1 || *owner > std::numeric_limits<std::int32_t>::max()) return std::unexpected(invalidEntry(index));
-    const auto layer = exactInteger(entry.find(key::layer));
+    const auto layer = exactRecordInteger(entry.find(key::layer));
     if (!layer) return std::unexpected(invalidEntry(index));
     const auto* onScreen = entry.find(key::isOnScreen);
     if (onScreen != nullptr && !onScreen->isBoolean()) return std::unexpected(invalidEntry(index));

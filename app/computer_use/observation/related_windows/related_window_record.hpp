@@ -3,6 +3,7 @@
 // with its index, so a related-window answer never rests on a record that was guessed at.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <vector>
 
 #include "app/computer_use/request_model/computer_listing_records.hpp"
@@ -10,6 +11,12 @@
 #include "platform/desktop/window_inventory_queries.hpp"
 
 namespace wayfern {
+
+// A number of a window record read as an integer: present, no Boolean, and of a whole value (2.5 is
+// refused).
+std::optional<std::int64_t> exactRecordInteger(const platform::RecordValue* value);
+// A window record's bounds when they are four finite numbers.
+std::optional<platform::DesktopRect> finiteRecordBounds(const platform::RecordValue* value);
 
 template <class T>
 using RelatedWindowsResult = std::expected<T, ComputerListRelatedWindowsFailure>;
