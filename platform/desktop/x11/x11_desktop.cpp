@@ -161,7 +161,7 @@ struct X11Desktop::Private {
     if (everyWindow) {
       std::vector<xcb_window_t> keptWindows;
       for (const auto* window : kept) keptWindows.push_back(window->window);
-      auto read = readWindowTexts(*queries, keptWindows, deadline());
+      auto read = readWindowTexts(*queries, keptWindows, X11WindowTextSet::titleAndApplication, deadline());
       if (!read) return std::nullopt;
       texts = std::move(*read);
     }
@@ -328,7 +328,8 @@ GuardedResult<std::vector<std::uint32_t>> X11Desktop::copyAssociatedWindows(std:
   auto windows = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
   const bool listed = std::ranges::find(windows, windowID) != windows.end();
   if (!listed) windows.push_back(windowID);  // an unmanaged window may still name its owner
-  auto texts = readWindowTexts(queries, std::vector<xcb_window_t>(windows.begin(), windows.end()), state_->deadline());
+  auto texts = readWindowTexts(queries, std::vector<xcb_window_t>(windows.begin(), windows.end()),
+                               X11WindowTextSet::transientFor, state_->deadline());
   if (!texts) return Answer::failed(guardedStatusOf(texts.error()));
   if (!listed) {
     auto attributes = queries.reply<xcb_get_window_attributes_reply_t>(

@@ -1,5 +1,7 @@
 #include "platform/desktop/x11/x11_window_texts.hpp"
 
+#include <array>
+
 #include "platform/desktop/x11/x11_properties.hpp"
 
 namespace platform {
@@ -7,14 +9,6 @@ namespace {
 
 // Long enough for any title a person reads (in 32-bit units).
 constexpr std::uint32_t kTextPropertyLength = 1024;
-
-struct TextRequests {
-  xcb_get_property_cookie_t netName;
-  xcb_get_property_cookie_t name;
-  xcb_get_property_cookie_t applicationID;
-  xcb_get_property_cookie_t windowClass;
-  xcb_get_property_cookie_t transientFor;
-};
 
 // The bytes of an 8-bit property of that type; nothing when absent or of another type.
 std::optional<std::string> textOf(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
@@ -39,22 +33,9 @@ std::optional<std::string> classOf(const xcb_get_property_reply_t* reply) {
 
 std::expected<std::vector<X11WindowTexts>, X11ReplyError> readWindowTexts(XcbConnection& connection,
                                                                           std::span<const xcb_window_t> windows,
-                                                                          X11Deadline deadline) {
+                                                                          X11WindowTextSet set, X11Deadline deadline) {
   xcb_connection_t* raw = connection.raw();
   const auto& atoms = connection.atoms();
-  std::vector<TextRequests> requests;
-  requests.reserve(windows.size());
-  for (const auto window : windows) {
-    requests.push_back({
-        xcb_get_property(raw, 0, window, atoms.netWmName, atoms.utf8String, 0, kTextPropertyLength),
-        xcb_get_property(raw, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, kTextPropertyLength),
-        xcb_get_property(raw, 0, window, atoms.gtkApplicationID, atoms.utf8String, 0, kTextPropertyLength),
-        xcb_get_property(raw, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kTextPropertyLength),
-        requestProperty(raw, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1),
-    });
-  }
-  std::vector<X11WindowTexts> texts;
-  texts.reserve(windows.size());
   std::optional<X11ReplyError> failure;
   // Every reply is collected even after a failure, so none is left behind in the connection.
   const auto collect = [&](xcb_get_property_cookie_t cookie) -> XcbReply<xcb_get_property_reply_t> {
@@ -65,21 +46,40 @@ std::expected<std::vector<X11WindowTexts>, X11ReplyError> readWindowTexts(XcbCon
     }
     return std::move(*reply);
   };
-  for (const auto& request : requests) {
-    const auto netName = collect(request.netName);
-    const auto name = collect(request.name);
-    const auto applicationID = collect(request.applicationID);
-    const auto windowClass = collect(request.windowClass);
-    const auto transientFor = collect(request.transientFor);
-    X11WindowTexts window;
-    window.title = textOf(netName.get(), atoms.utf8String);
-    if (!window.title) window.title = textOf(name.get(), XCB_ATOM_STRING);
-    window.applicationID = textOf(applicationID.get(), atoms.utf8String);
-    window.windowClass = classOf(windowClass.get());
-    if (const auto owner = propertyValues(transientFor.get(), XCB_ATOM_WINDOW).first(); owner && *owner != XCB_WINDOW_NONE) {
-      window.transientFor = *owner;
+  const auto request = [&](xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    return xcb_get_property(raw, 0, window, property, type, 0, kTextPropertyLength);
+  };
+  std::vector<X11WindowTexts> texts(windows.size());
+  if (set == X11WindowTextSet::transientFor) {
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (const auto window : windows) cookies.push_back(requestProperty(raw, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1));
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+      const auto reply = collect(cookies[index]);
+      const auto owner = propertyValues(reply.get(), XCB_ATOM_WINDOW).first();
+      if (owner && *owner != XCB_WINDOW_NONE) texts[index].transientFor = *owner;
     }
-    texts.push_back(std::move(window));
+  } else {
+    std::vector<std::array<xcb_get_property_cookie_t, 3>> cookies;
+    for (const auto window : windows) {
+      cookies.push_back({request(window, atoms.netWmName, atoms.utf8String), request(window, atoms.gtkApplicationID, atoms.utf8String),
+                         request(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)});
+    }
+    std::vector<std::size_t> untitled;
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+      const auto title = collect(cookies[index][0]);
+      const auto applicationID = collect(cookies[index][1]);
+      const auto windowClass = collect(cookies[index][2]);
+      texts[index].title = textOf(title.get(), atoms.utf8String);
+      texts[index].applicationID = textOf(applicationID.get(), atoms.utf8String);
+      texts[index].windowClass = classOf(windowClass.get());
+      if (!texts[index].title) untitled.push_back(index);
+    }
+    std::vector<xcb_get_property_cookie_t> legacy;
+    for (const auto index : untitled) legacy.push_back(request(windows[index], XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+    for (std::size_t position = 0; position < untitled.size(); ++position) {
+      const auto name = collect(legacy[position]);
+      texts[untitled[position]].title = textOf(name.get(), XCB_ATOM_STRING);
+    }
   }
   if (failure) return std::unexpected(*failure);
   return texts;

@@ -24,11 +24,15 @@ struct X11WindowTexts {
   std::optional<xcb_window_t> transientFor;
 };
 
-// One entry per window asked, in order; a window gone meanwhile has empty texts. Fails only when the
+// What to read: the title and application (a listing), or only the transient-for hint (associations).
+enum class X11WindowTextSet { titleAndApplication, transientFor };
+
+// One entry per window asked, in order, with the set's fields; a window gone meanwhile has empty texts.
+// A window without `_NET_WM_NAME` costs one more exchange for its WM_NAME. Fails only when the
 // connection breaks or the deadline passes.
 std::expected<std::vector<X11WindowTexts>, X11ReplyError> readWindowTexts(XcbConnection& connection,
                                                                           std::span<const xcb_window_t> windows,
-                                                                          X11Deadline deadline);
+                                                                          X11WindowTextSet set, X11Deadline deadline);
 
 // The record with the texts that are present added.
 RecordValue withWindowTexts(const RecordValue& record, const X11WindowTexts& texts);
