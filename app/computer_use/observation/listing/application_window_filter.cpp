@@ -59,10 +59,14 @@ std::expected<std::string, ComputerListWindowsFailure> bundleIdentifierForProces
 }
 
 std::expected<std::vector<ComputerRunningApplication>, ComputerListApplicationsFailure> runningApplicationRecords(
-    ComputerRunningApplicationLookup& applications, std::span<const std::int32_t> processIDs) {
+    ComputerRunningApplicationLookup& applications, std::span<const std::int32_t> processIDs,
+    const std::map<std::int32_t, ComputerApplicationWindowHints>* hints) {
   std::vector<ComputerRunningApplication> records;
   for (const auto processID : processIDs) {
-    const auto facts = applications.runningApplication(processID);
+    const auto known = hints != nullptr ? hints->find(processID) : std::map<std::int32_t, ComputerApplicationWindowHints>::const_iterator{};
+    const auto facts = hints == nullptr        ? applications.runningApplication(processID)
+                       : known != hints->end() ? applications.runningApplication(processID, known->second)
+                                               : applications.runningApplication(processID, ComputerApplicationWindowHints{});
     if (!usable(facts)) continue;
     if (!facts->localizedName || facts->localizedName->empty() || !facts->bundleIdentifier || facts->bundleIdentifier->empty()) {
       return std::unexpected(ComputerListApplicationsFailure{

@@ -6,6 +6,7 @@
 // Blocking: the desktop and accessibility trees are asked.
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,8 +37,10 @@ std::expected<std::string, ComputerListWindowsFailure> bundleIdentifierForProces
     ComputerRunningApplicationLookup& applications, std::int32_t processID);
 
 // The applications of those processes in their order; gone and prohibited ones are skipped, one without a
-// name or identity is `applicationMetadataUnavailable`.
+// name or identity is `applicationMetadataUnavailable`. `hints` are what the processes' windows say, when
+// the caller has read them.
 std::expected<std::vector<ComputerRunningApplication>, ComputerListApplicationsFailure> runningApplicationRecords(
-    ComputerRunningApplicationLookup& applications, std::span<const std::int32_t> processIDs);
+    ComputerRunningApplicationLookup& applications, std::span<const std::int32_t> processIDs,
+    const std::map<std::int32_t, ComputerApplicationWindowHints>* hints = nullptr);
 
 }  // namespace wayfern

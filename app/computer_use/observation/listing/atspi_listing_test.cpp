@@ -65,7 +65,7 @@ class AtspiListingTest : public AtspiReaderFixture {
 
   std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure> listApplications() {
     MacOSComputerListApplicationsExecutor executor(io_.get_executor(), blocking_,
-                                                   ComputerApplicationWindowProcessScanner(*desktop_), *applications_);
+                                                   ComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
     return run(executor.execute());
   }
 
@@ -109,6 +109,12 @@ TEST_F(AtspiListingTest, TheTargetIsListedWithItsIdentityAndItsWindows) {
   ASSERT_TRUE(frame);
   EXPECT_EQ(main->bounds, (ComputerQuartzGlobalBounds{frame->x, frame->y, frame->width, frame->height}));
   EXPECT_GT(main->bounds.width, 0);
+
+  // Asked by process, its identity is looked up from the desktop on its own.
+  MacOSComputerListWindowsExecutor byProcess(io_.get_executor(), blocking_, filter());
+  const auto ofProcess = run(byProcess.execute(identity, target_->processID(), false));
+  ASSERT_TRUE(ofProcess) << ::testing::PrintToString(ofProcess.error().jsonValue());
+  EXPECT_NE(listed(*ofProcess, windowID_), nullptr);
 }
 
 TEST_F(AtspiListingTest, ASecondInstanceIsListedOnItsOwn) {
@@ -159,8 +165,7 @@ TEST_F(AtspiListingTest, TheModalDialogIsARelatedWindowOfItsParent) {
       << (related ? ::testing::PrintToString(related->related.size()) : ::testing::PrintToString(related.error().jsonValue()));
   const auto& found = related->related.front();
   EXPECT_EQ(found.windowID, dialogID);
-  ASSERT_TRUE(found.label);
-  EXPECT_TRUE(found.label->starts_with("Confirm")) << *found.label;
+  EXPECT_EQ(found.label, "Confirm");
   EXPECT_GT(found.bounds.width, 0);
 }
 

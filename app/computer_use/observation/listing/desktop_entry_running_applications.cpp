@@ -62,20 +62,9 @@ std::optional<std::string> executableFileName(std::int32_t processID) {
 }  // namespace
 
 std::optional<ComputerRunningApplicationFacts> DesktopEntryRunningApplications::runningApplication(std::int32_t processID) {
-  ComputerApplicationWindowHints hints;
-  const auto managed = windows_.copyManagedWindowNumbers();
-  hints.ownsManagedWindow = false;
-  for (const auto& record : windows_.copyAllWindowList().value_or(platform::WindowRecordList{})) {
-    const auto* owner = record.find(platform::window_record_key::ownerPID);
-    if (owner == nullptr || owner->isBoolean() || owner->integerValue() != processID) continue;
-    const auto* number = record.find(platform::window_record_key::windowNumber);
-    const auto windowID = number != nullptr ? number->integerValue() : std::nullopt;
-    if (windowID && managed.payload && std::ranges::find(*managed.payload, *windowID) != managed.payload->end()) {
-      hints.ownsManagedWindow = true;
-    }
-    addApplicationWindowHints(hints, record);
-  }
-  return runningApplication(processID, hints);
+  const auto hints = applicationWindowHintsByProcess(windows_).value_or(std::map<std::int32_t, ComputerApplicationWindowHints>{});
+  const auto found = hints.find(processID);
+  return runningApplication(processID, found != hints.end() ? found->second : ComputerApplicationWindowHints{});
 }
 
 std::optional<ComputerRunningApplicationFacts> DesktopEntryRunningApplications::runningApplication(

@@ -2,6 +2,7 @@
 
 #include "app/computer_use/observation/listing/application_window_filter.hpp"
 #include "app/computer_use/observation/listing/listing_cap.hpp"
+#include "app/computer_use/observation/listing/listing_window_records.hpp"
 
 namespace wayfern {
 
@@ -9,10 +10,11 @@ boost::asio::awaitable<std::expected<ComputerListApplicationsResult, ComputerLis
 MacOSComputerListApplicationsExecutor::execute() {
   using Answer = std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure>;
   return onStrand([this]() -> boost::asio::awaitable<Answer> {
-    auto reading = blocking_.run([scanner = scanner_, &applications = applications_]() -> Answer {
+    auto reading = blocking_.run([scanner = scanner_, &applications = applications_, &windows = windows_]() -> Answer {
       const auto processes = scanner.scan();
       if (!processes) return std::unexpected(processes.error());
-      auto records = runningApplicationRecords(applications, *processes);
+      const auto hints = applicationWindowHintsByProcess(windows);
+      auto records = runningApplicationRecords(applications, *processes, hints ? &*hints : nullptr);
       if (!records) return std::unexpected(records.error());
       ComputerListApplicationsResult result{std::move(*records), false};
       result.truncated = capListingEntries(result.applications);

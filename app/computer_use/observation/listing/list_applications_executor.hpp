@@ -14,10 +14,11 @@ namespace wayfern {
 
 class MacOSComputerListApplicationsExecutor final : public foundation::Actor {
  public:
+  // `windows` tells the applications' window hints once per listing, so no owner reads the list again.
   MacOSComputerListApplicationsExecutor(const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& blocking,
                                         ComputerApplicationWindowProcessScanner scanner,
-                                        ComputerRunningApplicationLookup& applications)
-      : Actor(executor), blocking_(blocking), scanner_(scanner), applications_(applications) {}
+                                        ComputerRunningApplicationLookup& applications, platform::WindowInventoryQueries& windows)
+      : Actor(executor), blocking_(blocking), scanner_(scanner), applications_(applications), windows_(windows) {}
 
   boost::asio::awaitable<std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure>> execute();
 
@@ -25,6 +26,7 @@ class MacOSComputerListApplicationsExecutor final : public foundation::Actor {
   foundation::BlockingExecutor& blocking_;
   ComputerApplicationWindowProcessScanner scanner_;
   ComputerRunningApplicationLookup& applications_;
+  platform::WindowInventoryQueries& windows_;
 };
 
 }  // namespace wayfern

@@ -2,6 +2,8 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include <cmath>
+
 #include "app/computer_use/observation/related_windows/related_window_ax_facts.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 

@@ -202,7 +202,7 @@ TEST_F(ListingTest, ListingsStopAtTwoHundredFiftySixEntries) {
     desktop_.addWindow(window(static_cast<std::uint32_t>(processID), processID));
   }
   MacOSComputerListApplicationsExecutor executor(driving_.io.get_executor(), blocking_,
-                                                 ComputerApplicationWindowProcessScanner(desktop_), applications_);
+                                                 ComputerApplicationWindowProcessScanner(desktop_), applications_, desktop_);
   const auto applications = driving_.runToEnd(executor.execute());
   ASSERT_TRUE(applications);
   EXPECT_EQ(applications->applications.size(), 256u);
@@ -220,7 +220,7 @@ TEST_F(ListingTest, ApplicationsAreTheOwnersOfOrdinaryWindowsFrontmostFirst) {
   desktop_.addWindow(window(5, kEditor));
   desktop_.addWindow(window(6, kEditor));
   MacOSComputerListApplicationsExecutor executor(driving_.io.get_executor(), blocking_,
-                                                 ComputerApplicationWindowProcessScanner(desktop_), applications_);
+                                                 ComputerApplicationWindowProcessScanner(desktop_), applications_, desktop_);
   const auto listed = driving_.runToEnd(executor.execute());
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->applications, (std::vector<ComputerRunningApplication>{{"Editor", "org.example.Editor", kEditor},

@@ -1,5 +1,6 @@
 #include "app/computer_use/observation/listing/listing_window_records.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -50,6 +51,27 @@ std::expected<std::vector<ComputerListingWindowRecord>, ComputerListWindowsFailu
                        std::move(hints.windowClass)});
   }
   return records;
+}
+
+std::optional<std::map<std::int32_t, ComputerApplicationWindowHints>> applicationWindowHintsByProcess(
+    platform::WindowInventoryQueries& windows) {
+  namespace key = platform::window_record_key;
+  const auto list = windows.copyAllWindowList();
+  if (!list) return std::nullopt;
+  const auto managed = windows.copyManagedWindowNumbers();
+  std::map<std::int32_t, ComputerApplicationWindowHints> hints;
+  for (const auto& record : *list) {
+    const auto owner = exactRecordInteger(record.find(key::ownerPID));
+    const auto number = exactRecordInteger(record.find(key::windowNumber));
+    if (!owner || !number || *owner < 1 || *owner > std::numeric_limits<std::int32_t>::max()) continue;
+    auto& process = hints[static_cast<std::int32_t>(*owner)];
+    addApplicationWindowHints(process, record);
+    if (managed.payload) {
+      const bool isManaged = std::ranges::find(*managed.payload, *number) != managed.payload->end();
+      process.ownsManagedWindow = process.ownsManagedWindow.value_or(false) || isManaged;
+    }
+  }
+  return hints;
 }
 
 void addApplicationWindowHints(ComputerApplicationWindowHints& hints, const platform::RecordValue& record) {

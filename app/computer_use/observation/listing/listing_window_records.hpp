@@ -3,6 +3,7 @@
 // with its title, each entry checked before it is believed.
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ struct ComputerListingWindowRecord {
 // positive width and height are skipped. Blocking.
 std::expected<std::vector<ComputerListingWindowRecord>, ComputerListWindowsFailure> listListingWindowRecords(
     platform::WindowInventoryQueries& windows, std::optional<std::int32_t> processID);
+
+// What each process's windows say of its application, from one reading of the window list and of the
+// window manager's list; nothing when the window list cannot be had.
+std::optional<std::map<std::int32_t, ComputerApplicationWindowHints>> applicationWindowHintsByProcess(
+    platform::WindowInventoryQueries& windows);
 
 // Takes the window's application id and class into the hints, unless earlier windows gave them.
 void addApplicationWindowHints(ComputerApplicationWindowHints& hints, const platform::RecordValue& record);
