@@ -145,9 +145,16 @@ struct X11Desktop::Private {
       }
     }
     const auto layoutRequest = requestMonitorLayout(*queries);
+    // The texts' replies wait in the connection while the facts are read.
+    std::optional<X11WindowTextRequests> textRequests;
+    if (everyWindow) textRequests = requestWindowTexts(*queries, candidates, X11WindowTextSet::titleAndApplication);
     auto facts = readWindowFacts(*queries, candidates, deadline());
     auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
-    if (!layout || !facts) return std::nullopt;
+    auto texts = textRequests ? collectWindowTexts(*queries, *textRequests, deadline())
+                              : std::expected<std::vector<X11WindowTexts>, X11ReplyError>();
+    if (!layout || !facts || !texts) return std::nullopt;
+    std::map<xcb_window_t, const X11WindowTexts*> textsByWindow;
+    for (std::size_t index = 0; index < texts->size(); ++index) textsByWindow.emplace(candidates[index], &(*texts)[index]);
     std::vector<const X11WindowFacts*> kept;
     for (const auto& window : *facts) {
       if (isDesktopWindow(*queries, window)) continue;
@@ -157,18 +164,11 @@ struct X11Desktop::Private {
       }
       kept.push_back(&window);
     }
-    std::vector<X11WindowTexts> texts;
-    if (everyWindow) {
-      std::vector<xcb_window_t> keptWindows;
-      for (const auto* window : kept) keptWindows.push_back(window->window);
-      auto read = readWindowTexts(*queries, keptWindows, X11WindowTextSet::titleAndApplication, deadline());
-      if (!read) return std::nullopt;
-      texts = std::move(*read);
-    }
     WindowRecordList records;
-    for (std::size_t index = 0; index < kept.size(); ++index) {
-      auto record = windowRecord(*queries, *kept[index], layout->origin());
-      records.push_back(everyWindow ? withWindowTexts(record, texts[index]) : std::move(record));
+    for (const auto* window : kept) {
+      auto record = windowRecord(*queries, *window, layout->origin());
+      const auto windowTexts = textsByWindow.find(window->window);
+      records.push_back(windowTexts != textsByWindow.end() ? withWindowTexts(record, *windowTexts->second) : std::move(record));
     }
     return records;
   }

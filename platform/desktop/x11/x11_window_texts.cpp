@@ -1,7 +1,5 @@
 #include "platform/desktop/x11/x11_window_texts.hpp"
 
-#include <array>
-
 #include "platform/desktop/x11/x11_properties.hpp"
 
 namespace platform {
@@ -31,13 +29,32 @@ std::optional<std::string> classOf(const xcb_get_property_reply_t* reply) {
 
 }  // namespace
 
-std::expected<std::vector<X11WindowTexts>, X11ReplyError> readWindowTexts(XcbConnection& connection,
-                                                                          std::span<const xcb_window_t> windows,
-                                                                          X11WindowTextSet set, X11Deadline deadline) {
+X11WindowTextRequests requestWindowTexts(XcbConnection& connection, std::span<const xcb_window_t> windows,
+                                         X11WindowTextSet set) {
   xcb_connection_t* raw = connection.raw();
   const auto& atoms = connection.atoms();
+  const auto request = [raw](xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    return xcb_get_property(raw, 0, window, property, type, 0, kTextPropertyLength);
+  };
+  X11WindowTextRequests requests{set, std::vector<xcb_window_t>(windows.begin(), windows.end()), {}};
+  for (const auto window : windows) {
+    if (set == X11WindowTextSet::transientFor) {
+      const auto cookie = requestProperty(raw, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+      requests.cookies.push_back({cookie, cookie, cookie});
+    } else {
+      requests.cookies.push_back({request(window, atoms.netWmName, atoms.utf8String),
+                                  request(window, atoms.gtkApplicationID, atoms.utf8String),
+                                  request(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)});
+    }
+  }
+  return requests;
+}
+
+std::expected<std::vector<X11WindowTexts>, X11ReplyError> collectWindowTexts(XcbConnection& connection,
+                                                                             const X11WindowTextRequests& requests,
+                                                                             X11Deadline deadline) {
+  const auto& atoms = connection.atoms();
   std::optional<X11ReplyError> failure;
-  // Every reply is collected even after a failure, so none is left behind in the connection.
   const auto collect = [&](xcb_get_property_cookie_t cookie) -> XcbReply<xcb_get_property_reply_t> {
     auto reply = connection.reply<xcb_get_property_reply_t>(cookie, deadline);
     if (!reply) {
@@ -46,43 +63,41 @@ std::expected<std::vector<X11WindowTexts>, X11ReplyError> readWindowTexts(XcbCon
     }
     return std::move(*reply);
   };
-  const auto request = [&](xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    return xcb_get_property(raw, 0, window, property, type, 0, kTextPropertyLength);
-  };
-  std::vector<X11WindowTexts> texts(windows.size());
-  if (set == X11WindowTextSet::transientFor) {
-    std::vector<xcb_get_property_cookie_t> cookies;
-    for (const auto window : windows) cookies.push_back(requestProperty(raw, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1));
-    for (std::size_t index = 0; index < windows.size(); ++index) {
-      const auto reply = collect(cookies[index]);
+  std::vector<X11WindowTexts> texts(requests.windows.size());
+  std::vector<std::size_t> untitled;
+  for (std::size_t index = 0; index < requests.windows.size(); ++index) {
+    const auto& cookies = requests.cookies[index];
+    if (requests.set == X11WindowTextSet::transientFor) {
+      const auto reply = collect(cookies[0]);
       const auto owner = propertyValues(reply.get(), XCB_ATOM_WINDOW).first();
       if (owner && *owner != XCB_WINDOW_NONE) texts[index].transientFor = *owner;
+      continue;
     }
-  } else {
-    std::vector<std::array<xcb_get_property_cookie_t, 3>> cookies;
-    for (const auto window : windows) {
-      cookies.push_back({request(window, atoms.netWmName, atoms.utf8String), request(window, atoms.gtkApplicationID, atoms.utf8String),
-                         request(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)});
-    }
-    std::vector<std::size_t> untitled;
-    for (std::size_t index = 0; index < windows.size(); ++index) {
-      const auto title = collect(cookies[index][0]);
-      const auto applicationID = collect(cookies[index][1]);
-      const auto windowClass = collect(cookies[index][2]);
-      texts[index].title = textOf(title.get(), atoms.utf8String);
-      texts[index].applicationID = textOf(applicationID.get(), atoms.utf8String);
-      texts[index].windowClass = classOf(windowClass.get());
-      if (!texts[index].title) untitled.push_back(index);
-    }
-    std::vector<xcb_get_property_cookie_t> legacy;
-    for (const auto index : untitled) legacy.push_back(request(windows[index], XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
-    for (std::size_t position = 0; position < untitled.size(); ++position) {
-      const auto name = collect(legacy[position]);
-      texts[untitled[position]].title = textOf(name.get(), XCB_ATOM_STRING);
-    }
+    const auto title = collect(cookies[0]);
+    const auto applicationID = collect(cookies[1]);
+    const auto windowClass = collect(cookies[2]);
+    texts[index].title = textOf(title.get(), atoms.utf8String);
+    texts[index].applicationID = textOf(applicationID.get(), atoms.utf8String);
+    texts[index].windowClass = classOf(windowClass.get());
+    if (!texts[index].title) untitled.push_back(index);
+  }
+  std::vector<xcb_get_property_cookie_t> legacy;
+  for (const auto index : untitled) {
+    legacy.push_back(xcb_get_property(connection.raw(), 0, requests.windows[index], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0,
+                                      kTextPropertyLength));
+  }
+  for (std::size_t position = 0; position < untitled.size(); ++position) {
+    const auto name = collect(legacy[position]);
+    texts[untitled[position]].title = textOf(name.get(), XCB_ATOM_STRING);
   }
   if (failure) return std::unexpected(*failure);
   return texts;
+}
+
+std::expected<std::vector<X11WindowTexts>, X11ReplyError> readWindowTexts(XcbConnection& connection,
+                                                                          std::span<const xcb_window_t> windows,
+                                                                          X11WindowTextSet set, X11Deadline deadline) {
+  return collectWindowTexts(connection, requestWindowTexts(connection, windows, set), deadline);
 }
 
 RecordValue withWindowTexts(const RecordValue& record, const X11WindowTexts& texts) {
