@@ -1,14 +1,13 @@
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 
-#include "app/computer_use/observation/listing/listing_window_records.hpp"
-
 #include <gio/gdesktopappinfo.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
+
+#include "app/computer_use/observation/listing/listing_window_records.hpp"
 
 namespace wayfern {
 namespace {
