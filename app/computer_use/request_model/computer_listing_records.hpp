@@ -86,4 +86,23 @@ struct ComputerListRelatedWindowsFailure {
   friend bool operator==(const ComputerListRelatedWindowsFailure&, const ComputerListRelatedWindowsFailure&) = default;
 };
 
+// What the three listings answer.
+struct ComputerListApplicationsResult {
+  std::vector<ComputerRunningApplication> applications;  // at most 256
+  bool truncated = false;
+  friend bool operator==(const ComputerListApplicationsResult&, const ComputerListApplicationsResult&) = default;
+};
+
+struct ComputerListWindowsResult {
+  std::vector<ComputerListedWindow> windows;  // at most 256
+  bool truncated = false;
+  friend bool operator==(const ComputerListWindowsResult&, const ComputerListWindowsResult&) = default;
+};
+
+struct ComputerListRelatedWindowsResult {
+  std::vector<ComputerRelatedWindow> related;
+  std::vector<ComputerRelatedWindow> candidates;
+  friend bool operator==(const ComputerListRelatedWindowsResult&, const ComputerListRelatedWindowsResult&) = default;
+};
+
 }  // namespace wayfern

@@ -427,6 +427,58 @@ GuardedResult<RecordValue> SimulatedDesktop::copyWindowsWithOptionsAndTags(std::
   return Result::made(RecordValue::array(std::move(windows)));
 }
 
+// --- WindowInventoryQueries ---
+
+std::optional<WindowRecordList> SimulatedDesktop::copyAllWindowList() {
+  return listCall(Operation::copyAllWindowList, [&] {
+    std::lock_guard lock(mutex_);
+    WindowRecordList records;
+    for (const auto& window : windows_) {
+      if (window.desktopElement) continue;
+      auto record = recordOf(window);
+      if (const auto* entries = record.dictionaryValue(); entries != nullptr) {
+        auto extended = *entries;
+        const auto add = [&extended](std::string_view key, const std::optional<std::string>& text) {
+          if (text) extended.emplace_back(std::string(key), RecordValue::text(*text));
+        };
+        add(window_record_key::title, window.title);
+        add(window_record_key::applicationID, window.applicationID);
+        add(window_record_key::windowClass, window.windowClass);
+        record = RecordValue::dictionary(std::move(extended));
+      }
+      records.push_back(std::move(record));
+    }
+    return records;
+  });
+}
+
+GuardedResult<std::vector<std::uint32_t>> SimulatedDesktop::copyManagedWindowNumbers() {
+  using Result = GuardedResult<std::vector<std::uint32_t>>;
+  if (const auto failure = enterCall(Operation::copyManagedWindowNumbers)) {
+    return Result::failed(static_cast<GuardedCallStatus>(*failure));
+  }
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint32_t> managed;
+  for (auto window = windows_.rbegin(); window != windows_.rend(); ++window) {
+    if (window->managed && !window->desktopElement) managed.push_back(window->windowID);
+  }
+  return Result::made(std::move(managed));
+}
+
+GuardedResult<std::vector<std::uint32_t>> SimulatedDesktop::copyAssociatedWindows(std::uint32_t windowID) {
+  using Result = GuardedResult<std::vector<std::uint32_t>>;
+  if (const auto failure = enterCall(Operation::copyAssociatedWindows)) {
+    return Result::failed(static_cast<GuardedCallStatus>(*failure));
+  }
+  std::lock_guard lock(mutex_);
+  if (findWindow(windowID) == windows_.end()) return Result::made(std::nullopt);
+  std::map<std::uint32_t, std::uint32_t> transientFor;
+  for (const auto& window : windows_) {
+    if (window.transientFor) transientFor.emplace(window.windowID, *window.transientFor);
+  }
+  return Result::made(associatedWindowsOf(windowID, transientFor));
+}
+
 // --- WindowServerConnection ---
 
 std::expected<void, WindowServerOpenFailure> SimulatedDesktop::open() {

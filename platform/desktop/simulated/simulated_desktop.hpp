@@ -36,6 +36,7 @@
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/window_space_operations.hpp"
 #include "platform/desktop/workspace_events.hpp"
 
@@ -48,7 +49,8 @@ FOUNDATION_NAMED_ENUM(SimulatedDesktopOperation, screens, mainDisplayID, copyWin
                       frontmostApplicationProcessID, addObserver, addLocalMonitor, addGlobalMonitor, mouseLocation,
                       windowWithNumber, observeWindow, activeWindow, activateWindow, copyWindowListDescriptions,
                       openSpaceWindowLists, spaceListConnectionID, copyManagedDisplaySpaces,
-                      copyWindowsWithOptionsAndTags)
+                      copyWindowsWithOptionsAndTags, copyAllWindowList,
+                      copyManagedWindowNumbers, copyAssociatedWindows)
 
 // What a window-server call on a window that does not exist answers (an illegal argument).
 inline constexpr std::int32_t kSimulatedNoSuchWindowStatus = 1001;
@@ -71,6 +73,13 @@ struct SimulatedWindow {
   std::optional<std::uint32_t> managedDisplayID{};
   // Set for a window of this application.
   std::optional<OwnWindowDescription> own{};
+  // What the inventory's list tells of it besides the title (see WindowInventoryQueries).
+  std::optional<std::string> applicationID{};
+  std::optional<std::string> windowClass{};
+  // The window it belongs to (a dialog's parent).
+  std::optional<std::uint32_t> transientFor{};
+  // Kept by the window manager: in its stacking list.
+  bool managed = true;
 };
 
 struct SimulatedSpace {
@@ -82,6 +91,7 @@ class SimulatedDesktop final : public DisplayScreens,
                                public WindowListQueries,
                                public WindowListDescriptions,
                                public ManagedSpaceWindowLists,
+                               public WindowInventoryQueries,
                                public WindowServerConnection,
                                public WindowSpaceOperations,
                                public WorkspaceEvents,
@@ -173,6 +183,12 @@ class SimulatedDesktop final : public DisplayScreens,
                                                            std::span<const std::uint64_t> spaces,
                                                            std::uint32_t options, std::uint64_t setTags,
                                                            std::uint64_t clearTags) override;
+  // --- WindowInventoryQueries ---
+  // Scripted like the other lists (failNextCalls, replaceNextWindowList).
+  std::optional<WindowRecordList> copyAllWindowList() override;
+  // The managed windows, back to front.
+  GuardedResult<std::vector<std::uint32_t>> copyManagedWindowNumbers() override;
+  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;

@@ -15,6 +15,7 @@
 #include "platform/desktop/desktop_registrations.hpp"
 #include "platform/desktop/x11/x11_window_facts.hpp"
 #include "platform/desktop/x11/x11_window_lists.hpp"
+#include "platform/desktop/x11/x11_window_texts.hpp"
 #include "platform/desktop/x11/x11_server_time.hpp"
 #include "platform/desktop/x11/xcb_connection.hpp"
 
@@ -112,6 +113,62 @@ struct X11Desktop::Private {
       } else if (const auto found = freshByWindow.find(windowIDs[index]); found != freshByWindow.end()) {
         records.push_back(windowRecord(*queries, *found->second, layout->origin()));
       }
+    }
+    return records;
+  }
+
+  // The windows frontmost first, without desktop elements: the shown ones, or every managed client
+  // (shown or not) and the shown popups, with their texts.
+  std::optional<WindowRecordList> windowList(bool everyWindow) {
+    const auto treeCookie = xcb_query_tree(queries->raw(), queries->root());
+    const auto clientsCookie =
+        requestProperty(queries->raw(), queries->root(), queries->atoms().netClientList, XCB_ATOM_WINDOW, 65536);
+    auto tree = queries->reply<xcb_query_tree_reply_t>(treeCookie, deadline());
+    auto clientList = queries->reply<xcb_get_property_reply_t>(clientsCookie, deadline());
+    if (!tree || !clientList) return std::nullopt;
+    const auto clients = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
+    const auto topLevels = topLevelsOf(std::vector<xcb_window_t>(clients.begin(), clients.end()));
+
+    // The root's children are bottom to top; the list is front to back. A child that holds no client is a
+    // candidate too (a popup), kept only if it bypasses the window manager.
+    const auto* children = xcb_query_tree_children(tree->get());
+    const int count = xcb_query_tree_children_length(tree->get());
+    std::vector<xcb_window_t> candidates;
+    std::set<xcb_window_t> unmanaged;
+    for (int index = count - 1; index >= 0; --index) {
+      const auto found = topLevels.find(children[index]);
+      if (found != topLevels.end()) {
+        candidates.push_back(found->second);
+      } else {
+        candidates.push_back(children[index]);
+        unmanaged.insert(children[index]);
+      }
+    }
+    const auto layoutRequest = requestMonitorLayout(*queries);
+    // The texts' replies wait in the connection while the facts are read.
+    std::optional<X11WindowTextRequests> textRequests;
+    if (everyWindow) textRequests = requestWindowTexts(*queries, candidates, X11WindowTextSet::titleAndApplication);
+    auto facts = readWindowFacts(*queries, candidates, deadline());
+    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
+    auto texts = textRequests ? collectWindowTexts(*queries, *textRequests, deadline())
+                              : std::expected<std::vector<X11WindowTexts>, X11ReplyError>();
+    if (!layout || !facts || !texts) return std::nullopt;
+    std::map<xcb_window_t, const X11WindowTexts*> textsByWindow;
+    for (std::size_t index = 0; index < texts->size(); ++index) textsByWindow.emplace(candidates[index], &(*texts)[index]);
+    std::vector<const X11WindowFacts*> kept;
+    for (const auto& window : *facts) {
+      if (isDesktopWindow(*queries, window)) continue;
+      if (unmanaged.contains(window.window) ? !window.overrideRedirect || !window.viewable
+                                            : !window.viewable && !everyWindow) {
+        continue;
+      }
+      kept.push_back(&window);
+    }
+    WindowRecordList records;
+    for (const auto* window : kept) {
+      auto record = windowRecord(*queries, *window, layout->origin());
+      const auto windowTexts = textsByWindow.find(window->window);
+      records.push_back(windowTexts != textsByWindow.end() ? withWindowTexts(record, *windowTexts->second) : std::move(record));
     }
     return records;
   }
@@ -293,6 +350,57 @@ std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
   return records;
 }
 
+// --- WindowInventoryQueries ---
+
+std::optional<WindowRecordList> X11Desktop::copyAllWindowList() {
+  std::lock_guard lock(state_->mutex);
+  return state_->windowList(true);
+}
+
+GuardedResult<std::vector<std::uint32_t>> X11Desktop::copyManagedWindowNumbers() {
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  auto stacking = queries.reply<xcb_get_property_reply_t>(
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netClientListStacking, XCB_ATOM_WINDOW, 65536),
+      state_->deadline());
+  if (!stacking) return GuardedResult<std::vector<std::uint32_t>>::failed(guardedStatusOf(stacking.error()));
+  const auto values = propertyValues(stacking->get(), XCB_ATOM_WINDOW);
+  if (values.state == X11PropertyValues::State::absent) {
+    return GuardedResult<std::vector<std::uint32_t>>::failed(GuardedCallStatus::facilityMissing);
+  }
+  if (!values.present()) return GuardedResult<std::vector<std::uint32_t>>::failed(GuardedCallStatus::refused);
+  return GuardedResult<std::vector<std::uint32_t>>::made(values.values);
+}
+
+GuardedResult<std::vector<std::uint32_t>> X11Desktop::copyAssociatedWindows(std::uint32_t windowID) {
+  using Answer = GuardedResult<std::vector<std::uint32_t>>;
+  std::lock_guard lock(state_->mutex);
+  auto& queries = *state_->queries;
+  auto clientList = queries.reply<xcb_get_property_reply_t>(
+      requestProperty(queries.raw(), queries.root(), queries.atoms().netClientList, XCB_ATOM_WINDOW, 65536),
+      state_->deadline());
+  if (!clientList) return Answer::failed(guardedStatusOf(clientList.error()));
+  auto windows = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
+  const bool listed = std::ranges::find(windows, windowID) != windows.end();
+  if (!listed) windows.push_back(windowID);  // an unmanaged window may still name its owner
+  auto texts = readWindowTexts(queries, std::vector<xcb_window_t>(windows.begin(), windows.end()),
+                               X11WindowTextSet::transientFor, state_->deadline());
+  if (!texts) return Answer::failed(guardedStatusOf(texts.error()));
+  if (!listed) {
+    auto attributes = queries.reply<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(queries.raw(), windowID), state_->deadline());
+    if (!attributes) {
+      if (attributes.error().kind == X11ReplyError::Kind::protocolError) return Answer::made(std::nullopt);
+      return Answer::failed(guardedStatusOf(attributes.error()));
+    }
+  }
+  std::map<std::uint32_t, std::uint32_t> transientFor;
+  for (std::size_t index = 0; index < windows.size(); ++index) {
+    if ((*texts)[index].transientFor) transientFor.emplace(windows[index], *(*texts)[index].transientFor);
+  }
+  return Answer::made(associatedWindowsOf(windowID, transientFor));
+}
+
 // --- WindowListDescriptions ---
 
 std::optional<RecordValue> X11Desktop::copyWindowListDescriptions(bool withTitles) {
@@ -311,9 +419,9 @@ std::optional<RecordValue> X11Desktop::copyWindowListDescriptions(bool withTitle
   if (withTitles) {
     std::vector<xcb_window_t> windows;
     for (const auto* window : listed) windows.push_back(window->window);
-    auto read = readWindowTitles(queries, windows, state_->deadline());
+    auto read = readWindowTexts(queries, windows, X11WindowTextSet::titleAndApplication, state_->deadline());
     if (!read) return std::nullopt;
-    titles = std::move(*read);
+    for (std::size_t index = 0; index < read->size(); ++index) titles[index] = std::move((*read)[index].title);
   }
   RecordValue::Array records;
   for (std::size_t index = 0; index < listed.size(); ++index) {

@@ -31,6 +31,7 @@
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
 #include "platform/desktop/window_list_descriptions.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_space_operations.hpp"
@@ -65,6 +66,7 @@ class X11Desktop final : public DisplayScreens,
                          public WindowListQueries,
                          public WindowListDescriptions,
                          public ManagedSpaceWindowLists,
+                         public WindowInventoryQueries,
                          public WindowServerConnection,
                          public WindowSpaceOperations,
                          public WorkspaceEvents,
@@ -102,6 +104,12 @@ class X11Desktop final : public DisplayScreens,
                                                            std::span<const std::uint64_t> spaces,
                                                            std::uint32_t options, std::uint64_t setTags,
                                                            std::uint64_t clearTags) override;
+  // --- WindowInventoryQueries ---
+  std::optional<WindowRecordList> copyAllWindowList() override;
+  // `_NET_CLIENT_LIST_STACKING` of the root, bottom to top.
+  GuardedResult<std::vector<std::uint32_t>> copyManagedWindowNumbers() override;
+  // From the WM_TRANSIENT_FOR of the managed clients.
+  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;

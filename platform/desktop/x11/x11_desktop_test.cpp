@@ -211,6 +211,40 @@ TEST_F(X11DesktopTest, MovesResizesMinimisingAndClosingArriveAsTheyHappen) {
   EXPECT_FALSE(desktop_->observeWindow(window, [](const WindowEvent&) {}));
 }
 
+TEST_F(X11DesktopTest, TheInventoryListsHiddenWindowsWithTheirTitlesAndTheDialogsTheyOwn) {
+  auto& target = startTarget();
+  const auto main = open(target, "main");
+  const auto other = open(target, "other");
+  const auto opened = target.command("dialog main confirm");
+  ASSERT_TRUE(opened && opened->starts_with("ok opened confirm ")) << opened.value_or(opened.error());
+  const auto dialog = static_cast<std::uint32_t>(std::stoul(opened->substr(std::string("ok opened confirm ").size())));
+  const auto managed = [&] { return desktop_->copyManagedWindowNumbers().payload.value_or(std::vector<std::uint32_t>{}); };
+  ASSERT_TRUE(posted_.runUntil([&] { return std::ranges::count(managed(), dialog) == 1; }));
+  ASSERT_TRUE(target.expectOk("minimize other"));
+  const auto everyWindow = [&](std::uint32_t windowID) -> std::optional<RecordValue> {
+    for (const auto& record : desktop_->copyAllWindowList().value_or(WindowRecordList{})) {
+      if (record.find(window_record_key::windowNumber)->integerValue() == windowID) return record;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(posted_.runUntil([&] { return std::ranges::count(onScreenOrder(), std::int64_t{other}) == 0; }));
+
+  const auto hidden = everyWindow(other);
+  ASSERT_TRUE(hidden) << "a minimised window left the inventory";
+  EXPECT_EQ(*hidden->find(window_record_key::isOnScreen), RecordValue::boolean(false));
+  const auto shown = everyWindow(main);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown->find(window_record_key::title), RecordValue::text("Target main"));
+  EXPECT_EQ(std::ranges::count(managed(), other), 1) << "a minimised window is still the window manager's";
+
+  EXPECT_EQ(desktop_->copyAssociatedWindows(main).payload, (std::vector<std::uint32_t>{main, dialog}));
+  EXPECT_EQ(desktop_->copyAssociatedWindows(dialog).payload, (std::vector<std::uint32_t>{dialog, main}));
+  EXPECT_EQ(desktop_->copyAssociatedWindows(other).payload, (std::vector<std::uint32_t>{other}));
+  const auto gone = desktop_->copyAssociatedWindows(1);
+  EXPECT_EQ(gone.status, GuardedCallStatus::made);
+  EXPECT_FALSE(gone.payload);
+}
+
 TEST_F(X11DesktopTest, AFullScreenWindowIsOnASpaceOfItsOwn) {
   auto& target = startTarget();
   const auto window = open(target, "main");

@@ -1,6 +1,6 @@
 #pragma once
-// The per-window readings the whole-list answers need beyond the window facts: titles, and which
-// desktop each client is on. Each is read for many windows in one pipelined exchange.
+// The per-window readings the whole-list answers need beyond the window facts and texts: which desktop
+// each client is on, and the window manager's stacking list.
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -16,10 +16,6 @@ namespace platform {
 
 // `_NET_WM_DESKTOP` of a window on every desktop.
 inline constexpr std::uint32_t kX11AllDesktops = 0xFFFFFFFF;
-
-// One title per window, in order: `_NET_WM_NAME` (UTF-8), else `WM_NAME`; none when it has neither.
-std::expected<std::vector<std::optional<std::string>>, X11ReplyError> readWindowTitles(
-    XcbConnection& connection, std::span<const xcb_window_t> windows, X11Deadline deadline);
 
 // One `_NET_WM_DESKTOP` per window, in order; none when the window has none (or is gone).
 std::expected<std::vector<std::optional<std::uint32_t>>, X11ReplyError> readWindowDesktops(

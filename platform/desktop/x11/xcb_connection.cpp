@@ -25,6 +25,7 @@ const std::array kInternedAtoms{
     std::pair{"_NET_ACTIVE_WINDOW", &X11Atoms::netActiveWindow},
     std::pair{"_NET_CLIENT_LIST", &X11Atoms::netClientList},
     std::pair{"_NET_CLIENT_LIST_STACKING", &X11Atoms::netClientListStacking},
+    std::pair{"_GTK_APPLICATION_ID", &X11Atoms::gtkApplicationID},
     std::pair{"_NET_CURRENT_DESKTOP", &X11Atoms::netCurrentDesktop},
     std::pair{"_NET_FRAME_EXTENTS", &X11Atoms::netFrameExtents},
     std::pair{"_NET_NUMBER_OF_DESKTOPS", &X11Atoms::netNumberOfDesktops},

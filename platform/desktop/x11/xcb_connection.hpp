@@ -46,6 +46,7 @@ struct X11Atoms {
   xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
   xcb_atom_t netClientList = XCB_ATOM_NONE;
   xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
+  xcb_atom_t gtkApplicationID = XCB_ATOM_NONE;
   xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
   xcb_atom_t netFrameExtents = XCB_ATOM_NONE;
   xcb_atom_t netNumberOfDesktops = XCB_ATOM_NONE;

@@ -1,0 +1,189 @@
+// End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the desktop
+// target program's applications, windows and related windows as the listings answer them, and the
+// liveness of its window after it closes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <filesystem>
+#include <future>
+
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
+#include "app/computer_use/observation/listing/list_applications_executor.hpp"
+#include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
+#include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "app/computer_use/observation/liveness/target_window_liveness.hpp"
+
+namespace wayfern::atspi_listing_test {
+namespace {
+
+// No closure proof is ever stored: only the accessibility tree decides.
+class NoClosureProofs final : public ComputerTargetWindowClosureProofReading {
+ public:
+  boost::asio::awaitable<bool> hasClosureProof(WindowIdentity) override { co_return false; }
+};
+
+// The reader fixture's display, desktop, accessibility client and target with its main window open.
+class AtspiListingTest : public AtspiReaderFixture {
+ protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    applications_ = std::make_unique<DesktopEntryRunningApplications>(*desktop_, *desktop_);
+  }
+  void TearDown() override {
+    second_.reset();
+    AtspiReaderFixture::TearDown();
+  }
+
+  template <typename T>
+  T run(boost::asio::awaitable<T> operation) {
+    auto future = boost::asio::co_spawn(io_, std::move(operation), boost::asio::use_future);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the listing did not answer";
+        std::abort();
+      }
+      io_.restart();
+      io_.run_for(std::chrono::milliseconds(10));
+    }
+    return future.get();
+  }
+
+  ComputerApplicationWindowFilterContext filter() { return {*desktop_, *client_, *applications_, getpid()}; }
+
+  std::expected<ComputerListWindowsResult, ComputerListWindowsFailure> listWindows(std::optional<std::string> bundle) {
+    MacOSComputerListWindowsExecutor executor(io_.get_executor(), blocking_, filter());
+    return run(executor.execute(std::move(bundle), std::nullopt, false));
+  }
+
+  std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure> listApplications() {
+    MacOSComputerListApplicationsExecutor executor(io_.get_executor(), blocking_,
+                                                   ComputerApplicationWindowProcessScanner(*desktop_), *applications_, *desktop_);
+    return run(executor.execute());
+  }
+
+  static std::string executableOf(pid_t processID) {
+    return std::filesystem::read_symlink("/proc/" + std::to_string(processID) + "/exe").filename().string();
+  }
+
+  const ComputerListedWindow* listed(const ComputerListWindowsResult& windows, std::uint32_t windowID) {
+    for (const auto& window : windows.windows) {
+      if (window.windowID == windowID) return &window;
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<DesktopEntryRunningApplications> applications_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> second_;
+  boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_{2};
+};
+
+TEST_F(AtspiListingTest, TheTargetIsListedWithItsIdentityAndItsWindows) {
+  const std::string identity = executableOf(target_->processID());
+  const auto applications = listApplications();
+  ASSERT_TRUE(applications) << ::testing::PrintToString(applications.error().jsonValue());
+  EXPECT_NE(std::ranges::find(applications->applications,
+                              ComputerRunningApplication{identity, identity, target_->processID()}),
+            applications->applications.end())
+      << ::testing::PrintToString(applications->applications.size());
+
+  const auto windows = listWindows(identity);
+  ASSERT_TRUE(windows) << ::testing::PrintToString(windows.error().jsonValue());
+  const auto* main = listed(*windows, windowID_);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->title, "Target main");
+  EXPECT_EQ(main->processID, target_->processID());
+  EXPECT_TRUE(main->isOnScreen);
+  // The same frame the window server reports, in its top-left global coordinates.
+  const auto records = desktop_->copyWindowRecords(windowID_);
+  ASSERT_TRUE(records && records->size() == 1);
+  const auto frame = platform::rectFromBoundsRecord(*records->front().find(platform::window_record_key::bounds));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(main->bounds, (ComputerQuartzGlobalBounds{frame->x, frame->y, frame->width, frame->height}));
+  EXPECT_GT(main->bounds.width, 0);
+
+  // Asked by process, its identity is looked up from the desktop on its own.
+  MacOSComputerListWindowsExecutor byProcess(io_.get_executor(), blocking_, filter());
+  const auto ofProcess = run(byProcess.execute(identity, target_->processID(), false));
+  ASSERT_TRUE(ofProcess) << ::testing::PrintToString(ofProcess.error().jsonValue());
+  EXPECT_NE(listed(*ofProcess, windowID_), nullptr);
+}
+
+TEST_F(AtspiListingTest, ASecondInstanceIsListedOnItsOwn) {
+  auto second = platform::testing::DesktopTargetProgram::start(*session_);
+  ASSERT_TRUE(second) << second.error();
+  second_ = std::move(*second);
+  const auto secondWindow = second_->openWindow("main", "Second main");
+  ASSERT_TRUE(secondWindow) << secondWindow.error();
+  const std::string identity = executableOf(target_->processID());
+
+  // The window manager takes the new window on a little after it maps.
+  std::vector<std::int32_t> instances;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    const auto applications = listApplications();
+    instances.clear();
+    for (const auto& application : applications.value_or(ComputerListApplicationsResult{}).applications) {
+      if (application.bundleIdentifier == identity) instances.push_back(application.processID);
+    }
+    return instances.size() == 2;
+  })) << instances.size() << " instances listed";
+  EXPECT_NE(std::ranges::find(instances, target_->processID()), instances.end());
+  EXPECT_NE(std::ranges::find(instances, second_->processID()), instances.end());
+
+  const auto windows = listWindows(identity);
+  ASSERT_TRUE(windows);
+  const auto* first = listed(*windows, windowID_);
+  const auto* other = listed(*windows, *secondWindow);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->processID, second_->processID());
+  EXPECT_EQ(other->title, "Second main");
+  EXPECT_NE(first->processID, other->processID);
+}
+
+TEST_F(AtspiListingTest, TheModalDialogIsARelatedWindowOfItsParent) {
+  const auto dialog = target_->command("dialog main confirm");
+  ASSERT_TRUE(dialog && dialog->starts_with("ok opened confirm ")) << dialog.value_or(dialog.error());
+  const auto dialogID = static_cast<std::uint32_t>(std::stoul(dialog->substr(std::string("ok opened confirm ").size())));
+  MacOSComputerListRelatedWindowsExecutor executor(io_.get_executor(), blocking_, *desktop_, *client_);
+  std::expected<ComputerListRelatedWindowsResult, ComputerListRelatedWindowsFailure> related;
+  // The dialog's element reaches the tree a little after its window maps.
+  ASSERT_TRUE(posted_.runUntil(
+      [&] {
+        related = run(executor.execute(windowID_));
+        return related && related->related.size() == 1 && related->related.front().kind == ComputerRelatedWindowKind::dialog;
+      },
+      std::chrono::seconds(15)))
+      << (related ? ::testing::PrintToString(related->related.size()) : ::testing::PrintToString(related.error().jsonValue()));
+  const auto& found = related->related.front();
+  EXPECT_EQ(found.windowID, dialogID);
+  EXPECT_EQ(found.label, "Confirm");
+  EXPECT_GT(found.bounds.width, 0);
+}
+
+TEST_F(AtspiListingTest, AWindowTheTargetClosedIsClosed) {
+  foundation::SystemClock clock;
+  NoClosureProofs proofs;
+  MacOSComputerTargetWindowAccessibilityPresenceReader presence(AXWindowElementLocator(*client_), blocking_);
+  MacOSComputerTargetWindowLivenessExecutor liveness(io_.get_executor(), clock, proofs, presence);
+  const WindowIdentity identity{windowID_, target_->processID()};
+  EXPECT_EQ(run(liveness.execute(identity)), ComputerTargetWindowLivenessOutcome(true));
+
+  ASSERT_TRUE(target_->expectOk("close main"));
+  ComputerTargetWindowLivenessOutcome outcome;
+  ASSERT_TRUE(posted_.runUntil([&] {
+    outcome = run(liveness.execute(identity));
+    return outcome == ComputerTargetWindowLivenessOutcome(false);
+  }, std::chrono::seconds(15)));
+}
+
+}  // namespace
+}  // namespace wayfern::atspi_listing_test

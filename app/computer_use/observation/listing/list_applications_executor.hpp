@@ -1,0 +1,33 @@
+#pragma once
+// MacOSComputerListApplicationsExecutor: the running applications that show at least one ordinary
+// window, frontmost first.
+#include <boost/asio/awaitable.hpp>
+
+#include <expected>
+
+#include "app/computer_use/observation/listing/application_window_process_scanner.hpp"
+#include "app/computer_use/observation/listing/running_application_lookup.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
+#include "foundation/concurrency/actor.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+
+namespace wayfern {
+
+class MacOSComputerListApplicationsExecutor final : public foundation::Actor {
+ public:
+  // `windows` tells the applications' window hints once per listing, so no owner reads the list again.
+  MacOSComputerListApplicationsExecutor(const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& blocking,
+                                        ComputerApplicationWindowProcessScanner scanner,
+                                        ComputerRunningApplicationLookup& applications, platform::WindowInventoryQueries& windows)
+      : Actor(executor), blocking_(blocking), scanner_(scanner), applications_(applications), windows_(windows) {}
+
+  boost::asio::awaitable<std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure>> execute();
+
+ private:
+  foundation::BlockingExecutor& blocking_;
+  ComputerApplicationWindowProcessScanner scanner_;
+  ComputerRunningApplicationLookup& applications_;
+  platform::WindowInventoryQueries& windows_;
+};
+
+}  // namespace wayfern
