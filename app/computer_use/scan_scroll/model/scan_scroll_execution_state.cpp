@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 5> kDisplacementEvidenceKinds = {
 // Three decimals, halves away from zero.
 double roundedToThousandths(double value) { return std::round(value * 1000) / 1000; }
 
-foundation::JsonArray integerArray(const std::vector<std::int64_t>& values) {
+foundation::JsonArray evidenceIntegerArray(const std::vector<std::int64_t>& values) {
   foundation::JsonArray array;
   for (const auto value : values) array.emplace_back(static_cast<long long>(value));
   return array;
@@ -92,7 +92,7 @@ foundation::Json State::observationEvidence(bool includesContinuationAnchor) con
                    }},
       {"text", foundation::JsonObject{
                    {"transitions", textTransitions},
-                   {"incompleteObservationPages", integerArray(incompleteObservationPages)},
+                   {"incompleteObservationPages", evidenceIntegerArray(incompleteObservationPages)},
                }},
       {"visualRegistration", std::move(visualRegistration)},
   };

@@ -13,9 +13,9 @@
 namespace wayfern {
 namespace {
 
-using State = MacOSComputerScanScrollExecutionState;
+using ScanState = MacOSComputerScanScrollExecutionState;
 
-MacOSComputerScanScrollPage capturedFirstPage() {
+MacOSComputerScanScrollPage stateFirstPage() {
   auto page = testing::scanPage({testing::accessibilityLine("Alpha row", 10, 100)});
   page.accessibilityTruncated = true;
   page.regionPNG = std::vector<std::uint8_t>{1};
@@ -27,12 +27,12 @@ MacOSComputerScanScrollPage capturedFirstPage() {
   return page;
 }
 
-std::string evidenceText(const State& state, bool includesAnchor = false) {
+std::string stateEvidenceText(const ScanState& state, bool includesAnchor = false) {
   return *foundation::writeJson(state.observationEvidence(includesAnchor));
 }
 
 TEST(ScanScrollExecutionStateTest, StartsFromTheFirstPage) {
-  const State captured(capturedFirstPage());
+  const ScanState captured(stateFirstPage());
   EXPECT_EQ(captured.pages, 1);
   EXPECT_EQ(captured.stopReason, ComputerScanScrollStopReason::maximumScrollsReached);
   EXPECT_TRUE(captured.possibleGap);
@@ -40,11 +40,11 @@ TEST(ScanScrollExecutionStateTest, StartsFromTheFirstPage) {
   EXPECT_TRUE(captured.visualMeasurementApplicable);
   EXPECT_EQ(captured.initialSurfaceIDs, (std::set<std::uint32_t>{7, 9}));
 
-  const State plain(testing::scanPage({}));
+  const ScanState plain(testing::scanPage({}));
   EXPECT_FALSE(plain.possibleGap);
   EXPECT_TRUE(plain.incompleteObservationPages.empty());
   EXPECT_TRUE(plain.initialSurfaceIDs.empty());
-  EXPECT_EQ(evidenceText(plain),
+  EXPECT_EQ(stateEvidenceText(plain),
             R"({"actions":{"attempted":0,"deliveryConfirmed":0,"deliveryOutcomeUnknown":0},)"
             R"("includesContinuationAnchor":false,)"
             R"("movement":{"displacementsObserved":0,"observations":[],"unobservedAttempts":0},"reducedSteps":0,)"
@@ -74,7 +74,7 @@ TEST(ScanScrollExecutionStateTest, TheViewportMeasureStopsAtTheFirstUnregistered
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    State state(capturedFirstPage());
+    ScanState state(stateFirstPage());
     for (const auto& scroll : testCase.scrolls) {
       state.scrollAttempts += 1;
       state.scrollsPerformed += 1;
@@ -105,7 +105,7 @@ TEST(ScanScrollExecutionStateTest, MovementEvidenceNamesWhatEachAttemptShowed) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.kind + " → " + testCase.status);
-    State state(testing::scanPage({}));
+    ScanState state(testing::scanPage({}));
     state.scrollAttempts = 4;
     state.recordMovementEvidence(testCase.verdict, testCase.kind);
     EXPECT_EQ(state.observedMovements, testCase.displacement ? 1 : 0);
@@ -116,7 +116,7 @@ TEST(ScanScrollExecutionStateTest, MovementEvidenceNamesWhatEachAttemptShowed) {
 }
 
 TEST(ScanScrollExecutionStateTest, EvidenceCountsUnconfirmedDeliveriesAndRoundsTheViewports) {
-  State state(capturedFirstPage());
+  ScanState state(stateFirstPage());
   state.scrollAttempts = 3;
   state.scrollsPerformed = 1;
   state.recordVerifiedScroll(200, 600);
@@ -125,7 +125,7 @@ TEST(ScanScrollExecutionStateTest, EvidenceCountsUnconfirmedDeliveriesAndRoundsT
   state.reducedSteps = 1;
   state.anchorVerification = foundation::JsonObject{{"verified", true}};
   state.startEvidence = foundation::JsonObject{{"scrolls", 0}};
-  EXPECT_EQ(evidenceText(state, true),
+  EXPECT_EQ(stateEvidenceText(state, true),
             R"({"actions":{"attempted":3,"deliveryConfirmed":2,"deliveryOutcomeUnknown":1},)"
             R"("anchorVerification":{"verified":true},"includesContinuationAnchor":true,)"
             R"("movement":{"displacementsObserved":1,"observations":[{"attempt":3,"source":"registeredTranslation",)"

@@ -25,7 +25,7 @@ TEST(ScanScrollMetricsTest, AddsWholeMillisecondsPerRecordingAndCountsRecoveries
   foundation::VirtualClock clock;
   MacOSComputerScanScrollMetrics metrics(clock, 15000);
   for (const auto elapsed : {microseconds(40700), microseconds(12200)}) {
-    const auto start = clock.now();
+    const auto start = metrics.now();
     clock.advance(elapsed);
     metrics.record("captureMs", start);
   }

@@ -11,22 +11,22 @@
 namespace wayfern {
 namespace {
 
-using Page = MacOSComputerScanScrollPage;
+using ComparedPage = MacOSComputerScanScrollPage;
 using testing::accessibilityLine;
 using testing::scanPage;
 using testing::texturedFingerprint;
 using testing::uniformFingerprint;
 
 // Four distinct accessibility lines 40 points apart, starting at `top`.
-Page listPage(double top = 100, std::string fingerprint = "list") {
-  Page page = scanPage({accessibilityLine("Alpha row", 10, top), accessibilityLine("Bravo row", 10, top + 40),
+ComparedPage comparedListPage(double top = 100, std::string fingerprint = "list") {
+  ComparedPage page = scanPage({accessibilityLine("Alpha row", 10, top), accessibilityLine("Bravo row", 10, top + 40),
                         accessibilityLine("Charlie row", 10, top + 80), accessibilityLine("Delta row", 10, top + 120)});
   page.accessibilityFingerprint = std::move(fingerprint);
   return page;
 }
 
-Page imagePage(std::vector<std::uint8_t> png) {
-  Page page = listPage();
+ComparedPage comparedImagePage(std::vector<std::uint8_t> png) {
+  ComparedPage page = comparedListPage();
   page.regionPNG = std::move(png);
   page.visualFingerprint = texturedFingerprint(1);
   return page;
@@ -35,52 +35,52 @@ Page imagePage(std::vector<std::uint8_t> png) {
 TEST(ScanScrollPageTest, ShowsSameObservationOnlyForTheSameSurfaceAndContent) {
   struct Case {
     std::string name;
-    std::function<void(Page& self, Page& other)> change;
+    std::function<void(ComparedPage& self, ComparedPage& other)> change;
     bool same;
   };
   const std::vector<Case> cases = {
-      {"equal accessibility pages", [](Page&, Page&) {}, true},
-      {"another process instance", [](Page&, Page& other) { other.identity.process.startMicroseconds += 1; }, false},
-      {"region moved by a fraction", [](Page&, Page& other) { other.bounds.y = 0.25; }, false},
-      {"window resized", [](Page&, Page& other) { other.windowFrame.height += 1; }, false},
-      {"window only moved", [](Page&, Page& other) { other.windowFrame.x += 50; }, true},
-      {"one scroll position", [](Page&, Page& other) { other.position = MacOSComputerScrollPosition{1, 0, 10}; }, false},
+      {"equal accessibility pages", [](ComparedPage&, ComparedPage&) {}, true},
+      {"another process instance", [](ComparedPage&, ComparedPage& other) { other.identity.process.startMicroseconds += 1; }, false},
+      {"region moved by a fraction", [](ComparedPage&, ComparedPage& other) { other.bounds.y = 0.25; }, false},
+      {"window resized", [](ComparedPage&, ComparedPage& other) { other.windowFrame.height += 1; }, false},
+      {"window only moved", [](ComparedPage&, ComparedPage& other) { other.windowFrame.x += 50; }, true},
+      {"one scroll position", [](ComparedPage&, ComparedPage& other) { other.position = MacOSComputerScrollPosition{1, 0, 10}; }, false},
       {"equal scroll positions",
-       [](Page& self, Page& other) { self.position = other.position = MacOSComputerScrollPosition{1, 0, 10}; }, true},
+       [](ComparedPage& self, ComparedPage& other) { self.position = other.position = MacOSComputerScrollPosition{1, 0, 10}; }, true},
       {"different scroll positions",
-       [](Page& self, Page& other) {
+       [](ComparedPage& self, ComparedPage& other) {
          self.position = MacOSComputerScrollPosition{1, 0, 10};
          other.position = MacOSComputerScrollPosition{2, 0, 10};
        },
        false},
       {"equal image bytes, text differs",
-       [](Page& self, Page& other) {
+       [](ComparedPage& self, ComparedPage& other) {
          self.regionPNG = other.regionPNG = std::vector<std::uint8_t>{1, 2, 3};
          other.locatedLines.pop_back();
        },
        true},
       {"image bytes differ in one byte",
-       [](Page& self, Page& other) {
+       [](ComparedPage& self, ComparedPage& other) {
          self.regionPNG = std::vector<std::uint8_t>{1, 2, 3};
          other.regionPNG = std::vector<std::uint8_t>{1, 2, 4};
        },
        false},
-      {"one page with an image", [](Page& self, Page&) { self.regionPNG = std::vector<std::uint8_t>{1}; }, false},
-      {"truncated read", [](Page&, Page& other) { other.accessibilityTruncated = true; }, false},
+      {"one page with an image", [](ComparedPage& self, ComparedPage&) { self.regionPNG = std::vector<std::uint8_t>{1}; }, false},
+      {"truncated read", [](ComparedPage&, ComparedPage& other) { other.accessibilityTruncated = true; }, false},
       {"empty accessibility fingerprints",
-       [](Page& self, Page& other) { self.accessibilityFingerprint = other.accessibilityFingerprint = ""; }, false},
+       [](ComparedPage& self, ComparedPage& other) { self.accessibilityFingerprint = other.accessibilityFingerprint = ""; }, false},
       {"only two accessibility lines",
-       [](Page& self, Page& other) {
+       [](ComparedPage& self, ComparedPage& other) {
          self.locatedLines.resize(2);
          other.locatedLines.resize(2);
          self.locatedLines.push_back(testing::recognisedLine("Echo", 10, 300, 0.9));
          other.locatedLines.push_back(testing::recognisedLine("Echo", 10, 300, 0.9));
        },
        false},
-      {"a line moved by one point", [](Page&, Page& other) { other.locatedLines[2].frame.y += 1; }, false},
-      {"a line read incompletely", [](Page& self, Page&) { self.locatedLines[1].contentIncomplete = true; }, false},
+      {"a line moved by one point", [](ComparedPage&, ComparedPage& other) { other.locatedLines[2].frame.y += 1; }, false},
+      {"a line read incompletely", [](ComparedPage& self, ComparedPage&) { self.locatedLines[1].contentIncomplete = true; }, false},
       {"only two distinct texts",
-       [](Page& self, Page& other) {
+       [](ComparedPage& self, ComparedPage& other) {
          for (auto* page : {&self, &other}) {
            page->locatedLines[2].text = "Alpha row";
            page->locatedLines[3].text = "Bravo row";
@@ -90,41 +90,41 @@ TEST(ScanScrollPageTest, ShowsSameObservationOnlyForTheSameSurfaceAndContent) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    Page self = listPage();
-    Page other = listPage();
+    ComparedPage self = comparedListPage();
+    ComparedPage other = comparedListPage();
     testCase.change(self, other);
     EXPECT_EQ(self.showsSameObservation(other), testCase.same);
   }
 }
 
 TEST(ScanScrollPageTest, UnchangedVerdictAndItsEvidenceKind) {
-  Page halfThree = imagePage({1});
+  ComparedPage halfThree = comparedImagePage({1});
   halfThree.visualFingerprint = uniformFingerprint(0);
   std::fill(halfThree.visualFingerprint->samples.begin(),
             halfThree.visualFingerprint->samples.begin() + MacOSComputerScanScrollVisualFingerprint::kSampleCount / 2, 3);
   // 47,514 / 16,384 = 2.90002: just under 3.
-  Page nearlyThree = imagePage({1});
+  ComparedPage nearlyThree = comparedImagePage({1});
   nearlyThree.visualFingerprint = uniformFingerprint(3);
   std::fill(nearlyThree.visualFingerprint->samples.begin(), nearlyThree.visualFingerprint->samples.begin() + 1638, 2);
-  Page black = imagePage({1});
+  ComparedPage black = comparedImagePage({1});
   black.visualFingerprint = uniformFingerprint(0);
-  Page three = imagePage({1});
+  ComparedPage three = comparedImagePage({1});
   three.visualFingerprint = uniformFingerprint(3);
-  Page two = imagePage({1});
+  ComparedPage two = comparedImagePage({1});
   two.visualFingerprint = uniformFingerprint(2);
 
-  Page withPosition = listPage();
+  ComparedPage withPosition = comparedListPage();
   withPosition.position = MacOSComputerScrollPosition{0, 0, 100};
-  Page movedPosition = listPage();
+  ComparedPage movedPosition = comparedListPage();
   movedPosition.position = MacOSComputerScrollPosition{40, 0, 100};
-  Page scrolledText = listPage(60);  // every line 40 points higher
-  Page truncated = listPage(100, "other");
+  ComparedPage scrolledText = comparedListPage(60);  // every line 40 points higher
+  ComparedPage truncated = comparedListPage(100, "other");
   truncated.accessibilityTruncated = true;
-  Page otherContent = listPage(100, "other");
+  ComparedPage otherContent = comparedListPage(100, "other");
 
   struct Case {
     std::string name;
-    Page self, other;
+    ComparedPage self, other;
     std::optional<bool> verdict;
     std::string kind;
   };
@@ -134,10 +134,10 @@ TEST(ScanScrollPageTest, UnchangedVerdictAndItsEvidenceKind) {
       {"fingerprints 2 apart", two, black, std::nullopt, "pixelChange"},
       {"fingerprints 2.9 apart", nearlyThree, black, std::nullopt, "pixelChange"},
       {"fingerprints 3 apart", three, black, false, "pixelChange"},
-      {"text moved up by 40", scrolledText, listPage(), false, "accessibilityTextTranslation"},
-      {"truncated, other fingerprint", truncated, listPage(), std::nullopt, "incompleteAccessibilityObservation"},
-      {"same accessibility fingerprint", listPage(), listPage(), true, "accessibilityContentChange"},
-      {"other accessibility fingerprint", otherContent, listPage(), false, "accessibilityContentChange"},
+      {"text moved up by 40", scrolledText, comparedListPage(), false, "accessibilityTextTranslation"},
+      {"truncated, other fingerprint", truncated, comparedListPage(), std::nullopt, "incompleteAccessibilityObservation"},
+      {"same accessibility fingerprint", comparedListPage(), comparedListPage(), true, "accessibilityContentChange"},
+      {"other accessibility fingerprint", otherContent, comparedListPage(), false, "accessibilityContentChange"},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -147,8 +147,8 @@ TEST(ScanScrollPageTest, UnchangedVerdictAndItsEvidenceKind) {
 }
 
 TEST(ScanScrollPageTest, SettleMatchToleratesOneMissingPositionAndSmallPixelNoise) {
-  Page a = imagePage({1});
-  Page b = imagePage({2});
+  ComparedPage a = comparedImagePage({1});
+  ComparedPage b = comparedImagePage({2});
   b.visualFingerprint->samples[0] ^= 0xff;  // far below a mean of 1.5
   b.position = MacOSComputerScrollPosition{3, 0, 10};
   EXPECT_TRUE(a.settleMatch(b));
@@ -158,12 +158,12 @@ TEST(ScanScrollPageTest, SettleMatchToleratesOneMissingPositionAndSmallPixelNois
   a.position.reset();
   EXPECT_FALSE(a.settleMatch(b));
 
-  Page truncated = listPage(100, "x");
+  ComparedPage truncated = comparedListPage(100, "x");
   truncated.accessibilityTruncated = true;
-  EXPECT_TRUE(truncated.settleMatch(listPage(100, "x")));
-  EXPECT_FALSE(truncated.settleMatch(listPage(101, "x")));
-  EXPECT_TRUE(listPage(100, "x").settleMatch(listPage(101, "x")));
-  EXPECT_FALSE(listPage(100, "x").settleMatch(listPage(100, "y")));
+  EXPECT_TRUE(truncated.settleMatch(comparedListPage(100, "x")));
+  EXPECT_FALSE(truncated.settleMatch(comparedListPage(101, "x")));
+  EXPECT_TRUE(comparedListPage(100, "x").settleMatch(comparedListPage(101, "x")));
+  EXPECT_FALSE(comparedListPage(100, "x").settleMatch(comparedListPage(100, "y")));
 }
 
 TEST(ScanScrollPageTest, TextAnchorTranslationIsTheMedianOfTheLargestCluster) {
@@ -220,22 +220,22 @@ TEST(ScanScrollPageTest, TextAnchorTranslationIsTheMedianOfTheLargestCluster) {
 }
 
 TEST(ScanScrollPageTest, AccessibilityTextTranslationNeedsThreeAnchorsOnPagesWithoutImages) {
-  EXPECT_EQ(listPage(60).accessibilityTextTranslation(listPage(100)), 40);
-  EXPECT_EQ(listPage(140).accessibilityTextTranslation(listPage(100)), -40);
-  EXPECT_EQ(listPage(100).accessibilityTextTranslation(listPage(100)), std::nullopt);
-  Page twoLines = listPage(60);
+  EXPECT_EQ(comparedListPage(60).accessibilityTextTranslation(comparedListPage(100)), 40);
+  EXPECT_EQ(comparedListPage(140).accessibilityTextTranslation(comparedListPage(100)), -40);
+  EXPECT_EQ(comparedListPage(100).accessibilityTextTranslation(comparedListPage(100)), std::nullopt);
+  ComparedPage twoLines = comparedListPage(60);
   twoLines.locatedLines.resize(2);
-  EXPECT_EQ(twoLines.accessibilityTextTranslation(listPage(100)), std::nullopt);
-  Page withImage = listPage(60);
+  EXPECT_EQ(twoLines.accessibilityTextTranslation(comparedListPage(100)), std::nullopt);
+  ComparedPage withImage = comparedListPage(60);
   withImage.visualFingerprint = texturedFingerprint(1);
-  EXPECT_EQ(withImage.accessibilityTextTranslation(listPage(100)), std::nullopt);
-  Page otherRegion = listPage(60);
+  EXPECT_EQ(withImage.accessibilityTextTranslation(comparedListPage(100)), std::nullopt);
+  ComparedPage otherRegion = comparedListPage(60);
   otherRegion.bounds.height = 500;
-  EXPECT_EQ(otherRegion.accessibilityTextTranslation(listPage(100)), std::nullopt);
+  EXPECT_EQ(otherRegion.accessibilityTextTranslation(comparedListPage(100)), std::nullopt);
 }
 
 TEST(ScanScrollPageTest, WithoutCaptureKeepsTheFingerprintAndSurfacesComeFromTheCapture) {
-  Page page = imagePage({9, 9});
+  ComparedPage page = comparedImagePage({9, 9});
   EXPECT_TRUE(page.surfaceWindowIDs().empty());
   ComputerCaptureExecution capture;
   capture.target.windowID = 7;
@@ -244,7 +244,7 @@ TEST(ScanScrollPageTest, WithoutCaptureKeepsTheFingerprintAndSurfacesComeFromThe
   capture.relatedWindows[1].windowID = 9;
   page.capture = capture;
   EXPECT_EQ(page.surfaceWindowIDs(), (std::set<std::uint32_t>{7, 9, 12}));
-  const Page kept = page.withoutCapture();
+  const ComparedPage kept = page.withoutCapture();
   EXPECT_FALSE(kept.regionPNG);
   EXPECT_FALSE(kept.capture);
   EXPECT_EQ(kept.visualFingerprint, page.visualFingerprint);

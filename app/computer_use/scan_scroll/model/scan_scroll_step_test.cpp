@@ -9,17 +9,17 @@
 namespace wayfern {
 namespace {
 
-using Step = MacOSComputerScanScrollStep;
+using ScrollStep = MacOSComputerScanScrollStep;
 using testing::accessibilityLine;
 using testing::recognisedLine;
 using testing::scanPage;
 
-MacOSComputerScanScrollPage withImage(MacOSComputerScanScrollPage page) {
+MacOSComputerScanScrollPage stepPageWithImage(MacOSComputerScanScrollPage page) {
   page.regionPNG = std::vector<std::uint8_t>{1};
   return page;
 }
 
-MacOSComputerScanScrollPage withFingerprint(MacOSComputerScanScrollPage page,
+MacOSComputerScanScrollPage stepPageWithFingerprint(MacOSComputerScanScrollPage page,
                                             MacOSComputerScanScrollVisualFingerprint fingerprint) {
   page.visualFingerprint = std::move(fingerprint);
   return page;
@@ -45,11 +45,11 @@ TEST(ScanScrollStepTest, ChoosesTheDistanceFromTheLinesThatStayVisible) {
       {"two anchors retained at 75 %", twoLowAnchors, ComputerSearchDirection::down, 450, 2, "distinctOverlapAnchors"},
       {"no lines, no fingerprint", scanPage({}), ComputerSearchDirection::down, 150, 0, "limitedOverlapEvidence"},
       {"retained lines that are no anchors skip the fingerprint",
-       withFingerprint(notAnchors, testing::texturedFingerprint(1)), ComputerSearchDirection::down, 150, 0,
+       stepPageWithFingerprint(notAnchors, testing::texturedFingerprint(1)), ComputerSearchDirection::down, 150, 0,
        "limitedOverlapEvidence"},
-      {"nothing retained, distinctive band", withFingerprint(highAnchors, testing::texturedFingerprint(1)),
+      {"nothing retained, distinctive band", stepPageWithFingerprint(highAnchors, testing::texturedFingerprint(1)),
        ComputerSearchDirection::down, 450, 0, "distinctVisualOverlap"},
-      {"nothing retained, flat band", withFingerprint(highAnchors, testing::uniformFingerprint(7)),
+      {"nothing retained, flat band", stepPageWithFingerprint(highAnchors, testing::uniformFingerprint(7)),
        ComputerSearchDirection::down, 150, 1, "limitedOverlapEvidence"},
       {"shortened to keep two anchors", spreadAnchors, ComputerSearchDirection::down, 342, 2, "expandedForTextAnchors"},
       {"scanning up keeps the top lines", highAnchors, ComputerSearchDirection::up, 372, 2, "expandedForTextAnchors"},
@@ -67,7 +67,7 @@ TEST(ScanScrollStepTest, ChoosesTheDistanceFromTheLinesThatStayVisible) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    const Step step = Step::base(testCase.page, testCase.direction);
+    const ScrollStep step = ScrollStep::base(testCase.page, testCase.direction);
     EXPECT_EQ(step.distance, testCase.distance);
     EXPECT_EQ(step.anchors, testCase.anchors);
     EXPECT_EQ(step.reason, testCase.reason);
@@ -77,7 +77,7 @@ TEST(ScanScrollStepTest, ChoosesTheDistanceFromTheLinesThatStayVisible) {
 }
 
 TEST(ScanScrollStepTest, ReservesForEdgesAndOvershootNeverGoBelowAQuarter) {
-  const auto anchored = withImage(scanPage({accessibilityLine("Alpha row", 10, 470), accessibilityLine("Bravo row", 10, 520)}));
+  const auto anchored = stepPageWithImage(scanPage({accessibilityLine("Alpha row", 10, 470), accessibilityLine("Bravo row", 10, 520)}));
   struct Case {
     std::string name;
     MacOSComputerScanScrollPage page;
@@ -99,21 +99,21 @@ TEST(ScanScrollStepTest, ReservesForEdgesAndOvershootNeverGoBelowAQuarter) {
        "distinctOverlapAnchors+edgeAndObservedMotionReserve", 48, 1000},
       {"no image, no overshoot: no suffix", scanPage({}), ComputerSearchDirection::down, 0, 150, "limitedOverlapEvidence",
        0, 0},
-      {"small region: edge reserve of a tenth", withImage(scanPage({}, 100)), ComputerSearchDirection::down, 0, 25,
+      {"small region: edge reserve of a tenth", stepPageWithImage(scanPage({}, 100)), ComputerSearchDirection::down, 0, 25,
        "limitedOverlapEvidence+edgeAndObservedMotionReserve", 10, 0},
       {"horizontal ignores reserves", anchored, ComputerSearchDirection::left, 50, 240, "horizontalDefault", 0, 0},
-      {"a region 1 point high", withImage(scanPage({}, 1)), ComputerSearchDirection::down, 5, 1,
+      {"a region 1 point high", stepPageWithImage(scanPage({}, 1)), ComputerSearchDirection::down, 5, 1,
        "limitedOverlapEvidence+edgeAndObservedMotionReserve", 0.1, 5},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    const Step step(testCase.page, testCase.direction, testCase.overshoot);
+    const ScrollStep step(testCase.page, testCase.direction, testCase.overshoot);
     EXPECT_EQ(step.distance, testCase.distance);
     EXPECT_EQ(step.reason, testCase.reason);
     EXPECT_DOUBLE_EQ(step.edgeReserve, testCase.edgeReserve);
     EXPECT_EQ(step.observedOvershoot, testCase.observedOvershoot);
   }
-  const Step worked(anchored, ComputerSearchDirection::down, 0);
+  const ScrollStep worked(anchored, ComputerSearchDirection::down, 0);
   const auto json = worked.jsonValue();
   ASSERT_TRUE(json.ifObject());
   const auto& object = *json.ifObject();

@@ -12,12 +12,12 @@
 namespace wayfern {
 namespace {
 
-using Fingerprint = MacOSComputerScanScrollVisualFingerprint;
+using GreyFingerprint = MacOSComputerScanScrollVisualFingerprint;
 using testing::texturedFingerprint;
 using testing::uniformFingerprint;
 
 // 200 × 100 pixels, black on the left half and white on the right.
-CapturedImage halfWhiteImage(CapturedImagePixelLayout layout, std::uint8_t alpha = 255) {
+CapturedImage halfWhiteCapture(CapturedImagePixelLayout layout, std::uint8_t alpha = 255) {
   CapturedImage image;
   image.width = 200;
   image.height = 100;
@@ -35,22 +35,22 @@ CapturedImage halfWhiteImage(CapturedImagePixelLayout layout, std::uint8_t alpha
 }
 
 // Each row copies the row `shift` rows further down in `previous`: content moved up by `shift` rows.
-Fingerprint movedUp(const Fingerprint& previous, int shift, std::uint32_t fillSeed) {
-  Fingerprint current = texturedFingerprint(fillSeed);
-  for (int row = 0; row + shift < Fingerprint::kRows; ++row) {
-    for (int column = 0; column < Fingerprint::kColumns; ++column) {
-      current.samples[row * Fingerprint::kColumns + column] = previous.at(row + shift, column);
+GreyFingerprint contentMovedUp(const GreyFingerprint& previous, int shift, std::uint32_t fillSeed) {
+  GreyFingerprint current = texturedFingerprint(fillSeed);
+  for (int row = 0; row + shift < GreyFingerprint::kRows; ++row) {
+    for (int column = 0; column < GreyFingerprint::kColumns; ++column) {
+      current.samples[row * GreyFingerprint::kColumns + column] = previous.at(row + shift, column);
     }
   }
   return current;
 }
 
 // Rows repeat every `period` rows, so every band has twins.
-Fingerprint periodicFingerprint(int period) {
-  Fingerprint fingerprint = texturedFingerprint(3);
-  for (int row = period; row < Fingerprint::kRows; ++row) {
-    for (int column = 0; column < Fingerprint::kColumns; ++column) {
-      fingerprint.samples[row * Fingerprint::kColumns + column] = fingerprint.at(row % period, column);
+GreyFingerprint periodicRowsFingerprint(int period) {
+  GreyFingerprint fingerprint = texturedFingerprint(3);
+  for (int row = period; row < GreyFingerprint::kRows; ++row) {
+    for (int column = 0; column < GreyFingerprint::kColumns; ++column) {
+      fingerprint.samples[row * GreyFingerprint::kColumns + column] = fingerprint.at(row % period, column);
     }
   }
   return fingerprint;
@@ -58,47 +58,47 @@ Fingerprint periodicFingerprint(int period) {
 
 TEST(ScanScrollVisualFingerprintTest, ReducesTheRegionOfTheCaptureScaledToItsPixels) {
   // The capture measures 100 × 50 points at 2 pixels per point.
-  const auto whole = Fingerprint::reduced(halfWhiteImage(CapturedImagePixelLayout::bgrx), {0, 0, 100, 50}, 100, 50);
+  const auto whole = GreyFingerprint::reduced(halfWhiteCapture(CapturedImagePixelLayout::bgrx), {0, 0, 100, 50}, 100, 50);
   ASSERT_TRUE(whole);
-  ASSERT_EQ(whole->samples.size(), Fingerprint::kSampleCount);
+  ASSERT_EQ(whole->samples.size(), GreyFingerprint::kSampleCount);
   for (int row : {0, 128, 255}) {
     EXPECT_EQ(whole->at(row, 0), 0);
     EXPECT_EQ(whole->at(row, 31), 0);
     EXPECT_EQ(whole->at(row, 32), 255);
     EXPECT_EQ(whole->at(row, 63), 255);
   }
-  const auto rightHalf = Fingerprint::reduced(halfWhiteImage(CapturedImagePixelLayout::bgrx), {50, 0, 50, 50}, 100, 50);
+  const auto rightHalf = GreyFingerprint::reduced(halfWhiteCapture(CapturedImagePixelLayout::bgrx), {50, 0, 50, 50}, 100, 50);
   ASSERT_TRUE(rightHalf);
   EXPECT_EQ(*rightHalf, uniformFingerprint(255));
   // Straight alpha composes over black.
   const auto transparent =
-      Fingerprint::reduced(halfWhiteImage(CapturedImagePixelLayout::rgba, 0), {50, 0, 50, 50}, 100, 50);
+      GreyFingerprint::reduced(halfWhiteCapture(CapturedImagePixelLayout::rgba, 0), {50, 0, 50, 50}, 100, 50);
   ASSERT_TRUE(transparent);
   EXPECT_EQ(*transparent, uniformFingerprint(0));
 }
 
 TEST(ScanScrollVisualFingerprintTest, GivesNothingForARegionOffTheImageOrASizeThatIsNotPositive) {
-  const auto image = halfWhiteImage(CapturedImagePixelLayout::bgrx);
-  EXPECT_FALSE(Fingerprint::reduced(image, {150, 0, 20, 20}, 100, 50));
-  EXPECT_FALSE(Fingerprint::reduced(image, {0, 0, 100, 50}, 0, 50));
-  EXPECT_FALSE(Fingerprint::reduced(image, {0, 0, 100, 50}, 100, -1));
+  const auto image = halfWhiteCapture(CapturedImagePixelLayout::bgrx);
+  EXPECT_FALSE(GreyFingerprint::reduced(image, {150, 0, 20, 20}, 100, 50));
+  EXPECT_FALSE(GreyFingerprint::reduced(image, {0, 0, 100, 50}, 0, 50));
+  EXPECT_FALSE(GreyFingerprint::reduced(image, {0, 0, 100, 50}, 100, -1));
   CapturedImage cut = image;
   cut.bytes.resize(10);
-  EXPECT_FALSE(Fingerprint::reduced(cut, {0, 0, 100, 50}, 100, 50));
+  EXPECT_FALSE(GreyFingerprint::reduced(cut, {0, 0, 100, 50}, 100, 50));
 }
 
 TEST(ScanScrollVisualFingerprintTest, DistanceIsTheMeanSampleDifference) {
-  Fingerprint halfThree = uniformFingerprint(0);
-  std::fill(halfThree.samples.begin(), halfThree.samples.begin() + Fingerprint::kSampleCount / 2, 3);
+  GreyFingerprint halfThree = uniformFingerprint(0);
+  std::fill(halfThree.samples.begin(), halfThree.samples.begin() + GreyFingerprint::kSampleCount / 2, 3);
   EXPECT_EQ(distance(uniformFingerprint(0), halfThree), 1.5);
   EXPECT_EQ(distance(uniformFingerprint(10), uniformFingerprint(7)), 3);
   EXPECT_EQ(distance(texturedFingerprint(1), texturedFingerprint(1)), 0);
-  EXPECT_EQ(distance(Fingerprint{}, Fingerprint{}), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(distance(uniformFingerprint(0), Fingerprint{{1, 2}}), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(distance(GreyFingerprint{}, GreyFingerprint{}), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(distance(uniformFingerprint(0), GreyFingerprint{{1, 2}}), std::numeric_limits<double>::infinity());
 }
 
 TEST(ScanScrollVisualFingerprintTest, CorrelatedShiftFindsHowFarTheContentMoved) {
-  const Fingerprint previous = texturedFingerprint(1);
+  const GreyFingerprint previous = texturedFingerprint(1);
   struct Case {
     std::string name;
     int shift;
@@ -113,14 +113,14 @@ TEST(ScanScrollVisualFingerprintTest, CorrelatedShiftFindsHowFarTheContentMoved)
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    Fingerprint current = texturedFingerprint(9);
+    GreyFingerprint current = texturedFingerprint(9);
     if (testCase.shift > 0) {
-      current = movedUp(previous, testCase.shift, 9);
+      current = contentMovedUp(previous, testCase.shift, 9);
     } else {
       // The content moved down: current row q + |s| shows previous row q.
-      for (int row = 0; row - testCase.shift < Fingerprint::kRows; ++row) {
-        for (int column = 0; column < Fingerprint::kColumns; ++column) {
-          current.samples[(row - testCase.shift) * Fingerprint::kColumns + column] = previous.at(row, column);
+      for (int row = 0; row - testCase.shift < GreyFingerprint::kRows; ++row) {
+        for (int column = 0; column < GreyFingerprint::kColumns; ++column) {
+          current.samples[(row - testCase.shift) * GreyFingerprint::kColumns + column] = previous.at(row, column);
         }
       }
     }
@@ -136,14 +136,14 @@ TEST(ScanScrollVisualFingerprintTest, CorrelatedShiftGivesNothingWithoutOneClear
   // A flat region has no contrast and so no candidate.
   EXPECT_FALSE(correlatedShift(uniformFingerprint(128), uniformFingerprint(128), 256));
   // Content repeating every 16 rows matches as well 16 rows further: no clear winner.
-  EXPECT_FALSE(correlatedShift(periodicFingerprint(16), movedUp(periodicFingerprint(16), 20, 5), 256));
-  EXPECT_FALSE(correlatedShift(Fingerprint{}, texturedFingerprint(1), 256));
+  EXPECT_FALSE(correlatedShift(periodicRowsFingerprint(16), contentMovedUp(periodicRowsFingerprint(16), 20, 5), 256));
+  EXPECT_FALSE(correlatedShift(GreyFingerprint{}, texturedFingerprint(1), 256));
 }
 
 TEST(ScanScrollVisualFingerprintTest, OverlapBandIsDistinctiveWhenTexturedAndUnique) {
   struct Case {
     std::string name;
-    Fingerprint fingerprint;
+    GreyFingerprint fingerprint;
     ComputerSearchDirection direction;
     double fraction;
     bool distinctive;
@@ -154,16 +154,16 @@ TEST(ScanScrollVisualFingerprintTest, OverlapBandIsDistinctiveWhenTexturedAndUni
       {"whole height: no other band to compare", texturedFingerprint(1), ComputerSearchDirection::down, 0, true},
       {"eight rows at fraction 1", texturedFingerprint(2), ComputerSearchDirection::down, 1, true},
       {"flat", uniformFingerprint(90), ComputerSearchDirection::down, 0.75, false},
-      {"repeating rows", periodicFingerprint(16), ComputerSearchDirection::down, 0.75, false},
-      {"no samples", Fingerprint{}, ComputerSearchDirection::down, 0.75, false},
+      {"repeating rows", periodicRowsFingerprint(16), ComputerSearchDirection::down, 0.75, false},
+      {"no samples", GreyFingerprint{}, ComputerSearchDirection::down, 0.75, false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     EXPECT_EQ(overlapBandIsDistinctive(testCase.direction, testCase.fingerprint, testCase.fraction), testCase.distinctive);
   }
   // Only the eight bottom rows count at fraction 1: texture above them does not help a flat band.
-  Fingerprint flatBottom = texturedFingerprint(4);
-  std::fill(flatBottom.samples.end() - 8 * Fingerprint::kColumns, flatBottom.samples.end(), 50);
+  GreyFingerprint flatBottom = texturedFingerprint(4);
+  std::fill(flatBottom.samples.end() - 8 * GreyFingerprint::kColumns, flatBottom.samples.end(), 50);
   EXPECT_FALSE(overlapBandIsDistinctive(ComputerSearchDirection::down, flatBottom, 1));
   EXPECT_TRUE(overlapBandIsDistinctive(ComputerSearchDirection::up, flatBottom, 1));
 }
