@@ -79,7 +79,8 @@ TEST_F(ConversationDeliveryLoopTest, ThePageHearsTheRuntimeStartingThenGetsTheCh
   ASSERT_EQ(ready.ifArray()->size(), 1U);
   EXPECT_EQ(ready.ifArray()->at(0), foundation::readJson(R"({"type":"nativeReady","scope":"unbound",
       "resetPendingCommands":false,"runtimeConnectionReplaced":false})").value());
-  EXPECT_TRUE(withItem([item] { return item->deliveryChannel() != nullptr && item->observationStarts == 1; }));
+  // The observations start once the page has taken the catalog's state, which the page shows first.
+  EXPECT_TRUE(eventually(item, [](auto& current) { return current.deliveryChannel() != nullptr && current.observationStarts == 1; }));
 
   // The runtime goes away and comes back: the page is told, then gets a fresh channel and a full reset.
   await(bus_->stop(AgentRuntimeWorkAvailability::starting()));
