@@ -1,9 +1,17 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the XTest pointer
-// executor double-clicks a word, drags a slider and scrolls a list of the desktop target, and refuses
-// a click on a point another window covers.
+// executor double-clicks a word, drags a slider and scrolls a list of the desktop target in the
+// foreground, and refuses background requests, under focus leases too, with nothing reaching the target.
 #include <gtest/gtest.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
 #include <sstream>
+#include <thread>
+
+#include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "platform/desktop/x11/x11_session_input.hpp"
 
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
 #include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
@@ -157,13 +165,79 @@ TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {
     const auto route = resolver.resolve(controlsID_, std::nullopt, points, true);
     return !route && route.error().kind == ComputerPointerRoutingFailure::Case::foregroundWindowMismatch;
   })) << "the cover never came on top";
+  // Sent behind the user's back the click would not care what covers the point; X11 toolkits take no
+  // such click, so it fails typed and the entry sees nothing.
   const auto before = state();
   const auto refused = run({clickOf(covered, 2)}, ComputerPointerDelivery::backgroundOnly);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().reason.kind, ComputerPointerRoutingFailure::Case::foregroundWindowMismatch) << describe(refused);
-  EXPECT_EQ(refused.error().reason.actualWindowID, std::optional<std::uint32_t>(*cover)) << describe(refused);
+  EXPECT_EQ(refused.error().reason.kind, ComputerPointerRoutingFailure::Case::backgroundRouting) << describe(refused);
   EXPECT_EQ(refused.error().eventsSubmitted, 0);
   EXPECT_EQ(state(), before) << "the double click reached the entry";
+}
+
+TEST_F(PointerInputOnTheDesktop, BackgroundRequestsUnderFocusLeasesFailTypedAndChangeNothing) {
+  auto input = platform::X11SessionInput::open(session_->displayName(), std::chrono::seconds(2));
+  ASSERT_TRUE(input) << input.error().describe();
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  foundation::SystemClock clock;
+  foundation::BlockingExecutor blocking{2};
+  MacOSComputerSyntheticFocusLeaseController controller{
+      {io.get_executor(), clock, blocking, *desktop_, *desktop_, **input, **input, desktop_.get()}};
+  const MacOSComputerBlockingFocusLeases leases{controller, io.get_executor()};
+  std::jthread runner([&io] { io.run(); });
+  auto leased = MacOSComputerXTestPointerExecutor::open(session_->displayName(),
+                                                        {*client_, clock_, *desktop_, *desktop_, *resolver_, &leases});
+  ASSERT_TRUE(leased) << leased.error();
+
+  const auto entry = bounds("entry");
+  const auto slider = bounds("slider");
+  const auto list = bounds("list");
+  ComputerPointerAction drag;
+  drag.kind = ComputerPointerAction::Case::drag;
+  drag.from = {slider.x + 4, slider.y + slider.height / 2};
+  drag.to = {slider.x + slider.width * 0.75, slider.y + slider.height / 2};
+  drag.durationMilliseconds = 100;
+  ComputerPointerAction scroll;
+  scroll.kind = ComputerPointerAction::Case::scroll;
+  scroll.point = {list.x + list.width / 2, list.y + list.height / 2};
+  scroll.deltaY = 300;
+  ComputerPointerAction press;
+  press.kind = ComputerPointerAction::Case::press;
+  press.point = {entry.x + 16, entry.y + entry.height / 2};
+  press.durationMilliseconds = 50;
+  ComputerPointerAction move;
+  move.kind = ComputerPointerAction::Case::move;
+  move.point = {list.x + 2, list.y + 2};
+  const std::vector<std::vector<ComputerPointerAction>> requests = {
+      {clickOf({entry.x + 16, entry.y + entry.height / 2}, 2)}, {drag}, {scroll}, {press}, {move, clickOf(press.point, 1)}};
+  const std::vector<std::optional<ComputerPointerDelivery>> deliveries = {
+      std::nullopt, ComputerPointerDelivery::backgroundPreferred, ComputerPointerDelivery::backgroundOnly};
+
+  const auto before = state();
+  const auto pointerBefore = desktop_->mouseLocation();
+  for (const auto& delivery : deliveries) {
+    for (const auto& actions : requests) {
+      SCOPED_TRACE(std::string(delivery ? foundation::caseName(*delivery) : "no delivery") + ", " +
+                   std::string(foundation::caseName(actions.front().kind)));
+      const auto outcome = (*leased)->execute({controlsID_, delivery, actions}, {});
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(outcome.error().reason.kind, ComputerPointerRoutingFailure::Case::backgroundRouting) << describe(outcome);
+      EXPECT_EQ(outcome.error().reason.routing.kind, ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable)
+          << describe(outcome);
+      EXPECT_EQ(outcome.error().failedIndex, 0);
+      EXPECT_EQ(outcome.error().eventsSubmitted, 0);
+      EXPECT_EQ(outcome.error().deliveryPolicy, delivery);
+      EXPECT_EQ(outcome.error().attemptedDelivery, std::optional(ComputerPointerResolvedDelivery::background));
+    }
+  }
+  // Whatever the target would have made of a click it has had time to show by now.
+  EXPECT_EQ(desktop_->mouseLocation(), pointerBefore) << "a background request moved the pointer";
+  EXPECT_EQ(state(), before) << "a background request reached the controls";
+  const auto again = leases.lease(target_->processID(), controlsID_, false, {}, std::nullopt);
+  ASSERT_TRUE(again) << "a lease was left behind: " << again.error().describe();
+  EXPECT_TRUE(leases.release(*again, std::nullopt));
+  work.reset();
 }
 
 }  // namespace
