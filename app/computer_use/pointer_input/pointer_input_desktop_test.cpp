@@ -3,15 +3,9 @@
 // foreground, and refuses background requests, under focus leases too, with nothing reaching the target.
 #include <gtest/gtest.h>
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-
 #include <sstream>
-#include <thread>
 
-#include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
-#include "foundation/concurrency/system_clock.hpp"
-#include "platform/desktop/x11/x11_session_input.hpp"
+#include "app/computer_use/focus_control/testing/desktop_session_focus_leases.hpp"
 
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
 #include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
@@ -72,6 +66,17 @@ class PointerInputOnTheDesktop : public AtspiPointerFixture {
 
   std::string state() { return target_->command("state controls").value_or("no answer"); }
 
+  // From the slider's left end to three quarters of its width.
+  ComputerPointerAction sliderDrag(std::int64_t durationMilliseconds) {
+    const auto slider = bounds("slider");
+    ComputerPointerAction drag;
+    drag.kind = ComputerPointerAction::Case::drag;
+    drag.from = {slider.x + 4, slider.y + slider.height / 2};
+    drag.to = {slider.x + slider.width * 0.75, slider.y + slider.height / 2};
+    drag.durationMilliseconds = durationMilliseconds;
+    return drag;
+  }
+
   // Waits (on the GLib loop the target's answers need nothing of) until the state holds `part`.
   bool stateShows(const std::string& part) {
     return posted_.runUntil([&] { return state().find(part) != std::string::npos; });
@@ -105,13 +110,7 @@ TEST_F(PointerInputOnTheDesktop, ADoubleClickSelectsTheWordUnderThePointer) {
 }
 
 TEST_F(PointerInputOnTheDesktop, ADragMovesTheSlider) {
-  const auto slider = bounds("slider");
-  ComputerPointerAction drag;
-  drag.kind = ComputerPointerAction::Case::drag;
-  drag.from = {slider.x + 4, slider.y + slider.height / 2};
-  drag.to = {slider.x + slider.width * 0.75, slider.y + slider.height / 2};
-  drag.durationMilliseconds = 300;
-  const auto dragged = run({drag});
+  const auto dragged = run({sliderDrag(300)});
   ASSERT_TRUE(dragged) << describe(dragged);
   EXPECT_TRUE(posted_.runUntil([&] {
     const auto text = state();
@@ -176,28 +175,16 @@ TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {
 }
 
 TEST_F(PointerInputOnTheDesktop, BackgroundRequestsUnderFocusLeasesFailTypedAndChangeNothing) {
-  auto input = platform::X11SessionInput::open(session_->displayName(), std::chrono::seconds(2));
-  ASSERT_TRUE(input) << input.error().describe();
-  boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
-  foundation::SystemClock clock;
-  foundation::BlockingExecutor blocking{2};
-  MacOSComputerSyntheticFocusLeaseController controller{
-      {io.get_executor(), clock, blocking, *desktop_, *desktop_, **input, **input, desktop_.get()}};
-  const MacOSComputerBlockingFocusLeases leases{controller, io.get_executor()};
-  std::jthread runner([&io] { io.run(); });
+  auto focusLeases = DesktopSessionFocusLeases::open(session_->displayName(), *desktop_);
+  ASSERT_TRUE(focusLeases) << focusLeases.error();
+  const auto& leases = (*focusLeases)->leases();
   auto leased = MacOSComputerXTestPointerExecutor::open(session_->displayName(),
                                                         {*client_, clock_, *desktop_, *desktop_, *resolver_, &leases});
   ASSERT_TRUE(leased) << leased.error();
 
   const auto entry = bounds("entry");
-  const auto slider = bounds("slider");
   const auto list = bounds("list");
-  ComputerPointerAction drag;
-  drag.kind = ComputerPointerAction::Case::drag;
-  drag.from = {slider.x + 4, slider.y + slider.height / 2};
-  drag.to = {slider.x + slider.width * 0.75, slider.y + slider.height / 2};
-  drag.durationMilliseconds = 100;
+  const auto drag = sliderDrag(100);
   ComputerPointerAction scroll;
   scroll.kind = ComputerPointerAction::Case::scroll;
   scroll.point = {list.x + list.width / 2, list.y + list.height / 2};
@@ -231,13 +218,11 @@ TEST_F(PointerInputOnTheDesktop, BackgroundRequestsUnderFocusLeasesFailTypedAndC
       EXPECT_EQ(outcome.error().attemptedDelivery, std::optional(ComputerPointerResolvedDelivery::background));
     }
   }
-  // Whatever the target would have made of a click it has had time to show by now.
   EXPECT_EQ(desktop_->mouseLocation(), pointerBefore) << "a background request moved the pointer";
   EXPECT_EQ(state(), before) << "a background request reached the controls";
   const auto again = leases.lease(target_->processID(), controlsID_, false, {}, std::nullopt);
   ASSERT_TRUE(again) << "a lease was left behind: " << again.error().describe();
   EXPECT_TRUE(leases.release(*again, std::nullopt));
-  work.reset();
 }
 
 }  // namespace
