@@ -120,7 +120,8 @@ TEST_F(DesktopProgramOnTheDesktopEndToEndTest, ATurnRunsADesktopProgramThatClick
       "const w = computer.getWindow(" + std::to_string(windowID_) + ");\n"
       "const observed = await w.inspect({ emit: false });\n"
       "const button = observed.nodes.find((node) => String(node.description).includes('Press me'));\n"
-      "await w.click(button);\n"
+      // In the foreground: X11 toolkits take no click sent behind the user's back.
+      "await w.click(button, { delivery: 'foreground' });\n"
       // A wait whose read of a changing tree was incomplete says so rather than no: it is asked again.
       "let pressed = false;\n"
       "for (let attempt = 0; attempt < 5 && !pressed; ++attempt) {\n"

@@ -1,9 +1,11 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the XTest pointer
-// executor double-clicks a word, drags a slider and scrolls a list of the desktop target, and refuses
-// a click on a point another window covers.
+// executor double-clicks a word, drags a slider and scrolls a list of the desktop target in the
+// foreground, and refuses background requests, under focus leases too, with nothing reaching the target.
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "app/computer_use/focus_control/testing/desktop_session_focus_leases.hpp"
 
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
 #include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
@@ -64,6 +66,17 @@ class PointerInputOnTheDesktop : public AtspiPointerFixture {
 
   std::string state() { return target_->command("state controls").value_or("no answer"); }
 
+  // From the slider's left end to three quarters of its width.
+  ComputerPointerAction sliderDrag(std::int64_t durationMilliseconds) {
+    const auto slider = bounds("slider");
+    ComputerPointerAction drag;
+    drag.kind = ComputerPointerAction::Case::drag;
+    drag.from = {slider.x + 4, slider.y + slider.height / 2};
+    drag.to = {slider.x + slider.width * 0.75, slider.y + slider.height / 2};
+    drag.durationMilliseconds = durationMilliseconds;
+    return drag;
+  }
+
   // Waits (on the GLib loop the target's answers need nothing of) until the state holds `part`.
   bool stateShows(const std::string& part) {
     return posted_.runUntil([&] { return state().find(part) != std::string::npos; });
@@ -97,13 +110,7 @@ TEST_F(PointerInputOnTheDesktop, ADoubleClickSelectsTheWordUnderThePointer) {
 }
 
 TEST_F(PointerInputOnTheDesktop, ADragMovesTheSlider) {
-  const auto slider = bounds("slider");
-  ComputerPointerAction drag;
-  drag.kind = ComputerPointerAction::Case::drag;
-  drag.from = {slider.x + 4, slider.y + slider.height / 2};
-  drag.to = {slider.x + slider.width * 0.75, slider.y + slider.height / 2};
-  drag.durationMilliseconds = 300;
-  const auto dragged = run({drag});
+  const auto dragged = run({sliderDrag(300)});
   ASSERT_TRUE(dragged) << describe(dragged);
   EXPECT_TRUE(posted_.runUntil([&] {
     const auto text = state();
@@ -157,13 +164,65 @@ TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {
     const auto route = resolver.resolve(controlsID_, std::nullopt, points, true);
     return !route && route.error().kind == ComputerPointerRoutingFailure::Case::foregroundWindowMismatch;
   })) << "the cover never came on top";
+  // Sent behind the user's back the click would not care what covers the point; X11 toolkits take no
+  // such click, so it fails typed and the entry sees nothing.
   const auto before = state();
   const auto refused = run({clickOf(covered, 2)}, ComputerPointerDelivery::backgroundOnly);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().reason.kind, ComputerPointerRoutingFailure::Case::foregroundWindowMismatch) << describe(refused);
-  EXPECT_EQ(refused.error().reason.actualWindowID, std::optional<std::uint32_t>(*cover)) << describe(refused);
+  EXPECT_EQ(refused.error().reason.kind, ComputerPointerRoutingFailure::Case::backgroundRouting) << describe(refused);
   EXPECT_EQ(refused.error().eventsSubmitted, 0);
   EXPECT_EQ(state(), before) << "the double click reached the entry";
+}
+
+TEST_F(PointerInputOnTheDesktop, BackgroundRequestsUnderFocusLeasesFailTypedAndChangeNothing) {
+  auto focusLeases = DesktopSessionFocusLeases::open(session_->displayName(), *desktop_);
+  ASSERT_TRUE(focusLeases) << focusLeases.error();
+  const auto& leases = (*focusLeases)->leases();
+  auto leased = MacOSComputerXTestPointerExecutor::open(session_->displayName(),
+                                                        {*client_, clock_, *desktop_, *desktop_, *resolver_, &leases});
+  ASSERT_TRUE(leased) << leased.error();
+
+  const auto entry = bounds("entry");
+  const auto list = bounds("list");
+  const auto drag = sliderDrag(100);
+  ComputerPointerAction scroll;
+  scroll.kind = ComputerPointerAction::Case::scroll;
+  scroll.point = {list.x + list.width / 2, list.y + list.height / 2};
+  scroll.deltaY = 300;
+  ComputerPointerAction press;
+  press.kind = ComputerPointerAction::Case::press;
+  press.point = {entry.x + 16, entry.y + entry.height / 2};
+  press.durationMilliseconds = 50;
+  ComputerPointerAction move;
+  move.kind = ComputerPointerAction::Case::move;
+  move.point = {list.x + 2, list.y + 2};
+  const std::vector<std::vector<ComputerPointerAction>> requests = {
+      {clickOf({entry.x + 16, entry.y + entry.height / 2}, 2)}, {drag}, {scroll}, {press}, {move, clickOf(press.point, 1)}};
+  const std::vector<std::optional<ComputerPointerDelivery>> deliveries = {
+      std::nullopt, ComputerPointerDelivery::backgroundPreferred, ComputerPointerDelivery::backgroundOnly};
+
+  const auto before = state();
+  const auto pointerBefore = desktop_->mouseLocation();
+  for (const auto& delivery : deliveries) {
+    for (const auto& actions : requests) {
+      SCOPED_TRACE(std::string(delivery ? foundation::caseName(*delivery) : "no delivery") + ", " +
+                   std::string(foundation::caseName(actions.front().kind)));
+      const auto outcome = (*leased)->execute({controlsID_, delivery, actions}, {});
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(outcome.error().reason.kind, ComputerPointerRoutingFailure::Case::backgroundRouting) << describe(outcome);
+      EXPECT_EQ(outcome.error().reason.routing.kind, ComputerScrollWindowRoutingFailure::Case::frameworkUnavailable)
+          << describe(outcome);
+      EXPECT_EQ(outcome.error().failedIndex, 0);
+      EXPECT_EQ(outcome.error().eventsSubmitted, 0);
+      EXPECT_EQ(outcome.error().deliveryPolicy, delivery);
+      EXPECT_EQ(outcome.error().attemptedDelivery, std::optional(ComputerPointerResolvedDelivery::background));
+    }
+  }
+  EXPECT_EQ(desktop_->mouseLocation(), pointerBefore) << "a background request moved the pointer";
+  EXPECT_EQ(state(), before) << "a background request reached the controls";
+  const auto again = leases.lease(target_->processID(), controlsID_, false, {}, std::nullopt);
+  ASSERT_TRUE(again) << "a lease was left behind: " << again.error().describe();
+  EXPECT_TRUE(leases.release(*again, std::nullopt));
 }
 
 }  // namespace

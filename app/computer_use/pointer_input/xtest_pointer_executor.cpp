@@ -6,6 +6,7 @@
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
 #include "app/computer_use/input/foreground/exact_window_foreground_preparer.hpp"
 #include "app/computer_use/input/xtest/xtest_connection.hpp"
+#include "app/computer_use/pointer_input/pointer_background_delivery.hpp"
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
 #include "app/computer_use/pointer_input/xtest_event_operations.hpp"
@@ -70,6 +71,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
         preparer_(executor.parts_.activation, executor.pause_),
         operations_(*executor.connection_, executor.pause_,
                     std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline)),
+        background_(executor.parts_.backgroundFocus),
         foreground_(request.delivery == ComputerPointerDelivery::foregroundOnly) {}
 
   std::expected<void, ComputerPointerFailure> run() {
@@ -111,23 +113,31 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const auto points = pointsOf(action);
     const auto route = resolver_.resolve(request_.windowID, expectedOwner, points, false);
     if (!route) return std::unexpected(route.error());
+    if (!foreground_) {
+      return std::unexpected(background_.deliver(action, *route, [&] { return actionEvents(action, *route); }));
+    }
     if (auto prepared = prepare(request_.windowID, route->processID, points); !prepared) {
       return std::unexpected(prepared.error());
     }
-    auto aimed = action;
-    if (action.elementTarget) {
-      auto point = elementPoint(*action.elementTarget, *route);
-      if (!point) return std::unexpected(point.error());
-      aimed.point = *point;
-    }
-    // Every delivery moves the real pointer: whatever is on top at a point gets the event there.
-    const auto checked = resolver_.resolve(request_.windowID, route->processID, pointsOf(aimed.elementTarget ? plain(aimed) : aimed), true);
-    if (!checked) return std::unexpected(checked.error());
-    if (cancellation_.stop_requested()) return std::unexpected(ComputerPointerRoutingFailure(Reason::cancelled));
-    auto events = MacOSComputerPointerEventFactory::makeEvents(aimed, *checked, foreground_);
+    const auto events = actionEvents(action, *route);
     if (!events) return std::unexpected(events.error());
     if (auto delivered = deliver(*events); !delivered) return std::unexpected(delivered.error());
     return route->processID;
+  }
+
+  // The action's events on its route checked again, aimed at its element's centre as it is now; the
+  // foreground checks that nothing covers the points, since the real pointer carries the events.
+  MacOSComputerPointerEvents actionEvents(const ComputerPointerAction& action, const MacOSComputerPointerRoute& route) {
+    auto aimed = action;
+    if (action.elementTarget) {
+      auto point = elementPoint(*action.elementTarget, route);
+      if (!point) return std::unexpected(point.error());
+      aimed.point = *point;
+    }
+    const auto checked = resolver_.resolve(request_.windowID, route.processID, pointsOf(plain(aimed)), foreground_);
+    if (!checked) return std::unexpected(checked.error());
+    if (cancellation_.stop_requested()) return std::unexpected(ComputerPointerRoutingFailure(Reason::cancelled));
+    return MacOSComputerPointerEventFactory::makeEvents(aimed, *checked, foreground_);
   }
 
   static ComputerPointerAction plain(ComputerPointerAction action) {
@@ -158,7 +168,6 @@ class MacOSComputerXTestPointerExecutor::Delivery {
 
   std::expected<void, ComputerPointerRoutingFailure> prepare(std::uint32_t windowID, std::int32_t processID,
                                                             const std::vector<ComputerPointerPoint>& points) {
-    if (!foreground_) return {};
     const auto resolves = [&] { return resolver_.resolve(windowID, processID, points, true).has_value(); };
     auto prepared = preparer_.prepareForPointer(windowID, processID, resolves, cancellation_);
     if (!prepared) return std::unexpected(foregroundRoutingFailure(prepared.error()));
@@ -210,6 +219,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
   MacOSComputerPointerTargetResolver resolver_;
   MacOSComputerExactWindowForegroundPreparer preparer_;
   MacOSComputerXTestEventOperations operations_;
+  MacOSComputerPointerBackgroundDelivery background_;
   bool foreground_;
 };
 

@@ -1,19 +1,22 @@
 #pragma once
 // Pointer input through the X server's test extension (XTest): moves, clicks of one to three presses,
-// presses, drags (also into another window, foreground only) and scrolls as wheel clicks, each as a
-// timed sequence that never leaves a button held. X11 offers no way to click a window behind the
-// user's back that toolkits reading XInput2 accept, so every delivery moves the server's pointer: a
-// foreground request first has the window manager activate the window, and every request, foreground
-// or background, is hit-tested, so a point covered by another window fails with that window's number
-// rather than clicking it. The pointer stays where the last action left it: moved away at once, the
-// target may take the click for one that left the button before it ended. Every wait for the server
-// is bounded: a server that does not answer in `kXTestServerDeadline` fails the delivery.
+// presses, drags (also into another window) and scrolls as wheel clicks, each as a timed sequence that
+// never leaves a button held. It moves the server's pointer, so only foreground delivery has it: the
+// window manager first activates the window, and every point is hit-tested, so a point covered by
+// another window fails with that window's number rather than clicking it. X11 offers no way to click
+// a window behind the user's back that toolkits accept, so a background request (`backgroundOnly`,
+// `backgroundPreferred` or no delivery) fails typed with nothing posted and the pointer left alone
+// (see MacOSComputerPointerBackgroundDelivery); whether to try the foreground is the caller's choice.
+// The pointer stays where the last action left it: moved away at once, the target may take the click
+// for one that left the button before it ended. Every wait for the server is bounded: a server that
+// does not answer in `kXTestServerDeadline` fails the delivery.
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
+#include "app/computer_use/focus_control/blocking_focus_leases.hpp"
 #include "app/computer_use/input/foreground/blocking_pause.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "platform/desktop/window_activation.hpp"
@@ -32,6 +35,8 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
     platform::WindowListQueries& windows;
     platform::WindowActivation& activation;
     const MacOSComputerElementReferenceResolver& references;
+    // Background focus leases; without them a background action fails without asking for one.
+    const MacOSComputerBlockingFocusLeases* backgroundFocus = nullptr;
   };
 
   // Connects to the display; the error says why not.

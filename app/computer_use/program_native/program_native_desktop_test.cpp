@@ -116,9 +116,17 @@ TEST_F(ProgramNativeOnTheDesktopTest, BindsAWindowWaitsForItsTextAndNumbersItsEl
   ASSERT_NE(readButton, nullptr) << ComputerProgramNativeResult::renderText(read.value);
   EXPECT_EQ(*readButton->findString("id"), alias) << ComputerProgramNativeResult::renderText(read.value);
 
-  // The program clicks the element by its number: the number names the alias, the alias the element.
+  // Behind the user's back the click has no way into an X11 toolkit: it fails typed and presses nothing.
+  const auto background = dispatch("clickElement",
+                                   VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
+  EXPECT_FALSE(background.success);
+  EXPECT_EQ(*background.value.findString("error"), "backgroundRoutingFailed") << ComputerProgramNativeResult::renderText(background.value);
+  // The program clicks the element by its number in the foreground: the number names the alias, the
+  // alias the element.
   const auto clicked = dispatch("clickElement",
-                                VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1}}, handle);
+                                VadedJSONObject{{"windowId", windowID_}, {"elementId", alias}, {"button", "left"}, {"count", 1},
+                                                {"delivery", "foregroundOnly"}},
+                                handle);
   ASSERT_TRUE(clicked.success) << ComputerProgramNativeResult::renderText(clicked.value);
   EXPECT_TRUE(clicked.isAction);
   EXPECT_EQ(*clicked.value.findString("executionMethod"), "pointer");

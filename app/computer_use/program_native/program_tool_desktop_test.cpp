@@ -99,12 +99,17 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
       "const w = computer.getWindow(" + window + ");\n"
       "const observed = await w.inspect({ emit: false });\n"
       "const button = observed.nodes.find((node) => String(node.description).includes('Press me'));\n"
-      "await w.click(button);\n"
+      // Behind the user's back the click has no way into an X11 toolkit; in the foreground it lands.
+      "let background;\n"
+      "try { background = JSON.stringify(await w.click(button)); } catch (error) { background = String(error.message || error); }\n"
+      "emit('background ' + background);\n"
+      "await w.click(button, { delivery: 'foreground' });\n"
       "emit('clicked ' + button.id);\n"
       "emit('pressed ' + await shows(w, 'Pressed 1 time'));\n");
   RecordProperty("answer", joined(clicked));
   // The window inventory is not part of this desktop yet: the listing says so in its own failure.
   EXPECT_TRUE(anyContains(clicked, "windowEnumerationUnavailable")) << joined(clicked);
+  EXPECT_TRUE(anyContains(clicked, "backgroundRoutingFailed")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "clicked e")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "pressed true")) << joined(clicked);
 

@@ -35,7 +35,7 @@ TEST_F(AtspiTextFieldFocusTest, AClickAimedAtAReferencePressesTheButton) {
   ComputerPointerAction click;
   click.kind = ComputerPointerAction::Case::click;
   click.elementTarget = ComputerPointerElementTarget{press->id, *descriptor};
-  const auto clicked = pointer_->execute({windowID_, ComputerPointerDelivery::backgroundOnly, {click}}, {});
+  const auto clicked = pointer_->execute({windowID_, ComputerPointerDelivery::foregroundOnly, {click}}, {});
   ASSERT_TRUE(clicked) << foundation::writeJson(clicked.error().jsonValue()).value_or("?");
   EXPECT_TRUE(posted_.runUntil([&] { return candidate("AXButton", "Pressed 1 time") != nullptr; }))
       << "the button never counted the click";
@@ -67,7 +67,8 @@ TEST_F(AtspiTextFieldFocusTest, ThePointerExecutorRefusesWhatItCannotDeliver) {
   };
   const std::vector<Case> cases = {
       {"a window that does not exist", 1, {click}, Reason::windowUnavailable, 0},
-      {"a point outside the window", windowID_, {click, outside}, Reason::pointOutsideWindow, 1},
+      {"a point outside the window", windowID_, {outside, click}, Reason::pointOutsideWindow, 0},
+      {"a click behind the user's back", windowID_, {click, outside}, Reason::backgroundRouting, 0},
       {"a drag into another window", windowID_, {drag}, Reason::crossWindowDragRequiresForeground, 0},
       {"an element that is not there", windowID_, {aimed}, Reason::elementReference, 0},
   };

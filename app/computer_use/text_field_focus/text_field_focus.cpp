@@ -75,7 +75,9 @@ std::expected<MacOSComputerTextFocusMethod, ComputerTextFocusFailure> MacOSCompu
   ComputerPointerAction action;
   action.kind = ComputerPointerAction::Case::click;
   action.elementTarget = ComputerPointerElementTarget{std::string(elementID), std::move(*descriptor)};
-  const ComputerPointerRequest request{reader.windowID, ComputerPointerDelivery::backgroundOnly, {std::move(action)}};
+  // In the foreground: X11 toolkits take no click sent behind the user's back, so the field's window is
+  // brought to the front for it.
+  const ComputerPointerRequest request{reader.windowID, ComputerPointerDelivery::foregroundOnly, {std::move(action)}};
   if (auto clicked = pointer_.execute(request, reader.cancellation); !clicked) {
     auto failure = FocusFailure::of(FocusFailure::Case::pointer);
     failure.pointerFailure = clicked.error().jsonValue();

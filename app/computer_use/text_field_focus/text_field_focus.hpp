@@ -1,7 +1,7 @@
 #pragma once
 // MacOSComputerTextFieldFocus gives a text field keyboard focus before its value is written: by
 // writing "AXFocused", and when the field does not confirm it, by clicking the field with the pointer
-// executor; the focus is confirmed by reading "AXFocused" back. The target takes a click in its own
+// executor in the foreground (its window is brought to the front for the click); the focus is confirmed by reading "AXFocused" back. The target takes a click in its own
 // time (on X11 the event reaches it after the pointer executor returns), so after a click the focus is
 // read again, between short pauses, for up to `kClickConfirmWindow`. Fields already focused, elements
 // that are no text fields and fields whose focus cannot be set need nothing.

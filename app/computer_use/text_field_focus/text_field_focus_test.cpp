@@ -122,7 +122,7 @@ TEST(TextFieldFocusTest, FocusesThroughTheAttributeElseByAClickAndConfirmsIt) {
     }
     for (const auto& request : pointer.requests) {
       EXPECT_EQ(request.windowID, SimulatedWindow::kWindow);
-      EXPECT_EQ(request.delivery, ComputerPointerDelivery::backgroundOnly);
+      EXPECT_EQ(request.delivery, ComputerPointerDelivery::foregroundOnly);
       ASSERT_EQ(request.actions.size(), 1u);
       EXPECT_EQ(request.actions[0].kind, ComputerPointerAction::Case::click);
       ASSERT_TRUE(request.actions[0].elementTarget);

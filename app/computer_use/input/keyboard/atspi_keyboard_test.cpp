@@ -5,14 +5,7 @@
 
 #include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-
-#include <thread>
-
-#include "app/computer_use/focus_control/synthetic_focus_lease_controller.hpp"
-#include "foundation/concurrency/system_clock.hpp"
-#include "platform/desktop/x11/x11_session_input.hpp"
+#include "app/computer_use/focus_control/testing/desktop_session_focus_leases.hpp"
 #include "app/computer_use/text_field_focus/testing/atspi_pointer_fixture.hpp"
 #include "foundation/json/json_text.hpp"
 #include "platform/desktop/record_value.hpp"
@@ -125,16 +118,9 @@ TEST_F(AtspiKeyboardTest, RefusalsComeBeforeAnyInput) {
 }
 
 TEST_F(AtspiKeyboardTest, BackgroundDeliveryUnderFocusLeasesFailsTypedAndTypesNothing) {
-  auto input = platform::X11SessionInput::open(session_->displayName(), std::chrono::seconds(2));
-  ASSERT_TRUE(input) << input.error().describe();
-  boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
-  foundation::SystemClock clock;
-  foundation::BlockingExecutor blocking{2};
-  MacOSComputerSyntheticFocusLeaseController controller{
-      {io.get_executor(), clock, blocking, *desktop_, *desktop_, **input, **input, desktop_.get()}};
-  const MacOSComputerBlockingFocusLeases leases{controller, io.get_executor()};
-  std::jthread runner([&io] { io.run(); });
+  auto focusLeases = DesktopSessionFocusLeases::open(session_->displayName(), *desktop_);
+  ASSERT_TRUE(focusLeases) << focusLeases.error();
+  const auto& leases = (*focusLeases)->leases();
   auto keyboard = MacOSComputerXTestKeyboardExecutor::open(
       session_->displayName(), {*desktop_, *desktop_, *pointer_, pause_, client_.get(), &leases});
   ASSERT_TRUE(keyboard) << keyboard.error();
@@ -155,7 +141,6 @@ TEST_F(AtspiKeyboardTest, BackgroundDeliveryUnderFocusLeasesFailsTypedAndTypesNo
   ASSERT_TRUE(again) << "a lease was left behind: " << again.error().describe();
   EXPECT_TRUE(leases.release(*again, std::nullopt));
   EXPECT_EQ(fieldText().value_or(""), "") << "a background batch typed something";
-  work.reset();
 }
 
 TEST_F(AtspiKeyboardTest, AMegabytePasteLeavesTheUsersClipboardAsItWas) {
