@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/account/account_client/corvane_access_token.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/corvane_access_token.hpp"
 #include "app/shared_values/corvane_credential_epoch.hpp"
 #include "app/account/account_client/corvane_credential_invalidation.hpp"
 #include "foundation/text/case_name.hpp"

@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/account_client/corvane_access_token.hpp"
+#include "app/agent_runtime/infrastructure/vocabulary/corvane_access_token.hpp"
 #include "app/account/account_client/corvane_access_token_failure.hpp"
 #include "app/account/account_client/corvane_access_token_update.hpp"
 #include "app/account/account_client/corvane_credential_invalidation.hpp"

@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -325,21 +324,14 @@ class AgentRuntimeBus final : public foundation::Actor,
 
   AgentRuntimeCredentialSynchronization credentials_;
 
-
-  // ---- Conversation-list publication and browser questions ----
+  // ---- Conversation-list publication ----
   // Tests plant the route state of subsystems that do not exist yet (a media recovery).
   friend class testing::AgentRuntimeBusRouteAccess;
   // Conversation-list publication (conversation_list/).
   void publishConversationListChange(const AgentRuntimeConversationListChangeEvidence& evidence) override;
-  // Methods outside "thread/" never change the list; the pump passes them by.
-  static bool mayChangeConversationList(std::string_view method) { return method.starts_with("thread/"); }
   // The caller keeps both alive until the call ends.
   boost::asio::awaitable<void> publishThreadNotification(const std::string& method,
                                                          const std::optional<VadedJSONValue>& params);
-
-  // Browser questions (browser/).
-  AgentBrowserTurnSourceResolution resolveTurnSourceNow(const AgentRuntimeGeneration& generation,
-                                                        std::string_view threadID, std::string_view turnID) const;
 
   const std::shared_ptr<AgentSubmissionProvenanceStore> submissionProvenanceStore_;
   // Per launch: the thread routes, the delivery channels and the pending server requests' threads.
@@ -490,7 +482,5 @@ class AgentRuntimeBus final : public foundation::Actor,
   // The thread start and resume; declared after the owners it works with.
   AgentRuntimeThreadCommands threadCommands_;
 };
-
-
 
 }  // namespace wayfern

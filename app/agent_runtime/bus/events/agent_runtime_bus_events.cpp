@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view kDynamicToolCallMethodName = "item/tool/call";
 
+// Methods outside "thread/" never change the conversation list; the pump passes them by.
+bool mayChangeConversationList(std::string_view method) { return method.starts_with("thread/"); }
+
 }  // namespace
 
 boost::asio::awaitable<void> AgentRuntimeBus::handleClientEvent(VadedClientEvent event) {
