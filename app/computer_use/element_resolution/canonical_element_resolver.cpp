@@ -44,12 +44,7 @@ InspectResult<platform::AccessibilityElement> MacOSComputerIndexPathResolver::re
     if (!underWindow) continue;
     // An element another window claims is not this window's, whatever its position.
     FOUNDATION_TRY(owner, windowNumberOfElement(current, scoped));
-    if (owner) {
-      auto failure = scoped.failure(ComputerInspectFailure::Case::elementBelongsToAnotherWindow);
-      failure.elementID = elementID.rawValue();
-      failure.ownerWindowID = *owner;
-      return std::unexpected(std::move(failure));
-    }
+    if (owner) return std::unexpected(belongsToAnotherWindow(scoped, elementID, *owner));
   }
   return current;
 }

@@ -40,4 +40,12 @@ InspectResult<std::optional<std::uint32_t>> windowNumberOfElement(const platform
   return number;
 }
 
+ComputerInspectFailure belongsToAnotherWindow(const MacOSComputerAccessibilityReader& reader,
+                                              const ComputerAccessibilityElementID& elementID, std::uint32_t owner) {
+  auto failure = reader.failure(ComputerInspectFailure::Case::elementBelongsToAnotherWindow);
+  failure.elementID = elementID.rawValue();
+  failure.ownerWindowID = owner;
+  return failure;
+}
+
 }  // namespace wayfern

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
+#include "app/computer_use/request_model/computer_accessibility_element_id.hpp"
 
 namespace wayfern {
 
@@ -19,5 +20,9 @@ InspectResult<bool> liesInResolvedSurface(const platform::AccessibilityElement& 
 // read, or when it lies in the surface being read.
 InspectResult<std::optional<std::uint32_t>> windowNumberOfElement(const platform::AccessibilityElement& element,
                                                                   const MacOSComputerAccessibilityReader& reader);
+
+// `elementBelongsToAnotherWindow` for the id's element, naming the window that claims it.
+ComputerInspectFailure belongsToAnotherWindow(const MacOSComputerAccessibilityReader& reader,
+                                              const ComputerAccessibilityElementID& elementID, std::uint32_t owner);
 
 }  // namespace wayfern
