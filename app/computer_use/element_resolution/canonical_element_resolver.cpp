@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/computer_use/element_resolution/resolved_surface.hpp"
+
 namespace wayfern {
 
 namespace {
@@ -29,12 +31,20 @@ InspectResult<platform::AccessibilityElement> rootElement(const ComputerAccessib
 InspectResult<platform::AccessibilityElement> MacOSComputerIndexPathResolver::resolve(
     const ComputerAccessibilityElementID& elementID, const platform::AccessibilityElement& window,
     std::int32_t processID, const MacOSComputerAccessibilityReader& reader) const {
-  FOUNDATION_TRY(current, rootElement(elementID, window, processID, reader));
+  auto scoped = reader;
+  scoped.resolvedWindow = window;
+  FOUNDATION_TRY(current, rootElement(elementID, window, processID, scoped));
+  const bool underWindow = elementID.root() == ComputerAccessibilityElementID::Root::window;
   for (const auto position : elementID.childIndices()) {
-    FOUNDATION_TRY(children, reader.readVisibleChildren(current));
+    COMPUTER_INSPECT_CHECK(scoped.checkCancellationAndDeadline());
+    FOUNDATION_TRY(children, scoped.readVisibleChildren(current));
     const auto child = std::ranges::find(children.children, position, &MacOSComputerIndexedChild::index);
-    if (child == children.children.end()) return std::unexpected(unavailableElement(elementID, reader));
+    if (child == children.children.end()) return std::unexpected(unavailableElement(elementID, scoped));
     current = child->element;
+    if (!underWindow) continue;
+    // An element another window claims is not this window's, whatever its position.
+    FOUNDATION_TRY(owner, windowNumberOfElement(current, scoped));
+    if (owner) return std::unexpected(belongsToAnotherWindow(scoped, elementID, *owner));
   }
   return current;
 }

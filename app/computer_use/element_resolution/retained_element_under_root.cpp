@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "app/computer_use/element_model/macos_computer_element_candidate.hpp"
+#include "app/computer_use/element_resolution/resolved_surface.hpp"
 #include "app/computer_use/inspect/visible_tree_walk.hpp"
 
 namespace wayfern {
@@ -62,13 +63,8 @@ InspectResult<Found> retainedElementUnderRoot(const ComputerRetainedElementIdent
     if (!processID || *processID != rootProcess || !seen.insert(current).second) return Found{};
     if (current == root) return Found{*retained};
     if (underWindow) {
-      FOUNDATION_TRY(other, otherWindowNumber(current, scoped));
-      if (other) {
-        auto failure = scoped.failure(Failure::Case::elementBelongsToAnotherWindow);
-        failure.elementID = elementID.rawValue();
-        failure.ownerWindowID = *other;
-        return std::unexpected(std::move(failure));
-      }
+      FOUNDATION_TRY(other, windowNumberOfElement(current, scoped));
+      if (other) return std::unexpected(belongsToAnotherWindow(scoped, elementID, *other));
     }
     auto parent = scoped.copyElementAttribute(current, "AXParent", ComputerAccessibilityAttribute::parent);
     if (!parent) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "foundation/files/atomic_file.hpp"
 #include "foundation/files/unique_descriptor.hpp"
@@ -38,8 +40,19 @@ std::optional<std::filesystem::path> artefactFolderOf(const std::filesystem::pat
 
 }  // namespace
 
-ComputerArtifactFolderDiskBudget::ComputerArtifactFolderDiskBudget(std::filesystem::path artifactRoot)
-    : artifactRoot_(std::move(artifactRoot)) {}
+ComputerArtifactFolderDiskBudget::ComputerArtifactFolderDiskBudget(std::filesystem::path artifactRoot,
+                                                                   VolumeFreeSpace freeSpace)
+    : artifactRoot_(std::move(artifactRoot)), freeSpace_(std::move(freeSpace)) {}
+
+std::optional<std::uint64_t> ComputerArtifactFolderDiskBudget::statvfsFreeSpace(const std::filesystem::path& path) {
+  struct statvfs volume {};
+  if (::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
+  std::uint64_t freeBytes = 0;
+  if (__builtin_mul_overflow(std::uint64_t{volume.f_bavail}, std::uint64_t{volume.f_frsize}, &freeBytes)) {
+    freeBytes = UINT64_MAX;
+  }
+  return freeBytes;
+}
 
 std::expected<std::uint64_t, ComputerArtifactDiskBudgetFailure> ComputerArtifactFolderDiskBudget::folderByteCount(
     const std::filesystem::path& folder) {
@@ -89,13 +102,9 @@ std::expected<void, ComputerArtifactDiskBudgetFailure> ComputerArtifactFolderDis
   if (size > kArtifactFolderByteLimit || *existing > kArtifactFolderByteLimit - size) {
     return budgetFailure(BudgetCase::capacityExceeded);
   }
-  struct statvfs volume {};
-  if (::statvfs(artifactRoot_.c_str(), &volume) != 0) return budgetFailure(BudgetCase::accountingUnavailable);
-  std::uint64_t freeBytes = 0;
-  if (__builtin_mul_overflow(std::uint64_t{volume.f_bavail}, std::uint64_t{volume.f_frsize}, &freeBytes)) {
-    freeBytes = UINT64_MAX;
-  }
-  if (freeBytes < size || freeBytes - size < kFreeSpaceReserve) {
+  const auto freeBytes = freeSpace_(artifactRoot_);
+  if (!freeBytes) return budgetFailure(BudgetCase::accountingUnavailable);
+  if (*freeBytes < size || *freeBytes - size < kFreeSpaceReserve) {
     return budgetFailure(BudgetCase::insufficientDiskSpace);
   }
   if (!foundation::writeFileAtomically(file, bytes, {.mode = 0600})) return budgetFailure(BudgetCase::writeFailed);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "foundation/text/case_name.hpp"
@@ -33,8 +35,14 @@ class ComputerArtifactFolderDiskBudget final : public ComputerArtifactDiskBudget
   static constexpr std::uint64_t kFreeSpaceReserve = 268'435'456;
   static constexpr std::size_t kEntryLimit = 16'384;
 
+  // The bytes an unprivileged writer may still fill on the volume holding the path; nullopt when the
+  // volume cannot be examined.
+  using VolumeFreeSpace = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
+  static std::optional<std::uint64_t> statvfsFreeSpace(const std::filesystem::path& path);
+
   // `artifactRoot` holds the lock file and the category folders.
-  explicit ComputerArtifactFolderDiskBudget(std::filesystem::path artifactRoot);
+  explicit ComputerArtifactFolderDiskBudget(std::filesystem::path artifactRoot,
+                                            VolumeFreeSpace freeSpace = statvfsFreeSpace);
 
   std::expected<void, ComputerArtifactDiskBudgetFailure> admit(std::span<const std::uint8_t> bytes,
                                                                const std::filesystem::path& file) override;
@@ -45,6 +53,7 @@ class ComputerArtifactFolderDiskBudget final : public ComputerArtifactDiskBudget
 
  private:
   std::filesystem::path artifactRoot_;
+  VolumeFreeSpace freeSpace_;
 };
 
 }  // namespace wayfern

@@ -1,0 +1,126 @@
+#include "app/computer_use/input/scroll_poster/x11_window_addressed_event_framework.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+
+#include "app/computer_use/pointer_input/xtest_event_operations.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace wayfern {
+namespace {
+
+std::int16_t eventCoordinate(double value) {
+  constexpr double low = std::numeric_limits<std::int16_t>::min();
+  constexpr double high = std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(std::clamp(std::floor(value), low, high));
+}
+
+}  // namespace
+
+std::shared_ptr<X11WindowAddressedEventFramework> X11WindowAddressedEventFramework::open(const std::string& displayName,
+                                                                                        std::chrono::milliseconds deadline) {
+  auto connection = platform::XcbConnection::open(displayName);
+  if (!connection) return nullptr;
+  return std::shared_ptr<X11WindowAddressedEventFramework>(
+      new X11WindowAddressedEventFramework(std::move(*connection), deadline));
+}
+
+X11WindowAddressedEventFramework::X11WindowAddressedEventFramework(std::unique_ptr<platform::XcbConnection> connection,
+                                                                   std::chrono::milliseconds deadline)
+    : connection_(std::move(connection)), deadline_(deadline) {}
+
+X11WindowAddressedEventFramework::~X11WindowAddressedEventFramework() = default;
+
+WindowAddressedEventFramework::WindowLocationSetter X11WindowAddressedEventFramework::lookUpSymbol(std::string_view name) {
+  // The window-local point travels in the event itself on X11.
+  if (name != "CGEventSetWindowLocation") return {};
+  return [](WindowAddressedPreparedEvent& event, platform::DesktopPoint local) { event.windowLocation = local; };
+}
+
+std::vector<X11WindowAddressedEventFramework::PointedWindow> X11WindowAddressedEventFramework::windowsUnder(
+    xcb_window_t window, platform::DesktopPoint local) {
+  std::vector<PointedWindow> path{{window, eventCoordinate(local.x), eventCoordinate(local.y)}};
+  const auto deadline = std::chrono::steady_clock::now() + deadline_;
+  auto* raw = connection_->raw();
+  auto found = connection_->reply<xcb_translate_coordinates_reply_t>(
+      xcb_translate_coordinates(raw, window, window, path.back().x, path.back().y), deadline);
+  if (!found) return {};
+  xcb_window_t child = found->get()->child;
+  while (child != XCB_NONE && path.size() <= static_cast<std::size_t>(kChildDepthLimit)) {
+    auto inChild = connection_->reply<xcb_translate_coordinates_reply_t>(
+        xcb_translate_coordinates(raw, path.back().window, child, path.back().x, path.back().y), deadline);
+    if (!inChild) break;
+    path.push_back({child, inChild->get()->dst_x, inChild->get()->dst_y});
+    child = inChild->get()->child;
+  }
+  return path;
+}
+
+std::optional<X11WindowAddressedEventFramework::Receiver> X11WindowAddressedEventFramework::receiverOf(
+    std::uint32_t windowID, platform::DesktopPoint local) {
+  const auto path = windowsUnder(windowID, local);
+  const auto deadline = std::chrono::steady_clock::now() + deadline_;
+  // As the server would deliver a real press: to the deepest window and up, as far as no window stops
+  // it, to the first window some client selected button presses on; the addressed window is as far
+  // as it may go.
+  for (auto window = path.rbegin(); window != path.rend(); ++window) {
+    auto attributes = connection_->reply<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(connection_->raw(), window->window), deadline);
+    if (!attributes) return std::nullopt;
+    if ((attributes->get()->all_event_masks & XCB_EVENT_MASK_BUTTON_PRESS) != 0) {
+      const xcb_window_t below = window == path.rbegin() ? xcb_window_t{XCB_NONE} : std::prev(window)->window;
+      return Receiver{*window, below};
+    }
+    if ((attributes->get()->do_not_propagate_mask & XCB_EVENT_MASK_BUTTON_PRESS) != 0) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool X11WindowAddressedEventFramework::deliversTo(const MacOSComputerWindowAddressedEventRoute& route) {
+  return receiverOf(route.windowID, route.windowLocalPoint).has_value();
+}
+
+void X11WindowAddressedEventFramework::sendButton(std::uint8_t type, std::uint8_t button, const Receiver& target,
+                                                  platform::DesktopPoint screen) {
+  // xcb_send_event takes the 32 bytes of a core event.
+  std::array<char, 32> bytes{};
+  xcb_button_press_event_t event{};
+  event.response_type = type;
+  event.detail = button;
+  event.time = XCB_CURRENT_TIME;
+  event.root = connection_->root();
+  event.event = target.window.window;
+  event.child = target.child;
+  event.root_x = eventCoordinate(screen.x);
+  event.root_y = eventCoordinate(screen.y);
+  event.event_x = target.window.x;
+  event.event_y = target.window.y;
+  event.state = 0;
+  event.same_screen = 1;
+  std::memcpy(bytes.data(), &event, sizeof event);
+  const auto mask = type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE;
+  xcb_send_event(connection_->raw(), 0, target.window.window, mask, bytes.data());
+}
+
+void X11WindowAddressedEventFramework::postToProcess(const WindowAddressedPreparedEvent& prepared, std::int32_t) {
+  // On X11 the window names its client; the process id has nothing more to say.
+  const auto target = receiverOf(prepared.event.windowID, prepared.windowLocation);
+  if (!target) return;
+  const auto clicks = [&](std::int32_t wheel, std::uint8_t towards, std::uint8_t away) {
+    const auto button = wheel < 0 ? towards : away;
+    for (std::int64_t step = 0; step < MacOSComputerXTestEventOperations::wheelSteps(wheel); ++step) {
+      sendButton(XCB_BUTTON_PRESS, button, *target, prepared.event.location);
+      sendButton(XCB_BUTTON_RELEASE, button, *target, prepared.event.location);
+    }
+  };
+  // A negative wheel scrolls down or right.
+  clicks(prepared.event.firstWheel, 5, 4);
+  clicks(prepared.event.secondWheel, 7, 6);
+  xcb_flush(connection_->raw());
+}
+
+}  // namespace wayfern
