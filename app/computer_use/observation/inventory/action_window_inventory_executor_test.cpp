@@ -64,6 +64,21 @@ TEST(ActionWindowInventoryTest, KeepsEveryWindowOfTheTargetAndTheManagedWindowsO
   EXPECT_EQ(world.numbers(inventory), (std::vector<std::uint32_t>{3, 2, 1}));
 }
 
+TEST(ActionWindowInventoryTest, AMinimisedWindowStaysNotOnScreenAndAnUnreadableSpaceListFails) {
+  InventoryWorld world;
+  world.desktop.setMinimized(1, true);
+  const auto inventory = world.wait(world.executor.inventory(kInventoryTarget));
+  ASSERT_TRUE(inventory);
+  ASSERT_EQ(world.numbers(inventory), (std::vector<std::uint32_t>{3, 2, 1}));
+  EXPECT_FALSE(inventory->windows.back().isOnScreen) << "a minimised window must be seen to hide, not to close";
+
+  world.desktop.failNextCalls(platform::SimulatedDesktopOperation::copyWindowsWithOptionsAndTags, 1);
+  const auto unclassified = world.wait(world.executor.inventory(kInventoryTarget));
+  ASSERT_FALSE(unclassified);
+  ASSERT_TRUE(unclassified.error().enumeration);
+  EXPECT_EQ(unclassified.error().enumeration->kind, ComputerListWindowsFailure::Case::windowClassificationUnavailable);
+}
+
 TEST(ActionWindowInventoryTest, AMalformedEntryFailsTheWholeList) {
   struct Case {
     std::string name;
