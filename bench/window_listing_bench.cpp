@@ -113,8 +113,9 @@ BENCHMARK(BM_ListTwoHundredWindowsWithMetadata)->Iterations(20)->Unit(benchmark:
 void BM_X11EveryWindowWithTexts(benchmark::State& state) {
   auto& bench = windowListingBenchDesktop();
   for (auto _ : state) {
-    const auto records = bench.desktop->copyAllWindowList();
-    if (!records || records->size() < static_cast<std::size_t>(kListedWindows)) state.SkipWithError("the list could not be read");
+    const auto list = bench.desktop->copyWindowListDescriptions(true);
+    const auto* records = list ? list->arrayValue() : nullptr;
+    if (records == nullptr || records->size() < static_cast<std::size_t>(kListedWindows)) state.SkipWithError("the list could not be read");
   }
 }
 BENCHMARK(BM_X11EveryWindowWithTexts)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

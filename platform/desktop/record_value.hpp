@@ -64,11 +64,9 @@ inline constexpr std::string_view bounds = "bounds";
 inline constexpr std::string_view layer = "layer";
 inline constexpr std::string_view isOnScreen = "isOnScreen";
 inline constexpr std::string_view alpha = "alpha";
-// The window's title; lists that carry titles give it, other reads leave it out.
+// What the window names, in lists with titles: its title, and the application it names (on X11,
+// `_GTK_APPLICATION_ID` and the class of WM_CLASS).
 inline constexpr std::string_view name = "name";
-// Only in the inventory's list (WindowInventoryQueries): what the window calls itself and the
-// application it names (on X11, `_GTK_APPLICATION_ID` and the class of WM_CLASS).
-inline constexpr std::string_view title = "title";
 inline constexpr std::string_view applicationID = "applicationID";
 inline constexpr std::string_view windowClass = "windowClass";
 inline constexpr std::string_view boundsX = "X";

@@ -7,6 +7,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <chrono>
+#include <filesystem>
 
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -114,6 +115,15 @@ TEST_F(AccessibilityEnablementOnTheDesktop, ARealTargetOffersNoApplicationAttrib
   enablement.releaseScopes([](const ComputerToolCallScope& scope) { return scope.isDebug(); });
   enablement.restoreAll();
   EXPECT_TRUE(enablement.isIdle());
+}
+
+TEST_F(AccessibilityEnablementOnTheDesktop, TheTargetIsNamedAsTheListingsNameIt) {
+  // The target names no desktop entry: the listings name it by its executable, and so must the
+  // compatibility tables.
+  const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(identity_.processID) + "/exe");
+  const auto running = runningApplications_->runningApplication(identity_.processID);
+  ASSERT_TRUE(running);
+  EXPECT_EQ(running->bundleIdentifier, executable.filename().string());
 }
 
 TEST_F(AccessibilityEnablementOnTheDesktop, WithoutAnAccessibilityBusNothingIsPrepared) {

@@ -1,18 +1,14 @@
 #include "app/computer_use/accessibility_enablement/running_applications.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/process_instance_identity.hpp"
 
 namespace wayfern {
 
-std::optional<std::string> executableName(std::int32_t processID) {
-  if (processID <= 0) return std::nullopt;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(processID) + "/exe", error);
-  if (error || executable.filename().empty()) return std::nullopt;
-  return executable.filename().string();
+ApplicationIdentification desktopApplicationIdentification(platform::WindowInventoryQueries& windows) {
+  return [&windows](std::int32_t processID) -> std::optional<std::string> {
+    auto identity = desktopApplicationIdentity(processID, windows);
+    return identity ? std::move(identity->bundleIdentifier) : std::nullopt;
+  };
 }
 
 std::optional<MacOSComputerRunningApplication> DesktopRunningApplications::runningApplication(std::int32_t processID) {

@@ -3,13 +3,17 @@
 // identifier the compatibility tables name) and whether it is the active application.
 //
 // DesktopRunningApplications answers from the desktop layer: active when its process owns the active
-// window; its identity from `identify`, by default the name of the process's executable (desktop-file
-// ids and window classes are not known to the desktop layer yet). Blocking: the desktop may be asked.
+// window; its identity from `identify`, by default the desktop's application identity (the desktop-entry
+// id its windows name, else its executable; app/computer_use/applications), so the compatibility tables
+// and the listings name an application alike. Blocking: the desktop may be asked.
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/computer_use/applications/desktop_application_identity.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/workspace_events.hpp"
 
 namespace wayfern {
@@ -28,13 +32,20 @@ class MacOSComputerRunningApplications {
 
 using ApplicationIdentification = std::function<std::optional<std::string>(std::int32_t processID)>;
 
-// The file name of the process's executable; nullopt when it cannot be read.
-std::optional<std::string> executableName(std::int32_t processID);
+// The bundle identifier of the desktop's application identity, from the window list as it is now.
+ApplicationIdentification desktopApplicationIdentification(platform::WindowInventoryQueries& windows);
 
 class DesktopRunningApplications final : public MacOSComputerRunningApplications {
  public:
-  explicit DesktopRunningApplications(platform::WorkspaceEvents& workspace, ApplicationIdentification identify = executableName)
+  DesktopRunningApplications(platform::WorkspaceEvents& workspace, ApplicationIdentification identify)
       : workspace_(workspace), identify_(std::move(identify)) {}
+  // A desktop that tells both the active application and the window list.
+  template <class Desktop>
+    requires std::derived_from<Desktop, platform::WorkspaceEvents> &&
+             std::derived_from<Desktop, platform::WindowInventoryQueries>
+  explicit DesktopRunningApplications(Desktop& desktop)
+      : DesktopRunningApplications(desktop, desktopApplicationIdentification(desktop)) {}
+
   std::optional<MacOSComputerRunningApplication> runningApplication(std::int32_t processID) override;
 
  private:

@@ -13,7 +13,7 @@ namespace {
 using AtspiMenuWindowLookupTest = AtspiReaderFixture;
 
 // The target's popup window: the override-redirect one (layer 101) of its process with an area.
-std::optional<MacOSComputerRelatedWindowRecord> popupWindow(platform::WindowListQueries& windows, std::int32_t processID) {
+std::optional<MacOSComputerTargetWindowRecord> popupWindow(platform::WindowListQueries& windows, std::int32_t processID) {
   for (const auto& record : windows.copyOnScreenWindowList().value_or(platform::WindowRecordList{})) {
     const auto* number = record.find(platform::window_record_key::windowNumber);
     const auto* owner = record.find(platform::window_record_key::ownerPID);
@@ -22,7 +22,7 @@ std::optional<MacOSComputerRelatedWindowRecord> popupWindow(platform::WindowList
     if (number == nullptr || owner == nullptr || layer == nullptr || bounds == nullptr) continue;
     const auto frame = platform::rectFromBoundsRecord(*bounds);
     if (owner->integerValue() != processID || layer->integerValue() != 101 || !frame || frame->width < 10) continue;
-    return MacOSComputerRelatedWindowRecord{static_cast<std::uint32_t>(number->integerValue().value_or(0)), processID, *frame,
+    return MacOSComputerTargetWindowRecord{static_cast<std::uint32_t>(number->integerValue().value_or(0)), processID, *frame,
                                             ComputerRelatedWindowKind::menu};
   }
   return std::nullopt;
@@ -32,7 +32,7 @@ TEST_F(AtspiMenuWindowLookupTest, TheOpenMenuIsTheMenuWindowsElement) {
   const auto button = find("AXButton", std::nullopt, "Menu");
   ASSERT_TRUE(button);
   click(*button);
-  std::optional<MacOSComputerRelatedWindowRecord> menuWindow;
+  std::optional<MacOSComputerTargetWindowRecord> menuWindow;
   ASSERT_TRUE(posted_.runUntil([&] { return (menuWindow = popupWindow(*desktop_, target_->processID())).has_value(); }))
       << "the menu never showed";
   // The menu's window maps before its element reaches the accessibility tree. Should the backend place
@@ -41,9 +41,9 @@ TEST_F(AtspiMenuWindowLookupTest, TheOpenMenuIsTheMenuWindowsElement) {
   ASSERT_TRUE(posted_.runUntil([&] { return (shown = find("AXMenu")).has_value(); })) << "the menu is not in the tree";
   const auto shownFrame = reader(false).readFrameRequired(*shown);
   ASSERT_TRUE(shownFrame);
-  if (shownFrame->intersection(menuWindow->frame).width == 0) {
+  if (shownFrame->intersection(menuWindow->bounds).width == 0) {
     GTEST_SKIP() << "the accessibility backend gives the menu the frame (" << shownFrame->x << ", " << shownFrame->y
-                 << ") instead of its window's (" << menuWindow->frame.x << ", " << menuWindow->frame.y << ")";
+                 << ") instead of its window's (" << menuWindow->bounds.x << ", " << menuWindow->bounds.y << ")";
   }
   // The lookup finds the elements at its points by walking the application's frames (the client has no
   // hit test yet), which takes seconds on a loaded machine.

@@ -29,7 +29,7 @@ std::array<platform::DesktopPoint, 3> probePoints(const platform::DesktopRect& f
 }  // namespace
 
 InspectResult<AccessibilityElement> MacOSComputerMenuWindowLookup::matchWindowElement(
-    const AccessibilityElement& application, const MacOSComputerRelatedWindowRecord& window,
+    const AccessibilityElement& application, const MacOSComputerTargetWindowRecord& window,
     foundation::Clock::TimePoint deadline, const std::stop_token& cancellation) const {
   if (window.kind != ComputerRelatedWindowKind::menu) {
     return std::unexpected(Failure(Failure::Case::accessibilityWindowMissing, window.windowID));
@@ -42,7 +42,7 @@ InspectResult<AccessibilityElement> MacOSComputerMenuWindowLookup::matchWindowEl
   reader.cancellation = cancellation;
   MacOSComputerElementAtPosition shownElements(reader, application);
   std::vector<AccessibilityElement> menus;
-  for (const auto& point : probePoints(window.frame)) {
+  for (const auto& point : probePoints(window.bounds)) {
     COMPUTER_INSPECT_CHECK(reader.checkCancellationAndDeadline());
     const auto hit = shownElements.elementAtPosition(point);
     if (!hit) {
@@ -65,7 +65,7 @@ InspectResult<AccessibilityElement> MacOSComputerMenuWindowLookup::matchWindowEl
 }
 
 InspectResult<std::vector<AccessibilityElement>> MacOSComputerMenuWindowLookup::menuElementsCovering(
-    const AccessibilityElement& hit, const MacOSComputerRelatedWindowRecord& window,
+    const AccessibilityElement& hit, const MacOSComputerTargetWindowRecord& window,
     const MacOSComputerAccessibilityReader& reader) const {
   std::vector<AccessibilityElement> menus;
   std::optional<AccessibilityElement> current = hit;
@@ -84,7 +84,7 @@ InspectResult<std::vector<AccessibilityElement>> MacOSComputerMenuWindowLookup::
       }
       if (text != nullptr && *text == "AXMenu") {
         FOUNDATION_TRY(frame, reader.readFrame(*current));
-        if (frame && covers(*frame, window.frame)) menus.push_back(*current);
+        if (frame && covers(*frame, window.bounds)) menus.push_back(*current);
       }
     }
     FOUNDATION_TRY(parent, parentElement(*current, reader));

@@ -14,12 +14,15 @@
 
 namespace wayfern {
 
-// The window server's record of a window, with what kind of window it is.
-struct MacOSComputerRelatedWindowRecord {
+// The window server's record of a target window of another application (read by `readTargetWindow`):
+// which process owns it, as the server knows it (never what the application says of itself), its bounds
+// and the kind of window its level makes it.
+struct MacOSComputerTargetWindowRecord {
   std::uint32_t windowID = 0;
   std::int32_t processID = 0;
-  platform::DesktopRect frame;  // screen points
-  ComputerRelatedWindowKind kind = ComputerRelatedWindowKind::unknown;
+  platform::DesktopRect bounds;  // top-left global coordinates, finite, positive size
+  ComputerRelatedWindowKind kind = ComputerRelatedWindowKind::window;
+  friend bool operator==(const MacOSComputerTargetWindowRecord&, const MacOSComputerTargetWindowRecord&) = default;
 };
 
 class MacOSComputerMenuWindowLookup {
@@ -35,12 +38,12 @@ class MacOSComputerMenuWindowLookup {
   // `accessibilitySurfaceMissing` / `accessibilitySurfaceAmbiguous` (kind `menu`) for no or several
   // covering menus; failures carry the window number.
   InspectResult<platform::AccessibilityElement> matchWindowElement(const platform::AccessibilityElement& application,
-                                                                   const MacOSComputerRelatedWindowRecord& window,
+                                                                   const MacOSComputerTargetWindowRecord& window,
                                                                    foundation::Clock::TimePoint deadline,
                                                                    const std::stop_token& cancellation = {}) const;
   // The "AXMenu" elements of the window's process on the hit element's ancestor chain that cover the window.
   InspectResult<std::vector<platform::AccessibilityElement>> menuElementsCovering(
-      const platform::AccessibilityElement& hit, const MacOSComputerRelatedWindowRecord& window,
+      const platform::AccessibilityElement& hit, const MacOSComputerTargetWindowRecord& window,
       const MacOSComputerAccessibilityReader& reader) const;
   // The element's "AXParent", or nothing at the top.
   InspectResult<std::optional<platform::AccessibilityElement>> parentElement(

@@ -1,23 +1,15 @@
 #pragma once
-// The window server's record of a target window of another application: which process owns it, as the
-// server knows it (never what the application says of itself), its bounds and the kind of window its
-// level makes it.
+// Reading the window server's record of a target window of another application
+// (MacOSComputerTargetWindowRecord, which the menu lookup takes too).
 #include <cstdint>
 #include <optional>
 
 #include "app/computer_use/accessibility_reader/accessibility_reader.hpp"
+#include "app/computer_use/menu_window_lookup/menu_window_lookup.hpp"
 #include "app/computer_use/request_model/computer_scroll_window_routing_failure.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 
 namespace wayfern {
-
-struct MacOSComputerTargetWindowRecord {
-  std::uint32_t windowID = 0;
-  std::int32_t processID = 0;
-  platform::DesktopRect bounds;  // top-left global coordinates, finite, positive size
-  ComputerRelatedWindowKind kind = ComputerRelatedWindowKind::window;
-  friend bool operator==(const MacOSComputerTargetWindowRecord&, const MacOSComputerTargetWindowRecord&) = default;
-};
 
 // Pop-up and torn-off menus `menu`, help `tooltip`, modal panels `dialog`, floating and utility windows
 // `floatingWindow`, any other level `window` (levels in platform/desktop/window_levels.hpp).

@@ -11,6 +11,14 @@ namespace key = platform::window_record_key;
 using Records = std::vector<MacOSComputerWindowRecord>;
 using ListFailure = ComputerListWindowsFailure;
 
+// A hint the window gives of its application; anything but a non-empty text gives none.
+std::optional<std::string> windowHint(const platform::RecordValue& entry, std::string_view hintKey) {
+  const auto* value = entry.find(hintKey);
+  const auto* text = value != nullptr ? value->textValue() : nullptr;
+  if (text == nullptr || text->empty()) return std::nullopt;
+  return *text;
+}
+
 std::unexpected<ListFailure> recordInvalid(std::size_t index) {
   ListFailure failure;
   failure.kind = ListFailure::Case::windowRecordInvalid;
@@ -72,12 +80,17 @@ std::expected<Records, ListFailure> MacOSComputerWindowRecord::decodeWindowList(
       failure.duplicateIndex = static_cast<std::int64_t>(index);
       return std::unexpected(failure);
     }
-    records.push_back({windowID, static_cast<std::int32_t>(*owner), std::move(title), bounds, onScreen, *layer});
+    MacOSComputerWindowRecord record{windowID, static_cast<std::int32_t>(*owner), std::move(title), bounds, onScreen, *layer};
+    if (!omitTitles) {
+      record.applicationID = windowHint(entry, key::applicationID);
+      record.windowClass = windowHint(entry, key::windowClass);
+    }
+    records.push_back(std::move(record));
   }
   return records;
 }
 
-std::expected<Records, ListFailure> MacOSComputerWindowRecord::listWindows(platform::WindowListDescriptions& windows,
+std::expected<Records, ListFailure> MacOSComputerWindowRecord::listWindows(platform::WindowInventoryQueries& windows,
                                                                            std::optional<std::int32_t> processID,
                                                                            bool omitTitles) {
   return decodeWindowList(windows.copyWindowListDescriptions(!omitTitles), processID, omitTitles);

@@ -9,7 +9,7 @@
 
 #include "app/computer_use/request_model/computer_bounds.hpp"
 #include "app/computer_use/request_model/computer_listing_records.hpp"
-#include "platform/desktop/window_list_descriptions.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 
 namespace wayfern {
 
@@ -22,13 +22,17 @@ struct MacOSComputerWindowRecord {
   ComputerQuartzGlobalBounds bounds;
   bool isOnScreen = false;
   std::optional<std::int64_t> layer;
+  // What the window names of its application, read with titles (on X11 `_GTK_APPLICATION_ID` and the
+  // class of WM_CLASS): an application's identity rests on them.
+  std::optional<std::string> applicationID{};
+  std::optional<std::string> windowClass{};
   friend bool operator==(const MacOSComputerWindowRecord&, const MacOSComputerWindowRecord&) = default;
 
   // The records front to back, of every process or of `processID` only. Entries too small to see are
   // skipped; entries of other processes are skipped once their layer and owner are checked. Call it on
   // the main context.
   static std::expected<std::vector<MacOSComputerWindowRecord>, ComputerListWindowsFailure> listWindows(
-      platform::WindowListDescriptions& windows, std::optional<std::int32_t> processID, bool omitTitles);
+      platform::WindowInventoryQueries& windows, std::optional<std::int32_t> processID, bool omitTitles);
   // The same checks over an answer already read (nullopt: none came).
   static std::expected<std::vector<MacOSComputerWindowRecord>, ComputerListWindowsFailure> decodeWindowList(
       const std::optional<platform::RecordValue>& answer, std::optional<std::int32_t> processID, bool omitTitles);

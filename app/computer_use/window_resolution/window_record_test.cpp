@@ -64,10 +64,17 @@ TEST(WindowRecordTest, DecodesEveryEntryOrFailsTheWholeListWithTheEntrysIndex) {
   };
   const double nan = std::nan("");
   const auto unavailable = std::unexpected(ComputerListWindowsFailure{});
+  const auto naming = listEntry(7, kListedOwner, {{key::applicationID, RecordValue::text("org.example.Editor")},
+                                                  {key::windowClass, RecordValue::text("")}});
+  auto named = expectedRecord(7, "Window 7");
+  named.applicationID = "org.example.Editor";
   const std::vector<Case> cases = {
       {"two windows front to back", entryList({listEntry(7), listEntry(8)}), std::nullopt, false,
        Records{expectedRecord(7, "Window 7"), expectedRecord(8, "Window 8")}},
       {"titles left out", entryList({listEntry(7)}), std::nullopt, true, Records{expectedRecord(7, std::nullopt)}},
+      {"the application the window names, an empty class none", entryList({naming}), std::nullopt, false, Records{named}},
+      {"the application left out with the titles", entryList({naming}), std::nullopt, true,
+       Records{expectedRecord(7, std::nullopt)}},
       {"an empty title is none", entryList({listEntry(7, kListedOwner, {{key::name, RecordValue::text("")}})}), std::nullopt, false,
        Records{expectedRecord(7, std::nullopt)}},
       {"no on-screen flag is off screen", entryList({listEntry(7, kListedOwner, {{key::isOnScreen, std::nullopt}})}), std::nullopt,

@@ -96,8 +96,7 @@ InspectResult<AccessibilityElement> MacOSComputerWindowResolver::resolveWindowEl
   if (!found) {
     if (record.kind != ComputerRelatedWindowKind::menu) return std::unexpected(search.notFound());
     const MacOSComputerMenuWindowLookup lookup(client_, clock_);
-    FOUNDATION_TRY(menu, lookup.matchWindowElement(application, {windowID, record.processID, record.bounds, record.kind},
-                                                   deadline, cancellation));
+    FOUNDATION_TRY(menu, lookup.matchWindowElement(application, record, deadline, cancellation));
     found = std::move(menu);
   }
 

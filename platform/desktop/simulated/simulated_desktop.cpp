@@ -317,7 +317,7 @@ std::optional<WindowRecordList> SimulatedDesktop::copyOnScreenWindowList() {
   });
 }
 
-// --- WindowListDescriptions ---
+// --- WindowInventoryQueries ---
 
 std::optional<RecordValue> SimulatedDesktop::copyWindowListDescriptions(bool withTitles) {
   if (enterCall(Operation::copyWindowListDescriptions)) return std::nullopt;
@@ -331,9 +331,14 @@ std::optional<RecordValue> SimulatedDesktop::copyWindowListDescriptions(bool wit
   for (const auto& window : windows_) {
     if (window.desktopElement) continue;
     auto record = recordOf(window);
-    if (withTitles && window.title && !recordOverrides_.contains(window.windowID)) {
+    if (withTitles && !recordOverrides_.contains(window.windowID)) {
       auto entries = *record.dictionaryValue();
-      entries.emplace_back(std::string(window_record_key::name), RecordValue::text(*window.title));
+      const auto add = [&entries](std::string_view key, const std::optional<std::string>& text) {
+        if (text) entries.emplace_back(std::string(key), RecordValue::text(*text));
+      };
+      add(window_record_key::name, window.title);
+      add(window_record_key::applicationID, window.applicationID);
+      add(window_record_key::windowClass, window.windowClass);
       record = RecordValue::dictionary(std::move(entries));
     }
     records.push_back(std::move(record));
@@ -425,44 +430,6 @@ GuardedResult<RecordValue> SimulatedDesktop::copyWindowsWithOptionsAndTags(std::
     if (onAsked) windows.push_back(RecordValue::integer(window.windowID));
   }
   return Result::made(RecordValue::array(std::move(windows)));
-}
-
-// --- WindowInventoryQueries ---
-
-std::optional<WindowRecordList> SimulatedDesktop::copyAllWindowList() {
-  return listCall(Operation::copyAllWindowList, [&] {
-    std::lock_guard lock(mutex_);
-    WindowRecordList records;
-    for (const auto& window : windows_) {
-      if (window.desktopElement) continue;
-      auto record = recordOf(window);
-      if (const auto* entries = record.dictionaryValue(); entries != nullptr) {
-        auto extended = *entries;
-        const auto add = [&extended](std::string_view key, const std::optional<std::string>& text) {
-          if (text) extended.emplace_back(std::string(key), RecordValue::text(*text));
-        };
-        add(window_record_key::title, window.title);
-        add(window_record_key::applicationID, window.applicationID);
-        add(window_record_key::windowClass, window.windowClass);
-        record = RecordValue::dictionary(std::move(extended));
-      }
-      records.push_back(std::move(record));
-    }
-    return records;
-  });
-}
-
-GuardedResult<std::vector<std::uint32_t>> SimulatedDesktop::copyManagedWindowNumbers() {
-  using Result = GuardedResult<std::vector<std::uint32_t>>;
-  if (const auto failure = enterCall(Operation::copyManagedWindowNumbers)) {
-    return Result::failed(static_cast<GuardedCallStatus>(*failure));
-  }
-  std::lock_guard lock(mutex_);
-  std::vector<std::uint32_t> managed;
-  for (auto window = windows_.rbegin(); window != windows_.rend(); ++window) {
-    if (window->managed && !window->desktopElement) managed.push_back(window->windowID);
-  }
-  return Result::made(std::move(managed));
 }
 
 GuardedResult<std::vector<std::uint32_t>> SimulatedDesktop::copyAssociatedWindows(std::uint32_t windowID) {

@@ -32,7 +32,6 @@
 #include "platform/desktop/managed_space_window_lists.hpp"
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
-#include "platform/desktop/window_list_descriptions.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
@@ -49,8 +48,7 @@ FOUNDATION_NAMED_ENUM(SimulatedDesktopOperation, screens, mainDisplayID, copyWin
                       frontmostApplicationProcessID, addObserver, addLocalMonitor, addGlobalMonitor, mouseLocation,
                       windowWithNumber, observeWindow, activeWindow, activateWindow, copyWindowListDescriptions,
                       openSpaceWindowLists, spaceListConnectionID, copyManagedDisplaySpaces,
-                      copyWindowsWithOptionsAndTags, copyAllWindowList,
-                      copyManagedWindowNumbers, copyAssociatedWindows)
+                      copyWindowsWithOptionsAndTags, copyAssociatedWindows)
 
 // What a window-server call on a window that does not exist answers (an illegal argument).
 inline constexpr std::int32_t kSimulatedNoSuchWindowStatus = 1001;
@@ -63,8 +61,10 @@ struct SimulatedWindow {
   std::int64_t layer = 0;
   bool onScreen = true;
   double alpha = 1;
-  // The window-server name; lists with titles give it.
+  // What lists with titles tell of it: the window-server name and the application it names.
   std::optional<std::string> title{};
+  std::optional<std::string> applicationID{};
+  std::optional<std::string> windowClass{};
   bool minimized = false;
   // The desktop's own background window: never in the on-screen list.
   bool desktopElement = false;
@@ -73,13 +73,8 @@ struct SimulatedWindow {
   std::optional<std::uint32_t> managedDisplayID{};
   // Set for a window of this application.
   std::optional<OwnWindowDescription> own{};
-  // What the inventory's list tells of it besides the title (see WindowInventoryQueries).
-  std::optional<std::string> applicationID{};
-  std::optional<std::string> windowClass{};
   // The window it belongs to (a dialog's parent).
   std::optional<std::uint32_t> transientFor{};
-  // Kept by the window manager: in its stacking list.
-  bool managed = true;
 };
 
 struct SimulatedSpace {
@@ -89,8 +84,6 @@ struct SimulatedSpace {
 
 class SimulatedDesktop final : public DisplayScreens,
                                public WindowListQueries,
-                               public WindowListDescriptions,
-                               public ManagedSpaceWindowLists,
                                public WindowInventoryQueries,
                                public WindowServerConnection,
                                public WindowSpaceOperations,
@@ -169,9 +162,10 @@ class SimulatedDesktop final : public DisplayScreens,
   std::optional<WindowRecordList> copyWindowRecords(std::uint32_t windowID) override;
   std::optional<WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override;
   std::optional<WindowRecordList> copyOnScreenWindowList() override;
-  // --- WindowListDescriptions ---
+  // --- WindowInventoryQueries ---
   // Every window but desktop elements, on screen or not, front to back.
   std::optional<RecordValue> copyWindowListDescriptions(bool withTitles) override;
+  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- ManagedSpaceWindowLists ---
   // Open as the window server is (setWindowServerAvailability); the connection is the main one.
   // A scripted failure status of a guarded call answers it as its GuardedCallStatus.
@@ -183,12 +177,6 @@ class SimulatedDesktop final : public DisplayScreens,
                                                            std::span<const std::uint64_t> spaces,
                                                            std::uint32_t options, std::uint64_t setTags,
                                                            std::uint64_t clearTags) override;
-  // --- WindowInventoryQueries ---
-  // Scripted like the other lists (failNextCalls, replaceNextWindowList).
-  std::optional<WindowRecordList> copyAllWindowList() override;
-  // The managed windows, back to front.
-  GuardedResult<std::vector<std::uint32_t>> copyManagedWindowNumbers() override;
-  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;

@@ -117,62 +117,6 @@ struct X11Desktop::Private {
     return records;
   }
 
-  // The windows frontmost first, without desktop elements: the shown ones, or every managed client
-  // (shown or not) and the shown popups, with their texts.
-  std::optional<WindowRecordList> windowList(bool everyWindow) {
-    const auto treeCookie = xcb_query_tree(queries->raw(), queries->root());
-    const auto clientsCookie =
-        requestProperty(queries->raw(), queries->root(), queries->atoms().netClientList, XCB_ATOM_WINDOW, 65536);
-    auto tree = queries->reply<xcb_query_tree_reply_t>(treeCookie, deadline());
-    auto clientList = queries->reply<xcb_get_property_reply_t>(clientsCookie, deadline());
-    if (!tree || !clientList) return std::nullopt;
-    const auto clients = propertyValues(clientList->get(), XCB_ATOM_WINDOW).values;
-    const auto topLevels = topLevelsOf(std::vector<xcb_window_t>(clients.begin(), clients.end()));
-
-    // The root's children are bottom to top; the list is front to back. A child that holds no client is a
-    // candidate too (a popup), kept only if it bypasses the window manager.
-    const auto* children = xcb_query_tree_children(tree->get());
-    const int count = xcb_query_tree_children_length(tree->get());
-    std::vector<xcb_window_t> candidates;
-    std::set<xcb_window_t> unmanaged;
-    for (int index = count - 1; index >= 0; --index) {
-      const auto found = topLevels.find(children[index]);
-      if (found != topLevels.end()) {
-        candidates.push_back(found->second);
-      } else {
-        candidates.push_back(children[index]);
-        unmanaged.insert(children[index]);
-      }
-    }
-    const auto layoutRequest = requestMonitorLayout(*queries);
-    // The texts' replies wait in the connection while the facts are read.
-    std::optional<X11WindowTextRequests> textRequests;
-    if (everyWindow) textRequests = requestWindowTexts(*queries, candidates, X11WindowTextSet::titleAndApplication);
-    auto facts = readWindowFacts(*queries, candidates, deadline());
-    auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
-    auto texts = textRequests ? collectWindowTexts(*queries, *textRequests, deadline())
-                              : std::expected<std::vector<X11WindowTexts>, X11ReplyError>();
-    if (!layout || !facts || !texts) return std::nullopt;
-    std::map<xcb_window_t, const X11WindowTexts*> textsByWindow;
-    for (std::size_t index = 0; index < texts->size(); ++index) textsByWindow.emplace(candidates[index], &(*texts)[index]);
-    std::vector<const X11WindowFacts*> kept;
-    for (const auto& window : *facts) {
-      if (isDesktopWindow(*queries, window)) continue;
-      if (unmanaged.contains(window.window) ? !window.overrideRedirect || !window.viewable
-                                            : !window.viewable && !everyWindow) {
-        continue;
-      }
-      kept.push_back(&window);
-    }
-    WindowRecordList records;
-    for (const auto* window : kept) {
-      auto record = windowRecord(*queries, *window, layout->origin());
-      const auto windowTexts = textsByWindow.find(window->window);
-      records.push_back(windowTexts != textsByWindow.end() ? withWindowTexts(record, *windowTexts->second) : std::move(record));
-    }
-    return records;
-  }
-
   // From the reader while it knows it, else read afresh.
   std::optional<std::uint32_t> numberOfDesktops() {
     if (!queries->lost()) {
@@ -224,16 +168,27 @@ struct X11Desktop::Private {
     std::vector<X11WindowFacts> facts;  // front to back, the windows that exist
     std::set<xcb_window_t> unmanaged;
     DesktopPoint origin;  // of window-server coordinates, in root coordinates
+    std::map<xcb_window_t, X11WindowTexts> texts;  // when asked for
   };
-  // The facts of the stacked windows with the monitor layout's origin, read together.
-  std::optional<StackedWindowFacts> stackedWindowFacts() {
+  // The facts of the stacked windows with the monitor layout's origin, and their titles and
+  // applications when asked for, all read in one round trip.
+  std::optional<StackedWindowFacts> stackedWindowFacts(bool withTexts) {
     auto stacked = stackedWindows();
     if (!stacked) return std::nullopt;
     const auto layoutRequest = requestMonitorLayout(*queries);
+    // The texts' replies wait in the connection while the facts are read.
+    std::optional<X11WindowTextRequests> textRequests;
+    if (withTexts) textRequests = requestWindowTexts(*queries, stacked->windows, X11WindowTextSet::titleAndApplication);
     auto facts = readWindowFacts(*queries, stacked->windows, deadline());
     auto layout = collectMonitorLayout(*queries, layoutRequest, deadline());
-    if (!layout || !facts) return std::nullopt;
-    return StackedWindowFacts{std::move(*facts), std::move(stacked->unmanaged), layout->origin()};
+    auto texts = textRequests ? collectWindowTexts(*queries, *textRequests, deadline())
+                              : std::expected<std::vector<X11WindowTexts>, X11ReplyError>();
+    if (!layout || !facts || !texts) return std::nullopt;
+    StackedWindowFacts read{std::move(*facts), std::move(stacked->unmanaged), layout->origin(), {}};
+    for (std::size_t index = 0; index < texts->size(); ++index) {
+      read.texts.emplace(stacked->windows[index], std::move((*texts)[index]));
+    }
+    return read;
   }
 
   // The root's children that hold each client (the window manager's frames), in rounds of pipelined
@@ -339,7 +294,7 @@ std::optional<WindowRecordList> X11Desktop::copyWindowRecords(std::span<const st
 std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  const auto stacked = state_->stackedWindowFacts();
+  const auto stacked = state_->stackedWindowFacts(false);
   if (!stacked) return std::nullopt;
   WindowRecordList records;
   for (const auto& window : stacked->facts) {
@@ -351,26 +306,6 @@ std::optional<WindowRecordList> X11Desktop::copyOnScreenWindowList() {
 }
 
 // --- WindowInventoryQueries ---
-
-std::optional<WindowRecordList> X11Desktop::copyAllWindowList() {
-  std::lock_guard lock(state_->mutex);
-  return state_->windowList(true);
-}
-
-GuardedResult<std::vector<std::uint32_t>> X11Desktop::copyManagedWindowNumbers() {
-  std::lock_guard lock(state_->mutex);
-  auto& queries = *state_->queries;
-  auto stacking = queries.reply<xcb_get_property_reply_t>(
-      requestProperty(queries.raw(), queries.root(), queries.atoms().netClientListStacking, XCB_ATOM_WINDOW, 65536),
-      state_->deadline());
-  if (!stacking) return GuardedResult<std::vector<std::uint32_t>>::failed(guardedStatusOf(stacking.error()));
-  const auto values = propertyValues(stacking->get(), XCB_ATOM_WINDOW);
-  if (values.state == X11PropertyValues::State::absent) {
-    return GuardedResult<std::vector<std::uint32_t>>::failed(GuardedCallStatus::facilityMissing);
-  }
-  if (!values.present()) return GuardedResult<std::vector<std::uint32_t>>::failed(GuardedCallStatus::refused);
-  return GuardedResult<std::vector<std::uint32_t>>::made(values.values);
-}
 
 GuardedResult<std::vector<std::uint32_t>> X11Desktop::copyAssociatedWindows(std::uint32_t windowID) {
   using Answer = GuardedResult<std::vector<std::uint32_t>>;
@@ -401,37 +336,19 @@ GuardedResult<std::vector<std::uint32_t>> X11Desktop::copyAssociatedWindows(std:
   return Answer::made(associatedWindowsOf(windowID, transientFor));
 }
 
-// --- WindowListDescriptions ---
-
 std::optional<RecordValue> X11Desktop::copyWindowListDescriptions(bool withTitles) {
   std::lock_guard lock(state_->mutex);
   auto& queries = *state_->queries;
-  const auto stacked = state_->stackedWindowFacts();
+  const auto stacked = state_->stackedWindowFacts(withTitles);
   if (!stacked) return std::nullopt;
-  // Managed windows count mapped or not; of the rest only the popups that show.
-  std::vector<const X11WindowFacts*> listed;
+  RecordValue::Array records;
   for (const auto& window : stacked->facts) {
     if (isDesktopWindow(queries, window)) continue;
+    // Managed windows count mapped or not; of the rest only the popups that show.
     if (stacked->unmanaged.contains(window.window) && !(window.overrideRedirect && window.viewable)) continue;
-    listed.push_back(&window);
-  }
-  std::vector<std::optional<std::string>> titles(listed.size());
-  if (withTitles) {
-    std::vector<xcb_window_t> windows;
-    for (const auto* window : listed) windows.push_back(window->window);
-    auto read = readWindowTexts(queries, windows, X11WindowTextSet::titleAndApplication, state_->deadline());
-    if (!read) return std::nullopt;
-    for (std::size_t index = 0; index < read->size(); ++index) titles[index] = std::move((*read)[index].title);
-  }
-  RecordValue::Array records;
-  for (std::size_t index = 0; index < listed.size(); ++index) {
-    auto record = windowRecord(queries, *listed[index], stacked->origin);
-    if (titles[index]) {
-      auto entries = *record.dictionaryValue();
-      entries.emplace_back(std::string(window_record_key::name), RecordValue::text(std::move(*titles[index])));
-      record = RecordValue::dictionary(std::move(entries));
-    }
-    records.push_back(std::move(record));
+    auto record = windowRecord(queries, window, stacked->origin);
+    const auto texts = stacked->texts.find(window.window);
+    records.push_back(texts != stacked->texts.end() ? withWindowTexts(record, texts->second) : std::move(record));
   }
   return RecordValue::array(std::move(records));
 }

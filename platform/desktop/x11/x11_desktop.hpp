@@ -26,11 +26,9 @@
 
 #include "platform/desktop/display_screens.hpp"
 #include "platform/desktop/main_context_post.hpp"
-#include "platform/desktop/managed_space_window_lists.hpp"
 #include "platform/desktop/pointer_monitor.hpp"
 #include "platform/desktop/window_activation.hpp"
 #include "platform/desktop/window_event_monitor.hpp"
-#include "platform/desktop/window_list_descriptions.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 #include "platform/desktop/window_server_connection.hpp"
@@ -64,8 +62,6 @@ class DesktopRegistrations;
 
 class X11Desktop final : public DisplayScreens,
                          public WindowListQueries,
-                         public WindowListDescriptions,
-                         public ManagedSpaceWindowLists,
                          public WindowInventoryQueries,
                          public WindowServerConnection,
                          public WindowSpaceOperations,
@@ -91,9 +87,11 @@ class X11Desktop final : public DisplayScreens,
   std::optional<WindowRecordList> copyWindowRecords(std::uint32_t windowID) override;
   std::optional<WindowRecordList> copyWindowRecords(std::span<const std::uint32_t> windowIDs) override;
   std::optional<WindowRecordList> copyOnScreenWindowList() override;
-  // --- WindowListDescriptions ---
+  // --- WindowInventoryQueries ---
   // The managed clients, mapped or not, and the popups that show, in the root's stacking order.
   std::optional<RecordValue> copyWindowListDescriptions(bool withTitles) override;
+  // From the WM_TRANSIENT_FOR of the managed clients.
+  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- ManagedSpaceWindowLists ---
   // This client's resource base is its connection. Only the list of every owner (0) is offered; the
   // options and tag words have no X11 meaning and are not looked at.
@@ -104,12 +102,6 @@ class X11Desktop final : public DisplayScreens,
                                                            std::span<const std::uint64_t> spaces,
                                                            std::uint32_t options, std::uint64_t setTags,
                                                            std::uint64_t clearTags) override;
-  // --- WindowInventoryQueries ---
-  std::optional<WindowRecordList> copyAllWindowList() override;
-  // `_NET_CLIENT_LIST_STACKING` of the root, bottom to top.
-  GuardedResult<std::vector<std::uint32_t>> copyManagedWindowNumbers() override;
-  // From the WM_TRANSIENT_FOR of the managed clients.
-  GuardedResult<std::vector<std::uint32_t>> copyAssociatedWindows(std::uint32_t windowID) override;
   // --- WindowServerConnection ---
   std::expected<void, WindowServerOpenFailure> open() override;
   std::int32_t mainConnectionID() override;

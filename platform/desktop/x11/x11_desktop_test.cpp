@@ -218,11 +218,22 @@ TEST_F(X11DesktopTest, TheInventoryListsHiddenWindowsWithTheirTitlesAndTheDialog
   const auto opened = target.command("dialog main confirm");
   ASSERT_TRUE(opened && opened->starts_with("ok opened confirm ")) << opened.value_or(opened.error());
   const auto dialog = static_cast<std::uint32_t>(std::stoul(opened->substr(std::string("ok opened confirm ").size())));
-  const auto managed = [&] { return desktop_->copyManagedWindowNumbers().payload.value_or(std::vector<std::uint32_t>{}); };
+  // The windows on the first desktop, where the target's windows open.
+  const auto managed = [&] {
+    const std::uint64_t firstSpace[] = {1};
+    const auto answer = desktop_->copyWindowsWithOptionsAndTags(desktop_->spaceListConnectionID(), 0, firstSpace, 1, 1, 0);
+    std::vector<std::uint32_t> numbers;
+    const auto* values = answer.payload ? answer.payload->arrayValue() : nullptr;
+    for (const auto& value : values != nullptr ? *values : RecordValue::Array{}) {
+      numbers.push_back(static_cast<std::uint32_t>(value.integerValue().value_or(0)));
+    }
+    return numbers;
+  };
   ASSERT_TRUE(posted_.runUntil([&] { return std::ranges::count(managed(), dialog) == 1; }));
   ASSERT_TRUE(target.expectOk("minimize other"));
   const auto everyWindow = [&](std::uint32_t windowID) -> std::optional<RecordValue> {
-    for (const auto& record : desktop_->copyAllWindowList().value_or(WindowRecordList{})) {
+    const auto list = desktop_->copyWindowListDescriptions(true);
+    for (const auto& record : list && list->arrayValue() != nullptr ? *list->arrayValue() : RecordValue::Array{}) {
       if (record.find(window_record_key::windowNumber)->integerValue() == windowID) return record;
     }
     return std::nullopt;
@@ -234,7 +245,7 @@ TEST_F(X11DesktopTest, TheInventoryListsHiddenWindowsWithTheirTitlesAndTheDialog
   EXPECT_EQ(*hidden->find(window_record_key::isOnScreen), RecordValue::boolean(false));
   const auto shown = everyWindow(main);
   ASSERT_TRUE(shown);
-  EXPECT_EQ(*shown->find(window_record_key::title), RecordValue::text("Target main"));
+  EXPECT_EQ(*shown->find(window_record_key::name), RecordValue::text("Target main"));
   EXPECT_EQ(std::ranges::count(managed(), other), 1) << "a minimised window is still the window manager's";
 
   EXPECT_EQ(desktop_->copyAssociatedWindows(main).payload, (std::vector<std::uint32_t>{main, dialog}));

@@ -107,7 +107,7 @@ RecordValue withWindowTexts(const RecordValue& record, const X11WindowTexts& tex
   const auto add = [&extended](std::string_view key, const std::optional<std::string>& text) {
     if (text) extended.emplace_back(std::string(key), RecordValue::text(*text));
   };
-  add(window_record_key::title, texts.title);
+  add(window_record_key::name, texts.title);
   add(window_record_key::applicationID, texts.applicationID);
   add(window_record_key::windowClass, texts.windowClass);
   return RecordValue::dictionary(std::move(extended));

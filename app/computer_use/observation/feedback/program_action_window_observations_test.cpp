@@ -40,8 +40,8 @@ class FeedbackWorld : public testing::ObservationTestLoop {
  public:
   FeedbackWorld() {
     setProcess(kFeedbackTargetInstance);
-    desktop.addWindow({.windowID = kFeedbackOtherWindow, .ownerProcessID = kFeedbackOther, .bounds = {500, 0, 300, 200}});
-    desktop.addWindow({.windowID = kFeedbackMainWindow, .ownerProcessID = kFeedbackTarget, .bounds = {0, 0, 400, 300}});
+    desktop.addWindow({.windowID = kFeedbackOtherWindow, .ownerProcessID = kFeedbackOther, .bounds = {500, 0, 300, 200}, .spaces = {1}});
+    desktop.addWindow({.windowID = kFeedbackMainWindow, .ownerProcessID = kFeedbackTarget, .bounds = {0, 0, 400, 300}, .spaces = {1}});
     desktop.setFrontmostApplication(kFeedbackTarget);
     application = accessibility.addApplication(kFeedbackTarget);
     accessibility.addApplication(kFeedbackOther);
@@ -220,7 +220,7 @@ TEST(ActionWindowFeedbackTest, FocusMovedToAWindowThatWasThereIsReportedActivate
 class MovedBeforeMetadata final : public ComputerActionWindowLists {
  public:
   explicit MovedBeforeMetadata(FeedbackWorld& world) : world_(world) {}
-  std::expected<std::vector<ComputerActionWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) override {
+  std::expected<std::vector<MacOSComputerWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) override {
     if (!omitTitles) world_.desktop.moveWindow(kFeedbackMainWindow, {30, 30});
     return world_.lists.listWindows(omitTitles);
   }
@@ -323,7 +323,7 @@ TEST(ActionWindowFeedbackTest, AskTheModelToDecideWhenNothingCanBeCompared) {
     FeedbackWorld world;
     auto baseline = world.capture();
     baseline.inventory = std::unexpected(ComputerActionWindowInventoryFailure{});
-    world.desktop.replaceNextWindowList(std::nullopt);
+    world.desktop.replaceNextWindowListDescriptions(std::nullopt);
     const auto feedback = world.observe(baseline);
     EXPECT_EQ(feedbackStatus(feedback), "unavailable");
     EXPECT_EQ(feedbackText(feedbackMember(feedback, "beforeError")), R"({"error":"actionWindowInventoryCancelled"})");

@@ -19,7 +19,7 @@ ComputerActionWindowInventoryFailure enumerationFailure(ComputerListWindowsFailu
 }  // namespace
 
 ComputerActionWindowInventory MacOSComputerActionWindowInventoryExecutor::select(
-    const std::vector<ComputerActionWindowRecord>& records, const std::unordered_set<std::uint32_t>& managed,
+    const std::vector<MacOSComputerWindowRecord>& records, const std::unordered_set<std::uint32_t>& managed,
     std::int32_t processID) {
   ComputerActionWindowInventory inventory;
   for (const auto& record : records) {

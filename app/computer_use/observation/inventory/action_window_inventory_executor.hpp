@@ -36,7 +36,7 @@ class MacOSComputerActionWindowInventoryExecutor final : public ComputerActionWi
   boost::asio::awaitable<ComputerActionWindowMetadataResult> metadata(std::vector<WindowIdentity> identities) override;
 
   // The filtering, over lists already read.
-  static ComputerActionWindowInventory select(const std::vector<ComputerActionWindowRecord>& records,
+  static ComputerActionWindowInventory select(const std::vector<MacOSComputerWindowRecord>& records,
                                               const std::unordered_set<std::uint32_t>& managed, std::int32_t processID);
 
  private:

@@ -24,9 +24,9 @@ constexpr std::int64_t kInventoryPopUpLayer = 101;
 
 struct InventoryWorld {
   InventoryWorld() {
-    desktop.addWindow({.windowID = 1, .ownerProcessID = kInventoryOther, .bounds = {0, 0, 50, 50}});
-    desktop.addWindow({.windowID = 2, .ownerProcessID = kInventoryTarget, .bounds = {0, 0, 50, 50}});
-    // A pop-up of the target and one of another application: the window manager manages neither.
+    desktop.addWindow({.windowID = 1, .ownerProcessID = kInventoryOther, .bounds = {0, 0, 50, 50}, .spaces = {1}});
+    desktop.addWindow({.windowID = 2, .ownerProcessID = kInventoryTarget, .bounds = {0, 0, 50, 50}, .spaces = {1}});
+    // A pop-up of the target and one of another application: no managed space holds either.
     desktop.addWindow({.windowID = 3, .ownerProcessID = kInventoryTarget, .bounds = {0, 0, 20, 20}, .layer = kInventoryPopUpLayer});
     desktop.addWindow({.windowID = 4, .ownerProcessID = kInventoryOther, .bounds = {0, 0, 20, 20}, .layer = kInventoryPopUpLayer});
   }
@@ -64,6 +64,21 @@ TEST(ActionWindowInventoryTest, KeepsEveryWindowOfTheTargetAndTheManagedWindowsO
   EXPECT_EQ(world.numbers(inventory), (std::vector<std::uint32_t>{3, 2, 1}));
 }
 
+TEST(ActionWindowInventoryTest, AMinimisedWindowStaysNotOnScreenAndAnUnreadableSpaceListFails) {
+  InventoryWorld world;
+  world.desktop.setMinimized(1, true);
+  const auto inventory = world.wait(world.executor.inventory(kInventoryTarget));
+  ASSERT_TRUE(inventory);
+  ASSERT_EQ(world.numbers(inventory), (std::vector<std::uint32_t>{3, 2, 1}));
+  EXPECT_FALSE(inventory->windows.back().isOnScreen) << "a minimised window must be seen to hide, not to close";
+
+  world.desktop.failNextCalls(platform::SimulatedDesktopOperation::copyWindowsWithOptionsAndTags, 1);
+  const auto unclassified = world.wait(world.executor.inventory(kInventoryTarget));
+  ASSERT_FALSE(unclassified);
+  ASSERT_TRUE(unclassified.error().enumeration);
+  EXPECT_EQ(unclassified.error().enumeration->kind, ComputerListWindowsFailure::Case::windowClassificationUnavailable);
+}
+
 TEST(ActionWindowInventoryTest, AMalformedEntryFailsTheWholeList) {
   struct Case {
     std::string name;
@@ -73,7 +88,8 @@ TEST(ActionWindowInventoryTest, AMalformedEntryFailsTheWholeList) {
   const auto entry = [](RecordValue number, RecordValue owner) {
     return RecordValue::dictionary({{std::string(inventoryKey::windowNumber), std::move(number)},
                                     {std::string(inventoryKey::ownerPID), std::move(owner)},
-                                    {std::string(inventoryKey::bounds), platform::boundsRecord({0, 0, 10, 10})}});
+                                    {std::string(inventoryKey::bounds), platform::boundsRecord({0, 0, 10, 10})},
+                                    {std::string(inventoryKey::layer), RecordValue::integer(0)}});
   };
   const std::vector<Case> cases = {
       {"a Boolean window number", entry(RecordValue::boolean(true), RecordValue::integer(1)),
@@ -85,9 +101,9 @@ TEST(ActionWindowInventoryTest, AMalformedEntryFailsTheWholeList) {
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     InventoryWorld world;
-    auto list = world.desktop.copyOnScreenWindowList().value();
+    auto list = *world.desktop.copyWindowListDescriptions(false)->arrayValue();
     list.push_back(testCase.record);
-    world.desktop.replaceNextWindowList(list);
+    world.desktop.replaceNextWindowListDescriptions(RecordValue::array(std::move(list)));
     const auto inventory = world.wait(world.executor.inventory(kInventoryTarget));
     ASSERT_FALSE(inventory);
     ASSERT_TRUE(inventory.error().enumeration);
@@ -112,11 +128,11 @@ TEST(ActionWindowInventoryTest, MetadataOfTheWindowsAskedForThatStillExist) {
   ASSERT_TRUE(closed);
   EXPECT_TRUE(closed->empty());
 
-  const auto lists = world.desktop.callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList);
+  const auto lists = world.desktop.callCount(platform::SimulatedDesktopOperation::copyWindowListDescriptions);
   const auto none = world.wait(world.executor.metadata({}));
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  EXPECT_EQ(world.desktop.callCount(platform::SimulatedDesktopOperation::copyOnScreenWindowList), lists);
+  EXPECT_EQ(world.desktop.callCount(platform::SimulatedDesktopOperation::copyWindowListDescriptions), lists);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #pragma once
 // ComputerActionWindowLists: what the action window inventory reads of the window server and the
 // workspace: the validated window records of all processes (front to back, titles only on request), the
-// window numbers the window manager manages, and the running application of a process. Calls block.
+// window numbers on the managed spaces, and the running application of a process. Calls block.
 //
-// DesktopActionWindowLists answers from the desktop's on-screen window list: it validates every entry
-// (a malformed one fails the read with its index), takes the managed windows to be those of the normal
-// layer (what the window manager stacks; pop-up menus and tooltips it does not manage), has no titles, and
-// names applications through the lookup it is given.
+// DesktopActionWindowLists answers from the desktop's window inventory: the window records of the whole
+// list (a minimised window is there, not on screen, so it can be seen to hide and show again), the
+// managed-space reader's window numbers, and the applications through the lookup it is given.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -15,21 +14,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/computer_use/request_model/computer_bounds.hpp"
 #include "app/computer_use/request_model/computer_listing_records.hpp"
-#include "platform/desktop/window_list_queries.hpp"
+#include "app/computer_use/window_resolution/window_record.hpp"
+#include "platform/desktop/window_inventory_queries.hpp"
 
 namespace wayfern {
-
-struct ComputerActionWindowRecord {
-  std::uint32_t windowID = 0;
-  std::int32_t processID = 0;
-  std::optional<std::string> title;
-  ComputerQuartzGlobalBounds bounds;
-  bool isOnScreen = false;
-  std::optional<std::int64_t> layer;
-  friend bool operator==(const ComputerActionWindowRecord&, const ComputerActionWindowRecord&) = default;
-};
 
 struct ComputerActionApplicationFacts {
   std::optional<std::string> localizedName;
@@ -40,8 +29,8 @@ struct ComputerActionApplicationFacts {
 class ComputerActionWindowLists {
  public:
   virtual ~ComputerActionWindowLists() = default;
-  virtual std::expected<std::vector<ComputerActionWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) = 0;
-  // `windowClassificationUnavailable` when the window manager's list cannot be read.
+  virtual std::expected<std::vector<MacOSComputerWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) = 0;
+  // `windowClassificationUnavailable` when the managed spaces' windows cannot be read.
   virtual std::expected<std::unordered_set<std::uint32_t>, ComputerListWindowsFailure> managedWindowNumbers() = 0;
   // Nothing for a process that is not a running application.
   virtual std::optional<ComputerActionApplicationFacts> runningApplication(std::int32_t processID) = 0;
@@ -51,21 +40,15 @@ using ComputerActionApplicationLookup = std::function<std::optional<ComputerActi
 
 class DesktopActionWindowLists final : public ComputerActionWindowLists {
  public:
-  static constexpr std::int64_t kNormalWindowLayer = 0;
-
-  DesktopActionWindowLists(platform::WindowListQueries& windows, ComputerActionApplicationLookup applications)
+  DesktopActionWindowLists(platform::WindowInventoryQueries& windows, ComputerActionApplicationLookup applications)
       : windows_(windows), applications_(std::move(applications)) {}
 
-  std::expected<std::vector<ComputerActionWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) override;
+  std::expected<std::vector<MacOSComputerWindowRecord>, ComputerListWindowsFailure> listWindows(bool omitTitles) override;
   std::expected<std::unordered_set<std::uint32_t>, ComputerListWindowsFailure> managedWindowNumbers() override;
   std::optional<ComputerActionApplicationFacts> runningApplication(std::int32_t processID) override;
 
-  // The validation of a list as read: records of zero width or height are skipped.
-  static std::expected<std::vector<ComputerActionWindowRecord>, ComputerListWindowsFailure> decode(
-      const std::optional<platform::WindowRecordList>& records);
-
  private:
-  platform::WindowListQueries& windows_;
+  platform::WindowInventoryQueries& windows_;
   ComputerActionApplicationLookup applications_;
 };
 

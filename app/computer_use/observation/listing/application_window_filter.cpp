@@ -3,7 +3,6 @@
 #include <map>
 #include <set>
 
-#include "app/computer_use/observation/related_windows/managed_space_windows.hpp"
 #include "app/computer_use/observation/related_windows/related_window_ax_facts.hpp"
 
 namespace wayfern {
@@ -17,11 +16,12 @@ bool usable(const std::optional<ComputerRunningApplicationFacts>& facts) {
 
 // The window numbers of the process's sheets among the records.
 std::set<std::uint32_t> sheetsOf(platform::AccessibilityClient& accessibility, std::int32_t processID,
-                                 std::span<const ComputerListingWindowRecord> records) {
+                                 std::span<const MacOSComputerWindowRecord> records) {
   std::vector<MacOSComputerRelatedWindowListRecord> owned;
   for (const auto& record : records) {
     if (record.processID == processID) {
-      owned.push_back({record.windowID, record.processID, record.layer.value_or(0), record.bounds, record.isOnScreen});
+      owned.push_back({record.windowID, record.processID, record.layer.value_or(0),
+                       {record.bounds.x, record.bounds.y, record.bounds.width, record.bounds.height}, record.isOnScreen});
     }
   }
   std::set<std::uint32_t> sheets;
@@ -33,14 +33,13 @@ std::set<std::uint32_t> sheetsOf(platform::AccessibilityClient& accessibility, s
 
 // What the process's records say of its application; whether it owns a managed window only when the
 // managed windows were read.
-ComputerApplicationWindowHints hintsOf(std::int32_t processID, std::span<const ComputerListingWindowRecord> records,
+ComputerApplicationWindowHints hintsOf(std::int32_t processID, std::span<const MacOSComputerWindowRecord> records,
                                        bool includeAuxiliary, const std::set<std::uint32_t>& managed) {
   ComputerApplicationWindowHints hints;
   if (!includeAuxiliary) hints.ownsManagedWindow = false;
   for (const auto& record : records) {
     if (record.processID != processID) continue;
-    if (!hints.applicationID) hints.applicationID = record.applicationID;
-    if (!hints.windowClass) hints.windowClass = record.windowClass;
+    addApplicationWindowHints(hints, record);
     if (!includeAuxiliary && managed.contains(record.windowID)) hints.ownsManagedWindow = true;
   }
   return hints;
@@ -79,10 +78,10 @@ std::expected<std::vector<ComputerRunningApplication>, ComputerListApplicationsF
 
 std::expected<std::vector<ComputerListedWindow>, ComputerListWindowsFailure> readApplicationWindows(
     const ComputerApplicationWindowFilterContext& context, const std::optional<std::string>& expectedBundleIdentifier,
-    std::optional<std::int32_t> processID, bool includeAuxiliary, std::span<const ComputerListingWindowRecord> records) {
+    std::optional<std::int32_t> processID, bool includeAuxiliary, std::span<const MacOSComputerWindowRecord> records) {
   std::set<std::uint32_t> managed;
   if (!includeAuxiliary) {
-    auto numbers = managedSpaceWindowNumbers(context.windows);
+    auto numbers = readManagedSpaceWindowNumbers(context.windows);
     if (!numbers) return std::unexpected(WindowsFailure{.kind = WindowsFailure::Case::windowClassificationUnavailable});
     managed = std::move(*numbers);
   }
@@ -118,8 +117,7 @@ std::expected<std::vector<ComputerListedWindow>, ComputerListWindowsFailure> rea
       keep = ownSheets->second.contains(record.windowID);
     }
     if (!keep) continue;
-    kept.push_back({record.windowID, known->second, owner, record.title,
-                    {record.bounds.x, record.bounds.y, record.bounds.width, record.bounds.height}, record.isOnScreen});
+    kept.push_back({record.windowID, known->second, owner, record.title, record.bounds, record.isOnScreen});
   }
   return kept;
 }

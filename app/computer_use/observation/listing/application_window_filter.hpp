@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/computer_use/observation/listing/listing_window_records.hpp"
 #include "app/computer_use/observation/listing/running_application_lookup.hpp"
+#include "app/computer_use/window_resolution/window_record.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
 #include "platform/desktop/window_inventory_queries.hpp"
 
@@ -29,7 +29,7 @@ struct ComputerApplicationWindowFilterContext {
 // The kept records as listed windows, in the records' order.
 std::expected<std::vector<ComputerListedWindow>, ComputerListWindowsFailure> readApplicationWindows(
     const ComputerApplicationWindowFilterContext& context, const std::optional<std::string>& expectedBundleIdentifier,
-    std::optional<std::int32_t> processID, bool includeAuxiliary, std::span<const ComputerListingWindowRecord> records);
+    std::optional<std::int32_t> processID, bool includeAuxiliary, std::span<const MacOSComputerWindowRecord> records);
 
 // `applicationUnavailable` for a process that is gone or may not be activated, `applicationMetadataUnavailable`
 // for one without an identity.

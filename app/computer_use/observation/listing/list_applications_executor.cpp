@@ -2,7 +2,6 @@
 
 #include "app/computer_use/observation/listing/application_window_filter.hpp"
 #include "app/computer_use/observation/listing/listing_cap.hpp"
-#include "app/computer_use/observation/listing/listing_window_records.hpp"
 
 namespace wayfern {
 
@@ -13,7 +12,7 @@ MacOSComputerListApplicationsExecutor::execute() {
     auto reading = blocking_.run([scanner = scanner_, &applications = applications_, &windows = windows_]() -> Answer {
       const auto processes = scanner.scan();
       if (!processes) return std::unexpected(processes.error());
-      const auto hints = applicationWindowHintsByProcess(windows);
+      const auto hints = readApplicationWindowHints(windows);
       auto records = runningApplicationRecords(applications, *processes, hints ? &*hints : nullptr);
       if (!records) return std::unexpected(records.error());
       ComputerListApplicationsResult result{std::move(*records), false};

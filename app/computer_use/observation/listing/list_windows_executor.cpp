@@ -11,7 +11,7 @@ MacOSComputerListWindowsExecutor::execute(std::optional<std::string> bundleIdent
   return onStrand([this, bundleIdentifier = std::move(bundleIdentifier), processID,
                    includeAuxiliary]() -> boost::asio::awaitable<Answer> {
     auto reading = blocking_.run([context = context_, bundleIdentifier, processID, includeAuxiliary]() -> Answer {
-      const auto records = listListingWindowRecords(context.windows, processID);
+      const auto records = MacOSComputerWindowRecord::listWindows(context.windows, processID, false);
       if (!records) return std::unexpected(records.error());
       auto windows = readApplicationWindows(context, bundleIdentifier, processID, includeAuxiliary, *records);
       if (!windows) return std::unexpected(windows.error());

@@ -55,6 +55,7 @@ platform::SimulatedWindow window(std::uint32_t windowID, std::int32_t owner, pla
   made.ownerProcessID = owner;
   made.bounds = bounds;
   made.title = "window " + std::to_string(windowID);
+  made.spaces = {1};
   return made;
 }
 
@@ -92,7 +93,7 @@ class WindowFilterTest : public ListingTest {
              {8, kOwnProcess, true}, {7, kOwnProcess, false}, {6, kNameless, true}, {5, kHelper, true},
              {4, kViewer, true}, {3, kEditor, false}, {2, kEditor, false}, {1, kEditor, true}}) {
       auto made = window(number, owner);
-      made.managed = managed;
+      if (!managed) made.spaces = {};
       desktop_.addWindow(made);
     }
     const auto application = accessibility_.addApplication(kEditor);
@@ -140,7 +141,7 @@ TEST_F(WindowFilterTest, AListedWindowCarriesItsRecord) {
 TEST_F(WindowFilterTest, EachProcessIsLookedUpOnceAndTheSpacesOnlyWithoutAuxiliaryWindows) {
   ASSERT_TRUE(listWindows(std::nullopt, std::nullopt, true));
   for (const auto& [processID, count] : applications_.lookups) EXPECT_EQ(count, 1) << processID;
-  EXPECT_EQ(desktop_.callCount(platform::SimulatedDesktopOperation::copyManagedWindowNumbers), 0u);
+  EXPECT_EQ(desktop_.callCount(platform::SimulatedDesktopOperation::copyWindowsWithOptionsAndTags), 0u);
   EXPECT_EQ(accessibility_.callCount(platform::SimulatedAccessibilityCall::copyAttributeValue), 0u);
 }
 
@@ -162,14 +163,14 @@ TEST_F(WindowFilterTest, TheListingsFailures) {
        {.kind = WindowsFailureCase::applicationMetadataUnavailable, .processID = kNameless}},
       {"a process of another application", [] {}, "org.example.Editor", kViewer,
        {.kind = WindowsFailureCase::applicationIdentityMismatch, .processID = kViewer}},
-      {"no window list", [&] { desktop_.failNextCalls(Operation::copyAllWindowList, 1); }, std::nullopt, std::nullopt,
+      {"no window list", [&] { desktop_.failNextCalls(Operation::copyWindowListDescriptions, 1); }, std::nullopt, std::nullopt,
        {.kind = WindowsFailureCase::windowEnumerationUnavailable}},
-      {"no managed windows", [&] { desktop_.failNextCalls(Operation::copyManagedWindowNumbers, 1); }, std::nullopt,
+      {"no managed windows", [&] { desktop_.failNextCalls(Operation::copyWindowsWithOptionsAndTags, 1); }, std::nullopt,
        std::nullopt, {.kind = WindowsFailureCase::windowClassificationUnavailable}},
       {"a window listed twice", [&] {
-         desktop_.replaceNextWindowList(platform::WindowRecordList{(*desktop_.copyWindowRecords(1))[0],
-                                                                   (*desktop_.copyWindowRecords(4))[0],
-                                                                   (*desktop_.copyWindowRecords(1))[0]});
+         desktop_.replaceNextWindowListDescriptions(platform::RecordValue::array({(*desktop_.copyWindowRecords(1))[0],
+                                                                                  (*desktop_.copyWindowRecords(4))[0],
+                                                                                  (*desktop_.copyWindowRecords(1))[0]}));
        },
        std::nullopt, std::nullopt,
        {.kind = WindowsFailureCase::duplicateWindowID, .index = 0, .duplicateIndex = 2, .windowID = 1}},
@@ -247,7 +248,7 @@ class RelatedListingTest : public ListingTest {
     desktop_.addWindow(dialog);
     auto menu = window(3, kEditor, {120, 120, 80, 120});
     menu.layer = 101;
-    menu.managed = false;
+    menu.spaces = {};
     desktop_.addWindow(menu);
     application_ = accessibility_.addApplication(kEditor);
     const auto main = accessibility_.addWindowElement(kEditor, 1);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/computer_use/applications/application_window_hints.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
@@ -18,15 +19,6 @@ struct ComputerRunningApplicationFacts {
   std::optional<std::string> bundleIdentifier;
   std::optional<std::string> localizedName;
   friend bool operator==(const ComputerRunningApplicationFacts&, const ComputerRunningApplicationFacts&) = default;
-};
-
-// What a process's windows say of its application, for a caller that has read them already.
-struct ComputerApplicationWindowHints {
-  std::optional<std::string> applicationID;  // the first any of its windows names
-  std::optional<std::string> windowClass;
-  // Unknown when the caller did not read the window manager's list.
-  std::optional<bool> ownsManagedWindow;
-  friend bool operator==(const ComputerApplicationWindowHints&, const ComputerApplicationWindowHints&) = default;
 };
 
 class ComputerRunningApplicationLookup {

@@ -39,8 +39,9 @@ std::optional<platform::DesktopRect> finiteRecordBounds(const platform::RecordVa
 RelatedWindowsResult<std::vector<MacOSComputerRelatedWindowListRecord>> MacOSComputerRelatedWindowListRecord::readWindowList(
     platform::WindowInventoryQueries& windows) {
   namespace key = platform::window_record_key;
-  const auto list = windows.copyAllWindowList();
-  if (!list) return std::unexpected(Failure{.kind = Failure::Case::relationshipUnavailable});
+  const auto answer = windows.copyWindowListDescriptions(false);
+  const auto* list = answer ? answer->arrayValue() : nullptr;
+  if (list == nullptr) return std::unexpected(Failure{.kind = Failure::Case::relationshipUnavailable});
   std::vector<MacOSComputerRelatedWindowListRecord> records;
   std::set<std::uint32_t> seen;
   for (std::size_t index = 0; index < list->size(); ++index) {

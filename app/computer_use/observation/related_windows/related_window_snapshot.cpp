@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/computer_use/observation/related_windows/managed_space_windows.hpp"
 #include "app/computer_use/observation/related_windows/sky_light_related_window_reader.hpp"
+#include "app/computer_use/window_resolution/sky_light_window_list_reader.hpp"
 
 namespace wayfern {
 namespace {
@@ -22,7 +22,9 @@ platform::DesktopRect grown(const platform::DesktopRect& rect, double margin) {
 
 RelatedWindowsResult<std::set<std::uint32_t>> MacOSComputerRelatedWindowSnapshot::spaceWindowNumbers(
     platform::WindowInventoryQueries& windows) {
-  auto numbers = managedSpaceWindowNumbers(windows);
+  // Whatever the reader's failure, the snapshot's is its own.
+  const auto reader = MacOSComputerSkyLightWindowListReader::init(windows);
+  auto numbers = reader ? reader->windowNumbers() : std::expected<std::set<std::uint32_t>, ComputerListWindowsFailure>(std::unexpected(reader.error()));
   if (!numbers) return std::unexpected(Failure{.kind = Failure::Case::windowClassificationUnavailable});
   return std::move(*numbers);
 }

@@ -33,6 +33,7 @@ platform::SimulatedWindow window(std::uint32_t windowID, platform::DesktopRect b
   made.windowID = windowID;
   made.ownerProcessID = owner;
   made.bounds = bounds;
+  made.spaces = {1};
   return made;
 }
 
@@ -43,7 +44,7 @@ class RelatedWindowsTest : public ::testing::Test {
 
   void addPopup(std::uint32_t windowID, platform::DesktopRect bounds, std::int32_t owner = kOwner) {
     auto popup = window(windowID, bounds, owner);
-    popup.managed = false;
+    popup.spaces = {};
     popup.layer = 101;
     desktop_.addWindow(popup);
   }
@@ -68,7 +69,7 @@ TEST_F(RelatedWindowsTest, AMalformedEntryFailsTheWholeListWithItsIndex) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    desktop_.replaceNextWindowList(platform::WindowRecordList{entry(RecordValue::integer(1)), testCase.bad});
+    desktop_.replaceNextWindowListDescriptions(RecordValue::array({entry(RecordValue::integer(1)), testCase.bad}));
     const auto list = MacOSComputerRelatedWindowListRecord::readWindowList(desktop_);
     ASSERT_FALSE(list);
     EXPECT_EQ(list.error(), (Failure{.kind = Failure::Case::windowRecordInvalid, .index = 1}));
@@ -76,14 +77,14 @@ TEST_F(RelatedWindowsTest, AMalformedEntryFailsTheWholeListWithItsIndex) {
 }
 
 TEST_F(RelatedWindowsTest, EmptyEntriesAreSkippedAndAMissingListIsUnavailable) {
-  desktop_.replaceNextWindowList(platform::WindowRecordList{
-      entry(RecordValue::integer(1), RecordValue::integer(kOwner), {0, 0, 0, 50}), entry(RecordValue::real(2.0))});
+  desktop_.replaceNextWindowListDescriptions(RecordValue::array(
+      {entry(RecordValue::integer(1), RecordValue::integer(kOwner), {0, 0, 0, 50}), entry(RecordValue::real(2.0))}));
   const auto list = MacOSComputerRelatedWindowListRecord::readWindowList(desktop_);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ(list->front().windowID, 2u);
 
-  desktop_.failNextCalls(platform::SimulatedDesktopOperation::copyAllWindowList, 1);
+  desktop_.failNextCalls(platform::SimulatedDesktopOperation::copyWindowListDescriptions, 1);
   EXPECT_EQ(MacOSComputerRelatedWindowListRecord::readWindowList(desktop_).error().kind, Failure::Case::relationshipUnavailable);
 }
 
@@ -95,7 +96,7 @@ TEST_F(RelatedWindowsTest, ASnapshotHoldsTheDialogAndTheNearbyPopupsInFront) {
   addPopup(13, {600 + 100, 200, 50, 50});               // 100 points away
   addPopup(14, {250, 250, 50, 50}, kOtherOwner);        // another process
   auto behind = window(15, {250, 250, 50, 50});         // of the process, but behind the root
-  behind.managed = false;
+  behind.spaces = {};
   desktop_.addWindow(behind);
   desktop_.raiseWindow(10);
   desktop_.raiseWindow(14);
@@ -119,7 +120,7 @@ TEST_F(RelatedWindowsTest, AWindowOffScreenHasNoRelatedWindowsAndAsksNothingMore
   EXPECT_TRUE(snapshot->related.empty());
   EXPECT_TRUE(snapshot->candidates.empty());
   EXPECT_EQ(desktop_.callCount(platform::SimulatedDesktopOperation::copyAssociatedWindows), 0u);
-  EXPECT_EQ(desktop_.callCount(platform::SimulatedDesktopOperation::copyManagedWindowNumbers), 0u);
+  EXPECT_EQ(desktop_.callCount(platform::SimulatedDesktopOperation::copyWindowsWithOptionsAndTags), 0u);
 }
 
 TEST_F(RelatedWindowsTest, TheSnapshotsFailures) {
@@ -128,7 +129,7 @@ TEST_F(RelatedWindowsTest, TheSnapshotsFailures) {
             (Failure{.kind = Failure::Case::windowUnavailable, .windowID = 99}));
   desktop_.failNextCalls(Operation::copyAssociatedWindows, 1);
   EXPECT_EQ(MacOSComputerRelatedWindowSnapshot::read(desktop_, 10).error().kind, Failure::Case::relationshipUnavailable);
-  desktop_.failNextCalls(Operation::copyManagedWindowNumbers, 3);
+  desktop_.failNextCalls(Operation::copyWindowsWithOptionsAndTags, 3);
   EXPECT_EQ(MacOSComputerRelatedWindowSnapshot::read(desktop_, 10).error().kind,
             Failure::Case::windowClassificationUnavailable);
 }
