@@ -40,8 +40,9 @@ std::expected<std::int32_t, ComputerListApplicationsFailure> MacOSComputerApplic
 
 std::expected<std::vector<std::int32_t>, ComputerListApplicationsFailure> MacOSComputerApplicationWindowProcessScanner::scan()
     const {
-  const auto list = windows_.copyAllWindowList();
-  if (!list) return std::unexpected(Failure{.kind = Failure::Case::windowEnumerationUnavailable});
+  const auto answer = windows_.copyWindowListDescriptions(false);
+  const auto* list = answer ? answer->arrayValue() : nullptr;
+  if (list == nullptr) return std::unexpected(Failure{.kind = Failure::Case::windowEnumerationUnavailable});
   std::vector<std::int32_t> processes;
   for (std::size_t index = 0; index < list->size(); ++index) {
     const auto& record = (*list)[index];
