@@ -19,6 +19,10 @@
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
+#include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
+#include "app/computer_use/observation/listing/list_applications_executor.hpp"
+#include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
+#include "app/computer_use/observation/listing/list_windows_executor.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
@@ -72,6 +76,7 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerWindowActivationFocusController> focusController;
   std::optional<AccessibilityWebReadiness> webReadiness;
   std::optional<AccessibilityEnablement> enablement;
+  std::optional<DesktopEntryRunningApplications> listedApplications;
   std::optional<ComputerProgramExecutorServices> services;
   std::optional<ComputerProgramNativeRouter> router;
   std::optional<ComputerProgramRouterNatives> natives;
@@ -130,8 +135,16 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                             ApplicationCompatibilityServices{*stack->runningApplications, stack->assertion, *stack->focusController,
                                                              x11, clock});
 
+  stack->listedApplications.emplace(x11, x11);
+
   ComputerNativeService service;
   service.applicationDescriptions = options.applicationDescriptions;
+  service.listApplicationsExecutor = std::make_shared<MacOSComputerListApplicationsExecutor>(
+      executor, blocking, ComputerApplicationWindowProcessScanner(x11), *stack->listedApplications, x11);
+  service.listWindowsExecutor = std::make_shared<MacOSComputerListWindowsExecutor>(
+      executor, blocking,
+      ComputerApplicationWindowFilterContext{x11, accessibility, *stack->listedApplications, static_cast<std::int32_t>(::getpid())});
+  service.listRelatedWindowsExecutor = std::make_shared<MacOSComputerListRelatedWindowsExecutor>(executor, blocking, x11, accessibility);
   service.elementReferenceResolver = std::make_shared<BlockingComputerElementReferenceResolver>(*stack->resolver, blocking);
   service.elementIDAliasStore = std::make_shared<ComputerElementIDAliasStore>(clock);
   service.axEnablement = std::make_shared<BlockingComputerAXEnablementRestore>(*stack->enablement, blocking);

@@ -41,14 +41,14 @@ TEST(TargetWindowRecordTest, AFiniteRectHasAPositiveSize) {
 
 TEST(TargetWindowRecordTest, ReadsTheExactRecordAndRefusesThisProcesssWindows) {
   constexpr std::uint32_t kTargetWindow = 7;
-  struct Outcome {
+  struct RecordOutcome {
     std::variant<MacOSComputerTargetWindowRecord, TargetFailureCase> expected;
     ComputerAccessibilityAttribute attribute = ComputerAccessibilityAttribute::windows;
   };
   struct Scenario {
     std::string name;
     std::function<void(platform::SimulatedDesktop&)> world;
-    Outcome outcome;
+    RecordOutcome outcome;
   };
   const auto own = static_cast<std::int32_t>(::getpid());
   const auto malformed = [](std::string_view member, platform::RecordValue value) {
