@@ -19,10 +19,15 @@
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
+#include "app/computer_use/input/menu_protection/menu_event_tap.hpp"
+#include "app/computer_use/observation/focus/action_focus_observer.hpp"
+#include "app/computer_use/observation/inventory/action_window_inventory_executor.hpp"
+#include "app/computer_use/observation/inventory/action_window_lists.hpp"
 #include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
 #include "app/computer_use/observation/listing/list_applications_executor.hpp"
 #include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
@@ -77,6 +82,11 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<AccessibilityWebReadiness> webReadiness;
   std::optional<AccessibilityEnablement> enablement;
   std::optional<DesktopEntryRunningApplications> listedApplications;
+  std::optional<DesktopActionWindowLists> actionWindowLists;
+  std::optional<MacOSComputerObservationSettler> settler;
+  MacOSComputerX11MenuEventTapSource menuTaps;
+  std::optional<MacOSComputerMenuProtection> menuProtection;
+  std::optional<ComputerProgramActionObservationParts> actionObservation;
   std::optional<ComputerProgramExecutorServices> services;
   std::optional<ComputerProgramNativeRouter> router;
   std::optional<ComputerProgramRouterNatives> natives;
@@ -136,6 +146,31 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                                                              x11, clock});
 
   stack->listedApplications.emplace(x11, x11);
+  stack->actionWindowLists.emplace(x11, [&applications = *stack->listedApplications](std::int32_t processID) {
+    std::optional<ComputerActionApplicationFacts> facts;
+    if (const auto running = applications.runningApplication(processID)) {
+      facts = ComputerActionApplicationFacts{running->localizedName, running->bundleIdentifier};
+    }
+    return facts;
+  });
+  stack->settler.emplace(executor, MacOSComputerObservationSettler::Parts{accessibility, x11, clock, blocking,
+                                                                          platform::readProcessInstanceIdentity,
+                                                                          observationInitialDelayOfProcess});
+  // Menu notifications are handled off the main context, where their accessibility reads may block.
+  stack->menuProtection.emplace(MacOSComputerMenuProtectionEnvironment{accessibility, stack->menuTaps, x11},
+                                [&blocking](std::function<void()> job) { blocking.post(std::move(job)); });
+  stack->actionObservation.emplace(ComputerProgramActionObservationParts{
+      *stack->settler,
+      MacOSComputerActionWindowObservationParts{
+          [&lists = *stack->actionWindowLists, &blocking] {
+            return std::make_unique<MacOSComputerActionWindowInventoryExecutor>(lists, blocking);
+          },
+          [&accessibility, &x11, &blocking] {
+            return std::make_unique<MacOSComputerActionFocusObserver>(
+                MacOSComputerActionFocusObserver::Parts{accessibility, x11, blocking});
+          },
+          clock, platform::readProcessInstanceIdentity},
+      *stack->menuProtection, blocking});
 
   ComputerNativeService service;
   service.applicationDescriptions = options.applicationDescriptions;
@@ -160,8 +195,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                                                          std::move(catalog), platform::readProcessInstanceIdentity,
                                                          [] { return static_cast<std::int32_t>(::getpid()); },
                                                          service.elementIDAliasStore.get(), &*stack->enablement,
-                                                         stack->pointer.get()});
-  stack->natives.emplace(*stack->router, stack->services->service());
+                                                         stack->pointer.get(), &*stack->actionObservation});
+  stack->natives.emplace(*stack->router, stack->services->service(),
+                         [executor, &parts = stack->actionObservation->windows] {
+                           return std::make_shared<MacOSComputerProgramActionWindowObservations>(executor, parts);
+                         },
+                         &*stack->actionObservation);
   return std::make_shared<ComputerProgramDesktopNatives>(std::move(stack));
 }
 
