@@ -200,7 +200,12 @@ ComputerNativeService::runAccessibilityBatch(std::uint32_t windowID, std::vector
   co_return result;
 }
 
-boost::asio::awaitable<void> ComputerNativeService::release(AgentRuntimeGeneration, ThreadID, AgentTurnID) const { co_return; }
+boost::asio::awaitable<void> ComputerNativeService::release(AgentRuntimeGeneration generation, ThreadID threadID,
+                                                            AgentTurnID turnID) const {
+  if (!screenCapturePermissionPrompter) co_return;
+  auto withdrawing = screenCapturePermissionPrompter->withdrawPrompt({generation, threadID, turnID});
+  co_await std::move(withdrawing);
+}
 
 boost::asio::awaitable<void> ComputerNativeService::shutdown() const {
   if (axEnablement) {
@@ -208,6 +213,14 @@ boost::asio::awaitable<void> ComputerNativeService::shutdown() const {
     co_await std::move(restoring);
   }
   elementIDAliasStore->removeAll();
+  if (captureArtifactWriter) {
+    auto removing = captureArtifactWriter->removeWrittenFolders();
+    co_await std::move(removing);
+  }
+  if (screenCapturePermissionPrompter) {
+    auto cancelling = screenCapturePermissionPrompter->cancelAllPrompts();
+    co_await std::move(cancelling);
+  }
 }
 
 }  // namespace wayfern

@@ -37,6 +37,7 @@
 #include "app/computer_use/program_native/desktop_entry_applications.hpp"
 #include "app/computer_use/search/search_window_tree_reading.hpp"
 #include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
@@ -87,10 +88,20 @@ struct ComputerProgramDesktopNatives::Stack {
   MacOSComputerX11MenuEventTapSource menuTaps;
   std::optional<MacOSComputerMenuProtection> menuProtection;
   std::optional<ComputerProgramActionObservationParts> actionObservation;
+  std::optional<ComputerArtifactFolderDiskBudget> artifactBudget;
   std::optional<ComputerProgramExecutorServices> services;
   std::optional<ComputerProgramNativeRouter> router;
   std::optional<ComputerProgramRouterNatives> natives;
 };
+
+namespace {
+
+boost::asio::awaitable<void> sweepStaleCaptures(std::shared_ptr<ComputerCaptureArtifactWriter> writer) {
+  auto sweeping = writer->sweepStaleCaptures();
+  co_await std::move(sweeping);
+}
+
+}  // namespace
 
 std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> ComputerProgramDesktopNatives::open(
     ComputerProgramDesktopOptions options, const boost::asio::any_io_executor& executor, foundation::Clock& clock,
@@ -188,6 +199,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*stack->reads, blocking);
   service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->accessibilityActions, x11, blocking);
   service.clock = &clock;
+  if (options.artifactRoot) {
+    stack->artifactBudget.emplace(*options.artifactRoot);
+    service.captureArtifactWriter = std::make_shared<ComputerCaptureArtifactWriter>(clock, blocking, *stack->artifactBudget,
+                                                                                  *options.artifactRoot / "Captures");
+    foundation::spawnTask(executor, sweepStaleCaptures(service.captureArtifactWriter), "stale capture sweep");
+  }
   stack->services.emplace(ComputerProgramExecutorServices::Parts{service, *stack->search});
   std::optional<AgentApplicationDescriptionCatalog> catalog;
   if (options.applicationDescriptions) catalog = *options.applicationDescriptions;
