@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "foundation/testing/temporary_directory.hpp"
+
 namespace wayfern {
 namespace {
 
@@ -19,6 +23,15 @@ TEST(ComputerProgramDesktopOfSessionTest, NeedsBothTheDisplayAndTheSessionBus) {
       {{"DISPLAY", ":5"}, {"DBUS_SESSION_BUS_ADDRESS", ""}},
   };
   for (const auto& variables : outside) EXPECT_FALSE(computerProgramDesktopOfSession(platform::Environment::of(variables)));
+}
+
+TEST(ComputerProgramDesktopOfSessionTest, KeepsItsCapturesInThePrivateTemporaryRoot) {
+  foundation::testing::TemporaryDirectory runtime;
+  ::chmod(runtime.path().c_str(), 0700);
+  const auto desktop = computerProgramDesktopOfSession(platform::Environment::of(
+      {{"DISPLAY", ":5"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1/bus"}, {"XDG_RUNTIME_DIR", runtime.path().string()}}));
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(desktop->artifactRoot, runtime.path() / "corvane-talvo" / "Computer");
 }
 
 }  // namespace

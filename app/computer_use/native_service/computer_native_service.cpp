@@ -9,9 +9,11 @@
 #include "app/computer_use/native_service/computer_failure_projection.hpp"
 #include "app/computer_use/native_service/computer_inspect_aliases.hpp"
 #include "app/computer_use/native_service/computer_listing_results.hpp"
+#include "app/computer_use/request_model/computer_listing_arguments.hpp"
 #include "app/computer_use/native_service/computer_public_element_ids.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
+#include "foundation/text/white_space.hpp"
 
 namespace wayfern {
 
@@ -39,7 +41,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::li
   if (!listApplicationsExecutor) {
     co_return encodeResponse(projectWindowDiscoveryFailure(ComputerListApplicationsFailure{}.jsonValue()), false);
   }
-  auto listing = listApplicationsExecutor->list();
+  auto listing = listApplicationsExecutor->execute();
   const auto listed = co_await std::move(listing);
   if (!listed) co_return encodeResponse(projectWindowDiscoveryFailure(listed.error().jsonValue()), false);
   co_return encodeResponse(listApplicationsResultJSON(listed->applications, listed->truncated), true);
@@ -51,7 +53,9 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::li
   if (!listWindowsExecutor) {
     co_return encodeResponse(projectWindowDiscoveryFailure(ComputerListWindowsFailure{}.jsonValue()), false);
   }
-  auto listing = listWindowsExecutor->list(std::move(*request));
+  std::optional<std::string> bundleIdentifier;
+  if (request->bundleIdentifier) bundleIdentifier = std::string(foundation::text::trimmedWhiteSpace(*request->bundleIdentifier));
+  auto listing = listWindowsExecutor->execute(std::move(bundleIdentifier), std::nullopt, request->includeAuxiliary);
   const auto listed = co_await std::move(listing);
   if (!listed) co_return encodeResponse(projectWindowDiscoveryFailure(listed.error().jsonValue()), false);
   std::map<std::string, std::string, std::less<>> instructions;
@@ -75,7 +79,7 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerNativeService::li
     unavailable.windowID = *windowID;
     co_return encodeResponse(projectInformationUnavailableFailure(unavailable.jsonValue()), false);
   }
-  auto listing = listRelatedWindowsExecutor->list(*windowID);
+  auto listing = listRelatedWindowsExecutor->execute(*windowID);
   const auto listed = co_await std::move(listing);
   if (!listed) co_return encodeResponse(projectInformationUnavailableFailure(listed.error().jsonValue()), false);
   co_return encodeResponse(relatedWindowsJSONValue(listed->related, listed->candidates), true);
@@ -196,7 +200,12 @@ ComputerNativeService::runAccessibilityBatch(std::uint32_t windowID, std::vector
   co_return result;
 }
 
-boost::asio::awaitable<void> ComputerNativeService::release(AgentRuntimeGeneration, ThreadID, AgentTurnID) const { co_return; }
+boost::asio::awaitable<void> ComputerNativeService::release(AgentRuntimeGeneration generation, ThreadID threadID,
+                                                            AgentTurnID turnID) const {
+  if (!screenCapturePermissionPrompter) co_return;
+  auto withdrawing = screenCapturePermissionPrompter->withdrawPrompt({generation, threadID, turnID});
+  co_await std::move(withdrawing);
+}
 
 boost::asio::awaitable<void> ComputerNativeService::shutdown() const {
   if (axEnablement) {
@@ -204,6 +213,14 @@ boost::asio::awaitable<void> ComputerNativeService::shutdown() const {
     co_await std::move(restoring);
   }
   elementIDAliasStore->removeAll();
+  if (captureArtifactWriter) {
+    auto removing = captureArtifactWriter->removeWrittenFolders();
+    co_await std::move(removing);
+  }
+  if (screenCapturePermissionPrompter) {
+    auto cancelling = screenCapturePermissionPrompter->cancelAllPrompts();
+    co_await std::move(cancelling);
+  }
 }
 
 }  // namespace wayfern

@@ -16,10 +16,12 @@
 #include "app/computer_use/native_service/computer_accessibility_batch.hpp"
 #include "app/computer_use/native_service/computer_accessibility_executing.hpp"
 #include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
+#include "app/computer_use/native_service/computer_capture_artifact_writer.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_listing_executing.hpp"
 #include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/native_service/screen_capture_permission_prompting.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "app/computer_use/request_model/computer_accessibility_result.hpp"
 #include "foundation/concurrency/clock.hpp"
@@ -33,12 +35,16 @@ struct ComputerNativeService {
   std::shared_ptr<ComputerListApplicationsExecuting> listApplicationsExecutor;
   std::shared_ptr<ComputerListWindowsExecuting> listWindowsExecutor;
   std::shared_ptr<ComputerListRelatedWindowsExecuting> listRelatedWindowsExecutor;
+  // Every capture's folder; the folders it wrote are removed at shutdown.
+  std::shared_ptr<ComputerCaptureArtifactWriter> captureArtifactWriter;
   std::shared_ptr<ComputerElementReferenceResolving> elementReferenceResolver;
   std::shared_ptr<ComputerElementIDAliasStore> elementIDAliasStore;
   std::shared_ptr<ComputerAXEnablementRestoring> axEnablement;
   std::shared_ptr<ComputerInspectExecuting> inspectExecutor;
   std::shared_ptr<ComputerReadAccessibilityExecuting> readAccessibilityExecutor;
   std::shared_ptr<ComputerAccessibilityExecuting> accessibilityExecutor;
+  // Asks the user about capture access; its pending prompt goes with its turn, and every one at shutdown.
+  std::shared_ptr<ScreenCapturePermissionPrompting> screenCapturePermissionPrompter;
   // The pauses between the actions of a batch; required with the accessibility executor.
   foundation::Clock* clock = nullptr;
 
@@ -66,11 +72,12 @@ struct ComputerNativeService {
   // cannot be written.
   static AgentRuntimeDynamicToolOutcome encodeResponse(const foundation::Json& value, bool success);
 
-  // At the end of a turn: the members kept per turn (menu observations, Screen Recording prompts, visual
-  // steps) are not part of this desktop's service, and aliases, settles and enablement outlive turns.
+  // At the end of a turn: its pending capture prompt is withdrawn; aliases, settles and enablement
+  // outlive turns. (The desktop natives stop the turn's menu observations.)
   boost::asio::awaitable<void> release(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) const;
-  // When the runtime stops: enablement restored and every alias removed (their numbers are never given
-  // again). The service stays usable.
+  // When the runtime stops: enablement restored, every alias removed (their numbers are never given
+  // again), the capture folders written removed and every capture prompt cancelled. The service stays
+  // usable.
   boost::asio::awaitable<void> shutdown() const;
 
  private:

@@ -19,18 +19,24 @@ using wayfern::testing::json;
 
 // In-process executors: the service reaches them through their interfaces only.
 struct ScriptedApplications final : ComputerListApplicationsExecuting {
-  std::expected<ComputerListApplicationsExecution, ComputerListApplicationsFailure> answer;
-  boost::asio::awaitable<std::expected<ComputerListApplicationsExecution, ComputerListApplicationsFailure>> list() override {
+  std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure> answer;
+  boost::asio::awaitable<std::expected<ComputerListApplicationsResult, ComputerListApplicationsFailure>> execute() override {
     co_return answer;
   }
 };
 
 struct ScriptedWindows final : ComputerListWindowsExecuting {
-  std::expected<ComputerListWindowsExecution, ComputerListWindowsFailure> answer;
-  std::vector<ComputerListWindowsArguments> requests;
-  boost::asio::awaitable<std::expected<ComputerListWindowsExecution, ComputerListWindowsFailure>> list(
-      ComputerListWindowsArguments request) override {
-    requests.push_back(std::move(request));
+  struct Request {
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::int32_t> processID;
+    bool includeAuxiliary = false;
+    friend bool operator==(const Request&, const Request&) = default;
+  };
+  std::expected<ComputerListWindowsResult, ComputerListWindowsFailure> answer;
+  std::vector<Request> requests;
+  boost::asio::awaitable<std::expected<ComputerListWindowsResult, ComputerListWindowsFailure>> execute(
+      std::optional<std::string> bundleIdentifier, std::optional<std::int32_t> processID, bool includeAuxiliary) override {
+    requests.push_back({std::move(bundleIdentifier), processID, includeAuxiliary});
     co_return answer;
   }
 };
@@ -175,7 +181,7 @@ class ComputerNativeServiceTest : public ::testing::Test {
 };
 
 TEST_F(ComputerNativeServiceTest, ListsApplicationsOnlyForTheEmptyObject) {
-  applications_->answer = ComputerListApplicationsExecution{{{"Files", "org.example.Files", 12}}, true};
+  applications_->answer = ComputerListApplicationsResult{{{"Files", "org.example.Files", 12}}, true};
   EXPECT_EQ(answerText(service_.listApplications(json("{}"))),
             std::pair(true, std::string(R"({"applications":[{"bundleIdentifier":"org.example.Files","name":"Files"}],"truncated":true})")));
   const std::vector<std::pair<std::string, std::string>> refused{
@@ -195,12 +201,13 @@ TEST_F(ComputerNativeServiceTest, ListsApplicationsOnlyForTheEmptyObject) {
 
 TEST_F(ComputerNativeServiceTest, ListsWindowsWithOneInstructionPerCataloguedApplication) {
   service_.applicationDescriptions = AgentApplicationDescriptionCatalog{{{"org.example.Files", "Use the sidebar."}}};
-  windows_->answer = ComputerListWindowsExecution{{window(3, "org.example.Files"), window(4, "org.example.Files"), window(5, "org.example.Other")}, false};
-  const auto [success, listed] = answer(service_.listWindows(json(R"({"bundleIdentifier":"org.example.Files"})")));
+  windows_->answer = ComputerListWindowsResult{{window(3, "org.example.Files"), window(4, "org.example.Files"), window(5, "org.example.Other")}, false};
+  const auto [success, listed] = answer(service_.listWindows(json(R"({"bundleIdentifier":" org.example.Files\n","includeAuxiliary":true})")));
   EXPECT_TRUE(success);
   EXPECT_EQ(*listed.find("applicationInstructions"), json(R"({"org.example.Files":"Use the sidebar."})"));
   EXPECT_EQ(listed.find("windows")->ifArray()->size(), 3u);
-  EXPECT_EQ(windows_->requests.at(0).bundleIdentifier, "org.example.Files");
+  // The executor gets the identifier trimmed, and never a process.
+  EXPECT_EQ(windows_->requests.at(0), (ScriptedWindows::Request{"org.example.Files", std::nullopt, true}));
 
   // A catalog that failed to load gives no instructions; listing still succeeds.
   service_.applicationDescriptions = std::unexpected(AgentApplicationDescriptionCatalogFailure::resourceMissing("AgentApplicationDescriptions.json"));

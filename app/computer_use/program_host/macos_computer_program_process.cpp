@@ -9,6 +9,7 @@
 #include <array>
 #include <variant>
 
+#include "app/computer_use/program_host/computer_program_action_window_observations.hpp"
 #include "app/computer_use/program_host/computer_program_cell_output.hpp"
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
@@ -27,6 +28,8 @@ struct ComputerProgramCellState {
   std::optional<std::pair<std::string, foundation::Json>> nativeFailureBeforeProjection;
   std::optional<std::string> nativeInFlight;
   std::optional<std::string> sessionNotice;
+  // The window changes its actions were followed by, shown once near the end of the answer.
+  ComputerProgramActionWindowObservations actionWindows;
 };
 
 namespace {
@@ -146,6 +149,7 @@ AgentRuntimeDynamicToolResponse completedAnswer(const ComputerProgramCellState& 
   AgentRuntimeDynamicToolResponse answer{{}, success};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());
+  if (auto windows = cell.actionWindows.item()) answer.contentItems.push_back(std::move(*windows));
   answer.contentItems.insert(answer.contentItems.end(), errorItems.begin(), errorItems.end());
   answer.contentItems.push_back(Item::inputText(Texts::receipt(success, cell.operationCount, cell.completedActions)));
   return answer;
@@ -342,6 +346,8 @@ boost::asio::awaitable<void> MacOSComputerProgramProcess::serveNativeRequest(
     if (reply.success) ++cell.completedActions;
     cell.lastActionOutcome = actionOutcome(request.method, reply);
   }
+  if (reply.actionWindowFeedback) cell.actionWindows.record(*reply.actionWindowFeedback, cell.operationCount);
+  if (reply.postObservationWindowFeedback) cell.actionWindows.record(*reply.postObservationWindowFeedback, cell.operationCount);
 
   const auto& rendering = *configuration_.rendering;
   if (reply.actionWindowFeedback && reply.value.ifObject() != nullptr) reply.value = withoutWindowFeedback(*reply.value.ifObject());
@@ -455,6 +461,7 @@ AgentRuntimeDynamicToolResponse MacOSComputerProgramProcess::failureResponse(con
   AgentRuntimeDynamicToolResponse answer{{}, false};
   if (cell.sessionNotice) answer.contentItems.push_back(Item::inputText(*cell.sessionNotice));
   answer.contentItems.insert(answer.contentItems.end(), cell.output.items().begin(), cell.output.items().end());
+  if (auto windows = cell.actionWindows.item()) answer.contentItems.push_back(std::move(*windows));
   answer.contentItems.push_back(Item::inputText(compactJSONText(failureObject)));
   return answer;
 }

@@ -19,6 +19,15 @@
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
+#include "app/computer_use/input/menu_protection/menu_event_tap.hpp"
+#include "app/computer_use/observation/focus/action_focus_observer.hpp"
+#include "app/computer_use/observation/inventory/action_window_inventory_executor.hpp"
+#include "app/computer_use/observation/inventory/action_window_lists.hpp"
+#include "app/computer_use/observation/listing/desktop_entry_running_applications.hpp"
+#include "app/computer_use/observation/listing/list_applications_executor.hpp"
+#include "app/computer_use/observation/listing/list_related_windows_executor.hpp"
+#include "app/computer_use/observation/listing/list_windows_executor.hpp"
+#include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
@@ -28,6 +37,7 @@
 #include "app/computer_use/program_native/desktop_entry_applications.hpp"
 #include "app/computer_use/search/search_window_tree_reading.hpp"
 #include "app/computer_use/window_resolution/window_resolver.hpp"
+#include "foundation/concurrency/spawned_task.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 
@@ -72,10 +82,26 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerWindowActivationFocusController> focusController;
   std::optional<AccessibilityWebReadiness> webReadiness;
   std::optional<AccessibilityEnablement> enablement;
+  std::optional<DesktopEntryRunningApplications> listedApplications;
+  std::optional<DesktopActionWindowLists> actionWindowLists;
+  std::optional<MacOSComputerObservationSettler> settler;
+  MacOSComputerX11MenuEventTapSource menuTaps;
+  std::optional<MacOSComputerMenuProtection> menuProtection;
+  std::optional<ComputerProgramActionObservationParts> actionObservation;
+  std::optional<ComputerArtifactFolderDiskBudget> artifactBudget;
   std::optional<ComputerProgramExecutorServices> services;
   std::optional<ComputerProgramNativeRouter> router;
   std::optional<ComputerProgramRouterNatives> natives;
 };
+
+namespace {
+
+boost::asio::awaitable<void> sweepStaleCaptures(std::shared_ptr<ComputerCaptureArtifactWriter> writer) {
+  auto sweeping = writer->sweepStaleCaptures();
+  co_await std::move(sweeping);
+}
+
+}  // namespace
 
 std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> ComputerProgramDesktopNatives::open(
     ComputerProgramDesktopOptions options, const boost::asio::any_io_executor& executor, foundation::Clock& clock,
@@ -130,8 +156,41 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                             ApplicationCompatibilityServices{*stack->runningApplications, stack->assertion, *stack->focusController,
                                                              x11, clock});
 
+  stack->listedApplications.emplace(x11, x11);
+  stack->actionWindowLists.emplace(x11, [&applications = *stack->listedApplications](std::int32_t processID) {
+    std::optional<ComputerActionApplicationFacts> facts;
+    if (const auto running = applications.runningApplication(processID)) {
+      facts = ComputerActionApplicationFacts{running->localizedName, running->bundleIdentifier};
+    }
+    return facts;
+  });
+  stack->settler.emplace(executor, MacOSComputerObservationSettler::Parts{accessibility, x11, clock, blocking,
+                                                                          platform::readProcessInstanceIdentity,
+                                                                          observationInitialDelayOfProcess});
+  // Menu notifications are handled off the main context, where their accessibility reads may block.
+  stack->menuProtection.emplace(MacOSComputerMenuProtectionEnvironment{accessibility, stack->menuTaps, x11},
+                                [&blocking](std::function<void()> job) { blocking.post(std::move(job)); });
+  stack->actionObservation.emplace(ComputerProgramActionObservationParts{
+      *stack->settler,
+      MacOSComputerActionWindowObservationParts{
+          [&lists = *stack->actionWindowLists, &blocking] {
+            return std::make_unique<MacOSComputerActionWindowInventoryExecutor>(lists, blocking);
+          },
+          [&accessibility, &x11, &blocking] {
+            return std::make_unique<MacOSComputerActionFocusObserver>(
+                MacOSComputerActionFocusObserver::Parts{accessibility, x11, blocking});
+          },
+          clock, platform::readProcessInstanceIdentity},
+      *stack->menuProtection, blocking});
+
   ComputerNativeService service;
   service.applicationDescriptions = options.applicationDescriptions;
+  service.listApplicationsExecutor = std::make_shared<MacOSComputerListApplicationsExecutor>(
+      executor, blocking, ComputerApplicationWindowProcessScanner(x11), *stack->listedApplications, x11);
+  service.listWindowsExecutor = std::make_shared<MacOSComputerListWindowsExecutor>(
+      executor, blocking,
+      ComputerApplicationWindowFilterContext{x11, accessibility, *stack->listedApplications, static_cast<std::int32_t>(::getpid())});
+  service.listRelatedWindowsExecutor = std::make_shared<MacOSComputerListRelatedWindowsExecutor>(executor, blocking, x11, accessibility);
   service.elementReferenceResolver = std::make_shared<BlockingComputerElementReferenceResolver>(*stack->resolver, blocking);
   service.elementIDAliasStore = std::make_shared<ComputerElementIDAliasStore>(clock);
   service.axEnablement = std::make_shared<BlockingComputerAXEnablementRestore>(*stack->enablement, blocking);
@@ -140,6 +199,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*stack->reads, blocking);
   service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->accessibilityActions, x11, blocking);
   service.clock = &clock;
+  if (options.artifactRoot) {
+    stack->artifactBudget.emplace(*options.artifactRoot);
+    service.captureArtifactWriter = std::make_shared<ComputerCaptureArtifactWriter>(clock, blocking, *stack->artifactBudget,
+                                                                                  *options.artifactRoot / "Captures");
+    foundation::spawnTask(executor, sweepStaleCaptures(service.captureArtifactWriter), "stale capture sweep");
+  }
   stack->services.emplace(ComputerProgramExecutorServices::Parts{service, *stack->search});
   std::optional<AgentApplicationDescriptionCatalog> catalog;
   if (options.applicationDescriptions) catalog = *options.applicationDescriptions;
@@ -147,8 +212,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                                                          std::move(catalog), platform::readProcessInstanceIdentity,
                                                          [] { return static_cast<std::int32_t>(::getpid()); },
                                                          service.elementIDAliasStore.get(), &*stack->enablement,
-                                                         stack->pointer.get()});
-  stack->natives.emplace(*stack->router, stack->services->service());
+                                                         stack->pointer.get(), &*stack->actionObservation});
+  stack->natives.emplace(*stack->router, stack->services->service(),
+                         [executor, &parts = stack->actionObservation->windows] {
+                           return std::make_shared<MacOSComputerProgramActionWindowObservations>(executor, parts);
+                         },
+                         &*stack->actionObservation);
   return std::make_shared<ComputerProgramDesktopNatives>(std::move(stack));
 }
 

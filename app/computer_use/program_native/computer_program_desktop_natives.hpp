@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ComputerProgramDesktopOptions {
   std::vector<std::string> launchEnvironment;
   std::expected<AgentApplicationDescriptionCatalog, AgentApplicationDescriptionCatalogFailure> applicationDescriptions =
       AgentApplicationDescriptionCatalog{};
+  // The private folder of computer use's files ("Captures" below it); none: no capture is kept. Captures
+  // an earlier run left there are swept when the desktop opens.
+  std::optional<std::filesystem::path> artifactRoot = std::nullopt;
 };
 
 class ComputerProgramNativeRouter;

@@ -65,8 +65,17 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     auto preparing = prepareAccessibility(bound.owner, scope, bound.window);
     preparation = co_await std::move(preparing);
   }
-  // Preparation and settling of the target belong to accessibility enablement and action observation;
-  // the re-check below runs whether or not they did.
+  const MacOSComputerProgramWindowBinding windowBinding{bound.window, bound.owner};
+  std::optional<ComputerProgramActionObservation> observation;
+  if (parts_.actionObservation != nullptr) observation.emplace(*parts_.actionObservation, method, windowBinding, scope);
+  std::optional<VadedJSONValue> settleStatus;
+  if (observation) {
+    auto registering = observation->afterPreparation(preparation);
+    co_await std::move(registering);
+    auto settling = observation->settle();
+    settleStatus = co_await std::move(settling);
+  }
+  // The re-check runs whether or not preparation and settling did.
   if (bindingCancelled(co_await boost::asio::this_coro::cancellation_state)) {
     co_return ComputerProgramNativeResult::failure("cancelledBeforeObservation");
   }
@@ -77,7 +86,10 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   if (!recheck || !recheckIdentity || *recheckIdentity != bound.owner) {
     co_return ComputerProgramNativeResult::failure("windowIdentityChanged");
   }
-  const MacOSComputerProgramWindowBinding windowBinding{bound.window, bound.owner};
+  if (observation) {
+    auto capturing = observation->captureBaseline();
+    co_await std::move(capturing);
+  }
   const auto started = parts_.clock.continuousNow();
   // The target's application as it runs just before the call, and whether its instance is still the bound one.
   auto lookingUp = parts_.blocking.run([&parts = parts_, owner = bound.owner] {
@@ -116,6 +128,10 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   if (!scope.isDebug()) {
     logComputerTargetOperation(scope, method, result.success, parts_.clock.continuousNow() - started, bound.owner.processID,
                                knownBundle, knownName);
+  }
+  if (observation) {
+    auto completing = observation->complete(result, settleStatus);
+    co_await std::move(completing);
   }
   result.windowBinding = windowBinding.jsonValue();
   auto instructing = instructionsForProcess(bound.owner);

@@ -364,7 +364,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
                                                                                       ComputerProgramNativeCallContext context) {
   auto dispatching = dispatchNativeCall(std::move(method), std::move(arguments), std::move(windowTarget), context.scope);
   auto withBudget = computerProgramImageOutputBudget.withValue(context.imageBudget, std::move(dispatching));
-  auto withFlag = computerProgramImageOutputFlag.withValue(emit, std::move(withBudget));
+  auto withObservations = currentProgramActionWindowObservations.withValue(context.windowObservations, std::move(withBudget));
+  auto withFlag = computerProgramImageOutputFlag.withValue(emit, std::move(withObservations));
   co_return co_await std::move(withFlag);
 }
 

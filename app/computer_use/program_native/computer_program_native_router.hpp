@@ -19,6 +19,7 @@
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/request_model/computer_pointer_request.hpp"
 #include "app/computer_use/program_native/computer_program_applications.hpp"
+#include "app/computer_use/program_native/computer_program_action_observation.hpp"
 #include "app/computer_use/program_native/computer_program_image_output.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "app/computer_use/program_native/computer_program_native_services.hpp"
@@ -35,6 +36,8 @@ struct ComputerProgramNativeCallContext {
   ComputerToolCallScope scope;
   // Shared by every native call of one execution; none outside executions.
   std::shared_ptr<ComputerProgramImageOutputBudget> imageBudget;
+  // The window baselines of the execution; none outside executions.
+  std::shared_ptr<MacOSComputerProgramActionWindowObservations> windowObservations;
 };
 
 // A request the worker host should never have passed on.
@@ -60,6 +63,8 @@ struct ComputerProgramNativeRouterParts {
   AccessibilityEnablement* accessibilityEnablement = nullptr;
   // Delivers pointer actions aimed at elements; none: element clicks answer "unavailable".
   const MacOSComputerPointerExecutor* pointer = nullptr;
+  // Settles and window feedback around bound calls; none: calls are answered without them.
+  const ComputerProgramActionObservationParts* actionObservation = nullptr;
 };
 
 class ComputerProgramNativeRouter {

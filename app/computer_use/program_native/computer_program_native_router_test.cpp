@@ -214,16 +214,16 @@ TEST(NativeRequestHandlingTest, TakesTheRequestWithItsExecutionsImageFlagAndBudg
                                           {"windowTarget", nullptr},
                                           {"emit", emit}});
   };
-  const auto shown = world.run(world.router().handle(request(true), {ComputerToolCallScope::debug(), budget}));
+  const auto shown = world.run(world.router().handle(request(true), {ComputerToolCallScope::debug(), budget, nullptr}));
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->content.size(), 2U);
-  const auto hidden = world.run(world.router().handle(request(false), {ComputerToolCallScope::debug(), budget}));
+  const auto hidden = world.run(world.router().handle(request(false), {ComputerToolCallScope::debug(), budget, nullptr}));
   ASSERT_TRUE(hidden);
   EXPECT_TRUE(hidden->content.empty());
   EXPECT_EQ(hidden->imageData, nativeRequestPNG());
-  const auto unbudgeted = world.run(world.router().handle(request(true), {ComputerToolCallScope::debug(), nullptr}));
+  const auto unbudgeted = world.run(world.router().handle(request(true), {ComputerToolCallScope::debug(), nullptr, nullptr}));
   EXPECT_EQ(*unbudgeted->value.findString("error"), "imageOutputBudgetExceeded");
-  const auto malformed = world.run(world.router().handle(routerJSON(R"({"arguments":{}})"), {ComputerToolCallScope::debug(), budget}));
+  const auto malformed = world.run(world.router().handle(routerJSON(R"({"arguments":{}})"), {ComputerToolCallScope::debug(), budget, nullptr}));
   EXPECT_FALSE(malformed);
 }
 

@@ -4,8 +4,9 @@ namespace wayfern {
 
 boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
 ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) {
+  auto execution = executionOf(context.programID, context.scope);
   auto routing = router_.route(std::move(request.method), std::move(request.arguments), std::move(request.windowTarget),
-                               request.emit, {context.scope, budgetOf(context.programID)});
+                               request.emit, {context.scope, std::move(execution.budget), std::move(execution.windowObservations)});
   auto result = co_await std::move(routing);
   ComputerProgramNativeReply reply;
   reply.value = std::move(result.value);
@@ -23,6 +24,12 @@ ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, Comput
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerToolCallScope turn) {
+  {
+    const std::scoped_lock lock(executionsMutex_);
+    watchedScopes_.erase(turn);
+  }
+  auto stopping = stopMenuWatches({turn});
+  co_await std::move(stopping);
   const auto& runtime = turn.runtimeTurn();
   if (!runtime) co_return;
   auto releasing = service_.release(runtime->generation, runtime->threadID, runtime->turnID);
@@ -30,17 +37,40 @@ boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseTurn(ComputerT
 }
 
 boost::asio::awaitable<void> ComputerProgramRouterNatives::releaseAll() {
+  std::vector<ComputerToolCallScope> scopes;
+  {
+    const std::scoped_lock lock(executionsMutex_);
+    scopes.assign(watchedScopes_.begin(), watchedScopes_.end());
+    watchedScopes_.clear();
+  }
+  auto stoppingWatches = stopMenuWatches(std::move(scopes));
+  co_await std::move(stoppingWatches);
+  if (observation_ != nullptr) {
+    auto releasingSettles = observation_->settler.releaseAll();
+    co_await std::move(releasingSettles);
+  }
   auto stopping = service_.shutdown();
   co_await std::move(stopping);
 }
 
-std::shared_ptr<ComputerProgramImageOutputBudget> ComputerProgramRouterNatives::budgetOf(const foundation::Uuid& programID) {
-  const std::scoped_lock lock(budgetsMutex_);
-  for (const auto& [id, budget] : budgets_) {
-    if (id == programID) return budget;
+boost::asio::awaitable<void> ComputerProgramRouterNatives::stopMenuWatches(std::vector<ComputerToolCallScope> scopes) {
+  if (observation_ == nullptr || scopes.empty()) co_return;
+  auto stopping = observation_->blocking.run([&protection = observation_->menuProtection, scopes = std::move(scopes)] {
+    for (const auto& scope : scopes) protection.stopObserving(scope);
+  });
+  co_await std::move(stopping);
+}
+
+ComputerProgramRouterNatives::Execution ComputerProgramRouterNatives::executionOf(const foundation::Uuid& programID,
+                                                                                  const ComputerToolCallScope& scope) {
+  const std::scoped_lock lock(executionsMutex_);
+  if (observation_ != nullptr) watchedScopes_.insert(scope);
+  for (const auto& execution : executions_) {
+    if (execution.programID == programID) return execution;
   }
-  if (budgets_.size() == kRememberedExecutions) budgets_.pop_front();
-  return budgets_.emplace_back(programID, std::make_shared<ComputerProgramImageOutputBudget>()).second;
+  if (executions_.size() == kRememberedExecutions) executions_.pop_front();
+  return executions_.emplace_back(Execution{programID, std::make_shared<ComputerProgramImageOutputBudget>(),
+                                            makeWindowObservations_ ? makeWindowObservations_() : nullptr});
 }
 
 }  // namespace wayfern

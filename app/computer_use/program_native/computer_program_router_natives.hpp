@@ -3,10 +3,14 @@
 // with its execution's scope and image budget, and its answer back as the host's reply. The turn and
 // runtime hooks reach the native service's release and shutdown.
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "app/computer_use/native_service/computer_native_service.hpp"
+#include "app/computer_use/program_native/computer_program_action_observation.hpp"
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_outline_routing.hpp"
 
@@ -17,9 +21,18 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   // Executions running at once, at most one per session of the tool; older budgets are dropped.
   static constexpr std::size_t kRememberedExecutions = 16;
 
-  // Both outlive this.
-  ComputerProgramRouterNatives(ComputerProgramNativeRouter& router, const ComputerNativeService& service)
-      : router_(router), service_(service) {}
+  // Each execution's window baselines, from `makeWindowObservations` (none: no baselines are kept).
+  using WindowObservationsMaker = std::function<std::shared_ptr<MacOSComputerProgramActionWindowObservations>()>;
+
+  // All three outlive this. With `observation`, a turn's end stops its menu watches, and the stop ends
+  // every menu watch and every settle.
+  ComputerProgramRouterNatives(ComputerProgramNativeRouter& router, const ComputerNativeService& service,
+                               WindowObservationsMaker makeWindowObservations = {},
+                               const ComputerProgramActionObservationParts* observation = nullptr)
+      : router_(router),
+        service_(service),
+        makeWindowObservations_(std::move(makeWindowObservations)),
+        observation_(observation) {}
 
   boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>> route(
       ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) override;
@@ -27,13 +40,23 @@ class ComputerProgramRouterNatives final : public ComputerProgramOutlineRouting 
   boost::asio::awaitable<void> releaseAll() override;
 
  private:
-  // One budget shared by every native call of an execution.
-  std::shared_ptr<ComputerProgramImageOutputBudget> budgetOf(const foundation::Uuid& programID);
+  // What every native call of an execution shares.
+  struct Execution {
+    foundation::Uuid programID;
+    std::shared_ptr<ComputerProgramImageOutputBudget> budget;
+    std::shared_ptr<MacOSComputerProgramActionWindowObservations> windowObservations;
+  };
+  // Remembers the execution's scope, whose menu watches the stop ends.
+  Execution executionOf(const foundation::Uuid& programID, const ComputerToolCallScope& scope);
+  boost::asio::awaitable<void> stopMenuWatches(std::vector<ComputerToolCallScope> scopes);
 
   ComputerProgramNativeRouter& router_;
   const ComputerNativeService& service_;
-  std::mutex budgetsMutex_;
-  std::deque<std::pair<foundation::Uuid, std::shared_ptr<ComputerProgramImageOutputBudget>>> budgets_;
+  WindowObservationsMaker makeWindowObservations_;
+  const ComputerProgramActionObservationParts* observation_;
+  std::mutex executionsMutex_;
+  std::deque<Execution> executions_;
+  std::unordered_set<ComputerToolCallScope> watchedScopes_;
 };
 
 }  // namespace wayfern

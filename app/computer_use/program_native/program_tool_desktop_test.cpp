@@ -93,9 +93,7 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
       "  }\n"
       "  return false;\n"
       "};\n"
-      "let listing;\n"
-      "try { listing = JSON.stringify(await computer.listWindows()); } catch (error) { listing = 'listing: ' + String(error.message || error); }\n"
-      "emit(listing);\n"
+      "emit(JSON.stringify(await computer.listWindows()));\n"
       "const w = computer.getWindow(" + window + ");\n"
       "const observed = await w.inspect({ emit: false });\n"
       "const button = observed.nodes.find((node) => String(node.description).includes('Press me'));\n"
@@ -107,8 +105,7 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
       "emit('clicked ' + button.id);\n"
       "emit('pressed ' + await shows(w, 'Pressed 1 time'));\n");
   RecordProperty("answer", joined(clicked));
-  // The window inventory is not part of this desktop yet: the listing says so in its own failure.
-  EXPECT_TRUE(anyContains(clicked, "windowEnumerationUnavailable")) << joined(clicked);
+  EXPECT_TRUE(anyContains(clicked, R"("title":"Target main","windowId":)" + window + "}")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "backgroundRoutingFailed")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "clicked e")) << joined(clicked);
   EXPECT_TRUE(anyContains(clicked, "pressed true")) << joined(clicked);

@@ -12,6 +12,7 @@
 #include "app/conversation/shared_styles/packaged_emoji_font.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/home_settings/settings_presentation/system_locale.hpp"
+#include "app/runtime_composition/computer_program_desktop_of_session.hpp"
 #include "app/shell/composition/analytics_configuration.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
@@ -205,7 +206,8 @@ AgentRuntimeService ApplicationComposition::composeRuntime(const Inputs& inputs,
        .accessTokenProvider = dependencies.accessTokenProvider,
        .turnTelemetryStore = makeTurnTelemetryStore(),
        .corvaneAccounts = AgentRuntimeCorvaneAccounts{
-           std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())}});
+           std::static_pointer_cast<CorvaneAccountServicing>(account.access.service())},
+       .computerProgramDesktop = computerProgramDesktopOfSession(inputs.environment)});
   vadedHomeURL_ = result.vadedHomeURL;
   return std::move(result.service);
 }

@@ -14,7 +14,7 @@
 #include <unordered_set>
 
 #include "app/computer_use/observation/shared/testing/observation_test_loop.hpp"
-#include "app/computer_use/program_native/computer_program_action_window_observations.hpp"
+#include "app/computer_use/program_host/computer_program_action_window_observations.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/test_support.hpp"
 #include "foundation/concurrency/virtual_clock.hpp"

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "app/computer_use/observation/related_windows/related_window_snapshot.hpp"
+#include "app/computer_use/native_service/computer_listing_executing.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "platform/accessibility/accessibility_client.hpp"
 
 namespace wayfern {
 
-class MacOSComputerListRelatedWindowsExecutor final : public foundation::Actor {
+class MacOSComputerListRelatedWindowsExecutor final : public foundation::Actor, public ComputerListRelatedWindowsExecuting {
  public:
   MacOSComputerListRelatedWindowsExecutor(const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& blocking,
                                           platform::WindowInventoryQueries& windows,
@@ -25,7 +26,7 @@ class MacOSComputerListRelatedWindowsExecutor final : public foundation::Actor {
       : Actor(executor), blocking_(blocking), windows_(windows), accessibility_(accessibility) {}
 
   boost::asio::awaitable<std::expected<ComputerListRelatedWindowsResult, ComputerListRelatedWindowsFailure>> execute(
-      std::uint32_t windowID);
+      std::uint32_t windowID) override;
   // Each record's kind and label, by window number (a number twice keeps the later record); `cancelled`
   // when the task is cancelled before the accessibility reads.
   boost::asio::awaitable<std::expected<std::map<std::uint32_t, ComputerRelatedWindow>, ComputerListRelatedWindowsFailure>>

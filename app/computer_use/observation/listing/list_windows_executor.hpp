@@ -8,12 +8,13 @@
 #include <string>
 
 #include "app/computer_use/observation/listing/application_window_filter.hpp"
+#include "app/computer_use/native_service/computer_listing_executing.hpp"
 #include "foundation/concurrency/actor.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 
 namespace wayfern {
 
-class MacOSComputerListWindowsExecutor final : public foundation::Actor {
+class MacOSComputerListWindowsExecutor final : public foundation::Actor, public ComputerListWindowsExecuting {
  public:
   MacOSComputerListWindowsExecutor(const boost::asio::any_io_executor& executor, foundation::BlockingExecutor& blocking,
                                    ComputerApplicationWindowFilterContext context)
@@ -21,7 +22,7 @@ class MacOSComputerListWindowsExecutor final : public foundation::Actor {
 
   // The bundle identifier comes trimmed; a process id, when given, must run that application.
   boost::asio::awaitable<std::expected<ComputerListWindowsResult, ComputerListWindowsFailure>> execute(
-      std::optional<std::string> bundleIdentifier, std::optional<std::int32_t> processID, bool includeAuxiliary);
+      std::optional<std::string> bundleIdentifier, std::optional<std::int32_t> processID, bool includeAuxiliary) override;
 
  private:
   foundation::BlockingExecutor& blocking_;

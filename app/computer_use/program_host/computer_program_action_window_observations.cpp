@@ -1,8 +1,8 @@
-#include "app/computer_use/program_native/computer_program_action_window_observations.hpp"
+#include "app/computer_use/program_host/computer_program_action_window_observations.hpp"
 
 #include <algorithm>
 
-#include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
 
 namespace wayfern {
@@ -17,6 +17,11 @@ constexpr std::string_view kActionWindowNote =
     "If the intended result is absent, discover and read relevant windows before deciding whether to repeat input. "
     "Metadata does not establish task relevance, a successor binding, action success, or permission to act.";
 constexpr std::string_view kActionWindowBudgetText = "Action window feedback exceeded its budget; observations are incomplete.";
+
+// Sorted keys and unescaped slashes, as the answer's other values are shown.
+std::string feedbackText(const VadedJSONValue& value) {
+  return foundation::writeJson(value, {.escapeSlash = false}).value_or("resultEncodingFailed");
+}
 
 void mergeCandidateChanges(const VadedJSONValue& oldRow, VadedJSONObject& candidate) {
   const auto* oldObject = oldRow.ifObject();
@@ -70,7 +75,7 @@ void ComputerProgramActionWindowObservations::record(const VadedJSONValue& feedb
   rest.erase("note");
   if (rest.empty()) return;
   rest["observedAfterCall"] = operationCount;
-  const auto text = ComputerProgramNativeResult::renderText(VadedJSONValue(std::move(rest)));
+  const auto text = feedbackText(VadedJSONValue(std::move(rest)));
   if (std::find(notices_.begin(), notices_.end(), text) != notices_.end()) return;
   if (notices_.size() >= kMaximumNotices) {
     ++omitted_;
@@ -97,7 +102,7 @@ std::optional<AgentRuntimeDynamicToolOutputContentItem> ComputerProgramActionWin
   auto omitted = omitted_ + static_cast<std::int64_t>(ordered.size() - shown);
   VadedJSONArray notices(notices_.begin(), notices_.end());
   for (;;) {
-    const auto text = ComputerProgramNativeResult::renderText(VadedJSONObject{{"actionWindowCandidates", taken},
+    const auto text = feedbackText(VadedJSONObject{{"actionWindowCandidates", taken},
                                                                                {"observationNotices", notices},
                                                                                {"omittedObservations", omitted},
                                                                                {"note", std::string(kActionWindowNote)}});

@@ -1,4 +1,4 @@
-#include "app/computer_use/program_native/computer_program_action_window_observations.hpp"
+#include "app/computer_use/program_host/computer_program_action_window_observations.hpp"
 
 #include <gtest/gtest.h>
 

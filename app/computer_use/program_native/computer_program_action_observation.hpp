@@ -1,0 +1,69 @@
+#pragma once
+// What a bound native call observes around itself: the settle an earlier input asked for before an
+// observation of the same process, the target's menus and the window picture before an input action and
+// what changed in it after, and, for reads after actions, what changed since the execution's first
+// action on that process. None of it refuses a call; an absent part adds nothing to the answer.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/computer_use/input/menu_protection/menu_protection.hpp"
+#include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/observation/feedback/program_action_window_observations.hpp"
+#include "app/computer_use/observation/settler/observation_settler.hpp"
+#include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "app/computer_use/input/windows/program_window_binding.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
+#include "foundation/concurrency/task_local.hpp"
+
+namespace wayfern {
+
+// The baselines of the running program execution; bound by the router around each of its calls.
+inline constexpr foundation::TaskLocal<std::shared_ptr<MacOSComputerProgramActionWindowObservations>>
+    currentProgramActionWindowObservations;
+
+struct ComputerProgramActionObservationParts {
+  MacOSComputerObservationSettler& settler;
+  MacOSComputerActionWindowObservationParts windows;
+  // Its calls block on the target's accessibility; they run on `blocking`.
+  MacOSComputerMenuProtection& menuProtection;
+  foundation::BlockingExecutor& blocking;
+};
+
+// Reads after which a pending settle is awaited and the windows are compared with the baseline.
+bool isComputerProgramObservationMethod(std::string_view method);
+// Input actions whose target's menus are watched, and that get a window baseline before and feedback after.
+bool isComputerProgramWindowObservedAction(std::string_view method);
+
+class ComputerProgramActionObservation {
+ public:
+  ComputerProgramActionObservation(const ComputerProgramActionObservationParts& parts, std::string method,
+                                   MacOSComputerProgramWindowBinding binding, ComputerToolCallScope scope)
+      : parts_(parts), method_(std::move(method)), binding_(std::move(binding)), scope_(std::move(scope)) {}
+
+  // A preparation that changed the target makes the observation that follows wait for it.
+  boost::asio::awaitable<void> afterPreparation(const std::optional<VadedJSONValue>& preparation);
+  // The settle status of an observation method, when a settle was pending.
+  boost::asio::awaitable<std::optional<VadedJSONValue>> settle();
+  // The menu watch and the baseline of an input action, just before it is routed.
+  boost::asio::awaitable<void> captureBaseline();
+  // The settle registration, "observationSettle", "actionWindowFeedback", "postObservationWindowFeedback",
+  // "menuProtection" and "menuProtectionWarning" (which asks for the user's attention).
+  boost::asio::awaitable<void> complete(ComputerProgramNativeResult& result, const std::optional<VadedJSONValue>& settleStatus);
+
+ private:
+  const ComputerProgramActionObservationParts& parts_;
+  std::string method_;
+  MacOSComputerProgramWindowBinding binding_;
+  ComputerToolCallScope scope_;
+  boost::asio::awaitable<void> addWindowFeedback(ComputerProgramNativeResult& result, bool submitted);
+  boost::asio::awaitable<void> addMenuProtection(ComputerProgramNativeResult& result);
+
+  std::optional<MacOSComputerProgramActionWindowSnapshot> baseline_;
+  std::optional<std::string> menuWarning_;
+};
+
+}  // namespace wayfern
