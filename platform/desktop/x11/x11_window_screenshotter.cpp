@@ -1,0 +1,71 @@
+#include "platform/desktop/x11/x11_window_screenshotter.hpp"
+
+#include <xcb/composite.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/desktop/x11/xcb_connection.hpp"
+
+namespace platform {
+
+std::expected<std::unique_ptr<X11WindowScreenshotter>, std::string> X11WindowScreenshotter::open(
+    const std::string& displayName, foundation::BlockingExecutor& blocking) {
+  auto connection = XcbConnection::open(displayName);
+  if (!connection) return std::unexpected("cannot open display \"" + displayName + "\" for window images: " + connection.error().describe());
+  auto* raw = (*connection)->raw();
+  const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
+  const auto version = (*connection)->reply<xcb_composite_query_version_reply_t>(
+      xcb_composite_query_version(raw, XCB_COMPOSITE_MAJOR_VERSION, XCB_COMPOSITE_MINOR_VERSION), deadline);
+  if (!version) {
+    return std::unexpected("display \"" + displayName + "\" has no Composite extension, so covered windows cannot be captured; start the X server with it");
+  }
+  xcb_composite_redirect_subwindows(raw, (*connection)->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+  // Another client (a compositing manager) may hold the manual redirection already: windows are off
+  // screen either way, so the error of this request is not waited for.
+  xcb_flush(raw);
+  return std::unique_ptr<X11WindowScreenshotter>(new X11WindowScreenshotter(std::move(*connection), blocking));
+}
+
+X11WindowScreenshotter::X11WindowScreenshotter(std::unique_ptr<XcbConnection> connection, foundation::BlockingExecutor& blocking)
+    : connection_(std::move(connection)), blocking_(blocking) {}
+
+X11WindowScreenshotter::~X11WindowScreenshotter() = default;
+
+void X11WindowScreenshotter::capture(WindowScreenshotRequest request, std::function<void(std::optional<WindowPixels>)> completion) {
+  blocking_.post([this, request, completion = std::move(completion)] { completion(read(request)); });
+}
+
+std::optional<WindowPixels> X11WindowScreenshotter::read(const WindowScreenshotRequest& request) {
+  if (request.outputWidth == 0 || request.outputHeight == 0 || request.outputWidth > 32767 || request.outputHeight > 32767) {
+    return std::nullopt;
+  }
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  if (request.sourceRect) {
+    const auto left = std::floor(request.sourceRect->x);
+    const auto top = std::floor(request.sourceRect->y);
+    if (!(left >= 0 && left <= 32767 && top >= 0 && top <= 32767)) return std::nullopt;
+    x = static_cast<std::int16_t>(left);
+    y = static_cast<std::int16_t>(top);
+  }
+  std::lock_guard lock(mutex_);
+  auto* raw = connection_->raw();
+  const auto image = connection_->reply<xcb_get_image_reply_t>(
+      xcb_get_image(raw, XCB_IMAGE_FORMAT_Z_PIXMAP, request.windowID, x, y, static_cast<std::uint16_t>(request.outputWidth),
+                    static_cast<std::uint16_t>(request.outputHeight), ~0u),
+      std::chrono::steady_clock::now() + kReadTimeout);
+  if (!image) return std::nullopt;  // unmapped, gone or outside the window
+  const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image->get()));
+  const auto depth = image->get()->depth;
+  const std::size_t bytesPerRow = length / request.outputHeight;
+  if ((depth != 24 && depth != 32) || bytesPerRow < std::size_t{request.outputWidth} * 4 || bytesPerRow * request.outputHeight != length) {
+    return std::nullopt;  // only 32-bit pixels are taken apart here
+  }
+  const auto* data = xcb_get_image_data(image->get());
+  return WindowPixels{request.outputWidth, request.outputHeight, bytesPerRow, std::vector<std::uint8_t>(data, data + length)};
+}
+
+}  // namespace platform
