@@ -25,9 +25,12 @@ struct WindowPixels {
 
 struct WindowScreenshotRequest {
   std::uint32_t windowID = 0;
+  // The window's frame as the window list gives it (window-server coordinates): the image covers it,
+  // decorations the window manager draws included.
+  DesktopRect frame;
   std::uint32_t outputWidth = 0;
   std::uint32_t outputHeight = 0;
-  std::optional<DesktopRect> sourceRect;
+  std::optional<DesktopRect> sourceRect;  // within the frame
   friend bool operator==(const WindowScreenshotRequest&, const WindowScreenshotRequest&) = default;
 };
 

@@ -168,8 +168,8 @@ boost::asio::awaitable<std::expected<ComputerCapturedWindow, ComputerCaptureFail
   const auto width = capturePixelSide(record.bounds.width);
   const auto height = capturePixelSide(record.bounds.height);
   if (!width || !height || *width > UINT32_MAX || *height > UINT32_MAX) co_return captureFailure(Case::captureGeometryUnavailable, windowID);
-  platform::WindowScreenshotRequest screenshot{plan.captureWindowID, static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height),
-                                               std::nullopt};
+  platform::WindowScreenshotRequest screenshot{plan.captureWindowID, plan.rootBounds, static_cast<std::uint32_t>(*width),
+                                               static_cast<std::uint32_t>(*height), std::nullopt};
   if (!plan.capturesItself) screenshot.sourceRect = plan.sourceRect;
   auto pixels = co_await takeScreenshot(screenshot, windowID);
   if (!pixels) co_return std::unexpected(pixels.error());

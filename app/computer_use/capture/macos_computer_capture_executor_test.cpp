@@ -224,7 +224,7 @@ TEST_F(CaptureExecutorScenario, FractionalSizesAreRoundedUpToWholePixels) {
   const auto outcome = capture(false, true);
   ASSERT_TRUE(outcome.has_value()) << outcome.error().code();
   ASSERT_EQ(screenshots.requests().size(), 1u);
-  EXPECT_EQ(screenshots.requests()[0], (platform::WindowScreenshotRequest{kTarget, 101, 51, std::nullopt}));
+  EXPECT_EQ(screenshots.requests()[0], (platform::WindowScreenshotRequest{kTarget, {100, 50, 100.5, 50.2}, 101, 51, std::nullopt}));
 }
 
 TEST_F(CaptureExecutorScenario, ASheetIsCutFromItsCaptureRoot) {
@@ -237,7 +237,7 @@ TEST_F(CaptureExecutorScenario, ASheetIsCutFromItsCaptureRoot) {
   ASSERT_TRUE(outcome.has_value()) << outcome.error().code();
   EXPECT_EQ(outcome->target.kind, ComputerRelatedWindowKind::sheet);
   ASSERT_EQ(screenshots.requests().size(), 1u);
-  EXPECT_EQ(screenshots.requests()[0], (platform::WindowScreenshotRequest{kParent, 400, 200, platform::DesktopRect{400, 30, 400, 200}}));
+  EXPECT_EQ(screenshots.requests()[0], (platform::WindowScreenshotRequest{kParent, {100, 50, 1200, 800}, 400, 200, platform::DesktopRect{400, 30, 400, 200}}));
   const auto decoded = testing::decodePng(outcome->target.pngData);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->width, 400u);

@@ -38,26 +38,40 @@ void X11WindowScreenshotter::capture(WindowScreenshotRequest request, std::funct
   blocking_.post([this, request, completion = std::move(completion)] { completion(read(request)); });
 }
 
+// The window's ancestor just below the root (the window manager's frame, or the window itself) and its
+// origin on the root: the redirected window whose pixmap holds the frame and its decorations.
+std::optional<std::pair<xcb_window_t, DesktopPoint>> X11WindowScreenshotter::topLevelOf(xcb_window_t window, X11Deadline deadline) {
+  auto* raw = connection_->raw();
+  for (int depth = 0; depth < 16; ++depth) {
+    const auto tree = connection_->reply<xcb_query_tree_reply_t>(xcb_query_tree(raw, window), deadline);
+    if (!tree) return std::nullopt;
+    if (tree->get()->parent == connection_->root() || tree->get()->parent == XCB_NONE) break;
+    window = tree->get()->parent;
+  }
+  const auto origin = connection_->reply<xcb_translate_coordinates_reply_t>(
+      xcb_translate_coordinates(raw, window, connection_->root(), 0, 0), deadline);
+  if (!origin) return std::nullopt;
+  return std::pair{window, DesktopPoint{double(origin->get()->dst_x), double(origin->get()->dst_y)}};
+}
+
 std::optional<WindowPixels> X11WindowScreenshotter::read(const WindowScreenshotRequest& request) {
   if (request.outputWidth == 0 || request.outputHeight == 0 || request.outputWidth > 32767 || request.outputHeight > 32767) {
     return std::nullopt;
   }
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  if (request.sourceRect) {
-    const auto left = std::floor(request.sourceRect->x);
-    const auto top = std::floor(request.sourceRect->y);
-    if (!(left >= 0 && left <= 32767 && top >= 0 && top <= 32767)) return std::nullopt;
-    x = static_cast<std::int16_t>(left);
-    y = static_cast<std::int16_t>(top);
-  }
   std::lock_guard lock(mutex_);
-  auto* raw = connection_->raw();
+  const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
+  const auto topLevel = topLevelOf(request.windowID, deadline);
+  if (!topLevel) return std::nullopt;  // gone
+  const auto source = request.sourceRect.value_or(DesktopRect{});
+  const auto left = std::floor(request.frame.x + source.x - topLevel->second.x);
+  const auto top = std::floor(request.frame.y + source.y - topLevel->second.y);
+  if (!(left >= -32768 && left <= 32767 && top >= -32768 && top <= 32767)) return std::nullopt;
   const auto image = connection_->reply<xcb_get_image_reply_t>(
-      xcb_get_image(raw, XCB_IMAGE_FORMAT_Z_PIXMAP, request.windowID, x, y, static_cast<std::uint16_t>(request.outputWidth),
+      xcb_get_image(connection_->raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, topLevel->first, static_cast<std::int16_t>(left),
+                    static_cast<std::int16_t>(top), static_cast<std::uint16_t>(request.outputWidth),
                     static_cast<std::uint16_t>(request.outputHeight), ~0u),
-      std::chrono::steady_clock::now() + kReadTimeout);
-  if (!image) return std::nullopt;  // unmapped, gone or outside the window
+      deadline);
+  if (!image) return std::nullopt;  // unmapped (minimised), gone, or the frame reaches outside the window
   const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image->get()));
   const auto depth = image->get()->depth;
   const std::size_t bytesPerRow = length / request.outputHeight;

@@ -131,9 +131,12 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
       int left = 0, top = 0, right = 0, bottom = 0;
       if (!line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;
       if (bottom - top < minimumHeight) continue;
+      auto text = lineText(*line);
+      // Tesseract reports blobs it read no character in (frame edges, icons) as lines of white space.
+      if (text.find_first_not_of(" \t") == std::string::npos) continue;
       TextObservation observation;
       observation.box = {left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height};
-      observation.candidates.push_back({lineText(*line), line->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
+      observation.candidates.push_back({std::move(text), line->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
       observations.push_back(std::move(observation));
     } while (line->Next(tesseract::RIL_TEXTLINE));
   }
