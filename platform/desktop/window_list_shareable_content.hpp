@@ -10,7 +10,7 @@ namespace platform {
 
 class WindowListShareableContent final : public ShareableContent {
  public:
-  // Both outlive this object.
+  // Both outlive this object and the pool calls it starts.
   WindowListShareableContent(WindowInventoryQueries& windows, foundation::BlockingExecutor& blocking);
   void query(std::function<void(ShareableContentAnswer)> completion) override;
 

@@ -5,18 +5,30 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace platform {
 
+// The connection and the reads on it, one at a time.
+struct X11WindowScreenshotter::Reader {
+  static constexpr std::chrono::seconds kReadTimeout{4};
+
+  std::optional<WindowPixels> read(const WindowScreenshotRequest& request);
+  std::optional<std::pair<xcb_window_t, DesktopPoint>> topLevelOf(xcb_window_t window, X11Deadline deadline);
+
+  std::unique_ptr<XcbConnection> connection_;
+  std::mutex mutex_;
+};
+
 std::expected<std::unique_ptr<X11WindowScreenshotter>, std::string> X11WindowScreenshotter::open(
     const std::string& displayName, foundation::BlockingExecutor& blocking) {
   auto connection = XcbConnection::open(displayName);
   if (!connection) return std::unexpected("cannot open display \"" + displayName + "\" for window images: " + connection.error().describe());
   auto* raw = (*connection)->raw();
-  const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + Reader::kReadTimeout;
   const auto version = (*connection)->reply<xcb_composite_query_version_reply_t>(
       xcb_composite_query_version(raw, XCB_COMPOSITE_MAJOR_VERSION, XCB_COMPOSITE_MINOR_VERSION), deadline);
   if (!version) {
@@ -26,21 +38,23 @@ std::expected<std::unique_ptr<X11WindowScreenshotter>, std::string> X11WindowScr
   // Another client (a compositing manager) may hold the manual redirection already: windows are off
   // screen either way, so the error of this request is not waited for.
   xcb_flush(raw);
-  return std::unique_ptr<X11WindowScreenshotter>(new X11WindowScreenshotter(std::move(*connection), blocking));
+  auto reader = std::make_shared<Reader>();
+  reader->connection_ = std::move(*connection);
+  return std::unique_ptr<X11WindowScreenshotter>(new X11WindowScreenshotter(std::move(reader), blocking));
 }
 
-X11WindowScreenshotter::X11WindowScreenshotter(std::unique_ptr<XcbConnection> connection, foundation::BlockingExecutor& blocking)
-    : connection_(std::move(connection)), blocking_(blocking) {}
+X11WindowScreenshotter::X11WindowScreenshotter(std::shared_ptr<Reader> reader, foundation::BlockingExecutor& blocking)
+    : reader_(std::move(reader)), blocking_(blocking) {}
 
 X11WindowScreenshotter::~X11WindowScreenshotter() = default;
 
 void X11WindowScreenshotter::capture(WindowScreenshotRequest request, std::function<void(std::optional<WindowPixels>)> completion) {
-  blocking_.post([this, request, completion = std::move(completion)] { completion(read(request)); });
+  blocking_.post([reader = reader_, request, completion = std::move(completion)] { completion(reader->read(request)); });
 }
 
 // The window's ancestor just below the root (the window manager's frame, or the window itself) and its
 // origin on the root: the redirected window whose pixmap holds the frame and its decorations.
-std::optional<std::pair<xcb_window_t, DesktopPoint>> X11WindowScreenshotter::topLevelOf(xcb_window_t window, X11Deadline deadline) {
+std::optional<std::pair<xcb_window_t, DesktopPoint>> X11WindowScreenshotter::Reader::topLevelOf(xcb_window_t window, X11Deadline deadline) {
   auto* raw = connection_->raw();
   for (int depth = 0; depth < 16; ++depth) {
     const auto tree = connection_->reply<xcb_query_tree_reply_t>(xcb_query_tree(raw, window), deadline);
@@ -54,7 +68,7 @@ std::optional<std::pair<xcb_window_t, DesktopPoint>> X11WindowScreenshotter::top
   return std::pair{window, DesktopPoint{double(origin->get()->dst_x), double(origin->get()->dst_y)}};
 }
 
-std::optional<WindowPixels> X11WindowScreenshotter::read(const WindowScreenshotRequest& request) {
+std::optional<WindowPixels> X11WindowScreenshotter::Reader::read(const WindowScreenshotRequest& request) {
   if (request.outputWidth == 0 || request.outputHeight == 0 || request.outputWidth > 32767 || request.outputHeight > 32767) {
     return std::nullopt;
   }
