@@ -11,7 +11,6 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <algorithm>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -104,29 +103,19 @@ class CaptureExecutorOnTheDesktop : public ::testing::Test {
     return outcome.get();
   }
 
-  // Whether the window manager lists the window yet (it does a moment after the window maps).
-  bool waitUntilListed(std::uint32_t windowID) {
+  // The window's frame once the window manager lists it (it does a moment after the window maps).
+  std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const auto windows = platform::shareableWindowsOfList(desktop_->copyAllWindowList());
-      if (windows && std::ranges::any_of(*windows, [&](const auto& window) { return window.windowID == windowID; })) return true;
+      if (windows) {
+        for (const auto& window : *windows) {
+          if (window.windowID == windowID) return window.frame;
+        }
+      }
       std::this_thread::sleep_for(50ms);
     }
-    return false;
-  }
-
-  // The target's window geometry as the window list has it, once the window manager placed it.
-  platform::DesktopRect boundsOf(std::uint32_t windowID) {
-    EXPECT_TRUE(waitUntilListed(windowID)) << "the window manager never listed window " << windowID;
-    const auto records = desktop_->copyWindowRecords(windowID);
-    EXPECT_TRUE(records && !records->empty());
-    platform::DesktopRect rect;
-    if (!records || records->empty()) return rect;
-    const auto* bounds = records->front().find(platform::window_record_key::bounds);
-    rect.x = bounds->find(platform::window_record_key::boundsX)->numberValue().value_or(0);
-    rect.y = bounds->find(platform::window_record_key::boundsY)->numberValue().value_or(0);
-    rect.width = bounds->find(platform::window_record_key::boundsWidth)->numberValue().value_or(0);
-    rect.height = bounds->find(platform::window_record_key::boundsHeight)->numberValue().value_or(0);
-    return rect;
+    ADD_FAILURE() << "the window manager never listed window " << windowID;
+    return std::nullopt;
   }
 
   std::unique_ptr<platform::testing::DesktopSession> session_;
@@ -148,8 +137,9 @@ TEST_F(CaptureExecutorOnTheDesktop, ACoveredWindowGivesItsOwnPixelsAndItsLinesIn
   const auto window = target_->command("open-lines lines Quarterly report|Budget overview|Final summary");
   ASSERT_TRUE(window) << window.error();
   const auto windowID = static_cast<std::uint32_t>(std::stoul(window->substr(window->rfind(' ') + 1)));
-  const auto bounds = boundsOf(windowID);
-  ASSERT_GT(bounds.width, 0);
+  const auto frame = listedFrame(windowID);
+  ASSERT_TRUE(frame);
+  const auto bounds = *frame;
 
   // GTK paints a moment after the window maps.
   bool painted = false;
@@ -207,7 +197,7 @@ TEST_F(CaptureExecutorOnTheDesktop, ACoveredWindowGivesItsOwnPixelsAndItsLinesIn
 TEST_F(CaptureExecutorOnTheDesktop, AMinimisedWindowHasNoImage) {
   const auto window = target_->openWindow("small", "Small", true);
   ASSERT_TRUE(window) << window.error();
-  ASSERT_TRUE(waitUntilListed(*window));
+  ASSERT_TRUE(listedFrame(*window));
   ASSERT_TRUE(capture(*window, false, false)) << "the shown window is captured";
   ASSERT_TRUE(target_->expectOk("minimize small"));
   // The window manager unmaps it a moment later.
