@@ -114,7 +114,6 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
   if (!engine) return std::unexpected("the text recognition engine did not start with languages " + languages_);
   const auto grey = greyPixels(image);
   engine->SetImage(grey.data(), static_cast<int>(image.width), static_cast<int>(image.height), 1, static_cast<int>(image.width));
-  engine->SetVariable("load_system_dawg", settings.languageCorrection ? "1" : "0");
   const bool recognised = engine->Recognize(nullptr) == 0;
   std::vector<TextObservation> observations;
   if (!recognised) {

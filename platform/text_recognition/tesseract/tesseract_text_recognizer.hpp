@@ -4,8 +4,9 @@
 // stand in for automatic detection. Each thread that recognises gets an engine of its own, created on
 // its first call and kept until the thread ends; the engine's own threads are limited to one.
 //
-// Lines lower than the minimum text height are left out; each line has one candidate, its confidence
-// Tesseract's divided by 100.
+// Whatever the settings ask, the engine runs in that one way: accurate, with its dictionaries, the
+// configured languages and one candidate a line, its confidence Tesseract's divided by 100. Of the
+// settings only the minimum text height applies: lower lines are left out.
 #include <expected>
 #include <filesystem>
 #include <memory>
