@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/text_recognition/unavailable_text_recognizer.hpp"
 
 namespace platform {
 namespace {
@@ -33,6 +34,13 @@ TEST(TesseractTextRecognizer, LanguagesWithoutTrainedDataAreReportedUnavailable)
   ASSERT_FALSE(broken.has_value());
   EXPECT_TRUE(broken.error().missingLanguages.empty());
   EXPECT_NE(broken.error().message.find("did not start"), std::string::npos) << broken.error().message;
+
+  // What runs in its place fails every recognition with that reason.
+  UnavailableTextRecognizer unavailable(none.error().message);
+  const std::vector<std::uint8_t> pixels(4, 0xFF);
+  const auto answer = unavailable.recognize({1, 1, 4, TextRecognitionPixelLayout::bgrx, pixels}, {});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), none.error().message);
 }
 
 TEST(TesseractTextRecognizer, AnImageWithoutTextGivesNoLinesAndARaggedImageIsRefused) {
