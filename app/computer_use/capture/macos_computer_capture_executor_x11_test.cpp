@@ -1,0 +1,215 @@
+// End to end on a desktop session of the test's own: the target program's windows captured through the
+// X11 backend (XComposite images, the inventory's window list), their accessibility facts read over the
+// session's accessibility bus and their text recognised by Tesseract.
+#include "app/computer_use/capture/macos_computer_capture_executor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+
+#include "app/computer_use/capture/display_screen_capture_access.hpp"
+#include "app/computer_use/image_encoding/testing/decoded_image.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/window_list_shareable_content.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+#include "platform/desktop/x11/x11_window_screenshotter.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
+#include "platform/process_instance_identity.hpp"
+#include "platform/text_recognition/tesseract/tesseract_text_recognizer.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using CapturedOutcome = std::expected<ComputerCaptureExecution, ComputerCaptureFailure>;
+
+std::size_t colouredPixels(const testing::DecodedImage& image, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  std::size_t count = 0;
+  for (std::size_t pixel = 0; pixel < std::size_t{image.width} * image.height; ++pixel) {
+    const auto* rgba = image.rgba.data() + pixel * 4;
+    if (rgba[0] == red && rgba[1] == green && rgba[2] == blue) ++count;
+  }
+  return count;
+}
+
+class CaptureExecutorOnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = platform::testing::DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    auto desktop = platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+    auto client = platform::AtspiAccessibilityClient::open(
+        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), 5s});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+    auto screenshotter = platform::X11WindowScreenshotter::open(session_->displayName(), blocking_);
+    ASSERT_TRUE(screenshotter) << screenshotter.error();
+    screenshotter_ = std::move(*screenshotter);
+    auto recognizer = platform::TesseractTextRecognizer::create();
+    ASSERT_TRUE(recognizer) << recognizer.error().message;
+    recognizer_ = std::move(*recognizer);
+    access_ = std::make_unique<DisplayScreenCaptureAccess>(session_->displayName());
+    content_ = std::make_unique<platform::WindowListShareableContent>(*desktop_, blocking_);
+    executor_ = std::make_unique<MacOSComputerCaptureExecutor>(MacOSComputerCaptureExecutorParts{
+        .clock = clock_,
+        .blocking = blocking_,
+        .access = *access_,
+        .windows = *desktop_,
+        .shareableContent = *content_,
+        .screenshotter = *screenshotter_,
+        .recognizer = *recognizer_,
+        .readFacts = [client = client_.get()](std::span<const MacOSComputerRelatedWindowListRecord> records) {
+          return MacOSComputerRelatedWindowAXFacts::read(*client, records);
+        },
+        .readIdentity = &platform::readProcessInstanceIdentity,
+        .ownProcessID = static_cast<std::int32_t>(::getpid()),
+    });
+    auto target = platform::testing::DesktopTargetProgram::start(*session_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(*target);
+  }
+  void TearDown() override {
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  CapturedOutcome capture(std::uint32_t windowID, bool recognizeText, bool lossless) {
+    auto outcome = foundation::testing::futureOfAwaitable(io_.get_executor(), executor_->capture(windowID, recognizeText, lossless));
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (outcome.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < end) {
+      posted_.runQueued();
+      io_.restart();
+      io_.run_for(10ms);
+    }
+    if (outcome.wait_for(0s) != std::future_status::ready) {
+      ADD_FAILURE() << "the capture did not end within 30 s";
+      return std::unexpected(ComputerCaptureFailure::of(ComputerCaptureFailure::Case::cancelled, windowID));
+    }
+    return outcome.get();
+  }
+
+  // The window's frame once the window manager lists it (it does a moment after the window maps).
+  std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto windows = platform::shareableWindowsOfList(desktop_->copyAllWindowList());
+      if (windows) {
+        for (const auto& window : *windows) {
+          if (window.windowID == windowID) return window.frame;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the window manager never listed window " << windowID;
+    return std::nullopt;
+  }
+
+  std::unique_ptr<platform::testing::DesktopSession> session_;
+  platform::testing::PostedWork posted_;
+  foundation::BlockingExecutor blocking_{3};
+  boost::asio::io_context io_;
+  foundation::SystemClock clock_;
+  std::shared_ptr<platform::X11Desktop> desktop_;
+  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
+  std::unique_ptr<platform::X11WindowScreenshotter> screenshotter_;
+  std::unique_ptr<platform::TesseractTextRecognizer> recognizer_;
+  std::unique_ptr<DisplayScreenCaptureAccess> access_;
+  std::unique_ptr<platform::WindowListShareableContent> content_;
+  std::unique_ptr<MacOSComputerCaptureExecutor> executor_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
+};
+
+TEST_F(CaptureExecutorOnTheDesktop, ACoveredWindowGivesItsOwnPixelsAndItsLinesInReadingOrder) {
+  const auto window = target_->command("open-lines lines Quarterly report|Budget overview|Final summary");
+  ASSERT_TRUE(window) << window.error();
+  const auto windowID = static_cast<std::uint32_t>(std::stoul(window->substr(window->rfind(' ') + 1)));
+  const auto frame = listedFrame(windowID);
+  ASSERT_TRUE(frame);
+  const auto bounds = *frame;
+
+  // GTK paints a moment after the window maps.
+  bool painted = false;
+  for (int attempt = 0; attempt < 50 && !painted; ++attempt) {
+    const auto early = capture(windowID, false, true);
+    ASSERT_TRUE(early) << early.error().code();
+    const auto image = testing::decodePng(early->target.pngData);
+    ASSERT_TRUE(image);
+    painted = colouredPixels(*image, 0xFF, 0xFF, 0xFF) > std::size_t{image->width} * image->height / 2;
+    if (!painted) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(painted) << "the target never painted its window";
+
+  // A red window of our own over the target's left half, above everything the window manager places.
+  auto connection = platform::XcbConnection::open(session_->displayName());
+  ASSERT_TRUE(connection) << connection.error().describe();
+  auto& display = **connection;
+  const auto cover = xcb_generate_id(display.raw());
+  const std::uint32_t values[] = {0xFF0000, 1};
+  xcb_create_window(display.raw(), XCB_COPY_FROM_PARENT, cover, display.root(), static_cast<std::int16_t>(bounds.x),
+                    static_cast<std::int16_t>(bounds.y), static_cast<std::uint16_t>(bounds.width / 2),
+                    static_cast<std::uint16_t>(bounds.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  xcb_map_window(display.raw(), cover);
+  ASSERT_TRUE(display.reply<xcb_get_geometry_reply_t>(xcb_get_geometry(display.raw(), cover), std::chrono::steady_clock::now() + 5s));
+
+  const auto outcome = capture(windowID, true, false);
+  ASSERT_TRUE(outcome) << outcome.error().code();
+  const auto& captured = outcome->target;
+  EXPECT_EQ(captured.imageFormat, ComputerCaptureImageFormat::png);
+  EXPECT_EQ(captured.processID, target_->processID());
+  std::ofstream(session_->directory() / "covered-window-capture.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(captured.pngData.data()), static_cast<std::streamsize>(captured.pngData.size()));
+  const auto decoded = testing::decodePng(captured.pngData);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, static_cast<std::uint32_t>(bounds.width));
+  EXPECT_EQ(decoded->height, static_cast<std::uint32_t>(bounds.height));
+  EXPECT_EQ(colouredPixels(*decoded, 0xFF, 0, 0), 0u) << "the covering window shows in the capture";
+  EXPECT_GT(colouredPixels(*decoded, 0xFF, 0xFF, 0xFF), std::size_t{decoded->width} * decoded->height / 2);
+
+  ASSERT_FALSE(captured.ocr.failed);
+  std::vector<std::string> texts;
+  for (const auto& line : captured.ocr.texts) {
+    texts.push_back(line.text);
+    EXPECT_GE(line.bounds.x, 0);
+    EXPECT_LE(line.bounds.x + line.bounds.width, bounds.width);
+    EXPECT_LE(line.bounds.y + line.bounds.height, bounds.height);
+    EXPECT_GT(line.confidence, 0.5);
+  }
+  ASSERT_EQ(texts, (std::vector<std::string>{"Quarterly report", "Budget overview", "Final summary"}));
+  EXPECT_LT(captured.ocr.texts[0].bounds.y, captured.ocr.texts[1].bounds.y);
+  EXPECT_GE(captured.ocr.texts[0].bounds.y, 20);  // below the window's top margin of 30 points, give or take the glyphs
+}
+
+TEST_F(CaptureExecutorOnTheDesktop, AMinimisedWindowHasNoImage) {
+  const auto window = target_->openWindow("small", "Small", true);
+  ASSERT_TRUE(window) << window.error();
+  ASSERT_TRUE(listedFrame(*window));
+  ASSERT_TRUE(capture(*window, false, false)) << "the shown window is captured";
+  ASSERT_TRUE(target_->expectOk("minimize small"));
+  // The window manager unmaps it a moment later.
+  CapturedOutcome outcome;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    outcome = capture(*window, false, false);
+    if (!outcome) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), ComputerCaptureFailure::of(ComputerCaptureFailure::Case::imageCaptureFailed, *window));
+}
+
+}  // namespace
+}  // namespace wayfern
