@@ -132,7 +132,7 @@ TEST_F(DesktopProgramOnTheDesktopEndToEndTest, ATurnRunsADesktopProgramThatClick
       "}\n"
       "emit('clicked ' + button.id + (pressed ? ', pressed' : ', not pressed'));\n"
       "const opener = (await w.inspect({ emit: false })).nodes.find((node) => String(node.description).includes('Open dialog'));\n"
-      "await w.click(opener);\n"
+      "await w.click(opener, { delivery: 'foreground' });\n"
       "const after = await w.inspect({ emit: false });\n"
       "emit('settled ' + JSON.stringify(after.observationSettle));\n");
   RecordProperty("reply", reply);
@@ -159,7 +159,7 @@ TEST_F(DesktopProgramOnTheDesktopEndToEndTest, AnOpenedMenuIsWatchedAndItsProtec
   const auto reply = replyToOneTurn(
       "const w = computer.getWindow(" + std::to_string(windowID_) + ");\n"
       "const menu = (await w.inspect({ emit: false })).nodes.find((node) => String(node.description).includes('Menu'));\n"
-      "await w.click(menu);\n"
+      "await w.click(menu, { delivery: 'foreground' });\n"
       // The menu's opening reaches the watch as a notification of its own, after the click has answered.
       "let read = {};\n"
       "for (let attempt = 0; attempt < 20 && !read.menuProtectionWarning; ++attempt) read = await w.inspect({ emit: false });\n"

@@ -37,8 +37,9 @@ std::optional<ShareableWindow> shareableWindowOfRecord(const RecordValue& record
 
 }  // namespace
 
-ShareableContentAnswer shareableWindowsOfList(const std::optional<WindowRecordList>& records) {
-  if (!records) return std::unexpected("the window server gave no window list; check that the display is still reachable");
+ShareableContentAnswer shareableWindowsOfList(const std::optional<RecordValue>& list) {
+  const auto* records = list ? list->arrayValue() : nullptr;
+  if (records == nullptr) return std::unexpected("the window server gave no window list; check that the display is still reachable");
   std::vector<ShareableWindow> windows;
   windows.reserve(records->size());
   for (const auto& record : *records) {
@@ -52,7 +53,7 @@ WindowListShareableContent::WindowListShareableContent(WindowInventoryQueries& w
 
 void WindowListShareableContent::query(std::function<void(ShareableContentAnswer)> completion) {
   blocking_.post([&windows = windows_, completion = std::move(completion)] {
-    completion(shareableWindowsOfList(windows.copyAllWindowList()));
+    completion(shareableWindowsOfList(windows.copyWindowListDescriptions(false)));
   });
 }
 

@@ -20,6 +20,6 @@ class WindowListShareableContent final : public ShareableContent {
 };
 
 // The shareable windows of one list, in its order.
-ShareableContentAnswer shareableWindowsOfList(const std::optional<WindowRecordList>& records);
+ShareableContentAnswer shareableWindowsOfList(const std::optional<RecordValue>& list);
 
 }  // namespace platform

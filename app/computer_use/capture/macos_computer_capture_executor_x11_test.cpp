@@ -106,7 +106,7 @@ class CaptureExecutorOnTheDesktop : public ::testing::Test {
   // The window's frame once the window manager lists it (it does a moment after the window maps).
   std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const auto windows = platform::shareableWindowsOfList(desktop_->copyAllWindowList());
+      const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
       if (windows) {
         for (const auto& window : *windows) {
           if (window.windowID == windowID) return window.frame;

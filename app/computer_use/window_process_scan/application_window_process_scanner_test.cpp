@@ -35,7 +35,7 @@ std::unexpected<ScanFailure> invalidAt(std::int64_t index) {
 class ApplicationWindowProcessScan : public ::testing::Test {
  protected:
   std::expected<std::vector<std::int32_t>, ScanFailure> scan(std::optional<platform::WindowRecordList> list) {
-    desktop.replaceNextWindowList(std::move(list));
+    desktop.replaceNextWindowListDescriptions(list ? std::optional(RecordValue::array(std::move(*list))) : std::nullopt);
     return MacOSComputerApplicationWindowProcessScanner(desktop).scan();
   }
 

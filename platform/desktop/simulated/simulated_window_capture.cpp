@@ -31,7 +31,7 @@ ShareableContentAnswer SimulatedShareableContent::answer() {
       return answer;
     }
   }
-  return shareableWindowsOfList(desktop_.copyAllWindowList());
+  return shareableWindowsOfList(desktop_.copyWindowListDescriptions(false));
 }
 
 void SimulatedShareableContent::query(std::function<void(ShareableContentAnswer)> completion) {
