@@ -10,7 +10,7 @@ namespace {
 
 using Direction = ComputerAccessibilityPageScrollDirection;
 using Method = ComputerAccessibilityScrollMethod;
-using Outcome = ComputerAccessibilityScrollOutcome;
+using ScrollOutcome = ComputerAccessibilityScrollOutcome;
 using ScrollFailure = MacOSComputerPageScrollExecutionFailure;
 using Position = MacOSComputerScrollPosition;
 
@@ -142,7 +142,7 @@ TEST_F(PageScrollTest, AScrollBarWithoutBoundsRunsOverTheUnitRange) {
 TEST_F(PageScrollTest, AValueWriteMovesOnePageAndIsReadBack) {
   const auto reader = plainReader();
   const auto performed = scrolling.perform(resolve(Direction::down, reader), Direction::down, reader);
-  EXPECT_EQ(performed, (MacOSComputerPageScrollOutcome{Outcome::moved, 240, Method::value}));
+  EXPECT_EQ(performed, (MacOSComputerPageScrollOutcome{ScrollOutcome::moved, 240, Method::value}));
   // The first poll has no predecessor, the next two are stable: three polls, 75 ms.
   EXPECT_EQ(pause.pauses.size(), 3u);
 }
@@ -154,7 +154,7 @@ TEST_F(PageScrollTest, AtTheEndNothingIsPerformed) {
   const auto candidates = resolve(Direction::down, reader);
   const auto writes = accessibility.callCount(Call::setAttributeValue);
   EXPECT_EQ(scrolling.perform(candidates, Direction::down, reader),
-            (MacOSComputerPageScrollOutcome{Outcome::atBoundary, 1000, Method::value}));
+            (MacOSComputerPageScrollOutcome{ScrollOutcome::atBoundary, 1000, Method::value}));
   EXPECT_EQ(accessibility.callCount(Call::setAttributeValue), writes);
   EXPECT_EQ(accessibility.callCount(Call::performAction), 0u);
 }
@@ -168,9 +168,9 @@ TEST_F(PageScrollTest, StatusesDecideBetweenNextCandidateFailureAndVerification)
   };
   const Case cases[] = {
       {"a rejected write falls through to the page part", Error::attributeUnsupported, std::nullopt,
-       MacOSComputerPageScrollOutcome{Outcome::moved, 100, Method::pageControl}},
+       MacOSComputerPageScrollOutcome{ScrollOutcome::moved, 100, Method::pageControl}},
       {"a press answered cannot-complete is verified by the position", Error::notImplemented, Error::cannotComplete,
-       MacOSComputerPageScrollOutcome{Outcome::moved, 100, Method::pageControl}},
+       MacOSComputerPageScrollOutcome{ScrollOutcome::moved, 100, Method::pageControl}},
       {"a write that cannot complete fails", Error::cannotComplete, std::nullopt,
        std::unexpected([] {
          auto made = failure(ScrollFailure::Case::operationFailed, Method::value);
@@ -234,7 +234,7 @@ TEST_F(PageScrollTest, SettlingWaitsForTwoStablePollsOrEndsAfterEight) {
   };
   auto reader = plainReader();
   EXPECT_EQ(scrolling.perform(resolve(Direction::down, reader), Direction::down, reader),
-            (MacOSComputerPageScrollOutcome{Outcome::moved, 240, Method::value}));
+            (MacOSComputerPageScrollOutcome{ScrollOutcome::moved, 240, Method::value}));
   EXPECT_EQ(pause.pauses.size(), 5u);  // 120, 200, 240, 240 (stable), 240 (stable)
 
   // A target that never moves is polled eight times, 200 ms in all, and not taken for moved.

@@ -192,9 +192,12 @@ MacOSComputerViewImageExecutor::runVisualStep(ComputerVisualStepExecutionScope s
                       -> boost::asio::awaitable<std::expected<ComputerVisualStepProviderResult, ComputerVisualStepFailure>> {
     if (visionService != kServedVisionRoute) co_return std::unexpected(executorStepFailure(StepCase::visionServiceUnavailable));
     const ActiveProposal proposal(*this, scope);
-    co_return co_await visualStep(proposal.identifier(), std::move(scope), {std::move(visionService)}, std::move(prompt),
-                                  std::move(interactionID), std::move(results), std::move(target),
-                                  std::move(referenceImages));
+    // Named first: g++ 12 can destroy a braced temporary of a co_await expression twice.
+    ComputerVisionServiceSelection selection{std::move(visionService)};
+    auto outcome = co_await visualStep(proposal.identifier(), std::move(scope), std::move(selection), std::move(prompt),
+                                       std::move(interactionID), std::move(results), std::move(target),
+                                       std::move(referenceImages));
+    co_return outcome;
   });
 }
 
