@@ -12,48 +12,28 @@ namespace {
 using StepCase = ComputerVisualStepFailure::Case;
 using DescribeCase = ComputerDescribeFailure::Case;
 
-ComputerDescribeFailure executorDescribeFailure(DescribeCase kind) {
-  ComputerDescribeFailure failure;
-  failure.kind = kind;
-  return failure;
-}
+ComputerDescribeFailure executorDescribeFailure(DescribeCase kind) { return ComputerDescribeFailure::of(kind); }
+ComputerVisualStepFailure executorStepFailure(StepCase kind) { return ComputerVisualStepFailure::of(kind); }
 
-ComputerVisualStepFailure executorStepFailure(StepCase kind) {
-  ComputerVisualStepFailure failure;
-  failure.kind = kind;
-  return failure;
-}
-
-ComputerDescribeFailure asDescribeFailure(VisionRouteExchangeFailure failure) {
+// Both operations' failure enumerations carry the exchange's cases under the same names; `valueField`
+// is where each keeps the limit or the transport code.
+template <typename Failure>
+Failure operationFailure(VisionRouteExchangeFailure failure, std::int64_t Failure::*valueField) {
   using Case = VisionRouteExchangeFailure::Case;
-  ComputerDescribeFailure described;
+  using OperationCase = typename Failure::Case;
+  OperationCase kind = OperationCase::responseInvalid;
   switch (failure.kind) {
-    case Case::responseInvalid: described.kind = DescribeCase::responseInvalid; break;
-    case Case::requestTooLarge: described.kind = DescribeCase::requestTooLarge; break;
-    case Case::responseTooLarge: described.kind = DescribeCase::responseTooLarge; break;
-    case Case::transport: described.kind = DescribeCase::transport; break;
-    case Case::responseNotHTTP: described.kind = DescribeCase::responseNotHTTP; break;
-    case Case::rejected: described.kind = DescribeCase::rejected; break;
+    case Case::responseInvalid: kind = OperationCase::responseInvalid; break;
+    case Case::requestTooLarge: kind = OperationCase::requestTooLarge; break;
+    case Case::responseTooLarge: kind = OperationCase::responseTooLarge; break;
+    case Case::transport: kind = OperationCase::transport; break;
+    case Case::responseNotHTTP: kind = OperationCase::responseNotHTTP; break;
+    case Case::rejected: kind = OperationCase::rejected; break;
   }
-  described.value = failure.value;
-  described.rejection = std::move(failure.rejection);
-  return described;
-}
-
-ComputerVisualStepFailure asStepFailure(VisionRouteExchangeFailure failure) {
-  using Case = VisionRouteExchangeFailure::Case;
-  ComputerVisualStepFailure step;
-  switch (failure.kind) {
-    case Case::responseInvalid: step.kind = StepCase::responseInvalid; break;
-    case Case::requestTooLarge: step.kind = StepCase::requestTooLarge; break;
-    case Case::responseTooLarge: step.kind = StepCase::responseTooLarge; break;
-    case Case::transport: step.kind = StepCase::transport; break;
-    case Case::responseNotHTTP: step.kind = StepCase::responseNotHTTP; break;
-    case Case::rejected: step.kind = StepCase::rejected; break;
-  }
-  step.limit = failure.value;
-  step.rejection = std::move(failure.rejection);
-  return step;
+  Failure converted = Failure::of(kind);
+  converted.*valueField = failure.value;
+  converted.rejection = std::move(failure.rejection);
+  return converted;
 }
 
 std::optional<ComputerVisionPreparedImage> preparedDescribeImage(const std::vector<std::uint8_t>& original) {
@@ -173,7 +153,7 @@ MacOSComputerViewImageExecutor::describe(std::string visionService, std::string 
     const auto body = ComputerVisionCodec::describeRequestBody(
         ComputerVisionPreparedImage::modelInputItems(prompt, prepared), 1, 1, true, configuration_.modelRequestName);
     auto answer = co_await exchange_.post(configuration_.describeEndpoint, body, std::move(*credential));
-    if (!answer) co_return std::unexpected(asDescribeFailure(std::move(answer.error())));
+    if (!answer) co_return std::unexpected(operationFailure(std::move(answer.error()), &ComputerDescribeFailure::value));
     auto parsed = ComputerVisionCodec::parseResponse(std::string_view(*answer));
     if (!parsed || !parsed->calls.empty()) co_return std::unexpected(executorDescribeFailure(DescribeCase::responseInvalid));
     co_return ComputerDescribeExecutionResult{std::move(parsed->text), parsed->usage, configuration_.modelRequestName};
@@ -234,7 +214,7 @@ MacOSComputerViewImageExecutor::visualStep(foundation::Uuid proposal, ComputerVi
       static_cast<std::uint32_t>(prepared->imageWidth), static_cast<std::uint32_t>(prepared->imageHeight), false,
       configuration_.modelRequestName);
   auto answer = co_await exchange_.post(configuration_.computerUseEndpoint, body, std::move(*credential));
-  if (!answer) co_return std::unexpected(asStepFailure(std::move(answer.error())));
+  if (!answer) co_return std::unexpected(operationFailure(std::move(answer.error()), &ComputerVisualStepFailure::limit));
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
   const bool cancelled =
       !activeProposals_.contains(proposal) || cancellation.cancelled() != boost::asio::cancellation_type::none;

@@ -11,8 +11,7 @@ namespace wayfern {
 namespace {
 
 ComputerVisualStepFailure atlasFailure(ComputerVisualStepFailure::Case kind, std::uint32_t windowID = 0) {
-  ComputerVisualStepFailure failure;
-  failure.kind = kind;
+  auto failure = ComputerVisualStepFailure::of(kind);
   failure.windowID = windowID;
   return failure;
 }
@@ -50,7 +49,7 @@ std::expected<MacOSComputerVisionAtlas, ComputerVisualStepFailure> MacOSComputer
     right = std::max(right, window.bounds.x + window.bounds.width);
     bottom = std::max(bottom, window.bounds.y + window.bounds.height);
   }
-  const VisionSurfaceRect surface{left, top, right - left, bottom - top};
+  const ComputerQuartzGlobalBounds surface{left, top, right - left, bottom - top};
   const double longer = std::max(surface.width, surface.height);
   if (!std::isfinite(right) || !std::isfinite(bottom) || !std::isfinite(surface.width) ||
       !std::isfinite(surface.height) || !(longer > 0)) {
@@ -71,7 +70,7 @@ std::expected<MacOSComputerVisionAtlas, ComputerVisualStepFailure> MacOSComputer
     drawStretched(*canvas, images[index],
                   {factorX * (bounds.x - surface.x), factorY * (bounds.y - surface.y), factorX * bounds.width,
                    factorY * bounds.height});
-    atlas.mappings.push_back({windows[index].windowID, {bounds.x, bounds.y, bounds.width, bounds.height}});
+    atlas.mappings.push_back({windows[index].windowID, bounds});
   }
   auto png = encodeCapturedImage(*canvas, firstWindow, ComputerCaptureImageFormat::png);
   if (!png) return std::unexpected(atlasFailure(Case::imagePreparationFailed, firstWindow));

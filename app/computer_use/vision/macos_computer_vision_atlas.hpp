@@ -12,18 +12,10 @@
 
 namespace wayfern {
 
-struct VisionSurfaceRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const VisionSurfaceRect&, const VisionSurfaceRect&) = default;
-};
-
 struct MacOSComputerVisionAtlas {
   struct Mapping {
     std::uint32_t windowID = 0;
-    VisionSurfaceRect bounds;  // global window-server points
+    ComputerQuartzGlobalBounds bounds;
     friend bool operator==(const Mapping&, const Mapping&) = default;
   };
   struct WindowPoint {
@@ -38,7 +30,7 @@ struct MacOSComputerVisionAtlas {
   std::int64_t imageHeight = 0;
   std::int64_t contentWidth = 0;   // the top-left area that shows the desktop surface
   std::int64_t contentHeight = 0;
-  VisionSurfaceRect surfaceBounds;
+  ComputerQuartzGlobalBounds surfaceBounds;  // the union of the windows' bounds
   std::vector<Mapping> mappings;   // in the order of the windows given
 
   // The target window first. Later windows are drawn over earlier ones.

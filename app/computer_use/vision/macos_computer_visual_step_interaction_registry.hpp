@@ -79,8 +79,7 @@ class MacOSComputerVisualStepInteractionRegistry {
 
  private:
   static ComputerVisualStepFailure limitFailure(ComputerVisualStepFailure::Case kind, std::int64_t limit) {
-    ComputerVisualStepFailure failure;
-    failure.kind = kind;
+    auto failure = ComputerVisualStepFailure::of(kind);
     failure.limit = limit;
     return failure;
   }

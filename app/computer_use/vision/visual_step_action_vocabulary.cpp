@@ -15,8 +15,7 @@ constexpr std::int64_t kMaximumScrollMagnitude = std::numeric_limits<std::int32_
 constexpr std::int64_t kDefaultScrollMagnitude = 300;
 
 ComputerVisualStepFailure callFailure(VocabularyCase kind, const GatewayAction& call) {
-  ComputerVisualStepFailure failure;
-  failure.kind = kind;
+  auto failure = ComputerVisualStepFailure::of(kind);
   if (kind == VocabularyCase::actionOutsideCapturedWindows || kind == VocabularyCase::crossWindowAction) failure.callID = call.callID;
   return failure;
 }

@@ -9,8 +9,7 @@ namespace wayfern {
 namespace {
 
 ComputerVisualStepFailure interactionFailure(ComputerVisualStepFailure::Case kind, std::int64_t limit = 0) {
-  ComputerVisualStepFailure failure;
-  failure.kind = kind;
+  auto failure = ComputerVisualStepFailure::of(kind);
   failure.limit = limit;
   return failure;
 }
