@@ -1,5 +1,6 @@
 #include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 
+#include "foundation/json/json_text.hpp"
 #include "stand_ins/loopback_https/test_certificate_authority.hpp"
 
 namespace stand_ins {
@@ -40,6 +41,32 @@ std::vector<std::string> completedResponseEvents(const std::string& responseID) 
   return {R"({"type":"response.created","response":{"id":")" + responseID + R"("}})",
           R"({"type":"response.output_text.delta","delta":"Hello"})",
           R"({"type":"response.completed","response":{"id":")" + responseID + R"(","status":"completed"}})"};
+}
+
+namespace {
+
+std::string jsonStringLiteral(const std::string& text) { return foundation::writeJson(foundation::Json(text)).value(); }
+
+}  // namespace
+
+StandInResponse visionRouteAnswer(const std::string& outputItems, const std::string& usage) {
+  std::string body = R"({"status":"completed","output":)" + outputItems;
+  if (!usage.empty()) body += R"(,"usage":)" + usage;
+  return jsonAnswer(200, body + "}");
+}
+
+std::string visionRouteMessageItem(const std::string& text) {
+  return R"({"type":"message","role":"assistant","content":[{"type":"output_text","text":)" + jsonStringLiteral(text) +
+         "}]}";
+}
+
+std::string visionRouteFunctionCallItem(const std::string& callID, const std::string& name, const std::string& arguments) {
+  return R"({"type":"function_call","call_id":)" + jsonStringLiteral(callID) + R"(,"name":)" + jsonStringLiteral(name) +
+         R"(,"arguments":)" + jsonStringLiteral(arguments) + "}";
+}
+
+StandInResponse redirectAnswer(int status, std::string location) {
+  return StandInResponse{.status = status, .headers = {{"Location", std::move(location)}}, .body = {}};
 }
 
 }  // namespace stand_ins

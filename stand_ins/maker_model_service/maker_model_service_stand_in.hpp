@@ -41,4 +41,14 @@ StandInResponse jsonAnswer(int status, std::string body);
 // The events of a short completed answer.
 std::vector<std::string> completedResponseEvents(const std::string& responseID);
 
+// A completed, unstreamed answer of the vision route: {"status": "completed", "output": <outputItems>}
+// with "usage" when given (both JSON texts, written as they stand).
+StandInResponse visionRouteAnswer(const std::string& outputItems, const std::string& usage = {});
+// The output item of an assistant message with this text (JSON-escaped here).
+std::string visionRouteMessageItem(const std::string& text);
+// The output item of a function call; `arguments` is the JSON text the call carries as a string.
+std::string visionRouteFunctionCallItem(const std::string& callID, const std::string& name, const std::string& arguments);
+// A redirect to `location` that a client must not follow.
+StandInResponse redirectAnswer(int status, std::string location);
+
 }  // namespace stand_ins

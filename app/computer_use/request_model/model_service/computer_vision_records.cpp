@@ -12,6 +12,18 @@ foundation::Json visionUsageJSON(const ComputerVisionUsage& usage) {
                                                  {"totalTokens", usage.totalTokens}});
 }
 
+ComputerDescribeFailure ComputerDescribeFailure::of(Case kind) {
+  ComputerDescribeFailure failure;
+  failure.kind = kind;
+  return failure;
+}
+
+ComputerVisualStepFailure ComputerVisualStepFailure::of(Case kind) {
+  ComputerVisualStepFailure failure;
+  failure.kind = kind;
+  return failure;
+}
+
 std::string_view ComputerDescribeFailure::code() const {
   switch (kind) {
     case Case::transport: return "visionTransportFailure";

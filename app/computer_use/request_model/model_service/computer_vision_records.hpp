@@ -38,6 +38,7 @@ struct ComputerDescribeFailure {
   std::int64_t value = 0;  // the transport code, or the limit
   std::optional<CorvaneMeterProxyErrorEvidence> rejection;
 
+  static ComputerDescribeFailure of(Case kind);
   std::string_view code() const;
   foundation::Json jsonValue() const;
   friend bool operator==(const ComputerDescribeFailure&, const ComputerDescribeFailure&) = default;
@@ -76,6 +77,8 @@ struct ComputerVisualStepFailure {
   std::optional<CorvaneMeterProxyErrorEvidence> rejection;
   std::string callID;
 
+  // The case with every payload field at its default.
+  static ComputerVisualStepFailure of(Case kind);
   std::string_view code() const;
   foundation::Json jsonValue() const;
   friend bool operator==(const ComputerVisualStepFailure&, const ComputerVisualStepFailure&) = default;

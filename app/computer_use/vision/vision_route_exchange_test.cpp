@@ -1,0 +1,64 @@
+#include "app/computer_use/vision/vision_route_exchange.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
+#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
+
+namespace wayfern {
+namespace {
+
+// Hands out one token and never hears of a rejection (no refusal is scripted here).
+class FixedAccessToken final : public CorvaneAccessTokenProviding {
+ public:
+  boost::asio::awaitable<AccessTokenResult> currentAccessToken() override {
+    co_return CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}};
+  }
+  boost::asio::awaitable<std::shared_ptr<UpdateStream>> accessTokenUpdates() override {
+    co_return std::make_shared<UpdateStream>(foundation::StreamBuffering::all());
+  }
+  boost::asio::awaitable<CorvaneCredentialInvalidationReport> invalidateCredential(
+      CorvaneCredentialEpoch, CorvaneCredentialInvalidation) override {
+    co_return CorvaneCredentialInvalidationReport::ignoredStaleEpoch();
+  }
+};
+
+TEST(VisionRouteExchange, SendsBodiesUpTo20MiBAndNothingLarger) {
+  stand_ins::MakerModelServiceStandIn service;
+  service.script(stand_ins::jsonAnswer(200, R"({"status":"completed"})"));
+  auto configuration = visionRouteSessionConfiguration();
+  configuration.certificateAuthorityFile = stand_ins::testCaCertificate();
+  const VisionRouteExchange exchange(std::make_shared<CorvaneURLSession>(configuration),
+                                     std::make_shared<FixedAccessToken>(),
+                                     MacOSCorvaneModelServiceRequestAuthorizer(
+                                         CorvaneModelServiceAuthentication::legacyHeaders()));
+  const std::string endpoint = "https://127.0.0.1:" + std::to_string(service.port()) + "/llm/v1/responses";
+  boost::asio::io_context io;
+  const GatewayJSONValue small(std::string(1000, 'a'));
+  ASSERT_TRUE(foundation::testing::runToEnd(
+      io, exchange.post(endpoint, small, CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}})));
+  ASSERT_EQ(service.requests().size(), 1u);
+  EXPECT_EQ(service.requests()[0].body.size(), 1002u);
+
+  // A JSON string is its text and two quotes. The stand-in reads at most 4 MiB of a request and drops
+  // the connection beyond that, so a body at the limit shows as sent by failing on the way, not here.
+  const GatewayJSONValue atTheLimit(std::string(kVisionRequestBodyLimit - 2, 'a'));
+  const auto attempted = foundation::testing::runToEnd(
+      io, exchange.post(endpoint, atTheLimit, CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}}));
+  ASSERT_FALSE(attempted);
+  EXPECT_NE(attempted.error().kind, VisionRouteExchangeFailure::Case::requestTooLarge);
+
+  const GatewayJSONValue overTheLimit(std::string(kVisionRequestBodyLimit - 1, 'a'));
+  const auto refused = foundation::testing::runToEnd(
+      io, exchange.post(endpoint, overTheLimit, CorvaneAccessToken{"access-2", CorvaneCredentialEpoch{1}}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, VisionRouteExchangeFailure::Case::requestTooLarge);
+  EXPECT_EQ(refused.error().value, 20'971'520);
+  EXPECT_EQ(service.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace wayfern
