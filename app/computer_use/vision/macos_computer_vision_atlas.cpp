@@ -37,7 +37,7 @@ std::expected<MacOSComputerVisionAtlas, ComputerVisualStepFailure> MacOSComputer
   images.reserve(windows.size());
   for (const auto& window : windows) {
     if (!isUsableBounds(window.bounds)) return std::unexpected(atlasFailure(Case::imagePreparationFailed, window.windowID));
-    auto image = decodeVisionImage(window.pngData);
+    auto image = decodeCapturedImage(window.pngData);
     if (!image) return std::unexpected(atlasFailure(Case::imagePreparationFailed, window.windowID));
     images.push_back(std::move(*image));
   }

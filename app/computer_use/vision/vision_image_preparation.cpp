@@ -43,7 +43,7 @@ std::optional<std::vector<std::uint8_t>> limitedImageData(std::span<const std::u
   if (std::max(size->width, size->height) <= kVisionImageMaximumSide) {
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   }
-  auto image = decodeVisionImage(bytes);
+  auto image = decodeCapturedImage(bytes);
   if (!image) return std::nullopt;
   *image = orientedAsDisplayed(std::move(*image), jpegOrientation(bytes));
   auto small = thumbnail(*image);
@@ -52,7 +52,7 @@ std::optional<std::vector<std::uint8_t>> limitedImageData(std::span<const std::u
 }
 
 std::optional<std::vector<std::uint8_t>> blockPaddedImageData(std::span<const std::uint8_t> bytes) {
-  const auto image = decodeVisionImage(bytes);
+  const auto image = decodeCapturedImage(bytes);
   if (!image) return std::nullopt;
   const std::uint32_t width = roundedUpToVisionBlock(image->width);
   const std::uint32_t height = roundedUpToVisionBlock(image->height);

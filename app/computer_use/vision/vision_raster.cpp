@@ -2,95 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <limits>
 #include <new>
 
-#include <jpeglib.h>
-#include <png.h>
 
 namespace wayfern {
-namespace {
-
-struct VisionJpegErrors {
-  jpeg_error_mgr manager;
-  std::jmp_buf leave;
-};
-
-[[noreturn]] void leaveVisionJpeg(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<VisionJpegErrors*>(info->err)->leave, 1);
-}
-void silenceVisionJpeg(j_common_ptr) {}
-
-// Only plain data lives in this frame across the jump; the raster is sized before the jump point.
-bool readJpegRows(std::span<const std::uint8_t> bytes, CapturedImage& image) {
-  jpeg_decompress_struct info{};
-  VisionJpegErrors errors{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = leaveVisionJpeg;
-  errors.manager.output_message = silenceVisionJpeg;
-  if (setjmp(errors.leave)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&info);
-  image.width = info.output_width;
-  image.height = info.output_height;
-  image.bytesPerRow = static_cast<std::size_t>(image.width) * 4;
-  if (image.bytes.max_size() / std::max<std::size_t>(image.bytesPerRow, 1) < image.height) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  image.bytes.resize(image.bytesPerRow * image.height);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = image.bytes.data() + static_cast<std::size_t>(info.output_scanline) * image.bytesPerRow;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
-
-std::optional<CapturedImage> decodePngImage(std::span<const std::uint8_t> bytes) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
-  png.format = PNG_FORMAT_RGBA;
-  CapturedImage image{png.width, png.height, static_cast<std::size_t>(png.width) * 4, CapturedImagePixelLayout::rgba,
-                      {}};
-  try {
-    image.bytes.resize(PNG_IMAGE_SIZE(png));
-  } catch (const std::bad_alloc&) {
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  if (!png_image_finish_read(&png, nullptr, image.bytes.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  return image;
-}
-
-}  // namespace
-
-std::optional<CapturedImage> decodeVisionImage(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-    CapturedImage image{0, 0, 0, CapturedImagePixelLayout::rgba, {}};
-    try {
-      if (!readJpegRows(bytes, image) || !image.isWellFormed()) return std::nullopt;
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
-    return image;
-  }
-  auto image = decodePngImage(bytes);
-  if (!image || !image->isWellFormed()) return std::nullopt;
-  return image;
-}
 
 std::optional<CapturedImage> visionCanvas(std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return std::nullopt;

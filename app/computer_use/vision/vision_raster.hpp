@@ -6,14 +6,13 @@
 #include <span>
 
 #include "app/computer_use/image_encoding/captured_image.hpp"
+#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
 
 namespace wayfern {
 
 // The gray (level 0.12, opaque) of a canvas where no image lies.
 inline constexpr std::uint8_t kVisionCanvasGray = 31;
 
-// The first image of PNG or JPEG bytes as an `rgba` raster; nothing for any other bytes.
-std::optional<CapturedImage> decodeVisionImage(std::span<const std::uint8_t> bytes);
 
 // An opaque `rgba` raster of that size, all vision gray; nothing when the size cannot be held.
 std::optional<CapturedImage> visionCanvas(std::uint32_t width, std::uint32_t height);

@@ -2,56 +2,25 @@
 
 #include <algorithm>
 
-#include "app/computer_use/image_encoding/codec_error_exits.hpp"
+#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
 
 namespace wayfern::testing {
 namespace {
 
-bool decodeJpegInto(std::span<const std::uint8_t> bytes, DecodedImage& image) {
-  jpeg_decompress_struct info{};
-  image_codec::JpegErrorExit errors{};
-  image_codec::useJpegErrorExit(info, errors);
-  if (setjmp(errors.leave)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&info);
-  image.width = info.output_width;
-  image.height = info.output_height;
-  image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = image.rgba.data() + static_cast<std::size_t>(info.output_scanline) * image.width * 4;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+// The file as rows of RGBA, when it is of the expected kind (JPEG files start with FF D8).
+std::optional<DecodedImage> decodedAs(std::span<const std::uint8_t> bytes, bool jpeg) {
+  const bool isJpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+  if (isJpeg != jpeg) return std::nullopt;
+  auto image = decodeCapturedImage(bytes);
+  if (!image) return std::nullopt;
+  return DecodedImage{image->width, image->height, std::move(image->bytes)};
 }
 
 }  // namespace
 
-std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-  image.format = PNG_FORMAT_RGBA;
-  DecodedImage decoded{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  return decoded;
-}
+std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes) { return decodedAs(bytes, false); }
 
-std::optional<DecodedImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
-  DecodedImage decoded;
-  if (!decodeJpegInto(bytes, decoded)) return std::nullopt;
-  return decoded;
-}
+std::optional<DecodedImage> decodeJpeg(std::span<const std::uint8_t> bytes) { return decodedAs(bytes, true); }
 
 CapturedImage patternedImage(std::uint32_t width, std::uint32_t height, CapturedImagePixelLayout layout,
                              std::size_t rowPadding) {
