@@ -17,8 +17,10 @@
 #include "app/computer_use/native_service/computer_accessibility_executing.hpp"
 #include "app/computer_use/native_service/computer_accessibility_reading_executing.hpp"
 #include "app/computer_use/native_service/computer_capture_artifact_writer.hpp"
+#include "app/computer_use/native_service/computer_capture_executing.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_listing_executing.hpp"
+#include "app/computer_use/native_service/computer_native_call_answer.hpp"
 #include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/native_service/screen_capture_permission_prompting.hpp"
@@ -35,6 +37,8 @@ struct ComputerNativeService {
   std::shared_ptr<ComputerListApplicationsExecuting> listApplicationsExecutor;
   std::shared_ptr<ComputerListWindowsExecuting> listWindowsExecutor;
   std::shared_ptr<ComputerListRelatedWindowsExecuting> listRelatedWindowsExecutor;
+  // With the writer below, what the window captures of programs need; without either they answer "unavailable".
+  std::shared_ptr<ComputerCaptureExecuting> captureExecutor;
   // Every capture's folder; the folders it wrote are removed at shutdown.
   std::shared_ptr<ComputerCaptureArtifactWriter> captureArtifactWriter;
   std::shared_ptr<ComputerElementReferenceResolving> elementReferenceResolver;
@@ -67,6 +71,13 @@ struct ComputerNativeService {
   boost::asio::awaitable<std::expected<ComputerAccessibilityResult, ComputerAccessibilityBatchExecutionFailure>>
   runAccessibilityBatch(std::uint32_t windowID, std::vector<ComputerAccessibilityAction> actions,
                         std::int64_t interActionDelayMilliseconds, ComputerToolCallScope scope) const;
+
+  // The window captured (its text recognised when asked) and its images written under the capture root.
+  // A failure is the answer the program gets: the capture's or the write's failure, "unavailable" without
+  // the capture executor or writer, or, when capture access is refused and a prompter is present, what
+  // the user chose at the prompt.
+  boost::asio::awaitable<std::expected<ComputerCaptureResult, ComputerNativeCallAnswer>> captureWindow(
+      std::uint32_t windowID, bool recognizeText, bool lossless, ComputerToolCallScope scope) const;
 
   // One text item holding the value's JSON (sorted keys, "/" unescaped); internalFailure when the value
   // cannot be written.

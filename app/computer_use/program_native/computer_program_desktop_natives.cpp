@@ -16,6 +16,8 @@
 #include "app/computer_use/accessibility_enablement/running_applications.hpp"
 #include "app/computer_use/accessibility_enablement/web_area_readiness.hpp"
 #include "app/computer_use/accessibility_reader/page_scroll_directions.hpp"
+#include "app/computer_use/capture/display_screen_capture_access.hpp"
+#include "app/computer_use/capture/macos_computer_capture_executor.hpp"
 #include "app/computer_use/element_resolution/canonical_element_resolver.hpp"
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/synthetic_background_focus_controller.hpp"
@@ -39,7 +41,12 @@
 #include "app/computer_use/window_resolution/window_resolver.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/desktop/window_list_shareable_content.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
+#include "platform/desktop/x11/x11_window_screenshotter.hpp"
+#include "platform/process_instance_identity.hpp"
+#include "platform/text_recognition/tesseract/tesseract_text_recognizer.hpp"
+#include "platform/text_recognition/unavailable_text_recognizer.hpp"
 
 namespace wayfern {
 
@@ -52,6 +59,11 @@ struct ComputerProgramDesktopNatives::Stack {
   foundation::BlockingExecutor& blocking;
   std::shared_ptr<platform::X11Desktop> desktop;
   std::unique_ptr<platform::AtspiAccessibilityClient> client;
+  std::unique_ptr<platform::WindowScreenshotter> screenshotter;
+  std::unique_ptr<platform::TextRecognizer> recognizer;
+  std::optional<DisplayScreenCaptureAccess> captureAccess;
+  std::optional<platform::WindowListShareableContent> shareableContent;
+  std::shared_ptr<MacOSComputerCaptureExecutor> capture;
   std::optional<MacOSComputerWindowResolver> windows;
   std::optional<MacOSComputerRequestedPathReader> paths;
   MacOSComputerIndexPathResolver elements;
@@ -96,6 +108,36 @@ struct ComputerProgramDesktopNatives::Stack {
 
 namespace {
 
+// The window capture over its own connection to the display; recognition stays off (every "ocr" says why)
+// when the recognizer's trained data is missing.
+std::expected<void, std::string> openCapture(ComputerProgramDesktopNatives::Stack& stack, const std::string& displayName) {
+  auto screenshotter = platform::X11WindowScreenshotter::open(displayName, stack.blocking);
+  if (!screenshotter) return std::unexpected("the desktop program tool cannot capture windows: " + screenshotter.error());
+  stack.screenshotter = std::move(*screenshotter);
+  if (auto tesseract = platform::TesseractTextRecognizer::create({"eng"})) {
+    stack.recognizer = std::move(*tesseract);
+  } else {
+    stack.recognizer = std::make_unique<platform::UnavailableTextRecognizer>(tesseract.error().message);
+  }
+  stack.captureAccess.emplace(displayName);
+  stack.shareableContent.emplace(*stack.desktop, stack.blocking);
+  stack.capture = std::make_shared<MacOSComputerCaptureExecutor>(MacOSComputerCaptureExecutorParts{
+      .clock = stack.clock,
+      .blocking = stack.blocking,
+      .access = *stack.captureAccess,
+      .windows = *stack.desktop,
+      .shareableContent = *stack.shareableContent,
+      .screenshotter = *stack.screenshotter,
+      .recognizer = *stack.recognizer,
+      .readFacts = [client = stack.client.get()](std::span<const MacOSComputerRelatedWindowListRecord> records) {
+        return MacOSComputerRelatedWindowAXFacts::read(*client, records);
+      },
+      .readIdentity = &platform::readProcessInstanceIdentity,
+      .ownProcessID = static_cast<std::int32_t>(::getpid()),
+  });
+  return {};
+}
+
 boost::asio::awaitable<void> sweepStaleCaptures(std::shared_ptr<ComputerCaptureArtifactWriter> writer) {
   auto sweeping = writer->sweepStaleCaptures();
   co_await std::move(sweeping);
@@ -119,6 +161,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   if (!client) return std::unexpected("the desktop program tool cannot reach the accessibility bus: " + client.error());
   stack->client = std::move(*client);
   auto& accessibility = *stack->client;
+  if (auto opened = openCapture(*stack, options.displayName); !opened) return std::unexpected(opened.error());
 
   stack->windows.emplace(x11, accessibility, clock);
   stack->paths.emplace(accessibility, clock, x11, *stack->windows);
@@ -199,6 +242,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   service.readAccessibilityExecutor = std::make_shared<BlockingComputerReadAccessibilityExecutor>(*stack->reads, blocking);
   service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->accessibilityActions, x11, blocking);
   service.clock = &clock;
+  service.captureExecutor = stack->capture;
   if (options.artifactRoot) {
     stack->artifactBudget.emplace(*options.artifactRoot);
     service.captureArtifactWriter = std::make_shared<ComputerCaptureArtifactWriter>(clock, blocking, *stack->artifactBudget,

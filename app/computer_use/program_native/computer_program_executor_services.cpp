@@ -1,7 +1,9 @@
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
 
 #include "app/computer_use/native_service/computer_action_receipts.hpp"
+#include "app/computer_use/program_native/computer_program_image_output.hpp"
 #include "app/computer_use/request_model/computer_accessibility_request.hpp"
+#include "app/computer_use/request_model/computer_view_image_request.hpp"
 
 namespace wayfern {
 
@@ -83,6 +85,18 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServi
   result.value = accessibilityResultJSON(*ran, publicIDs);
   result.success = true;
   co_return result;
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramExecutorServices::captureForProgram(
+    VadedJSONValue arguments, bool recognizeText, ComputerToolCallScope scope) {
+  const auto windowID = decodeCaptureArguments(arguments);
+  if (!windowID) co_return ComputerProgramNativeResult::failureWithValue(windowID.error().jsonValue());
+  // Recognition reads a lossless image; a plain screenshot may be JPEG.
+  auto capturing = parts_.service.captureWindow(*windowID, recognizeText, /*lossless=*/false, std::move(scope));
+  const auto captured = co_await std::move(capturing);
+  if (!captured) co_return ComputerProgramNativeResult::failureWithValue(captured.error().value);
+  auto answering = ComputerProgramImageOutput::captureAnswer(*captured, recognizeText);
+  co_return co_await std::move(answering);
 }
 
 }  // namespace wayfern

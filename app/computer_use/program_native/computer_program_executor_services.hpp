@@ -2,7 +2,7 @@
 // ComputerProgramExecutorServices: the routing's services over the native service. The listings and
 // element reads are the service's operations; the accessibility observation runs the service's inspect
 // executor (no queries) or the search executor (queries) on the window and names the elements it found by
-// the aliases of the call's scope. Region reads and image descriptions answer "unavailable": their
+// the aliases of the call's scope; window captures are the service's, answered as image output. Region reads and image descriptions answer "unavailable": their
 // executors are not part of this desktop yet.
 #include "app/computer_use/native_service/computer_native_service.hpp"
 #include "app/computer_use/program_native/computer_program_native_services.hpp"
@@ -26,6 +26,8 @@ class ComputerProgramExecutorServices final : public ComputerProgramNativeServic
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
   boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
                                                                             ComputerToolCallScope scope) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+                                                                        ComputerToolCallScope scope) override;
 
   const ComputerNativeService& service() const { return parts_.service; }
 

@@ -186,6 +186,23 @@ boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arg
                         true, emit, budget.get());
 }
 
+boost::asio::awaitable<ComputerProgramNativeResult> captureAnswer(const ComputerCaptureResult& capture, bool textOnly) {
+  const bool success = !capture.execution.hasFailedTextRecognition();
+  auto value = capture.jsonValue();
+  if (textOnly) {
+    ComputerProgramNativeResult result;
+    result.value = std::move(value);
+    result.success = success;
+    co_return result;
+  }
+  const auto& target = capture.execution.target;
+  const bool jpeg = target.imageFormat == ComputerCaptureImageFormat::jpeg;
+  const bool emit = (co_await computerProgramImageOutputFlag.current()).value_or(true);
+  const auto budget = (co_await computerProgramImageOutputBudget.current()).value_or(nullptr);
+  co_return imageResult(std::string(target.pngData.begin(), target.pngData.end()), jpeg ? "image/jpeg" : "image/png",
+                        std::move(value), success, emit, budget.get());
+}
+
 }  // namespace ComputerProgramImageOutput
 
 }  // namespace wayfern

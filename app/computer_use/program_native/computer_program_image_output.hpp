@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
+#include "app/computer_use/request_model/computer_capture.hpp"
 #include "foundation/concurrency/task_local.hpp"
 
 namespace wayfern {
@@ -51,6 +52,10 @@ ComputerProgramNativeResult imageResult(std::string bytes, std::string_view mime
 // "emitImage" and "readImage" with the flag and budget of the running call.
 boost::asio::awaitable<ComputerProgramNativeResult> emitImage(VadedJSONValue arguments);
 boost::asio::awaitable<ComputerProgramNativeResult> readImage(VadedJSONValue arguments);
+// A written window capture as the program gets it, successful unless a window's text recognition
+// failed: for "ocr" the rendered capture alone, otherwise with the target window's image under the
+// running call's flag and budget.
+boost::asio::awaitable<ComputerProgramNativeResult> captureAnswer(const ComputerCaptureResult& capture, bool textOnly);
 
 }  // namespace ComputerProgramImageOutput
 

@@ -140,30 +140,13 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     co_return co_await std::move(awaited);
   }
   if (method == "getScreenshot" || method == "getAXStateAndScreenshot") {
-    // The screenshot half needs the window capture, which is not built: it answers "unavailable", so
-    // "getScreenshot" fails and "getAXStateAndScreenshot" stands on its accessibility half.
-    auto observing = parts_.services.observeAccessibility(arguments, scope, std::nullopt);
-    const auto accessibility = co_await std::move(observing);
-    const auto screenshot = ComputerProgramNativeResult::failure("unavailable");
-    const bool screenshotDecides = method == "getScreenshot";
-    ComputerProgramNativeResult result;
-    result.success = screenshotDecides ? screenshot.success : accessibility.success;
-    VadedJSONObject value{{"accessibility", accessibility.value},
-                          {"screenshot", screenshot.value},
-                          {"decisionRequired", !result.success}};
-    if (!result.success) {
-      describeFailedChannel(value, screenshotDecides ? screenshot.value : accessibility.value,
-                            screenshotDecides ? "screenshot" : "accessibility", true);
-    }
-    result.value = std::move(value);
-    result.content = channelItems(accessibility);
-    const auto screenshotItems = channelItems(screenshot);
-    result.content.insert(result.content.end(), screenshotItems.begin(), screenshotItems.end());
-    result.imageData = screenshot.imageData;
-    result.fullAXWindowID = accessibility.fullAXWindowID;
-    co_return result;
+    auto observing = twoChannelObservation(method, std::move(arguments), scope);
+    co_return co_await std::move(observing);
   }
-  if (method == "captureScreenshot" || method == "ocr") co_return ComputerProgramNativeResult::failure("unavailable");
+  if (method == "captureScreenshot" || method == "ocr") {
+    auto capturing = parts_.services.captureForProgram(std::move(arguments), method == "ocr", scope);
+    co_return co_await std::move(capturing);
+  }
   if (method == "scrollElement") {
     auto awaited = scrollComputerProgramElement(arguments, scope, *this);
     co_return co_await std::move(awaited);
@@ -230,6 +213,36 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   auto performing = parts_.services.perform(operation, std::move(arguments), scope);
   const auto outcome = co_await std::move(performing);
   co_return projectComputerProgramToolResponse(outcome, isAction);
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::twoChannelObservation(
+    const std::string& method, VadedJSONValue arguments, const ComputerToolCallScope& scope) {
+  // The capture takes the window alone; members such as "queries" are the accessibility half's.
+  VadedJSONValue captureArguments = arguments;
+  if (const auto* object = arguments.ifObject()) {
+    if (const auto* window = findMember(*object, "windowId")) captureArguments = VadedJSONObject{{"windowId", *window}};
+  }
+  auto observing = parts_.services.observeAccessibility(std::move(arguments), scope, std::nullopt);
+  auto capturing = parts_.services.captureForProgram(std::move(captureArguments), false, scope);
+  // Both channels at once: the call takes as long as the slower one.
+  using boost::asio::experimental::awaitable_operators::operator&&;
+  auto both = std::move(observing) && std::move(capturing);
+  const auto [accessibility, screenshot] = co_await std::move(both);
+  const bool screenshotDecides = method == "getScreenshot";
+  ComputerProgramNativeResult result;
+  result.success = screenshotDecides ? screenshot.success : accessibility.success;
+  VadedJSONObject value{{"accessibility", accessibility.value}, {"screenshot", screenshot.value}, {"decisionRequired", !result.success}};
+  if (!result.success) {
+    describeFailedChannel(value, screenshotDecides ? screenshot.value : accessibility.value,
+                          screenshotDecides ? "screenshot" : "accessibility", true);
+  }
+  result.value = std::move(value);
+  result.content = channelItems(accessibility);
+  const auto screenshotItems = channelItems(screenshot);
+  result.content.insert(result.content.end(), screenshotItems.begin(), screenshotItems.end());
+  result.imageData = screenshot.imageData;
+  result.fullAXWindowID = accessibility.fullAXWindowID;
+  co_return result;
 }
 
 boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverPointer(const VadedJSONValue& arguments) {

@@ -118,6 +118,9 @@ class ComputerProgramNativeRouter {
   boost::asio::awaitable<ComputerProgramNativeResult> resolveApplication(const VadedJSONValue& arguments);
   boost::asio::awaitable<ComputerProgramNativeResult> accessibilityState(const VadedJSONValue& arguments,
                                                                          const ComputerToolCallScope& scope);
+  // "getScreenshot" and "getAXStateAndScreenshot": the accessibility observation and the window capture.
+  boost::asio::awaitable<ComputerProgramNativeResult> twoChannelObservation(const std::string& method, VadedJSONValue arguments,
+                                                                            const ComputerToolCallScope& scope);
   boost::asio::awaitable<ComputerProgramNativeResult> projectedOperation(ComputerProgramServiceOperation operation,
                                                                          VadedJSONValue arguments,
                                                                          const ComputerToolCallScope& scope, bool isAction);

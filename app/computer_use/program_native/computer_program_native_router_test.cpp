@@ -191,6 +191,18 @@ TEST_F(NativeRouterTest, TwoChannelObservationFailsOnlyOnItsDecidingChannel) {
   EXPECT_EQ(*screenshot.value.findString("error"), "unavailable");
 }
 
+TEST_F(NativeRouterTest, CapturesRecogniseTextOnlyForOCRAndTakeTheWindowAlone) {
+  world_.services.observations = {testing::searchObservation(5, "[]")};
+  world_.dispatch("captureScreenshot", R"({"windowId":5})");
+  world_.dispatch("ocr", R"({"windowId":5})");
+  world_.dispatch("getScreenshot", R"({"windowId":5,"queries":[{"query":"Done"}]})");
+  const std::vector<std::pair<VadedJSONValue, bool>> expected{{routerJSON(R"({"windowId":5})"), false},
+                                                              {routerJSON(R"({"windowId":5})"), true},
+                                                              {routerJSON(R"({"windowId":5})"), false}};
+  EXPECT_EQ(world_.services.captures, expected);
+  EXPECT_EQ(world_.services.observedArguments.back(), routerJSON(R"({"windowId":5,"queries":[{"query":"Done"}]})"));
+}
+
 }  // namespace
 }  // namespace wayfern
 

@@ -17,4 +17,9 @@ boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNa
   co_return ComputerProgramNativeResult::failure("unavailable");
 }
 
+boost::asio::awaitable<ComputerProgramNativeResult> UnavailableComputerProgramNativeServices::captureForProgram(
+    VadedJSONValue, bool, ComputerToolCallScope) {
+  co_return ComputerProgramNativeResult::failure("unavailable");
+}
+
 }  // namespace wayfern

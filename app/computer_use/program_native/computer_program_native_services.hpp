@@ -1,7 +1,7 @@
 #pragma once
 // What the routing of the computer program's native methods runs on but does not own: the accessibility
 // observation of a window (inspect and search with element aliases) and the native service's tool-style
-// operations (listings, reads, region reads, image descriptions, accessibility batches). Each answers like a
+// operations (listings, reads, region reads, image descriptions, accessibility batches, window captures). Each answers like a
 // dynamic tool or a native result; one not built yet answers "unavailable".
 #include <optional>
 
@@ -33,6 +33,11 @@ class ComputerProgramNativeServices {
   // "accessibility": a batch of actions on one window's elements, an action whether or not it succeeded.
   virtual boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
                                                                                     ComputerToolCallScope scope) = 0;
+
+  // "captureScreenshot" ({"windowId"}) and, with `recognizeText`, "ocr": the window captured, its images
+  // written, and answered with the target's image ("ocr": the recognised text alone).
+  virtual boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+                                                                                ComputerToolCallScope scope) = 0;
 };
 
 // Every operation answers "unavailable": for a composition without the native service's executors.
@@ -45,6 +50,8 @@ class UnavailableComputerProgramNativeServices final : public ComputerProgramNat
       VadedJSONValue arguments, ComputerToolCallScope scope, std::optional<foundation::Clock::TimePoint> deadline) override;
   boost::asio::awaitable<ComputerProgramNativeResult> runAccessibilityBatch(VadedJSONValue arguments,
                                                                             ComputerToolCallScope scope) override;
+  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+                                                                        ComputerToolCallScope scope) override;
 };
 
 }  // namespace wayfern

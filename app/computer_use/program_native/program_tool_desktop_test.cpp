@@ -3,14 +3,23 @@
 // methods answering them over X11 and AT-SPI.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/image_encoding/captured_image_decoding.hpp"
 #include "app/computer_use/program_host/computer_program_dynamic_tool_dispatcher.hpp"
 #include "app/computer_use/program_host/testing/computer_program_worker_package.hpp"
 #include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/testing/temporary_directory.hpp"
 #include "platform/broken_pipe_signal.hpp"
+#include "platform/desktop/window_list_shareable_content.hpp"
 
 namespace wayfern {
 namespace {
@@ -22,9 +31,11 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
   void SetUp() override {
     AtspiReaderFixture::SetUp();
     if (HasFatalFailure()) return;
+    std::filesystem::create_directory(artifactRoot_);
+    ::chmod(artifactRoot_.c_str(), 0700);
     auto natives = ComputerProgramDesktopNatives::open(
         {.displayName = session_->displayName(), .sessionBusAddress = session_->sessionBusAddress(), .post = posted_.poster(),
-         .applicationDirectories = {}, .launchEnvironment = session_->clientEnvironment()},
+         .applicationDirectories = {}, .launchEnvironment = session_->clientEnvironment(), .artifactRoot = artifactRoot_},
         io_.get_executor(), clock_, blocking_);
     ASSERT_TRUE(natives) << natives.error();
     natives_ = std::move(*natives);
@@ -71,6 +82,29 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
     return all;
   }
 
+  // The value a program emitted after `label` and a space, read as JSON.
+  static foundation::Json emitted(const std::vector<std::string>& texts, const std::string& label) {
+    for (const auto& text : texts) {
+      for (std::size_t at = text.find(label + " "); at != std::string::npos; at = text.find(label + " ", at + 1)) {
+        const auto line = text.substr(at + label.size() + 1, text.find('\n', at) - at - label.size() - 1);
+        if (auto value = foundation::readJson(line)) return std::move(*value);
+      }
+    }
+    return nullptr;
+  }
+
+  // The target window's size as the window manager lists it.
+  std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
+    const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
+    if (!windows) return std::nullopt;
+    for (const auto& window : *windows) {
+      if (window.windowID == windowID) return window.frame;
+    }
+    return std::nullopt;
+  }
+
+  foundation::testing::TemporaryDirectory temporary_;
+  std::filesystem::path artifactRoot_ = temporary_.path() / "Computer";
   boost::asio::io_context io_;
   foundation::BlockingExecutor blocking_{2};
   testing::ComputerProgramWorkerPackage package_;
@@ -121,6 +155,69 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
       "emit('pressed twice ' + await shows(w, 'Pressed 2 times'));\n");
   RecordProperty("batch", joined(pressedAgain));
   EXPECT_TRUE(anyContains(pressedAgain, "pressed twice true")) << joined(pressedAgain);
+}
+
+TEST_F(ProgramToolOnTheDesktopTest, CapturesTheTargetWindowIntoAPrivateFileAndReadsItsText) {
+  const auto opened = target_->command("open-lines lines Quarterly report|Budget overview");
+  ASSERT_TRUE(opened) << opened.error();
+  const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+  const auto answer = program(
+      "const w = computer.getWindow(" + std::to_string(windowID) + ");\n"
+      // GTK paints a moment after the window maps.
+      "let recognised;\n"
+      "for (let attempt = 0; attempt < 30; ++attempt) {\n"
+      "  recognised = await w.ocr();\n"
+      "  if (JSON.stringify(recognised).includes('Budget')) break;\n"
+      "  await new Promise((resolve) => setTimeout(resolve, 100));\n"
+      "}\n"
+      "emit('recognised ' + JSON.stringify(recognised));\n"
+      "emit('screenshot ' + JSON.stringify(await w.screenshot({ emit: false })));\n"
+      "const bytes = await w.getScreenshot({ emit: false });\n"
+      "emit('observed ' + JSON.stringify({ bytes: bytes.length }));\n");
+  RecordProperty("answer", joined(answer));
+  const auto frame = listedFrame(windowID);
+  ASSERT_TRUE(frame) << "the window manager does not list the target window";
+
+  struct Capture {
+    const char* label;
+    const char* extension;
+  };
+  for (const auto& [label, extension] : {Capture{"recognised", ".png"}, Capture{"screenshot", ".jpg"}}) {
+    SCOPED_TRACE(label);
+    const auto value = emitted(answer, label);
+    const auto* windows = value.find("windows");
+    ASSERT_TRUE(windows != nullptr && windows->ifArray() != nullptr && !windows->ifArray()->empty()) << joined(answer);
+    const auto& target = windows->ifArray()->front();
+    EXPECT_EQ(*target.findString("relationship"), "target");
+    const auto* path = target.findString("imagePath");
+    ASSERT_NE(path, nullptr) << joined(answer);
+    const std::filesystem::path image(*path);
+    EXPECT_EQ(image.extension(), extension);
+    EXPECT_EQ(image.parent_path().parent_path(), artifactRoot_ / "Captures");
+    struct stat file{};
+    struct stat folder{};
+    ASSERT_EQ(::stat(image.c_str(), &file), 0) << *path;
+    ASSERT_EQ(::stat(image.parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600U);
+    EXPECT_EQ(folder.st_mode & 0777, 0700U);
+    std::ifstream stream(image, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    const auto decoded = decodeCapturedImage(bytes);
+    ASSERT_TRUE(decoded) << *path;
+    EXPECT_EQ(decoded->width, static_cast<std::uint32_t>(frame->width));
+    EXPECT_EQ(decoded->height, static_cast<std::uint32_t>(frame->height));
+  }
+  const auto recognised = emitted(answer, "recognised");
+  const auto* lines = recognised.find("windows")->ifArray()->front().find("ocrText");
+  ASSERT_TRUE(lines != nullptr && lines->ifArray() != nullptr) << joined(answer);
+  std::vector<std::string> texts;
+  for (const auto& line : *lines->ifArray()) texts.push_back(*line.findString("text"));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Quarterly report", "Budget overview"}));
+  // The screenshot channel of an observation hands the program the image bytes.
+  const auto observed = emitted(answer, "observed");
+  const auto* byteCount = observed.find("bytes");
+  ASSERT_TRUE(byteCount != nullptr && byteCount->ifInteger() != nullptr) << joined(answer);
+  EXPECT_GT(*byteCount->ifInteger(), 0);
 }
 
 }  // namespace

@@ -88,7 +88,13 @@ class ScriptedNativeServices final : public ComputerProgramNativeServices {
     batches.push_back(std::move(arguments));
     co_return ComputerProgramNativeResult::failure("noBatchScripted");
   }
+  boost::asio::awaitable<ComputerProgramNativeResult> captureForProgram(VadedJSONValue arguments, bool recognizeText,
+                                                                        ComputerToolCallScope) override {
+    captures.emplace_back(std::move(arguments), recognizeText);
+    co_return ComputerProgramNativeResult::failure("unavailable");
+  }
   std::vector<VadedJSONValue> batches;
+  std::vector<std::pair<VadedJSONValue, bool>> captures;
 };
 
 inline ComputerProgramNativeResult searchObservation(std::uint32_t windowID, const char* matches) {
