@@ -22,7 +22,7 @@
 
 #include "app/computer_use/capture/macos_computer_capture_plan.hpp"
 #include "app/computer_use/native_service/computer_capture_executing.hpp"
-#include "app/computer_use/program_native/macos_computer_program_window_binding.hpp"
+#include "app/computer_use/input/windows/macos_computer_program_window_binding.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/screen_capture_access.hpp"

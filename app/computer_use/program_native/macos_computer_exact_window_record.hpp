@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/computer_use/input/windows/exact_window_record.hpp"
-#include "app/computer_use/program_native/macos_computer_program_window_binding.hpp"
+#include "app/computer_use/input/windows/macos_computer_program_window_binding.hpp"
 #include "platform/desktop/window_list_queries.hpp"
 
 namespace wayfern {

@@ -14,7 +14,7 @@ GatewayAction proposedCall(std::string name, const std::string& arguments) {
   return {"call-1", std::move(name), *foundation::readJson(arguments).value().ifObject()};
 }
 
-foundation::Json json(const std::string& text) { return foundation::readJson(text).value(); }
+foundation::Json vocabularyJson(const std::string& text) { return foundation::readJson(text).value(); }
 
 // A window of 1000 x 800 points with a dialog (window 2) over its top-left quarter and a window (3)
 // 100 points to the right of it.
@@ -80,7 +80,7 @@ TEST(VisualStepActionVocabulary, MapsWindowCallsToOperations) {
     EXPECT_EQ(action->windowID, row.windowID) << row.arguments;
     EXPECT_EQ(action->tool, row.tool) << row.arguments;
     const foundation::Json operations(foundation::JsonArray(action->actions.begin(), action->actions.end()));
-    EXPECT_EQ(operations, json(row.operations)) << row.arguments << " gave " << foundation::writeJson(operations).value();
+    EXPECT_EQ(operations, vocabularyJson(row.operations)) << row.arguments << " gave " << foundation::writeJson(operations).value();
     EXPECT_EQ(action->name, row.name);
     EXPECT_EQ(action->callID, "call-1");
   }
@@ -125,7 +125,7 @@ TEST(VisualStepActionVocabulary, KeepsSafetyDecisionsWhateverTheirType) {
       desktopAtlas(), 1);
   ASSERT_TRUE(action);
   EXPECT_EQ(action->intent, "pay");
-  EXPECT_EQ(action->safety, json(R"({"confirm": true})"));
+  EXPECT_EQ(action->safety, vocabularyJson(R"({"confirm": true})"));
 }
 
 TEST(VisualStepActionVocabulary, RescalesImageCoordinatesToTheImageFile) {
@@ -141,7 +141,7 @@ TEST(VisualStepActionVocabulary, RescalesImageCoordinatesToTheImageFile) {
   const auto typing = unboundImageAction(proposedCall("type", R"({"text": "hi", "intent": "i"})"), 0, "/tmp/a.png",
                                          3000, 2000, 1456, 971);
   ASSERT_TRUE(typing);
-  EXPECT_EQ(typing->proposal, json(R"({"text": "hi"})"));
+  EXPECT_EQ(typing->proposal, vocabularyJson(R"({"text": "hi"})"));
 
   for (const char* arguments : {R"({"x": 1460, "y": 10, "intent": "padding"})", R"({"x": 10, "intent": "no y"})",
                                 R"({"start_x": 10, "start_y": -1, "intent": "negative"})", R"({"x": 1, "y": 1})"}) {

@@ -92,8 +92,6 @@ std::expected<std::unique_ptr<TesseractTextRecognizer>, TextRecognitionUnavailab
                           "; install the tesseract-ocr package of each language";
     return std::unexpected(std::move(unavailable));
   }
-  // The engine's OpenMP threads would compete with the other recognitions and the rest of the program.
-  setenv("OMP_THREAD_LIMIT", "1", 0);
   if (!startEngine(dataDirectory, joined)) {
     unavailable.message = "the text recognition engine did not start with languages " + joined + " from " + dataDirectory.string();
     return std::unexpected(std::move(unavailable));

@@ -27,7 +27,9 @@ class TesseractTextRecognizer final : public TextRecognizer {
   // The trained data of Debian's tesseract-ocr packages, unless TESSDATA_PREFIX names another folder.
   static std::filesystem::path defaultDataDirectory();
   // Fails, naming them, when a language has no trained data in `dataDirectory`, or when the engine
-  // cannot start. Call at start-up: it sets OMP_THREAD_LIMIT=1 unless already set.
+  // cannot start. The engine's OpenMP runtime reads OMP_THREAD_LIMIT when the program loads, so a limit
+  // belongs in the environment the program starts with; nothing here changes the environment, which other
+  // threads may be reading.
   static std::expected<std::unique_ptr<TesseractTextRecognizer>, TextRecognitionUnavailable> create(
       std::vector<std::string> languages = {"eng"}, std::filesystem::path dataDirectory = defaultDataDirectory());
 

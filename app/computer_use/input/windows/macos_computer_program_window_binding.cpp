@@ -1,4 +1,4 @@
-#include "app/computer_use/program_native/macos_computer_program_window_binding.hpp"
+#include "app/computer_use/input/windows/macos_computer_program_window_binding.hpp"
 
 namespace wayfern {
 
