@@ -31,6 +31,7 @@
 #include "app/computer_use/observation/listing/list_windows_executor.hpp"
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
+#include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
@@ -88,6 +89,7 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<DesktopEntryApplications> applications;
   std::optional<DesktopProcessFocus> focus;
   std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer;
+  std::unique_ptr<MacOSComputerXTestKeyboardExecutor> keyboard;
   UnavailableCompatibilityPreferences preferences;
   std::shared_ptr<MacOSComputerCompatibilityAssertion> assertion;
   std::optional<DesktopRunningApplications> runningApplications;
@@ -191,6 +193,9 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   auto pointer = MacOSComputerXTestPointerExecutor::open(options.displayName, {accessibility, clock, x11, x11, *stack->resolver});
   if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
   stack->pointer = std::move(*pointer);
+  auto keyboard = MacOSComputerXTestKeyboardExecutor::open(options.displayName, {x11, x11, *stack->pointer, stack->pause, &accessibility});
+  if (!keyboard) return std::unexpected("the desktop program tool cannot deliver keyboard input: " + keyboard.error());
+  stack->keyboard = std::move(*keyboard);
   stack->assertion = std::make_shared<MacOSComputerCompatibilityAssertion>(stack->preferences, clock);
   stack->runningApplications.emplace(x11);
   stack->focusController.emplace(x11, blocking);
@@ -256,7 +261,7 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
                                                          std::move(catalog), platform::readProcessInstanceIdentity,
                                                          [] { return static_cast<std::int32_t>(::getpid()); },
                                                          service.elementIDAliasStore.get(), &*stack->enablement,
-                                                         stack->pointer.get(), &*stack->actionObservation});
+                                                         stack->pointer.get(), &*stack->actionObservation, stack->keyboard.get()});
   stack->natives.emplace(*stack->router, stack->services->service(),
                          [executor, &parts = stack->actionObservation->windows] {
                            return std::make_shared<MacOSComputerProgramActionWindowObservations>(executor, parts);

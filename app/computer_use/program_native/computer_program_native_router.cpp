@@ -6,10 +6,12 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
+#include "app/computer_use/native_service/computer_action_receipts.hpp"
 #include "app/computer_use/program_native/computer_program_application_launch.hpp"
 #include "app/computer_use/program_native/computer_program_app_window_selection.hpp"
 #include "app/computer_use/program_native/computer_program_element_requests.hpp"
 #include "app/computer_use/program_native/computer_program_wait_condition.hpp"
+#include "app/computer_use/request_model/computer_keyboard_request.hpp"
 #include "app/computer_use/request_model/computer_pointer_request.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -164,8 +166,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
     co_return co_await std::move(awaited);
   }
   if (method == "keyboard") {
-    // The keyboard executor is not part of this router yet.
-    co_return ComputerProgramNativeResult::failure("unavailable");
+    auto awaited = deliverKeyboard(arguments);
+    co_return co_await std::move(awaited);
   }
   if (method == "resolveApplication") {
     auto awaited = resolveApplication(arguments);
@@ -267,6 +269,26 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   // The pointer executor of this desktop delivers through the X server's test extension, in the foreground.
   result.value = VadedJSONObject{{"delivery", "foreground"}, {"inputEventDelivery", "posted"}};
   result.success = true;
+  co_return result;
+}
+
+boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter::deliverKeyboard(const VadedJSONValue& arguments) {
+  const auto request = ComputerKeyboardRequest::decode(arguments);
+  if (!request) co_return ComputerProgramNativeResult::failureWithValue(request.error().jsonValue());
+  const auto* keyboard = parts_.keyboard;
+  if (keyboard == nullptr) co_return ComputerProgramNativeResult::failure("unavailable");
+  auto delivering = parts_.blocking.run([keyboard, request = *request] { return keyboard->execute(request, {}); });
+  const auto delivered = co_await std::move(delivering);
+  ComputerProgramNativeResult result;
+  result.isAction = true;
+  if (!delivered) {
+    result.value = delivered.error().jsonValue();
+    co_return result;
+  }
+  result.value = keyboardResultJSON(*delivered);
+  result.success = true;
+  result.requiresAttention =
+      !delivered->warnings.empty() || delivered->pasteboardRead != ComputerPasteboardReadObservation::notRequested;
   co_return result;
 }
 

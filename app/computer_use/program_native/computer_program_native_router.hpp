@@ -16,6 +16,7 @@
 #include "app/computer_use/accessibility_enablement/accessibility_enablement.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/input/keyboard/keyboard_executor.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "app/computer_use/request_model/computer_pointer_request.hpp"
 #include "app/computer_use/program_native/computer_program_applications.hpp"
@@ -65,6 +66,8 @@ struct ComputerProgramNativeRouterParts {
   const MacOSComputerPointerExecutor* pointer = nullptr;
   // Settles and window feedback around bound calls; none: calls are answered without them.
   const ComputerProgramActionObservationParts* actionObservation = nullptr;
+  // Delivers keyboard batches; none: keyboard calls answer "unavailable".
+  const MacOSComputerKeyboardExecutor* keyboard = nullptr;
 };
 
 class ComputerProgramNativeRouter {
@@ -115,6 +118,8 @@ class ComputerProgramNativeRouter {
                                                                        const ComputerToolCallScope& scope);
   boost::asio::awaitable<ComputerProgramNativeResult> windowGeometry(const VadedJSONValue& arguments);
   boost::asio::awaitable<ComputerProgramNativeResult> deliverPointer(const VadedJSONValue& arguments);
+  // A keyboard batch delivered by the keyboard executor: an action whether or not it succeeded.
+  boost::asio::awaitable<ComputerProgramNativeResult> deliverKeyboard(const VadedJSONValue& arguments);
   boost::asio::awaitable<ComputerProgramNativeResult> resolveApplication(const VadedJSONValue& arguments);
   boost::asio::awaitable<ComputerProgramNativeResult> accessibilityState(const VadedJSONValue& arguments,
                                                                          const ComputerToolCallScope& scope);

@@ -157,6 +157,27 @@ TEST_F(ProgramToolOnTheDesktopTest, RunsAProgramThatObservesAWindowAndClicksItsB
   EXPECT_TRUE(anyContains(pressedAgain, "pressed twice true")) << joined(pressedAgain);
 }
 
+TEST_F(ProgramToolOnTheDesktopTest, TypesIntoTheTargetsTextViewInTheForeground) {
+  // The text view is its window's one focusable widget: the keys land there.
+  const auto opened = target_->command("open-text notes Notes");
+  ASSERT_TRUE(opened) << opened.error();
+  const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+  const auto answer = program(
+      "const w = computer.getWindow(" + std::to_string(windowID) + ");\n"
+      "let background;\n"
+      "try { await w.typeText('behind'); background = 'typed'; } catch (error) { background = String(error.message || error); }\n"
+      "emit('background ' + background);\n"
+      "await w.typeText('typed from a program', { delivery: 'foreground' });\n"
+      "let shown = false;\n"
+      "for (let attempt = 0; attempt < 5 && !shown; ++attempt) {\n"
+      "  shown = (await w.waitFor({ text: 'typed from a program' }, { timeoutMs: 3000 })).conditionMet;\n"
+      "}\n"
+      "emit('shown ' + shown);\n");
+  RecordProperty("answer", joined(answer));
+  EXPECT_TRUE(anyContains(answer, "background ") && anyContains(answer, "backgroundRoutingFailed")) << joined(answer);
+  EXPECT_TRUE(anyContains(answer, "shown true")) << joined(answer);
+}
+
 TEST_F(ProgramToolOnTheDesktopTest, CapturesTheTargetWindowIntoAPrivateFileAndReadsItsText) {
   const auto opened = target_->command("open-lines lines Quarterly report|Budget overview");
   ASSERT_TRUE(opened) << opened.error();
