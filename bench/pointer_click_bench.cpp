@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/computer_use/input/foreground/blocking_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/pointer_input/pointer_event_factory.hpp"
 #include "app/computer_use/pointer_input/pointer_target_resolver.hpp"
 #include "app/computer_use/pointer_input/xtest_event_operations.hpp"
@@ -87,7 +87,7 @@ PointerClickBenchDesktop& pointerClickBenchDesktop() {
       if (std::chrono::steady_clock::now() > until) {
         pointerClickBenchFailed("the target window never came on top: " + std::string(routed.error().errorCode()));
       }
-      wayfern::MacOSComputerSteadyBlockingPause().sleep(std::chrono::milliseconds(10), {});
+      wayfern::MacOSComputerSteadyPause().pause(std::chrono::milliseconds(10), {});
     }
     return bench;
   }();
@@ -102,7 +102,7 @@ double medianMicroseconds(std::vector<std::chrono::steady_clock::duration> sampl
 void ClickFromRequestToPressAgainstARoundTrip(benchmark::State& state) {
   auto& bench = pointerClickBenchDesktop();
   const wayfern::MacOSComputerPointerTargetResolver resolver(*bench.desktop);
-  wayfern::MacOSComputerSteadyBlockingPause pause;
+  const wayfern::MacOSComputerSteadyPause pause;
   wayfern::MacOSComputerXTestEventOperations operations(*bench.input, pause, std::chrono::seconds(5));
   const std::vector<wayfern::ComputerPointerPoint> points{{200, 150}};
   std::vector<std::chrono::steady_clock::duration> clicks;

@@ -257,17 +257,20 @@ TEST_F(AccessibilityExecutorTest, MenuBarPressesGoThroughTheForegroundPreparatio
 }
 
 // Records the activation waits it is asked for; ends none of them early.
-class CountingBlockingPause final : public MacOSComputerBlockingPause {
+class CountingActivationPause final : public MacOSComputerActionPause {
  public:
-  void sleep(std::chrono::microseconds, const std::stop_token&) override { ++sleeps; }
-  int sleeps = 0;
+  bool pause(std::chrono::nanoseconds, const std::stop_token&) const override {
+    ++pauses;
+    return true;
+  }
+  mutable int pauses = 0;
 };
 
 TEST_F(AccessibilityExecutorTest, MenuBarPressesActivateTheirWindowThroughTheWindowManager) {
   const auto item = menuItem();
   windowServer.addWindow({.windowID = 78, .ownerProcessID = targetProcess + 1, .bounds = {0, 0, 100, 100}});
-  CountingBlockingPause blocking;
-  const MacOSComputerExactWindowForegroundPreparer preparer(windowServer, blocking);
+  CountingActivationPause activationPause;
+  const MacOSComputerExactWindowForegroundPreparer preparer(windowServer, activationPause);
   const MacOSComputerExactWindowForegroundPreparation exact(preparer);
   foreground = &exact;
 

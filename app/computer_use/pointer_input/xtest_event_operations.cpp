@@ -77,7 +77,7 @@ void MacOSComputerXTestEventOperations::post(const MacOSComputerPointerEvent& ev
 }
 
 void MacOSComputerXTestEventOperations::sleep(std::uint32_t microseconds, const std::stop_token& cancellation) {
-  pause_.sleep(std::chrono::microseconds(microseconds), cancellation);
+  pause_.pause(std::chrono::microseconds(microseconds), cancellation);
 }
 
 void MacOSComputerXTestEventOperations::motion(platform::DesktopPoint point) {

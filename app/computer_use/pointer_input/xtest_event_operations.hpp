@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/computer_use/input/foreground/blocking_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/input/foreground/foreground_event_sequence.hpp"
 
 namespace platform {
@@ -21,7 +21,7 @@ class MacOSComputerXTestEventOperations final : public MacOSComputerForegroundEv
   // The status of a cursor move the server did not confirm.
   static constexpr std::int32_t kCursorMoveUnconfirmed = 1;
 
-  MacOSComputerXTestEventOperations(platform::XcbConnection& connection, MacOSComputerBlockingPause& pause,
+  MacOSComputerXTestEventOperations(platform::XcbConnection& connection, const MacOSComputerActionPause& pause,
                                     std::chrono::milliseconds deadline)
       : connection_(connection), pause_(pause), deadline_(deadline) {}
 
@@ -38,7 +38,7 @@ class MacOSComputerXTestEventOperations final : public MacOSComputerForegroundEv
   void button(std::uint8_t type, std::uint8_t button);
 
   platform::XcbConnection& connection_;
-  MacOSComputerBlockingPause& pause_;
+  const MacOSComputerActionPause& pause_;
   std::chrono::milliseconds deadline_;
 };
 

@@ -17,7 +17,7 @@
 
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/blocking_focus_leases.hpp"
-#include "app/computer_use/input/foreground/blocking_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "platform/desktop/window_activation.hpp"
 
@@ -57,7 +57,7 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
   // The connection serves one thread at a time: one delivery at a time.
   mutable std::mutex delivering_;
   Parts parts_;
-  mutable MacOSComputerSteadyBlockingPause pause_;
+  MacOSComputerSteadyPause pause_;
 };
 
 }  // namespace wayfern

@@ -72,14 +72,13 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerSearchWindowTreeReading> tree;
   std::optional<MacOSComputerElementReferenceResolver> resolver;
   AccessibilityOwnProcess own;
-  MacOSComputerSteadyPause settlePause;
+  // Every wait of the executors: steady, cut short by cancellation.
+  MacOSComputerSteadyPause pause;
   std::optional<MacOSComputerAccessibilityPageScrolling> scrolling;
   std::optional<MacOSComputerAccessibilityFocus> textFocus;
   std::optional<MacOSComputerTextSelectionReveal> textReveal;
   std::optional<MacOSComputerAccessibilityCollaborators> operations;
   std::optional<MacOSComputerObservedRevealPageScroller> revealScroller;
-  MacOSComputerSteadyPause pause;
-  MacOSComputerSteadyBlockingPause activationPause;
   std::optional<MacOSComputerExactWindowForegroundPreparer> foregroundPreparer;
   std::optional<MacOSComputerExactWindowForegroundPreparation> foreground;
   std::optional<MacOSComputerAccessibilityExecutor> accessibilityActions;
@@ -170,14 +169,14 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   stack->tree.emplace(MacOSComputerSearchWindowTreeReading::Parts{accessibility, x11, clock, *stack->windows, stack->elements});
   stack->resolver.emplace(MacOSComputerElementReferenceResolver::Parts{accessibility, clock, x11, *stack->windows, *stack->paths,
                                                                        *stack->tree, stack->pageScroll});
-  stack->scrolling.emplace(stack->own, stack->settlePause);
+  stack->scrolling.emplace(stack->own, stack->pause);
   stack->textFocus.emplace(stack->own);
   stack->textReveal.emplace(stack->own);
   stack->operations.emplace(MacOSComputerAccessibilityCollaborators{*stack->scrolling, *stack->textFocus, *stack->textReveal,
                                                                     *stack->windows});
   stack->revealScroller.emplace(MacOSComputerObservedRevealPageScroller::Collaborators{
       accessibility, clock, *stack->windows, stack->elements, stack->pageScroll, *stack->operations, stack->own});
-  stack->foregroundPreparer.emplace(x11, stack->activationPause);
+  stack->foregroundPreparer.emplace(x11, stack->pause);
   stack->foreground.emplace(*stack->foregroundPreparer);
   stack->accessibilityActions.emplace(MacOSComputerAccessibilityExecutorParts{
       accessibility, clock, stack->own, *stack->windows, stack->elements, stack->pageScroll, *stack->foreground, *stack->operations,

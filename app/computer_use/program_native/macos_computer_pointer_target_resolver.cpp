@@ -2,15 +2,13 @@
 
 #include <limits>
 
+#include "app/computer_use/pointer_input/pointer_route.hpp"
+
 namespace wayfern {
 
 namespace {
 
 using RoutingCase = ComputerPointerRoutingFailure::Case;
-
-bool frameContains(const platform::DesktopRect& frame, platform::DesktopPoint point) {
-  return point.x >= frame.x && point.y >= frame.y && point.x < frame.maxX() && point.y < frame.maxY();
-}
 
 platform::DesktopPoint onScreenOf(const platform::DesktopRect& frame, platform::DesktopPoint point) {
   return {frame.x + point.x, frame.y + point.y};

@@ -24,7 +24,7 @@ std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExac
     return failure;
   }
   for (int observation = 1; observation <= kActivationObservations; ++observation) {
-    pause_.sleep(kActivationObservationInterval, cancellation);
+    pause_.pause(kActivationObservationInterval, cancellation);
     if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
     if (activation_.activeWindow() == windowID) return {};
   }
@@ -39,7 +39,7 @@ std::expected<void, MacOSComputerExactWindowForegroundFailure> MacOSComputerExac
     const std::stop_token& cancellation) const {
   if (auto prepared = prepare(windowID, processID, cancellation); !prepared) return prepared;
   for (int attempt = 0; attempt < kPointerSettleAttempts && !targetResolves(); ++attempt) {
-    pause_.sleep(kPointerSettleInterval, cancellation);
+    pause_.pause(kPointerSettleInterval, cancellation);
     if (cancellation.stop_requested()) return foregroundFailure(ForegroundFailure::Case::cancelled);
   }
   return {};

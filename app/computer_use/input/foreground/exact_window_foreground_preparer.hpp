@@ -12,7 +12,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/computer_use/input/foreground/blocking_pause.hpp"
+#include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/request_model/computer_action_evidence.hpp"
 #include "platform/desktop/window_activation.hpp"
 
@@ -35,7 +35,7 @@ class MacOSComputerExactWindowForegroundPreparer {
   static constexpr std::chrono::milliseconds kPointerSettleInterval{100};
 
   // Both must outlive the preparer.
-  MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, MacOSComputerBlockingPause& pause)
+  MacOSComputerExactWindowForegroundPreparer(platform::WindowActivation& activation, const MacOSComputerActionPause& pause)
       : activation_(activation), pause_(pause) {}
 
   std::expected<void, MacOSComputerExactWindowForegroundFailure> prepare(std::uint32_t windowID, std::int32_t processID,
@@ -48,7 +48,7 @@ class MacOSComputerExactWindowForegroundPreparer {
 
  private:
   platform::WindowActivation& activation_;
-  MacOSComputerBlockingPause& pause_;
+  const MacOSComputerActionPause& pause_;
 };
 
 }  // namespace wayfern

@@ -12,15 +12,16 @@ namespace {
 using PreparedCase = MacOSComputerExactWindowForegroundFailure::Case;
 
 // Records the waits it is asked for; can cancel after a number of them.
-class RecordingPause final : public MacOSComputerBlockingPause {
+class RecordingPause final : public MacOSComputerActionPause {
  public:
-  void sleep(std::chrono::microseconds duration, const std::stop_token&) override {
-    waits.push_back(duration);
+  bool pause(std::chrono::nanoseconds duration, const std::stop_token&) const override {
+    waits.push_back(std::chrono::duration_cast<std::chrono::microseconds>(duration));
     if (cancelAfter != 0 && waits.size() == cancelAfter) source.request_stop();
+    return !source.stop_requested();
   }
-  std::vector<std::chrono::microseconds> waits;
+  mutable std::vector<std::chrono::microseconds> waits;
   std::size_t cancelAfter = 0;
-  std::stop_source source;
+  mutable std::stop_source source;
 };
 
 // A window manager that takes the request and never carries it out.
