@@ -9,7 +9,7 @@
 
 #include "app/model_catalog/corvane_model_catalog.hpp"
 #include "app/model_catalog/corvane_model_info_catalog.hpp"
-#include "app/conversation/history_catalog/conversation_history_projection.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_projection.hpp"
 #include "bench/side_by_side.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/json/json_text.hpp"

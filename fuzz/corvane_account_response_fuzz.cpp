@@ -8,7 +8,7 @@
 
 #include "app/account/account_client/corvane_envelope.hpp"
 #include "app/account/account_client/corvane_membership_dto.hpp"
-#include "app/account/account_client/corvane_response_decoding_failure.hpp"
+#include "app/shared_values/account/corvane_response_decoding_failure.hpp"
 #include "app/account/account_client/corvane_usage_dto.hpp"
 #include "app/account/account_client/corvane_user_dto.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "app/account/account_services/corvane_account_composition_failure.hpp"
+#include "app/shared_values/account/corvane_account_composition_failure.hpp"
 #include "app/agent_runtime/infrastructure/instructions/agent_runtime_fixed_instructions_failure.hpp"
 #include "app/agent_runtime/process/home/macos_vaded_home_location_failure.hpp"
 #include "app/agent_runtime/process/launch/macos_vaded_corvane_configuration_failure.hpp"

@@ -7,9 +7,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/account_client/corvane_client_failure.hpp"
-#include "app/account/account_client/corvane_membership.hpp"
-#include "app/account/account_client/corvane_usage.hpp"
+#include "app/shared_values/account/corvane_client_failure.hpp"
+#include "app/shared_values/account/corvane_membership.hpp"
+#include "app/shared_values/account/corvane_usage.hpp"
 #include "app/account/account_client/corvane_user_response.hpp"
 
 namespace wayfern {

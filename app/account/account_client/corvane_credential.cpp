@@ -1,6 +1,6 @@
 #include "app/account/account_client/corvane_credential.hpp"
 
-#include "app/account/account_client/corvane_callback_token_shape.hpp"
+#include "app/shared_values/account/corvane_callback_token_shape.hpp"
 
 namespace wayfern {
 namespace {

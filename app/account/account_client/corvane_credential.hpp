@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/account/account_client/corvane_credential_validation_failure.hpp"
+#include "app/shared_values/account/corvane_credential_validation_failure.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {

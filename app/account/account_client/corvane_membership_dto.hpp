@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/account/account_client/corvane_membership.hpp"
+#include "app/shared_values/account/corvane_membership.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/account/account_client/corvane_client_failure.hpp"
-#include "app/account/account_client/corvane_credential_failure.hpp"
+#include "app/shared_values/account/corvane_client_failure.hpp"
+#include "app/shared_values/account/corvane_credential_failure.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/account/account_client/corvane_usage.hpp"
+#include "app/shared_values/account/corvane_usage.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/account/account_client/corvane_credential.hpp"
-#include "app/account/account_client/corvane_user_profile.hpp"
+#include "app/shared_values/account/corvane_user_profile.hpp"
 #include "foundation/json/json_coding.hpp"
 
 namespace wayfern {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/account/account_client/corvane_credential.hpp"
-#include "app/account/account_client/corvane_user_profile.hpp"
+#include "app/shared_values/account/corvane_user_profile.hpp"
 
 namespace wayfern {
 

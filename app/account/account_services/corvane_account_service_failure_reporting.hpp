@@ -6,7 +6,7 @@
 // reporting does not link the account service; whoever holds such a failure links it already.
 #include <variant>
 
-#include "app/account/account_services/corvane_account_service_failure.hpp"
+#include "app/shared_values/account/corvane_account_service_failure.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
 #include "foundation/text/failure_text.hpp"
 

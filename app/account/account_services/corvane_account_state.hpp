@@ -4,11 +4,11 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/account/account_client/corvane_authentication_failure.hpp"
-#include "app/account/account_client/corvane_credential_invalidation.hpp"
+#include "app/shared_values/account/corvane_authentication_failure.hpp"
+#include "app/shared_values/account/corvane_credential_invalidation.hpp"
 #include "app/account/account_client/corvane_sign_in_attempt_id.hpp"
-#include "app/account/account_client/corvane_sign_out_failure.hpp"
-#include "app/account/account_services/corvane_account_service_failure.hpp"
+#include "app/shared_values/account/corvane_sign_out_failure.hpp"
+#include "app/shared_values/account/corvane_account_service_failure.hpp"
 #include "app/account/account_services/corvane_authenticated_account.hpp"
 #include "foundation/values/out_of_line_members.hpp"
 

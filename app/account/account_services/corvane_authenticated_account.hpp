@@ -3,7 +3,7 @@
 // membership and usage; or only that a credential exists.
 #include <variant>
 
-#include "app/account/account_client/corvane_account_snapshot.hpp"
+#include "app/shared_values/account/corvane_account_snapshot.hpp"
 
 namespace wayfern {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/account/account_client/corvane_authentication_failure.hpp"
+#include "app/shared_values/account/corvane_authentication_failure.hpp"
 #include "app/account/account_client/corvane_sign_in_attempt_id.hpp"
 
 namespace wayfern {

@@ -24,7 +24,7 @@
 
 #include "app/agent_runtime/infrastructure/model_services/vodidud_model_service.hpp"
 #include "app/account/account_services/observer_sinks.hpp"
-#include "app/account/account_services/vodidud_service_snapshot.hpp"
+#include "app/shared_values/account/vodidud_service_snapshot.hpp"
 #include "app/account/relay_supervision/macos_responses_relay_process.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_credential_store.hpp"
 #include "app/account/vodidud_connection/macos_vodidud_login_process.hpp"

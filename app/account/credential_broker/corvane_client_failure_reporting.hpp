@@ -4,7 +4,7 @@
 // business rejections.
 #include <string_view>
 
-#include "app/account/account_client/corvane_client_failure.hpp"
+#include "app/shared_values/account/corvane_client_failure.hpp"
 
 namespace wayfern {
 

@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "app/account/account_client/corvane_credential.hpp"
-#include "app/account/account_client/corvane_credential_failure.hpp"
+#include "app/shared_values/account/corvane_credential_failure.hpp"
 
 namespace wayfern {
 

@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-#include "app/account/account_client/corvane_device_identifier_failure.hpp"
+#include "app/shared_values/account/corvane_device_identifier_failure.hpp"
 
 namespace wayfern {
 

@@ -21,7 +21,7 @@
 
 #include "app/account/account_client/corvane_client.hpp"
 #include "app/account/account_client/corvane_credential.hpp"
-#include "app/account/credential_broker/corvane_access_token_providing.hpp"
+#include "app/shared_values/account/corvane_access_token_providing.hpp"
 #include "app/account/credential_broker/corvane_credential_storing.hpp"
 #include "app/account/credential_broker/keychain_turns.hpp"
 #include "foundation/concurrency/actor.hpp"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "app/account/account_client/corvane_sign_in_diagnostics.hpp"
+#include "app/shared_values/account/corvane_sign_in_diagnostics.hpp"
 
 namespace wayfern {
 

@@ -14,7 +14,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "app/account/account_client/corvane_callback_token_shape.hpp"
+#include "app/shared_values/account/corvane_callback_token_shape.hpp"
 #include "foundation/concurrency/deadline.hpp"
 #include "foundation/json/json_text.hpp"
 

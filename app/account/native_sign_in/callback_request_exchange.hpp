@@ -9,7 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "app/account/account_client/corvane_authentication_failure.hpp"
+#include "app/shared_values/account/corvane_authentication_failure.hpp"
 #include "app/account/native_sign_in/callback_diagnostic_store.hpp"
 #include "foundation/concurrency/clock.hpp"
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/account/account_client/corvane_sign_in_diagnostics.hpp"
+#include "app/shared_values/account/corvane_sign_in_diagnostics.hpp"
 #include "app/account/credential_broker/corvane_client_failure_reporting.hpp"
 #include "app/account/native_sign_in/native_sign_in_urls.hpp"
 

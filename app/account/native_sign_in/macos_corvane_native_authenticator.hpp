@@ -15,13 +15,13 @@
 #include <unordered_set>
 
 #include "app/account/account_client/api/macos_corvane_client_identity.hpp"
-#include "app/account/account_client/corvane_authentication_failure.hpp"
+#include "app/shared_values/account/corvane_authentication_failure.hpp"
 #include "app/account/account_client/corvane_client.hpp"
 #include "app/account/account_client/corvane_native_login_locale.hpp"
 #include "app/account/account_client/corvane_sign_in_attempt_id.hpp"
-#include "app/account/account_client/corvane_sign_out_failure.hpp"
+#include "app/shared_values/account/corvane_sign_out_failure.hpp"
 #include "app/account/account_client/corvane_sign_out_result.hpp"
-#include "app/account/account_client/corvane_user_profile.hpp"
+#include "app/shared_values/account/corvane_user_profile.hpp"
 #include "app/account/credential_broker/corvane_device_identifier_providing.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/native_sign_in/desktop_url_opening.hpp"

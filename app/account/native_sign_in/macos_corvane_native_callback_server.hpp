@@ -15,7 +15,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-#include "app/account/account_client/corvane_authentication_failure.hpp"
+#include "app/shared_values/account/corvane_authentication_failure.hpp"
 #include "app/account/native_sign_in/callback_diagnostic_store.hpp"
 #include "app/account/native_sign_in/native_callback_deep_link.hpp"
 #include "foundation/concurrency/actor.hpp"

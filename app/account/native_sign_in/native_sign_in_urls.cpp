@@ -9,8 +9,8 @@
 #include <boost/url/parse_query.hpp>
 #include <boost/url/url.hpp>
 
-#include "app/account/account_client/corvane_callback_token_shape.hpp"
-#include "app/account/account_client/corvane_sign_in_diagnostics.hpp"
+#include "app/shared_values/account/corvane_callback_token_shape.hpp"
+#include "app/shared_values/account/corvane_sign_in_diagnostics.hpp"
 
 namespace wayfern {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/account/account_client/corvane_authentication_failure.hpp"
+#include "app/shared_values/account/corvane_authentication_failure.hpp"
 #include "app/account/account_client/corvane_native_login_locale.hpp"
 #include "app/account/native_sign_in/native_callback_deep_link.hpp"
 

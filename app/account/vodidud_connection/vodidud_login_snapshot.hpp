@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account/vodidud_connection/vodidud_rate_limit.hpp"
+#include "app/shared_values/account/vodidud_rate_limit.hpp"
 #include "foundation/json/json_record.hpp"
 
 namespace wayfern {

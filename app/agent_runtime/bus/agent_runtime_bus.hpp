@@ -22,7 +22,7 @@
 #include "app/agent_runtime/bus/agent_runtime_bus_dependencies.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
-#include "app/account/account_services/vodidud_service_snapshot.hpp"
+#include "app/shared_values/account/vodidud_service_snapshot.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_command_path.hpp"
 #include "app/agent_runtime/bus/commands/agent_runtime_pending_command.hpp"
 #include "app/agent_runtime/bus/credentials/agent_runtime_credential_synchronization.hpp"

@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/account/credential_broker/corvane_access_token_providing.hpp"
+#include "app/shared_values/account/corvane_access_token_providing.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
 #include "app/agent_runtime/bus/agent_runtime_error_report.hpp"
 #include "app/agent_runtime/bus/media_recovery/agent_media_recovery_relay.hpp"

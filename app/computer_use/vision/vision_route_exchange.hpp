@@ -15,7 +15,7 @@
 
 #include "app/account/account_client/api/corvane_url_session.hpp"
 #include "app/account/account_client/api/macos_corvane_model_service_request_authorizer.hpp"
-#include "app/account/credential_broker/corvane_access_token_providing.hpp"
+#include "app/shared_values/account/corvane_access_token_providing.hpp"
 #include "app/account/model_service/corvane_meter_proxy_error_evidence.hpp"
 #include "app/computer_use/vision_codec/computer_vision_prepared_image.hpp"
 #include "foundation/text/case_name.hpp"

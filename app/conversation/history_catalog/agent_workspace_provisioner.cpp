@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "app/conversation/history_catalog/conversation_history_application_identifier.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_application_identifier.hpp"
 #include "foundation/files/unique_descriptor.hpp"
 
 namespace wayfern {

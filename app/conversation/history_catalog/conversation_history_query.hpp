@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "app/conversation/history_catalog/conversation_history_application_identifier.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_application_identifier.hpp"
 
 namespace wayfern {
 

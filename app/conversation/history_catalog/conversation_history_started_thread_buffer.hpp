@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 
 namespace wayfern {
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/conversation/history_catalog/conversation_history_application_identifier.hpp"
-#include "app/conversation/history_catalog/conversation_history_workspace_resolution_failure.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_application_identifier.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_workspace_resolution_failure.hpp"
 
 namespace wayfern {
 

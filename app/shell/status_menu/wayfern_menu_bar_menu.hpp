@@ -11,7 +11,7 @@
 
 #include "app/account/account_services/corvane_account_state.hpp"
 #include "app/shared_values/wayfern_language.hpp"
-#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 #include "platform/status_notifier/status_notifier_item.hpp"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "app/account/account_client/api/url_loading_error.hpp"
-#include "app/account/account_client/corvane_client_failure.hpp"
-#include "app/account/account_client/corvane_response_decoding_failure.hpp"
+#include "app/shared_values/account/corvane_client_failure.hpp"
+#include "app/shared_values/account/corvane_response_decoding_failure.hpp"
 
 namespace wayfern {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/shared_values/corvane_service_environment.hpp"
-#include "app/account/account_client/macos_corvane_client_identity_failure.hpp"
+#include "app/shared_values/account/macos_corvane_client_identity_failure.hpp"
 #include "app/account/model_service/corvane_model_service_authentication.hpp"
 
 namespace wayfern {

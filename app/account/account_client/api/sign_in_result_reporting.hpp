@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/account/account_client/corvane_authentication_failure.hpp"
+#include "app/shared_values/account/corvane_authentication_failure.hpp"
 #include "foundation/text/case_name.hpp"
 #include "platform/system_log.hpp"
 

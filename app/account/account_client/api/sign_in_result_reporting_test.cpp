@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/account/account_client/corvane_sign_in_diagnostics.hpp"
+#include "app/shared_values/account/corvane_sign_in_diagnostics.hpp"
 #include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 
 namespace wayfern {

@@ -17,7 +17,7 @@
 #include "app/account/account_client/api/corvane_url_session.hpp"
 #include "app/account/account_client/api/macos_corvane_client_identity.hpp"
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
-#include "app/account/account_services/corvane_account_composition_failure.hpp"
+#include "app/shared_values/account/corvane_account_composition_failure.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/information_dictionary.hpp"
 #include "platform/keychain/generic_password_keychain.hpp"

@@ -1,7 +1,7 @@
 // Sign-in through the native authenticator, and the cancellation of an attempt whose browser step is
 // still pending.
 #include "app/account/account_client/api/sign_in_result_reporting.hpp"
-#include "app/account/account_client/corvane_sign_in_diagnostics.hpp"
+#include "app/shared_values/account/corvane_sign_in_diagnostics.hpp"
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/account/account_services/account_service/credential_ending.hpp"
 

@@ -5,7 +5,7 @@
 // epoch or a refresh that failed in any other way leave the account signed in.
 #include <optional>
 
-#include "app/account/account_client/corvane_access_token_failure.hpp"
+#include "app/shared_values/account/corvane_access_token_failure.hpp"
 
 namespace wayfern {
 

@@ -4,7 +4,7 @@
 // token itself is never kept.
 #include <string_view>
 
-#include "app/agent_runtime/infrastructure/vocabulary/corvane_access_token.hpp"
+#include "app/shared_values/account/corvane_access_token.hpp"
 #include "app/shared_values/uuid_identifiers.hpp"
 #include "foundation/crypto/sha256.hpp"
 

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "app/shared_values/corvane_credential_epoch.hpp"
-#include "app/account/account_services/corvane_account_composition_failure.hpp"
-#include "app/account/account_services/corvane_account_service_failure.hpp"
+#include "app/shared_values/account/corvane_account_composition_failure.hpp"
+#include "app/shared_values/account/corvane_account_service_failure.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_payload_failure.hpp"
 #include "app/agent_runtime/client/vaded_client_failure.hpp"
 #include "app/agent_runtime/infrastructure/vocabulary/agent_runtime_command_gate_failure.hpp"

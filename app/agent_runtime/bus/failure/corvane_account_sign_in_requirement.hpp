@@ -1,7 +1,7 @@
 #pragma once
 // Whether an account-service failure means the user must sign in again, as opposed to the account
 // being unavailable for now. The bus's diagnostic code tells the page which of the two to show.
-#include "app/account/account_services/corvane_account_service_failure.hpp"
+#include "app/shared_values/account/corvane_account_service_failure.hpp"
 
 namespace wayfern {
 

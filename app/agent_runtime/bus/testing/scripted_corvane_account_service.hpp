@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/account/account_services/corvane_account_servicing.hpp"
+#include "app/shared_values/account/corvane_account_servicing.hpp"
 #include "foundation/concurrency/shared_outcome.hpp"
 
 namespace wayfern::testing {

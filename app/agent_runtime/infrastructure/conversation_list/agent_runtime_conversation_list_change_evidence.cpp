@@ -1,6 +1,6 @@
 #include "app/agent_runtime/infrastructure/conversation_list/agent_runtime_conversation_list_change_evidence.hpp"
 
-#include "app/conversation/history_catalog/conversation_history_projection.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_projection.hpp"
 
 namespace wayfern {
 namespace {

@@ -12,8 +12,8 @@
 #include "app/shared_values/thread_id.hpp"
 #include "app/shared_values/uuid_identifiers.hpp"
 #include "app/agent_runtime/protocol/vaded_json_value.hpp"
-#include "app/conversation/history_catalog/conversation_history_started_thread_projection.hpp"
-#include "app/conversation/history_catalog/conversation_history_thread_status.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_started_thread_projection.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_thread_status.hpp"
 
 namespace wayfern {
 

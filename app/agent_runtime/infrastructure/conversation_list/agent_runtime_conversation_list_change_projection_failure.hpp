@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "app/shared_values/thread_id.hpp"
-#include "app/conversation/history_catalog/conversation_history_projection_failure.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_projection_failure.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

@@ -8,37 +8,37 @@
 namespace wayfern {
 namespace {
 
-using State = AgentRuntimeThreadSubscriptionState;
+using SubscriptionState = AgentRuntimeThreadSubscriptionState;
 
 const VadedRequestOriginID kOrigin{foundation::Uuid::random()};
 const VadedRequestOriginID kOtherOrigin{foundation::Uuid::random()};
 
 TEST(ThreadSubscriptionState, EqualityComparesCaseAndOrigin) {
-  EXPECT_EQ(State::unsubscribing(kOrigin), State::unsubscribing(kOrigin));
-  EXPECT_NE(State::unsubscribing(kOrigin), State::unsubscribing(kOtherOrigin));
-  EXPECT_NE(State::unsubscribing(kOrigin), State::outcomeUnknown(kOrigin));
-  EXPECT_NE(State::notEstablished(), State::subscribed());
+  EXPECT_EQ(SubscriptionState::unsubscribing(kOrigin), SubscriptionState::unsubscribing(kOrigin));
+  EXPECT_NE(SubscriptionState::unsubscribing(kOrigin), SubscriptionState::unsubscribing(kOtherOrigin));
+  EXPECT_NE(SubscriptionState::unsubscribing(kOrigin), SubscriptionState::outcomeUnknown(kOrigin));
+  EXPECT_NE(SubscriptionState::notEstablished(), SubscriptionState::subscribed());
 }
 
 TEST(ThreadSubscriptionState, OnlyTheAnswerOfTheUnsubscribeInFlightMovesIt) {
   struct Case {
     std::string name;
-    State before;
+    SubscriptionState before;
     VadedRequestOriginID answered;
     std::optional<bool> failedMayHaveExecuted;  // none: the unsubscribe succeeded
-    State after;
+    SubscriptionState after;
   };
   const std::vector<Case> cases{
-      {"successEndsTheSubscription", State::unsubscribing(kOrigin), kOrigin, std::nullopt, State::notEstablished()},
-      {"failureThatDidNotRunKeepsItSubscribed", State::unsubscribing(kOrigin), kOrigin, false, State::subscribed()},
-      {"failureThatMayHaveRunIsUnknown", State::unsubscribing(kOrigin), kOrigin, true,
-       State::outcomeUnknown(kOrigin)},
-      {"successOfAnotherOrigin", State::unsubscribing(kOrigin), kOtherOrigin, std::nullopt,
-       State::unsubscribing(kOrigin)},
-      {"failureOfAnotherOrigin", State::unsubscribing(kOrigin), kOtherOrigin, true, State::unsubscribing(kOrigin)},
-      {"lateSuccessAfterResubscribe", State::subscribed(), kOrigin, std::nullopt, State::subscribed()},
-      {"lateFailureWhenUnknown", State::outcomeUnknown(kOrigin), kOrigin, false, State::outcomeUnknown(kOrigin)},
-      {"successWithoutSubscription", State::notEstablished(), kOrigin, std::nullopt, State::notEstablished()},
+      {"successEndsTheSubscription", SubscriptionState::unsubscribing(kOrigin), kOrigin, std::nullopt, SubscriptionState::notEstablished()},
+      {"failureThatDidNotRunKeepsItSubscribed", SubscriptionState::unsubscribing(kOrigin), kOrigin, false, SubscriptionState::subscribed()},
+      {"failureThatMayHaveRunIsUnknown", SubscriptionState::unsubscribing(kOrigin), kOrigin, true,
+       SubscriptionState::outcomeUnknown(kOrigin)},
+      {"successOfAnotherOrigin", SubscriptionState::unsubscribing(kOrigin), kOtherOrigin, std::nullopt,
+       SubscriptionState::unsubscribing(kOrigin)},
+      {"failureOfAnotherOrigin", SubscriptionState::unsubscribing(kOrigin), kOtherOrigin, true, SubscriptionState::unsubscribing(kOrigin)},
+      {"lateSuccessAfterResubscribe", SubscriptionState::subscribed(), kOrigin, std::nullopt, SubscriptionState::subscribed()},
+      {"lateFailureWhenUnknown", SubscriptionState::outcomeUnknown(kOrigin), kOrigin, false, SubscriptionState::outcomeUnknown(kOrigin)},
+      {"successWithoutSubscription", SubscriptionState::notEstablished(), kOrigin, std::nullopt, SubscriptionState::notEstablished()},
   };
   for (const auto& testCase : cases) {
     const auto after = testCase.failedMayHaveExecuted

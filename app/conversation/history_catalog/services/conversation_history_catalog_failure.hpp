@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
-#include "app/conversation/history_catalog/conversation_history_projection_failure.hpp"
-#include "app/conversation/history_catalog/conversation_history_workspace_resolution_failure.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_projection_failure.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_workspace_resolution_failure.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
-#include "app/conversation/history_catalog/conversation_history_projection.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_projection.hpp"
 
 namespace wayfern {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/agent_runtime/bus/agent_runtime_bus_vocabulary.hpp"
-#include "app/conversation/history_catalog/conversation_history_projection_entry.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_projection_entry.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog_record.hpp"
 #include "app/conversation/history_catalog/conversation_history_workspace_resolver.hpp"
 #include "foundation/concurrency/clock.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog_failure.hpp"
 #include "app/conversation/history_catalog/conversation_history_query.hpp"
-#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 
 namespace wayfern {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {

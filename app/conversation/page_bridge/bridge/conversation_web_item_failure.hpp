@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
-#include "app/account/account_services/corvane_account_composition_failure.hpp"
-#include "app/account/account_services/corvane_account_service_failure.hpp"
+#include "app/shared_values/account/corvane_account_composition_failure.hpp"
+#include "app/shared_values/account/corvane_account_service_failure.hpp"
 #include "app/account/model_catalog_service/corvane_model_catalog_state.hpp"
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/runtime_composition/agent_runtime_composition_failure.hpp"

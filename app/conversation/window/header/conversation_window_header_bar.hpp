@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 

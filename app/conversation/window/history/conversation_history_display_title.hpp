@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/shared_values/wayfern_language.hpp"
-#include "app/conversation/history_catalog/conversation_history_summary.hpp"
+#include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 
 namespace wayfern {
 

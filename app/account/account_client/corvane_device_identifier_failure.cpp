@@ -1,9 +1,0 @@
-#include "app/account/account_client/corvane_device_identifier_failure.hpp"
-
-namespace wayfern {
-
-std::string_view CorvaneDeviceIdentifierFailure::code() const {
-  return foundation::caseName(kind_);
-}
-
-}  // namespace wayfern

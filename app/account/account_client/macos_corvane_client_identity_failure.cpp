@@ -1,9 +1,0 @@
-#include "app/account/account_client/macos_corvane_client_identity_failure.hpp"
-
-namespace wayfern {
-
-std::string_view caseName(MacOSCorvaneClientIdentityFailure failure) {
-  return foundation::caseName(failure);
-}
-
-}  // namespace wayfern

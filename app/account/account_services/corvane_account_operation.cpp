@@ -1,9 +1,0 @@
-#include "app/account/account_services/corvane_account_operation.hpp"
-
-namespace wayfern {
-
-std::string_view caseName(CorvaneAccountOperation operation) {
-  return foundation::caseName(operation);
-}
-
-}  // namespace wayfern
