@@ -15,19 +15,19 @@
 namespace wayfern {
 namespace {
 
-using Recipe = MacOSComputerRegionImageRecipe;
+using RegionRecipe = MacOSComputerRegionImageRecipe;
 using RecipeFailureCase = MacOSComputerRegionImageRecipe::Failure;
-using Origin = MacOSComputerRegionImageRecipe::Error::Origin;
+using RecipeErrorOrigin = MacOSComputerRegionImageRecipe::Error::Origin;
 
 const std::string kSomeDigest(64, 'a');
 
-Recipe::Crop stackedCrop(std::string file, std::int64_t y, std::int64_t height, std::int64_t destinationY,
+RegionRecipe::Crop stackedCrop(std::string file, std::int64_t y, std::int64_t height, std::int64_t destinationY,
                          std::string sha256 = kSomeDigest) {
   return {.file = std::move(file), .sha256 = std::move(sha256), .y = y, .height = height, .destinationY = destinationY,
           .x = {}, .width = {}, .destinationX = {}};
 }
 
-Recipe::Crop stripCrop(std::string file, std::int64_t x, std::int64_t width, std::int64_t destinationX, std::int64_t height,
+RegionRecipe::Crop stripCrop(std::string file, std::int64_t x, std::int64_t width, std::int64_t destinationX, std::int64_t height,
                        std::string sha256 = kSomeDigest) {
   return {.file = std::move(file), .sha256 = std::move(sha256), .y = 0, .height = height, .destinationY = 0,
           .x = x, .width = width, .destinationX = destinationX};
@@ -43,15 +43,15 @@ class RegionImageRecipes : public ::testing::Test {
     return foundation::sha256Hex(png);
   }
 
-  std::filesystem::path saveRecipe(const Recipe& recipe, const std::string& name = "visual-0001.region-image.json") {
+  std::filesystem::path saveRecipe(const RegionRecipe& recipe, const std::string& name = "visual-0001.region-image.json") {
     const auto file = folder / name;
     foundation::testing::writeTestFile(file, foundation::writeJson(regionImageRecipeJSONValue(recipe)).value());
     return file;
   }
 
-  static void expectFailure(const std::expected<std::vector<std::uint8_t>, Recipe::Error>& outcome, RecipeFailureCase failure) {
+  static void expectFailure(const std::expected<std::vector<std::uint8_t>, RegionRecipe::Error>& outcome, RecipeFailureCase failure) {
     ASSERT_FALSE(outcome.has_value());
-    EXPECT_EQ(outcome.error().origin, Origin::recipe) << outcome.error().description;
+    EXPECT_EQ(outcome.error().origin, RecipeErrorOrigin::recipe) << outcome.error().description;
     EXPECT_EQ(outcome.error().failure, failure) << outcome.error().description;
   }
 
@@ -62,48 +62,48 @@ class RegionImageRecipes : public ::testing::Test {
 TEST_F(RegionImageRecipes, RefuseARecipeThatDoesNotTileItsPictureBeforeReadingAnyFile) {
   struct Case {
     const char* name;
-    Recipe recipe;
+    RegionRecipe recipe;
   };
   auto twoStacked = [](std::int64_t secondDestination) {
-    return Recipe{1, 800, 1500, {stackedCrop("page-0001.png", 0, 1000, 0), stackedCrop("page-0002.png", 0, 500, secondDestination)}};
+    return RegionRecipe{1, 800, 1500, {stackedCrop("page-0001.png", 0, 1000, 0), stackedCrop("page-0002.png", 0, 500, secondDestination)}};
   };
-  auto withX = Recipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0)}};
+  auto withX = RegionRecipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0)}};
   withX.crops[0].x = 0;
-  std::vector<Recipe::Crop> tooMany;
+  std::vector<RegionRecipe::Crop> tooMany;
   for (int index = 0; index < 102; ++index) tooMany.push_back(stackedCrop("page-0001.png", 0, 1, index));
-  auto stripWithoutWidth = Recipe{2, 100, 50, {stripCrop("page-0001.png", 0, 100, 0, 50)}};
+  auto stripWithoutWidth = RegionRecipe{2, 100, 50, {stripCrop("page-0001.png", 0, 100, 0, 50)}};
   stripWithoutWidth.crops[0].width.reset();
   const Case cases[] = {
       {"overlapping destination", twoStacked(999)},
       {"version 1 crop with x", withX},
-      {"version 3", Recipe{3, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0)}}},
-      {"height 4097", Recipe{1, 800, 4097, {stackedCrop("page-0001.png", 0, 4096, 0), stackedCrop("page-0002.png", 0, 1, 4096)}}},
-      {"8,004,000 pixels", Recipe{1, 4000, 2001, {stackedCrop("page-0001.png", 0, 2001, 0)}}},
-      {"no crops", Recipe{1, 800, 100, {}}},
-      {"102 crops", Recipe{1, 800, 102, tooMany}},
-      {"file in the parent folder", Recipe{1, 800, 100, {stackedCrop("../page-0001.png", 0, 100, 0)}}},
-      {"separator inside the name", Recipe{1, 800, 100, {stackedCrop("page-../../secret.png", 0, 100, 0)}}},
-      {"JPEG page", Recipe{1, 800, 100, {stackedCrop("page-0001.jpg", 0, 100, 0)}}},
-      {"NUL inside the name", Recipe{1, 800, 100, {stackedCrop(std::string("page-1\0.png", 11), 0, 100, 0)}}},
-      {"short digest", Recipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0, std::string(63, 'a'))}}},
-      {"gap below the crops", Recipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 99, 0)}}},
+      {"version 3", RegionRecipe{3, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0)}}},
+      {"height 4097", RegionRecipe{1, 800, 4097, {stackedCrop("page-0001.png", 0, 4096, 0), stackedCrop("page-0002.png", 0, 1, 4096)}}},
+      {"8,004,000 pixels", RegionRecipe{1, 4000, 2001, {stackedCrop("page-0001.png", 0, 2001, 0)}}},
+      {"no crops", RegionRecipe{1, 800, 100, {}}},
+      {"102 crops", RegionRecipe{1, 800, 102, tooMany}},
+      {"file in the parent folder", RegionRecipe{1, 800, 100, {stackedCrop("../page-0001.png", 0, 100, 0)}}},
+      {"separator inside the name", RegionRecipe{1, 800, 100, {stackedCrop("page-../../secret.png", 0, 100, 0)}}},
+      {"JPEG page", RegionRecipe{1, 800, 100, {stackedCrop("page-0001.jpg", 0, 100, 0)}}},
+      {"NUL inside the name", RegionRecipe{1, 800, 100, {stackedCrop(std::string("page-1\0.png", 11), 0, 100, 0)}}},
+      {"short digest", RegionRecipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0, std::string(63, 'a'))}}},
+      {"gap below the crops", RegionRecipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 99, 0)}}},
       {"strip crop without width", stripWithoutWidth},
-      {"strip crop shorter than the picture", Recipe{2, 100, 50, {stripCrop("page-0001.png", 0, 100, 0, 49)}}},
-      {"strip out of order", Recipe{2, 200, 50, {stripCrop("page-0001.png", 0, 100, 100, 50), stripCrop("page-0002.png", 0, 100, 0, 50)}}},
+      {"strip crop shorter than the picture", RegionRecipe{2, 100, 50, {stripCrop("page-0001.png", 0, 100, 0, 49)}}},
+      {"strip out of order", RegionRecipe{2, 200, 50, {stripCrop("page-0001.png", 0, 100, 100, 50), stripCrop("page-0002.png", 0, 100, 0, 50)}}},
   };
   for (const auto& [name, recipe] : cases) {
     SCOPED_TRACE(name);
     // No page file exists: a check that read one would fail otherwise.
-    expectFailure(Recipe::render(folder, recipe.version, recipe.width, recipe.height, recipe.crops), RecipeFailureCase::invalidRecipe);
+    expectFailure(RegionRecipe::render(folder, recipe.version, recipe.width, recipe.height, recipe.crops), RecipeFailureCase::invalidRecipe);
   }
 }
 
 TEST_F(RegionImageRecipes, RenderAVerticalStackFromTheRowsOfItsPages) {
   const auto first = savePage("page-0001.png", 800, 1000, 0);
   const auto second = savePage("page-0002.png", 800, 700, 1000 - 200);  // starts 200 rows above the first's end
-  const auto file = saveRecipe(Recipe{1, 800, 1500, {stackedCrop("page-0001.png", 0, 1000, 0, first),
+  const auto file = saveRecipe(RegionRecipe{1, 800, 1500, {stackedCrop("page-0001.png", 0, 1000, 0, first),
                                                       stackedCrop("page-0002.png", 200, 500, 1000, second)}});
-  const auto png = Recipe::load(file);
+  const auto png = RegionRecipe::load(file);
   ASSERT_TRUE(png.has_value()) << png.error().description;
   const auto picture = testing::decodePng(*png);
   ASSERT_TRUE(picture.has_value());
@@ -121,10 +121,10 @@ TEST_F(RegionImageRecipes, RenderAVerticalStackFromTheRowsOfItsPages) {
 TEST_F(RegionImageRecipes, RenderAHorizontalStripFromTheColumnsOfItsPages) {
   const auto first = savePage("page-0001.png", 100, 60, 0, 10);
   const auto second = savePage("page-0002.png", 100, 60, 0, 20);
-  auto recipe = Recipe{2, 150, 40, {stripCrop("page-0001.png", 30, 70, 0, 40, first), stripCrop("page-0002.png", 0, 80, 70, 40, second)}};
+  auto recipe = RegionRecipe{2, 150, 40, {stripCrop("page-0001.png", 30, 70, 0, 40, first), stripCrop("page-0002.png", 0, 80, 70, 40, second)}};
   recipe.crops[0].y = 10;
   recipe.crops[1].y = 20;
-  const auto png = Recipe::load(saveRecipe(recipe));
+  const auto png = RegionRecipe::load(saveRecipe(recipe));
   ASSERT_TRUE(png.has_value()) << png.error().description;
   const auto picture = testing::decodePng(*png);
   ASSERT_TRUE(picture.has_value());
@@ -144,38 +144,38 @@ TEST_F(RegionImageRecipes, RenderAHorizontalStripFromTheColumnsOfItsPages) {
 
 TEST_F(RegionImageRecipes, RefuseAPageFileThatIsNotTheOneTheRecipeNames) {
   const auto digest = savePage("page-0001.png", 80, 50, 0);
-  const Recipe recipe{1, 80, 50, {stackedCrop("page-0001.png", 0, 50, 0, digest)}};
-  ASSERT_TRUE(Recipe::render(folder, 1, 80, 50, recipe.crops).has_value());
+  const RegionRecipe recipe{1, 80, 50, {stackedCrop("page-0001.png", 0, 50, 0, digest)}};
+  ASSERT_TRUE(RegionRecipe::render(folder, 1, 80, 50, recipe.crops).has_value());
 
   auto upperCase = recipe;
   std::transform(digest.begin(), digest.end(), upperCase.crops[0].sha256.begin(), ::toupper);
-  expectFailure(Recipe::render(folder, 1, 80, 50, upperCase.crops), RecipeFailureCase::sourceChanged);
+  expectFailure(RegionRecipe::render(folder, 1, 80, 50, upperCase.crops), RecipeFailureCase::sourceChanged);
 
   savePage("page-0001.png", 80, 50, 0, 1);  // another PNG of the same size in its place
-  expectFailure(Recipe::render(folder, 1, 80, 50, recipe.crops), RecipeFailureCase::sourceChanged);
+  expectFailure(RegionRecipe::render(folder, 1, 80, 50, recipe.crops), RecipeFailureCase::sourceChanged);
 
   const auto other = savePage("page-0002.png", 80, 50, 0);
   std::filesystem::remove(folder / "page-0001.png");
   std::filesystem::create_symlink(folder / "page-0002.png", folder / "page-0001.png");
-  expectFailure(Recipe::render(folder, 1, 80, 50, {stackedCrop("page-0001.png", 0, 50, 0, other)}), RecipeFailureCase::sourceUnavailable);
+  expectFailure(RegionRecipe::render(folder, 1, 80, 50, {stackedCrop("page-0001.png", 0, 50, 0, other)}), RecipeFailureCase::sourceUnavailable);
 }
 
 TEST_F(RegionImageRecipes, RefusePagesThatDoNotHoldTheirPiece) {
   struct Case {
     const char* name;
     std::uint32_t pageWidth, pageHeight;
-    Recipe recipe;
+    RegionRecipe recipe;
   };
   const Case cases[] = {
-      {"page one pixel narrower than a stack", 799, 100, Recipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0)}}},
-      {"rows below the page", 800, 100, Recipe{1, 800, 100, {stackedCrop("page-0001.png", 1, 100, 0)}}},
-      {"columns right of the page", 100, 50, Recipe{2, 60, 50, {stripCrop("page-0001.png", 50, 60, 0, 50)}}},
+      {"page one pixel narrower than a stack", 799, 100, RegionRecipe{1, 800, 100, {stackedCrop("page-0001.png", 0, 100, 0)}}},
+      {"rows below the page", 800, 100, RegionRecipe{1, 800, 100, {stackedCrop("page-0001.png", 1, 100, 0)}}},
+      {"columns right of the page", 100, 50, RegionRecipe{2, 60, 50, {stripCrop("page-0001.png", 50, 60, 0, 50)}}},
   };
   for (const auto& [name, width, height, recipe] : cases) {
     SCOPED_TRACE(name);
     auto crops = recipe.crops;
     crops[0].sha256 = savePage("page-0001.png", width, height, 0);
-    expectFailure(Recipe::render(folder, recipe.version, recipe.width, recipe.height, crops), RecipeFailureCase::sourceUnavailable);
+    expectFailure(RegionRecipe::render(folder, recipe.version, recipe.width, recipe.height, crops), RecipeFailureCase::sourceUnavailable);
   }
 }
 
@@ -188,26 +188,26 @@ TEST_F(RegionImageRecipes, ReadTheRecipeFileStrictlyAndIgnoreKeysItDoesNotUse) {
     return file;
   };
   // Keys beyond the recipe's are ignored, as the format says.
-  const auto extraKeys = Recipe::load(write(R"({"version":1,"width":40,"height":30,"note":"x","crops":[)" + crop + R"(,"note":1}]})"));
+  const auto extraKeys = RegionRecipe::load(write(R"({"version":1,"width":40,"height":30,"note":"x","crops":[)" + crop + R"(,"note":1}]})"));
   EXPECT_TRUE(extraKeys.has_value()) << extraKeys.error().description;
 
   for (const auto* text : {"not json", R"({"version":1,"width":40,"crops":[]})", R"({"version":1.0,"width":40,"height":30,"crops":[]})"}) {
     SCOPED_TRACE(text);
-    const auto outcome = Recipe::load(write(text));
+    const auto outcome = RegionRecipe::load(write(text));
     ASSERT_FALSE(outcome.has_value());
-    EXPECT_EQ(outcome.error().origin, Origin::decoding);
+    EXPECT_EQ(outcome.error().origin, RecipeErrorOrigin::decoding);
   }
-  expectFailure(Recipe::load(write("")), RecipeFailureCase::sourceUnavailable);
-  expectFailure(Recipe::load(write(std::string(MacOSComputerRegionImageRecipe::kRecipeFileByteLimit + 1, ' '))),
+  expectFailure(RegionRecipe::load(write("")), RecipeFailureCase::sourceUnavailable);
+  expectFailure(RegionRecipe::load(write(std::string(MacOSComputerRegionImageRecipe::kRecipeFileByteLimit + 1, ' '))),
                 RecipeFailureCase::sourceUnavailable);
-  const auto missing = Recipe::load(folder / "visual-0009.region-image.json");
+  const auto missing = RegionRecipe::load(folder / "visual-0009.region-image.json");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().origin, Origin::fileSystem);
+  EXPECT_EQ(missing.error().origin, RecipeErrorOrigin::fileSystem);
   EXPECT_EQ(missing.error().errorNumber, ENOENT);
 
   const auto fifo = folder / "visual-0002.region-image.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  expectFailure(Recipe::load(fifo), RecipeFailureCase::sourceUnavailable);  // refused, not waited on
+  expectFailure(RegionRecipe::load(fifo), RecipeFailureCase::sourceUnavailable);  // refused, not waited on
 }
 
 }  // namespace

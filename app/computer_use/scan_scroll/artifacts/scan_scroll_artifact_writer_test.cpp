@@ -16,25 +16,25 @@
 namespace wayfern {
 namespace {
 
-using Writer = MacOSComputerScanScrollArtifactWriter;
-using Continuity = MacOSComputerScanScrollTextAccumulator::Continuity;
-using ScanFailureCase = ComputerScanScrollFailure::Case;
-using CaptureCase = ComputerCaptureFailure::Case;
+using ScanWriter = MacOSComputerScanScrollArtifactWriter;
+using PageContinuity = MacOSComputerScanScrollTextAccumulator::Continuity;
+using WriterFailureCase = ComputerScanScrollFailure::Case;
+using WriterCaptureCase = ComputerCaptureFailure::Case;
 
-::mode_t modeOf(const std::filesystem::path& path) {
+::mode_t fileModeOf(const std::filesystem::path& path) {
   struct stat status {};
   ::lstat(path.c_str(), &status);
   return status.st_mode & 07777;
 }
 
-std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
+std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-ComputerCapturedWindow surfaceWindow(std::uint32_t windowID, ComputerRelatedWindowKind kind) {
+ComputerCapturedWindow surfaceChangeWindow(std::uint32_t windowID, ComputerRelatedWindowKind kind) {
   ComputerCapturedWindow window;
   window.windowID = windowID;
   window.kind = kind;
@@ -42,33 +42,17 @@ ComputerCapturedWindow surfaceWindow(std::uint32_t windowID, ComputerRelatedWind
   return window;
 }
 
-// Admits through the real budget, except the call numbered `failingCall`, which it refuses as busy.
-class RefusingCallDiskBudget final : public ComputerArtifactDiskBudgeting {
- public:
-  RefusingCallDiskBudget(ComputerArtifactDiskBudgeting& budget, int failingCall) : budget_(budget), failingCall_(failingCall) {}
-  std::expected<void, ComputerArtifactDiskBudgetFailure> admit(std::span<const std::uint8_t> bytes,
-                                                               const std::filesystem::path& file) override {
-    if (++calls_ == failingCall_) return std::unexpected(ComputerArtifactDiskBudgetFailure{ComputerArtifactDiskBudgetFailure::Case::busy});
-    return budget_.admit(bytes, file);
-  }
-
- private:
-  ComputerArtifactDiskBudgeting& budget_;
-  int failingCall_;
-  int calls_ = 0;
-};
-
 class ScanArtifactWriting : public ::testing::Test {
  protected:
-  Writer writer(ComputerArtifactDiskBudgeting& budget, bool includesAnchor = false) {
+  ScanWriter writer(ComputerArtifactDiskBudgeting& budget, bool includesAnchor = false) {
     return writer(budget, root.scrollScans, includesAnchor);
   }
-  Writer writer(ComputerArtifactDiskBudgeting& budget, const std::filesystem::path& scrollScans, bool includesAnchor = false) {
-    auto made = Writer::make(includesAnchor, scrollScans, budget);
+  ScanWriter writer(ComputerArtifactDiskBudgeting& budget, const std::filesystem::path& scrollScans, bool includesAnchor = false) {
+    auto made = ScanWriter::make(includesAnchor, scrollScans, budget);
     if (!made) throw std::runtime_error("no artefact folder");
     return std::move(*made);
   }
-  Writer writer() { return writer(root.budget); }
+  ScanWriter writer() { return writer(root.budget); }
 
   // A 2-pixels-a-point region image over (0, 0, 100, 50) whose rows show canvas rows from `canvasRow`.
   static MacOSComputerScanScrollPage imagedPage(std::int64_t canvasRow) {
@@ -78,7 +62,7 @@ class ScanArtifactWriting : public ::testing::Test {
     return page;
   }
 
-  static foundation::Json manifestOf(const Writer& writer) {
+  static foundation::Json manifestOf(const ScanWriter& writer) {
     const auto bytes = testing::fileBytes(writer.screenshotDirectoryURL() / "manifest.json");
     return foundation::readJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).value();
   }
@@ -95,17 +79,17 @@ TEST_F(ScanArtifactWriting, LeaveThePagesSurfaceChangesAndManifestInAPrivateFold
   auto first = imagedPage(0);
   first.accessibilityTruncated = true;
   first.scrollBarFrames = {{96, 0, 4, 12.5}};
-  ASSERT_TRUE(scan.writePage(first, 1, Continuity::initial, std::nullopt, std::nullopt).has_value());
+  ASSERT_TRUE(scan.writePage(first, 1, PageContinuity::initial, std::nullopt, std::nullopt).has_value());
   auto second = imagedPage(40);
-  const Writer::PageAlignment alignment{foundation::JsonObject{{"method", "textAnchors+pixelVerification"}}, 20.0, std::nullopt, 30.0};
+  const ScanWriter::PageAlignment alignment{foundation::JsonObject{{"method", "textAnchors+pixelVerification"}}, 20.0, std::nullopt, 30.0};
   const MacOSComputerScanScrollStep step(second, ComputerSearchDirection::down, 0);
-  ASSERT_TRUE(scan.writePage(second, 2, Continuity::confirmed, alignment, step).has_value());
+  ASSERT_TRUE(scan.writePage(second, 2, PageContinuity::confirmed, alignment, step).has_value());
   auto third = testing::scanPage({}, 50);  // no image
   third.bounds = {0, 0, 100, 50};
-  ASSERT_TRUE(scan.writePage(third, 3, Continuity::unknown, std::nullopt, std::nullopt).has_value());
-  third.capture = ComputerCaptureExecution{surfaceWindow(7, ComputerRelatedWindowKind::window),
-                                           {surfaceWindow(41, ComputerRelatedWindowKind::sheet),
-                                            surfaceWindow(42, ComputerRelatedWindowKind::floatingWindow)}};
+  ASSERT_TRUE(scan.writePage(third, 3, PageContinuity::unknown, std::nullopt, std::nullopt).has_value());
+  third.capture = ComputerCaptureExecution{surfaceChangeWindow(7, ComputerRelatedWindowKind::window),
+                                           {surfaceChangeWindow(41, ComputerRelatedWindowKind::sheet),
+                                            surfaceChangeWindow(42, ComputerRelatedWindowKind::floatingWindow)}};
   ASSERT_TRUE(scan.writeSurfaceChange(third, 3).has_value());
   const std::vector<foundation::Json> segments{foundation::JsonObject{{"page", 1}, {"lineIndex", 0}}};
   const auto finalization = scan.finalize("Alpha\nBeta", ComputerSearchDirection::down,
@@ -113,15 +97,15 @@ TEST_F(ScanArtifactWriting, LeaveThePagesSurfaceChangesAndManifestInAPrivateFold
   ASSERT_TRUE(finalization.has_value());
   EXPECT_FALSE(finalization->textFile.has_value());
 
-  EXPECT_EQ(entriesOf(scan.rootURL()), std::vector<std::string>{"screenshots"});
-  EXPECT_EQ(entriesOf(scan.screenshotDirectoryURL()),
+  EXPECT_EQ(folderEntries(scan.rootURL()), std::vector<std::string>{"screenshots"});
+  EXPECT_EQ(folderEntries(scan.screenshotDirectoryURL()),
             (std::vector<std::string>{"manifest.json", "page-0001.png", "page-0002.png", "surface-change-after-page-0003-window-41.png",
                                       "surface-change-after-page-0003-window-42.png", "surface-change-after-page-0003.png",
                                       "visual-0001.region-image.json"}));
-  EXPECT_EQ(modeOf(scan.rootURL()), 0700u);
-  EXPECT_EQ(modeOf(scan.screenshotDirectoryURL()), 0700u);
-  EXPECT_EQ(modeOf(scan.screenshotDirectoryURL() / "page-0001.png"), 0600u);
-  EXPECT_EQ(modeOf(scan.screenshotDirectoryURL() / "manifest.json"), 0600u);
+  EXPECT_EQ(fileModeOf(scan.rootURL()), 0700u);
+  EXPECT_EQ(fileModeOf(scan.screenshotDirectoryURL()), 0700u);
+  EXPECT_EQ(fileModeOf(scan.screenshotDirectoryURL() / "page-0001.png"), 0600u);
+  EXPECT_EQ(fileModeOf(scan.screenshotDirectoryURL() / "manifest.json"), 0600u);
   EXPECT_EQ(testing::fileBytes(scan.screenshotDirectoryURL() / "page-0002.png"), *second.regionPNG);
 
   const auto lines = [](const MacOSComputerScanScrollPage& page) {
@@ -154,7 +138,7 @@ TEST_F(ScanArtifactWriting, LeaveThePagesSurfaceChangesAndManifestInAPrivateFold
       {"pages", expectedPages},
       {"collectionEvidence", foundation::JsonObject{{"actions", 1}}},
       {"segments", foundation::JsonArray(segments)},
-      {"textUnit", Writer::kTextUnit},
+      {"textUnit", ScanWriter::kTextUnit},
       {"nonTextContent", "Retained in source screenshots and verified visual tiles; not interpreted"},
       {"visuals", MacOSComputerScanScrollVisualAssembler::manifestVisuals(finalization->visuals)},
       {"ocrTextOrigin", "unclassified; may include text inside pictures"}};
@@ -175,7 +159,7 @@ TEST_F(ScanArtifactWriting, LeaveThePagesSurfaceChangesAndManifestInAPrivateFold
 
 TEST_F(ScanArtifactWriting, NamePageFilesByTheirNumber) {
   for (const auto& [number, name] : {std::pair{7, "page-0007.png"}, {12345, "page-12345.png"}, {1, "page-0001.png"}}) {
-    EXPECT_EQ(Writer::pageFileName(number), name);
+    EXPECT_EQ(ScanWriter::pageFileName(number), name);
   }
 }
 
@@ -215,14 +199,14 @@ TEST_F(ScanArtifactWriting, WriteTheTextFileOnlyBeyond12000Characters) {
 TEST_F(ScanArtifactWriting, KeepTheLongTextWhenTheTilesFailAndWriteNoManifest) {
   auto scan = writer();
   auto first = imagedPage(0);
-  ASSERT_TRUE(scan.writePage(first, 1, Continuity::initial, std::nullopt, std::nullopt).has_value());
+  ASSERT_TRUE(scan.writePage(first, 1, PageContinuity::initial, std::nullopt, std::nullopt).has_value());
   // Moved by more than the page: a gap the tiles cannot cover.
-  ASSERT_TRUE(scan.writePage(imagedPage(400), 2, Continuity::unknown,
-                             Writer::PageAlignment{foundation::JsonObject{}, 200.0, std::nullopt, std::nullopt}, std::nullopt)
+  ASSERT_TRUE(scan.writePage(imagedPage(400), 2, PageContinuity::unknown,
+                             ScanWriter::PageAlignment{foundation::JsonObject{}, 200.0, std::nullopt, std::nullopt}, std::nullopt)
                   .has_value());
   const auto finalization = scan.finalize(std::string(12'001, 'x'), ComputerSearchDirection::down, std::nullopt, {});
   ASSERT_FALSE(finalization.has_value());
-  EXPECT_EQ(finalization.error().kind, ScanFailureCase::artifactWriteFailed);
+  EXPECT_EQ(finalization.error().kind, WriterFailureCase::artifactWriteFailed);
   EXPECT_EQ(scan.writtenTextFile(), scan.rootURL() / "text.txt");
   EXPECT_TRUE(std::filesystem::exists(scan.rootURL() / "text.txt"));
   EXPECT_FALSE(std::filesystem::exists(scan.screenshotDirectoryURL() / "manifest.json"));
@@ -231,13 +215,13 @@ TEST_F(ScanArtifactWriting, KeepTheLongTextWhenTheTilesFailAndWriteNoManifest) {
 TEST_F(ScanArtifactWriting, ABudgetRefusalLeavesNothingOfTheRefusedItem) {
   testing::ScanScrollArtifactRoot full(100);  // less free space than the reserve
   auto scan = writer(full.budget, full.scrollScans);
-  const auto refused = scan.writePage(imagedPage(0), 1, Continuity::initial, std::nullopt, std::nullopt);
+  const auto refused = scan.writePage(imagedPage(0), 1, PageContinuity::initial, std::nullopt, std::nullopt);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().kind, ScanFailureCase::capture);
-  EXPECT_EQ(refused.error().capture->kind, CaptureCase::artifactDiskSpaceInsufficient);
+  EXPECT_EQ(refused.error().kind, WriterFailureCase::capture);
+  EXPECT_EQ(refused.error().capture->kind, WriterCaptureCase::artifactDiskSpaceInsufficient);
   EXPECT_TRUE(scan.manifestPages().empty());
   EXPECT_TRUE(scan.visualPages().empty());
-  EXPECT_TRUE(entriesOf(scan.screenshotDirectoryURL()).empty());
+  EXPECT_TRUE(folderEntries(scan.screenshotDirectoryURL()).empty());
 
   // Another writer of the user holds the budget's lock: refused at once, as busy.
   auto busy = writer();
@@ -245,21 +229,23 @@ TEST_F(ScanArtifactWriting, ABudgetRefusalLeavesNothingOfTheRefusedItem) {
   ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
   const auto whileLocked = busy.finalize("short", ComputerSearchDirection::down, std::nullopt, {});
   ASSERT_FALSE(whileLocked.has_value());
-  EXPECT_EQ(whileLocked.error().capture->kind, CaptureCase::artifactBudgetBusy);
+  EXPECT_EQ(whileLocked.error().capture->kind, WriterCaptureCase::artifactBudgetBusy);
   EXPECT_EQ(whileLocked.error().jsonValue(), foundation::Json(foundation::JsonObject{{"error", "artifactBudgetBusy"}}));
-  EXPECT_TRUE(entriesOf(busy.screenshotDirectoryURL()).empty());
+  EXPECT_TRUE(folderEntries(busy.screenshotDirectoryURL()).empty());
 }
 
-TEST_F(ScanArtifactWriting, ARefusedRelatedWindowKeepsTheTargetFileAndRecordsNoChange) {
-  RefusingCallDiskBudget refusing(root.budget, 2);
-  auto scan = writer(refusing);
+TEST_F(ScanArtifactWriting, AFailedRelatedWindowKeepsTheTargetFileAndRecordsNoChange) {
+  auto scan = writer();
+  // A folder where the related window's file should go: its write fails in the file system.
+  std::filesystem::create_directory(scan.screenshotDirectoryURL() / "surface-change-after-page-0003-window-41.png");
   auto page = testing::scanPage({});
-  page.capture = ComputerCaptureExecution{surfaceWindow(7, ComputerRelatedWindowKind::window),
-                                          {surfaceWindow(41, ComputerRelatedWindowKind::menu)}};
+  page.capture = ComputerCaptureExecution{surfaceChangeWindow(7, ComputerRelatedWindowKind::window),
+                                          {surfaceChangeWindow(41, ComputerRelatedWindowKind::menu)}};
   const auto written = scan.writeSurfaceChange(page, 3);
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().capture->kind, CaptureCase::artifactBudgetBusy);
-  EXPECT_EQ(entriesOf(scan.screenshotDirectoryURL()), std::vector<std::string>{"surface-change-after-page-0003.png"});
+  EXPECT_EQ(written.error().kind, WriterFailureCase::artifactWriteFailed);
+  EXPECT_EQ(written.error().jsonValue(), foundation::Json(foundation::JsonObject{{"error", "artifactWriteFailed"}}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(scan.screenshotDirectoryURL() / "surface-change-after-page-0003.png"));
   EXPECT_TRUE(scan.manifestPages().empty());
   EXPECT_TRUE(scan.writeSurfaceChange(testing::scanPage({}), 4).has_value());  // no capture: nothing to do
   EXPECT_TRUE(scan.manifestPages().empty());
@@ -272,9 +258,9 @@ TEST_F(ScanArtifactWriting, EachCallGetsAFolderOfItsOwnAndOnlyInAPrivateRoot) {
   EXPECT_TRUE(one.includesAnchor());
 
   ::chmod(root.artifactRoot.c_str(), 0755);
-  const auto exposed = Writer::make(false, root.scrollScans, root.budget);
+  const auto exposed = ScanWriter::make(false, root.scrollScans, root.budget);
   ASSERT_FALSE(exposed.has_value());
-  EXPECT_EQ(exposed.error().kind, ScanFailureCase::artifactDirectoryUnavailable);
+  EXPECT_EQ(exposed.error().kind, WriterFailureCase::artifactDirectoryUnavailable);
 }
 
 }  // namespace

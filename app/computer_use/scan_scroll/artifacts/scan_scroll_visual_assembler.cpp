@@ -58,6 +58,18 @@ std::int64_t pointsToRows(double points, std::int64_t pixelHeight, double pointH
   return static_cast<std::int64_t>(std::round(points * static_cast<double>(pixelHeight) / pointHeight));
 }
 
+// Rows a page's offsets can be turned into without overflow: a region of positive finite size, and
+// translation and seam within a canvas any page could reach.
+bool hasConvertibleGeometry(const AssemblerPage& page, std::int64_t pixelHeight) {
+  constexpr double kLargestRows = 1e12;
+  const auto& bounds = page.bounds;
+  if (!std::isfinite(bounds.width) || !std::isfinite(bounds.height) || !(bounds.width > 0) || !(bounds.height > 0)) return false;
+  const auto convertible = [&](const std::optional<double>& points) {
+    return !points || (std::isfinite(*points) && std::abs(*points * static_cast<double>(pixelHeight) / bounds.height) <= kLargestRows);
+  };
+  return convertible(page.translation) && convertible(page.seamYInCurrent);
+}
+
 foundation::Json withSharedVisualsMembers(const AssemblerAssembly& assembly, foundation::JsonObject& object) {
   object.emplace("gaps", foundation::JsonArray(assembly.gaps));
   object.emplace("joins", foundation::JsonArray(assembly.joins));
@@ -107,7 +119,7 @@ MacOSComputerScanScrollVisualAssembler::assembleVertically(const std::vector<Pag
   std::vector<std::vector<PositionedPage>> components;
   for (const auto& page : pages) {
     const auto size = pagePixelSize(page);
-    if (!size) return std::unexpected(scanScrollArtifactWriteFailed());
+    if (!size || !hasConvertibleGeometry(page, size->height)) return std::unexpected(scanScrollArtifactWriteFailed());
     const PositionedPage* last = components.empty() ? nullptr : &components.back().back();
     if (last && last->width == size->width && last->height == size->height && last->page.bounds == page.bounds) {
       std::int64_t y = 0;
