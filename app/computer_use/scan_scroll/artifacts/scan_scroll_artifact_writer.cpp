@@ -26,9 +26,9 @@ std::string surfaceChangeBaseName(std::int64_t afterPage) {
 
 std::string joinedLineTexts(const MacOSComputerScanScrollPage& page) {
   std::string text;
-  for (const auto& line : page.locatedLines) {
-    if (!text.empty() || &line != &page.locatedLines.front()) text += '\n';
-    text += line.text;
+  for (std::size_t index = 0; index < page.locatedLines.size(); ++index) {
+    if (index > 0) text += '\n';
+    text += page.locatedLines[index].text;
   }
   return text;
 }

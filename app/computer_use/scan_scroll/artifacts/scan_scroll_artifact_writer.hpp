@@ -6,8 +6,8 @@
 //   screenshots/surface-change-after-page-0003[-window-41].png   window images of a surface change
 //   screenshots/visual-0001.region-image.json                    the visual tiles as recipes
 //   screenshots/manifest.json   what ties them together
-// Every file goes whole through the artefact disk budget; nothing is deleted or written twice, and the
-// folder stays when the call ends. A value owned by one scan; its writes block on the file system, so
+// Every file goes whole through the artefact disk budget; the writer deletes nothing, and the folder
+// stays when the call ends. A value owned by one scan; its writes block on the file system, so
 // call them off every strand.
 #include <cstdint>
 #include <expected>
