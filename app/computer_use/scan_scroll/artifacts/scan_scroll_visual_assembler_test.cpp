@@ -127,13 +127,27 @@ TEST_F(VisualAssembly, AnUpScanStacksUpwardsAndListsItsLastComponentFirst) {
   expectTileShowsCanvasRows(assembly.images[1]);
 }
 
-TEST_F(VisualAssembly, ATallCanvasIsCutIntoTilesSharing128Rows) {
-  const auto assembly = assembled({savedPage(1, 2000, 5000, 0, {0, 0, 2000, 5000})}, AssemblyDirection::down);
-  ASSERT_EQ(assembly.images.size(), 2u);
-  EXPECT_EQ(assemblyMember(assembly.images[0], "bounds"), tileRectangle(0, 0, 2000, 4000));
-  EXPECT_EQ(assemblyMember(assembly.images[1], "bounds"), tileRectangle(0, 3872, 2000, 1128));
-  EXPECT_EQ(assemblyMember(assembly.images[1], "path"), foundation::Json((folder / "visual-0002.region-image.json").string()));
-  expectTileShowsCanvasRows(assembly.images[1]);
+TEST_F(VisualAssembly, ATallCanvasIsCutIntoTilesOfAtMost8MegapixelsSharing128Rows) {
+  struct Case {
+    std::uint32_t width, height;
+    std::vector<foundation::Json> tiles;
+  };
+  const Case cases[] = {
+      {2000, 5000, {tileRectangle(0, 0, 2000, 4000), tileRectangle(0, 3872, 2000, 1128)}},  // 4,000 rows a tile
+      {3000, 2700, {tileRectangle(0, 0, 3000, 2666), tileRectangle(0, 2538, 3000, 162)}},   // 2,666 rows a tile
+  };
+  for (const auto& [width, height, tiles] : cases) {
+    SCOPED_TRACE(width);
+    const auto assembly = assembled({savedPage(1, width, height, 0, {0, 0, double(width), double(height)})}, AssemblyDirection::down);
+    ASSERT_EQ(assembly.images.size(), tiles.size());
+    for (std::size_t index = 0; index < tiles.size(); ++index) {
+      EXPECT_EQ(assemblyMember(assembly.images[index], "bounds"), tiles[index]);
+      EXPECT_EQ(assemblyMember(assembly.images[index], "path"),
+                foundation::Json((folder / fmt::format("visual-{:04d}.region-image.json", index + 1)).string()));
+    }
+    expectTileShowsCanvasRows(assembly.images.back());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+  }
 }
 
 TEST_F(VisualAssembly, PagesThatCannotBePlacedFailTheAssembly) {
