@@ -1,11 +1,9 @@
 #include "app/computer_use/native_service/computer_capture_artifact_writer.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "app/computer_use/native_service/computer_artifact_folder.hpp"
 #include "foundation/text/uuid.hpp"
-#include "platform/private_directory.hpp"
 
 namespace wayfern {
 namespace {
@@ -19,20 +17,6 @@ ComputerCaptureFailure captureFailure(CaptureCase kind, std::uint32_t windowID =
 std::string artifactFileName(const ComputerCapturedWindow& window) {
   const auto* extension = window.imageFormat == ComputerCaptureImageFormat::jpeg ? "jpg" : "png";
   return "window-" + std::to_string(window.windowID) + "." + extension;
-}
-
-ComputerCaptureFailure translatedBudgetFailure(const ComputerArtifactDiskBudgetFailure& failure, std::uint32_t windowID) {
-  switch (failure.kind) {
-    case ComputerArtifactDiskBudgetFailure::Case::busy: return captureFailure(CaptureCase::artifactBudgetBusy);
-    case ComputerArtifactDiskBudgetFailure::Case::accountingUnavailable:
-      return captureFailure(CaptureCase::artifactAccountingUnavailable);
-    case ComputerArtifactDiskBudgetFailure::Case::capacityExceeded:
-      return captureFailure(CaptureCase::captureArtifactCapacityExceeded);
-    case ComputerArtifactDiskBudgetFailure::Case::insufficientDiskSpace:
-      return captureFailure(CaptureCase::artifactDiskSpaceInsufficient);
-    case ComputerArtifactDiskBudgetFailure::Case::writeFailed: break;
-  }
-  return captureFailure(CaptureCase::artifactWriteFailed, windowID);
 }
 
 }  // namespace
@@ -80,18 +64,9 @@ void ComputerCaptureArtifactWriter::prune(foundation::Clock::TimePoint now) {
 }
 
 std::expected<std::filesystem::path, ComputerCaptureFailure> ComputerCaptureArtifactWriter::makeCaptureFolder() const {
-  const auto unavailable = std::unexpected(captureFailure(CaptureCase::artifactDirectoryUnavailable));
-  if (!platform::createMissingDirectories(captureRoot_) || !platform::verifyPrivateDirectory(captureRoot_.parent_path()) ||
-      !platform::verifyPrivateDirectory(captureRoot_)) {
-    return unavailable;
-  }
-  auto folder = captureRoot_ / foundation::Uuid::random().lowercaseText();
-  if (::mkdir(folder.c_str(), 0700) != 0) return unavailable;
-  if (!platform::verifyPrivateDirectory(folder)) {
-    removeFolder_(folder);
-    return unavailable;
-  }
-  return folder;
+  auto folder = makePrivateArtifactFolder(captureRoot_, foundation::Uuid::random().lowercaseText(), removeFolder_);
+  if (!folder) return std::unexpected(captureFailure(CaptureCase::artifactDirectoryUnavailable));
+  return std::move(*folder);
 }
 
 std::expected<std::map<std::uint32_t, std::string>, ComputerCaptureFailure> ComputerCaptureArtifactWriter::writeWindows(
@@ -102,7 +77,7 @@ std::expected<std::map<std::uint32_t, std::string>, ComputerCaptureFailure> Comp
   for (const auto* window : windows) {
     const auto file = (folder / artifactFileName(*window)).lexically_normal();
     if (auto admitted = budget_.admit(window->pngData, file); !admitted) {
-      const auto failure = translatedBudgetFailure(admitted.error(), window->windowID);
+      const auto failure = captureFailureOfBudgetRefusal(admitted.error(), window->windowID);
       if (removeFolder_(folder)) return std::unexpected(captureFailure(CaptureCase::artifactCleanupFailed));
       return std::unexpected(failure);
     }
