@@ -109,7 +109,7 @@ TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWi
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> steps{
       {"list the windows",
        [&](const std::string& reply) {
-         EXPECT_NE(reply.find(window + " stand-in-desktop-target \"Target main\""), std::string::npos) << reply;
+         EXPECT_NE(reply.find("- " + window + " stand-in-desktop-target \"Target main\""), std::string::npos) << reply;
          EXPECT_NE(reply.find("\"Report\""), std::string::npos) << reply;
        }},
       {"inspect the main window",
@@ -142,7 +142,7 @@ TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWi
        }},
       {"capture and recognise the report window",
        [&](const std::string& reply) {
-         EXPECT_NE(reply.find("\nQuarterly report\nBudget overview\n"), std::string::npos) << reply;
+         EXPECT_NE(reply.find("\n- Quarterly report\n- Budget overview\n"), std::string::npos) << reply;
        }},
   };
   const auto scenario = shippedScenario();
