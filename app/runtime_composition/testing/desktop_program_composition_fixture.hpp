@@ -52,7 +52,7 @@ class DesktopProgramCompositionFixture : public CompositionFixture {
         .post = [executor = io_.get_executor()](std::function<void()> work) { boost::asio::post(executor, std::move(work)); },
         .applicationDirectories = {},
         .launchEnvironment = session_->clientEnvironment(),
-        .artifactRoot = artifactRoot()};
+        .artifactRoot = makeArtifactRoot()};
     auto result = composeAgentRuntime(std::move(composition));
     bus_ = result.service.bus();
     if (!bus_) throw std::runtime_error("not composed: " + result.service.failure()->plainText());
@@ -118,8 +118,8 @@ class DesktopProgramCompositionFixture : public CompositionFixture {
     if (!writeSignedVadedCodeSigningManifest(manifest, keys_.privateKey, manifestPath())) throw std::runtime_error("cannot sign");
   }
   std::filesystem::path manifestPath() const { return data_.path() / "code-signing.json"; }
-  // The private folder captures are kept in, as the application's is.
-  std::filesystem::path artifactRoot() const {
+  // Makes the private folder (0700) captures are kept in, as the application's is.
+  std::filesystem::path makeArtifactRoot() const {
     const auto root = data_.path() / "Computer";
     std::filesystem::create_directories(root);
     std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
