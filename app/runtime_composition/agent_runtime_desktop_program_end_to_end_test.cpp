@@ -2,113 +2,27 @@
 // bus): the composed runtime started against the stand-in runtime, whose every turn calls "js" with a
 // desktop program; the real worker runs it and its native calls reach the target program's window over
 // X11 and AT-SPI; the tool's answer comes back as the turn's reply.
-#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
-#include "app/agent_runtime/process/package/code_signing_key.hpp"
-#include "app/agent_runtime/process/package/vaded_code_signing_manifest.hpp"
-#include "app/computer_use/program_host/computer_program_worker_connection.hpp"
-#include "app/runtime_composition/agent_runtime_composition.hpp"
-#include "app/runtime_composition/testing/composition_fixture.hpp"
-#include "app/shared_values/testing/model_test_values.hpp"
-#include "foundation/crypto/sha256.hpp"
-#include "foundation/json/json_text.hpp"
-#include "platform/desktop/testing/desktop_session.hpp"
-#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "app/runtime_composition/testing/desktop_program_composition_fixture.hpp"
 
 namespace wayfern {
 namespace {
 
-using namespace std::chrono_literals;
-
-class DesktopProgramOnTheDesktopEndToEndTest : public testing::CompositionFixture {
+class DesktopProgramOnTheDesktopEndToEndTest : public testing::DesktopProgramCompositionFixture {
  protected:
-  void SetUp() override {
-    auto session = platform::testing::DesktopSession::start();
-    ASSERT_TRUE(session) << session.error();
-    session_ = std::move(*session);
-    auto target = platform::testing::DesktopTargetProgram::start(*session_);
-    ASSERT_TRUE(target) << target.error();
-    target_ = std::move(*target);
-    const auto window = target_->openWindow("main", "Target main");
-    ASSERT_TRUE(window) << window.error();
-    windowID_ = *window;
-    placeWorker();
-  }
-  void TearDown() override {
-    if (bus_) await(bus_->stop(AgentRuntimeWorkAvailability::unavailable()));
-    bus_.reset();
-    target_.reset();
-    if (HasFailure() && session_) std::cerr << session_->logs();
-  }
-
-  // The real worker at its place in the package, and a manifest that lists it beside the runtime's
-  // files, signed by a key of the test's own.
-  void placeWorker() {
-    const auto helper = resourceRoot().parent_path() / "Helpers" / "corvane-talvo-computer-program-worker";
-    std::filesystem::create_directories(helper.parent_path());
-    std::filesystem::copy_file(foundation::testing::buildPath("CT_COMPUTER_PROGRAM_WORKER"), helper);
-    VadedCodeSigningManifest manifest{codeSigningTeamIdentifier(keys_.publicKey), {}};
-    const auto sign = [&](const std::filesystem::path& file, std::string path, std::string identifier) {
-      const auto digest = *VadedRuntimeDigest::make(foundation::sha256Hex(testing::readTestFile(file)));
-      manifest.entries.push_back({std::move(path), std::move(identifier), digest, true});
-    };
-    for (const auto& [path, identifier] : {std::pair{"bin/vaded-app-server", "vaded-app-server"},
-                                           {"bin/vaded-code-mode-host", "vaded-code-mode-host"},
-                                           {"vaded-path/rg", "com.dovuve.vaded.rg"},
-                                           {"vaded-resources/zsh/bin/zsh", "com.dovuve.vaded.zsh"}}) {
-      sign(package_.root() / path, path, identifier);
-    }
-    sign(helper, std::string(kComputerProgramWorkerPackagePath), std::string(kComputerProgramWorkerSigningIdentifier));
-    if (!writeSignedVadedCodeSigningManifest(manifest, keys_.privateKey, manifestPath())) throw std::runtime_error("cannot sign");
-  }
-  std::filesystem::path manifestPath() const { return data_.path() / "code-signing.json"; }
-
-  // Composes over the test's desktop with the stand-in calling "js" with `code` in every turn, starts,
-  // runs one turn and answers the text of its reply.
+  // Composes with the stand-in calling "js" with `code` in every turn, starts, runs one turn and
+  // answers the text of its reply.
   std::string replyToOneTurn(const std::string& code, std::optional<std::string> displayName = std::nullopt) {
-    auto composition = inputs();
-    composition.processEnvironment.signatureValidator = MacOSVadedCodeSignatureValidator(keys_.publicKey, manifestPath());
-    composition.computerProgramDesktop = ComputerProgramDesktopOptions{
-        .displayName = displayName.value_or(session_->displayName()),
-        .sessionBusAddress = session_->sessionBusAddress(),
-        .post = [executor = io_.get_executor()](std::function<void()> work) { boost::asio::post(executor, std::move(work)); },
-        .applicationDirectories = {},
-        .launchEnvironment = session_->clientEnvironment()};
-    auto result = composeAgentRuntime(std::move(composition));
-    bus_ = result.service.bus();
-    if (!bus_) throw std::runtime_error("not composed: " + result.service.failure()->plainText());
     const foundation::Json scenario = foundation::JsonObject{
         {"conversations", foundation::JsonObject{
                               {"reply", foundation::JsonArray{"The program printed:"}},
                               {"toolCall", foundation::JsonObject{{"namespace", "corvane_talvo_desktop"},
                                                                   {"tool", "js"},
                                                                   {"arguments", foundation::JsonObject{{"code", code}}}}}}}};
-    testing::writeTestFile(standInFile("scenario.json"), foundation::writeJson(scenario).value());
-    start();
-    const auto responses = openChannel(AgentRuntimeDeliveryScope::runtime());
-    const auto thread = await(bus_->startThread(testing::json(R"({"cwd": "/w"})"), responses->id(), deadlineIn(30s)));
-    if (!thread) throw std::runtime_error("no thread: " + thread.error().diagnosticCode());
-    const auto consumer = openChannel(AgentRuntimeDeliveryScope::thread(thread->threadID));
-    const auto turn = await(bus_->startTurn(thread->threadID, testing::json(R"({"input": [{"type": "text", "text": "go"}]})"),
-                                            AgentRuntimeSourceWindowArgument::notGiven(), std::nullopt, consumer->id(),
-                                            deadlineIn(30s)));
-    if (!turn) throw std::runtime_error("no turn: " + turn.error().diagnosticCode());
-    std::string reply;
-    for (;;) {
-      auto next = nextDelivery(consumer);
-      if (!next || !*next) throw std::runtime_error("the thread's channel ended");
-      const auto* notification = std::get_if<AgentRuntimeDelivery::Notification>(&(*next)->payload());
-      if (notification == nullptr || !notification->params) continue;
-      if (notification->method == "item/agentMessage/delta") reply += *notification->params->findString("delta");
-      if (notification->method == "turn/completed") return reply;
-    }
+    startOnTheDesktop(scenario, std::move(displayName));
+    return replyToTurn(startConversation(), "go");
   }
-
-  CodeSigningKeyPair keys_ = generateCodeSigningKeyPair().value();
-  std::unique_ptr<platform::testing::DesktopSession> session_;
-  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
-  std::uint32_t windowID_ = 0;
 };
 
 TEST_F(DesktopProgramOnTheDesktopEndToEndTest, ATurnRunsADesktopProgramThatClicksTheTargetsButton) {

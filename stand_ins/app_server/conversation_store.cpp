@@ -149,7 +149,7 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
   std::vector<Json> messages{response(id, JsonObject{{"turn", started()}}),
                              notification("turn/started", {{"threadId", threadID}, {"turn", started()}}),
                              userEvent("item/started"), userEvent("item/completed")};
-  if (const auto& call = behaviour_.toolCall) {
+  if (const ConversationToolCall* call = toolCallOfTurn(thread)) {
     const std::string requestID = "stand-in-tool-call-" + std::to_string(++toolCallCount_);
     JsonObject callParams{{"arguments", call->arguments},
                           {"callId", Json(turnID + "-tool")},
@@ -158,12 +158,20 @@ std::vector<Json> ConversationStore::startTurn(const Json& id, const Json& param
                           {"turnId", Json(turnID)}};
     if (call->toolNamespace) callParams.insert_or_assign("namespace", Json(*call->toolNamespace));
     messages.push_back(JsonObject{{"id", Json(requestID)}, {"method", Json("item/tool/call")}, {"params", Json(std::move(callParams))}});
-    waitingTurns_.insert_or_assign(requestID, WaitingTurn{thread.id, turnID, userMessage});
+    waitingTurns_.insert_or_assign(requestID, WaitingTurn{thread.id, turnID, userMessage, call->reply.value_or(behaviour_.reply)});
     return messages;
   }
   auto replied = reply(thread, turnID, userMessage, behaviour_.reply);
   messages.insert(messages.end(), std::make_move_iterator(replied.begin()), std::make_move_iterator(replied.end()));
   return messages;
+}
+
+const ConversationToolCall* ConversationStore::toolCallOfTurn(const Thread& thread) const {
+  if (behaviour_.toolCall) return &*behaviour_.toolCall;
+  // A turn still waiting for its tool has not been kept yet, but it counts.
+  const auto waiting = std::ranges::count(waitingTurns_, thread.id, [](const auto& entry) { return entry.second.threadID; });
+  const auto index = thread.turns.size() + static_cast<std::size_t>(waiting);
+  return index < behaviour_.toolCalls.size() ? &behaviour_.toolCalls[index] : nullptr;
 }
 
 bool ConversationStore::awaitsReply(const Json& id) const {
@@ -176,7 +184,7 @@ std::vector<Json> ConversationStore::finishTurn(const Json& id, const std::optio
   if (waiting == waitingTurns_.end()) return {};
   const WaitingTurn turn = std::move(waiting->second);
   waitingTurns_.erase(waiting);
-  std::vector<std::string> deltas = behaviour_.reply;
+  std::vector<std::string> deltas = turn.reply;
   if (result) {
     const Json* items = result->find("contentItems");
     for (const Json& item : items != nullptr && items->ifArray() != nullptr ? *items->ifArray() : JsonArray{}) {

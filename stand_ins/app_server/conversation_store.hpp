@@ -5,7 +5,8 @@
 // newest first, a page at a time), "thread/archive" and "thread/unarchive" move a thread between the
 // listed and the archived ones, and "thread/delete" forgets it. Kept in a file, the threads outlive the
 // process. With a tool call, a turn first calls the tool ("item/tool/call") and replies once its answer
-// came, the answer's texts after the reply's deltas.
+// came, the answer's texts after the reply's deltas; with a list of them, each turn of a thread calls
+// the next one.
 #include <map>
 #include <cstdint>
 #include <expected>
@@ -64,7 +65,10 @@ class ConversationStore {
     std::string threadID;
     std::string turnID;
     Json userMessage;
+    std::vector<std::string> reply;  // the deltas before the tool's answer
   };
+  // The tool the next turn of `thread` calls, if any.
+  const ConversationToolCall* toolCallOfTurn(const Thread& thread) const;
 
   // The agent message of `turnID` with these deltas, its completion and the turn's, kept in `thread`.
   std::vector<Json> reply(Thread& thread, const std::string& turnID, const Json& userMessage,

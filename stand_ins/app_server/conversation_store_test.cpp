@@ -47,7 +47,7 @@ class ConversationStoreTest : public ::testing::Test {
     return ids;
   }
 
-  ConversationStore store_{ConversationsBehaviour{{"Hi", " there."}, std::nullopt}};
+  ConversationStore store_{ConversationsBehaviour{{"Hi", " there."}, std::nullopt, {}}};
 };
 
 // The methods of messages, "response" for a response.
@@ -59,7 +59,7 @@ std::vector<std::string> methodsOf(const std::vector<Json>& messages) {
 
 TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
   ConversationStore store(ConversationsBehaviour{
-      {"The program printed:"}, ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json")}});
+      {"The program printed:"}, ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"emit(42)"})json"), std::nullopt}, {}});
   const auto thread = *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
   const auto started = store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"go"}]})"));
   ASSERT_EQ(methodsOf(started), (std::vector<std::string>{"response", "turn/started", "item/started", "item/completed", "item/tool/call"}));
@@ -81,6 +81,51 @@ TEST(ConversationStoreToolCallTest, ATurnCallsTheToolAndRepliesWithItsAnswer) {
   const auto next = store.answer(Json(3), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[]})"));
   const auto failed = store.finishTurn(*next.back().find("id"), std::nullopt, read(R"({"code":-32601,"message":"Dynamic tool unavailable"})"));
   EXPECT_EQ(*failed.at(2).find("params")->findString("delta"), "\n\nThe tool call failed: Dynamic tool unavailable");
+}
+
+TEST(ConversationStoreToolCallTest, EachTurnOfAThreadCallsTheNextToolThenNoneOnceAllWereCalled) {
+  ConversationStore store(ConversationsBehaviour{
+      {"Done."},
+      std::nullopt,
+      {ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"first"})json"), std::vector<std::string>{"Step 1:"}},
+       ConversationToolCall{"corvane_talvo_desktop", "js", read(R"json({"code":"second"})json"), std::nullopt}}});
+  const auto startThread = [&] {
+    return *store.answer(Json(1), "thread/start", read(R"({"cwd":"/w"})")).at(0).find("result")->find("thread")->findString("id");
+  };
+  const auto startTurn = [&](const std::string& thread) {
+    return store.answer(Json(2), "turn/start", read(R"({"threadId":")" + thread + R"(","input":[{"type":"text","text":"next"}]})"));
+  };
+  const auto codeOf = [](const std::vector<Json>& messages) {
+    return *messages.back().find("params")->find("arguments")->findString("code");
+  };
+  const auto answered = read(R"({"contentItems":[{"type":"inputText","text":"ran"}],"success":true})");
+  // The reply deltas of a finished turn.
+  const auto deltasOf = [](const std::vector<Json>& messages) {
+    std::vector<std::string> deltas;
+    for (const Json& message : messages) {
+      if (message.findString("method") && *message.findString("method") == "item/agentMessage/delta") {
+        deltas.push_back(*message.find("params")->findString("delta"));
+      }
+    }
+    return deltas;
+  };
+
+  const auto thread = startThread();
+  const auto first = startTurn(thread);
+  EXPECT_EQ(codeOf(first), "first");
+  EXPECT_EQ(deltasOf(store.finishTurn(*first.back().find("id"), answered, std::nullopt)),
+            (std::vector<std::string>{"Step 1:", "\n\nran"}));
+  // Another thread starts from the first tool again, while this one goes on to the second.
+  const auto other = startTurn(startThread());
+  EXPECT_EQ(codeOf(other), "first");
+  const auto second = startTurn(thread);
+  EXPECT_EQ(codeOf(second), "second");
+  EXPECT_EQ(deltasOf(store.finishTurn(*second.back().find("id"), answered, std::nullopt)),
+            (std::vector<std::string>{"Done.", "\n\nran"}));
+  // Every tool was called: the turn replies at once.
+  const auto third = startTurn(thread);
+  EXPECT_EQ(methodsOf(third).back(), "turn/completed");
+  EXPECT_EQ(deltasOf(third), (std::vector<std::string>{"Done."}));
 }
 
 TEST_F(ConversationStoreTest, ThreadsItMadeAreListedNewestFirstAPageAtATime) {

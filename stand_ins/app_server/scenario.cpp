@@ -188,22 +188,34 @@ std::vector<std::string> parseDeltas(Members& members, std::string_view name) {
 
 StreamReplyAction parseStreamReply(Members& members) { return StreamReplyAction{parseDeltas(members, "deltas")}; }
 
-ConversationToolCall parseConversationToolCall(const Json& value) {
-  Members members(value, "conversations.toolCall");
+ConversationToolCall parseConversationToolCall(const Json& value, std::string path) {
+  Members members(value, std::move(path));
   ConversationToolCall call;
   call.toolNamespace = members.text("namespace");
   call.tool = members.requiredText("tool");
   const Json* arguments = members.any("arguments");
   if (arguments == nullptr) members.failAt("arguments", "is required");
   call.arguments = *arguments;
+  if (members.has("reply")) call.reply = parseDeltas(members, "reply");
   members.rejectUnread();
   return call;
 }
 
 ConversationsBehaviour parseConversations(const Json& value) {
   Members members(value, "conversations");
-  ConversationsBehaviour conversations{parseDeltas(members, "reply"), std::nullopt};
-  if (const Json* toolCall = members.any("toolCall")) conversations.toolCall = parseConversationToolCall(*toolCall);
+  ConversationsBehaviour conversations{parseDeltas(members, "reply"), std::nullopt, {}};
+  if (members.has("toolCall") && members.has("toolCalls")) members.fail("takes at most one of \"toolCall\" and \"toolCalls\"");
+  if (const Json* toolCall = members.any("toolCall")) {
+    conversations.toolCall = parseConversationToolCall(*toolCall, members.pathOf("toolCall"));
+  }
+  if (const Json* toolCalls = members.any("toolCalls")) {
+    const auto* entries = toolCalls->ifArray();
+    if (entries == nullptr || entries->empty()) members.failAt("toolCalls", "must be a non-empty array of tool calls");
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+      conversations.toolCalls.push_back(
+          parseConversationToolCall((*entries)[index], members.pathOf("toolCalls") + "." + std::to_string(index)));
+    }
+  }
   members.rejectUnread();
   return conversations;
 }

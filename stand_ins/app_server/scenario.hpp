@@ -141,20 +141,24 @@ struct VersionAnswer {
   friend bool operator==(const VersionAnswer&, const VersionAnswer&) = default;
 };
 
-// A dynamic tool the runtime calls in every turn of a conversation before it replies.
+// A dynamic tool the runtime calls in a turn of a conversation before it replies.
 struct ConversationToolCall {
   std::optional<std::string> toolNamespace;
   std::string tool;
   Json arguments;
+  // Present: the deltas that come before the tool's answer in this turn, in place of the conversation's.
+  std::optional<std::vector<std::string>> reply;
   friend bool operator==(const ConversationToolCall&, const ConversationToolCall&) = default;
 };
 
 // Present: the stand-in holds conversations (threads it made, listed, resumed, each turn answered with
-// `reply`'s deltas, followed by the texts of `toolCall`'s answer when given) for the requests no rule
-// answers itself.
+// `reply`'s deltas, followed by the texts of the tool's answer when the turn calls one) for the requests
+// no rule answers itself. Every turn calls `toolCall`; or the n-th turn of a thread calls the n-th of
+// `toolCalls`, and the turns after the last call none (at most one of the two is given).
 struct ConversationsBehaviour {
   std::vector<std::string> reply;
   std::optional<ConversationToolCall> toolCall;
+  std::vector<ConversationToolCall> toolCalls;
   friend bool operator==(const ConversationsBehaviour&, const ConversationsBehaviour&) = default;
 };
 

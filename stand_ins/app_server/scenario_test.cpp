@@ -148,6 +148,13 @@ TEST(Scenario, FailuresNameThePlaceAndTheFault) {
       {R"({"conversations":{"reply":["a"],"replies":[]}})", "conversations.replies: is not a known member here"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"arguments":{}}}})", "conversations.toolCall.tool: is missing"},
       {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js"}}})", "conversations.toolCall.arguments: is required"},
+      {R"({"conversations":{"reply":["a"],"toolCall":{"tool":"js","arguments":{}},"toolCalls":[]}})",
+       "conversations: takes at most one of \"toolCall\" and \"toolCalls\""},
+      {R"({"conversations":{"reply":["a"],"toolCalls":[]}})", "conversations.toolCalls: must be a non-empty array of tool calls"},
+      {R"({"conversations":{"reply":["a"],"toolCalls":[{"tool":"js","arguments":{}},{"arguments":{}}]}})",
+       "conversations.toolCalls.1.tool: is missing"},
+      {R"({"conversations":{"reply":["a"],"toolCalls":[{"tool":"js","arguments":{},"reply":[]}]}})",
+       "conversations.toolCalls.0.reply: must be a non-empty array of strings"},
   };
   for (const auto& [text, description] : cases) {
     const auto scenario = parseScenarioText(text);
@@ -162,7 +169,19 @@ TEST(Scenario, AConversationToolCallIsReadWithItsArgumentsAsGiven) {
       R"json({"conversations":{"reply":["a"],"toolCall":{"namespace":"corvane_talvo_desktop","tool":"js","arguments":{"code":"emit(1)"}}}})json");
   ASSERT_TRUE(scenario.conversations && scenario.conversations->toolCall);
   EXPECT_EQ(*scenario.conversations->toolCall,
-            (ConversationToolCall{"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}}}));
+            (ConversationToolCall{"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}}, std::nullopt}));
+}
+
+TEST(Scenario, ConversationToolCallsAreReadInOrderEachWithItsOwnReplyWhenGiven) {
+  const auto scenario = parsedScenario(R"json({"conversations":{"reply":["a"],"toolCalls":[
+    {"namespace":"corvane_talvo_desktop","tool":"js","arguments":{"code":"emit(1)"},"reply":["First:"]},
+    {"tool":"other","arguments":[2]}]}})json");
+  ASSERT_TRUE(scenario.conversations);
+  EXPECT_EQ(scenario.conversations->toolCall, std::nullopt);
+  EXPECT_EQ(scenario.conversations->toolCalls,
+            (std::vector<ConversationToolCall>{
+                {"corvane_talvo_desktop", "js", foundation::JsonObject{{"code", Json("emit(1)")}}, std::vector<std::string>{"First:"}},
+                {std::nullopt, "other", foundation::JsonArray{Json(2)}, std::nullopt}}));
 }
 
 TEST(Scenario, DuplicateMembersInTheFileAreRefused) {

@@ -1,0 +1,166 @@
+// Computer use end to end: one conversation of the composed runtime against the stand-in runtime,
+// whose shipped computer-use scenario calls "js" in every turn with the next program an agent would
+// write, run by the real worker against the desktop target program on a display of the test's own.
+// Each step is checked where it lands: what the target's widgets show, read over the accessibility
+// bus by a client of the test's own, and, where the answer is the thing asked for, the turn's reply.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+#include "app/runtime_composition/testing/desktop_program_composition_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::AccessibilityElement;
+using platform::AccessibilityValue;
+
+class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCompositionFixture {
+ protected:
+  void SetUp() override {
+    DesktopProgramCompositionFixture::SetUp();
+    if (HasFatalFailure()) return;
+    const auto report = target_->command("open-lines Report Quarterly report|Budget overview");
+    ASSERT_TRUE(report && report->starts_with("ok opened Report")) << report.value_or(report.error());
+    auto desktop = platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+    auto client = platform::AtspiAccessibilityClient::open(
+        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), nullptr, nullptr, 5s});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+  }
+  void TearDown() override {
+    client_.reset();
+    desktop_.reset();
+    DesktopProgramCompositionFixture::TearDown();
+  }
+
+  // The programs of the shipped scenario, in the order its turns call them.
+  static foundation::Json shippedScenario() {
+    const auto file = std::filesystem::path(foundation::testing::buildPath("CT_STAND_IN_SCENARIOS")) / "computer-use.json";
+    auto scenario = foundation::readJson(testing::readTestFile(file));
+    if (!scenario) throw std::runtime_error("cannot read " + file.string());
+    return std::move(*scenario);
+  }
+
+  // The target's main window as its accessibility tree shows it.
+  AccessibilityElement mainWindow() {
+    const auto windows = client_->copyAttributeValue(client_->applicationElement(target_->processID()), "AXWindows");
+    for (const auto& window : windows ? windows->elementArray().value_or(std::vector<AccessibilityElement>{})
+                                      : std::vector<AccessibilityElement>{}) {
+      if (client_->copyAttributeValue(window, "AXTitle") == AccessibilityValue::string("Target main")) return window;
+    }
+    return {};
+  }
+
+  // The first element of the main window (breadth first) with the role, and the title when given; the
+  // long list's rows are not searched.
+  std::optional<AccessibilityElement> find(const std::string& role, const std::optional<std::string>& title = std::nullopt) {
+    std::deque<AccessibilityElement> queue{mainWindow()};
+    for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
+      const auto element = queue.front();
+      queue.pop_front();
+      const auto elementRole = client_->copyAttributeValue(element, "AXRole");
+      if (elementRole == AccessibilityValue::string(role) &&
+          (!title || client_->copyAttributeValue(element, "AXTitle") == AccessibilityValue::string(*title))) {
+        return element;
+      }
+      if (elementRole == AccessibilityValue::string("AXList")) continue;
+      const auto children = client_->copyAttributeValue(element, "AXChildren");
+      for (const auto& child : children ? children->elementArray().value_or(std::vector<AccessibilityElement>{})
+                                        : std::vector<AccessibilityElement>{}) {
+        queue.push_back(child);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Whether a popup of the target's (its open menu) is on the screen.
+  bool targetHasAPopup() {
+    constexpr std::int64_t kPopupLayer = 101;
+    for (const auto& record : desktop_->copyOnScreenWindowList().value_or(platform::WindowRecordList{})) {
+      const auto* owner = record.find(platform::window_record_key::ownerPID);
+      const auto* layer = record.find(platform::window_record_key::layer);
+      if (owner != nullptr && layer != nullptr && owner->integerValue() == target_->processID() &&
+          layer->integerValue() == kPopupLayer) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the target comes to show what `shown` looks for within a few seconds.
+  bool targetShows(const std::function<bool()>& shown) { return posted_.runUntil(shown, 10s); }
+
+  platform::testing::PostedWork posted_;
+  std::shared_ptr<platform::X11Desktop> desktop_;
+  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
+};
+
+TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWindowAStepPerTurn) {
+  const auto window = std::to_string(windowID_);
+  // What each turn's program must have done, in the scenario's order: at the target, and in the reply.
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> steps{
+      {"list the windows",
+       [&](const std::string& reply) {
+         EXPECT_NE(reply.find("- " + window + " stand-in-desktop-target \"Target main\""), std::string::npos) << reply;
+         EXPECT_NE(reply.find("\"Report\""), std::string::npos) << reply;
+       }},
+      {"inspect the main window",
+       [&](const std::string& reply) {
+         EXPECT_NE(reply.find("Press me"), std::string::npos) << reply;
+         EXPECT_NE(reply.find("Open dialog"), std::string::npos) << reply;
+       }},
+      {"click the button by its element",
+       [&](const std::string& reply) {
+         EXPECT_TRUE(targetShows([&] { return find("AXButton", "Pressed 1 time").has_value(); })) << "the button was not pressed";
+         EXPECT_FALSE(find("AXButton", "Press me")) << "pressed more than once, or not at all";
+         EXPECT_NE(reply.find("Clicked element e"), std::string::npos) << reply;
+       }},
+      {"type into the field and read it back",
+       [&](const std::string& reply) {
+         EXPECT_TRUE(targetShows([&] {
+           const auto field = find("AXTextField");
+           return field && client_->copyAttributeValue(*field, "AXValue") == AccessibilityValue::string("Typed by the agent");
+         })) << "the name field does not hold the typed text";
+         EXPECT_NE(reply.find("The field reads back: "), std::string::npos) << reply;
+         EXPECT_NE(reply.find("Typed by the agent", reply.find("reads back")), std::string::npos) << reply;
+       }},
+      {"choose a menu item",
+       [&](const std::string& reply) {
+         EXPECT_NE(reply.find("The menu shows: menu item “New”, menu item “Open”, menu item “Close”"), std::string::npos) << reply;
+         // The target's items have no action behind them (GTK shows them disabled): the program says so and
+         // closes the menu again.
+         EXPECT_NE(reply.find("\"Open\" is disabled"), std::string::npos) << reply;
+         EXPECT_TRUE(targetShows([&] { return !targetHasAPopup(); })) << "the menu is still open";
+       }},
+      {"capture and recognise the report window",
+       [&](const std::string& reply) {
+         EXPECT_NE(reply.find("\n- Quarterly report\n- Budget overview\n"), std::string::npos) << reply;
+       }},
+  };
+  const auto scenario = shippedScenario();
+  const auto* programs = scenario.find("conversations")->find("toolCalls")->ifArray();
+  ASSERT_EQ(programs->size(), steps.size()) << "every program of the scenario has its check here";
+
+  startOnTheDesktop(scenario);
+  const auto conversation = startConversation();
+  for (const auto& [step, check] : steps) {
+    SCOPED_TRACE(step);
+    const auto reply = replyToTurn(conversation, "Next, please: " + step);
+    RecordProperty(step, reply);
+    EXPECT_EQ(reply.find("The tool call failed"), std::string::npos) << reply;
+    check(reply);
+  }
+  // Once every program has run, the conversation goes on without one.
+  EXPECT_EQ(replyToTurn(conversation, "And now?"), *scenario.find("conversations")->find("reply")->ifArray()->front().ifString());
+}
+
+}  // namespace
+}  // namespace wayfern
