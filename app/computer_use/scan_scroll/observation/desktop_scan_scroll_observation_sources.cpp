@@ -13,37 +13,42 @@ boost::asio::awaitable<std::optional<foundation::Clock::TimePoint>> MacOSCompute
 
 boost::asio::awaitable<std::optional<MacOSComputerScanScrollSurface>> MacOSComputerDesktopScanScrollObservationSources::readSurface(
     std::uint32_t windowID) {
-  co_return co_await parts_.blocking.run([this, windowID]() -> std::optional<MacOSComputerScanScrollSurface> {
+  // Each blocking call is named before its await: g++ 12 destroys a co_await expression's temporaries twice.
+  auto reading = parts_.blocking.run([this, windowID]() -> std::optional<MacOSComputerScanScrollSurface> {
     const auto record = readExactWindowRecord(parts_.windows, windowID);
     if (!record) return std::nullopt;
     const auto identity = parts_.readIdentity(record->processID);
     if (!identity) return std::nullopt;
     return MacOSComputerScanScrollSurface{*record, *identity};
   });
+  co_return co_await std::move(reading);
 }
 
 boost::asio::awaitable<InspectResult<MacOSComputerVisibleTree>> MacOSComputerDesktopScanScrollObservationSources::readVisibleTree(
     const MacOSComputerTargetWindow& window, const std::optional<ComputerAccessibilityElementID>& scope) {
   const auto deadline = co_await scanDeadline();
-  co_return co_await parts_.blocking.run([this, window, scope, deadline] {
+  auto reading = parts_.blocking.run([this, window, scope, deadline] {
     return parts_.treeReader.read(window, scope, {parts_.client, parts_.clock, {}, deadline});
   });
+  co_return co_await std::move(reading);
 }
 
 boost::asio::awaitable<InspectResult<MacOSComputerScanScrollTargetGeometry>>
 MacOSComputerDesktopScanScrollObservationSources::resolveScrollTarget(std::uint32_t windowID, const ComputerAccessibilityElementID& element,
                                                                       ComputerSearchDirection direction) {
   const auto deadline = co_await scanDeadline();
-  co_return co_await parts_.blocking.run([this, windowID, element, direction, deadline]() -> InspectResult<MacOSComputerScanScrollTargetGeometry> {
+  auto resolving = parts_.blocking.run([this, windowID, element, direction, deadline]() -> InspectResult<MacOSComputerScanScrollTargetGeometry> {
     const MacOSComputerSearchEnvironment environment{parts_.client, parts_.windows, parts_.clock, {}, deadline};
     auto target = parts_.targetResolver.resolve(windowID, element, pageScrollDirectionOf(direction), true, std::nullopt, false, environment);
     if (!target) return std::unexpected(std::move(target.error()));
     return MacOSComputerScanScrollTargetGeometry{target->regionEvidence.bounds, target->position};
   });
+  co_return co_await std::move(resolving);
 }
 
 boost::asio::awaitable<bool> MacOSComputerDesktopScanScrollObservationSources::mayCaptureScreen() {
-  co_return co_await parts_.blocking.run([this] { return parts_.access.preflight(); });
+  auto asking = parts_.blocking.run([this] { return parts_.access.preflight(); });
+  co_return co_await std::move(asking);
 }
 
 boost::asio::awaitable<std::expected<ComputerCaptureExecution, ComputerCaptureFailure>>

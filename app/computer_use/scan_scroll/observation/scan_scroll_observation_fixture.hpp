@@ -1,7 +1,7 @@
 #pragma once
-// A simulated application's window (77 of process 4242: window server frame (0, 0, 800, 600), its
-// accessibility window at (100, 200)) observed through the desktop sources: the capture executor over the
-// simulated window images, a scripted recogniser and the visible tree reader, all on the virtual clock.
+// The simulated window of paged lists (77 of process 4242 at (100, 200), 800 × 600) observed through the
+// desktop sources: the capture executor over the simulated window images, a scripted recogniser, the
+// visible tree reader and the scroll target resolver, all on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,19 +12,18 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/computer_use/capture/macos_computer_capture_executor.hpp"
-#include "app/computer_use/inspect/simulated_window_fixture.hpp"
 #include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
 #include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
 #include "app/computer_use/scan_scroll/observation/scan_scroll_page_observer.hpp"
+#include "app/computer_use/search/testing/simulated_search_window.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "platform/desktop/simulated/simulated_window_capture.hpp"
 #include "platform/text_recognition/scripted_text_recognizer.hpp"
 
 namespace wayfern {
 
-class ScanScrollObservationFixture : public SimulatedWindowFixture {
+class ScanScrollObservationFixture : public testing::SimulatedSearchWindow {
  protected:
-  ScanScrollObservationFixture() { windowServer.moveWindow(kWindow, {100, 200}); }
 
   static ComputerScanScrollRequest pointerRequest(std::string source, ComputerWindowLocalBounds region = {40, 60, 400, 300}) {
     ComputerScanScrollRequest request;
@@ -62,11 +61,9 @@ class ScanScrollObservationFixture : public SimulatedWindowFixture {
     return std::make_shared<MacOSComputerScanScrollMetrics>(clock, timeoutMilliseconds);
   }
 
-  boost::asio::io_context io;
-  foundation::BlockingExecutor blocking{2};
   platform::SimulatedScreenCaptureAccess access;
-  platform::SimulatedShareableContent content{windowServer};
-  platform::SimulatedWindowScreenshotter screenshots{windowServer};
+  platform::SimulatedShareableContent content{desktop};
+  platform::SimulatedWindowScreenshotter screenshots{desktop};
   platform::ScriptedTextRecognizer recognizer;
   platform::ProcessInstanceIdentity ownerIdentity{kTarget, 1000, 250};
   std::function<void()> onIdle;
@@ -79,7 +76,7 @@ class ScanScrollObservationFixture : public SimulatedWindowFixture {
       .clock = clock,
       .blocking = blocking,
       .access = access,
-      .windows = windowServer,
+      .windows = desktop,
       .shareableContent = content,
       .screenshotter = screenshots,
       .recognizer = recognizer,
@@ -89,15 +86,15 @@ class ScanScrollObservationFixture : public SimulatedWindowFixture {
   }};
   MacOSComputerDesktopScanScrollObservationSources sources{{
       .client = accessibility,
-      .windows = windowServer,
+      .windows = desktop,
       .clock = clock,
       .blocking = blocking,
       .access = access,
       .capture = captureExecutor,
       .recognizer = recognizer,
       .readIdentity = [this](std::int32_t processID) { return readIdentity(processID); },
-      .treeReader = {.windowResolver = &resolver, .scopedRootResolver = {}},
-      .targetResolver = {.windowResolver = &resolver},
+      .treeReader = {.windowResolver = &windowResolver, .scopedRootResolver = {}},
+      .targetResolver = {.windowResolver = &windowResolver, .elementResolver = &elementResolver, .pageScrolling = &pageScrolling},
   }};
   MacOSComputerScanScrollPageObserver observer{&sources, &clock};
 };

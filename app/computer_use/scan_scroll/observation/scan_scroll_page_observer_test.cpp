@@ -32,7 +32,7 @@ class ScanScrollPageObserverTest : public ScanScrollObservationFixture {
 };
 
 TEST_F(ScanScrollPageObserverTest, AnAccessibilityPageHoldsTheRegionsLinesImageAndFingerprints) {
-  setChildren(window, {text("Second row", 50, 120), text("First row", 50, 80), text("Outside the region", 50, 500)});
+  setWindowChildren({text("Second row", 50, 120), text("First row", 50, 80), text("Outside the region", 50, 500)});
   const auto page = observe(pointerRequest("accessibility"), true);
   ASSERT_TRUE(page) << observedCode(page);
   EXPECT_EQ(page->lineTexts(), (std::vector<std::string>{"First row", "Second row"}));
@@ -65,8 +65,30 @@ TEST_F(ScanScrollPageObserverTest, AnAccessibilityPageHoldsTheRegionsLinesImageA
   EXPECT_EQ(page->visualFingerprint, MacOSComputerScanScrollVisualFingerprint::reduced(*whole, page->bounds, 800, 600));
 }
 
+TEST_F(ScanScrollPageObserverTest, AnAccessibilityRegionIsTheScrollAreaItsElementResolvesTo) {
+  // 30 rows, 10 on screen, at (120, 250, 300, 200) of the screen: the window's (20, 50).
+  const auto list = pagedList(30, 10, true);
+  setWindowChildren({list->list});
+  list->first = 10;
+  showPage(*list);
+  auto request = pointerRequest("accessibility");
+  request.region = *ComputerAccessibilityElementID::parse("0/0");
+  const auto page = observe(request, true);
+  ASSERT_TRUE(page) << observedCode(page);
+  EXPECT_EQ(page->bounds, (ComputerWindowLocalBounds{20, 50, 300, 200}));
+  EXPECT_EQ(page->position, (MacOSComputerScrollPosition{10, 0, 20}));
+  std::vector<std::string> rows;
+  for (int row = 11; row <= 20; ++row) rows.push_back("Row " + std::to_string(row));
+  EXPECT_EQ(page->lineTexts(), rows);
+  EXPECT_EQ(page->locatedLines[0].frame, (ComputerWindowLocalBounds{20, 50, 300, 20}));
+
+  // An element that is no scroll area is no region.
+  request.region = *ComputerAccessibilityElementID::parse("0/0/0");
+  EXPECT_EQ(observedCode(observe(request, true)), "scrollScopeInvalid");
+}
+
 TEST_F(ScanScrollPageObserverTest, ARecognisedPageHasTheRecognisersLinesInWindowPoints) {
-  setChildren(window, {text("Accessibility only", 50, 80)});
+  setWindowChildren({text("Accessibility only", 50, 80)});
   // Normalised boxes, origin bottom-left, of the 400 × 300 region image.
   recognizer.addAnswer(std::vector{recognisedObservation("Lower line", 0.25, 0.5, 0.5, 0.1, 0.75f), recognisedObservation("Upper line", 0.25, 0.8, 0.5, 0.1, 0.5f)});
   const auto page = observe(pointerRequest("ocr"), true);
@@ -90,7 +112,7 @@ TEST_F(ScanScrollPageObserverTest, ARecognisedPageHasTheRecognisersLinesInWindow
 }
 
 TEST_F(ScanScrollPageObserverTest, ACombinedPageDropsTheRecognisedRepeatOfAnAccessibilityLine) {
-  setChildren(window, {text("Total  Amount", 50, 80)});
+  setWindowChildren({text("Total  Amount", 50, 80)});
   // "total amount" over the accessibility line (window-local 50, 80 → region pixels 10, 20), and one more.
   recognizer.addAnswer(std::vector{recognisedObservation("TOTAL AMOUNT", 10.0 / 400, 1 - 40.0 / 300, 200.0 / 400, 20.0 / 300, 0.9f),
                                    recognisedObservation("Footnote", 10.0 / 400, 1 - 140.0 / 300, 200.0 / 400, 20.0 / 300, 0.9f)});
@@ -102,7 +124,7 @@ TEST_F(ScanScrollPageObserverTest, ACombinedPageDropsTheRecognisedRepeatOfAnAcce
 
 TEST_F(ScanScrollPageObserverTest, WithoutCapturePermission) {
   access.setAllowed(false);
-  setChildren(window, {text("First row", 50, 80)});
+  setWindowChildren({text("First row", 50, 80)});
   for (const auto* source : {"accessibility", "combined"}) {
     SCOPED_TRACE(source);
     const auto page = observe(pointerRequest(source), true);
@@ -127,13 +149,13 @@ TEST_F(ScanScrollPageObserverTest, SurfaceFailures) {
       {"another process instance behind the window at the end",
        [this] { screenshots.setBeforeAnswer([this] { ownerIdentity.startMicroseconds += 1; }); }},
       {"a window resized between the tree read and the capture",
-       [this] { screenshots.setBeforeAnswer([this] { windowServer.resizeWindow(kWindow, 700, 600); }); }},
+       [this] { screenshots.setBeforeAnswer([this] { desktop.resizeWindow(kWindow, 700, 600); }); }},
       // Last: the window stays closed.
-      {"a window the server no longer lists", [this] { windowServer.closeWindow(kWindow); }},
+      {"a window the server no longer lists", [this] { desktop.closeWindow(kWindow); }},
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
-    windowServer.resizeWindow(kWindow, 800, 600);
+    desktop.resizeWindow(kWindow, 800, 600);
     entry.arrange();
     const auto page = observe(pointerRequest("accessibility", entry.region), false);
     EXPECT_EQ(observedCode(page), "surfaceChanged");
@@ -170,7 +192,7 @@ TEST_F(ScanScrollPageObserverTest, ACaptureFailingAgainAfterItsRecoveryFails) {
   auto metrics = scanMetrics();
   // The first capture gives no image; while the second is taken the window changes size.
   screenshots.failNextCapture();
-  screenshots.setBeforeAnswer([this] { windowServer.resizeWindow(kWindow, 700, 600); });
+  screenshots.setBeforeAnswer([this] { desktop.resizeWindow(kWindow, 700, 600); });
   const auto page = observe(pointerRequest("accessibility"), false, metrics);
   EXPECT_EQ(observedCode(page), "surfaceChanged");
   EXPECT_EQ(metrics->state().counts.at("captureRecoveryMs"), 1);

@@ -14,7 +14,7 @@ platform::TextObservation settledObservation(std::string text) { return {{{std::
 
 class ScanScrollSettlerTest : public ScanScrollObservationFixture {
  protected:
-  ScanScrollSettlerTest() { setChildren(window, {text("First row", 50, 80)}); }
+  ScanScrollSettlerTest() { setWindowChildren({text("First row", 50, 80)}); }
 
   // The page as it was before the scroll: the same surface, with or without other pixels.
   MacOSComputerScanScrollPage pageBeforeTheScroll(bool sameImage) {
@@ -87,7 +87,7 @@ TEST_F(ScanScrollSettlerTest, ASampleOnAnotherSurfaceIsReturnedAtOnceWithoutReco
 
 TEST_F(ScanScrollSettlerTest, AnObservationFailureEndsTheSettle) {
   const auto previous = pageBeforeTheScroll(false);
-  windowServer.closeWindow(kWindow);
+  desktop.closeWindow(kWindow);
   const auto failed = settle(previous);
   ASSERT_FALSE(failed);
   ASSERT_TRUE(failed.error().capture);
