@@ -107,6 +107,23 @@ class ScanScrollPageObserverOnTheDesktop : public ::testing::Test {
     return outcome.get();
   }
 
+  std::optional<std::uint32_t> openedWindow(const std::string& command) {
+    const auto window = target_->command(command);
+    if (!window) {
+      ADD_FAILURE() << window.error();
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(std::stoul(window->substr(window->rfind(' ') + 1)));
+  }
+  static ComputerScanScrollRequest wholeWindowRequest(std::uint32_t windowID, const platform::DesktopRect& frame, std::string source) {
+    ComputerScanScrollRequest request;
+    request.windowID = windowID;
+    request.source = std::move(source);
+    const ComputerWindowLocalBounds region{0, 0, frame.width, frame.height};
+    request.region = ComputerScanScrollPointerRegion{region, {frame.width / 2, frame.height / 2}, ComputerPointerDelivery::backgroundOnly};
+    return request;
+  }
+
   // The window's frame once the window manager lists it (it does a moment after the window maps).
   std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -140,17 +157,11 @@ class ScanScrollPageObserverOnTheDesktop : public ::testing::Test {
 };
 
 TEST_F(ScanScrollPageObserverOnTheDesktop, APageOfTheListReadByRecognitionHoldsItsVisibleRows) {
-  const auto window = target_->command("open-paged list 40 Long list");
-  ASSERT_TRUE(window) << window.error();
-  const auto windowID = static_cast<std::uint32_t>(std::stoul(window->substr(window->rfind(' ') + 1)));
-  const auto frame = listedFrame(windowID);
+  const auto windowID = openedWindow("open-paged list 40 Long list");
+  ASSERT_TRUE(windowID);
+  const auto frame = listedFrame(*windowID);
   ASSERT_TRUE(frame);
-
-  ComputerScanScrollRequest request;
-  request.windowID = windowID;
-  request.source = "ocr";
-  const ComputerWindowLocalBounds region{0, 0, frame->width, frame->height};
-  request.region = ComputerScanScrollPointerRegion{region, {frame->width / 2, frame->height / 2}, ComputerPointerDelivery::backgroundOnly};
+  auto request = wholeWindowRequest(*windowID, *frame, "ocr");
 
   std::vector<std::string> expected;
   for (int row = 1; row <= 10; ++row) expected.push_back("Item " + std::to_string(row));
@@ -183,6 +194,32 @@ TEST_F(ScanScrollPageObserverOnTheDesktop, APageOfTheListReadByRecognitionHoldsI
   texts.erase(repeated.begin(), repeated.end());
   EXPECT_EQ(texts, expected);
   EXPECT_NE(read->accessibilityFingerprint, "");
+}
+
+TEST_F(ScanScrollPageObserverOnTheDesktop, TheScrolledListShowsItsFirstRowsOnDemand) {
+  const auto windowID = openedWindow("open-scrolled rows 2000 Rows");
+  ASSERT_TRUE(windowID);
+  const auto frame = listedFrame(*windowID);
+  ASSERT_TRUE(frame);
+  const auto request = wholeWindowRequest(*windowID, *frame, "ocr");
+  std::vector<std::string> rows;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const auto page = observe(request);
+    ASSERT_TRUE(page) << foundation::writeJson(page.error().jsonValue()).value_or("?");
+    rows.clear();
+    for (const auto& text : page->lineTexts()) {
+      if (text.starts_with("Row ")) rows.push_back(text);
+    }
+    if (rows.size() >= 10) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  // Every row the window shows, in order from the first, as many as fit (at least ten).
+  ASSERT_GE(rows.size(), 10u);
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "Row %04zu", index + 1);
+    EXPECT_EQ(rows[index], expected);
+  }
 }
 
 }  // namespace
