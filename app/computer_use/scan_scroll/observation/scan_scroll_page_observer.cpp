@@ -92,11 +92,11 @@ std::vector<MacOSComputerScanScrollLine> recognisedLines(const std::vector<Compu
   return lines;
 }
 
-}  // namespace
-
-ComputerScanScrollFailure scanScrollCaptureFailure(ComputerCaptureFailure::Case kind, std::uint32_t windowID) {
+ComputerScanScrollFailure scanScrollCaptureFailure(CaptureCase kind, std::uint32_t windowID) {
   return captureFailed(ComputerCaptureFailure::of(kind, windowID));
 }
+
+}  // namespace
 
 boost::asio::awaitable<ObservedPage> MacOSComputerScanScrollPageObserver::observe(const ComputerScanScrollRequest& request,
                                                                                  bool includeRecognizedText) const {

@@ -34,6 +34,4 @@ struct MacOSComputerScanScrollPageObserver {
       const CapturedImage& region) const;
 };
 
-ComputerScanScrollFailure scanScrollCaptureFailure(ComputerCaptureFailure::Case kind, std::uint32_t windowID);
-
 }  // namespace wayfern
