@@ -7,6 +7,7 @@
 //   open-many PREFIX COUNT    COUNT small ones   -> "ok opened-many COUNT" once all are mapped
 //   dialog PARENT NAME        a modal dialog     -> "ok opened NAME XID"
 //   open-paged NAME COUNT TITLE...  a window with a paged list of COUNT rows -> "ok opened NAME XID"
+//   open-scrolled NAME COUNT TITLE...  a list of COUNT rows that scrolls ("Row 0001" ...) -> "ok opened NAME XID"
 //   open-controls NAME TITLE...     an entry, a slider and a long list         -> "ok opened NAME XID"
 //   open-lines NAME LINE|LINE...    lines of large black text on white         -> "ok opened NAME XID"
 //   bounds NAME CONTROL      where entry, slider or list lies on the screen    -> "ok X Y WIDTH HEIGHT"
@@ -37,6 +38,7 @@
 #include "stand_ins/desktop_target/command_line.hpp"
 #include "stand_ins/desktop_target/controls_window.hpp"
 #include "stand_ins/desktop_target/paged_list_window.hpp"
+#include "stand_ins/desktop_target/scrolled_list_window.hpp"
 #include "stand_ins/desktop_target/target_window.hpp"
 #include "stand_ins/desktop_target/text_lines_window.hpp"
 
@@ -130,6 +132,13 @@ void handle(Target& target, const TargetCommand& command) {
   if (verb == "open-paged" && words.size() >= 3 && integerWord(words[1]).value_or(0) > 0) {
     const std::string name = words[0];
     keepNamed(target, name, openPagedListWindow(*integerWord(words[1]), command.rest(2), [name](std::uint32_t xid) {
+                reply("ok opened " + name + " " + std::to_string(xid));
+              }));
+    return;
+  }
+  if (verb == "open-scrolled" && words.size() >= 3 && integerWord(words[1]).value_or(0) > 0) {
+    const std::string name = words[0];
+    keepNamed(target, name, openScrolledListWindow(*integerWord(words[1]), command.rest(2), [name](std::uint32_t xid) {
                 reply("ok opened " + name + " " + std::to_string(xid));
               }));
     return;

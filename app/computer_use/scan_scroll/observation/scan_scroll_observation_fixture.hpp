@@ -1,0 +1,102 @@
+#pragma once
+// The simulated window of paged lists (77 of process 4242 at (100, 200), 800 × 600) observed through the
+// desktop sources: the capture executor over the simulated window images, a scripted recogniser, the
+// visible tree reader and the scroll target resolver, all on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "app/computer_use/capture/macos_computer_capture_executor.hpp"
+#include "app/computer_use/scan_scroll/model/scan_scroll_metrics_binding.hpp"
+#include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
+#include "app/computer_use/scan_scroll/observation/scan_scroll_page_observer.hpp"
+#include "app/computer_use/search/testing/simulated_search_window.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "platform/desktop/simulated/simulated_window_capture.hpp"
+#include "platform/text_recognition/scripted_text_recognizer.hpp"
+
+namespace wayfern {
+
+class ScanScrollObservationFixture : public testing::SimulatedSearchWindow {
+ protected:
+
+  static ComputerScanScrollRequest pointerRequest(std::string source, ComputerWindowLocalBounds region = {40, 60, 400, 300}) {
+    ComputerScanScrollRequest request;
+    request.windowID = kWindow;
+    request.source = std::move(source);
+    request.region = ComputerScanScrollPointerRegion{region, {region.x + 1, region.y + 1}, ComputerPointerDelivery::backgroundOnly};
+    return request;
+  }
+  // A static text at window-local (x, y).
+  Element text(const std::string& value, double x, double y, double width = 200, double height = 20) {
+    auto result = element("AXStaticText");
+    accessibility.setAttribute(result, "AXValue", Value::string(value));
+    place(result, {kWindowFrame.x + x, kWindowFrame.y + y, width, height});
+    return result;
+  }
+
+  // Runs `operation` on the test's context, bound to `metrics` when given, until it ends (10 s of real
+  // time at most). A pause due within 100 ms of virtual time is let through once nothing else runs.
+  template <class T>
+  T run(boost::asio::awaitable<T> operation, std::shared_ptr<MacOSComputerScanScrollMetrics> metrics = nullptr,
+        boost::asio::cancellation_slot cancellation = {}) {
+    auto bound = currentScanScrollMetrics.withValue(std::move(metrics), std::move(operation));
+    auto outcome = foundation::testing::futureOfAwaitable(io.get_executor(), std::move(bound), cancellation);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < end) {
+      io.restart();
+      io.run_for(std::chrono::milliseconds(2));
+      if (onIdle) onIdle();
+      if (clock.pendingSleeperCountDueBy(clock.now() + std::chrono::milliseconds(100)) > 0) clock.advance(std::chrono::milliseconds(100));
+    }
+    if (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) throw std::runtime_error("the call did not end within 10 s");
+    return outcome.get();
+  }
+  std::shared_ptr<MacOSComputerScanScrollMetrics> scanMetrics(std::int64_t timeoutMilliseconds = 15000) {
+    return std::make_shared<MacOSComputerScanScrollMetrics>(clock, timeoutMilliseconds);
+  }
+
+  platform::SimulatedScreenCaptureAccess access;
+  platform::SimulatedShareableContent content{desktop};
+  platform::SimulatedWindowScreenshotter screenshots{desktop};
+  platform::ScriptedTextRecognizer recognizer;
+  platform::ProcessInstanceIdentity ownerIdentity{kTarget, 1000, 250};
+  std::function<void()> onIdle;
+  ProcessIdentityReader readIdentity = [this](std::int32_t processID)
+      -> std::expected<platform::ProcessInstanceIdentity, platform::ProcessIdentityReadFailure> {
+    if (processID != kTarget) return std::unexpected(platform::ProcessIdentityReadFailure{});
+    return ownerIdentity;
+  };
+  MacOSComputerCaptureExecutor captureExecutor{{
+      .clock = clock,
+      .blocking = blocking,
+      .access = access,
+      .windows = desktop,
+      .shareableContent = content,
+      .screenshotter = screenshots,
+      .recognizer = recognizer,
+      .readFacts = [](std::span<const MacOSComputerRelatedWindowListRecord>) { return std::map<std::uint32_t, MacOSComputerRelatedWindowAXFacts>{}; },
+      .readIdentity = [this](std::int32_t processID) { return readIdentity(processID); },
+      .ownProcessID = 999,
+  }};
+  MacOSComputerDesktopScanScrollObservationSources sources{{
+      .client = accessibility,
+      .windows = desktop,
+      .clock = clock,
+      .blocking = blocking,
+      .access = access,
+      .capture = captureExecutor,
+      .recognizer = recognizer,
+      .readIdentity = [this](std::int32_t processID) { return readIdentity(processID); },
+      .treeReader = {.windowResolver = &windowResolver, .scopedRootResolver = {}},
+      .targetResolver = {.windowResolver = &windowResolver, .elementResolver = &elementResolver, .pageScrolling = &pageScrolling},
+  }};
+  MacOSComputerScanScrollPageObserver observer{&sources, &clock};
+};
+
+}  // namespace wayfern

@@ -1,0 +1,226 @@
+// On a desktop session of the test's own: a page of the target program's paged list observed through the
+// X11 backend (XComposite images, the window list), the session's accessibility bus and Tesseract.
+#include "app/computer_use/scan_scroll/observation/scan_scroll_page_observer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+
+#include "app/computer_use/capture/display_screen_capture_access.hpp"
+#include "app/computer_use/capture/macos_computer_capture_executor.hpp"
+#include "app/computer_use/scan_scroll/observation/desktop_scan_scroll_observation_sources.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/testing/future_of_awaitable.hpp"
+#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
+#include "platform/desktop/testing/desktop_session.hpp"
+#include "platform/desktop/testing/desktop_target_program.hpp"
+#include "platform/desktop/testing/posted_work.hpp"
+#include "platform/desktop/window_list_shareable_content.hpp"
+#include "platform/desktop/x11/x11_desktop.hpp"
+#include "platform/desktop/x11/x11_window_screenshotter.hpp"
+#include "platform/process_instance_identity.hpp"
+#include "platform/text_recognition/tesseract/tesseract_text_recognizer.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using DesktopObservedPage = std::expected<MacOSComputerScanScrollPage, ComputerScanScrollFailure>;
+
+class ScanScrollPageObserverOnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto session = platform::testing::DesktopSession::start();
+    ASSERT_TRUE(session) << session.error();
+    session_ = std::move(*session);
+    auto desktop = platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
+    ASSERT_TRUE(desktop) << desktop.error().describe();
+    desktop_ = std::move(*desktop);
+    auto client = platform::AtspiAccessibilityClient::open(
+        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), desktop_.get(), desktop_.get(), 5s});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+    auto screenshotter = platform::X11WindowScreenshotter::open(session_->displayName(), blocking_);
+    ASSERT_TRUE(screenshotter) << screenshotter.error();
+    screenshotter_ = std::move(*screenshotter);
+    auto recognizer = platform::TesseractTextRecognizer::create();
+    ASSERT_TRUE(recognizer) << recognizer.error().message;
+    recognizer_ = std::move(*recognizer);
+    access_ = std::make_unique<DisplayScreenCaptureAccess>(session_->displayName());
+    content_ = std::make_unique<platform::WindowListShareableContent>(*desktop_, blocking_);
+    capture_ = std::make_unique<MacOSComputerCaptureExecutor>(MacOSComputerCaptureExecutorParts{
+        .clock = clock_,
+        .blocking = blocking_,
+        .access = *access_,
+        .windows = *desktop_,
+        .shareableContent = *content_,
+        .screenshotter = *screenshotter_,
+        .recognizer = *recognizer_,
+        .readFacts = [client = client_.get()](std::span<const MacOSComputerRelatedWindowListRecord> records) {
+          return MacOSComputerRelatedWindowAXFacts::read(*client, records);
+        },
+        .readIdentity = &platform::readProcessInstanceIdentity,
+        .ownProcessID = static_cast<std::int32_t>(::getpid()),
+    });
+    windowResolver_ = std::make_unique<MacOSComputerWindowResolver>(*desktop_, *client_, clock_);
+    // Pointer regions only: no element resolution is composed for scroll targets.
+    sources_ = std::make_unique<MacOSComputerDesktopScanScrollObservationSources>(MacOSComputerDesktopScanScrollObservationParts{
+        .client = *client_,
+        .windows = *desktop_,
+        .clock = clock_,
+        .blocking = blocking_,
+        .access = *access_,
+        .capture = *capture_,
+        .recognizer = *recognizer_,
+        .readIdentity = &platform::readProcessInstanceIdentity,
+        .treeReader = {.windowResolver = windowResolver_.get(), .scopedRootResolver = {}},
+        .targetResolver = {.windowResolver = windowResolver_.get()},
+    });
+    auto target = platform::testing::DesktopTargetProgram::start(*session_);
+    ASSERT_TRUE(target) << target.error();
+    target_ = std::move(*target);
+  }
+  void TearDown() override {
+    if (HasFailure() && session_) std::cerr << session_->logs();
+  }
+
+  DesktopObservedPage observe(const ComputerScanScrollRequest& request) {
+    const MacOSComputerScanScrollPageObserver observer{sources_.get(), &clock_};
+    auto outcome = foundation::testing::futureOfAwaitable(io_.get_executor(), observer.observe(request, true));
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (outcome.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < end) {
+      posted_.runQueued();
+      io_.restart();
+      io_.run_for(10ms);
+    }
+    if (outcome.wait_for(0s) != std::future_status::ready) {
+      ADD_FAILURE() << "the observation did not end within 30 s";
+      return std::unexpected(ComputerScanScrollFailure{});
+    }
+    return outcome.get();
+  }
+
+  std::optional<std::uint32_t> openedWindow(const std::string& command) {
+    const auto window = target_->command(command);
+    if (!window) {
+      ADD_FAILURE() << window.error();
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(std::stoul(window->substr(window->rfind(' ') + 1)));
+  }
+  static ComputerScanScrollRequest wholeWindowRequest(std::uint32_t windowID, const platform::DesktopRect& frame, std::string source) {
+    ComputerScanScrollRequest request;
+    request.windowID = windowID;
+    request.source = std::move(source);
+    const ComputerWindowLocalBounds region{0, 0, frame.width, frame.height};
+    request.region = ComputerScanScrollPointerRegion{region, {frame.width / 2, frame.height / 2}, ComputerPointerDelivery::backgroundOnly};
+    return request;
+  }
+
+  // The window's frame once the window manager lists it (it does a moment after the window maps).
+  std::optional<platform::DesktopRect> listedFrame(std::uint32_t windowID) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false));
+      if (windows) {
+        for (const auto& window : *windows) {
+          if (window.windowID == windowID) return window.frame;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the window manager never listed window " << windowID;
+    return std::nullopt;
+  }
+
+  std::unique_ptr<platform::testing::DesktopSession> session_;
+  platform::testing::PostedWork posted_;
+  foundation::BlockingExecutor blocking_{3};
+  boost::asio::io_context io_;
+  foundation::SystemClock clock_;
+  std::shared_ptr<platform::X11Desktop> desktop_;
+  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
+  std::unique_ptr<platform::X11WindowScreenshotter> screenshotter_;
+  std::unique_ptr<platform::TesseractTextRecognizer> recognizer_;
+  std::unique_ptr<DisplayScreenCaptureAccess> access_;
+  std::unique_ptr<platform::WindowListShareableContent> content_;
+  std::unique_ptr<MacOSComputerCaptureExecutor> capture_;
+  std::unique_ptr<MacOSComputerWindowResolver> windowResolver_;
+  std::unique_ptr<MacOSComputerDesktopScanScrollObservationSources> sources_;
+  std::unique_ptr<platform::testing::DesktopTargetProgram> target_;
+};
+
+TEST_F(ScanScrollPageObserverOnTheDesktop, APageOfTheListReadByRecognitionHoldsItsVisibleRows) {
+  const auto windowID = openedWindow("open-paged list 40 Long list");
+  ASSERT_TRUE(windowID);
+  const auto frame = listedFrame(*windowID);
+  ASSERT_TRUE(frame);
+  auto request = wholeWindowRequest(*windowID, *frame, "ocr");
+
+  std::vector<std::string> expected;
+  for (int row = 1; row <= 10; ++row) expected.push_back("Item " + std::to_string(row));
+  // GTK paints a moment after the window maps.
+  DesktopObservedPage page;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    page = observe(request);
+    ASSERT_TRUE(page) << foundation::writeJson(page.error().jsonValue()).value_or("?");
+    if (page->lineTexts() == expected) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(page->regionPNG);
+  EXPECT_EQ(page->lineTexts(), expected);
+  for (const auto& line : page->locatedLines) {
+    EXPECT_EQ(line.source, "ocr");
+    EXPECT_GE(line.frame.x, 0);
+    EXPECT_LE(line.frame.y + line.frame.height, frame->height);
+  }
+  EXPECT_EQ(page->identity.process.processID, target_->processID());
+  EXPECT_EQ(page->accessibilityFingerprint, "");
+  EXPECT_TRUE(page->visualFingerprint);
+
+  // The same rows from the accessibility tree: each row's button and the label inside it.
+  request.source = "accessibility";
+  const auto read = observe(request);
+  ASSERT_TRUE(read) << foundation::writeJson(read.error().jsonValue()).value_or("?");
+  auto texts = read->lineTexts();
+  const auto repeated = std::ranges::unique(texts);
+  EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(repeated)), expected.size());
+  texts.erase(repeated.begin(), repeated.end());
+  EXPECT_EQ(texts, expected);
+  EXPECT_NE(read->accessibilityFingerprint, "");
+}
+
+TEST_F(ScanScrollPageObserverOnTheDesktop, TheScrolledListShowsItsFirstRowsOnDemand) {
+  const auto windowID = openedWindow("open-scrolled rows 2000 Rows");
+  ASSERT_TRUE(windowID);
+  const auto frame = listedFrame(*windowID);
+  ASSERT_TRUE(frame);
+  const auto request = wholeWindowRequest(*windowID, *frame, "ocr");
+  std::vector<std::string> rows;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    const auto page = observe(request);
+    ASSERT_TRUE(page) << foundation::writeJson(page.error().jsonValue()).value_or("?");
+    rows.clear();
+    for (const auto& text : page->lineTexts()) {
+      if (text.starts_with("Row ")) rows.push_back(text);
+    }
+    if (rows.size() >= 10) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  // Every row the window shows, in order from the first, as many as fit (at least ten).
+  ASSERT_GE(rows.size(), 10u);
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "Row %04zu", index + 1);
+    EXPECT_EQ(rows[index], expected);
+  }
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -1,0 +1,75 @@
+#include "app/computer_use/scan_scroll/observation/scan_scroll_settler.hpp"
+
+#include <algorithm>
+
+#include <boost/asio/this_coro.hpp>
+
+#include "app/computer_use/observation/shared/observation_sleep.hpp"
+#include "foundation/concurrency/cancellation.hpp"
+
+namespace wayfern {
+namespace {
+
+ComputerScanScrollFailure cancelledFailure(std::uint32_t windowID) {
+  ComputerScanScrollFailure failure;
+  failure.kind = ComputerScanScrollFailure::Case::inspection;
+  failure.inspection = ComputerInspectFailure(ComputerInspectFailure::Case::cancelled, windowID);
+  return failure;
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::expected<MacOSComputerScanScrollSettler::Outcome, ComputerScanScrollFailure>>
+MacOSComputerScanScrollSettler::settle(const ComputerScanScrollRequest& request, const MacOSComputerScanScrollPage& previous,
+                                       foundation::Clock::TimePoint deadline) const {
+  // A cancelled pause is answered with the failure, not an exception.
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
+  auto& clock = *observer.clock;
+  const auto start = clock.now();
+  const auto limit = std::min(start + std::chrono::duration_cast<foundation::Clock::Duration>(kSettleWindow), deadline);
+  std::optional<MacOSComputerScanScrollPage> best;
+  std::optional<foundation::Clock::TimePoint> stableSince;
+  std::int64_t samples = 0;
+  bool accepted = false;
+
+  for (;;) {
+    if (foundation::isCancelled(co_await boost::asio::this_coro::cancellation_state)) {
+      co_return std::unexpected(cancelledFailure(request.windowID));
+    }
+    auto sample = co_await observer.observe(request, false);
+    if (!sample) co_return std::unexpected(std::move(sample.error()));
+    ++samples;
+    if (!sample->sameSurfaceAs(previous)) co_return Outcome::settled(std::move(*sample));
+
+    if (best && sample->settleMatch(*best)) {
+      const auto now = clock.now();
+      if (!stableSince) stableSince = now;
+      const bool young = now - *stableSince < kStabilityTime;
+      bool moved = false;
+      const bool positionUnchanged = previous.position && sample->position && *previous.position == *sample->position;
+      if (!positionUnchanged) moved = sample->unchangedVerdict(previous) == false;
+      if (samples < kMinimumSamples) {
+        accepted = !positionUnchanged && moved && !young;
+      } else {
+        accepted = !young && (moved || now - start >= kSettleWindow);
+      }
+      if (accepted) break;
+    } else {
+      stableSince.reset();
+    }
+
+    best = std::move(*sample);
+    if (clock.now() >= limit) break;
+    if (!co_await observationSleepUntil(clock, clock.now() + kSamplePause)) {
+      co_return std::unexpected(cancelledFailure(request.windowID));
+    }
+    if (clock.now() >= limit) break;
+  }
+
+  // Accepted or out of time: the page is always a fresh observation with text, never a sample.
+  auto page = co_await observer.observe(request, true);
+  if (!page) co_return std::unexpected(std::move(page.error()));
+  co_return Outcome::settled(std::move(*page));
+}
+
+}  // namespace wayfern

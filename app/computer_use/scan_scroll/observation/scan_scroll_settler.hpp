@@ -1,0 +1,45 @@
+#pragma once
+// MacOSComputerScanScrollSettler: after a scroll the region may still move (smooth scrolling, momentum,
+// loading). It samples the region cheaply, without text recognition, every 100 ms until consecutive
+// samples have agreed for 0.18 s (and, while the region's scroll position shows no movement, for at
+// least 4 samples and 1.2 s), then takes one observation with text recognition as the page of the
+// scroll. The settle ends at 1.2 s, or at the scan's deadline when that comes first, with that final
+// observation all the same. A sample on another surface (window, process instance, region or window
+// size) is returned at once, for the caller to see the change.
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/computer_use/scan_scroll/observation/scan_scroll_page_observer.hpp"
+
+namespace wayfern {
+
+struct MacOSComputerScanScrollSettler {
+  static constexpr std::chrono::milliseconds kSettleWindow{1200};
+  static constexpr std::chrono::milliseconds kSamplePause{100};
+  static constexpr std::chrono::milliseconds kStabilityTime{180};
+  static constexpr std::int64_t kMinimumSamples = 4;
+
+  struct Outcome {
+    enum class Case { page, unstable };
+    Case kind = Case::page;
+    std::optional<MacOSComputerScanScrollPage> page;  // `page`: the settled page; `unstable`: the last one
+    std::int64_t samples = 0;                         // `unstable`: the samples taken
+
+    static Outcome settled(MacOSComputerScanScrollPage page) { return {Case::page, std::move(page), 0}; }
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+  };
+
+  // Its own observer, with a capture executor apart from the scan executor's observer.
+  MacOSComputerScanScrollPageObserver observer;
+
+  // Runs on the caller's executor. Cancellation before a sample or during a pause fails with
+  // `inspection(cancelled)` of the request's window; an observation failure ends the settle unchanged.
+  boost::asio::awaitable<std::expected<Outcome, ComputerScanScrollFailure>> settle(const ComputerScanScrollRequest& request,
+                                                                                  const MacOSComputerScanScrollPage& previous,
+                                                                                  foundation::Clock::TimePoint deadline) const;
+};
+
+}  // namespace wayfern

@@ -1,0 +1,43 @@
+#include "stand_ins/desktop_target/scrolled_list_window.hpp"
+
+#include <cstdio>
+#include <utility>
+
+namespace stand_in {
+namespace {
+
+void setUpRow(GtkSignalListItemFactory*, GObject* item, gpointer) {
+  GtkWidget* label = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_widget_set_margin_start(label, 12);
+  gtk_widget_set_margin_top(label, 4);
+  gtk_widget_set_margin_bottom(label, 4);
+  gtk_list_item_set_child(GTK_LIST_ITEM(item), label);
+}
+
+void bindRow(GtkSignalListItemFactory*, GObject* item, gpointer) {
+  auto* text = GTK_STRING_OBJECT(gtk_list_item_get_item(GTK_LIST_ITEM(item)));
+  gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(GTK_LIST_ITEM(item))), gtk_string_object_get_string(text));
+}
+
+}  // namespace
+
+GtkWindow* openScrolledListWindow(int rowCount, const std::string& title, WindowMapped mapped) {
+  GtkStringList* rows = gtk_string_list_new(nullptr);
+  for (int row = 1; row <= rowCount; ++row) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Row %04d", row);
+    gtk_string_list_append(rows, text);
+  }
+  GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+  g_signal_connect(factory, "setup", G_CALLBACK(setUpRow), nullptr);
+  g_signal_connect(factory, "bind", G_CALLBACK(bindRow), nullptr);
+  // The view owns the selection model, which owns the rows; the factory is the view's too.
+  GtkWidget* list = gtk_list_view_new(GTK_SELECTION_MODEL(gtk_no_selection_new(G_LIST_MODEL(rows))), factory);
+  GtkWidget* scrolled = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), list);
+  return openTargetWindowWithContent(title, scrolled, 320, 420, std::move(mapped));
+}
+
+}  // namespace stand_in

@@ -1,0 +1,14 @@
+#pragma once
+// A window holding one long list that scrolls with the wheel and makes the widgets of the rows it shows
+// only, as long lists of real applications do: "Row 0001" ... "Row COUNT" (four digits at least).
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "stand_ins/desktop_target/target_window.hpp"
+
+namespace stand_in {
+
+GtkWindow* openScrolledListWindow(int rowCount, const std::string& title, WindowMapped mapped);
+
+}  // namespace stand_in
