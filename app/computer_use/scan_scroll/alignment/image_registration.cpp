@@ -23,23 +23,41 @@ struct GreyPlane {
   std::vector<std::uint16_t> samples;  // grey × 16
 };
 
-// Block means of `columns` × `rows` pixels; green counts twice, as it carries most of the grey.
-GreyPlane blockGrey(const Raster& raster, std::uint32_t columns, std::uint32_t rows) {
-  GreyPlane plane{raster.width() / columns, raster.height() / rows, {}};
+// Block means of `size` × `size` pixels, from every other row and column of a block when it is larger
+// than one: the search only needs the coarse shape of the page, and the full-resolution step checks the
+// answer. Green counts twice, as it carries most of the grey.
+GreyPlane blockGrey(const Raster& raster, std::uint32_t size) {
+  GreyPlane plane{raster.width() / size, raster.height() / size, {}};
   plane.samples.resize(static_cast<std::size_t>(plane.width) * plane.height);
-  const std::uint32_t area = columns * rows;
+  const std::uint32_t step = size > 1 ? 2 : 1;
+  const std::uint32_t taken = (size / step) * (size / step);
   for (std::uint32_t y = 0; y < plane.height; ++y) {
     for (std::uint32_t x = 0; x < plane.width; ++x) {
-      std::uint64_t sum = 0;
-      for (std::uint32_t dy = 0; dy < rows; ++dy) {
+      std::uint32_t sum = 0;
+      for (std::uint32_t dy = 0; dy < size; dy += step) {
         const std::uint8_t* pixel =
-            raster.pixels.data() + ((static_cast<std::size_t>(y) * rows + dy) * raster.width() + x * columns) * 4;
-        for (std::uint32_t dx = 0; dx < columns; ++dx, pixel += 4) sum += (2u * pixel[1] + pixel[0] + pixel[2]) * 4u;
+            raster.pixels.data() + ((static_cast<std::size_t>(y) * size + dy) * raster.width() + x * size) * 4;
+        for (std::uint32_t dx = 0; dx < size; dx += step, pixel += 4 * step) sum += (2u * pixel[1] + pixel[0] + pixel[2]) * 4u;
       }
-      plane.samples[static_cast<std::size_t>(y) * plane.width + x] = static_cast<std::uint16_t>(sum / area);
+      plane.samples[static_cast<std::size_t>(y) * plane.width + x] = static_cast<std::uint16_t>(sum / taken);
     }
   }
   return plane;
+}
+
+// Means of `columns` neighbouring samples of each row.
+GreyPlane narrowed(const GreyPlane& plane, std::uint32_t columns) {
+  GreyPlane narrow{plane.width / columns, plane.height, {}};
+  narrow.samples.resize(static_cast<std::size_t>(narrow.width) * narrow.height);
+  for (std::uint32_t y = 0; y < narrow.height; ++y) {
+    const std::uint16_t* row = plane.samples.data() + static_cast<std::size_t>(y) * plane.width;
+    for (std::uint32_t x = 0; x < narrow.width; ++x) {
+      std::uint32_t sum = 0;
+      for (std::uint32_t dx = 0; dx < columns; ++dx) sum += row[x * columns + dx];
+      narrow.samples[static_cast<std::size_t>(y) * narrow.width + x] = static_cast<std::uint16_t>(sum / columns);
+    }
+  }
+  return narrow;
 }
 
 // Mean absolute difference of current row y against previous row y + shift, over at least a tenth of the
@@ -90,11 +108,11 @@ std::expected<std::optional<ImageRegistrationTranslation>, ImageRegistrationFail
   // Rows reduced to about 200, by at most 4; the profile averages them further across.
   const std::uint32_t factor = std::clamp<std::uint32_t>(current.height() / 200, 1, 4);
   const std::uint32_t profileColumns = std::max<std::uint32_t>(1, current.width() / kProfileColumns);
-  const GreyPlane previousPlane = blockGrey(previous, factor, factor);
-  const GreyPlane currentPlane = blockGrey(current, factor, factor);
+  const GreyPlane previousPlane = blockGrey(previous, factor);
+  const GreyPlane currentPlane = blockGrey(current, factor);
   if (isFlat(previousPlane) || isFlat(currentPlane)) return std::optional<ImageRegistrationTranslation>{};
-  const GreyPlane previousProfile = blockGrey(previous, profileColumns, factor);
-  const GreyPlane currentProfile = blockGrey(current, profileColumns, factor);
+  const GreyPlane previousProfile = narrowed(previousPlane, std::max<std::uint32_t>(1, profileColumns / factor));
+  const GreyPlane currentProfile = narrowed(currentPlane, std::max<std::uint32_t>(1, profileColumns / factor));
 
   std::vector<RegistrationShift> whole;
   const auto reach = static_cast<std::int64_t>(currentProfile.height);

@@ -12,7 +12,7 @@ std::optional<MacOSComputerScanScrollPage> pageCroppedToBand(const MacOSComputer
   if (band.top < 0 || band.height < 1 || band.top + band.height > static_cast<std::int64_t>(raster.height())) {
     return std::nullopt;
   }
-  const auto& source = raster.image;
+  const auto source = raster.image();
   CapturedImage crop{source.width, static_cast<std::uint32_t>(band.height), source.bytesPerRow, source.layout, {}};
   const auto first = source.bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(band.top) * source.bytesPerRow);
   crop.bytes.assign(first, first + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(band.height) * source.bytesPerRow));

@@ -17,9 +17,8 @@ std::uint32_t reducedSide(std::uint32_t side, std::uint32_t longer) {
   return std::clamp<std::uint32_t>(static_cast<std::uint32_t>(scaled), 1, Raster::kMaximumSide);
 }
 
-// Straight alpha to premultiplied; an opaque image, as captures are, is copied as it stands.
-std::vector<std::uint8_t> premultipliedPixels(const CapturedImage& image) {
-  std::vector<std::uint8_t> pixels(image.bytes);
+// Straight alpha to premultiplied, in place; opaque pixels, as captures are, stay as they are.
+void premultiply(std::vector<std::uint8_t>& pixels) {
   for (std::size_t offset = 0; offset < pixels.size(); offset += 4) {
     const unsigned alpha = pixels[offset + 3];
     if (alpha == 255) continue;
@@ -27,7 +26,6 @@ std::vector<std::uint8_t> premultipliedPixels(const CapturedImage& image) {
       pixels[offset + channel] = static_cast<std::uint8_t>((pixels[offset + channel] * alpha + 127) / 255);
     }
   }
-  return pixels;
 }
 
 // Half-open pixel rows and columns a score reads.
@@ -75,16 +73,31 @@ std::optional<Raster> Raster::decode(std::span<const std::uint8_t> pngData) {
 std::optional<Raster> Raster::fromImage(CapturedImage image) {
   if (!image.isWellFormed()) return std::nullopt;
   const std::uint32_t longer = std::max(image.width, image.height);
-  if (longer > kMaximumSide || image.layout != CapturedImagePixelLayout::rgba ||
-      image.bytesPerRow != static_cast<std::size_t>(image.width) * 4) {
-    const std::uint32_t width = longer > kMaximumSide ? reducedSide(image.width, longer) : image.width;
-    const std::uint32_t height = longer > kMaximumSide ? reducedSide(image.height, longer) : image.height;
-    image = areaAveragedImage(image, width, height);
-  }
   Raster raster;
-  raster.pixels = premultipliedPixels(image);
-  raster.image = std::move(image);
+  raster.columns = longer > kMaximumSide ? reducedSide(image.width, longer) : image.width;
+  raster.rows = longer > kMaximumSide ? reducedSide(image.height, longer) : image.height;
+  const bool plain = raster.columns == image.width && image.layout == CapturedImagePixelLayout::rgba &&
+                     image.bytesPerRow == static_cast<std::size_t>(image.width) * 4;
+  if (plain) {
+    raster.pixels = std::move(image.bytes);
+    premultiply(raster.pixels);
+  } else {
+    raster.pixels = areaAveragedPixels(image, raster.columns, raster.rows);
+  }
   return raster;
+}
+
+CapturedImage Raster::image() const {
+  CapturedImage image{columns, rows, static_cast<std::size_t>(columns) * 4, CapturedImagePixelLayout::rgba, pixels};
+  for (std::size_t offset = 0; offset < image.bytes.size(); offset += 4) {
+    const unsigned alpha = image.bytes[offset + 3];
+    if (alpha == 255) continue;
+    for (int channel = 0; channel < 3; ++channel) {
+      image.bytes[offset + channel] =
+          alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min<unsigned>((image.bytes[offset + channel] * 255 + alpha / 2) / alpha, 255));
+    }
+  }
+  return image;
 }
 
 bool holdsEnoughOverlapRows(std::int64_t rows, std::uint32_t height) {

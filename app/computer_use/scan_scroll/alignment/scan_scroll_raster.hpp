@@ -1,6 +1,6 @@
 #pragma once
 // A page image as the alignment compares it: decoded, reduced to at most 1,280 pixels on its longer side,
-// and held as premultiplied RGBA rows; and the score of two rasters at a vertical shift, which is what
+// and held as premultiplied RGBA rows (only the pixels are kept: the image is them, alpha undone); and the score of two rasters at a vertical shift, which is what
 // every proof of movement rests on.
 #include <cstdint>
 #include <optional>
@@ -24,14 +24,14 @@ struct MacOSComputerScanScrollPixelRect {
 struct MacOSComputerScanScrollRaster {
   static constexpr std::uint32_t kMaximumSide = 1280;
 
-  CapturedImage image;              // the decoded, possibly reduced image (straight alpha)
-  std::vector<std::uint8_t> pixels;  // width × height × 4: red, green, blue, premultiplied alpha last
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  std::vector<std::uint8_t> pixels;  // columns × rows × 4: red, green, blue, premultiplied alpha last
 
-  std::uint32_t width() const { return image.width; }
-  std::uint32_t height() const { return image.height; }
-  std::uint8_t at(std::uint32_t x, std::uint32_t y, int channel) const {
-    return pixels[(static_cast<std::size_t>(y) * image.width + x) * 4 + channel];
-  }
+  std::uint32_t width() const { return columns; }
+  std::uint32_t height() const { return rows; }
+  // The (possibly reduced) image itself, straight alpha, as it is encoded again.
+  CapturedImage image() const;
 
   // Nothing when the bytes do not decode.
   static std::optional<MacOSComputerScanScrollRaster> decode(std::span<const std::uint8_t> pngData);
