@@ -137,6 +137,25 @@ TEST(ScanScrollAlignmentTest, ABandMovingInAStillRegionIsAlignedOnItsOwn) {
   EXPECT_EQ(foundation::findMember(withoutLocalMotion.diagnostics, "localMotionBand"), nullptr);
 }
 
+TEST(ScanScrollAlignmentTest, AStickyHeaderThatChangedLeavesTheInteriorAndASeamToProveTheMotion) {
+  const auto document = distinctLinesDocument();
+  const auto withHeader = [&](std::uint32_t offset, std::uint8_t shade) {
+    auto pixels = imageRows(document, offset, kPageHeight);
+    std::fill_n(pixels.bytes.begin(), 12 * pixels.bytesPerRow, shade);  // inside the inset of 15 rows
+    return imagePage(pixels, documentLines(offset / 30 + 1, offset / 30 + 9, offset, shipmentText));
+  };
+  const auto alignment = Alignment::align(withHeader(0, 40), withHeader(120, 220), ComputerSearchDirection::down, true);
+  EXPECT_EQ(alignment.method, "verifiedMotion+stablePixelSeam");
+  EXPECT_EQ(alignment.visualTranslation, 120);
+  EXPECT_EQ(alignment.displacementTranslation, 120);
+  EXPECT_EQ(alignment.verifiedSeamY, 90);  // the centre of the overlap
+  EXPECT_EQ(alignment.pixelError, std::nullopt);
+  const auto* evidence = foundation::findMember(alignment.diagnostics, "interiorMotionEvidence");
+  ASSERT_NE(evidence, nullptr);
+  EXPECT_EQ(*foundation::findMember(*evidence->ifObject(), "wholeInteriorVerified"), foundation::Json(true));
+  EXPECT_EQ(*foundation::findMember(*evidence->ifObject(), "insetPixels"), foundation::Json(15));
+}
+
 // A registration that cannot be performed, as a platform one may fail.
 class FailingImageRegistration final : public ImageRegistration {
  public:

@@ -30,6 +30,9 @@ struct MacOSComputerScanScrollRaster {
 
   std::uint32_t width() const { return columns; }
   std::uint32_t height() const { return rows; }
+  std::uint8_t at(std::uint32_t x, std::uint32_t y, int channel) const {
+    return pixels[(static_cast<std::size_t>(y) * columns + x) * 4 + static_cast<std::size_t>(channel)];
+  }
   // The (possibly reduced) image itself, straight alpha, as it is encoded again.
   CapturedImage image() const;
 

@@ -31,6 +31,31 @@ TEST(ScanScrollRasterTest, DecodesReducedToTheLongerSideAndPremultiplied) {
   EXPECT_EQ(Raster::decode(std::vector<std::uint8_t>{1, 2, 3}), std::nullopt);
 }
 
+TEST(ScanScrollRasterTest, ReducesByTheMeanOfTheAreaEachPixelCovers) {
+  // Columns alternate black and white: every reduced pixel covers one of each and is their mean.
+  CapturedImage stripes{2560, 4, 2560 * 4 + 8, CapturedImagePixelLayout::bgrx, {}};
+  stripes.bytes.assign(stripes.bytesPerRow * 4, 0);
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = 1; x < 2560; x += 2) {
+      auto* pixel = stripes.bytes.data() + y * stripes.bytesPerRow + x * 4;
+      pixel[0] = 255, pixel[1] = 255, pixel[2] = 255;
+    }
+  }
+  const auto reduced = Raster::fromImage(stripes).value();
+  ASSERT_EQ(reduced.width(), 1280u);
+  ASSERT_EQ(reduced.height(), 2u);
+  for (std::uint32_t x = 0; x < 1280; x += 97) {
+    EXPECT_EQ(reduced.at(x, 1, 0), 128) << x;
+    EXPECT_EQ(reduced.at(x, 1, 3), 255) << x;
+  }
+  // Blue, green, red of the capture become red, green, blue.
+  CapturedImage tinted{1300, 2, 1300 * 4, CapturedImagePixelLayout::bgrx, {}};
+  for (std::size_t offset = 0; offset < 1300 * 2; ++offset) tinted.bytes.insert(tinted.bytes.end(), {10, 20, 30, 0});
+  const auto swapped = Raster::fromImage(tinted).value();
+  EXPECT_EQ((std::vector<int>{swapped.at(5, 0, 0), swapped.at(5, 0, 1), swapped.at(5, 0, 2), swapped.at(5, 0, 3)}),
+            (std::vector<int>{30, 20, 10, 255}));
+}
+
 TEST(ScanScrollRasterTest, ScoresOnlyARegionInsideAnOverlapLargeEnough) {
   const auto document = distinctLinesDocument();
   const auto previous = rasterOf(imageRows(document, 0, 300));
