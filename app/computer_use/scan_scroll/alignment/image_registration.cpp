@@ -9,7 +9,7 @@
 namespace wayfern {
 namespace {
 
-using Raster = MacOSComputerScanScrollRaster;
+using RegisteredRaster = MacOSComputerScanScrollRaster;
 
 // The plane searched over every shift is about this many columns wide: the rows keep the resolution of
 // the reduction, the columns are averaged into a profile of each row, which page content varies enough.
@@ -26,7 +26,7 @@ struct GreyPlane {
 // Block means of `size` × `size` pixels, from every other row and column of a block when it is larger
 // than one: the search only needs the coarse shape of the page, and the full-resolution step checks the
 // answer. Green counts twice, as it carries most of the grey.
-GreyPlane blockGrey(const Raster& raster, std::uint32_t size) {
+GreyPlane blockGrey(const RegisteredRaster& raster, std::uint32_t size) {
   GreyPlane plane{raster.width() / size, raster.height() / size, {}};
   plane.samples.resize(static_cast<std::size_t>(plane.width) * plane.height);
   const std::uint32_t step = size > 1 ? 2 : 1;
@@ -98,7 +98,7 @@ bool isFlat(const GreyPlane& plane) {
 }  // namespace
 
 std::expected<std::optional<ImageRegistrationTranslation>, ImageRegistrationFailure> VerticalImageRegistration::translate(
-    const Raster& previous, const Raster& current) const {
+    const RegisteredRaster& previous, const RegisteredRaster& current) const {
   if (previous.width() != current.width() || previous.height() != current.height()) {
     return std::unexpected(ImageRegistrationFailure{"the rasters differ in size"});
   }

@@ -14,8 +14,8 @@ namespace wayfern {
 namespace {
 
 using Alignment = MacOSComputerScanScrollAlignment;
-using Page = MacOSComputerScanScrollPage;
-using Raster = MacOSComputerScanScrollRaster;
+using AlignedPage = MacOSComputerScanScrollPage;
+using AlignedRaster = MacOSComputerScanScrollRaster;
 
 // Records the alignment's time when the scan has metrics, on every return.
 class AlignmentTiming {
@@ -38,14 +38,14 @@ bool fitsDirection(double translation, ComputerSearchDirection direction) {
   return direction == ComputerSearchDirection::down ? translation > 0 : translation < 0;
 }
 
-int occurrences(const Page& page, const std::string& text) {
+int occurrences(const AlignedPage& page, const std::string& text) {
   return static_cast<int>(std::count_if(page.locatedLines.begin(), page.locatedLines.end(),
                                         [&](const auto& line) { return line.text == text; }));
 }
 
 // Pairs whose two lines read the same distinct text of at least 8 characters with high confidence: what a
 // candidate the pixels alone cannot tell apart from its repetitions must show.
-int distinctConfidentTextPairs(const Page& previous, const Page& current, const std::map<int, int>& pairs) {
+int distinctConfidentTextPairs(const AlignedPage& previous, const AlignedPage& current, const std::map<int, int>& pairs) {
   int count = 0;
   for (const auto& [line, previousLine] : pairs) {
     const auto& now = current.locatedLines[static_cast<std::size_t>(line)];
@@ -67,7 +67,7 @@ struct AlignmentCandidateAdmission {
 // The one alignment of two pages with images, from the visual preparation on.
 class PixelAlignment {
  public:
-  PixelAlignment(const Page& previous, const Page& current, ComputerSearchDirection direction, bool allowsLocalMotion,
+  PixelAlignment(const AlignedPage& previous, const AlignedPage& current, ComputerSearchDirection direction, bool allowsLocalMotion,
                  const MacOSComputerScanScrollAlignmentEnvironment& environment, Alignment& result, std::optional<double> textCandidate,
                  int anchorCount)
       : previous_(previous), current_(current), direction_(direction), allowsLocalMotion_(allowsLocalMotion),
@@ -75,8 +75,8 @@ class PixelAlignment {
 
   void run() {
     if (cancelled() || !previous_.regionPNG || !current_.regionPNG) return unavailable();
-    previousRaster_ = Raster::decode(*previous_.regionPNG);
-    currentRaster_ = Raster::decode(*current_.regionPNG);
+    previousRaster_ = AlignedRaster::decode(*previous_.regionPNG);
+    currentRaster_ = AlignedRaster::decode(*current_.regionPNG);
     if (!previousRaster_ || !currentRaster_ || previousRaster_->width() != currentRaster_->width() ||
         previousRaster_->height() != currentRaster_->height() || !(previous_.bounds.height > 0) ||
         !(previous_.bounds.width > 0)) {
@@ -173,7 +173,7 @@ class PixelAlignment {
   }
 
   bool acceptWholeOverlap(const AlignmentCandidateAdmission& admitted, std::int64_t shift, double translation,
-                          const Raster::Score& full) {
+                          const AlignedRaster::Score& full) {
     auto pairs = pixelVerifiedLinePairs(previous_, current_, translation, shift, *previousRaster_, *currentRaster_);
     if (!admitted.confirmed && distinctConfidentTextPairs(previous_, current_, pairs) < 2) return false;
     if (vision_ && std::abs(*vision_ - translation) <= 2 / scale_) {
@@ -190,7 +190,7 @@ class PixelAlignment {
     return true;
   }
 
-  bool tryInterior(const AlignmentCandidateAdmission& admitted, std::int64_t shift, double translation, const Raster::Score& full) {
+  bool tryInterior(const AlignmentCandidateAdmission& admitted, std::int64_t shift, double translation, const AlignedRaster::Score& full) {
     const std::int64_t height = heightPixels_;
     const std::int64_t top = std::max(inset_, inset_ - shift);
     const std::int64_t bottom = std::min(height - inset_, height - inset_ - shift);
@@ -260,16 +260,16 @@ class PixelAlignment {
     result_.nativeTranslation = vision_;
   }
 
-  const Page& previous_;
-  const Page& current_;
+  const AlignedPage& previous_;
+  const AlignedPage& current_;
   const ComputerSearchDirection direction_;
   const bool allowsLocalMotion_;
   const MacOSComputerScanScrollAlignmentEnvironment& environment_;
   Alignment& result_;
   const std::optional<double> text_;
   const int anchorCount_;
-  std::optional<Raster> previousRaster_;
-  std::optional<Raster> currentRaster_;
+  std::optional<AlignedRaster> previousRaster_;
+  std::optional<AlignedRaster> currentRaster_;
   std::uint32_t heightPixels_ = 0;
   double scale_ = 1;
   std::int64_t inset_ = 0;
@@ -283,7 +283,7 @@ class PixelAlignment {
 
 }  // namespace
 
-Alignment Alignment::align(const Page& previous, const Page& current, ComputerSearchDirection direction, bool allowsLocalMotion,
+Alignment Alignment::align(const AlignedPage& previous, const AlignedPage& current, ComputerSearchDirection direction, bool allowsLocalMotion,
                            const MacOSComputerScanScrollAlignmentEnvironment& environment) {
   const AlignmentTiming timing(environment.metrics);
   Alignment result;

@@ -13,9 +13,9 @@ namespace wayfern {
 namespace {
 
 using Verification = MacOSComputerScanScrollAnchorVerification;
-using Page = MacOSComputerScanScrollPage;
-using Raster = MacOSComputerScanScrollRaster;
-using PixelRect = MacOSComputerScanScrollPixelRect;
+using AnchorPage = MacOSComputerScanScrollPage;
+using AnchorRaster = MacOSComputerScanScrollRaster;
+using AnchorPixelRect = MacOSComputerScanScrollPixelRect;
 
 // Records a check; a false one that counts as a reason adds its name.
 void recordCheck(Verification& verification, const std::string& name, bool passed, bool isReason = true) {
@@ -23,12 +23,12 @@ void recordCheck(Verification& verification, const std::string& name, bool passe
   if (!passed && isReason) verification.reasons.push_back(name);
 }
 
-bool sameFrames(const Page& a, const Page& b) {
+bool sameFrames(const AnchorPage& a, const AnchorPage& b) {
   return std::equal(a.locatedLines.begin(), a.locatedLines.end(), b.locatedLines.begin(), b.locatedLines.end(),
                     [](const auto& x, const auto& y) { return x.frame == y.frame; });
 }
 
-bool checkTarget(Verification& verification, const Page& anchor, const Page& current) {
+bool checkTarget(Verification& verification, const AnchorPage& anchor, const AnchorPage& current) {
   verification.method = "targetIdentityGeometryAndPosition";
   recordCheck(verification, "windowIdentityMatches", anchor.identity == current.identity);
   // The window may have moved on the screen; only its size must be the same.
@@ -39,7 +39,7 @@ bool checkTarget(Verification& verification, const Page& anchor, const Page& cur
   return verification.reasons.empty();
 }
 
-void verifyAccessibilityAnchor(Verification& verification, const Page& anchor, const Page& current, bool framesEqual) {
+void verifyAccessibilityAnchor(Verification& verification, const AnchorPage& anchor, const AnchorPage& current, bool framesEqual) {
   verification.method = "exactAccessibilityAnchor";
   const bool truncated = anchor.accessibilityTruncated || current.accessibilityTruncated;
   recordCheck(verification, "accessibilityCoverageComplete", !truncated, false);
@@ -54,7 +54,7 @@ void verifyAccessibilityAnchor(Verification& verification, const Page& anchor, c
 }
 
 // Scroll bars shown at the same place on both pages, small enough to leave out of every pixel check.
-std::vector<ComputerWindowLocalBounds> sharedScrollBars(const Page& anchor, const Page& current) {
+std::vector<ComputerWindowLocalBounds> sharedScrollBars(const AnchorPage& anchor, const AnchorPage& current) {
   std::vector<ComputerWindowLocalBounds> shared;
   const double regionArea = anchor.bounds.width * anchor.bounds.height;
   for (const auto& frame : anchor.scrollBarFrames) {
@@ -64,26 +64,26 @@ std::vector<ComputerWindowLocalBounds> sharedScrollBars(const Page& anchor, cons
   return shared;
 }
 
-PixelRect scaledRect(const ComputerWindowLocalBounds& frame, const ComputerWindowLocalBounds& bounds, const Raster& raster) {
+AnchorPixelRect scaledRect(const ComputerWindowLocalBounds& frame, const ComputerWindowLocalBounds& bounds, const AnchorRaster& raster) {
   const double width = raster.width();
   const double height = raster.height();
   return {(frame.x - bounds.x) * width / bounds.width, (frame.y - bounds.y) * height / bounds.height,
           frame.width * width / bounds.width, frame.height * height / bounds.height};
 }
 
-bool wholyInsideAny(const std::vector<PixelRect>& rects, const PixelRect& cell) {
+bool whollyInsideAny(const std::vector<AnchorPixelRect>& rects, const AnchorPixelRect& cell) {
   return std::any_of(rects.begin(), rects.end(), [&](const auto& rect) {
     return cell.x >= rect.x && cell.y >= rect.y && cell.x + cell.width <= rect.x + rect.width &&
            cell.y + cell.height <= rect.y + rect.height;
   });
 }
 
-foundation::Json scoreNumber(const std::optional<Raster::Score>& measured, double Raster::Score::*field) {
+foundation::Json scoreNumber(const std::optional<AnchorRaster::Score>& measured, double AnchorRaster::Score::*field) {
   return measured ? foundation::Json((*measured).*field) : foundation::Json(nullptr);
 }
 
-bool checkStationaryPixels(Verification& verification, const Page& anchor, const Page& current, const Raster& anchorRaster,
-                           const Raster& currentRaster) {
+bool checkStationaryPixels(Verification& verification, const AnchorPage& anchor, const AnchorPage& current, const AnchorRaster& anchorRaster,
+                           const AnchorRaster& currentRaster) {
   const auto whole = score(currentRaster, 0, MacOSComputerScanScrollWholeOverlap{}, 1, {}, anchorRaster);
   if (!whole) {
     recordCheck(verification, "stationaryPixelsAvailable", false);
@@ -94,7 +94,7 @@ bool checkStationaryPixels(Verification& verification, const Page& anchor, const
 
   const auto scrollBars = sharedScrollBars(anchor, current);
   foundation::JsonArray excludedJSON;
-  std::vector<PixelRect> excluded;
+  std::vector<AnchorPixelRect> excluded;
   for (const auto& frame : scrollBars) {
     excludedJSON.push_back(boundsJSONValue(frame));
     excluded.push_back(scaledRect(frame, current.bounds, currentRaster));
@@ -107,16 +107,16 @@ bool checkStationaryPixels(Verification& verification, const Page& anchor, const
   const std::int64_t height = currentRaster.height();
   for (std::int64_t row = 0; row < 8; ++row) {
     for (std::int64_t column = 0; column < 8; ++column) {
-      const PixelRect cell{static_cast<double>(column * width / 8), static_cast<double>(row * height / 8),
+      const AnchorPixelRect cell{static_cast<double>(column * width / 8), static_cast<double>(row * height / 8),
                            static_cast<double>((column + 1) * width / 8 - column * width / 8),
                            static_cast<double>((row + 1) * height / 8 - row * height / 8)};
-      if (wholyInsideAny(excluded, cell)) continue;
+      if (whollyInsideAny(excluded, cell)) continue;
       const auto measured = score(currentRaster, 0, cell, 1, excluded, anchorRaster);
       if (measured && measured->error <= 1 && measured->changedFraction <= 0.005) continue;
       failedCells.push_back(foundation::JsonObject{{"row", row},
                                                    {"column", column},
-                                                   {"error", scoreNumber(measured, &Raster::Score::error)},
-                                                   {"changedFraction", scoreNumber(measured, &Raster::Score::changedFraction)}});
+                                                   {"error", scoreNumber(measured, &AnchorRaster::Score::error)},
+                                                   {"changedFraction", scoreNumber(measured, &AnchorRaster::Score::changedFraction)}});
     }
   }
   const bool match = failedCells.empty() && withoutScrollBars && withoutScrollBars->error <= 0.5 &&
@@ -126,8 +126,8 @@ bool checkStationaryPixels(Verification& verification, const Page& anchor, const
   return match;
 }
 
-void checkLocatedText(Verification& verification, const Page& anchor, const Page& current, const Raster& anchorRaster,
-                      const Raster& currentRaster) {
+void checkLocatedText(Verification& verification, const AnchorPage& anchor, const AnchorPage& current, const AnchorRaster& anchorRaster,
+                      const AnchorRaster& currentRaster) {
   const auto partners = pixelVerifiedLinePairs(anchor, current, 0, 0, anchorRaster, currentRaster);
   for (std::size_t index = 0; index < current.locatedLines.size(); ++index) {
     const auto& line = current.locatedLines[index];
@@ -160,7 +160,7 @@ std::optional<std::vector<std::uint8_t>> loadImage(const MacOSComputerScanScroll
   return std::move(*bytes);
 }
 
-Verification Verification::verify(const Page& anchor, const Page& current) {
+Verification Verification::verify(const AnchorPage& anchor, const AnchorPage& current) {
   Verification verification;
   if (!checkTarget(verification, anchor, current)) return verification;
   verification.method = "stationaryPixelsAndLocatedText";
@@ -171,8 +171,8 @@ Verification Verification::verify(const Page& anchor, const Page& current) {
     verifyAccessibilityAnchor(verification, anchor, current, framesEqual);
     return verification;
   }
-  const auto anchorRaster = Raster::decode(*anchor.regionPNG);
-  const auto currentRaster = Raster::decode(*current.regionPNG);
+  const auto anchorRaster = AnchorRaster::decode(*anchor.regionPNG);
+  const auto currentRaster = AnchorRaster::decode(*current.regionPNG);
   if (!anchorRaster || !currentRaster || anchorRaster->width() != currentRaster->width() ||
       anchorRaster->height() != currentRaster->height() || !(current.bounds.width > 0) || !(current.bounds.height > 0)) {
     recordCheck(verification, "stationaryPixelsAvailable", false);

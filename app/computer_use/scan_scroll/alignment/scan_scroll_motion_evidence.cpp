@@ -6,14 +6,14 @@
 namespace wayfern {
 namespace {
 
-using Raster = MacOSComputerScanScrollRaster;
+using EvidenceRaster = MacOSComputerScanScrollRaster;
 
 struct RowDifference {
   double meanError;
   double changedFraction;
 };
 
-RowDifference rowDifference(const Raster& previous, const Raster& current, std::int64_t row, std::int64_t shift) {
+RowDifference rowDifference(const EvidenceRaster& previous, const EvidenceRaster& current, std::int64_t row, std::int64_t shift) {
   const std::size_t rowBytes = static_cast<std::size_t>(current.width()) * 4;
   const std::uint8_t* now = current.pixels.data() + static_cast<std::size_t>(row) * rowBytes;
   const std::uint8_t* before = previous.pixels.data() + static_cast<std::size_t>(row + shift) * rowBytes;
@@ -30,7 +30,7 @@ RowDifference rowDifference(const Raster& previous, const Raster& current, std::
   return {static_cast<double>(sum) / samples, static_cast<double>(changed) / samples};
 }
 
-bool patchIsAmbiguous(const Raster& previous, const Raster& current, const MacOSComputerScanScrollPixelRect& patch,
+bool patchIsAmbiguous(const EvidenceRaster& previous, const EvidenceRaster& current, const MacOSComputerScanScrollPixelRect& patch,
                       std::int64_t shift, double threshold) {
   const auto top = static_cast<std::int64_t>(patch.y);
   const auto bottom = static_cast<std::int64_t>(patch.y + patch.height);
@@ -44,7 +44,7 @@ bool patchIsAmbiguous(const Raster& previous, const Raster& current, const MacOS
 
 }  // namespace
 
-int uniqueStablePatchCount(const Raster& previous, const Raster& current, const MacOSComputerScanScrollPixelRect& band,
+int uniqueStablePatchCount(const EvidenceRaster& previous, const EvidenceRaster& current, const MacOSComputerScanScrollPixelRect& band,
                            std::int64_t shift, int target, const std::function<bool()>& isCancelled) {
   const auto minX = static_cast<std::int64_t>(band.x);
   const auto minY = static_cast<std::int64_t>(band.y);
@@ -70,7 +70,7 @@ int uniqueStablePatchCount(const Raster& previous, const Raster& current, const 
   return count;
 }
 
-std::optional<std::int64_t> stableSeamRow(const Raster& previous, const Raster& current, std::int64_t shift, std::int64_t inset) {
+std::optional<std::int64_t> stableSeamRow(const EvidenceRaster& previous, const EvidenceRaster& current, std::int64_t shift, std::int64_t inset) {
   const std::int64_t height = current.height();
   const std::int64_t start = std::max(inset, inset - shift);
   const std::int64_t end = std::min(height - inset, height - inset - shift);
@@ -93,7 +93,7 @@ std::optional<std::int64_t> stableSeamRow(const Raster& previous, const Raster& 
   return seam;
 }
 
-std::optional<MacOSComputerScanScrollRowBand> changedRowBand(const Raster& previous, const Raster& current) {
+std::optional<MacOSComputerScanScrollRowBand> changedRowBand(const EvidenceRaster& previous, const EvidenceRaster& current) {
   if (previous.width() != current.width() || previous.height() != current.height()) return std::nullopt;
   const std::int64_t width = current.width();
   const std::int64_t height = current.height();
