@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/contract/blocking_restriction.hpp"
@@ -62,10 +63,12 @@ std::expected<FileContents, FileReadFailure> readRegularFile(int descriptor, con
   if (static_cast<std::size_t>(contents.status.st_size) > maximumBytes) return std::unexpected(tooLarge);
   contents.bytes.reserve(static_cast<std::size_t>(contents.status.st_size));
 
-  // Read past the size fstat gave, up to one byte over the limit, so a file that grew is caught too.
+  // Read past the size fstat gave, up to one byte over the limit and never more, so a file that grew is
+  // caught too without holding more than the limit allows.
   char chunk[65536];
   while (contents.bytes.size() <= maximumBytes) {
-    const ::ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+    const std::size_t wanted = std::min(sizeof chunk, maximumBytes - contents.bytes.size() + 1);
+    const ::ssize_t count = ::read(descriptor, chunk, wanted);
     if (count < 0) {
       const int error = errno;
       if (error == EINTR) continue;
