@@ -1,5 +1,6 @@
 #pragma once
-// The careful read of a file a recipe or an anchor names: a regular file of 1 to `maximumBytes` bytes, never
+// The shared bounded read, with its failures sorted as a recipe reports them: a regular file of 1 to
+// `maximumBytes` bytes, never
 // through a symbolic link, never waiting on a named pipe.
 #include <cstddef>
 #include <cstdint>

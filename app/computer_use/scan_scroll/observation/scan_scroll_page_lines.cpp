@@ -152,7 +152,7 @@ std::string makeAccessibilityFingerprint(const MacOSComputerVisibleTree& tree, c
   return fingerprint;
 }
 
-std::optional<MacOSComputerScanScrollPixelRect> regionPixelRect(const ComputerWindowLocalBounds& region, std::uint32_t imageWidth,
+std::optional<MacOSComputerScanScrollRegionPixels> regionPixelRect(const ComputerWindowLocalBounds& region, std::uint32_t imageWidth,
                                                                 std::uint32_t imageHeight, double windowWidth, double windowHeight) {
   if (!(windowWidth > 0) || !(windowHeight > 0)) return std::nullopt;
   const double scaleX = imageWidth / windowWidth;
@@ -163,7 +163,7 @@ std::optional<MacOSComputerScanScrollPixelRect> regionPixelRect(const ComputerWi
   const double bottom = std::ceil((region.y + region.height) * scaleY);
   if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) return std::nullopt;
   if (left < 0 || top < 0 || right > imageWidth || bottom > imageHeight || right <= left || bottom <= top) return std::nullopt;
-  return MacOSComputerScanScrollPixelRect{static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
+  return MacOSComputerScanScrollRegionPixels{static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top),
                                           static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top),
                                           scaleX, scaleY};
 }

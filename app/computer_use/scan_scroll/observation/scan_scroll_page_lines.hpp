@@ -36,16 +36,16 @@ std::string makeAccessibilityFingerprint(const MacOSComputerVisibleTree& tree, c
 // The region's pixels in an image of `imageWidth` × `imageHeight` pixels taken of a window measuring
 // `windowWidth` × `windowHeight` points: the region scaled and rounded outwards. Nothing when it does
 // not lie wholly inside the image.
-struct MacOSComputerScanScrollPixelRect {
+struct MacOSComputerScanScrollRegionPixels {
   std::uint32_t x = 0;
   std::uint32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   double scaleX = 1;
   double scaleY = 1;
-  friend bool operator==(const MacOSComputerScanScrollPixelRect&, const MacOSComputerScanScrollPixelRect&) = default;
+  friend bool operator==(const MacOSComputerScanScrollRegionPixels&, const MacOSComputerScanScrollRegionPixels&) = default;
 };
-std::optional<MacOSComputerScanScrollPixelRect> regionPixelRect(const ComputerWindowLocalBounds& region, std::uint32_t imageWidth,
+std::optional<MacOSComputerScanScrollRegionPixels> regionPixelRect(const ComputerWindowLocalBounds& region, std::uint32_t imageWidth,
                                                                 std::uint32_t imageHeight, double windowWidth, double windowHeight);
 
 }  // namespace wayfern

@@ -103,8 +103,8 @@ TEST(ScanScrollPageLines, RecognisedRepeatsOfKeptLinesAreDropped) {
 
 TEST(ScanScrollPageLines, TheRegionInPixelsIsRoundedOutwardsAndMustLieInTheImage) {
   EXPECT_EQ(regionPixelRect({10.5, 20.25, 100, 50.5}, 800, 600, 800, 600),
-            (MacOSComputerScanScrollPixelRect{10, 20, 101, 51, 1, 1}));
-  EXPECT_EQ(regionPixelRect({10, 20, 100, 50}, 1600, 1200, 800, 600), (MacOSComputerScanScrollPixelRect{20, 40, 200, 100, 2, 2}));
+            (MacOSComputerScanScrollRegionPixels{10, 20, 101, 51, 1, 1}));
+  EXPECT_EQ(regionPixelRect({10, 20, 100, 50}, 1600, 1200, 800, 600), (MacOSComputerScanScrollRegionPixels{20, 40, 200, 100, 2, 2}));
   EXPECT_FALSE(regionPixelRect({700, 0, 101, 10}, 800, 600, 800, 600));
   EXPECT_FALSE(regionPixelRect({-1, 0, 10, 10}, 800, 600, 800, 600));
   EXPECT_FALSE(regionPixelRect({0, 0, 10, 10}, 800, 600, 0, 600));

@@ -62,7 +62,7 @@ bool sameInstance(const MacOSComputerScanScrollSurface& a, const MacOSComputerSc
   return a.record.windowID == b.record.windowID && a.identity == b.identity;
 }
 
-CapturedImage cropped(const CapturedImage& image, const MacOSComputerScanScrollPixelRect& rect) {
+CapturedImage cropped(const CapturedImage& image, const MacOSComputerScanScrollRegionPixels& rect) {
   CapturedImage result;
   result.width = rect.width;
   result.height = rect.height;
@@ -77,7 +77,7 @@ CapturedImage cropped(const CapturedImage& image, const MacOSComputerScanScrollP
 }
 
 std::vector<MacOSComputerScanScrollLine> recognisedLines(const std::vector<ComputerCaptureOCRText>& texts,
-                                                         const MacOSComputerScanScrollPixelRect& crop) {
+                                                         const MacOSComputerScanScrollRegionPixels& crop) {
   std::vector<MacOSComputerScanScrollLine> lines;
   lines.reserve(texts.size());
   for (const auto& text : texts) {
