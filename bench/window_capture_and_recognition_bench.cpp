@@ -176,9 +176,9 @@ void RecognitionOfAWindowOfTextAgainstTheTesseractCommand(benchmark::State& stat
   if (!recognizer) captureBenchFailed(recognizer.error().message);
   const platform::TextRecognitionImage image{pixels.width, pixels.height, pixels.bytesPerRow,
                                              platform::TextRecognitionPixelLayout::bgrx, pixels.bytes};
-  // The capture's own setting: lines lower than 1/32 of the image are dropped after recognition.
-  platform::TextRecognitionSettings settings;
-  settings.minimumTextHeight = 0.03125F;
+  // Every line kept, as the command keeps them: the capture's 1/32 of the image height would drop this
+  // window's 24-pixel lines.
+  const platform::TextRecognitionSettings settings;
   const auto environment = currentEnvironment();
   std::size_t lines = 0;
   wayfern::bench::timeSideBySide(
