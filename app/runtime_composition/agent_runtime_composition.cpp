@@ -81,12 +81,20 @@ VadedResponsesRelayFactory relayFactory(const AgentRuntimeCompositionInputs& inp
 
 // The native side of desktop programs: the desktop's executors when the application has a desktop for
 // them (opened at the first native call; one that cannot be reached is reported), else every native call
-// answers "unavailable".
+// answers "unavailable". Without a credential provider, image descriptions answer
+// "visionServiceUnavailable".
 std::shared_ptr<ComputerProgramNativeRouting> computerProgramNatives(const AgentRuntimeCompositionInputs& inputs,
                                                                      const std::filesystem::path& resourceRoot) {
   if (!inputs.computerProgramDesktop) return std::make_shared<UnavailableComputerProgramNativeRouter>();
   auto options = *inputs.computerProgramDesktop;
   options.applicationDescriptions = AgentApplicationDescriptionCatalog::loadBundled(resourceRoot);
+  // Descriptions ask the model service's vision route with the account's credential, signed as the
+  // runtime's requests are (by token for the relay's service, else with the legacy headers).
+  options.vision = ComputerProgramVisionOptions{
+      .modelServiceBaseURL = inputs.serviceBaseURL,
+      .accessTokenProvider = inputs.accessTokenProvider,
+      .authentication = inputs.relayServiceName ? CorvaneModelServiceAuthentication::jwt(*inputs.relayServiceName)
+                                                : CorvaneModelServiceAuthentication::legacyHeaders()};
   return std::make_shared<ComputerProgramDesktopNativesOnDemand>(
       std::move(options), inputs.executor, *inputs.processEnvironment.clock, *inputs.processEnvironment.blockingExecutor,
       [report = inputs.reportError](const std::string& why) {

@@ -97,6 +97,14 @@ class ScriptedVision final : public ComputerImageDescriptionExecuting, public Co
     steps.push_back({std::move(scope), std::move(prompt), std::move(target), std::move(referenceImages)});
     co_return step;
   }
+  boost::asio::awaitable<void> releaseScope(ComputerVisualStepExecutionScope scope) override {
+    released.push_back(std::move(scope));
+    co_return;
+  }
+  boost::asio::awaitable<void> shutDown() override {
+    ++shutDowns;
+    co_return;
+  }
 
   struct Description {
     std::string visionService;
@@ -111,6 +119,8 @@ class ScriptedVision final : public ComputerImageDescriptionExecuting, public Co
   };
   std::vector<Description> described;
   std::vector<Step> steps;
+  std::vector<ComputerVisualStepExecutionScope> released;
+  int shutDowns = 0;
   ComputerVisualStepProviderResult step{std::string("interaction-1"), "Nothing to do.", {}, std::nullopt, std::nullopt};
 };
 

@@ -202,6 +202,10 @@ ComputerNativeService::runAccessibilityBatch(std::uint32_t windowID, std::vector
 
 boost::asio::awaitable<void> ComputerNativeService::release(AgentRuntimeGeneration generation, ThreadID threadID,
                                                             AgentTurnID turnID) const {
+  if (viewImageComputerUseExecutor) {
+    auto releasing = viewImageComputerUseExecutor->releaseScope({ComputerVisualStepExecutionScope::Runtime{generation, threadID, turnID}});
+    co_await std::move(releasing);
+  }
   if (!screenCapturePermissionPrompter) co_return;
   auto withdrawing = screenCapturePermissionPrompter->withdrawPrompt({generation, threadID, turnID});
   co_await std::move(withdrawing);
@@ -213,6 +217,10 @@ boost::asio::awaitable<void> ComputerNativeService::shutdown() const {
     co_await std::move(restoring);
   }
   elementIDAliasStore->removeAll();
+  if (viewImageComputerUseExecutor) {
+    auto stopping = viewImageComputerUseExecutor->shutDown();
+    co_await std::move(stopping);
+  }
   if (captureArtifactWriter) {
     auto removing = captureArtifactWriter->removeWrittenFolders();
     co_await std::move(removing);

@@ -23,11 +23,17 @@
 #include "app/computer_use/native_service/computer_native_call_answer.hpp"
 #include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
+#include "app/computer_use/native_service/computer_vision_executing.hpp"
 #include "app/computer_use/native_service/screen_capture_permission_prompting.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "app/computer_use/request_model/computer_accessibility_result.hpp"
+#include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "foundation/json/json.hpp"
+
+namespace platform {
+class WindowListQueries;
+}
 
 namespace wayfern {
 
@@ -51,6 +57,15 @@ struct ComputerNativeService {
   std::shared_ptr<ScreenCapturePermissionPrompting> screenCapturePermissionPrompter;
   // The pauses between the actions of a batch; required with the accessibility executor.
   foundation::Clock* clock = nullptr;
+  // What image descriptions ask the vision model: an empty one answers "visionServiceUnavailable" for its
+  // mode. Turns' ends and the shutdown release the visual steps of the second.
+  std::shared_ptr<ComputerImageDescriptionExecuting> describeExecutor;
+  std::shared_ptr<ComputerViewImageComputerUseExecuting> viewImageComputerUseExecutor;
+  // Where descriptions read window records (this process's windows are never sent) and image files;
+  // without both, and the capture executor and writer, descriptions answer "unavailable".
+  platform::WindowListQueries* windowList = nullptr;
+  foundation::BlockingExecutor* blocking = nullptr;
+  std::int32_t ownProcessID = 0;
 
   // Only the empty object lists.
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> listApplications(foundation::Json arguments) const;
@@ -79,15 +94,21 @@ struct ComputerNativeService {
   boost::asio::awaitable<std::expected<ComputerCaptureResult, ComputerNativeCallAnswer>> captureWindow(
       std::uint32_t windowID, bool recognizeText, bool lossless, ComputerToolCallScope scope) const;
 
+  // Windows captured and written, or image files read, then described by the vision model or planned on
+  // as one visual step; `visionService` is the vision route of the tool call, absent when it carries none.
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> describeImages(foundation::Json arguments, ComputerToolCallScope scope,
+                                                                        std::optional<std::string> visionService) const;
+
   // One text item holding the value's JSON (sorted keys, "/" unescaped); internalFailure when the value
   // cannot be written.
   static AgentRuntimeDynamicToolOutcome encodeResponse(const foundation::Json& value, bool success);
 
-  // At the end of a turn: its pending capture prompt is withdrawn; aliases, settles and enablement
-  // outlive turns. (The desktop natives stop the turn's menu observations.)
+  // At the end of a turn: its pending capture prompt is withdrawn and its visual steps released; aliases,
+  // settles and enablement outlive turns. (The desktop natives stop the turn's menu observations.)
   boost::asio::awaitable<void> release(AgentRuntimeGeneration generation, ThreadID threadID, AgentTurnID turnID) const;
   // When the runtime stops: enablement restored, every alias removed (their numbers are never given
-  // again), the capture folders written removed and every capture prompt cancelled. The service stays
+  // again), every visual step dropped, the capture folders written removed and every capture prompt
+  // cancelled. The service stays
   // usable.
   boost::asio::awaitable<void> shutdown() const;
 

@@ -1,7 +1,7 @@
 // The service's window captures, turn end and stop over a real capture folder: a capture is written
 // before it is answered and its failures (a refusal of capture access asks the user) answer as the
-// program sees them; a turn's end withdraws only that turn's capture prompt; the stop removes the
-// capture folders written and cancels every prompt.
+// program sees them; a turn's end withdraws only that turn's capture prompt and releases its visual
+// steps; the stop removes the capture folders written, cancels every prompt and drops every visual step.
 #include "app/computer_use/native_service/computer_native_service.hpp"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,27 @@ class RecordedCapturePrompts final : public ScreenCapturePermissionPrompting {
   int cancellations = 0;
 };
 
+// The view-image executor holds the visual steps in this process; this one records what is released.
+class RecordedVisualSteps final : public ComputerViewImageComputerUseExecuting {
+ public:
+  boost::asio::awaitable<std::expected<ComputerVisualStepProviderResult, ComputerVisualStepFailure>> runVisualStep(
+      ComputerVisualStepExecutionScope, std::string, std::string, std::optional<std::string>,
+      std::vector<ComputerVisualStepExecutionResult>, ComputerViewImageComputerUseTarget,
+      std::vector<ComputerViewImageReferenceImage>) override {
+    co_return std::unexpected(ComputerVisualStepFailure{});
+  }
+  boost::asio::awaitable<void> releaseScope(ComputerVisualStepExecutionScope scope) override {
+    released.push_back(std::move(scope));
+    co_return;
+  }
+  boost::asio::awaitable<void> shutDown() override {
+    ++shutDowns;
+    co_return;
+  }
+  std::vector<ComputerVisualStepExecutionScope> released;
+  int shutDowns = 0;
+};
+
 TEST(ComputerNativeServiceLifecycleTest, TheStopRemovesTheCapturesWrittenAndEndsThePrompts) {
   foundation::testing::TemporaryDirectory directory;
   ::chmod(directory.path().c_str(), 0700);
@@ -59,6 +80,8 @@ TEST(ComputerNativeServiceLifecycleTest, TheStopRemovesTheCapturesWrittenAndEnds
   service.captureArtifactWriter = std::make_shared<ComputerCaptureArtifactWriter>(clock, blocking, budget, artifactRoot / "Captures");
   const auto prompts = std::make_shared<RecordedCapturePrompts>();
   service.screenCapturePermissionPrompter = prompts;
+  const auto steps = std::make_shared<RecordedVisualSteps>();
+  service.viewImageComputerUseExecutor = steps;
 
   ComputerCaptureExecution capture;
   capture.target.windowID = 9;
@@ -75,10 +98,15 @@ TEST(ComputerNativeServiceLifecycleTest, TheStopRemovesTheCapturesWrittenAndEnds
   EXPECT_EQ(prompts->withdrawn, (std::vector<ScreenCapturePermissionPromptScope>{{generation, thread, turn}}));
   EXPECT_EQ(prompts->cancellations, 0);
   EXPECT_TRUE(std::filesystem::exists(image)) << "a turn's end keeps the captures";
+  // The turn's visual steps go with it; the stop drops the rest.
+  const ComputerVisualStepExecutionScope turnScope{ComputerVisualStepExecutionScope::Runtime{generation, thread, turn}};
+  EXPECT_EQ(steps->released, std::vector<ComputerVisualStepExecutionScope>{turnScope});
+  EXPECT_EQ(steps->shutDowns, 0);
 
   run(service.shutdown());
   EXPECT_FALSE(std::filesystem::exists(image.parent_path()));
   EXPECT_EQ(prompts->cancellations, 1);
+  EXPECT_EQ(steps->shutDowns, 1);
   EXPECT_EQ(service.captureArtifactWriter->rememberedArtifactCount(), 0u);
 }
 

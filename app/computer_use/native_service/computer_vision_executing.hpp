@@ -30,6 +30,10 @@ class ComputerViewImageComputerUseExecuting {
       ComputerVisualStepExecutionScope scope, std::string visionService, std::string prompt,
       std::optional<std::string> interactionID, std::vector<ComputerVisualStepExecutionResult> results,
       ComputerViewImageComputerUseTarget target, std::vector<ComputerViewImageReferenceImage> referenceImages) = 0;
+  // The scope's running steps register nothing when they answer, and its open steps are dropped.
+  virtual boost::asio::awaitable<void> releaseScope(ComputerVisualStepExecutionScope scope) = 0;
+  // Every running and open step, when the service shuts down.
+  virtual boost::asio::awaitable<void> shutDown() = 0;
 };
 
 }  // namespace wayfern

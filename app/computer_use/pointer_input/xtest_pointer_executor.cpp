@@ -71,7 +71,7 @@ class MacOSComputerXTestPointerExecutor::Delivery {
         preparer_(executor.parts_.activation, executor.pause_),
         operations_(*executor.connection_, executor.pause_,
                     std::chrono::duration_cast<std::chrono::milliseconds>(kXTestServerDeadline)),
-        background_(executor.parts_.backgroundFocus),
+        background_(executor.parts_.backgroundFocus, executor.parts_.backgroundScrolls),
         foreground_(request.delivery == ComputerPointerDelivery::foregroundOnly) {}
 
   std::expected<void, ComputerPointerFailure> run() {
@@ -114,7 +114,9 @@ class MacOSComputerXTestPointerExecutor::Delivery {
     const auto route = resolver_.resolve(request_.windowID, expectedOwner, points, false);
     if (!route) return std::unexpected(route.error());
     if (!foreground_) {
-      return std::unexpected(background_.deliver(action, *route, [&] { return actionEvents(action, *route); }));
+      auto delivered = background_.deliver(action, *route, [&] { return actionEvents(action, *route); }, cancellation_);
+      if (!delivered) return std::unexpected(std::move(delivered).error());
+      return route->processID;
     }
     if (auto prepared = prepare(request_.windowID, route->processID, points); !prepared) {
       return std::unexpected(prepared.error());

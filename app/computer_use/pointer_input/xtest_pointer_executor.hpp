@@ -5,8 +5,10 @@
 // window manager first activates the window, and every point is hit-tested, so a point covered by
 // another window fails with that window's number rather than clicking it. X11 offers no way to click
 // a window behind the user's back that toolkits accept, so a background request (`backgroundOnly`,
-// `backgroundPreferred` or no delivery) fails typed with nothing posted and the pointer left alone
-// (see MacOSComputerPointerBackgroundDelivery); whether to try the foreground is the caller's choice.
+// `backgroundPreferred` or no delivery) other than a scroll fails typed with nothing posted and the
+// pointer left alone; a background scroll goes to the background scroll route, which reaches windows
+// that take sent wheel buttons (see MacOSComputerPointerBackgroundDelivery). Whether to try the
+// foreground after a refusal is the caller's choice.
 // The pointer stays where the last action left it: moved away at once, the target may take the click
 // for one that left the button before it ended. Every wait for the server is bounded: a server that
 // does not answer in `kXTestServerDeadline` fails the delivery.
@@ -18,6 +20,7 @@
 #include "app/computer_use/element_resolution/element_reference_resolver.hpp"
 #include "app/computer_use/focus_control/blocking_focus_leases.hpp"
 #include "app/computer_use/action_pause/action_pause.hpp"
+#include "app/computer_use/pointer_input/pointer_background_scroll_posting.hpp"
 #include "app/computer_use/pointer_input/pointer_executor.hpp"
 #include "platform/desktop/window_activation.hpp"
 
@@ -37,6 +40,8 @@ class MacOSComputerXTestPointerExecutor final : public MacOSComputerPointerExecu
     const MacOSComputerElementReferenceResolver& references;
     // Background focus leases; without them a background action fails without asking for one.
     const MacOSComputerBlockingFocusLeases* backgroundFocus = nullptr;
+    // The background scroll route; without it a background scroll fails `frameworkUnavailable`.
+    const MacOSComputerBackgroundScrollPosting* backgroundScrolls = nullptr;
   };
 
   // Connects to the display; the error says why not.

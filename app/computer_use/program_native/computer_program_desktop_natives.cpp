@@ -32,6 +32,9 @@
 #include "app/computer_use/observation/settler/observation_initial_delay.hpp"
 #include "app/computer_use/page_scroll/resolved_page_scroll.hpp"
 #include "app/computer_use/input/keyboard/xtest_keyboard_executor.hpp"
+#include "app/computer_use/input/scroll_poster/blocking_window_addressed_scroll_poster.hpp"
+#include "app/computer_use/input/scroll_poster/x11_window_addressed_event_framework.hpp"
+#include "app/computer_use/vision/macos_computer_view_image_executor.hpp"
 #include "app/computer_use/pointer_input/xtest_pointer_executor.hpp"
 #include "app/computer_use/program_native/computer_program_accessibility_executors.hpp"
 #include "app/computer_use/program_native/computer_program_executor_services.hpp"
@@ -65,6 +68,7 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<DisplayScreenCaptureAccess> captureAccess;
   std::optional<platform::WindowListShareableContent> shareableContent;
   std::shared_ptr<MacOSComputerCaptureExecutor> capture;
+  std::shared_ptr<MacOSComputerViewImageExecutor> vision;
   std::optional<MacOSComputerWindowResolver> windows;
   std::optional<MacOSComputerRequestedPathReader> paths;
   MacOSComputerIndexPathResolver elements;
@@ -87,6 +91,7 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerReadAccessibilityExecutor> reads;
   std::optional<DesktopEntryApplications> applications;
   std::optional<DesktopProcessFocus> focus;
+  std::optional<MacOSComputerBlockingWindowAddressedScrollPoster> backgroundScrolls;
   std::unique_ptr<MacOSComputerXTestPointerExecutor> pointer;
   std::unique_ptr<MacOSComputerXTestKeyboardExecutor> keyboard;
   UnavailableCompatibilityPreferences preferences;
@@ -139,6 +144,20 @@ std::expected<void, std::string> openCapture(ComputerProgramDesktopNatives::Stac
   return {};
 }
 
+// The vision route of the model service, when one is configured with a credential.
+std::shared_ptr<MacOSComputerViewImageExecutor> openVision(const std::optional<ComputerProgramVisionOptions>& options,
+                                                           const boost::asio::any_io_executor& executor) {
+  if (!options || options->modelServiceBaseURL.empty() || !options->accessTokenProvider) return nullptr;
+  auto session = visionRouteSessionConfiguration();
+  session.certificateAuthorityFile = options->certificateAuthorityFile;
+  const auto endpoint = MacOSComputerViewImageExecutor::responsesEndpoint(options->modelServiceBaseURL);
+  return std::make_shared<MacOSComputerViewImageExecutor>(
+      executor, MacOSComputerViewImageExecutor::Configuration{
+                    std::string(MacOSComputerViewImageExecutor::kModelRequestName), endpoint, endpoint,
+                    options->accessTokenProvider, MacOSCorvaneModelServiceRequestAuthorizer(options->authentication),
+                    std::make_shared<CorvaneURLSession>(std::move(session))});
+}
+
 boost::asio::awaitable<void> sweepStaleCaptures(std::shared_ptr<ComputerCaptureArtifactWriter> writer) {
   auto sweeping = writer->sweepStaleCaptures();
   co_await std::move(sweeping);
@@ -189,7 +208,10 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   stack->reads.emplace(*stack->paths, x11);
   stack->applications.emplace(x11, std::move(options.applicationDirectories), std::move(options.launchEnvironment));
   stack->focus.emplace(x11, x11);
-  auto pointer = MacOSComputerXTestPointerExecutor::open(options.displayName, {accessibility, clock, x11, x11, *stack->resolver});
+  // Background scrolls go to the window as sent wheel buttons; the pointer is never moved for them.
+  stack->backgroundScrolls.emplace(clock, X11WindowAddressedEventFramework::open(options.displayName, std::chrono::seconds(5)));
+  auto pointer = MacOSComputerXTestPointerExecutor::open(
+      options.displayName, {accessibility, clock, x11, x11, *stack->resolver, nullptr, &*stack->backgroundScrolls});
   if (!pointer) return std::unexpected("the desktop program tool cannot deliver pointer input: " + pointer.error());
   stack->pointer = std::move(*pointer);
   auto keyboard = MacOSComputerXTestKeyboardExecutor::open(options.displayName, {x11, x11, *stack->pointer, stack->pause, &accessibility});
@@ -247,6 +269,12 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
   service.accessibilityExecutor = std::make_shared<BlockingComputerAccessibilityExecutor>(*stack->accessibilityActions, x11, blocking);
   service.clock = &clock;
   service.captureExecutor = stack->capture;
+  stack->vision = openVision(options.vision, executor);
+  service.describeExecutor = stack->vision;
+  service.viewImageComputerUseExecutor = stack->vision;
+  service.windowList = &x11;
+  service.blocking = &blocking;
+  service.ownProcessID = static_cast<std::int32_t>(::getpid());
   if (options.artifactRoot) {
     stack->artifactBudget.emplace(*options.artifactRoot);
     service.captureArtifactWriter = std::make_shared<ComputerCaptureArtifactWriter>(clock, blocking, *stack->artifactBudget,

@@ -2,8 +2,8 @@
 // ComputerProgramDesktopNatives: the native methods of desktop programs on this X11 desktop. It opens
 // its own connections to the X server and the accessibility bus, builds the executors, the native
 // service and the router over them once, and serves the worker host through `routing` until it is
-// destroyed; the runtime's stop (releaseAll) restores what accessibility enablement switched on and
-// retires the element aliases.
+// destroyed; the runtime's stop (releaseAll) restores what accessibility enablement switched on,
+// retires the element aliases and drops the open visual steps.
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -13,12 +13,24 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "app/account/model_service/corvane_model_service_authentication.hpp"
 #include "app/computer_use/program_tool/agent_application_description_catalog.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/concurrency/clock.hpp"
 #include "platform/desktop/main_context_post.hpp"
 
 namespace wayfern {
+
+class CorvaneAccessTokenProviding;
+
+// Where image descriptions reach the vision model: the model service and the account's credential.
+struct ComputerProgramVisionOptions {
+  std::string modelServiceBaseURL;
+  std::shared_ptr<CorvaneAccessTokenProviding> accessTokenProvider;
+  CorvaneModelServiceAuthentication authentication = CorvaneModelServiceAuthentication::legacyHeaders();
+  // Trusted besides the system's roots: the stand-ins' test certificate authority; none in the application.
+  std::optional<std::string> certificateAuthorityFile = std::nullopt;
+};
 
 struct ComputerProgramDesktopOptions {
   std::string displayName;        // ":0", say
@@ -34,6 +46,9 @@ struct ComputerProgramDesktopOptions {
   // The private folder of computer use's files ("Captures" below it); none: no capture is kept. Captures
   // an earlier run left there are swept when the desktop opens.
   std::optional<std::filesystem::path> artifactRoot = std::nullopt;
+  // None, or one without a base URL or credential: every image description answers
+  // "visionServiceUnavailable".
+  std::optional<ComputerProgramVisionOptions> vision = std::nullopt;
 };
 
 class ComputerProgramNativeRouter;

@@ -28,8 +28,12 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramExecutorSe
       auto reading = service.readAccessibility(std::move(arguments), std::move(scope));
       co_return co_await std::move(reading);
     }
+    case Operation::describeImages: {
+      const auto bound = co_await computerProgramVisionService.current();
+      auto describing = service.describeImages(std::move(arguments), std::move(scope), bound ? *bound : std::nullopt);
+      co_return co_await std::move(describing);
+    }
     case Operation::readRegion:
-    case Operation::describeImages:
       break;
   }
   co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);

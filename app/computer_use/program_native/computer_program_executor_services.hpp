@@ -2,8 +2,9 @@
 // ComputerProgramExecutorServices: the routing's services over the native service. The listings and
 // element reads are the service's operations; the accessibility observation runs the service's inspect
 // executor (no queries) or the search executor (queries) on the window and names the elements it found by
-// the aliases of the call's scope; window captures are the service's, answered as image output. Region reads and image descriptions answer "unavailable": their
-// executors are not part of this desktop yet.
+// the aliases of the call's scope; window captures are the service's, answered as image output; image
+// descriptions are the service's, with the call's vision route. Region reads answer "unavailable":
+// their executor is not part of this desktop yet.
 #include "app/computer_use/native_service/computer_native_service.hpp"
 #include "app/computer_use/program_native/computer_program_native_services.hpp"
 #include "app/computer_use/search/search_executor.hpp"

@@ -401,7 +401,8 @@ boost::asio::awaitable<ComputerProgramNativeResult> ComputerProgramNativeRouter:
   auto withBudget = computerProgramImageOutputBudget.withValue(context.imageBudget, std::move(dispatching));
   auto withObservations = currentProgramActionWindowObservations.withValue(context.windowObservations, std::move(withBudget));
   auto withFlag = computerProgramImageOutputFlag.withValue(emit, std::move(withObservations));
-  co_return co_await std::move(withFlag);
+  auto withVision = computerProgramVisionService.withValue(std::move(context.visionService), std::move(withFlag));
+  co_return co_await std::move(withVision);
 }
 
 }  // namespace wayfern

@@ -39,6 +39,8 @@ struct ComputerProgramNativeCallContext {
   std::shared_ptr<ComputerProgramImageOutputBudget> imageBudget;
   // The window baselines of the execution; none outside executions.
   std::shared_ptr<MacOSComputerProgramActionWindowObservations> windowObservations;
+  // The identifier of the tool call's vision route; none when it carries none.
+  std::optional<std::string> visionService = std::nullopt;
 };
 
 // A request the worker host should never have passed on.

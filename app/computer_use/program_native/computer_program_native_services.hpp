@@ -4,6 +4,7 @@
 // operations (listings, reads, region reads, image descriptions, accessibility batches, window captures). Each answers like a
 // dynamic tool or a native result; one not built yet answers "unavailable".
 #include <optional>
+#include <string>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -11,9 +12,14 @@
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
 #include "app/computer_use/program_native/computer_program_native_result.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "foundation/concurrency/task_local.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
+
+// The vision route of the tool call a native call belongs to (bound around each routed call); image
+// descriptions use it, and a call that carries none answers "visionServiceUnavailable".
+inline constexpr foundation::TaskLocal<std::optional<std::string>> computerProgramVisionService;
 
 FOUNDATION_NAMED_ENUM(ComputerProgramServiceOperation, listApplications, listWindows, relatedWindows, read, readRegion,
                       describeImages)

@@ -5,8 +5,12 @@ namespace wayfern {
 boost::asio::awaitable<std::expected<ComputerProgramNativeReply, ComputerProgramNativeRoutingFailure>>
 ComputerProgramRouterNatives::route(ComputerProgramNativeRequest request, ComputerProgramExecutionContext context) {
   auto execution = executionOf(context.programID, context.scope);
+  std::optional<std::string> visionService;
+  if (context.visionServiceSelection) visionService = context.visionServiceSelection->id;
   auto routing = router_.route(std::move(request.method), std::move(request.arguments), std::move(request.windowTarget),
-                               request.emit, {context.scope, std::move(execution.budget), std::move(execution.windowObservations)});
+                               request.emit,
+                               {context.scope, std::move(execution.budget), std::move(execution.windowObservations),
+                                std::move(visionService)});
   auto result = co_await std::move(routing);
   ComputerProgramNativeReply reply;
   reply.value = std::move(result.value);

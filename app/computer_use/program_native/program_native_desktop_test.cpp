@@ -15,10 +15,14 @@
 #include "app/computer_use/program_native/computer_program_native_router.hpp"
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/macos_computer_exact_window_record.hpp"
+#include "app/computer_use/pointer_input/xtest_event_operations.hpp"
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/build_paths.hpp"
+#include "foundation/testing/pipe_reader.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "platform/child_process.hpp"
+#include "platform/desktop/x11/xcb_connection.hpp"
 
 namespace wayfern {
 namespace {
@@ -46,6 +50,18 @@ class ProgramNativeOnTheDesktopTest : public AtspiReaderFixture {
   }
 
   std::filesystem::path applicationsDirectory() const { return directory_.path() / "applications"; }
+
+  // Where the server's pointer is on the screen.
+  std::pair<std::int16_t, std::int16_t> pointerPosition() {
+    auto connection = platform::XcbConnection::open(session_->displayName());
+    EXPECT_TRUE(connection) << connection.error().describe();
+    if (!connection) return {-1, -1};
+    auto& server = **connection;
+    auto reply = server.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(server.raw(), server.root()),
+                                                          std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    EXPECT_TRUE(reply);
+    return reply ? std::pair{reply->get()->root_x, reply->get()->root_y} : std::pair<std::int16_t, std::int16_t>{-1, -1};
+  }
 
   ComputerProgramNativeResult dispatch(const std::string& method, const VadedJSONValue& arguments,
                                        const VadedJSONValue& windowTarget = nullptr) {
@@ -169,6 +185,45 @@ TEST_F(ProgramNativeOnTheDesktopTest, LaunchesADesktopEntryOfItsOwnDirectoryAndS
   const auto outside = dispatch("resolveApplication",
                                 VadedJSONObject{{"identity", foundation::testing::buildPath("STAND_IN_DESKTOP_TARGET_PATH")}});
   EXPECT_EQ(*outside.value.findString("error"), "invalidApp");
+}
+
+// A background scroll of `deltaY` at the middle of `windowID`'s 400 x 300 area.
+VadedJSONValue backgroundScroll(std::uint32_t windowID, std::int64_t deltaY) {
+  return VadedJSONObject{{"windowId", windowID},
+                         {"delivery", "backgroundOnly"},
+                         {"actions", VadedJSONArray{VadedJSONObject{{"operation", "scroll"},
+                                                                    {"point", VadedJSONObject{{"x", 200}, {"y", 150}}},
+                                                                    {"deltaX", 0},
+                                                                    {"deltaY", deltaY}}}}};
+}
+
+TEST_F(ProgramNativeOnTheDesktopTest, ScrollsAWindowThatTakesCoreButtonsInTheBackgroundAndRefusesAGtkWindow) {
+  auto child = platform::ChildProcess::spawn(
+      platform::ExecutableFile(foundation::testing::buildPath("STAND_IN_CORE_SCROLL_WINDOW_PATH")), {},
+      session_->clientEnvironment(), platform::ProcessGroup::own);
+  ASSERT_TRUE(child) << child.error().describe();
+  foundation::testing::PipeReader output(child->standardOutput());
+  const auto ready = output.readLine();
+  ASSERT_TRUE(ready && ready->starts_with("ready ")) << ready.value_or("(no answer)");
+  const auto windowID = static_cast<std::uint32_t>(std::stoul(ready->substr(6)));
+  // The target stays behind the GTK window the fixture keeps active.
+  const auto before = pointerPosition();
+
+  // Three wheel steps down.
+  const auto scrolled = dispatch("pointer", backgroundScroll(windowID, 3 * static_cast<std::int64_t>(MacOSComputerXTestEventOperations::kScrollPixelsPerWheelStep)));
+  ASSERT_TRUE(scrolled.success) << ComputerProgramNativeResult::renderText(scrolled.value);
+  std::vector<std::string> lines;
+  for (int step = 0; step < 3; ++step) lines.push_back(output.readLine(std::chrono::seconds(5)).value_or("(none)"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"scrolled 0 1 sent", "scrolled 0 2 sent", "scrolled 0 3 sent"}));
+  EXPECT_EQ(pointerPosition(), before) << "the background scroll moved the pointer";
+
+  // GTK 4 reads its input through XInput2 and never sees a sent wheel button: refused, nothing posted.
+  const auto refused = dispatch("pointer", backgroundScroll(windowID_, 3));
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(*refused.value.findString("error"), "backgroundRoutingFailed") << ComputerProgramNativeResult::renderText(refused.value);
+  EXPECT_NE(ComputerProgramNativeResult::renderText(refused.value).find("frameworkUnavailable"), std::string::npos)
+      << ComputerProgramNativeResult::renderText(refused.value);
+  EXPECT_EQ(output.readLine(std::chrono::milliseconds(300)), std::nullopt) << "the refused scroll reached another window";
 }
 
 }  // namespace

@@ -16,8 +16,12 @@
 #include "app/computer_use/program_native/computer_program_router_natives.hpp"
 #include "app/computer_use/program_native/testing/desktop_call.hpp"
 #include "app/computer_use/program_tool/computer_program_tool_description.hpp"
+#include "app/computer_use/vision/macos_computer_view_image_executor.hpp"
 #include "foundation/json/json_text.hpp"
 #include "foundation/testing/temporary_directory.hpp"
+#include "foundation/text/base64.hpp"
+#include "stand_ins/loopback_https/test_certificate_authority.hpp"
+#include "stand_ins/maker_model_service/maker_model_service_stand_in.hpp"
 #include "platform/broken_pipe_signal.hpp"
 #include "platform/desktop/window_list_shareable_content.hpp"
 
@@ -35,7 +39,8 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
     ::chmod(artifactRoot_.c_str(), 0700);
     auto natives = ComputerProgramDesktopNatives::open(
         {.displayName = session_->displayName(), .sessionBusAddress = session_->sessionBusAddress(), .post = posted_.poster(),
-         .applicationDirectories = {}, .launchEnvironment = session_->clientEnvironment(), .artifactRoot = artifactRoot_},
+         .applicationDirectories = {}, .launchEnvironment = session_->clientEnvironment(), .artifactRoot = artifactRoot_,
+         .vision = vision_},
         io_.get_executor(), clock_, blocking_);
     ASSERT_TRUE(natives) << natives.error();
     natives_ = std::move(*natives);
@@ -57,14 +62,15 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
   }
 
   // The texts of the tool's answer to one program of thread "thr_1".
-  std::vector<std::string> program(const std::string& code) {
+  std::vector<std::string> program(const std::string& code,
+                                   std::optional<ComputerVisionServiceSelection> visionRoute = std::nullopt) {
     AgentRuntimeDynamicToolCall call{{VadedRequestID::integer(++requests_), generation_,
                                       ThreadID::initValidatingAppServerValue("thr_1").value(),
                                       AgentTurnID::initValidatingAppServerValue("turn_1").value(), "call"},
                                      std::string(kComputerProgramNamespace),
                                      std::string(kComputerProgramTool),
                                      foundation::JsonObject{{"code", code}},
-                                     std::nullopt};
+                                     std::move(visionRoute)};
     const auto outcome = drive(dispatcher_->handle(std::move(call)), "the program");
     if (!outcome) return {"no response"};
     std::vector<std::string> texts;
@@ -103,6 +109,8 @@ class ProgramToolOnTheDesktopTest : public AtspiReaderFixture {
     return std::nullopt;
   }
 
+  // Where descriptions go; none: the natives have no vision route.
+  std::optional<ComputerProgramVisionOptions> vision_;
   foundation::testing::TemporaryDirectory temporary_;
   std::filesystem::path artifactRoot_ = temporary_.path() / "Computer";
   boost::asio::io_context io_;
@@ -239,6 +247,94 @@ TEST_F(ProgramToolOnTheDesktopTest, CapturesTheTargetWindowIntoAPrivateFileAndRe
   const auto* byteCount = observed.find("bytes");
   ASSERT_TRUE(byteCount != nullptr && byteCount->ifInteger() != nullptr) << joined(answer);
   EXPECT_GT(*byteCount->ifInteger(), 0);
+}
+
+// The account's credential as the broker hands it out: a token, or none while signed out.
+class DesktopVisionTokens final : public CorvaneAccessTokenProviding {
+ public:
+  std::optional<std::string> token = "access-7";
+
+  boost::asio::awaitable<AccessTokenResult> currentAccessToken() override {
+    if (!token) co_return std::unexpected(CorvaneAccessTokenFailure::credential(CorvaneCredentialFailure::unavailable()));
+    co_return CorvaneAccessToken{*token, CorvaneCredentialEpoch{1}};
+  }
+  boost::asio::awaitable<std::shared_ptr<UpdateStream>> accessTokenUpdates() override {
+    co_return std::make_shared<UpdateStream>(foundation::StreamBuffering::all());
+  }
+  boost::asio::awaitable<CorvaneCredentialInvalidationReport> invalidateCredential(CorvaneCredentialEpoch,
+                                                                                  CorvaneCredentialInvalidation) override {
+    co_return CorvaneCredentialInvalidationReport::ignoredStaleEpoch();
+  }
+};
+
+// The same desktop with the vision route of the model service's stand-in on the loopback interface.
+class ProgramToolVisionOnTheDesktopTest : public ProgramToolOnTheDesktopTest {
+ protected:
+  ProgramToolVisionOnTheDesktopTest() {
+    vision_ = ComputerProgramVisionOptions{"https://127.0.0.1:" + std::to_string(service_.port()), tokens_,
+                                           CorvaneModelServiceAuthentication::jwt("corvane-talvo"),
+                                           stand_ins::testCaCertificate()};
+  }
+
+  // A program describing window `windowID`, with the served vision route.
+  std::vector<std::string> describeProgram(std::uint32_t windowID) {
+    return program("const w = computer.getWindow(" + std::to_string(windowID) + ");\n"
+                   "let described;\n"
+                   "try { described = await w.describe('What does the window show?'); }\n"
+                   "catch (error) { described = { thrown: String(error.message || error) }; }\n"
+                   "emit('described ' + JSON.stringify(described));\n",
+                   ComputerVisionServiceSelection{std::string(MacOSComputerViewImageExecutor::kServedVisionRoute)});
+  }
+
+  stand_ins::MakerModelServiceStandIn service_;
+  std::shared_ptr<DesktopVisionTokens> tokens_ = std::make_shared<DesktopVisionTokens>();
+};
+
+TEST_F(ProgramToolVisionOnTheDesktopTest, DescribesTheTargetWindowThroughTheModelService) {
+  const auto opened = target_->command("open-lines lines Quarterly report|Budget overview");
+  ASSERT_TRUE(opened) << opened.error();
+  const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+  service_.script(stand_ins::visionRouteAnswer(
+      "[" + stand_ins::visionRouteMessageItem("A report window listing a budget overview.") + "]",
+      R"({"input_tokens": 900, "output_tokens": 12, "total_tokens": 912})"));
+  const auto answer = describeProgram(windowID);
+  RecordProperty("answer", joined(answer));
+  const auto described = emitted(answer, "described");
+  ASSERT_NE(described.findString("description"), nullptr) << joined(answer);
+  EXPECT_EQ(*described.findString("description"), "A report window listing a budget overview.");
+  EXPECT_EQ(*described.findString("model"), "nlm-6-luna");
+  const auto* paths = described.find("imagePaths");
+  ASSERT_TRUE(paths != nullptr && paths->ifArray() != nullptr && paths->ifArray()->size() == 1) << joined(answer);
+  const std::filesystem::path image(*paths->ifArray()->front().ifString());
+  EXPECT_EQ(image.parent_path().parent_path(), artifactRoot_ / "Captures");
+
+  // One request, signed with the account's token, carrying the captured window's image as written.
+  const auto requests = service_.requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].target, "/llm/v1/responses");
+  EXPECT_EQ(requests[0].header("X-JWT-TOKEN"), "Bearer access-7");
+  EXPECT_EQ(requests[0].header("X-Service-Name"), "corvane-talvo");
+  std::ifstream stream(image, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty()) << image;
+  EXPECT_NE(requests[0].body.find("data:image/png;base64," + foundation::base64Encode(bytes)), std::string::npos)
+      << "the request does not carry the captured image";
+  const auto body = foundation::readJson(requests[0].body);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(*body->findString("model"), "nlm-6-luna");
+}
+
+TEST_F(ProgramToolVisionOnTheDesktopTest, ADescribeFailsTypedWithoutACredentialOrAVisionRoute) {
+  const auto window = std::to_string(windowID_);
+  tokens_->token.reset();
+  const auto signedOut = describeProgram(windowID_);
+  RecordProperty("signed out", joined(signedOut));
+  EXPECT_TRUE(anyContains(signedOut, "described {\"thrown\":\"visionCredentialUnavailable\"}")) << joined(signedOut);
+  const auto withoutRoute = program("const w = computer.getWindow(" + window + ");\n"
+                                    "try { emit('described ' + JSON.stringify(await w.describe('What is shown?'))); }\n"
+                                    "catch (error) { emit('failed ' + String(error.message || error)); }\n");
+  EXPECT_TRUE(anyContains(withoutRoute, "visionServiceUnavailable")) << joined(withoutRoute);
+  EXPECT_TRUE(service_.requests().empty()) << "a request went out";
 }
 
 }  // namespace

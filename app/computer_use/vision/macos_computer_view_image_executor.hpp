@@ -56,9 +56,9 @@ class MacOSComputerViewImageExecutor final : public foundation::Actor,
       ComputerViewImageComputerUseTarget target, std::vector<ComputerViewImageReferenceImage> referenceImages) override;
 
   // Drops the scope's running proposals (their answers register nothing) and its interactions.
-  boost::asio::awaitable<void> releaseScope(ComputerVisualStepExecutionScope scope);
+  boost::asio::awaitable<void> releaseScope(ComputerVisualStepExecutionScope scope) override;
   // Drops every running proposal and interaction.
-  boost::asio::awaitable<void> shutDown();
+  boost::asio::awaitable<void> shutDown() override;
 
   // For tests: the open interactions and the bytes their conversations hold.
   boost::asio::awaitable<std::pair<std::size_t, std::int64_t>> interactionFootprint();

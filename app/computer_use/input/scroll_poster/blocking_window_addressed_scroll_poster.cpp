@@ -1,0 +1,34 @@
+#include "app/computer_use/input/scroll_poster/blocking_window_addressed_scroll_poster.hpp"
+
+#include <optional>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+namespace wayfern {
+
+std::expected<void, ComputerScrollWindowRoutingFailure> MacOSComputerBlockingWindowAddressedScrollPoster::post(
+    std::vector<MacOSComputerWindowAddressedEvent> batch, const std::stop_token& cancellation) const {
+  // The batch's own delays are the only waits; the server calls bound themselves.
+  const MacOSComputerWindowAddressedScrollPoster poster(clock_, framework_);
+  boost::asio::io_context io;
+  boost::asio::cancellation_signal cancel;
+  std::optional<std::expected<void, ComputerScrollWindowRoutingFailure>> outcome;
+  boost::asio::co_spawn(io, poster.post(std::move(batch)),
+                        boost::asio::bind_cancellation_slot(
+                            cancel.slot(), [&outcome](const std::exception_ptr& escaped, auto posted) {
+                              if (escaped) std::rethrow_exception(escaped);
+                              outcome = std::move(posted);
+                            }));
+  const std::stop_callback stopping(cancellation, [&io, &cancel] {
+    boost::asio::post(io, [&cancel] { cancel.emit(boost::asio::cancellation_type::terminal); });
+  });
+  io.run();
+  if (!outcome) return std::unexpected(ComputerScrollWindowRoutingFailure::inputCancelledAfter(false));
+  return std::move(*outcome);
+}
+
+}  // namespace wayfern
