@@ -19,6 +19,8 @@ class StandInDesktop {
  public:
   // The application that opens https addresses.
   static constexpr std::string_view kBrowser = "stand-in-browser";
+  // The application that opens folders.
+  static constexpr std::string_view kFolderViewer = "stand-in-folders";
 
   static StandInDesktop& shared() {
     static StandInDesktop desktop;
@@ -42,9 +44,10 @@ class StandInDesktop {
     std::filesystem::create_directories(reports_);
     std::filesystem::create_directories(root / "system");
     addApplication(kBrowser, "x-scheme-handler/https;", "%u");
+    addApplication(kFolderViewer, "inode/directory;", "%u");
     foundation::testing::writeTestFile(root / "config" / "mimeapps.list",
                                        "[Default Applications]\nx-scheme-handler/https=" + std::string(kBrowser) +
-                                           ".desktop\n");
+                                           ".desktop\ninode/directory=" + std::string(kFolderViewer) + ".desktop\n");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
