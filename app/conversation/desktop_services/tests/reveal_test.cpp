@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/conversation/attachments/generated_images/conversation_generated_image_reveal_command.hpp"
+#include "app/conversation/desktop_services/file_access/tests/file_access_test_files.hpp"
 #include "app/conversation/desktop_services/reveal/macos_conversation_finder_revealer.hpp"
+#include "foundation/json/json_text.hpp"
+#include "foundation/text/uuid.hpp"
 #include "app/conversation/desktop_services/tests/main_context_run.hpp"
 #include "app/conversation/desktop_services/tests/stand_in_desktop.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -115,6 +119,33 @@ TEST_F(FinderRevealerTest, WithoutAFileManagerOnTheBusTheFolderOpensWithItsDefau
   ASSERT_TRUE(reveal());
   // The launcher hands a local folder to the application as its path.
   EXPECT_EQ(desktop.awaitReport(StandInDesktop::kFolderViewer), directory_.path().string() + "\nend\n");
+}
+
+TEST_F(FinderRevealerTest, TheRevealCommandShowsOnlyAGeneratedImageThatWouldBeServed) {
+  startFileManager({});
+  std::string name = "imagegen-" + foundation::Uuid::random().text() + ".png";
+  for (char& character : name) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  const auto home = directory_.path() / "home";
+  file_ = home / "generated_images" / name;
+  foundation::testing::writeTestFile(file_, testing::pngHeaderOfSize(2, 2));
+  foundation::testing::writeTestFile(home / "generated_images" / "imagegen-broken.png", "not an image");
+  const MacOSConversationGeneratedImageAccess access(home);
+  const auto answer = [&](VadedJSONValue params) {
+    auto outcome = testing::runOnMainContext(runGeneratedImageRevealCommand(params, access, *revealer_, blocking_));
+    if (!outcome) return std::string("no answer");
+    if (!*outcome) return outcome->error().code() + " " + outcome->error().plainText();
+    return foundation::writeJson(**outcome).value();
+  };
+  EXPECT_EQ(answer(VadedJSONObject{{"fileName", name}, {"line", 1}}), "invalidGeneratedImageRequest invalidGeneratedImageRequest");
+  EXPECT_EQ(answer(VadedJSONObject{{"fileName", "imagegen-broken.png"}}),
+            "generatedImageUnavailable generatedImageAccess(invalidFileName)");
+  EXPECT_EQ(answer(VadedJSONObject{{"fileName", "imagegen-00000000-0000-4000-8000-000000000000.png"}}),
+            "generatedImageUnavailable generatedImageAccess(fileUnavailable)");
+  // None of those reached the file manager.
+  EXPECT_FALSE(std::filesystem::exists(report()));
+
+  EXPECT_EQ(answer(VadedJSONObject{{"fileName", name}}), R"({"revealed":true})");
+  EXPECT_EQ(foundation::testing::readTestFile(report()), "ShowItems " + fileURI() + "\n");
 }
 
 }  // namespace
