@@ -23,7 +23,7 @@
 namespace wayfern {
 namespace {
 
-using Failure = ConversationFinderRevealFailure;
+using RevealFailure = ConversationFinderRevealFailure;
 using testing::StandInDesktop;
 
 class FinderRevealerTest : public ::testing::Test {
@@ -80,9 +80,9 @@ class FinderRevealerTest : public ::testing::Test {
     g_object_unref(file);
     return text;
   }
-  std::expected<void, Failure> reveal() {
+  std::expected<void, RevealFailure> reveal() {
     auto outcome = testing::runOnMainContext(revealer_->reveal(file_));
-    return outcome ? *outcome : std::unexpected(Failure{Failure::Case::cancelled, std::nullopt});
+    return outcome ? *outcome : std::unexpected(RevealFailure{RevealFailure::Case::cancelled, std::nullopt});
   }
 
   foundation::testing::TemporaryDirectory directory_;
@@ -107,7 +107,7 @@ TEST_F(FinderRevealerTest, AFileManagerThatNeverComesToTheFrontIsReportedAfterTh
   startFileManager({"--never-present"});
   const auto frontmost = desktop_->frontmostApplicationProcessID();
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(reveal(), std::unexpected(Failure{Failure::Case::finderActivationRejected, frontmost}));
+  EXPECT_EQ(reveal(), std::unexpected(RevealFailure{RevealFailure::Case::finderActivationRejected, frontmost}));
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(490));
   // The file was shown all the same.
   EXPECT_EQ(foundation::testing::readTestFile(report()), "ShowItems " + fileURI() + "\n");

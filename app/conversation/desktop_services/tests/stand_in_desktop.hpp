@@ -3,7 +3,7 @@
 // about applications (GIO reads the folders once). Its data and configuration folders hold desktop
 // entries whose program is the stand-in desktop application, each reporting what it was started with
 // into a file of its own, and the default choices of mimeapps.list; the system's applications are out
-// of sight. One per test program, for its whole run.
+// of sight, its MIME database is not. One per test program, for its whole run.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +21,10 @@ class StandInDesktop {
   static constexpr std::string_view kBrowser = "stand-in-browser";
   // The application that opens folders.
   static constexpr std::string_view kFolderViewer = "stand-in-folders";
+  // The default application of plain text, and two more that open it.
+  static constexpr std::string_view kTextEditor = "stand-in-editor";
+  static constexpr std::string_view kCodeEditor = "code";
+  static constexpr std::string_view kOtherEditor = "stand-in-other-editor";
 
   static StandInDesktop& shared() {
     static StandInDesktop desktop;
@@ -43,11 +47,17 @@ class StandInDesktop {
     reports_ = root / "reports";
     std::filesystem::create_directories(reports_);
     std::filesystem::create_directories(root / "system");
+    // Content types still come from the system's MIME database; its applications stay out of sight.
+    std::filesystem::create_directory_symlink("/usr/share/mime", root / "system" / "mime");
     addApplication(kBrowser, "x-scheme-handler/https;", "%u");
     addApplication(kFolderViewer, "inode/directory;", "%u");
+    addApplication(kTextEditor, "text/plain;", "%f");
+    addApplication(kCodeEditor, "text/plain;", "%U");
+    addApplication(kOtherEditor, "text/plain;", "%f");
     foundation::testing::writeTestFile(root / "config" / "mimeapps.list",
                                        "[Default Applications]\nx-scheme-handler/https=" + std::string(kBrowser) +
-                                           ".desktop\ninode/directory=" + std::string(kFolderViewer) + ".desktop\n");
+                                           ".desktop\ninode/directory=" + std::string(kFolderViewer) + ".desktop\ntext/plain=" +
+                                           std::string(kTextEditor) + ".desktop\n");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
