@@ -1,12 +1,14 @@
 #include "app/shell/composition/conversation_desktop_services.hpp"
 
 #include <gio/gio.h>
+#include <webkit/webkit.h>
 
 #include "app/conversation/attachments/generated_images/conversation_generated_image_reveal_command.hpp"
 #include "app/conversation/attachments/local_files/conversation_local_file_inspect_command.hpp"
 #include "app/conversation/attachments/local_files/conversation_local_file_open_command.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/conversation/desktop_services/file_access/conversation_file_access_handlers.hpp"
+#include "app/conversation/desktop_services/file_menu/conversation_file_menu_presentation.hpp"
 #include "app/conversation/desktop_services/reveal/macos_conversation_finder_revealer.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
@@ -67,33 +69,56 @@ struct ItemCommands {
   std::weak_ptr<ConversationWebItem> item;
   std::shared_ptr<ConversationDesktopServices> services;
   foundation::BlockingExecutor* blocking = nullptr;
+  std::function<WayfernLanguage()> effectiveLanguage;
 
-  boost::asio::awaitable<void> revealGeneratedImage(ConversationCommandHandOff handOff) const {
-    auto held = item.lock();
+  static boost::asio::awaitable<void> revealGeneratedImage(std::shared_ptr<const ItemCommands> self, ConversationCommandHandOff handOff) {
+    auto held = self->item.lock();
     if (!held) co_return;
     const auto handlers = held->fileAccess();
     auto access = handlers ? handlers->generatedImageAccess : MacOSConversationGeneratedImageAccess(std::nullopt);
-    auto revealing = services->finderRevealer();
+    auto revealing = self->services->finderRevealer();
     const auto revealer = co_await std::move(revealing);
     Answer outcome = std::unexpected(ConversationWebItemFailure::generatedImageAccess(
         MacOSConversationGeneratedImageAccessFailure::finderApplicationUnavailable));
     if (revealer) {
-      auto running = runGeneratedImageRevealCommand(handOff.command.params, std::move(access), *revealer, *blocking);
+      auto running = runGeneratedImageRevealCommand(handOff.command.params, std::move(access), *revealer, *self->blocking);
       outcome = co_await std::move(running);
     }
-    if (auto owner = assembly.lock()) co_await answer(*owner, handOff.command, std::move(outcome));
+    if (auto owner = self->assembly.lock()) co_await answer(*owner, handOff.command, std::move(outcome));
   }
 
-  boost::asio::awaitable<void> inspectLocalFile(ConversationCommandHandOff handOff) const {
-    if (auto owner = assembly.lock()) {
+  static boost::asio::awaitable<void> inspectLocalFile(std::shared_ptr<const ItemCommands> self, ConversationCommandHandOff handOff) {
+    if (auto owner = self->assembly.lock()) {
       co_await answer(*owner, handOff.command, runLocalFileInspectCommand(handOff.command.params, {}));
     }
   }
 
-  boost::asio::awaitable<void> openLocalFile(ConversationCommandHandOff handOff) const {
-    auto running = runLocalFileOpenCommand(handOff.command.params, MacOSConversationFileMenu(MacOSConversationLocalFileAccess{}));
+  static boost::asio::awaitable<void> openLocalFile(std::shared_ptr<const ItemCommands> self, ConversationCommandHandOff handOff) {
+    const auto generation = handOff.command.generation;
+    auto presentMenu = [self, generation](ConversationLocalFileOpenRequest request)
+        -> boost::asio::awaitable<std::expected<MacOSConversationLocalFileOpenDisposition, MacOSConversationLocalFileAccessFailure>> {
+      using Failure = MacOSConversationLocalFileAccessFailure;
+      const auto held = self->item.lock();
+      WebKitWebView* view = held ? held->webView() : nullptr;
+      if (!view) co_return std::unexpected(Failure{Failure::Case::invalidMenuRequest, std::nullopt});
+      MacOSConversationFileMenu opener{MacOSConversationLocalFileAccess{}};
+      const auto servicesHeld = self->services;
+      ConversationFileMenuRequest menu{std::move(request.path), request.line, request.column, request.menu->openWithOnly,
+                                       request.menu->clientX, request.menu->clientY,
+                                       localizedFileMenuTitles(self->effectiveLanguage ? self->effectiveLanguage() : WayfernLanguage{})};
+      auto presenting = presentConversationFileMenu(
+          std::move(menu), GTK_WIDGET(view),
+          {&opener, [servicesHeld](std::filesystem::path file) { return servicesHeld->showInFileManager(std::move(file)); }},
+          [weakItem = self->item, generation] {
+            const auto current = weakItem.lock();
+            return current && current->generation() == generation && current->hasCommittedDocument();
+          });
+      co_return co_await std::move(presenting);
+    };
+    auto running = runLocalFileOpenCommand(handOff.command.params, MacOSConversationFileMenu(MacOSConversationLocalFileAccess{}),
+                                           std::move(presentMenu));
     auto outcome = co_await std::move(running);
-    if (auto owner = assembly.lock()) co_await answer(*owner, handOff.command, std::move(outcome));
+    if (auto owner = self->assembly.lock()) co_await answer(*owner, handOff.command, std::move(outcome));
   }
 };
 
@@ -105,15 +130,16 @@ ConversationDesktopServices::ConversationDesktopServices(foundation::Clock& cloc
 ConversationDesktopServices::~ConversationDesktopServices() = default;
 
 void ConversationDesktopServices::installCommands(ConversationWebItemAssembly& assembly,
-                                                  const std::shared_ptr<ConversationWebItem>& item) {
+                                                  const std::shared_ptr<ConversationWebItem>& item,
+                                                  std::function<WayfernLanguage()> effectiveLanguage) {
   const auto commands = std::make_shared<const ItemCommands>(
-      ItemCommands{assembly.weak_from_this(), item, shared_from_this(), &blocking_});
+      ItemCommands{assembly.weak_from_this(), item, shared_from_this(), &blocking_, std::move(effectiveLanguage)});
   assembly.installHandler(Kind::generatedImageReveal,
-                          [commands](ConversationCommandHandOff handOff) { return commands->revealGeneratedImage(std::move(handOff)); });
+                          [commands](ConversationCommandHandOff handOff) { return ItemCommands::revealGeneratedImage(commands, std::move(handOff)); });
   assembly.installHandler(Kind::localFileInspect,
-                          [commands](ConversationCommandHandOff handOff) { return commands->inspectLocalFile(std::move(handOff)); });
+                          [commands](ConversationCommandHandOff handOff) { return ItemCommands::inspectLocalFile(commands, std::move(handOff)); });
   assembly.installHandler(Kind::localFileOpen,
-                          [commands](ConversationCommandHandOff handOff) { return commands->openLocalFile(std::move(handOff)); });
+                          [commands](ConversationCommandHandOff handOff) { return ItemCommands::openLocalFile(commands, std::move(handOff)); });
 }
 
 boost::asio::awaitable<std::shared_ptr<ConversationFinderRevealing>> ConversationDesktopServices::finderRevealer() {
@@ -139,11 +165,21 @@ boost::asio::awaitable<std::shared_ptr<ConversationFinderRevealing>> Conversatio
   // Another reveal may have finished opening while this one waited: the first one stays.
   if (revealer_) co_return revealer_;
   desktop_ = std::move(*desktop);
+  fileManager_ = std::make_shared<FreedesktopFileManager>(bus.get());
   revealer_ = std::make_shared<MacOSConversationFinderRevealer>(
-      std::make_shared<FreedesktopFileManager>(bus.get()),
+      fileManager_,
       std::make_shared<FileManagerActivation>(FileManagerActivation::Desktop{desktop_, desktop_, desktop_}, blocking_),
       clock_);
   co_return revealer_;
+}
+
+boost::asio::awaitable<bool> ConversationDesktopServices::showInFileManager(std::filesystem::path file) {
+  auto opening = finderRevealer();
+  (void)co_await std::move(opening);
+  if (!fileManager_) co_return false;
+  const auto fileManager = fileManager_;
+  auto showing = fileManager->showItems(file);
+  co_return co_await std::move(showing);
 }
 
 }  // namespace wayfern

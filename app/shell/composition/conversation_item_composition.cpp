@@ -70,6 +70,7 @@ std::filesystem::path ConversationItemComposition::gitTemporaryRoot() const {
 
 std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(ItemRequest request) {
   const bool isNew = !request.threadID.has_value();
+  const auto effectiveLanguage = request.effectiveLanguage;
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
                                          nullptr});
@@ -97,7 +98,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .modelServices = bus ? bus->conversationModelServices() : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
-  desktopServices_->installCommands(*assembly, item);
+  desktopServices_->installCommands(*assembly, item, effectiveLanguage);
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);

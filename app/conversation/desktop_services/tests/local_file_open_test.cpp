@@ -2,7 +2,9 @@
 // started with is read at the stand-in application it ran.
 #include <gtest/gtest.h>
 
+#include "app/conversation/attachments/local_files/conversation_local_file_open_command.hpp"
 #include "app/conversation/desktop_services/file_menu/macos_conversation_file_menu.hpp"
+#include "foundation/json/json_text.hpp"
 #include "app/conversation/desktop_services/tests/main_context_run.hpp"
 #include "app/conversation/desktop_services/tests/stand_in_desktop.hpp"
 
@@ -58,6 +60,30 @@ TEST_F(LocalFileOpenTest, AMissingFileOrApplicationOpensNothing) {
             std::unexpected(OpenFailure{OpenFailure::Case::fileUnavailable, ENOENT}));
   EXPECT_EQ(open(file.string(), std::nullopt, std::nullopt, "uninstalled.desktop"),
             std::unexpected(OpenFailure{OpenFailure::Case::systemOpenRejected, std::nullopt}));
+}
+
+TEST_F(LocalFileOpenTest, TheCommandAnswersWhatTheOpenOrTheMenuEndedIn) {
+  std::optional<ConversationLocalFileOpenRequest> shown;
+  const auto answer = [&](VadedJSONValue params) {
+    auto outcome = testing::runOnMainContext(runLocalFileOpenCommand(
+        std::move(params), menu,
+        [&](ConversationLocalFileOpenRequest request)
+            -> boost::asio::awaitable<std::expected<MacOSConversationLocalFileOpenDisposition, OpenFailure>> {
+          shown = request;
+          co_return copiedPath;
+        }));
+    if (!outcome) return std::string("no answer");
+    if (!*outcome) return outcome->error().code();
+    return foundation::writeJson(**outcome).value();
+  };
+  EXPECT_EQ(answer(VadedJSONObject{{"path", file.parent_path().string()}}), R"({"disposition":"openedInFinder","opened":true})");
+  EXPECT_EQ(answer(VadedJSONObject{{"path", file.string()}, {"line", 0}}), "localFileOpenFailed");
+  EXPECT_EQ(answer(VadedJSONObject{{"path", file.string()}, {"other", 0}}), "invalidLocalFileOpenRequest");
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(answer(VadedJSONObject{{"path", file.string()}, {"action", "menu"}, {"clientX", 3}, {"clientY", 4.5}}),
+            R"({"disposition":"copiedPath","opened":false})");
+  ASSERT_TRUE(shown && shown->menu);
+  EXPECT_EQ(shown->menu->clientY, 4.5);
 }
 
 TEST(EditorLineURITest, OnlyTheCodeEditorsGetALineAddress) {

@@ -57,7 +57,11 @@ class StandInDesktop {
     foundation::testing::writeTestFile(root / "config" / "mimeapps.list",
                                        "[Default Applications]\nx-scheme-handler/https=" + std::string(kBrowser) +
                                            ".desktop\ninode/directory=" + std::string(kFolderViewer) + ".desktop\ntext/plain=" +
-                                           std::string(kTextEditor) + ".desktop\n");
+                                           std::string(kTextEditor) + ".desktop\n" +
+                                           // This launcher lists an application for a type once it is associated.
+                                           "[Added Associations]\ntext/plain=" + std::string(kTextEditor) + ".desktop;" +
+                                           std::string(kCodeEditor) + ".desktop;" + std::string(kOtherEditor) +
+                                           ".desktop;\n");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
