@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <webkit/webkit.h>
 
+#include "app/conversation/attachments/elicitation/conversation_mcp_elicitation_url_open_command.hpp"
 #include "app/conversation/attachments/generated_images/conversation_generated_image_reveal_command.hpp"
 #include "app/conversation/attachments/local_files/conversation_local_file_inspect_command.hpp"
 #include "app/conversation/attachments/local_files/conversation_local_file_open_command.hpp"
@@ -70,6 +71,27 @@ struct ItemCommands {
   std::shared_ptr<ConversationDesktopServices> services;
   foundation::BlockingExecutor* blocking = nullptr;
   std::function<WayfernLanguage()> effectiveLanguage;
+  std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
+  foundation::Clock* clock = nullptr;
+
+  static boost::asio::awaitable<void> openElicitationURL(std::shared_ptr<const ItemCommands> self,
+                                                         ConversationCommandHandOff handOff) {
+    auto owner = self->assembly.lock();
+    if (!owner || !self->externalURLOpener || !handOff.bus) co_return;
+    const auto command = handOff.command;
+    ConversationMcpElicitationURLOpenContext context{
+        owner->threadID(), handOff.bus, self->externalURLOpener.get(), self->clock,
+        [weakItem = self->item, weakAssembly = self->assembly, command] {
+          const auto item = weakItem.lock();
+          const auto assembly = weakAssembly.lock();
+          return item && assembly && item->generation() == command.generation &&
+                 assembly->isCommandRegistered(command.requestID);
+        }};
+    auto running = runMcpElicitationURLOpenCommand(command, std::move(context));
+    auto outcome = co_await std::move(running);
+    if (!outcome) co_return;
+    if (auto answering = self->assembly.lock()) co_await answer(*answering, command, std::move(*outcome));
+  }
 
   static boost::asio::awaitable<void> revealGeneratedImage(std::shared_ptr<const ItemCommands> self, ConversationCommandHandOff handOff) {
     auto held = self->item.lock();
@@ -131,13 +153,18 @@ ConversationDesktopServices::~ConversationDesktopServices() = default;
 
 void ConversationDesktopServices::installCommands(ConversationWebItemAssembly& assembly,
                                                   const std::shared_ptr<ConversationWebItem>& item,
-                                                  std::function<WayfernLanguage()> effectiveLanguage) {
+                                                  std::function<WayfernLanguage()> effectiveLanguage,
+                                                  std::shared_ptr<ConversationExternalURLOpening> externalURLOpener) {
   const auto commands = std::make_shared<const ItemCommands>(
-      ItemCommands{assembly.weak_from_this(), item, shared_from_this(), &blocking_, std::move(effectiveLanguage)});
+      ItemCommands{assembly.weak_from_this(), item, shared_from_this(), &blocking_, std::move(effectiveLanguage),
+                   std::move(externalURLOpener), &clock_});
   assembly.installHandler(Kind::generatedImageReveal,
                           [commands](ConversationCommandHandOff handOff) { return ItemCommands::revealGeneratedImage(commands, std::move(handOff)); });
   assembly.installHandler(Kind::localFileInspect,
                           [commands](ConversationCommandHandOff handOff) { return ItemCommands::inspectLocalFile(commands, std::move(handOff)); });
+  assembly.installHandler(Kind::mcpElicitationURLOpen, [commands](ConversationCommandHandOff handOff) {
+    return ItemCommands::openElicitationURL(commands, std::move(handOff));
+  });
   assembly.installHandler(Kind::localFileOpen,
                           [commands](ConversationCommandHandOff handOff) { return ItemCommands::openLocalFile(commands, std::move(handOff)); });
 }

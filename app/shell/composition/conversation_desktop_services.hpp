@@ -2,7 +2,8 @@
 // The desktop services the conversation pages' commands use, shared by every item: showing files in
 // the file manager (the session's bus and display are reached on first use, so a composition without
 // a desktop costs nothing) and opening local files with applications. Installs the page commands they
-// serve on each item: "generatedImageReveal", "localFileInspect" and "localFileOpen". Main thread.
+// serve on each item: "generatedImageReveal", "localFileInspect", "localFileOpen" and
+// "mcpElicitationURLOpen". Main thread.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ class X11Desktop;
 
 namespace wayfern {
 
+class ConversationExternalURLOpening;
 class ConversationFinderRevealing;
 class FreedesktopFileManager;
 class ConversationWebItem;
@@ -32,9 +34,11 @@ class ConversationDesktopServices : public std::enable_shared_from_this<Conversa
   ConversationDesktopServices(foundation::Clock& clock, foundation::BlockingExecutor& blocking);
   ~ConversationDesktopServices();
 
-  // `effectiveLanguage` gives the file menu's language when it is shown.
+  // `effectiveLanguage` gives the file menu's language when it is shown; `externalURLOpener` opens the
+  // addresses MCP servers ask the person to visit.
   void installCommands(ConversationWebItemAssembly& assembly, const std::shared_ptr<ConversationWebItem>& item,
-                       std::function<WayfernLanguage()> effectiveLanguage);
+                       std::function<WayfernLanguage()> effectiveLanguage,
+                       std::shared_ptr<ConversationExternalURLOpening> externalURLOpener);
 
   // The revealer of the session's file manager; none while the session has no display or bus.
   boost::asio::awaitable<std::shared_ptr<ConversationFinderRevealing>> finderRevealer();

@@ -71,6 +71,7 @@ std::filesystem::path ConversationItemComposition::gitTemporaryRoot() const {
 std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(ItemRequest request) {
   const bool isNew = !request.threadID.has_value();
   const auto effectiveLanguage = request.effectiveLanguage;
+  const auto externalURLOpener = request.externalURLOpener;
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
                                          nullptr});
@@ -98,7 +99,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .modelServices = bus ? bus->conversationModelServices() : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
-  desktopServices_->installCommands(*assembly, item, effectiveLanguage);
+  desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);
