@@ -97,6 +97,15 @@ TEST_F(FileMenuTest, CopyPathCopiesThePathAsGivenAndEscapeDismisses) {
   EXPECT_EQ(choose({asGiven, std::nullopt, std::nullopt, false, 20, 20, kTitles}, {"Escape"}, "file-menu-dismissed.png",
                    [] { return false; }),
             MenuDisposition::menuDismissed);
+  // A choice made after the asking document went away is not carried out.
+  EXPECT_EQ(choose({asGiven, std::nullopt, std::nullopt, false, 20, 20, kTitles}, {"Up", "Return"}, "file-menu-stale.png",
+                   [] { return false; }),
+            std::unexpected(MenuFailure{MenuFailure::Case::invalidMenuRequest, std::nullopt}));
+  // A file that is gone keeps its menu with Open and Reveal disabled: Copy Path, the one item to
+  // choose and so the one selected, still copies.
+  EXPECT_EQ(choose({(directory_.path() / "gone.txt").string(), std::nullopt, std::nullopt, false, 20, 20, kTitles},
+                   {"Return"}, "file-menu-missing.png"),
+            MenuDisposition::copiedPath);
   EXPECT_EQ(choose({asGiven, std::nullopt, std::nullopt, false, 20, 20, kTitles}, {"Up", "Return"}, "file-menu.png"),
             MenuDisposition::copiedPath);
   std::optional<std::string> copied;
