@@ -1,8 +1,7 @@
 #pragma once
-// Opens a link from a conversation page in the person's default browser, after the external-address
-// checks; throws nothing, answers the failure instead.
+// Opens an address from a conversation page (a link, an MCP server's elicitation) in the person's
+// default browser, after the external-address checks; throws nothing, answers the failure instead.
 #include <expected>
-#include <string>
 
 #include "app/shared_values/conversation_external_url.hpp"
 
@@ -11,7 +10,7 @@ namespace wayfern {
 class ConversationExternalURLOpening {
  public:
   virtual ~ConversationExternalURLOpening() = default;
-  virtual std::expected<void, ConversationExternalURLOpenFailure> open(const std::string& url) = 0;
+  virtual std::expected<void, ConversationExternalURLOpenFailure> open(const ConversationExternalURLRequest& request) = 0;
 };
 
 }  // namespace wayfern

@@ -1,6 +1,6 @@
 #include "app/shell/application/conversation_window_items.hpp"
 
-#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
+#include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
 
 namespace wayfern {
 

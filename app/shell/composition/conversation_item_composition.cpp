@@ -9,6 +9,7 @@
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/shell/composition/conversation_desktop_services.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -48,6 +49,7 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
     note("telemetry records kept in memory only: the user defaults cannot be opened");
   }
   if (!degraded.empty()) degradedReason_ = std::move(degraded);
+  desktopServices_ = std::make_shared<ConversationDesktopServices>(*inputs_.clock, *inputs_.blocking);
 }
 
 boost::asio::awaitable<bool> ConversationItemComposition::hasAcceptedAccount(CorvaneAccountAccess accounts) {
@@ -68,6 +70,8 @@ std::filesystem::path ConversationItemComposition::gitTemporaryRoot() const {
 
 std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(ItemRequest request) {
   const bool isNew = !request.threadID.has_value();
+  const auto effectiveLanguage = request.effectiveLanguage;
+  const auto externalURLOpener = request.externalURLOpener;
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
                                          nullptr});
@@ -95,6 +99,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .modelServices = bus ? bus->conversationModelServices() : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
+  desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);

@@ -32,6 +32,7 @@ namespace wayfern {
 
 class ConversationWebItem;
 class ConversationExternalURLOpening;
+class ConversationDesktopServices;
 
 // One item as its window holds it: the window keeps the whole as long as it shows the item.
 struct ComposedConversationItem {
@@ -95,6 +96,8 @@ class ConversationItemComposition {
   std::shared_ptr<platform::UserDefaults> telemetryRecords_;
   std::optional<std::string> degradedReason_;
   std::vector<std::shared_ptr<ComposedConversationItem>> items_;
+  // The file manager and applications the pages' file commands reach, shared by every item.
+  std::shared_ptr<ConversationDesktopServices> desktopServices_;
 };
 
 }  // namespace wayfern

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 class NoBrowser final : public ConversationExternalURLOpening {
  public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+  std::expected<void, ConversationExternalURLOpenFailure> open(const ConversationExternalURLRequest&) override { return {}; }
 };
 
 std::string notifyAction(const std::string& method, const std::string& params) {

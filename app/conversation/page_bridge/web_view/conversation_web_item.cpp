@@ -357,7 +357,8 @@ void ConversationWebItem::decideNavigationPolicy(WebKitWebView* view, void* deci
 
 void ConversationWebItem::openActivatedLinkExternally(const std::string& url) {
   if (!dependencies_.externalURLOpener) return;
-  const auto opened = dependencies_.externalURLOpener->open(url);
+  const auto opened = dependencies_.externalURLOpener->open(
+      {ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, url});
   if (!opened) setLastFailure(Failure::markdownExternalURL(opened.error()));
 }
 

@@ -70,8 +70,8 @@ window.addEventListener('load', async () => {
 
 class RecordingOpener final : public ConversationExternalURLOpening {
  public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string& url) override {
-    opened.push_back(url);
+  std::expected<void, ConversationExternalURLOpenFailure> open(const ConversationExternalURLRequest& request) override {
+    opened.push_back(request.url);
     if (refuse) return std::unexpected(ConversationExternalURLOpenFailure::systemOpenRejected);
     return {};
   }

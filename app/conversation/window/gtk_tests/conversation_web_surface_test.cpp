@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
-#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
+#include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "app/conversation/window/gtk_tests/conversation_window_fixture.hpp"
 #include "foundation/testing/temporary_directory.hpp"

@@ -12,7 +12,7 @@
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
 #include "app/conversation/page_bridge/archive/testing/conversation_web_bundle_fixture.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
-#include "app/conversation/page_bridge/web_view/macos_conversation_external_url_opener.hpp"
+#include "app/conversation/desktop_services/url_opening/macos_conversation_external_url_opener.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 
 namespace wayfern::testing {

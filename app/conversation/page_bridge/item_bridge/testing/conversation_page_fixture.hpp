@@ -25,7 +25,7 @@ namespace wayfern::testing {
 
 class NoExternalBrowser final : public ConversationExternalURLOpening {
  public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+  std::expected<void, ConversationExternalURLOpenFailure> open(const ConversationExternalURLRequest&) override { return {}; }
 };
 
 inline boost::asio::awaitable<bool> acceptedAccount() { co_return true; }
