@@ -35,7 +35,7 @@ using BenchClock = std::chrono::steady_clock;
 
 class BenchBrowser final : public ConversationExternalURLOpening {
  public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+  std::expected<void, ConversationExternalURLOpenFailure> open(const ConversationExternalURLRequest&) override { return {}; }
 };
 
 bool iterateUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(120)) {
