@@ -45,7 +45,9 @@ foundation::Json batch(foundation::JsonArray deliveries) {
 
 class NoOpener final : public ConversationExternalURLOpening {
  public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string&) override { return {}; }
+  std::expected<void, ConversationExternalURLOpenFailure> open(const ConversationExternalURLRequest&) override {
+    return std::unexpected(ConversationExternalURLOpenFailure::systemOpenRejected);
+  }
 };
 
 class ConversationPageWebViewTest : public ::testing::Test {
