@@ -1,0 +1,35 @@
+#pragma once
+// The pick raced against the command's deadline and against the command's cancellation. The picker
+// runs in a task of its own on the main executor; whatever wins, the task is cancelled after the race,
+// which closes a picker still shown.
+#include <chrono>
+#include <memory>
+#include <variant>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/conversation/attachments/conversation_attachment_results.hpp"
+#include "app/conversation/attachments/picker/conversation_attachment_command_context.hpp"
+
+namespace wayfern {
+
+struct AttachmentPickerRaceResult {
+  struct Picker {
+    ConversationAttachmentPickerResult result;
+    friend bool operator==(const Picker&, const Picker&) = default;
+  };
+  struct Deadline {
+    friend bool operator==(const Deadline&, const Deadline&) = default;
+  };
+  struct Cancelled {
+    friend bool operator==(const Cancelled&, const Cancelled&) = default;
+  };
+  std::variant<Picker, Deadline, Cancelled> value;
+  friend bool operator==(const AttachmentPickerRaceResult&, const AttachmentPickerRaceResult&) = default;
+};
+
+boost::asio::awaitable<AttachmentPickerRaceResult> raceAttachmentPicker(
+    const ConversationAttachmentCommandContext& context, ConversationAttachmentPickerKind kind,
+    std::shared_ptr<ConversationAttachmentPickerPresentationAnchor> anchor, std::chrono::milliseconds deadline);
+
+}  // namespace wayfern
