@@ -48,6 +48,7 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
     note("telemetry records kept in memory only: the user defaults cannot be opened");
   }
   if (!degraded.empty()) degradedReason_ = std::move(degraded);
+  attachments_ = std::make_unique<ConversationAttachmentComposition>(*inputs_.locations, *inputs_.clock);
 }
 
 boost::asio::awaitable<bool> ConversationItemComposition::hasAcceptedAccount(CorvaneAccountAccess accounts) {
@@ -95,6 +96,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .modelServices = bus ? bus->conversationModelServices() : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
+  attachments_->install(*assembly);
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);

@@ -20,6 +20,7 @@
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/uuid.hpp"
 #include "platform/user_defaults.hpp"
@@ -94,6 +95,8 @@ class ConversationItemComposition {
   // Product telemetry's records of the pages, in the user's configuration.
   std::shared_ptr<platform::UserDefaults> telemetryRecords_;
   std::optional<std::string> degradedReason_;
+  // The pickers, the authorisation of what pages may show and the browser-upload records of the items.
+  std::unique_ptr<ConversationAttachmentComposition> attachments_;
   std::vector<std::shared_ptr<ComposedConversationItem>> items_;
 };
 
