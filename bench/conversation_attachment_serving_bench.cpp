@@ -1,10 +1,9 @@
 // Serving a 5 MB attached image to the page through the attachment-image scheme: the path token
 // decoded, the authorisation checked, the file opened without following links, read whole in one
-// bounded read and its header probed. Baseline: the same file read whole by the standard library.
+// bounded read and its header probed. Baseline: the same file read whole in one read of its size.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -52,7 +51,8 @@ void AttachmentImageSchemeServingOfFiveMegabytes(benchmark::State& state) {
       [&] {
         const auto start = std::chrono::steady_clock::now();
         std::ifstream file(image, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string bytes(std::filesystem::file_size(image), '\0');
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       });
