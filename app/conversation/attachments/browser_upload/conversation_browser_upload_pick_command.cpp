@@ -7,7 +7,6 @@ namespace wayfern {
 
 namespace {
 
-using UploadRace = AttachmentPickerRaceResult;
 using PageFailure = ConversationWebItemFailure;
 
 PageFailure invalidRequest() {
@@ -69,26 +68,19 @@ boost::asio::awaitable<void> handleBrowserUploadFilePick(ConversationAttachmentC
   const auto outcome =
       co_await raceAttachmentPicker(context, kind, std::move(anchor), std::chrono::milliseconds(command.deadlineMilliseconds));
   if (!context.isCurrent(command)) co_return;
-  if (const auto* picked = std::get_if<UploadRace::Picker>(&outcome.value)) {
-    const auto& result = picked->result.value;
-    if (const auto* selected = std::get_if<ConversationAttachmentPickerResult::Selected>(&result)) {
-      auto issued = authorizations->issue(request->fileResolutionID, request->operationDigest, selected->selections,
-                                          request->maximumFileCount);
-      if (!issued) {
-        co_await context.sendFailure(command, PageFailure::browserUploadAuthorization(issued.error()));
-        co_return;
-      }
-      removals->scheduleBrowserUploadAuthorizationRemoval(issued->token);
-      co_await context.deliverCommandResult(command, pickedResult(*issued));
-    } else if (const auto* failed = std::get_if<ConversationAttachmentPickerResult::Failed>(&result)) {
-      co_await context.sendFailure(command, PageFailure::attachmentPicker(failed->failure));
-    } else {
-      co_await context.deliverCommandResult(command, cancelledResult());
+  if (const auto* selections = pickedSelections(outcome)) {
+    auto issued = authorizations->issue(request->fileResolutionID, request->operationDigest, *selections,
+                                        request->maximumFileCount);
+    if (!issued) {
+      co_await context.sendFailure(command, PageFailure::browserUploadAuthorization(issued.error()));
+      co_return;
     }
-  } else if (std::holds_alternative<UploadRace::Deadline>(outcome.value)) {
-    co_await context.sendFailure(command, PageFailure(PageFailure::Case::attachmentPickerDeadlineExceeded));
+    removals->scheduleBrowserUploadAuthorizationRemoval(issued->token);
+    co_await context.deliverCommandResult(command, pickedResult(*issued));
+  } else if (auto failure = attachmentPickerRaceFailure(outcome)) {
+    co_await context.sendFailure(command, std::move(*failure));
   } else {
-    co_await context.sendFailure(command, PageFailure(PageFailure::Case::attachmentPickerCancelled));
+    co_await context.deliverCommandResult(command, cancelledResult());
   }
 }
 

@@ -7,7 +7,6 @@ namespace wayfern {
 
 namespace {
 
-using PickRace = AttachmentPickerRaceResult;
 using PickFailure = ConversationWebItemFailure;
 
 }  // namespace
@@ -37,20 +36,13 @@ boost::asio::awaitable<void> handleAttachmentPick(ConversationAttachmentCommandC
   const auto outcome = co_await raceAttachmentPicker(context, *kind, std::move(anchor),
                                                      std::chrono::milliseconds(command.deadlineMilliseconds));
   if (!context.isCurrent(command)) co_return;
-  if (const auto* picked = std::get_if<PickRace::Picker>(&outcome.value)) {
-    const auto& result = picked->result.value;
-    if (const auto* selected = std::get_if<ConversationAttachmentPickerResult::Selected>(&result)) {
-      authorization.authorizeSelections(selected->selections);
-      co_await context.deliverCommandResult(command, attachmentPickResultJSON(selected->selections));
-    } else if (const auto* failed = std::get_if<ConversationAttachmentPickerResult::Failed>(&result)) {
-      co_await context.sendFailure(command, PickFailure::attachmentPicker(failed->failure));
-    } else {
-      co_await context.deliverCommandResult(command, attachmentPickCancelledJSON());
-    }
-  } else if (std::holds_alternative<PickRace::Deadline>(outcome.value)) {
-    co_await context.sendFailure(command, PickFailure(PickFailure::Case::attachmentPickerDeadlineExceeded));
+  if (const auto* selections = pickedSelections(outcome)) {
+    authorization.authorizeSelections(*selections);
+    co_await context.deliverCommandResult(command, attachmentPickResultJSON(*selections));
+  } else if (auto failure = attachmentPickerRaceFailure(outcome)) {
+    co_await context.sendFailure(command, std::move(*failure));
   } else {
-    co_await context.sendFailure(command, PickFailure(PickFailure::Case::attachmentPickerCancelled));
+    co_await context.deliverCommandResult(command, attachmentPickCancelledJSON());
   }
 }
 

@@ -37,6 +37,24 @@ boost::asio::awaitable<Race> awaitPickerDeadline(foundation::Clock& clock, std::
 
 }  // namespace
 
+const std::vector<ConversationAttachmentSelection>* pickedSelections(const AttachmentPickerRaceResult& outcome) {
+  const auto* picked = std::get_if<Race::Picker>(&outcome.value);
+  if (!picked) return nullptr;
+  const auto* selected = std::get_if<ConversationAttachmentPickerResult::Selected>(&picked->result.value);
+  return selected ? &selected->selections : nullptr;
+}
+
+std::optional<ConversationWebItemFailure> attachmentPickerRaceFailure(const AttachmentPickerRaceResult& outcome) {
+  using PageFailure = ConversationWebItemFailure;
+  if (const auto* picked = std::get_if<Race::Picker>(&outcome.value)) {
+    const auto* failed = std::get_if<ConversationAttachmentPickerResult::Failed>(&picked->result.value);
+    if (!failed) return std::nullopt;
+    return PageFailure::attachmentPicker(failed->failure);
+  }
+  if (std::holds_alternative<Race::Deadline>(outcome.value)) return PageFailure(PageFailure::Case::attachmentPickerDeadlineExceeded);
+  return PageFailure(PageFailure::Case::attachmentPickerCancelled);
+}
+
 boost::asio::awaitable<AttachmentPickerRaceResult> raceAttachmentPicker(
     const ConversationAttachmentCommandContext& context, ConversationAttachmentPickerKind kind,
     std::shared_ptr<ConversationAttachmentPickerPresentationAnchor> anchor, std::chrono::milliseconds deadline) {

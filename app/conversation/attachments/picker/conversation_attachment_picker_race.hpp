@@ -4,6 +4,7 @@
 // which closes a picker still shown.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include <boost/asio/awaitable.hpp>
@@ -27,6 +28,12 @@ struct AttachmentPickerRaceResult {
   std::variant<Picker, Deadline, Cancelled> value;
   friend bool operator==(const AttachmentPickerRaceResult&, const AttachmentPickerRaceResult&) = default;
 };
+
+// The person's choice, when the race ended with one; nullptr otherwise.
+const std::vector<ConversationAttachmentSelection>* pickedSelections(const AttachmentPickerRaceResult& outcome);
+// The page's failure for a failed pick, a passed deadline or a cancelled command; none for a choice or a
+// dismissed picker.
+std::optional<ConversationWebItemFailure> attachmentPickerRaceFailure(const AttachmentPickerRaceResult& outcome);
 
 boost::asio::awaitable<AttachmentPickerRaceResult> raceAttachmentPicker(
     const ConversationAttachmentCommandContext& context, ConversationAttachmentPickerKind kind,
