@@ -55,8 +55,8 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   boost::asio::awaitable<void> retire();
 
   const std::shared_ptr<ConversationWebItemBridge>& bridge() const { return dependencies_.bridge; }
-  // A command kind the item's owner carries out (the desktop services, say); replaces its handler.
-  void installHandler(ConversationBridgeCommandKind kind, ConversationCommandHandler handler) {
+  // A command kind carried out elsewhere in the application (the attachments, the browser upload, the desktop services...).
+  void installCommandHandler(ConversationBridgeCommandKind kind, ConversationCommandHandler handler) {
     handlers_->install(kind, std::move(handler));
   }
   const ConversationWebItemGitChanges& gitChanges() const { return gitChanges_; }

@@ -14,6 +14,7 @@
 #include "app/home_settings/settings_presentation/system_locale.hpp"
 #include "app/runtime_composition/computer_program_desktop_of_session.hpp"
 #include "app/shell/composition/analytics_configuration.hpp"
+#include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/model/agent_runtime_failure_report.hpp"
 #include "app/shell/model/runtime_home_ownership.hpp"
@@ -68,6 +69,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
                                                    : std::nullopt);
   openUserDefaults();
   record("analyticsAndCrashReporting", configureAnalyticsAndCrashReporting(locations_));
+  // Upload records a quit left behind, before any page can ask for new ones.
+  pruneExpiredBrowserUploadAuthorizations(locations_);
   for (const char* name : kServicesNotBuiltBeforeTheFonts) record(name, kNotBuiltYet);
   record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared(),
                                                   PackagedEmojiFont::sharedFailure()));

@@ -158,14 +158,14 @@ void ConversationDesktopServices::installCommands(ConversationWebItemAssembly& a
   const auto commands = std::make_shared<const ItemCommands>(
       ItemCommands{assembly.weak_from_this(), item, shared_from_this(), &blocking_, std::move(effectiveLanguage),
                    std::move(externalURLOpener), &clock_});
-  assembly.installHandler(Kind::generatedImageReveal,
+  assembly.installCommandHandler(Kind::generatedImageReveal,
                           [commands](ConversationCommandHandOff handOff) { return ItemCommands::revealGeneratedImage(commands, std::move(handOff)); });
-  assembly.installHandler(Kind::localFileInspect,
+  assembly.installCommandHandler(Kind::localFileInspect,
                           [commands](ConversationCommandHandOff handOff) { return ItemCommands::inspectLocalFile(commands, std::move(handOff)); });
-  assembly.installHandler(Kind::mcpElicitationURLOpen, [commands](ConversationCommandHandOff handOff) {
+  assembly.installCommandHandler(Kind::mcpElicitationURLOpen, [commands](ConversationCommandHandOff handOff) {
     return ItemCommands::openElicitationURL(commands, std::move(handOff));
   });
-  assembly.installHandler(Kind::localFileOpen,
+  assembly.installCommandHandler(Kind::localFileOpen,
                           [commands](ConversationCommandHandOff handOff) { return ItemCommands::openLocalFile(commands, std::move(handOff)); });
 }
 

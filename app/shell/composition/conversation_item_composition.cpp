@@ -50,6 +50,7 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
   }
   if (!degraded.empty()) degradedReason_ = std::move(degraded);
   desktopServices_ = std::make_shared<ConversationDesktopServices>(*inputs_.clock, *inputs_.blocking);
+  attachments_ = std::make_unique<ConversationAttachmentComposition>(*inputs_.locations, *inputs_.clock);
 }
 
 boost::asio::awaitable<bool> ConversationItemComposition::hasAcceptedAccount(CorvaneAccountAccess accounts) {
@@ -100,6 +101,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
+  attachments_->install(*assembly);
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);

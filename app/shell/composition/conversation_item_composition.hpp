@@ -20,6 +20,7 @@
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "app/shell/composition/conversation_attachment_composition.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/uuid.hpp"
 #include "platform/user_defaults.hpp"
@@ -95,6 +96,8 @@ class ConversationItemComposition {
   // Product telemetry's records of the pages, in the user's configuration.
   std::shared_ptr<platform::UserDefaults> telemetryRecords_;
   std::optional<std::string> degradedReason_;
+  // The pickers, the authorisation of what pages may show and the browser-upload records of the items.
+  std::unique_ptr<ConversationAttachmentComposition> attachments_;
   std::vector<std::shared_ptr<ComposedConversationItem>> items_;
   // The file manager and applications the pages' file commands reach, shared by every item.
   std::shared_ptr<ConversationDesktopServices> desktopServices_;

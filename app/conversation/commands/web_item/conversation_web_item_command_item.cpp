@@ -81,6 +81,12 @@ bool ConversationWebItemCommandItem::adoptThreadWorkspace(const VadedJSONValue& 
 }
 
 // The application composes the turn-cost snapshots switched off.
+VadedJSONValue ConversationWebItemCommandItem::authorizeThreadResponse(VadedJSONValue result,
+                                                                      ConversationBridgeCommandKind kind) {
+  if (const auto bridge = dependencies_.bridge.lock()) bridge->authorizeThreadResponse(result, kind);
+  return result;
+}
+
 VadedJSONValue ConversationWebItemCommandItem::annotateTurnCostPersistence(VadedJSONValue result, const ThreadID&) {
   if (auto* object = result.ifObject()) {
     object->insert_or_assign("wayfernTurnCostPersistence",

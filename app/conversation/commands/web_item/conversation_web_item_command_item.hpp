@@ -46,7 +46,7 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
       AgentRuntimeBusDeadline deadline) override;
   bool adoptThreadWorkspace(const VadedJSONValue& resumeResult) override;
   VadedJSONValue annotateTurnCostPersistence(VadedJSONValue result, const ThreadID& threadID) override;
-  VadedJSONValue authorizeThreadResponse(VadedJSONValue result, ConversationBridgeCommandKind) override { return result; }
+  VadedJSONValue authorizeThreadResponse(VadedJSONValue result, ConversationBridgeCommandKind kind) override;
   std::optional<ThreadPermissionRecoverySnapshot> permissionRecoverySnapshot(const VadedJSONValue&) override;
   std::optional<VadedJSONValue> applyPermissionRecovery(
       VadedJSONValue resumeParams, const std::optional<ThreadPermissionRecoverySnapshot>& snapshot) override;

@@ -41,6 +41,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
 
   using CommandExecutor = std::function<boost::asio::awaitable<void>(ConversationBridgeCommand)>;
   using DeliveryAuthorizer = std::function<void(const std::vector<AgentRuntimeDelivery>&)>;
+  using ThreadResponseAuthorizer = std::function<void(const VadedJSONValue&, ConversationBridgeCommandKind)>;
   using PreviewPresenter = std::function<void(ConversationInformationBlockPreview)>;
   using MessageHandler = std::function<void(const VadedJSONValue&)>;
 
@@ -57,6 +58,13 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
     observations_ = std::move(observations);
   }
   void setDeliveryAuthorizer(DeliveryAuthorizer authorizer) { deliveryAuthorizer_ = std::move(authorizer); }
+  // Lets the page show the local files a thread resume, turns list or items list names, before it gets it.
+  void setThreadResponseAuthorizer(ThreadResponseAuthorizer authorizer) {
+    threadResponseAuthorizer_ = std::move(authorizer);
+  }
+  void authorizeThreadResponse(const VadedJSONValue& result, ConversationBridgeCommandKind kind) const {
+    if (threadResponseAuthorizer_) threadResponseAuthorizer_(result, kind);
+  }
   void setInformationBlockPreviewPresenter(PreviewPresenter presenter) { previewPresenter_ = std::move(presenter); }
   void setAccountPricingOpenHandler(MessageHandler handler) { accountPricingOpenHandler_ = std::move(handler); }
   // Called once, with the item's identity, when the page reports its new-task presentation prepared;
@@ -136,6 +144,7 @@ class ConversationWebItemBridge final : public ConversationBridgeDispatchHost,
   CommandExecutor commandExecutor_;
   std::shared_ptr<ConversationPageObservations> observations_;
   DeliveryAuthorizer deliveryAuthorizer_;
+  ThreadResponseAuthorizer threadResponseAuthorizer_;
   PreviewPresenter previewPresenter_;
   MessageHandler accountPricingOpenHandler_;
   std::function<void(const ConversationWebItemID&)> newTaskPresentationPreparedHandler_;

@@ -1,0 +1,149 @@
+#include "app/conversation/desktop_services/picker/macos_conversation_attachment_picker.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+#include <gtk/gtk.h>
+
+#include "app/conversation/attachments/conversation_attachment_selection_making.hpp"
+#include "app/conversation/desktop_services/picker/gtk_conversation_picker_anchor.hpp"
+#include "foundation/concurrency/one_shot.hpp"
+
+namespace wayfern {
+
+namespace {
+
+using Result = ConversationAttachmentPickerResult;
+using Kind = ConversationAttachmentPickerKind;
+
+struct NativeRelease {
+  void operator()(GtkFileChooserNative* chooser) const {
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
+    g_object_unref(chooser);
+  }
+};
+
+Result failed(ConversationAttachmentPickerFailure failure) { return Result{Result::Failed{failure}}; }
+
+// A window that shows a modal dialog of its own already cannot take another.
+bool showsModalChild(GtkWindow* window) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  const guint count = g_list_model_get_n_items(toplevels);
+  bool busy = false;
+  for (guint index = 0; index < count && !busy; ++index) {
+    auto* other = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+    busy = other != window && gtk_window_get_transient_for(other) == window && gtk_window_get_modal(other) &&
+           gtk_widget_get_visible(GTK_WIDGET(other));
+    g_object_unref(other);
+  }
+  return busy;
+}
+
+bool isShown(GtkWindow* window) {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window))) return false;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface && GDK_IS_TOPLEVEL(surface) &&
+         (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) == 0;
+}
+
+void configure(GtkFileChooserNative* chooser, Kind kind) {
+  auto* files = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_select_multiple(files, kind != Kind::browserUploadSingleFile);
+  const char* mediaTypes = kind == Kind::images ? "image/*" : kind == Kind::audio ? "audio/*" : nullptr;
+  if (mediaTypes) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, kind == Kind::images ? "Images" : "Audio");
+    gtk_file_filter_add_mime_type(filter, mediaTypes);
+    gtk_file_chooser_add_filter(files, filter);
+    g_object_unref(filter);
+  }
+}
+
+// A chosen link's target, as a file URL; the chooser gives the link itself.
+std::string resolvedURL(GFile* file) {
+  char* path = g_file_get_path(file);
+  if (!path) {
+    char* uri = g_file_get_uri(file);
+    std::string text = uri ? uri : "";
+    g_free(uri);
+    return text;
+  }
+  char resolved[PATH_MAX];
+  GFile* target = g_file_new_for_path(::realpath(path, resolved) ? resolved : path);
+  g_free(path);
+  char* uri = g_file_get_uri(target);
+  std::string text = uri;
+  g_free(uri);
+  g_object_unref(target);
+  return text;
+}
+
+Result selectionResult(GtkFileChooserNative* chooser, Kind kind) {
+  GListModel* chosen = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(chooser));
+  std::vector<ConversationAttachmentSelection> selections;
+  bool usable = true;
+  const guint count = g_list_model_get_n_items(chosen);
+  for (guint index = 0; index < count && usable; ++index) {
+    auto* file = G_FILE(g_list_model_get_item(chosen, index));
+    auto selection = makeAttachmentSelection(resolvedURL(file), kind);
+    g_object_unref(file);
+    usable = selection.has_value() && selection->has_value();
+    if (usable) selections.push_back(std::move(**selection));
+  }
+  g_object_unref(chosen);
+  if (!usable) return failed(ConversationAttachmentPickerFailure::invalidSelection);
+  return Result{Result::Selected{std::move(selections)}};
+}
+
+void onResponse(GtkNativeDialog*, int response, gpointer answer) {
+  static_cast<foundation::OneShot<int>*>(answer)->resume(response);
+}
+
+}  // namespace
+
+boost::asio::awaitable<ConversationAttachmentPickerResult> MacOSConversationAttachmentPicker::pick(
+    ConversationAttachmentPickerKind kind, std::shared_ptr<ConversationAttachmentPickerPresentationAnchor> anchor) {
+  const auto state = co_await boost::asio::this_coro::cancellation_state;
+  if (state.cancelled() != boost::asio::cancellation_type::none) co_return Result{Result::Cancelled{}};
+  const auto* gtkAnchor = dynamic_cast<const GtkConversationPickerAnchor*>(anchor.get());
+  GtkWindow* source = gtkAnchor ? gtkAnchor->window() : nullptr;
+  if (!source || !isShown(source)) co_return failed(ConversationAttachmentPickerFailure::presentationAnchorUnavailable);
+  if (showsModalChild(source)) co_return failed(ConversationAttachmentPickerFailure::presentationWindowBusy);
+
+  std::unique_ptr<GtkFileChooserNative, NativeRelease> chooser(
+      gtk_file_chooser_native_new(kTitle, source, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+  configure(chooser.get(), kind);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+  auto answer = std::make_shared<foundation::OneShot<int>>();
+  const gulong handler = g_signal_connect(chooser.get(), "response", G_CALLBACK(onResponse), answer.get());
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+
+  int response = GTK_RESPONSE_CANCEL;
+  bool cancelled = false;
+  try {
+    response = co_await answer->wait();
+  } catch (const boost::system::system_error& error) {
+    if (error.code() != boost::asio::error::operation_aborted) throw;
+    cancelled = true;  // the pick's task was cancelled: the chooser closes as if dismissed
+  }
+  g_signal_handler_disconnect(chooser.get(), handler);
+  if (cancelled) {
+    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser.get()));
+    co_return Result{Result::Cancelled{}};
+  }
+  switch (response) {
+    case GTK_RESPONSE_ACCEPT:
+      co_return selectionResult(chooser.get(), kind);
+    case GTK_RESPONSE_CANCEL:
+    case GTK_RESPONSE_DELETE_EVENT:
+      co_return Result{Result::Cancelled{}};
+    default:
+      co_return failed(ConversationAttachmentPickerFailure::presentationAborted);
+  }
+}
+
+}  // namespace wayfern
