@@ -6,6 +6,7 @@
 
 #include "app/agent_runtime/bus/testing/cue_scenario.hpp"
 #include "app/agent_runtime/bus/testing/running_bus_fixture.hpp"
+#include "app/shared_values/testing/model_test_values.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
