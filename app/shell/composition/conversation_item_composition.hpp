@@ -54,10 +54,10 @@ class ConversationItemComposition {
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required
     // The application's user defaults, where product telemetry keeps its records; none: kept in memory.
     std::shared_ptr<platform::UserDefaults> userDefaults = nullptr;
-    // The agent runtime's home, where pasted texts are kept; none: they cannot be kept.
-    std::optional<std::filesystem::path> runtimeHome;
     // Names each new conversation's workspace folder (a random identifier unless a test gives a known one).
     std::function<AgentWorkspaceID()> newWorkspaceID = [] { return AgentWorkspaceID{foundation::Uuid::random()}; };
+    // The agent runtime's home, where pasted texts are kept; none: they cannot be kept.
+    std::optional<std::filesystem::path> runtimeHome = std::nullopt;
   };
 
   struct ItemRequest {

@@ -30,27 +30,34 @@ using Reply = std::shared_ptr<foundation::OneShot<T>>;
 boost::asio::awaitable<std::unique_ptr<GInputStream, ObjectRelease>> openRepresentation(GdkClipboard* clipboard,
                                                                                        const std::string& mediaType,
                                                                                        GCancellable* cancellable) {
-  auto reply = std::make_shared<foundation::OneShot<GInputStream*>>();
+  // Owned by the reply, so a stream that arrives after the bound passed is released with it.
+  using Stream = std::unique_ptr<GInputStream, ObjectRelease>;
+  auto reply = std::make_shared<foundation::OneShot<Stream>>();
   const char* types[] = {mediaType.c_str(), nullptr};
   gdk_clipboard_read_async(
       clipboard, types, G_PRIORITY_DEFAULT, cancellable,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Reply<GInputStream*>> held(static_cast<Reply<GInputStream*>*>(data));
-        (*held)->resume(gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, nullptr));
+        std::unique_ptr<Reply<Stream>> held(static_cast<Reply<Stream>*>(data));
+        (*held)->resume(Stream(gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, nullptr)));
       },
-      new Reply<GInputStream*>(reply));
-  co_return std::unique_ptr<GInputStream, ObjectRelease>(co_await reply->wait());
+      new Reply<Stream>(reply));
+  co_return co_await reply->wait();
 }
 
-boost::asio::awaitable<GBytes*> readChunk(GInputStream* stream, GCancellable* cancellable) {
-  auto reply = std::make_shared<foundation::OneShot<GBytes*>>();
+struct BytesRelease {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using Chunk = std::unique_ptr<GBytes, BytesRelease>;
+
+boost::asio::awaitable<Chunk> readChunk(GInputStream* stream, GCancellable* cancellable) {
+  auto reply = std::make_shared<foundation::OneShot<Chunk>>();
   g_input_stream_read_bytes_async(
       stream, readChunkByteCount, G_PRIORITY_DEFAULT, cancellable,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Reply<GBytes*>> held(static_cast<Reply<GBytes*>*>(data));
-        (*held)->resume(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr));
+        std::unique_ptr<Reply<Chunk>> held(static_cast<Reply<Chunk>*>(data));
+        (*held)->resume(Chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr)));
       },
-      new Reply<GBytes*>(reply));
+      new Reply<Chunk>(reply));
   co_return co_await reply->wait();
 }
 
@@ -61,12 +68,11 @@ boost::asio::awaitable<std::optional<std::string>> readWhole(GdkClipboard* clipb
   if (!stream) co_return std::nullopt;
   std::string bytes;
   for (;;) {
-    GBytes* chunk = co_await readChunk(stream.get(), cancellable);
-    if (chunk == nullptr) co_return std::nullopt;
+    const Chunk chunk = co_await readChunk(stream.get(), cancellable);
+    if (!chunk) co_return std::nullopt;
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+    const auto* data = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
     if (size > 0 && bytes.size() + size <= limit) bytes.append(data, size);
-    g_bytes_unref(chunk);
     if (size == 0) co_return bytes;
     if (bytes.size() + size > limit) co_return std::nullopt;
   }
