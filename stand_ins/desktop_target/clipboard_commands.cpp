@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 namespace stand_in {
 
@@ -10,6 +11,27 @@ bool handleClipboardCommand(const TargetCommand& command, const std::function<vo
   GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
   if (command.verb == "clipboard-set" && !command.words.empty()) {
     gdk_clipboard_set_text(clipboard, command.rest(0).c_str());
+    reply("ok");
+    return true;
+  }
+  if (command.verb == "clipboard-set-files" && !command.words.empty() && command.words.size() % 2 == 0) {
+    // One clipboard item offered in each of the given forms, as an image editor's copy offers PNG and TIFF.
+    std::vector<GdkContentProvider*> providers;
+    for (std::size_t index = 0; index < command.words.size(); index += 2) {
+      gchar* contents = nullptr;
+      gsize length = 0;
+      if (!g_file_get_contents(command.words[index + 1].c_str(), &contents, &length, nullptr)) {
+        for (auto* provider : providers) g_object_unref(provider);
+        reply("error cannot read " + command.words[index + 1]);
+        return true;
+      }
+      GBytes* bytes = g_bytes_new_take(contents, length);
+      providers.push_back(gdk_content_provider_new_for_bytes(command.words[index].c_str(), bytes));
+      g_bytes_unref(bytes);
+    }
+    GdkContentProvider* offer = gdk_content_provider_new_union(providers.data(), providers.size());
+    gdk_clipboard_set_content(clipboard, offer);
+    g_object_unref(offer);
     reply("ok");
     return true;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The target's clipboard commands, as a person's copy and paste would use the clipboard:
 //   clipboard-set TEXT...   owns the CLIPBOARD selection with TEXT          -> "ok"
+//   clipboard-set-files MIME PATH [MIME PATH]...  owns CLIPBOARD offering each file's bytes as its MIME  -> "ok"
 //   clipboard-text          reads the CLIPBOARD selection as text           -> "ok clipboard TEXT" or "ok clipboard-empty"
 #include <functional>
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <boost/asio/co_spawn.hpp>
+#include <gdk/gdk.h>
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
@@ -11,6 +12,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/shell/composition/conversation_desktop_services.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
+#include "app/shell/composition/conversation_item_attachment_commands.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
@@ -102,6 +104,12 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .threadAdopted = std::move(request.threadAdopted)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   attachments_->install(*assembly);
+  installConversationItemAttachmentCommands({.assembly = assembly,
+                                              .item = item,
+                                              .display = gdk_display_get_default(),
+                                              .runtimeHome = inputs_.runtimeHome,
+                                              .clock = inputs_.clock,
+                                              .blocking = inputs_.blocking});
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);

@@ -58,6 +58,8 @@ class ConversationItemComposition {
     std::shared_ptr<platform::UserDefaults> userDefaults = nullptr;
     // Names each new conversation's workspace folder (a random identifier unless a test gives a known one).
     std::function<AgentWorkspaceID()> newWorkspaceID = [] { return AgentWorkspaceID{foundation::Uuid::random()}; };
+    // The agent runtime's home, where pasted texts are kept; none: they cannot be kept.
+    std::optional<std::filesystem::path> runtimeHome = std::nullopt;
   };
 
   struct ItemRequest {

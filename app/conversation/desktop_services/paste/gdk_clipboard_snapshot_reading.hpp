@@ -1,0 +1,29 @@
+#pragma once
+// The X11 clipboard read into a snapshot. Its owner is another program that answers each request, so
+// every read is awaited with a bound of its own (the owner may never answer) and a size limit; only
+// what a paste can use is read: the file list, a representation for each declared file, and one image.
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/conversation/attachments/conversation_attachment_values.hpp"
+#include "app/conversation/desktop_services/paste/conversation_pasteboard_snapshot.hpp"
+
+typedef struct _GdkClipboard GdkClipboard;
+
+namespace foundation {
+class Clock;
+}
+
+namespace wayfern {
+
+inline constexpr std::chrono::seconds clipboardReadBound{5};
+
+boost::asio::awaitable<ConversationPasteboardSnapshot> readGdkClipboardSnapshot(
+    GdkClipboard* clipboard, const std::vector<ConversationAttachmentPasteFile>& declaredFiles, foundation::Clock& clock);
+
+// The "file:" URLs of a text/uri-list (or a file manager's copied-files list), in order.
+std::vector<std::string> fileURLsOfURIList(std::string_view list);
+
+}  // namespace wayfern
