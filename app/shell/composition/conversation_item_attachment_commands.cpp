@@ -1,6 +1,7 @@
 #include "app/shell/composition/conversation_item_attachment_commands.hpp"
 
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/conversation/attachments/authorization/conversation_web_item_attachment_authorization.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_command_host.hpp"
 #include "app/conversation/attachments/paste/conversation_attachment_paste_command.hpp"
 #include "app/conversation/attachments/pasted_text/conversation_pasted_text_command.hpp"
@@ -43,16 +44,7 @@ class ItemAttachmentCommandHost final : public ConversationAttachmentCommandHost
     co_return co_await wayfern::resolveWorkspace(*assembly_, std::move(bus), assembly_->deliveryChannel(), deadline);
   }
   void authorizeSelections(const std::vector<ConversationAttachmentSelection>& selections) override {
-    const auto handlers = item_->fileAccess();
-    if (!handlers) return;
-    std::vector<std::string> files;
-    std::vector<std::string> images;
-    for (const auto& selection : selections) {
-      files.push_back(selection.path);
-      if (selection.kind == ConversationAttachmentPickerKind::images && !selection.isDirectory) images.push_back(selection.path);
-    }
-    handlers->attachmentFileAccess.authorize(files);
-    handlers->attachmentImageAccess.authorize(images);
+    ConversationWebItemAttachmentAuthorization([item = item_] { return item->fileAccess(); }).authorizeSelections(selections);
   }
   void authorizeAttachmentFile(const std::string& path) override {
     if (const auto handlers = item_->fileAccess()) handlers->attachmentFileAccess.authorize({path});
