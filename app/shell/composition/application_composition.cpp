@@ -31,7 +31,6 @@ constexpr const char* kNotBuiltYet = "not built yet";
 constexpr std::string_view kUserDefaultsDomain = "ai.corvane.talvo";
 
 // The services this build has no implementation of; each is composed as unavailable, in composition order.
-constexpr const char* kServicesNotBuiltBeforeTheFonts[] = {"browserUploadAuthorizations"};
 constexpr const char* kServicesNotBuiltAfterTheFonts[] = {"browserConnectionPreparationRelay", "companionWindowSelector",
                                                           "screenCapturePermissionPrompts", "mascotAppearance"};
 constexpr const char* kServicesNotBuiltBeforeTheHistory[] = {"updates"};
@@ -71,7 +70,6 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   record("analyticsAndCrashReporting", configureAnalyticsAndCrashReporting(locations_));
   // Upload records a quit left behind, before any page can ask for new ones.
   pruneExpiredBrowserUploadAuthorizations(locations_);
-  for (const char* name : kServicesNotBuiltBeforeTheFonts) record(name, kNotBuiltYet);
   record("interfaceFonts", fontsUnavailableReason(FigmaConversationFontPreparationReport::shared(),
                                                   PackagedEmojiFont::sharedFailure()));
   for (const char* name : kServicesNotBuiltAfterTheFonts) record(name, kNotBuiltYet);
