@@ -1,14 +1,13 @@
 // Computer use end to end: one conversation of the composed runtime against the stand-in runtime,
 // whose shipped computer-use scenario calls "js" in every turn with the next program an agent would
 // write, run by the real worker against the desktop target program on a display of the test's own.
-// Each step is checked where it lands: what the target's widgets show, read over the accessibility
-// bus by a client of the test's own, and, where the answer is the thing asked for, the turn's reply.
+// Each step is checked where it lands: what the target says was done to its main window (how often its
+// button was pressed, the menu item chosen, the text field's text), which popups it has on the screen,
+// and, where the answer is the thing asked for, the turn's reply.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 
-#include "platform/accessibility/atspi/atspi_accessibility_client.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 #include "app/runtime_composition/testing/desktop_program_composition_fixture.hpp"
@@ -17,8 +16,6 @@ namespace wayfern {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::AccessibilityElement;
-using platform::AccessibilityValue;
 
 class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCompositionFixture {
  protected:
@@ -30,13 +27,8 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
     auto desktop = platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
-    auto client = platform::AtspiAccessibilityClient::open(
-        {session_->sessionBusAddress(), session_->displayName(), posted_.poster(), nullptr, nullptr, 5s});
-    ASSERT_TRUE(client) << client.error();
-    client_ = std::move(*client);
   }
   void TearDown() override {
-    client_.reset();
     desktop_.reset();
     DesktopProgramCompositionFixture::TearDown();
   }
@@ -49,36 +41,10 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
     return std::move(*scenario);
   }
 
-  // The target's main window as its accessibility tree shows it.
-  AccessibilityElement mainWindow() {
-    const auto windows = client_->copyAttributeValue(client_->applicationElement(target_->processID()), "AXWindows");
-    for (const auto& window : windows ? windows->elementArray().value_or(std::vector<AccessibilityElement>{})
-                                      : std::vector<AccessibilityElement>{}) {
-      if (client_->copyAttributeValue(window, "AXTitle") == AccessibilityValue::string("Target main")) return window;
-    }
-    return {};
-  }
-
-  // The first element of the main window (breadth first) with the role, and the title when given; the
-  // long list's rows are not searched.
-  std::optional<AccessibilityElement> find(const std::string& role, const std::optional<std::string>& title = std::nullopt) {
-    std::deque<AccessibilityElement> queue{mainWindow()};
-    for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
-      const auto element = queue.front();
-      queue.pop_front();
-      const auto elementRole = client_->copyAttributeValue(element, "AXRole");
-      if (elementRole == AccessibilityValue::string(role) &&
-          (!title || client_->copyAttributeValue(element, "AXTitle") == AccessibilityValue::string(*title))) {
-        return element;
-      }
-      if (elementRole == AccessibilityValue::string("AXList")) continue;
-      const auto children = client_->copyAttributeValue(element, "AXChildren");
-      for (const auto& child : children ? children->elementArray().value_or(std::vector<AccessibilityElement>{})
-                                        : std::vector<AccessibilityElement>{}) {
-        queue.push_back(child);
-      }
-    }
-    return std::nullopt;
+  // "pressed=COUNT|chosen=ITEM|name=TEXT": what was done to the target's main window, by its own account.
+  std::string mainWindowState() {
+    const auto state = target_->command("full-state main");
+    return state && state->starts_with("ok ") ? state->substr(3) : "no state: " + state.value_or(state.error());
   }
 
   // Whether a popup of the target's (its open menu) is on the screen.
@@ -100,7 +66,6 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
 
   platform::testing::PostedWork posted_;
   std::shared_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<platform::AtspiAccessibilityClient> client_;
 };
 
 TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWindowAStepPerTurn) {
@@ -119,25 +84,21 @@ TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWi
        }},
       {"click the button by its element",
        [&](const std::string& reply) {
-         EXPECT_TRUE(targetShows([&] { return find("AXButton", "Pressed 1 time").has_value(); })) << "the button was not pressed";
-         EXPECT_FALSE(find("AXButton", "Press me")) << "pressed more than once, or not at all";
+         // The program reads the pressed button back before it ends, so the count is final.
+         EXPECT_TRUE(mainWindowState().starts_with("pressed=1|")) << "pressed more than once, or not at all: " << mainWindowState();
          EXPECT_NE(reply.find("Clicked element e"), std::string::npos) << reply;
        }},
       {"type into the field and read it back",
        [&](const std::string& reply) {
-         EXPECT_TRUE(targetShows([&] {
-           const auto field = find("AXTextField");
-           return field && client_->copyAttributeValue(*field, "AXValue") == AccessibilityValue::string("Typed by the agent");
-         })) << "the name field does not hold the typed text";
+         EXPECT_TRUE(targetShows([&] { return mainWindowState().ends_with("|name=Typed by the agent"); })) << mainWindowState();
          EXPECT_NE(reply.find("The field reads back: "), std::string::npos) << reply;
          EXPECT_NE(reply.find("Typed by the agent", reply.find("reads back")), std::string::npos) << reply;
        }},
       {"choose a menu item",
        [&](const std::string& reply) {
          EXPECT_NE(reply.find("The menu shows: menu item “New”, menu item “Open”, menu item “Close”"), std::string::npos) << reply;
-         // The target's items have no action behind them (GTK shows them disabled): the program says so and
-         // closes the menu again.
-         EXPECT_NE(reply.find("\"Open\" is disabled"), std::string::npos) << reply;
+         EXPECT_TRUE(targetShows([&] { return mainWindowState().find("|chosen=Open|") != std::string::npos; })) << mainWindowState();
+         EXPECT_NE(reply.find("Chose \"Open\" (element e"), std::string::npos) << reply;
          EXPECT_TRUE(targetShows([&] { return !targetHasAPopup(); })) << "the menu is still open";
        }},
       {"capture and recognise the report window",

@@ -27,11 +27,24 @@ void onMapped(GtkWidget* widget, gpointer data) {
   mapped(xidOfWindow(GTK_WINDOW(widget)));
 }
 
+constexpr const char* kFullWindowStateKey = "stand-in-full-window-state";
+
+// What was done to a full window's controls, kept for the "full-state" command.
+struct FullWindowState {
+  int presses = 0;
+  std::string chosenMenuItem;
+  GtkWidget* nameField = nullptr;
+};
+
 void onPressed(GtkButton* button, gpointer data) {
-  auto* counter = static_cast<int*>(data);
-  ++*counter;
-  const std::string label = "Pressed " + std::to_string(*counter) + (*counter == 1 ? " time" : " times");
+  auto* state = static_cast<FullWindowState*>(data);
+  ++state->presses;
+  const std::string label = "Pressed " + std::to_string(state->presses) + (state->presses == 1 ? " time" : " times");
   gtk_button_set_label(button, label.c_str());
+}
+
+void onMenuItemChosen(GSimpleAction*, GVariant* item, gpointer data) {
+  static_cast<FullWindowState*>(data)->chosenMenuItem = g_variant_get_string(item, nullptr);
 }
 
 void onOpenDialog(GtkButton* button, gpointer) {
@@ -43,11 +56,13 @@ void onCloseDialog(GtkButton* button, gpointer) {
   gtk_window_destroy(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(button))));
 }
 
+// Each item names itself to the "choose" action, which the content box carries under "main".
 GtkWidget* menuButton() {
   GMenu* menu = g_menu_new();
-  g_menu_append(menu, "New", "win.none");
-  g_menu_append(menu, "Open", "win.none");
-  g_menu_append(menu, "Close", "win.none");
+  for (const char* item : {"New", "Open", "Close"}) {
+    const std::string action = std::string("main.choose::") + item;
+    g_menu_append(menu, item, action.c_str());
+  }
   GtkWidget* button = gtk_menu_button_new();
   gtk_menu_button_set_label(GTK_MENU_BUTTON(button), "Menu");
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
@@ -76,19 +91,26 @@ GtkWidget* paddedBox(int spacing, int margin) {
   return box;
 }
 
-GtkWidget* fullContent() {
+// `state` belongs to the window and outlives its widgets.
+GtkWidget* fullContent(FullWindowState* state) {
   GtkWidget* box = paddedBox(6, 12);
+  GSimpleActionGroup* actions = g_simple_action_group_new();
+  GSimpleAction* choose = g_simple_action_new("choose", G_VARIANT_TYPE_STRING);
+  g_signal_connect(choose, "activate", G_CALLBACK(onMenuItemChosen), state);
+  g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(choose));
+  g_object_unref(choose);
+  gtk_widget_insert_action_group(box, "main", G_ACTION_GROUP(actions));
+  g_object_unref(actions);
   gtk_box_append(GTK_BOX(box), menuButton());
 
   GtkWidget* press = gtk_button_new_with_label("Press me");
-  auto* counter = new int(0);
-  g_signal_connect_data(press, "clicked", G_CALLBACK(onPressed), counter,
-                        [](gpointer data, GClosure*) { delete static_cast<int*>(data); }, GConnectFlags{});
+  g_signal_connect(press, "clicked", G_CALLBACK(onPressed), state);
   gtk_box_append(GTK_BOX(box), press);
 
   GtkWidget* name = gtk_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(name), "Name");
   gtk_box_append(GTK_BOX(box), name);
+  state->nameField = name;
   GtkWidget* password = gtk_password_entry_new();
   gtk_box_append(GTK_BOX(box), password);
 
@@ -140,10 +162,14 @@ GtkWindow* openTargetWindow(TargetWindowKind kind, const std::string& title, Gtk
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
   gtk_window_set_title(window, title.c_str());
   switch (kind) {
-    case TargetWindowKind::full:
+    case TargetWindowKind::full: {
+      auto* state = new FullWindowState;
+      g_object_set_data_full(G_OBJECT(window), kFullWindowStateKey, state,
+                             [](gpointer data) { delete static_cast<FullWindowState*>(data); });
       gtk_window_set_default_size(window, 420, 520);
-      gtk_window_set_child(window, fullContent());
+      gtk_window_set_child(window, fullContent(state));
       break;
+    }
     case TargetWindowKind::small:
       gtk_window_set_default_size(window, 160, 90);
       gtk_window_set_child(window, gtk_label_new(title.c_str()));
@@ -192,6 +218,13 @@ bool removeButton(GtkWindow* window, const std::string& label) {
   if (!GTK_IS_BOX(parent)) return false;
   gtk_box_remove(GTK_BOX(parent), button);
   return true;
+}
+
+std::optional<std::string> fullWindowState(GtkWindow* window) {
+  const auto* state = static_cast<const FullWindowState*>(g_object_get_data(G_OBJECT(window), kFullWindowStateKey));
+  if (state == nullptr) return std::nullopt;
+  return "pressed=" + std::to_string(state->presses) + "|chosen=" + state->chosenMenuItem +
+         "|name=" + gtk_editable_get_text(GTK_EDITABLE(state->nameField));
 }
 
 std::uint32_t xidOfWindow(GtkWindow* window) {

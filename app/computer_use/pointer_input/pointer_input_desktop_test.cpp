@@ -1,6 +1,7 @@
 // End to end on a display of the test's own (Xvfb + openbox + the accessibility bus): the XTest pointer
 // executor double-clicks a word, drags a slider and scrolls a list of the desktop target in the
-// foreground, and refuses background requests, under focus leases too, with nothing reaching the target.
+// foreground, and refuses background requests, under focus leases too, and clicks on points its own open
+// menu covers, with nothing reaching the target.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -172,6 +173,46 @@ TEST_F(PointerInputOnTheDesktop, AClickOnAPointAnotherWindowCoversIsRefused) {
   EXPECT_EQ(refused.error().reason.kind, ComputerPointerRoutingFailure::Case::backgroundRouting) << describe(refused);
   EXPECT_EQ(refused.error().eventsSubmitted, 0);
   EXPECT_EQ(state(), before) << "the double click reached the entry";
+}
+
+TEST_F(PointerInputOnTheDesktop, AClickOnAnItemOfTheTargetsOwnOpenMenuIsRefusedWithTheMenusWindow) {
+  // The main window's menu, opened by a foreground click, which brings the window in front of the controls.
+  const auto main = frameOf(windowID_);
+  const auto button = find("AXButton", std::nullopt, "Menu");
+  ASSERT_TRUE(main && button);
+  const auto buttonFrame = reader(false).readFrameRequired(*button);
+  ASSERT_TRUE(buttonFrame);
+  const ComputerPointerPoint onButton{buttonFrame->x + buttonFrame->width / 2 - main->x,
+                                      buttonFrame->y + buttonFrame->height / 2 - main->y};
+  const auto opened = pointer_->execute({windowID_, ComputerPointerDelivery::foregroundOnly, {clickOf(onButton, 1)}}, {});
+  ASSERT_TRUE(opened) << describe(opened);
+  std::optional<platform::AccessibilityElement> item;
+  ASSERT_TRUE(posted_.runUntil([&] { return (item = find("AXMenuItem")).has_value(); })) << "the menu never opened";
+  const auto itemFrame = reader(false).readFrameRequired(*item);
+  ASSERT_TRUE(itemFrame);
+  const platform::DesktopPoint itemCentre{itemFrame->x + itemFrame->width / 2, itemFrame->y + itemFrame->height / 2};
+  // The open menu is a window of the target's own above the main window: the real pointer would land on
+  // it, not on the window the request names, so the click is refused with the menu's window number and
+  // nothing is chosen (an item is chosen by its own press action instead).
+  std::optional<std::uint32_t> menuWindow;
+  for (const auto& record : desktop_->copyOnScreenWindowList().value_or(platform::WindowRecordList{})) {
+    const auto* owner = record.find(platform::window_record_key::ownerPID);
+    const auto* bounds = record.find(platform::window_record_key::bounds);
+    const auto frame = bounds != nullptr ? platform::rectFromBoundsRecord(*bounds) : std::nullopt;
+    if (owner != nullptr && owner->integerValue() == target_->processID() && frame &&
+        frameContains(*frame, itemCentre)) {
+      menuWindow = static_cast<std::uint32_t>(record.find(platform::window_record_key::windowNumber)->integerValue().value_or(0));
+      break;  // front to back: the first holding the point is on top
+    }
+  }
+  ASSERT_TRUE(menuWindow && *menuWindow != windowID_) << "the item is not on a window of its own";
+  const ComputerPointerPoint onItem{itemCentre.x - main->x, itemCentre.y - main->y};
+  const auto refused = pointer_->execute({windowID_, ComputerPointerDelivery::foregroundOnly, {clickOf(onItem, 1)}}, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().reason.kind, ComputerPointerRoutingFailure::Case::foregroundWindowMismatch) << describe(refused);
+  EXPECT_EQ(refused.error().reason.actualWindowID, menuWindow) << describe(refused);
+  EXPECT_EQ(refused.error().eventsSubmitted, 0);
+  EXPECT_EQ(target_->command("full-state main").value_or("no answer"), "ok pressed=0|chosen=|name=") << "the item was chosen";
 }
 
 TEST_F(PointerInputOnTheDesktop, BackgroundRequestsUnderFocusLeasesFailTypedAndChangeNothing) {
