@@ -388,6 +388,18 @@ TEST_F(AtspiAccessibilityClientTest, AnOpenMenuAndItsItemsLieOnTheMenusOwnWindow
   ASSERT_TRUE(item);
   const auto itemFrame = elementFrame(*item);
   EXPECT_TRUE(menuWindow->contains(itemFrame)) << itemFrame.x << "," << itemFrame.y;
+  // Every item the menu shows is among its group's visible children: their extents are the popup's, not
+  // the main window's, whatever the group's ancestors on the main window measure.
+  const auto parent = client_->copyAttributeValue(*item, "AXParent");
+  ASSERT_TRUE(parent && parent->as<AccessibilityElement>() != nullptr);
+  const auto visible = client_->copyAttributeValue(*parent->as<AccessibilityElement>(), "AXVisibleChildren");
+  ASSERT_TRUE(visible) << static_cast<int>(visible.error());
+  std::vector<std::string> titles;
+  for (const auto& child : visible->elementArray().value_or(std::vector<AccessibilityElement>{})) {
+    const auto title = client_->copyAttributeValue(child, "AXTitle");
+    if (title && title->as<std::string>() != nullptr) titles.push_back(*title->as<std::string>());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"New", "Open", "Close"}));
   // Outside the menu nothing moved.
   EXPECT_TRUE(recordFrame(client_->windowNumber(frame).value_or(0)).contains(elementFrame(*button)));
 }

@@ -84,10 +84,17 @@ AttributeRead<DesktopRect> viewportOf(AtspiClientCore& core, const AtspiTarget& 
     ancestors.push_back(*parent);
     current = *parent;
   }
+  // An open popup's elements measure from the popup (GTK 4), its ancestors on the main window from that
+  // window: the clip ends at the popup.
+  const auto place = core.placeOf(target);
+  if (!place) return std::unexpected(place.error());
+  const std::optional<AtspiObject> popup = *place ? (*place)->popup : std::nullopt;
   DesktopRect viewport = *extents;
+  if (popup && *popup == target.object) return viewport;
   for (const auto& ancestor : ancestors) {
     const auto ancestorExtents = core.reads(ancestor, target).windowExtents();
     if (ancestorExtents) viewport = viewport.intersection(*ancestorExtents);
+    if (popup && ancestor == *popup) break;
   }
   return viewport;
 }
