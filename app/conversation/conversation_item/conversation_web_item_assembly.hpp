@@ -55,6 +55,10 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   boost::asio::awaitable<void> retire();
 
   const std::shared_ptr<ConversationWebItemBridge>& bridge() const { return dependencies_.bridge; }
+  // A command kind carried out by another part of the item (the account bridge's, for one).
+  void installCommandHandler(ConversationBridgeCommandKind kind, ConversationCommandHandler handler) {
+    handlers_->install(kind, std::move(handler));
+  }
   const ConversationWebItemGitChanges& gitChanges() const { return gitChanges_; }
 
   // ConversationFirstMessageHost

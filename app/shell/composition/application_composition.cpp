@@ -117,7 +117,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   // The conversation web items of the windows, over the runtime and the account composed above.
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = runtime, .settings = settings, .accounts = account.access, .locations = &locations_,
-      .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_});
+      .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_, .corvaneModelCatalog = catalog,
+      .settingsPresentation = presentation, .settingsPresentationExecutor = main});
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;

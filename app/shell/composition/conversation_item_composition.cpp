@@ -9,6 +9,7 @@
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/shell/composition/conversation_account_bridge_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/contract/contract_violation.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
@@ -42,10 +43,10 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
     note("new conversations have no workspace: " + root.error().describe());
   }
   if (inputs_.userDefaults) {
-    telemetryRecords_ = inputs_.userDefaults;
+    defaults_ = inputs_.userDefaults;
   } else {
-    telemetryRecords_ = std::make_shared<platform::InMemoryUserDefaults>();
-    note("telemetry records kept in memory only: the user defaults cannot be opened");
+    defaults_ = std::make_shared<platform::InMemoryUserDefaults>();
+    note("telemetry records and hint flags kept in memory only: the user defaults cannot be opened");
   }
   if (!degraded.empty()) degradedReason_ = std::move(degraded);
 }
@@ -72,7 +73,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
                                          nullptr});
   auto bridge = ConversationWebItemBridge::attach(
-      {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
+      {item, inputs_.runtime, inputs_.clock, inputs_.blocking, defaults_.get(), {}});
 
   const auto bus = inputs_.runtime.bus();
   std::shared_ptr<ConversationWorkspacePreparation> workspace;
@@ -95,8 +96,13 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .modelServices = bus ? bus->conversationModelServices() : nullptr,
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
+  auto accountBridge = composeAccountBridge(
+      bridge, *assembly,
+      {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.settingsPresentation,
+       inputs_.settingsPresentationExecutor},
+      {inputs_.settings, inputs_.accounts, defaults_, inputs_.blocking});
   auto composed = std::make_shared<ComposedConversationItem>(
-      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
+      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge)});
   items_.push_back(composed);
   return composed;
 }

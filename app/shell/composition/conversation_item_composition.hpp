@@ -17,6 +17,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
+#include "app/account/model_catalog_service/corvane_model_catalog_service.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
@@ -32,12 +33,15 @@ namespace wayfern {
 
 class ConversationWebItem;
 class ConversationExternalURLOpening;
+class ConversationAccountBridgeItem;
+class WayfernSettingsPresentationModel;
 
 // One item as its window holds it: the window keeps the whole as long as it shows the item.
 struct ComposedConversationItem {
   std::shared_ptr<ConversationWebItem> item;
   std::shared_ptr<ConversationWebItemBridge> bridge;
   std::shared_ptr<ConversationWebItemAssembly> assembly;
+  std::shared_ptr<ConversationAccountBridgeItem> accountBridge;  // the account bridge's view of the item
 };
 
 class ConversationItemComposition {
@@ -52,10 +56,16 @@ class ConversationItemComposition {
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
     foundation::Clock* clock = nullptr;                         // required
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required
-    // The application's user defaults, where product telemetry keeps its records; none: kept in memory.
+    // The application's user defaults, where product telemetry keeps its records and the composer its hint
+    // flags; none: kept in memory.
     std::shared_ptr<platform::UserDefaults> userDefaults = nullptr;
     // Names each new conversation's workspace folder (a random identifier unless a test gives a known one).
     std::function<AgentWorkspaceID()> newWorkspaceID = [] { return AgentWorkspaceID{foundation::Uuid::random()}; };
+    // What the pages are told of the models; by default none was composed for these items.
+    CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::resourceRootUnavailable};
+    // The interface language the pages follow, on its executor; none: each keeps the one it loaded with.
+    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = nullptr;
+    boost::asio::any_io_executor settingsPresentationExecutor = {};
   };
 
   struct ItemRequest {
@@ -91,8 +101,8 @@ class ConversationItemComposition {
   Inputs inputs_;
   // Where new conversations get their workspace; none when it cannot be located.
   std::optional<std::filesystem::path> workspacesRoot_;
-  // Product telemetry's records of the pages, in the user's configuration.
-  std::shared_ptr<platform::UserDefaults> telemetryRecords_;
+  // The pages' product telemetry records and hint flags, in the user's configuration.
+  std::shared_ptr<platform::UserDefaults> defaults_;
   std::optional<std::string> degradedReason_;
   std::vector<std::shared_ptr<ComposedConversationItem>> items_;
 };

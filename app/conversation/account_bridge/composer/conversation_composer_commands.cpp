@@ -31,6 +31,21 @@ boost::asio::awaitable<void> answerStored(ConversationAccountBridgeItem& item, c
   (void)co_await item.deliverCommandResult(std::move(result), command.requestID, command.generation);
 }
 
+// The settings a commit whose params decoded is stored in; none once the page was told why not.
+boost::asio::awaitable<std::shared_ptr<WayfernSettingsHandle>> settingsForCommit(ConversationAccountBridgeItem& item,
+                                                                                 const ConversationComposerServices& services,
+                                                                                 bool decoded, const Command& command) {
+  if (!decoded) {
+    co_await refuseCommand(item, Failure(Failure::Case::invalidComposerConfiguration), command);
+    co_return nullptr;
+  }
+  if (const auto* unavailable = services.settings.compositionFailure()) {
+    co_await refuseCommand(item, Failure::settingsUnavailable(*unavailable), command);
+    co_return nullptr;
+  }
+  co_return services.settings.handle();
+}
+
 // The user ID of an account that has a profile: identified, membership resolved or complete.
 std::optional<std::string> accountUserID(const CorvaneAccountState& state) {
   const auto account = state.account();
@@ -79,37 +94,24 @@ std::optional<ThreadPermissionRecoverySnapshot> threadPermissionRecoverySnapshot
 boost::asio::awaitable<void> commitComposerConfiguration(ConversationAccountBridgeItem& item,
                                                          const ConversationComposerServices& services, Command command) {
   auto configuration = decodeComposerConfiguration(command.params);
-  if (!configuration) {
-    co_await refuseCommand(item, Failure(Failure::Case::invalidComposerConfiguration), command);
-    co_return;
-  }
-  if (const auto* unavailable = services.settings.compositionFailure()) {
-    co_await refuseCommand(item, Failure::settingsUnavailable(*unavailable), command);
-    co_return;
-  }
+  const auto handle = co_await settingsForCommit(item, services, configuration.has_value(), command);
+  if (!handle) co_return;
   auto snapshot = threadPermissionRecoverySnapshot(item, configuration->permissionConfiguration);
   if (!snapshot) {
     co_await refuseCommand(item, Failure(Failure::Case::invalidThreadPermissionRecoverySnapshot), command);
     co_return;
   }
-  const auto stored = co_await services.settings.handle()->commitComposerConfiguration(std::move(*configuration),
-                                                                                       std::move(*snapshot));
+  const auto stored = co_await handle->commitComposerConfiguration(std::move(*configuration), std::move(*snapshot));
   co_await answerStored(item, stored, command);
 }
 
 boost::asio::awaitable<void> commitComposerModelPreference(ConversationAccountBridgeItem& item,
                                                            const ConversationComposerServices& services, Command command) {
   auto preference = decodeComposerModelPreference(command.params);
-  if (!preference) {
-    co_await refuseCommand(item, Failure(Failure::Case::invalidComposerConfiguration), command);
-    co_return;
-  }
-  if (const auto* unavailable = services.settings.compositionFailure()) {
-    co_await refuseCommand(item, Failure::settingsUnavailable(*unavailable), command);
-    co_return;
-  }
-  const auto stored = co_await services.settings.handle()->setPreferredComposerModel(
-      std::move(preference->modelRouteID), std::move(preference->reasoningEffort));
+  const auto handle = co_await settingsForCommit(item, services, preference.has_value(), command);
+  if (!handle) co_return;
+  const auto stored =
+      co_await handle->setPreferredComposerModel(std::move(preference->modelRouteID), std::move(preference->reasoningEffort));
   co_await answerStored(item, stored, command);
 }
 
@@ -117,15 +119,9 @@ boost::asio::awaitable<void> commitComposerAgentModePreference(ConversationAccou
                                                                const ConversationComposerServices& services,
                                                                Command command) {
   auto agentMode = decodeComposerAgentModePreference(command.params);
-  if (!agentMode) {
-    co_await refuseCommand(item, Failure(Failure::Case::invalidComposerConfiguration), command);
-    co_return;
-  }
-  if (const auto* unavailable = services.settings.compositionFailure()) {
-    co_await refuseCommand(item, Failure::settingsUnavailable(*unavailable), command);
-    co_return;
-  }
-  const auto stored = co_await services.settings.handle()->setPreferredComposerAgentMode(std::move(*agentMode));
+  const auto handle = co_await settingsForCommit(item, services, agentMode.has_value(), command);
+  if (!handle) co_return;
+  const auto stored = co_await handle->setPreferredComposerAgentMode(std::move(*agentMode));
   co_await answerStored(item, stored, command);
 }
 

@@ -9,6 +9,7 @@
 #include "app/conversation/account_bridge/observations/localization_state_payload.hpp"
 #include "app/conversation/account_bridge/observations/product_state_reading.hpp"
 #include "app/home_settings/settings_presentation/wayfern_settings_presentation_model.hpp"
+#include "foundation/contract/contract_violation.hpp"
 
 namespace wayfern {
 namespace {
@@ -46,9 +47,10 @@ boost::asio::awaitable<void> observeModelCatalog(Item item, ConversationDocument
   }
 }
 
-// Each account state only triggers a new message: the message reads every state afresh.
-boost::asio::awaitable<void> observeAccount(Item item, ConversationDocumentGeneration generation, Services services) {
-  const auto states = co_await services->accounts.service()->stateUpdates();
+// Each state only triggers a new message: the message reads every service's state afresh.
+template <typename Stream>
+boost::asio::awaitable<void> deliverOnEveryState(Item item, ConversationDocumentGeneration generation, Services services,
+                                                 std::unique_ptr<Stream> states) {
   while (co_await states->next()) {
     if (!currentItem(item, generation)) co_return;
     auto catalog = co_await currentCatalogStatus(services->catalog);
@@ -56,14 +58,15 @@ boost::asio::awaitable<void> observeAccount(Item item, ConversationDocumentGener
   }
 }
 
+boost::asio::awaitable<void> observeAccount(Item item, ConversationDocumentGeneration generation, Services services) {
+  auto states = co_await services->accounts.service()->stateUpdates();
+  co_await deliverOnEveryState(std::move(item), generation, std::move(services), std::move(states));
+}
+
 boost::asio::awaitable<void> observeSettings(Item item, ConversationDocumentGeneration generation, Services services) {
   // Loads first when the settings were never read; the stream then starts with the loaded state.
-  const auto states = co_await services->settings.handle()->stateUpdates();
-  while (co_await states->next()) {
-    if (!currentItem(item, generation)) co_return;
-    auto catalog = co_await currentCatalogStatus(services->catalog);
-    co_await deliverProductState(item, generation, services, std::move(catalog));
-  }
+  auto states = co_await services->settings.handle()->stateUpdates();
+  co_await deliverOnEveryState(std::move(item), generation, std::move(services), std::move(states));
 }
 
 boost::asio::awaitable<std::unique_ptr<WayfernLanguageStream>> openLanguageStream(
@@ -99,7 +102,12 @@ ConversationNativeObservations::ConversationNativeObservations(boost::asio::any_
                                                                ConversationObservedServices services)
     : mainExecutor_(std::move(mainExecutor)),
       item_(std::move(item)),
-      services_(std::make_shared<const ConversationObservedServices>(std::move(services))) {}
+      services_(std::make_shared<const ConversationObservedServices>(std::move(services))) {
+  if ((!services_->catalog.service() && !services_->catalog.failure()) ||
+      (!services_->accounts.service() && !services_->accounts.failure())) {
+    foundation::contractViolation("the observations need a catalog and an account service, or why there is none");
+  }
+}
 
 ConversationNativeObservations::~ConversationNativeObservations() { cancel(); }
 
