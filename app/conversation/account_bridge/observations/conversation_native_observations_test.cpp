@@ -199,6 +199,20 @@ TEST_F(ConversationNativeObservationsTest, TheLanguageSetsTheDirectionAndARefuse
   EXPECT_EQ(item_->directions, (std::vector{ConversationLayoutDirection::leftToRight, ConversationLayoutDirection::rightToLeft,
                                             ConversationLayoutDirection::leftToRight}));
 
+  // Two changes while the page still takes the first: one further message, for the newest.
+  const auto before = localizationStates();
+  item_->holding = true;
+  run(presentation_->selectLanguagePreference(WayfernLanguagePreference::korean));
+  ASSERT_TRUE(runUntil([&] { return std::ranges::count(item_->heldTypes, "localizationState") == 1; }));
+  run(presentation_->selectLanguagePreference(WayfernLanguagePreference::french));
+  run(presentation_->selectLanguagePreference(WayfernLanguagePreference::english));
+  runFor(100ms);
+  item_->release();
+  ASSERT_TRUE(runUntil([&] { return localizationStates() == before + 2; }));
+  runFor(200ms);
+  EXPECT_EQ(localizationStates(), before + 2);
+  EXPECT_EQ(language(), "en");
+
   item_->pageAccepts = false;
   run(presentation_->selectLanguagePreference(WayfernLanguagePreference::hebrew));
   ASSERT_TRUE(runUntil([&] { return language() == "he"; }));
@@ -207,7 +221,7 @@ TEST_F(ConversationNativeObservationsTest, TheLanguageSetsTheDirectionAndARefuse
   run(presentation_->selectLanguagePreference(WayfernLanguagePreference::japanese));
   runFor(200ms);
   EXPECT_EQ(language(), "he") << "the observation ended with the refused message";
-  EXPECT_EQ(localizationStates(), 4u);
+  EXPECT_EQ(localizationStates(), before + 3);
 }
 
 }  // namespace

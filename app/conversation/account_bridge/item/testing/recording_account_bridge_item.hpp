@@ -35,6 +35,8 @@ class RecordingAccountBridgeItem final : public ConversationAccountBridgeItem {
 
   boost::asio::awaitable<bool> deliverJSON(VadedJSONValue message, ConversationDocumentGeneration of) override {
     if (holding) {
+      const auto* type = message.findString("type");
+      heldTypes.push_back(type ? *type : std::string());
       // A held delivery waits for `release`, or fails the test's patience after a minute.
       auto gate = std::make_shared<boost::asio::steady_timer>(executor_, std::chrono::minutes(1));
       gates_.push_back(gate);
@@ -83,6 +85,7 @@ class RecordingAccountBridgeItem final : public ConversationAccountBridgeItem {
   bool pageAccepts = true;
   bool holding = false;
   std::vector<Delivery> deliveries;
+  std::vector<std::string> heldTypes;  // the "type" of each delivery that was held
   std::vector<Answer> answers;
   std::vector<ConversationDocumentGeneration> closedChannels;
   std::vector<ConversationLayoutDirection> directions;
