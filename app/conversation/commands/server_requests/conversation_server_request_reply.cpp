@@ -6,13 +6,16 @@
 #include "app/conversation/commands/dispatch/conversation_runtime_request.hpp"
 
 namespace wayfern {
+namespace {
 
-std::optional<VadedRequestID> decodePageRequestID(const VadedJSONValue* value) {
+std::optional<VadedRequestID> replyRequestID(const VadedJSONValue* value) {
   if (!value) return std::nullopt;
   if (const auto* integer = value->ifInteger()) return VadedRequestID::integer(*integer);
   if (const auto* text = value->ifString(); text && !text->empty()) return VadedRequestID::string(*text);
   return std::nullopt;
 }
+
+}  // namespace
 
 bool isLowercaseHexDigest(std::string_view text) {
   return text.size() == 64 &&
@@ -22,7 +25,7 @@ bool isLowercaseHexDigest(std::string_view text) {
 std::optional<ConversationServerRequestReply> decodeServerRequestReply(const VadedJSONValue& params) {
   const auto* object = params.ifObject();
   if (!object || object->empty()) return std::nullopt;
-  auto requestID = decodePageRequestID(params.find("requestID"));
+  auto requestID = replyRequestID(params.find("requestID"));
   if (!requestID) return std::nullopt;
   const auto* methodName = params.findString("method");
   const auto method = methodName ? agentRuntimeServerRequestMethodFromWireName(*methodName) : std::nullopt;

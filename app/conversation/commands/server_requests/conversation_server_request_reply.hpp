@@ -23,10 +23,6 @@ struct ConversationServerRequestReply {
 // Other members are ignored.
 std::optional<ConversationServerRequestReply> decodeServerRequestReply(const VadedJSONValue& params);
 
-// The runtime's identifier of a pending server request as the page names it: an integer (any signed
-// 64-bit value) or a non-empty string, not trimmed; nothing for any other value or none.
-std::optional<VadedRequestID> decodePageRequestID(const VadedJSONValue* value);
-
 // Exactly 64 characters, each of "0123456789abcdef".
 bool isLowercaseHexDigest(std::string_view text);
 
