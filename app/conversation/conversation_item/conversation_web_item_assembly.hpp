@@ -55,7 +55,7 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   boost::asio::awaitable<void> retire();
 
   const std::shared_ptr<ConversationWebItemBridge>& bridge() const { return dependencies_.bridge; }
-  // A command kind carried out by another part of the item (the account bridge's, for one).
+  // A command kind carried out elsewhere in the application (the attachments, the browser upload, the desktop services...).
   void installCommandHandler(ConversationBridgeCommandKind kind, ConversationCommandHandler handler) {
     handlers_->install(kind, std::move(handler));
   }

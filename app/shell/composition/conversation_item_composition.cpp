@@ -43,10 +43,10 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
     note("new conversations have no workspace: " + root.error().describe());
   }
   if (inputs_.userDefaults) {
-    defaults_ = inputs_.userDefaults;
+    telemetryRecords_ = inputs_.userDefaults;
   } else {
-    defaults_ = std::make_shared<platform::InMemoryUserDefaults>();
-    note("telemetry records and hint flags kept in memory only: the user defaults cannot be opened");
+    telemetryRecords_ = std::make_shared<platform::InMemoryUserDefaults>();
+    note("telemetry records kept in memory only: the user defaults cannot be opened");
   }
   if (!degraded.empty()) degradedReason_ = std::move(degraded);
 }
@@ -73,7 +73,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
                                          nullptr});
   auto bridge = ConversationWebItemBridge::attach(
-      {item, inputs_.runtime, inputs_.clock, inputs_.blocking, defaults_.get(), {}});
+      {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
 
   const auto bus = inputs_.runtime.bus();
   std::shared_ptr<ConversationWorkspacePreparation> workspace;
@@ -100,7 +100,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
       bridge, *assembly,
       {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.settingsPresentation,
        inputs_.settingsPresentationExecutor},
-      {inputs_.settings, inputs_.accounts, defaults_, inputs_.blocking});
+      // The composer's hint flags live in the same user defaults.
+      {inputs_.settings, inputs_.accounts, telemetryRecords_, inputs_.blocking});
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge)});
   items_.push_back(composed);

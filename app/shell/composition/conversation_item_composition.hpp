@@ -56,8 +56,7 @@ class ConversationItemComposition {
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
     foundation::Clock* clock = nullptr;                         // required
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required
-    // The application's user defaults, where product telemetry keeps its records and the composer its hint
-    // flags; none: kept in memory.
+    // The application's user defaults, where product telemetry keeps its records; none: kept in memory.
     std::shared_ptr<platform::UserDefaults> userDefaults = nullptr;
     // Names each new conversation's workspace folder (a random identifier unless a test gives a known one).
     std::function<AgentWorkspaceID()> newWorkspaceID = [] { return AgentWorkspaceID{foundation::Uuid::random()}; };
@@ -101,8 +100,8 @@ class ConversationItemComposition {
   Inputs inputs_;
   // Where new conversations get their workspace; none when it cannot be located.
   std::optional<std::filesystem::path> workspacesRoot_;
-  // The pages' product telemetry records and hint flags, in the user's configuration.
-  std::shared_ptr<platform::UserDefaults> defaults_;
+  // Product telemetry's records of the pages, in the user's configuration.
+  std::shared_ptr<platform::UserDefaults> telemetryRecords_;
   std::optional<std::string> degradedReason_;
   std::vector<std::shared_ptr<ComposedConversationItem>> items_;
 };
