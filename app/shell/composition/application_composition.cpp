@@ -119,7 +119,8 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
       .runtime = runtime, .settings = settings, .accounts = account.access, .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
-      .runtimeHome = vadedHomeURL_});
+      .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
+      .settingsPresentation = presentation, .settingsPresentationExecutor = main});
   record("conversationItems", conversationItems_->degradedReason());
 
   AppModel::RuntimeHomeOwnershipCheck ownership;

@@ -11,6 +11,7 @@
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/shell/composition/conversation_desktop_services.hpp"
+#include "app/shell/composition/conversation_account_bridge_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "app/shell/composition/conversation_item_attachment_commands.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -110,8 +111,14 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                               .runtimeHome = inputs_.runtimeHome,
                                               .clock = inputs_.clock,
                                               .blocking = inputs_.blocking});
+  auto accountBridge = composeAccountBridge(
+      bridge, *assembly,
+      {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.settingsPresentation,
+       inputs_.settingsPresentationExecutor},
+      // The composer's hint flags live in the same user defaults.
+      {inputs_.settings, inputs_.accounts, telemetryRecords_, inputs_.blocking});
   auto composed = std::make_shared<ComposedConversationItem>(
-      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
+      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge)});
   items_.push_back(composed);
   return composed;
 }

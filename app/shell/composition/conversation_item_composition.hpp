@@ -17,6 +17,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
+#include "app/account/model_catalog_service/corvane_model_catalog_service.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
@@ -34,12 +35,15 @@ namespace wayfern {
 class ConversationWebItem;
 class ConversationExternalURLOpening;
 class ConversationDesktopServices;
+class ConversationAccountBridgeItem;
+class WayfernSettingsPresentationModel;
 
 // One item as its window holds it: the window keeps the whole as long as it shows the item.
 struct ComposedConversationItem {
   std::shared_ptr<ConversationWebItem> item;
   std::shared_ptr<ConversationWebItemBridge> bridge;
   std::shared_ptr<ConversationWebItemAssembly> assembly;
+  std::shared_ptr<ConversationAccountBridgeItem> accountBridge;  // the account bridge's view of the item
 };
 
 class ConversationItemComposition {
@@ -60,6 +64,11 @@ class ConversationItemComposition {
     std::function<AgentWorkspaceID()> newWorkspaceID = [] { return AgentWorkspaceID{foundation::Uuid::random()}; };
     // The agent runtime's home, where pasted texts are kept; none: they cannot be kept.
     std::optional<std::filesystem::path> runtimeHome = std::nullopt;
+    // What the pages are told of the models; by default none was composed for these items.
+    CorvaneModelCatalogAccess corvaneModelCatalog{CorvaneModelCatalogCompositionFailure::resourceRootUnavailable};
+    // The interface language the pages follow, on its executor; none: each keeps the one it loaded with.
+    std::shared_ptr<WayfernSettingsPresentationModel> settingsPresentation = nullptr;
+    boost::asio::any_io_executor settingsPresentationExecutor = {};
   };
 
   struct ItemRequest {

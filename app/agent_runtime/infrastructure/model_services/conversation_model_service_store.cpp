@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view kUnresolvedModelService = "unresolved";
 // A record is one short JSON string; anything longer is not a record.
 constexpr std::size_t kMaximumRecordBytes = 256;
+// A thread's file name is its identifier and ".json", within the longest name a directory entry takes.
+constexpr std::size_t kMaximumRecordNameBytes = 255 - std::string_view(".json").size();
 
 bool isStoredModelServiceName(std::string_view name) {
   constexpr std::array<std::string_view, 4> names{"corvane", "vodidud", "unresolved", "mixed"};
@@ -45,8 +47,10 @@ bool writeRecordFile(const std::filesystem::path& path, const std::string& servi
   return encoded && foundation::writeFileAtomically(path, *encoded).has_value();
 }
 
+// True once no file is left; a path through something that is no folder holds none.
 bool removeRecordFile(const std::filesystem::path& path) {
   std::error_code error;
+  if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) return true;
   std::filesystem::remove(path, error);
   return !error;
 }
@@ -66,8 +70,8 @@ ConversationModelServiceStore::ConversationModelServiceStore(ConstructionToken, 
 std::optional<std::filesystem::path> ConversationModelServiceStore::recordPath(const ThreadID& threadID) const {
   // The identifier comes from the runtime: it must name a file inside the directory, nothing else.
   const auto& name = threadID.rawValue();
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos) {
+  if (name.empty() || name.size() > kMaximumRecordNameBytes || name == "." || name == ".." ||
+      name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
     return std::nullopt;
   }
   return directory_ / (name + ".json");
@@ -132,12 +136,13 @@ boost::asio::awaitable<ConversationModelServiceStore::SaveResult> ConversationMo
 boost::asio::awaitable<ConversationModelServiceStore::SaveResult> ConversationModelServiceStore::removeRecord(
     ThreadID threadID) {
   return onStrand([self = shared_from_this(), threadID = std::move(threadID)]() -> boost::asio::awaitable<SaveResult> {
+    // A file that stays keeps its record answered: the caches go only once the file is gone.
+    if (const auto path = self->recordPath(threadID)) {
+      auto removing = self->blocking_.run([file = *path] { return removeRecordFile(file); });
+      if (!co_await std::move(removing)) co_return std::unexpected(ConversationModelServiceFailure::persistenceUnavailable);
+    }
     self->records_.erase(threadID);
     self->pendingRecords_.erase(threadID);
-    const auto path = self->recordPath(threadID);
-    if (!path) co_return SaveResult{};
-    auto removing = self->blocking_.run([file = *path] { return removeRecordFile(file); });
-    if (!co_await std::move(removing)) co_return std::unexpected(ConversationModelServiceFailure::persistenceUnavailable);
     co_return SaveResult{};
   });
 }

@@ -47,7 +47,8 @@ class ConversationModelServiceStore final : public foundation::Actor,
   // that "unresolved" gives way to a concrete name when `replacingUnresolved`; the same name already
   // on file writes nothing. A failed write leaves the name pending and fails with persistenceUnavailable.
   boost::asio::awaitable<SaveResult> save(std::string service, ThreadID threadID, bool replacingUnresolved);
-  // Deletes the thread's file and forgets its records.
+  // Deletes the thread's file and forgets its records; a file that cannot be deleted fails with
+  // persistenceUnavailable and the records stay.
   boost::asio::awaitable<SaveResult> removeRecord(ThreadID threadID);
 
   const std::filesystem::path& directory() const { return directory_; }

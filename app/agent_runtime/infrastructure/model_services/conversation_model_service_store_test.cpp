@@ -76,9 +76,15 @@ TEST_F(ConversationModelServiceStoreTest, RecordFilesThatAreNoRecordAndThreadsTh
   writeTestFile(directory / "garbled.json", "{\"service\":");
   std::filesystem::create_symlink(directory / "unknown.json", directory / "linked.json");
   const auto store = storeAt(directory);
-  for (const auto* name : {"unknown", "garbled", "linked", "..", "a/b"}) {
+  const std::string tooLong(251, 't');  // with ".json", one byte over the longest file name
+  for (const std::string& name : {std::string("unknown"), std::string("garbled"), std::string("linked"), std::string(".."),
+                                 std::string("a/b"), tooLong}) {
     EXPECT_EQ(run(store->load(modelServiceStoreThread(name))), loadFailure(ModelServiceFailure::invalidRecord)) << name;
   }
+  EXPECT_EQ(run(store->save("corvane", modelServiceStoreThread(tooLong), false)),
+            std::unexpected(ModelServiceFailure::invalidRecord));
+  EXPECT_TRUE(run(store->save("corvane", modelServiceStoreThread(std::string(250, 't')), false)))
+      << "the longest identifier that makes one file name";
   EXPECT_EQ(run(store->save("corvane", modelServiceStoreThread("../escape"), false)),
             std::unexpected(ModelServiceFailure::invalidRecord));
   EXPECT_FALSE(std::filesystem::exists(temporary_.path() / "escape.json"));
@@ -97,6 +103,34 @@ TEST_F(ConversationModelServiceStoreTest, AFailedWriteStaysPendingAndIsWrittenBy
   std::filesystem::remove(blocked);
   EXPECT_TRUE(run(store->save("corvane", thread, false)));
   EXPECT_EQ(readTestFile(blocked / "conversation-model-services" / "thread-1.json"), "\"corvane\"");
+}
+
+TEST_F(ConversationModelServiceStoreTest, RecordsStayAnsweredUntilTheirFileIsRemoved) {
+  const auto directory = temporary_.path() / "conversation-model-services";
+  const auto store = storeAt(directory);
+  const auto thread = modelServiceStoreThread("thread-1");
+  ASSERT_TRUE(run(store->save("vodidud", thread, false)));
+  EXPECT_EQ(readTestFile(directory / "thread-1.json"), "\"vodidud\"") << "nine bytes, no newline";
+
+  // Deleted behind the store's back: still answered from what it wrote.
+  std::filesystem::remove(directory / "thread-1.json");
+  EXPECT_EQ(run(store->load(thread)), recorded("vodidud"));
+
+  // A record file that cannot be deleted (a folder with something in it) keeps the record.
+  writeTestFile(directory / "thread-1.json" / "inside", "");
+  EXPECT_EQ(run(store->removeRecord(thread)), std::unexpected(ModelServiceFailure::persistenceUnavailable));
+  EXPECT_EQ(run(store->load(thread)), recorded("vodidud"));
+  std::filesystem::remove_all(directory / "thread-1.json");
+  EXPECT_TRUE(run(store->removeRecord(thread)));
+  EXPECT_EQ(run(store->load(thread)), recorded(std::nullopt));
+
+  // Without a file, a removal only forgets: a pending record whose write failed goes too.
+  const auto blocked = temporary_.path() / "blocked";
+  writeTestFile(blocked, "");
+  const auto unwritable = storeAt(blocked / "conversation-model-services");
+  EXPECT_EQ(run(unwritable->save("corvane", thread, false)), std::unexpected(ModelServiceFailure::persistenceUnavailable));
+  EXPECT_TRUE(run(unwritable->removeRecord(thread)));
+  EXPECT_EQ(run(unwritable->load(thread)), recorded(std::nullopt));
 }
 
 }  // namespace
