@@ -207,22 +207,22 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
     }
     ::unlink(batch.c_str());
     if (auto written = writeConversationGitScratchFile(batch, text); !written) co_return std::unexpected(written.error());
-    auto reversedRun = git_.run({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()},
-                                      folder / "after", folder);
+    auto reversedRun =
+        git_.runOnFiles({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()}, folder / "after", folder);
     auto reversed = co_await std::move(reversedRun);
     if (!reversed) co_return std::unexpected(gitRunError(reversed.error()));
     if (reversed->status != 0) co_return std::unexpected(patchConflictOf(*reversed));
   }
 
-  auto comparisonRun = git_.run({"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames", "--binary",
-                                       "--src-prefix=a/", "--dst-prefix=b/", "after", "before"},
-                                      folder, folder);
+  auto comparisonRun = git_.runOnFiles({"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames",
+                                        "--binary", "--src-prefix=a/", "--dst-prefix=b/", "after", "before"},
+                                       folder, folder);
   auto comparison = co_await std::move(comparisonRun);
   if (!comparison) co_return std::unexpected(gitRunError(comparison.error()));
   if (comparison->status > 1) co_return std::unexpected(gitFailedOf(*comparison));
   if (comparison->stdoutBytes.empty()) co_return std::unexpected(ChangesFailureKind::noChanges);
   if (comparison->stdoutBytes.size() > largestDiffByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
-  auto statisticsRun = git_.run(
+  auto statisticsRun = git_.runOnFiles(
       {"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames", "--numstat", "-z", "after", "before"},
       folder, folder);
   auto statistics = co_await std::move(statisticsRun);
@@ -243,38 +243,6 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   prepared_.insert_or_assign(key, Prepared{key, std::move(digest), repository, std::move(comparison->stdoutBytes),
                                            std::move(paths), std::move(*expected), presentation});
   co_return presentation;
-}
-
-boost::asio::awaitable<MacOSConversationGitChanges::Result<std::vector<std::string>>>
-MacOSConversationGitChanges::filterSwitches(const std::string& repository, const std::filesystem::path& folder) {
-  // The repository's own configuration may name clean and smudge programs; git apply would run them.
-  auto listedRun = git_.run({"config", "-z", "--name-only", "--get-regexp", "^filter\\."}, repository, folder);
-  auto listed = co_await std::move(listedRun);
-  if (!listed) co_return std::unexpected(gitRunError(listed.error()));
-  if (listed->status == 1) co_return std::vector<std::string>{};
-  if (listed->status != 0) co_return std::unexpected(gitFailedOf(*listed));
-  std::set<std::string> names;
-  std::string_view rest = listed->stdoutBytes;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\0');
-    const std::string_view entry = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    const std::size_t firstDot = entry.find('.');
-    const std::size_t lastDot = entry.rfind('.');
-    if (firstDot == std::string_view::npos || lastDot <= firstDot + 1) continue;
-    names.emplace(entry.substr(firstDot + 1, lastDot - firstDot - 1));
-  }
-  std::vector<std::string> switches;
-  for (const std::string& name : names) {
-    if (name.find('=') != std::string::npos) {
-      co_return std::unexpected(ConversationGitChangeFailure(
-          ChangesFailureKind::gitFailed, "the repository names a filter driver whose name holds \"=\": " + name));
-    }
-    for (const char* setting : {".clean=", ".smudge=", ".process=", ".required=false"}) {
-      switches.insert(switches.end(), {"-c", "filter." + name + setting});
-    }
-  }
-  co_return switches;
 }
 
 boost::asio::awaitable<MacOSConversationGitChanges::Result<ConversationGitChangePresentation>>
@@ -299,16 +267,12 @@ MacOSConversationGitChanges::apply(std::string key, std::string token, CanProcee
   if (auto written = writeConversationGitScratchFile(selected, entry.patch); !written) {
     co_return std::unexpected(written.error());
   }
-  auto switchesLookup = filterSwitches(entry.repository, work->path());
-  auto switches = co_await std::move(switchesLookup);
-  if (!switches) co_return std::unexpected(switches.error());
-  std::vector<std::string> arguments = std::move(*switches);
-  arguments.insert(arguments.end(), {"apply", "--whitespace=nowarn", "-p2"});
+  std::vector<std::string> arguments{"apply", "--whitespace=nowarn", "-p2"};
   if (entry.presentation.direction == "undo") arguments.emplace_back("--reverse");
 
   auto trialArguments = arguments;
   trialArguments.insert(trialArguments.end(), {"--check", selected.string()});
-  auto trialRun = git_.run(std::move(trialArguments), entry.repository, work->path());
+  auto trialRun = git_.runOnFiles(std::move(trialArguments), entry.repository, work->path());
   auto trial = co_await std::move(trialRun);
   if (!trial) co_return std::unexpected(gitRunError(trial.error()));
   if (trial->status != 0) co_return std::unexpected(patchConflictOf(*trial));
@@ -322,7 +286,7 @@ MacOSConversationGitChanges::apply(std::string key, std::string token, CanProcee
   prepared_.erase(key);
   unknown_.insert(key);
   arguments.push_back(selected.string());
-  auto realRun = git_.run(std::move(arguments), entry.repository, work->path());
+  auto realRun = git_.runOnFiles(std::move(arguments), entry.repository, work->path());
   auto real = co_await std::move(realRun);
   if (!real) co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
   auto readingAfter = fingerprintsOffTheCaller(entry.paths, entry.repository);

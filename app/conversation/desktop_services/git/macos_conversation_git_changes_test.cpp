@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
@@ -175,15 +177,139 @@ TEST_F(MacOSConversationGitChangesTest, RepositoryFilterProgramsNeverRunOnUndo) 
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-TEST_F(MacOSConversationGitChangesTest, FilterNamesThatCannotBeSwitchedOffRefuseTheApply) {
-  repository_.write("a.txt", "new\n");
-  testing::runTestGit(repository_.root(), {"config", "filter.a=b.smudge", "cat"});
-  auto prepared = prepare({{fileChange("a.txt", "add", "new\n")}});
+// git takes a file with a NUL byte for binary: the held diff is a binary patch, without line counts.
+TEST_F(MacOSConversationGitChangesTest, BinaryFilesAreUndoneAndReappliedByteForByte) {
+  const std::string image("GIF89a\0\x01\x02\x7f pixels\n\0end", 22);
+  const std::string archive("PK\x03\x04\0\0payload\n", 13);
+  repository_.write("old.bin", archive);
+  repository_.commitAll();
+  std::filesystem::remove(repository_.root() / "old.bin");
+  repository_.write("images/new.gif", image);
+  auto prepared = prepare({{fileChange("images/new.gif", "add", image), fileChange("old.bin", "delete", archive)}});
   ASSERT_TRUE(prepared.has_value()) << prepared.error().describe();
-  auto applied = apply(prepared->token);
+  EXPECT_NE(prepared->diff.find("GIT binary patch"), std::string::npos) << prepared->diff;
+  const std::string root = repository_.root().string();
+  EXPECT_EQ(prepared->files, (std::vector<ConversationGitFileSummary>{{root + "/images/new.gif", std::nullopt, std::nullopt},
+                                                                      {root + "/old.bin", std::nullopt, std::nullopt}}));
+
+  auto undone = apply(prepared->token);
+  ASSERT_TRUE(undone.has_value()) << undone.error().describe();
+  EXPECT_FALSE(repository_.exists("images/new.gif"));
+  EXPECT_EQ(repository_.read("old.bin"), archive);
+  auto reapplied = apply(undone->token);
+  ASSERT_TRUE(reapplied.has_value()) << reapplied.error().describe();
+  EXPECT_EQ(repository_.read("images/new.gif"), image);
+  EXPECT_FALSE(repository_.exists("old.bin"));
+}
+
+// A move with edits, between names git has to quote (a space, a quote, a tab, letters beyond ASCII).
+TEST_F(MacOSConversationGitChangesTest, EditedMoveBetweenQuotedNamesIsUndoneAndReapplied) {
+  const std::string source = "old dir/na\u00efve \"q\".txt";
+  const std::string destination = "new\tdir/\u00e9t\u00e9.txt";
+  repository_.write(source, "a\nb\nc\n");
+  repository_.commitAll();
+  std::filesystem::remove(repository_.root() / source);
+  repository_.write(destination, "a\nB\nc\n");
+  auto prepared = prepare({{fileChange(source, "update", "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n\n\nMoved to: " + destination,
+                                       destination)}});
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().describe();
+  const std::string root = repository_.root().string();
+  EXPECT_EQ(prepared->files, (std::vector<ConversationGitFileSummary>{{root + "/" + destination, 3, 0},
+                                                                      {root + "/" + source, 0, 3}}));
+  auto undone = apply(prepared->token);
+  ASSERT_TRUE(undone.has_value()) << undone.error().describe();
+  EXPECT_EQ(repository_.read(source), "a\nb\nc\n");
+  EXPECT_FALSE(repository_.exists(destination));
+  auto reapplied = apply(undone->token);
+  ASSERT_TRUE(reapplied.has_value()) << reapplied.error().describe();
+  EXPECT_EQ(repository_.read(destination), "a\nB\nc\n");
+  EXPECT_FALSE(repository_.exists(source));
+}
+
+// Whatever touched a file after preparing, the apply is refused by its fingerprint and writes nothing.
+TEST_F(MacOSConversationGitChangesTest, FileTouchedAfterPreparingRefusesTheApplyByItsFingerprint) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> touch;
+    ChangesKind failure;
+  };
+  const std::vector<Case> cases{
+      {"edited", [](const auto& file) { foundation::testing::writeTestFile(file, "one\nTWO\nthree\n"); },
+       ChangesKind::filesChanged},
+      {"same size", [](const auto& file) { foundation::testing::writeTestFile(file, "one\nTWX\n"); },
+       ChangesKind::filesChanged},
+      {"mode", [](const auto& file) { std::filesystem::permissions(file, std::filesystem::perms::owner_exec,
+                                                                   std::filesystem::perm_options::add); },
+       ChangesKind::filesChanged},
+      {"removed", [](const auto& file) { std::filesystem::remove(file); }, ChangesKind::filesChanged},
+      {"linked", [](const auto& file) {
+         std::filesystem::rename(file, file.string() + ".moved");
+         std::filesystem::create_symlink(file.string() + ".moved", file);
+       },
+       ChangesKind::unsupportedFile},
+  };
+  for (const Case& test : cases) {
+    const std::string name = test.name + ".txt";
+    repository_.write(name, "one\ntwo\n");
+    repository_.commitAll();
+    repository_.write(name, "one\nTWO\n");
+    auto prepared = prepare({{fileChange(name, "update", "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n")}}, test.name);
+    ASSERT_TRUE(prepared.has_value()) << test.name << ": " << prepared.error().describe();
+    test.touch(repository_.root() / name);
+    const bool existed = repository_.exists(name);
+    const std::string touched = existed ? repository_.read(name) : "";
+    auto applied = apply(prepared->token, true, test.name);
+    ASSERT_FALSE(applied.has_value()) << test.name;
+    EXPECT_TRUE(applied.error().is(test.failure)) << test.name << ": " << applied.error().describe();
+    EXPECT_EQ(repository_.exists(name), existed) << test.name;
+    if (existed) {
+      EXPECT_EQ(repository_.read(name), touched) << test.name;
+    }
+    EXPECT_NE(changes_->preparedFor(test.name), nullptr) << test.name;  // refused before git ran: still held
+  }
+  // A file the turn deleted that is back again.
+  repository_.write("gone.txt", "x\n");
+  repository_.commitAll();
+  std::filesystem::remove(repository_.root() / "gone.txt");
+  auto prepared = prepare({{fileChange("gone.txt", "delete", "x\n")}}, "gone");
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().describe();
+  repository_.write("gone.txt", "someone else's\n");
+  auto applied = apply(prepared->token, true, "gone");
   ASSERT_FALSE(applied.has_value());
-  EXPECT_TRUE(applied.error().is(ChangesKind::gitFailed)) << applied.error().describe();
-  EXPECT_EQ(repository_.read("a.txt"), "new\n");
+  EXPECT_TRUE(applied.error().is(ChangesKind::filesChanged)) << applied.error().describe();
+  EXPECT_EQ(repository_.read("gone.txt"), "someone else's\n");
+}
+
+// Two turns changed one file: undoing the later one moves the file on, so the earlier turn's
+// preparation no longer matches it; a turn whose lines a later turn rewrote cannot be taken back.
+TEST_F(MacOSConversationGitChangesTest, TurnsOverlappingInOneFileAreRefusedOrConflict) {
+  repository_.write("a.txt", "1\n2\n3\n4\n5\n");
+  repository_.commitAll();
+  repository_.write("a.txt", "ONE\n2\n3\n4\nFIVE\n");
+  const Changes::History first{{fileChange("a.txt", "update", "@@ -1,2 +1,2 @@\n-1\n+ONE\n 2\n")}};
+  const Changes::History second{{fileChange("a.txt", "update", "@@ -4,2 +4,2 @@\n 4\n-5\n+FIVE\n")}};
+  auto firstPrepared = prepare(first, "turn-1");
+  auto secondPrepared = prepare(second, "turn-2");
+  ASSERT_TRUE(firstPrepared.has_value()) << firstPrepared.error().describe();
+  ASSERT_TRUE(secondPrepared.has_value()) << secondPrepared.error().describe();
+  ASSERT_TRUE(apply(secondPrepared->token, true, "turn-2").has_value());
+  EXPECT_EQ(repository_.read("a.txt"), "ONE\n2\n3\n4\n5\n");
+  auto stale = apply(firstPrepared->token, true, "turn-1");
+  ASSERT_FALSE(stale.has_value());
+  EXPECT_TRUE(stale.error().is(ChangesKind::filesChanged)) << stale.error().describe();
+  auto reprepared = prepare(first, "turn-1");
+  ASSERT_FALSE(reprepared.has_value());
+  EXPECT_TRUE(reprepared.error().is(ChangesKind::filesChanged));
+
+  // A third turn rewrote the first turn's line.
+  repository_.write("a.txt", "uno\n2\n3\n4\n5\n");
+  auto conflict = prepare(first, "turn-1-again");
+  ASSERT_FALSE(conflict.has_value());
+  ASSERT_TRUE(conflict.error().is(ChangesKind::patchConflict)) << conflict.error().describe();
+  EXPECT_NE(conflict.error().failure()->gitErrorOutput.find("a.txt"), std::string::npos)
+      << conflict.error().failure()->gitErrorOutput;
+  EXPECT_EQ(repository_.read("a.txt"), "uno\n2\n3\n4\n5\n");
+  EXPECT_FALSE(scratchLeftBehind());
 }
 
 TEST_F(MacOSConversationGitChangesTest, PreparationFailuresLeaveNothingBehind) {
