@@ -312,6 +312,38 @@ TEST_F(MacOSConversationGitChangesTest, TurnsOverlappingInOneFileAreRefusedOrCon
   EXPECT_FALSE(scratchLeftBehind());
 }
 
+TEST_F(MacOSConversationGitChangesTest, FiveHundredTouchedPathsArePrepared) {
+  Changes::History lists(1);
+  for (int index = 0; index < 500; ++index) {
+    const std::string name = "many/file-" + std::to_string(index) + ".txt";
+    repository_.write(name, "x\n");
+    lists[0].push_back(fileChange(name, "add", "x\n"));
+  }
+  auto prepared = prepare(lists);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().describe();
+  EXPECT_EQ(prepared->files.size(), 500u);
+}
+
+TEST_F(MacOSConversationGitChangesTest, AHundredPreparationsAreHeldAtMost) {
+  repository_.write("a.txt", "x\n");
+  const Changes::History history{{fileChange("a.txt", "add", "x\n")}};
+  for (int key = 0; key < 100; ++key) {
+    auto prepared = prepare(history, "key-" + std::to_string(key));
+    ASSERT_TRUE(prepared.has_value()) << key << ": " << prepared.error().describe();
+  }
+  auto oneMore = prepare(history, "key-100");
+  ASSERT_FALSE(oneMore.has_value());
+  EXPECT_TRUE(oneMore.error().is(ChangesKind::resourceLimit));
+  EXPECT_EQ(changes_->preparedFor("key-100"), nullptr);
+  // A held key prepared anew from other lists is replaced, not refused.
+  const std::string heldToken = changes_->preparedFor("key-7")->presentation.token;
+  repository_.write("b.txt", "y\n");
+  auto replaced = prepare({{fileChange("a.txt", "add", "x\n"), fileChange("b.txt", "add", "y\n")}}, "key-7");
+  ASSERT_TRUE(replaced.has_value()) << replaced.error().describe();
+  EXPECT_NE(replaced->token, heldToken);
+  EXPECT_EQ(replaced->files.size(), 2u);
+}
+
 TEST_F(MacOSConversationGitChangesTest, PreparationFailuresLeaveNothingBehind) {
   repository_.write("a.txt", "x\n");
   const auto outside = repository_.base() / "outside";

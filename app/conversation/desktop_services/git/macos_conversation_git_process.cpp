@@ -124,42 +124,40 @@ MacOSConversationGitProcess::openVerifiedProgram() const {
 boost::asio::awaitable<std::expected<MacOSConversationGitProcess::Output, MacOSConversationGitProcessFailure>>
 MacOSConversationGitProcess::run(std::vector<std::string> arguments, std::filesystem::path cwd,
                                  std::filesystem::path directory) {
-  const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
-  if (foundation::isCancelled(cancellation)) co_return std::unexpected(GitRunFailure{GitRunFailureKind::cancelled});
-  auto program = openVerifiedProgram();
-  if (!program) co_return std::unexpected(program.error());
-  auto running = runVerified(std::move(*program), std::move(arguments), std::move(cwd), environment(directory));
+  auto running = runChild(std::move(arguments), std::move(cwd), environment(directory), std::nullopt);
   co_return co_await std::move(running);
 }
 
 boost::asio::awaitable<std::expected<MacOSConversationGitProcess::Output, MacOSConversationGitProcessFailure>>
 MacOSConversationGitProcess::runOnFiles(std::vector<std::string> arguments, std::filesystem::path workTree,
                                         std::filesystem::path directory) {
-  const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
-  if (foundation::isCancelled(cancellation)) co_return std::unexpected(GitRunFailure{GitRunFailureKind::cancelled});
-  auto program = openVerifiedProgram();
-  if (!program) co_return std::unexpected(program.error());
-  const std::filesystem::path repository = directory / std::string(isolatedRepositoryName);
-  if (auto made = makeIsolatedRepository(repository); !made) co_return std::unexpected(made.error());
+  std::filesystem::path repository = directory / std::string(isolatedRepositoryName);
   std::vector<std::string> isolated = environment(directory);
   isolated.push_back("GIT_DIR=" + repository.string());
   isolated.push_back("GIT_WORK_TREE=" + workTree.string());
-  auto running = runVerified(std::move(*program), std::move(arguments), std::move(workTree), std::move(isolated));
+  auto running = runChild(std::move(arguments), std::move(workTree), std::move(isolated), std::move(repository));
   co_return co_await std::move(running);
 }
 
 boost::asio::awaitable<std::expected<MacOSConversationGitProcess::Output, MacOSConversationGitProcessFailure>>
-MacOSConversationGitProcess::runVerified(std::shared_ptr<const foundation::UniqueDescriptor> program,
-                                         std::vector<std::string> arguments, std::filesystem::path cwd,
-                                         std::vector<std::string> environment) {
+MacOSConversationGitProcess::runChild(std::vector<std::string> arguments, std::filesystem::path cwd,
+                                      std::vector<std::string> environment,
+                                      std::optional<std::filesystem::path> isolatedRepository) {
   using namespace boost::asio::experimental::awaitable_operators;
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
+  if (foundation::isCancelled(cancellation)) co_return std::unexpected(GitRunFailure{GitRunFailureKind::cancelled});
+  auto program = openVerifiedProgram();
+  if (!program) co_return std::unexpected(program.error());
+  if (isolatedRepository) {
+    if (auto made = makeIsolatedRepository(*isolatedRepository); !made) co_return std::unexpected(made.error());
+  }
+
   std::vector<std::string> commandLine = leadingArguments();
   commandLine.insert(commandLine.end(), {"-C", cwd.string()});
   commandLine.insert(commandLine.end(), std::make_move_iterator(arguments.begin()),
                      std::make_move_iterator(arguments.end()));
   auto spawned =
-      platform::ChildProcess::spawn(platform::ExecutableFile(program, program_), commandLine, environment);
+      platform::ChildProcess::spawn(platform::ExecutableFile(*program, program_), commandLine, environment);
   if (!spawned) co_return std::unexpected(GitRunFailure{GitRunFailureKind::launch, spawned.error().errorNumber});
   platform::ChildProcess& child = *spawned;
   child.closeStandardInput();

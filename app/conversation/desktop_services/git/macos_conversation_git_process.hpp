@@ -17,6 +17,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,10 +85,10 @@ class MacOSConversationGitProcess {
 
  private:
   std::expected<std::shared_ptr<const foundation::UniqueDescriptor>, Failure> openVerifiedProgram() const;
-  // Runs the verified `program`; the caller has checked for cancellation.
-  boost::asio::awaitable<std::expected<Output, Failure>> runVerified(
-      std::shared_ptr<const foundation::UniqueDescriptor> program, std::vector<std::string> arguments,
-      std::filesystem::path cwd, std::vector<std::string> environment);
+  // Verifies the program, makes `isolatedRepository` when given, and runs the child.
+  boost::asio::awaitable<std::expected<Output, Failure>> runChild(
+      std::vector<std::string> arguments, std::filesystem::path cwd, std::vector<std::string> environment,
+      std::optional<std::filesystem::path> isolatedRepository);
 
   foundation::Clock& clock_;
   std::filesystem::path program_;
