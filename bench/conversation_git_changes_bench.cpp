@@ -1,7 +1,8 @@
 // The git changes of a turn that touched 100 files of a real repository (70 updated, 15 added, 15
-// deleted, in ten folders, reported as ten file-change items of ten changes): preparing them through the
-// page's change groups (discovery of the repository, copies, reverse application, the two comparisons),
-// then undoing and re-applying them by token. Each is measured beside one bare git run through the same
+// deleted), one file-change item per folder: ten folders of ten files, and the worst shape, a hundred
+// folders of one file each (a hundred items and a hundred folders to find the repository from).
+// Preparing them through the page's change groups (discovery of the repository, copies, reverse
+// application, the two comparisons), then undoing and re-applying them by token. Each is measured beside one bare git run through the same
 // process class, the floor under any step that starts git. The goals: prepare under 500 ms, undo and
 // re-apply under 300 ms each (medians).
 #include <benchmark/benchmark.h>
@@ -20,8 +21,7 @@ namespace {
 
 using namespace wayfern;
 
-constexpr int gitBenchFolderCount = 10;
-constexpr int gitBenchFilesPerFolder = 10;
+constexpr int gitBenchFileCount = 100;
 
 std::string gitBenchFileName(int folder, int file) {
   return "module-" + std::to_string(folder) + "/file-" + std::to_string(file) + ".txt";
@@ -35,30 +35,30 @@ std::string gitBenchLines(const std::string& label, int count) {
 
 enum class GitBenchChange { update, remove, add };
 
-// Files 0-6 of each folder are updated, 7 deleted, 8 deleted in even folders and added in odd ones, 9
-// added: 70 updates, 15 deletions, 15 additions.
-GitBenchChange gitBenchChangeOf(int folder, int file) {
-  if (file < 7) return GitBenchChange::update;
-  if (file == 7 || (file == 8 && folder % 2 == 0)) return GitBenchChange::remove;
+// Of every ten files, 0-6 are updated, 7 deleted, 8 deleted in even tens and added in odd ones, 9 added:
+// 70 updates, 15 deletions, 15 additions.
+GitBenchChange gitBenchChangeOf(int index) {
+  const int place = index % 10;
+  if (place < 7) return GitBenchChange::update;
+  if (place == 7 || (place == 8 && (index / 10) % 2 == 0)) return GitBenchChange::remove;
   return GitBenchChange::add;
 }
 
-// The repository after the turn, and the turn's change reports.
+// The repository after the turn, and the turn's change reports: one item per folder.
 struct GitBenchTurn {
-  GitBenchTurn() {
-    for (int folder = 0; folder < gitBenchFolderCount; ++folder) {
-      for (int file = 0; file < gitBenchFilesPerFolder; ++file) {
-        if (gitBenchChangeOf(folder, file) != GitBenchChange::add) {
-          repository.write(gitBenchFileName(folder, file), gitBenchLines("original", 40));
-        }
+  explicit GitBenchTurn(int folderCount) {
+    const int filesPerFolder = gitBenchFileCount / folderCount;
+    for (int index = 0; index < gitBenchFileCount; ++index) {
+      if (gitBenchChangeOf(index) != GitBenchChange::add) {
+        repository.write(gitBenchFileName(index / filesPerFolder, index % filesPerFolder), gitBenchLines("original", 40));
       }
     }
     repository.commitAll();
-    for (int folder = 0; folder < gitBenchFolderCount; ++folder) {
+    for (int folder = 0; folder < folderCount; ++folder) {
       std::vector<ConversationRuntimeFileChange> item;
-      for (int file = 0; file < gitBenchFilesPerFolder; ++file) {
+      for (int file = 0; file < filesPerFolder; ++file) {
         const std::string name = gitBenchFileName(folder, file);
-        switch (gitBenchChangeOf(folder, file)) {
+        switch (gitBenchChangeOf(folder * filesPerFolder + file)) {
           case GitBenchChange::update: {
             std::string content = gitBenchLines("original", 40);
             const std::string old = "original line 20\n";
@@ -136,17 +136,18 @@ class GitBenchRunner {
   std::string lastKey_;
 };
 
+// The argument is the number of folders (and items).
 void GitChangesPrepareOf100FilesAgainstOneGitRun(benchmark::State& state) {
-  const GitBenchTurn turn;
+  const GitBenchTurn turn(static_cast<int>(state.range(0)));
   GitBenchRunner runner;
   wayfern::bench::timeSideBySide(
       state, [&] { benchmark::DoNotOptimize(runner.prepare(turn)); }, [&] { runner.bareGitRun(turn); });
 }
-BENCHMARK(GitChangesPrepareOf100FilesAgainstOneGitRun)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(GitChangesPrepareOf100FilesAgainstOneGitRun)->Arg(10)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Each iteration undoes and re-applies the same preparation, so the repository ends as it began.
 void GitChangesUndoAndReapplyOf100FilesAgainstOneGitRun(benchmark::State& state) {
-  const GitBenchTurn turn;
+  const GitBenchTurn turn(10);
   GitBenchRunner runner;
   std::string token = runner.prepare(turn).value->token;
   std::vector<double> undo;

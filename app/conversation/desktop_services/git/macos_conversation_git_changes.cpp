@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
@@ -86,6 +87,24 @@ ChangesError patchConflictOf(const MacOSConversationGitProcess::Output& output) 
 ChangesError gitFailedOf(const MacOSConversationGitProcess::Output& output) {
   return ConversationGitChangeFailure(ChangesFailureKind::gitFailed, output.stderrText);
 }
+
+// The patch texts of consecutive change lists taken back in one git run, and the files they touch.
+// (git removes the files of one run before it creates any, so a file that stood where another list's
+// folder stands needs no run of its own.)
+struct GitChangesReverseBatch {
+  std::string text;
+  std::set<std::string> paths;
+
+  // Whether a list touching `listPaths` shares no file with the batch and still fits.
+  bool admits(const std::set<std::string>& listPaths, std::size_t size) const {
+    return text.size() + size <= MacOSConversationGitChanges::largestBatchPatchByteCount &&
+           std::none_of(listPaths.begin(), listPaths.end(), [this](const std::string& path) { return paths.contains(path); });
+  }
+  void add(const std::string& listText, const std::set<std::string>& listPaths) {
+    text += listText;
+    paths.insert(listPaths.begin(), listPaths.end());
+  }
+};
 
 }  // namespace
 
@@ -196,22 +215,34 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   if (!again) co_return std::unexpected(again.error());
   if (*copied != *expected || *again != *expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
 
-  const std::filesystem::path batch = folder / "batch.patch";
+  // Lists are taken back from the last to the first; consecutive lists that share no file or folder are
+  // taken back in one git run, since their order cannot matter.
+  GitChangesReverseBatch batch;
   for (auto list = history.rbegin(); list != history.rend(); ++list) {
     std::string text;
+    std::set<std::string> listPaths;
     for (const auto& change : *list) {
       auto changePatch = patcher.text(change);
       if (!changePatch) co_return std::unexpected(changePatch.error());
       text += *changePatch;
       if (text.size() > largestBatchPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
+      for (const auto& path : {std::optional(change.path), change.kind.move_path}) {
+        if (!path) continue;
+        auto relative = patcher.relativePath(*path);
+        if (!relative) co_return std::unexpected(relative.error());
+        listPaths.insert(std::move(*relative));
+      }
     }
-    ::unlink(batch.c_str());
-    if (auto written = writeConversationGitScratchFile(batch, text); !written) co_return std::unexpected(written.error());
-    auto reversedRun =
-        git_.runOnFiles({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()}, folder / "after", folder);
-    auto reversed = co_await std::move(reversedRun);
-    if (!reversed) co_return std::unexpected(gitRunError(reversed.error()));
-    if (reversed->status != 0) co_return std::unexpected(patchConflictOf(*reversed));
+    if (!batch.admits(listPaths, text.size())) {
+      auto takingBack = takeBack(batch.text, folder);
+      if (auto takenBack = co_await std::move(takingBack); !takenBack) co_return std::unexpected(takenBack.error());
+      batch = {};
+    }
+    batch.add(text, listPaths);
+  }
+  if (!batch.text.empty()) {
+    auto takingBack = takeBack(batch.text, folder);
+    if (auto takenBack = co_await std::move(takingBack); !takenBack) co_return std::unexpected(takenBack.error());
   }
 
   auto comparisonRun = git_.runOnFiles({"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames",
@@ -243,6 +274,19 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   prepared_.insert_or_assign(key, Prepared{key, std::move(digest), repository, std::move(comparison->stdoutBytes),
                                            std::move(paths), std::move(*expected), presentation});
   co_return presentation;
+}
+
+boost::asio::awaitable<MacOSConversationGitChanges::Result<void>> MacOSConversationGitChanges::takeBack(
+    std::string patch, std::filesystem::path folder) {
+  const std::filesystem::path batch = folder / "batch.patch";
+  ::unlink(batch.c_str());
+  if (auto written = writeConversationGitScratchFile(batch, patch); !written) co_return std::unexpected(written.error());
+  auto reversedRun =
+      git_.runOnFiles({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()}, folder / "after", folder);
+  auto reversed = co_await std::move(reversedRun);
+  if (!reversed) co_return std::unexpected(gitRunError(reversed.error()));
+  if (reversed->status != 0) co_return std::unexpected(patchConflictOf(*reversed));
+  co_return Result<void>{};
 }
 
 boost::asio::awaitable<MacOSConversationGitChanges::Result<ConversationGitChangePresentation>>

@@ -91,6 +91,9 @@ class MacOSConversationGitChanges : public std::enable_shared_from_this<MacOSCon
   boost::asio::awaitable<Result<ConversationGitChangePresentation>> prepareAnew(std::string key, std::string cwd,
                                                                                 History history, std::string digest);
 
+  // Reverse-applies `patch` to the copy "after" in the work folder `folder`.
+  boost::asio::awaitable<Result<void>> takeBack(std::string patch, std::filesystem::path folder);
+
   // The fingerprints of `paths` under `root`, and the copies of `table`'s files under `tree`, made on
   // the blocking executor.
   boost::asio::awaitable<Result<FingerprintTable>> fingerprintsOffTheCaller(std::vector<std::string> paths,

@@ -118,6 +118,38 @@ TEST_F(MacOSConversationGitChangesTest, LaterListsAreTakenBackFirst) {
   EXPECT_EQ(repository_.read("a.txt"), "1\n2\n3\n");
 }
 
+// Lists that touch other files are taken back together; the order still holds where lists share a file,
+// or where one list's file is another's folder (a file "d" made and removed, then a folder "d" in its
+// place; a folder "e" first, then a file "e").
+TEST_F(MacOSConversationGitChangesTest, ListsAreTakenBackInOrderWhereTheyShareAFileOrFolder) {
+  repository_.write("a.txt", "1\n2\n");
+  repository_.write("b.txt", "x\n");
+  repository_.commitAll();
+  repository_.write("a.txt", "ONE\nTWO\n");
+  repository_.write("b.txt", "y\n");
+  const Changes::History history{{fileChange("a.txt", "update", "@@ -1,2 +1,2 @@\n-1\n+ONE\n 2\n")},
+                                 {fileChange("b.txt", "update", "@@ -1 +1 @@\n-x\n+y\n")},
+                                 {fileChange("d", "add", "a file\n")},
+                                 {fileChange("d", "delete", "a file\n")},
+                                 {fileChange("d/inside.txt", "add", "in a folder\n")},
+                                 {fileChange("d/inside.txt", "delete", "in a folder\n")},
+                                 {fileChange("e/inside.txt", "add", "in a folder\n")},
+                                 {fileChange("e/inside.txt", "delete", "in a folder\n")},
+                                 {fileChange("e", "add", "a file\n")},
+                                 {fileChange("e", "delete", "a file\n")},
+                                 {fileChange("a.txt", "update", "@@ -1,2 +1,2 @@\n ONE\n-2\n+TWO\n")}};
+  auto prepared = prepare(history);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().describe();
+  const std::string root = repository_.root().string();
+  EXPECT_EQ(prepared->files, (std::vector<ConversationGitFileSummary>{{root + "/a.txt", 2, 2}, {root + "/b.txt", 1, 1}}));
+  auto undone = apply(prepared->token);
+  ASSERT_TRUE(undone.has_value()) << undone.error().describe();
+  EXPECT_EQ(repository_.read("a.txt"), "1\n2\n");
+  EXPECT_EQ(repository_.read("b.txt"), "x\n");
+  EXPECT_FALSE(repository_.exists("d"));
+  EXPECT_FALSE(repository_.exists("e"));
+}
+
 TEST_F(MacOSConversationGitChangesTest, FilesEditedSincePreparingAreRefused) {
   repository_.write("a.txt", "new\n");
   const Changes::History history{{fileChange("a.txt", "add", "new\n")}};
