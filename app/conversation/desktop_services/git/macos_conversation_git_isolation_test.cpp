@@ -110,6 +110,26 @@ TEST_F(MacOSConversationGitIsolationTest, FilesAreWrittenByteForByteWhateverThei
   for (std::size_t index = 0; index < names.size(); ++index) EXPECT_EQ(repository_.read(names[index]), before[index]);
 }
 
+// The work folders lie in the temporary root; were that inside some repository, git must not take the
+// copies there for files of it.
+TEST_F(MacOSConversationGitIsolationTest, WorkFoldersInsideAnotherRepositoryDoNotPickItUp) {
+  testing::GitTestRepository outer;
+  outer.write(".gitattributes", testing::HostileGitRepository::attributes());
+  const testing::HostileGitRepository hostile(outer);
+  groups_ = std::make_shared<IsolationGroups>(clock_, blocking_, outer.root() / "temporary");
+  repository_.write("a.txt", "one\n");
+  repository_.commitAll();
+  repository_.write("a.txt", "two\n");
+
+  const ConversationGitChangeGroup group = prepareGroup({{{"a.txt", {"update", std::nullopt}, "@@ -1 +1 @@\n-one\n+two\n"}}});
+  ASSERT_TRUE(group.value.has_value()) << group.reason.value_or("no group");
+  EXPECT_EQ(group.value->files, (std::vector<ConversationGitFileSummary>{{repository_.root().string() + "/a.txt", 1, 1}}));
+  auto undone = apply(group, group.value->token);
+  ASSERT_TRUE(undone.has_value()) << undone.error().describe();
+  EXPECT_EQ(repository_.read("a.txt"), "one\n");
+  EXPECT_EQ(hostile.markers(), std::vector<std::string>{});
+}
+
 TEST_F(MacOSConversationGitIsolationTest, RunsOnFilesReadNoRepositoryAroundThem) {
   repository_.write("a.txt", "x\n");
   repository_.commitAll();
