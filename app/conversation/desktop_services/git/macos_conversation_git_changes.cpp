@@ -215,8 +215,8 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   if (!again) co_return std::unexpected(again.error());
   if (*copied != *expected || *again != *expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
 
-  // Lists are taken back from the last to the first; consecutive lists that share no file or folder are
-  // taken back in one git run, since their order cannot matter.
+  // Lists are taken back from the last to the first; consecutive lists that share no file are taken back
+  // in one git run, since their order among themselves cannot matter.
   GitChangesReverseBatch batch;
   for (auto list = history.rbegin(); list != history.rend(); ++list) {
     std::string text;
