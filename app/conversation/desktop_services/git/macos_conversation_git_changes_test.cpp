@@ -376,6 +376,30 @@ TEST_F(MacOSConversationGitChangesTest, AHundredPreparationsAreHeldAtMost) {
   EXPECT_EQ(replaced->files.size(), 2u);
 }
 
+// Each preparation holds a diff of about 1,000,000 bytes: 67 fit in the 64 MiB an instance holds, the
+// 68th does not.
+TEST_F(MacOSConversationGitChangesTest, HeldDiffsAreBoundedInAll) {
+  std::string content;
+  for (int line = 0; line < 1'000; ++line) content += std::string(998, 'a' + line % 26) + "\n";
+  repository_.write("large.txt", content);
+  const Changes::History history{{fileChange("large.txt", "add", content)}};
+  std::size_t held = 0;
+  int key = 0;
+  for (;; ++key) {
+    auto prepared = prepare(history, "key-" + std::to_string(key));
+    if (!prepared) {
+      EXPECT_TRUE(prepared.error().is(ChangesKind::resourceLimit)) << prepared.error().describe();
+      break;
+    }
+    held += changes_->preparedFor("key-" + std::to_string(key))->patch.size();
+  }
+  const std::size_t each = changes_->preparedFor("key-0")->patch.size();
+  EXPECT_EQ(key, 67);
+  EXPECT_LE(held, Changes::largestHeldPatchByteCount);
+  EXPECT_GT(held + each, Changes::largestHeldPatchByteCount);
+  EXPECT_EQ(changes_->preparedFor("key-67"), nullptr);
+}
+
 TEST_F(MacOSConversationGitChangesTest, PreparationFailuresLeaveNothingBehind) {
   repository_.write("a.txt", "x\n");
   const auto outside = repository_.base() / "outside";
