@@ -1,10 +1,11 @@
 // The git changes of a turn that touched 100 files of a real repository (70 updated, 15 added, 15
 // deleted), one file-change item per folder: ten folders of ten files, and the worst shape, a hundred
-// folders of one file each (a hundred items and a hundred folders to find the repository from).
-// Preparing them through the page's change groups (discovery of the repository, copies, reverse
-// application, the two comparisons), then undoing and re-applying them by token. Each is measured beside one bare git run through the same
-// process class, the floor under any step that starts git. The goals: prepare under 500 ms, undo and
-// re-apply under 300 ms each (medians).
+// folders of one file each (a hundred items and a hundred folders to find the repository from, one git
+// start each). Preparing them through the page's change groups (discovery of the repository, copies,
+// reverse application, the two comparisons), then undoing and re-applying them by token. Each is
+// measured beside one bare git run through the same process class, the floor under any step that starts
+// git. The goals, for ten folders: prepare under 500 ms, undo and re-apply under 300 ms each (medians);
+// the worst shape is a figure to watch (about 110 bare git runs).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,9 +18,8 @@
 #include "bench/side_by_side.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 
+namespace wayfern {
 namespace {
-
-using namespace wayfern;
 
 constexpr int gitBenchFileCount = 100;
 
@@ -140,7 +140,7 @@ class GitBenchRunner {
 void GitChangesPrepareOf100FilesAgainstOneGitRun(benchmark::State& state) {
   const GitBenchTurn turn(static_cast<int>(state.range(0)));
   GitBenchRunner runner;
-  wayfern::bench::timeSideBySide(
+  bench::timeSideBySide(
       state, [&] { benchmark::DoNotOptimize(runner.prepare(turn)); }, [&] { runner.bareGitRun(turn); });
 }
 BENCHMARK(GitChangesPrepareOf100FilesAgainstOneGitRun)->Arg(10)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -156,14 +156,15 @@ void GitChangesUndoAndReapplyOf100FilesAgainstOneGitRun(benchmark::State& state)
   auto applyOnce = [&] { token = runner.apply(token); };
   auto bareRun = [&] { runner.bareGitRun(turn); };
   for (auto _ : state) {
-    undo.push_back(wayfern::bench::microsecondsOf(applyOnce));
-    baseline.push_back(wayfern::bench::microsecondsOf(bareRun));
-    reapply.push_back(wayfern::bench::microsecondsOf(applyOnce));
+    undo.push_back(bench::microsecondsOf(applyOnce));
+    baseline.push_back(bench::microsecondsOf(bareRun));
+    reapply.push_back(bench::microsecondsOf(applyOnce));
   }
-  state.counters["undo_us"] = wayfern::bench::medianOf(std::move(undo));
-  state.counters["reapply_us"] = wayfern::bench::medianOf(std::move(reapply));
-  state.counters["baseline_us"] = wayfern::bench::medianOf(std::move(baseline));
+  state.counters["undo_us"] = bench::medianOf(std::move(undo));
+  state.counters["reapply_us"] = bench::medianOf(std::move(reapply));
+  state.counters["baseline_us"] = bench::medianOf(std::move(baseline));
 }
 BENCHMARK(GitChangesUndoAndReapplyOf100FilesAgainstOneGitRun)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace wayfern
