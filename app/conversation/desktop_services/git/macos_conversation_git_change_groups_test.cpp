@@ -1,6 +1,7 @@
 #include "app/conversation/desktop_services/git/macos_conversation_git_change_groups.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/conversation/desktop_services/git/testing/git_test_repository.hpp"
 #include "foundation/concurrency/system_clock.hpp"
@@ -114,6 +115,69 @@ TEST_F(MacOSConversationGitChangeGroupsTest, SixteenRepositoriesAreTheMost) {
   EXPECT_TRUE(groups.error().is(GroupsKind::resourceLimit));
   EXPECT_TRUE(groups_->actions().empty());
   EXPECT_TRUE(std::filesystem::is_empty(temporary_.path() / "Corvane Talvo" / "Git Discovery"));
+}
+
+TEST_F(MacOSConversationGitChangeGroupsTest, AHundredActionsAreRegisteredAtMost) {
+  repository_.write("a.txt", "x\n");
+  const MacOSConversationGitChanges::History lists{{added("a.txt")}};
+  const auto prepareFor = [&](const std::string& turn) {
+    return testing::runToEnd(io_, groups_->prepareGroups("thread:" + turn, repository_.root().string(), lists));
+  };
+  for (int turn = 0; turn < 100; ++turn) {
+    auto groups = prepareFor("turn-" + std::to_string(turn));
+    ASSERT_TRUE(groups.has_value()) << turn << ": " << groups.error().describe();
+  }
+  EXPECT_EQ(groups_->actions().size(), 100u);
+  auto oneMore = prepareFor("turn-100");
+  ASSERT_FALSE(oneMore.has_value());
+  EXPECT_TRUE(oneMore.error().is(GroupsKind::resourceLimit));
+  EXPECT_TRUE(std::filesystem::is_empty(temporary_.path() / "Corvane Talvo" / "Git Discovery"));
+  // A request whose repository already has its entry passes the limit and reuses it.
+  auto held = prepareFor("turn-42");
+  ASSERT_TRUE(held.has_value()) << held.error().describe();
+  ASSERT_EQ(held->size(), 1u);
+  EXPECT_TRUE(held->front().value.has_value()) << held->front().reason.value_or("");
+  EXPECT_EQ(groups_->actions().size(), 100u);
+}
+
+// Answers are remembered per folder for one request, so git runs once per folder; a run that failed is
+// not remembered. The git program is a copy the test takes away and puts back, which needs root.
+TEST_F(MacOSConversationGitChangeGroupsTest, DiscoveryRunsGitOncePerFolderAndRemembersNoFailedRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a root-owned copy of git needs root";
+  const auto program = repository_.base() / "git";
+  const auto putProgramBack = [&] {
+    std::filesystem::copy_file(MacOSConversationGitProcess::systemGitPath, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
+  };
+  putProgramBack();
+  const auto groups = std::make_shared<Groups>(clock_, blocking_, temporary_.path(), program);
+  const auto root = repository_.root();
+  const auto outside = repository_.base() / "loose";
+  for (const auto& folder : {root / "sub", root / "other", outside}) std::filesystem::create_directories(folder);
+  Groups::DirectoryCache cache;
+  const auto rootOf = [&](const std::filesystem::path& path) {
+    return testing::runToEnd(io_, groups->repositoryRoot(path.string(), cache, temporary_.path()));
+  };
+  ASSERT_EQ(rootOf(root / "sub/a.txt"), root.string());
+  auto notThere = rootOf(outside / "e.txt");
+  ASSERT_FALSE(notThere.has_value());
+  EXPECT_TRUE(notThere.error().is(GroupsKind::notGitRepository));
+
+  std::filesystem::remove(program);
+  EXPECT_EQ(rootOf(root / "sub/b.txt"), root.string());
+  // A folder that is not there yet is looked up from the nearest one that is: the same.
+  EXPECT_EQ(rootOf(root / "sub/new/deeper/c.txt"), root.string());
+  auto remembered = rootOf(outside / "f.txt");
+  ASSERT_FALSE(remembered.has_value());
+  EXPECT_TRUE(remembered.error().is(GroupsKind::notGitRepository));
+  // Another folder needs git, which is gone: the failure is git's, and it is not remembered.
+  auto failed = rootOf(root / "other/d.txt");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(conversationGitChangeFailureCode(failed.error()), "unavailable") << failed.error().describe();
+  putProgramBack();
+  EXPECT_EQ(rootOf(root / "other/d.txt"), root.string());
 }
 
 TEST_F(MacOSConversationGitChangeGroupsTest, ProgramThatFailsVerificationListsEveryPathAsUnavailable) {

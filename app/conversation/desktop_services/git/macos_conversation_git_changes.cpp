@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "app/agent_runtime/process/launch/standardized_file_path.hpp"
@@ -86,6 +87,24 @@ ChangesError patchConflictOf(const MacOSConversationGitProcess::Output& output) 
 ChangesError gitFailedOf(const MacOSConversationGitProcess::Output& output) {
   return ConversationGitChangeFailure(ChangesFailureKind::gitFailed, output.stderrText);
 }
+
+// The patch texts of consecutive change lists taken back in one git run, and the files they touch.
+// (git removes the files of one run before it creates any, so a file that stood where another list's
+// folder stands needs no run of its own.)
+struct GitChangesReverseBatch {
+  std::string text;
+  std::set<std::string> paths;
+
+  // Whether a list touching `listPaths` shares no file with the batch and still fits.
+  bool admits(const std::set<std::string>& listPaths, std::size_t size) const {
+    return text.size() + size <= MacOSConversationGitChanges::largestBatchPatchByteCount &&
+           std::none_of(listPaths.begin(), listPaths.end(), [this](const std::string& path) { return paths.contains(path); });
+  }
+  void add(const std::string& listText, const std::set<std::string>& listPaths) {
+    text += listText;
+    paths.insert(listPaths.begin(), listPaths.end());
+  }
+};
 
 }  // namespace
 
@@ -196,33 +215,45 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   if (!again) co_return std::unexpected(again.error());
   if (*copied != *expected || *again != *expected) co_return std::unexpected(ChangesFailureKind::filesChanged);
 
-  const std::filesystem::path batch = folder / "batch.patch";
+  // Lists are taken back from the last to the first; consecutive lists that share no file are taken back
+  // in one git run, since their order among themselves cannot matter.
+  GitChangesReverseBatch batch;
   for (auto list = history.rbegin(); list != history.rend(); ++list) {
     std::string text;
+    std::set<std::string> listPaths;
     for (const auto& change : *list) {
       auto changePatch = patcher.text(change);
       if (!changePatch) co_return std::unexpected(changePatch.error());
       text += *changePatch;
       if (text.size() > largestBatchPatchByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
+      for (const auto& path : {std::optional(change.path), change.kind.move_path}) {
+        if (!path) continue;
+        auto relative = patcher.relativePath(*path);
+        if (!relative) co_return std::unexpected(relative.error());
+        listPaths.insert(std::move(*relative));
+      }
     }
-    ::unlink(batch.c_str());
-    if (auto written = writeConversationGitScratchFile(batch, text); !written) co_return std::unexpected(written.error());
-    auto reversedRun = git_.run({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()},
-                                      folder / "after", folder);
-    auto reversed = co_await std::move(reversedRun);
-    if (!reversed) co_return std::unexpected(gitRunError(reversed.error()));
-    if (reversed->status != 0) co_return std::unexpected(patchConflictOf(*reversed));
+    if (!batch.admits(listPaths, text.size())) {
+      auto takingBack = takeBack(batch.text, folder);
+      if (auto takenBack = co_await std::move(takingBack); !takenBack) co_return std::unexpected(takenBack.error());
+      batch = {};
+    }
+    batch.add(text, listPaths);
+  }
+  if (!batch.text.empty()) {
+    auto takingBack = takeBack(batch.text, folder);
+    if (auto takenBack = co_await std::move(takingBack); !takenBack) co_return std::unexpected(takenBack.error());
   }
 
-  auto comparisonRun = git_.run({"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames", "--binary",
-                                       "--src-prefix=a/", "--dst-prefix=b/", "after", "before"},
-                                      folder, folder);
+  auto comparisonRun = git_.runOnFiles({"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames",
+                                        "--binary", "--src-prefix=a/", "--dst-prefix=b/", "after", "before"},
+                                       folder, folder);
   auto comparison = co_await std::move(comparisonRun);
   if (!comparison) co_return std::unexpected(gitRunError(comparison.error()));
   if (comparison->status > 1) co_return std::unexpected(gitFailedOf(*comparison));
   if (comparison->stdoutBytes.empty()) co_return std::unexpected(ChangesFailureKind::noChanges);
   if (comparison->stdoutBytes.size() > largestDiffByteCount) co_return std::unexpected(ChangesFailureKind::resourceLimit);
-  auto statisticsRun = git_.run(
+  auto statisticsRun = git_.runOnFiles(
       {"diff", "--no-index", "--no-ext-diff", "--no-textconv", "--no-renames", "--numstat", "-z", "after", "before"},
       folder, folder);
   auto statistics = co_await std::move(statisticsRun);
@@ -245,36 +276,17 @@ MacOSConversationGitChanges::prepareAnew(std::string key, std::string cwd, Histo
   co_return presentation;
 }
 
-boost::asio::awaitable<MacOSConversationGitChanges::Result<std::vector<std::string>>>
-MacOSConversationGitChanges::filterSwitches(const std::string& repository, const std::filesystem::path& folder) {
-  // The repository's own configuration may name clean and smudge programs; git apply would run them.
-  auto listedRun = git_.run({"config", "-z", "--name-only", "--get-regexp", "^filter\\."}, repository, folder);
-  auto listed = co_await std::move(listedRun);
-  if (!listed) co_return std::unexpected(gitRunError(listed.error()));
-  if (listed->status == 1) co_return std::vector<std::string>{};
-  if (listed->status != 0) co_return std::unexpected(gitFailedOf(*listed));
-  std::set<std::string> names;
-  std::string_view rest = listed->stdoutBytes;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\0');
-    const std::string_view entry = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    const std::size_t firstDot = entry.find('.');
-    const std::size_t lastDot = entry.rfind('.');
-    if (firstDot == std::string_view::npos || lastDot <= firstDot + 1) continue;
-    names.emplace(entry.substr(firstDot + 1, lastDot - firstDot - 1));
-  }
-  std::vector<std::string> switches;
-  for (const std::string& name : names) {
-    if (name.find('=') != std::string::npos) {
-      co_return std::unexpected(ConversationGitChangeFailure(
-          ChangesFailureKind::gitFailed, "the repository names a filter driver whose name holds \"=\": " + name));
-    }
-    for (const char* setting : {".clean=", ".smudge=", ".process=", ".required=false"}) {
-      switches.insert(switches.end(), {"-c", "filter." + name + setting});
-    }
-  }
-  co_return switches;
+boost::asio::awaitable<MacOSConversationGitChanges::Result<void>> MacOSConversationGitChanges::takeBack(
+    std::string patch, std::filesystem::path folder) {
+  const std::filesystem::path batch = folder / "batch.patch";
+  ::unlink(batch.c_str());
+  if (auto written = writeConversationGitScratchFile(batch, patch); !written) co_return std::unexpected(written.error());
+  auto reversedRun =
+      git_.runOnFiles({"apply", "--reverse", "--whitespace=nowarn", "-p1", batch.string()}, folder / "after", folder);
+  auto reversed = co_await std::move(reversedRun);
+  if (!reversed) co_return std::unexpected(gitRunError(reversed.error()));
+  if (reversed->status != 0) co_return std::unexpected(patchConflictOf(*reversed));
+  co_return Result<void>{};
 }
 
 boost::asio::awaitable<MacOSConversationGitChanges::Result<ConversationGitChangePresentation>>
@@ -299,16 +311,12 @@ MacOSConversationGitChanges::apply(std::string key, std::string token, CanProcee
   if (auto written = writeConversationGitScratchFile(selected, entry.patch); !written) {
     co_return std::unexpected(written.error());
   }
-  auto switchesLookup = filterSwitches(entry.repository, work->path());
-  auto switches = co_await std::move(switchesLookup);
-  if (!switches) co_return std::unexpected(switches.error());
-  std::vector<std::string> arguments = std::move(*switches);
-  arguments.insert(arguments.end(), {"apply", "--whitespace=nowarn", "-p2"});
+  std::vector<std::string> arguments{"apply", "--whitespace=nowarn", "-p2"};
   if (entry.presentation.direction == "undo") arguments.emplace_back("--reverse");
 
   auto trialArguments = arguments;
   trialArguments.insert(trialArguments.end(), {"--check", selected.string()});
-  auto trialRun = git_.run(std::move(trialArguments), entry.repository, work->path());
+  auto trialRun = git_.runOnFiles(std::move(trialArguments), entry.repository, work->path());
   auto trial = co_await std::move(trialRun);
   if (!trial) co_return std::unexpected(gitRunError(trial.error()));
   if (trial->status != 0) co_return std::unexpected(patchConflictOf(*trial));
@@ -322,7 +330,7 @@ MacOSConversationGitChanges::apply(std::string key, std::string token, CanProcee
   prepared_.erase(key);
   unknown_.insert(key);
   arguments.push_back(selected.string());
-  auto realRun = git_.run(std::move(arguments), entry.repository, work->path());
+  auto realRun = git_.runOnFiles(std::move(arguments), entry.repository, work->path());
   auto real = co_await std::move(realRun);
   if (!real) co_return std::unexpected(ChangesFailureKind::outcomeUnknown);
   auto readingAfter = fingerprintsOffTheCaller(entry.paths, entry.repository);

@@ -3,7 +3,9 @@
 // turn's changes without touching the repository (the touched files are copied into a work folder, the
 // copy is turned back by reverse-applying the runtime's own change reports, and git compares the two
 // copies); `apply` applies that diff to the repository, in reverse for "undo" and forward for "reapply".
-// Fingerprints of every touched file prove at each step that nothing changed them in between.
+// Fingerprints of every touched file prove at each step that nothing changed them in between. Only
+// finding the repository reads it; git applies and compares on our own empty repository, so nothing the
+// repository configures runs and files are written byte for byte.
 //
 // Used on one executor (the main context); one operation at a time: a second one while one runs fails
 // with operationInProgress. Objects are shared: an operation keeps its object alive until it ends.
@@ -88,8 +90,9 @@ class MacOSConversationGitChanges : public std::enable_shared_from_this<MacOSCon
  private:
   boost::asio::awaitable<Result<ConversationGitChangePresentation>> prepareAnew(std::string key, std::string cwd,
                                                                                 History history, std::string digest);
-  boost::asio::awaitable<Result<std::vector<std::string>>> filterSwitches(const std::string& repository,
-                                                                          const std::filesystem::path& folder);
+
+  // Reverse-applies `patch` to the copy "after" in the work folder `folder`.
+  boost::asio::awaitable<Result<void>> takeBack(std::string patch, std::filesystem::path folder);
 
   // The fingerprints of `paths` under `root`, and the copies of `table`'s files under `tree`, made on
   // the blocking executor.

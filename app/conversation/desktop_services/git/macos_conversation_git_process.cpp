@@ -19,6 +19,7 @@
 #include "foundation/concurrency/cancellation.hpp"
 #include "foundation/concurrency/escaped_exception_reporter.hpp"
 #include "foundation/concurrency/waitable_descriptor.hpp"
+#include "foundation/files/write_all.hpp"
 #include "foundation/text/errno_text.hpp"
 #include "foundation/text/failure_text.hpp"
 #include "foundation/text/utf8.hpp"
@@ -53,6 +54,30 @@ boost::asio::awaitable<void> captureGitStream(GitStream& stream, GitCapturedStre
   }
 }
 
+// Made once per folder: a later run in the same folder finds it there.
+std::expected<void, GitRunFailure> makeIsolatedRepository(const std::filesystem::path& repository) {
+  if (::mkdir(repository.c_str(), 0700) != 0) {
+    if (errno == EEXIST) return {};
+    return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, errno});
+  }
+  for (const char* folder : {"objects", "refs", "info"}) {
+    if (::mkdir((repository / folder).c_str(), 0700) != 0) {
+      return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, errno});
+    }
+  }
+  const std::pair<const char*, std::string_view> files[] = {
+      {"HEAD", "ref: refs/heads/main\n"}, {"info/attributes", MacOSConversationGitProcess::isolatedAttributes}};
+  for (const auto& [name, content] : files) {
+    foundation::UniqueDescriptor file(
+        ::open((repository / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.isOpen()) return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, errno});
+    if (auto written = foundation::writeAll(file.get(), content); !written) {
+      return std::unexpected(GitRunFailure{GitRunFailureKind::fileIO, written.error()});
+    }
+  }
+  return {};
+}
+
 std::int32_t gitStatusOf(const platform::ChildTermination& termination) {
   return termination.kind == platform::ChildTermination::Kind::exited ? termination.status : 128 + termination.status;
 }
@@ -61,7 +86,7 @@ std::int32_t gitStatusOf(const platform::ChildTermination& termination) {
 
 std::string MacOSConversationGitProcessFailure::describe() const {
   foundation::FailureText text(kind);
-  if (kind == GitRunFailureKind::launch) text.raw("", foundation::errnoText(code));
+  if (kind == GitRunFailureKind::launch || kind == GitRunFailureKind::fileIO) text.raw("", foundation::errnoText(code));
   return text.plain();
 }
 
@@ -99,18 +124,40 @@ MacOSConversationGitProcess::openVerifiedProgram() const {
 boost::asio::awaitable<std::expected<MacOSConversationGitProcess::Output, MacOSConversationGitProcessFailure>>
 MacOSConversationGitProcess::run(std::vector<std::string> arguments, std::filesystem::path cwd,
                                  std::filesystem::path directory) {
+  auto running = runChild(std::move(arguments), std::move(cwd), environment(directory), std::nullopt);
+  co_return co_await std::move(running);
+}
+
+boost::asio::awaitable<std::expected<MacOSConversationGitProcess::Output, MacOSConversationGitProcessFailure>>
+MacOSConversationGitProcess::runOnFiles(std::vector<std::string> arguments, std::filesystem::path workTree,
+                                        std::filesystem::path directory) {
+  std::filesystem::path repository = directory / std::string(isolatedRepositoryName);
+  std::vector<std::string> isolated = environment(directory);
+  isolated.push_back("GIT_DIR=" + repository.string());
+  isolated.push_back("GIT_WORK_TREE=" + workTree.string());
+  auto running = runChild(std::move(arguments), std::move(workTree), std::move(isolated), std::move(repository));
+  co_return co_await std::move(running);
+}
+
+boost::asio::awaitable<std::expected<MacOSConversationGitProcess::Output, MacOSConversationGitProcessFailure>>
+MacOSConversationGitProcess::runChild(std::vector<std::string> arguments, std::filesystem::path cwd,
+                                      std::vector<std::string> environment,
+                                      std::optional<std::filesystem::path> isolatedRepository) {
   using namespace boost::asio::experimental::awaitable_operators;
   const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
   if (foundation::isCancelled(cancellation)) co_return std::unexpected(GitRunFailure{GitRunFailureKind::cancelled});
   auto program = openVerifiedProgram();
   if (!program) co_return std::unexpected(program.error());
+  if (isolatedRepository) {
+    if (auto made = makeIsolatedRepository(*isolatedRepository); !made) co_return std::unexpected(made.error());
+  }
 
   std::vector<std::string> commandLine = leadingArguments();
   commandLine.insert(commandLine.end(), {"-C", cwd.string()});
   commandLine.insert(commandLine.end(), std::make_move_iterator(arguments.begin()),
                      std::make_move_iterator(arguments.end()));
-  auto spawned = platform::ChildProcess::spawn(platform::ExecutableFile(*program, program_), commandLine,
-                                               environment(directory));
+  auto spawned =
+      platform::ChildProcess::spawn(platform::ExecutableFile(*program, program_), commandLine, environment);
   if (!spawned) co_return std::unexpected(GitRunFailure{GitRunFailureKind::launch, spawned.error().errorNumber});
   platform::ChildProcess& child = *spawned;
   child.closeStandardInput();

@@ -6,12 +6,18 @@
 // hook, pager, prompt, external diff or file-system monitor takes part; it reads nothing (its input is
 // a closed pipe), its output comes back over pipes bounded in size, and it is stopped after 15 seconds
 // on the continuous clock. The exit status is the caller's to judge.
+//
+// Only finding a repository reads one (`run`). Everything that reads or writes files (`runOnFiles`)
+// runs on an empty repository of our own, so the configuration of the repository around the files
+// (and the filter, diff and fsmonitor programs it may name) never takes part, and files are read and
+// written byte for byte whatever their attributes say.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +30,12 @@
 
 namespace wayfern {
 
-FOUNDATION_NAMED_ENUM(MacOSConversationGitProcessFailureKind, launch, helperUnavailable, helperIntegrity,
+FOUNDATION_NAMED_ENUM(MacOSConversationGitProcessFailureKind, launch, fileIO, helperUnavailable, helperIntegrity,
                       timedOut, cancelled, outputLimit)
 
 struct MacOSConversationGitProcessFailure {
   MacOSConversationGitProcessFailureKind kind;
-  int code = 0;  // launch: the error number of the failed start
+  int code = 0;  // launch: the error number of the failed start; fileIO: of the failed file operation
 
   std::string describe() const;
   friend bool operator==(const MacOSConversationGitProcessFailure&, const MacOSConversationGitProcessFailure&) = default;
@@ -59,6 +65,18 @@ class MacOSConversationGitProcess {
   boost::asio::awaitable<std::expected<Output, Failure>> run(std::vector<std::string> arguments,
                                                              std::filesystem::path cwd,
                                                              std::filesystem::path directory);
+  // As `run`, in `workTree`, taken as the work tree of the empty repository `isolatedRepositoryName` that
+  // the first such run makes in `directory`: no repository around the files is looked for or read,
+  // and that repository's attribute file switches off every conversion of content (filters, ident,
+  // end-of-line and encoding). A failure to make it is `fileIO`.
+  boost::asio::awaitable<std::expected<Output, Failure>> runOnFiles(std::vector<std::string> arguments,
+                                                                    std::filesystem::path workTree,
+                                                                    std::filesystem::path directory);
+
+  static constexpr std::string_view isolatedRepositoryName = "isolated-repository";
+  // The attributes of every path in runs on files: content passes unconverted, and git decides from the
+  // content alone whether a file is text.
+  static constexpr std::string_view isolatedAttributes = "* -text -eol -filter -ident -working-tree-encoding !diff\n";
 
   // Options that go before every command, in order.
   static const std::vector<std::string>& leadingArguments();
@@ -67,6 +85,10 @@ class MacOSConversationGitProcess {
 
  private:
   std::expected<std::shared_ptr<const foundation::UniqueDescriptor>, Failure> openVerifiedProgram() const;
+  // Verifies the program, makes `isolatedRepository` when given, and runs the child.
+  boost::asio::awaitable<std::expected<Output, Failure>> runChild(
+      std::vector<std::string> arguments, std::filesystem::path cwd, std::vector<std::string> environment,
+      std::optional<std::filesystem::path> isolatedRepository);
 
   foundation::Clock& clock_;
   std::filesystem::path program_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -147,6 +148,17 @@ TEST_F(MacOSConversationGitProcessTest, ChildIgnoringTerminationIsKilledOneSecon
   auto result = foundation::testing::waitOnIoContext(io_, std::move(pending), 60s, "the stuck run");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, GitProcessKind::timedOut);
+}
+
+TEST_F(MacOSConversationGitProcessTest, RunOnFilesWithoutRoomForItsRepositoryRunsNothing) {
+  MacOSConversationGitProcess git(clock_);
+  const auto marker = directory_.path() / "ran";
+  auto output = testing::runToEnd(io_, git.runOnFiles({"-c", "alias.mark=!touch " + marker.string(), "mark"},
+                                                      directory_.path(), directory_.path() / "missing"));
+  ASSERT_FALSE(output.has_value());
+  EXPECT_EQ(output.error(), (MacOSConversationGitProcessFailure{GitProcessKind::fileIO, ENOENT}));
+  EXPECT_NE(output.error().describe().find("fileIO"), std::string::npos) << output.error().describe();
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 // The program is trusted only as a root-owned regular executable nobody else may write; making such
