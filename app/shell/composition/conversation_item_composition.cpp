@@ -24,6 +24,11 @@ namespace {
 // Submissions record where they came from in the bus's store; without a bus nothing is submitted.
 constexpr std::size_t kProvenanceRecordsWithoutRuntime = 1;
 
+// The downloads a web item starts from its link menu, on the main thread.
+void startLinkDownloadTask(boost::asio::awaitable<void> task) {
+  foundation::spawnTask(GLibMainContextExecutor{}, std::move(task), "conversation link download");
+}
+
 boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem> item) {
   co_await item->assembly->retire();
 }
@@ -70,7 +75,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   const bool isNew = !request.threadID.has_value();
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
-                                         nullptr});
+                                         nullptr, nullptr, nullptr, nullptr, &startLinkDownloadTask});
   auto bridge = ConversationWebItemBridge::attach(
       {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
 

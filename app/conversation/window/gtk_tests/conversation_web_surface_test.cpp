@@ -66,7 +66,7 @@ TEST(ConversationWebSurfaceTest, TheLinkMenuOfThePageTakesItsTitlesFromTheString
     webkit_web_view_evaluate_javascript(surface.webView(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(runMainLoopUntil([&] { return isConversationLinkContextMenuPresented(surface.webView()); }));
     EXPECT_FALSE(item->lastFailure().has_value());
-    EXPECT_EQ(presentedMenuLabels(surface.webView()), (std::vector<std::string>{"Open in Default Browser", "Copy Link"}));
+    EXPECT_EQ(presentedMenuLabels(surface.webView()), (std::vector<std::string>{"Open in Default Browser", "Copy Link", "Download Linked File"}));
 
     gtk_window_set_child(GTK_WINDOW(window), nullptr);
     gtk_window_destroy(GTK_WINDOW(window));
