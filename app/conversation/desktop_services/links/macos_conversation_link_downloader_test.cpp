@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "app/conversation/attachments/links/conversation_link_download_workflow.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
@@ -187,6 +188,35 @@ TEST_F(LinkDownloaderTest, ATransferThatFailsCarriesTheLibrarysCode) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), (LinkDownloadFailure{LinkDownloadFailure::Case::requestFailed, std::nullopt, CURLE_COULDNT_CONNECT}));
   EXPECT_TRUE(stored().empty());
+}
+
+// Stands in for the file manager's side, which refuses to come forward.
+class RefusingRevealer final : public ConversationFinderRevealing {
+ public:
+  boost::asio::awaitable<std::expected<void, ConversationFinderRevealFailure>> reveal(std::filesystem::path file) override {
+    asked.push_back(std::move(file));
+    co_return std::unexpected(ConversationFinderRevealFailure{ConversationFinderRevealFailure::Case::finderActivationTimedOut, 4242});
+  }
+  std::vector<std::filesystem::path> asked;
+};
+
+TEST_F(LinkDownloaderTest, AFileThatCannotBeShownStaysAndTheFailureNamesIt) {
+  serve([](const std::string&) { return linkFile("kept", "attachment; filename=kept.txt"); });
+  const auto revealer = std::make_shared<RefusingRevealer>();
+  const ConversationLinkDownloadWorkflow workflow{
+      std::make_shared<MacOSConversationLinkDownloader>(session(), downloads_.path()), revealer};
+  io_.restart();
+  auto run = foundation::testing::futureOfAwaitable(
+      io_.get_executor(), workflow.run({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}},
+                                        std::string(kLinkHost) + "/kept"}));
+  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(run), std::chrono::seconds(20), "the workflow");
+  const auto stored = downloads_.path() / "kept.txt";
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), (ConversationLinkDownloadWorkflowFailure{
+                                 ConversationLinkDownloadWorkflowFailure::Case::finder, std::nullopt, stored,
+                                 ConversationFinderRevealFailure{ConversationFinderRevealFailure::Case::finderActivationTimedOut, 4242}}));
+  EXPECT_EQ(revealer->asked, std::vector<std::filesystem::path>{stored});
+  EXPECT_EQ(contents(stored), "kept");
 }
 
 }  // namespace

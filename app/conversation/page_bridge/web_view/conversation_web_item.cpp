@@ -118,6 +118,11 @@ struct ConversationWebItem::ViewCallbacks {
   static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) item->handleWebContentProcessTermination(view);
   }
+  // The engine's own menu only where it edits or copies text: its page commands (reload, back) would
+  // take the conversation away, and links get the application's menu.
+  static gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer) {
+    return webkit_hit_test_result_context_is_editable(hit) || webkit_hit_test_result_context_is_selection(hit) ? FALSE : TRUE;
+  }
   static void scriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) item->receiveScriptMessage(scriptMessageBody(value));
   }
@@ -195,6 +200,7 @@ WebKitWebView* ConversationWebItem::makeWebView() {
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&ViewCallbacks::processTerminated),
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
+  g_signal_connect(view, "context-menu", G_CALLBACK(&ViewCallbacks::contextMenu), nullptr);
 
   if (webView_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
   webView_ = view;
