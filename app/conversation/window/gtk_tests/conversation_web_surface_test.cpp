@@ -59,6 +59,8 @@ TEST(ConversationWebSurfaceTest, TheLinkMenuOfThePageTakesItsTitlesFromTheString
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(runMainLoopUntil([&] { return ready && item->hasCommittedDocument(); }));
     item->revealDocument();
+    // The menu opens only at a point inside the view, once the view has its size.
+    ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_width(GTK_WIDGET(surface.webView())) > 20; }));
 
     const std::string script = "window.webkit.messageHandlers.wayfernConversation.postMessage({kind: 'linkContextMenu', "
                                "generation: '" + item->generation()->text() +

@@ -35,11 +35,12 @@ using testing::runMainLoopUntil;
 
 constexpr const char* kLinkPageHTML = R"(<!doctype html>
 <html><head><meta charset="utf-8">
-<style>body { font: 28px sans-serif; margin: 0; } #link { position: absolute; left: 120px; top: 140px; }</style>
+<style>body { font: 28px sans-serif; margin: 0; } a { position: absolute; left: 120px; }</style>
 <script src="WayfernConversation.js"></script>
 </head><body>
 <p style="margin: 40px">The quarterly figures are in the report below.</p>
-<a id="link" href="https://corvane-talvo.invalid/files/42">Quarterly report</a>
+<a id="link" style="top: 140px" href="https://corvane-talvo.invalid/files/42">Quarterly report</a>
+<a id="missing" style="top: 240px" href="https://corvane-talvo.invalid/missing">Last year's report</a>
 </body></html>)";
 
 // As the conversation page does: a link's context menu becomes the "linkContextMenu" message.
@@ -134,7 +135,8 @@ class LinkMenuDesktopTest : public ::testing::Test {
     foundation::testing::writeTestFile(resources / "WayfernConversation.html", kLinkPageHTML);
     foundation::testing::writeTestFile(resources / "WayfernConversation.js", kLinkPageScript);
     testing::writeConversationWebChunks(resources, testing::ConversationWebChunks{});
-    server_ = std::make_unique<stand_ins::LoopbackHttpsServer>(stand_ins::testServerIdentity(), [](const stand_ins::StandInRequest&) {
+    server_ = std::make_unique<stand_ins::LoopbackHttpsServer>(stand_ins::testServerIdentity(), [](const stand_ins::StandInRequest& request) {
+      if (request.target == "/missing") return stand_ins::StandInResponse{.status = 404, .body = "gone"};
       return stand_ins::StandInResponse{.headers = {{"Content-Disposition", "attachment; filename=\"Quarterly report.pdf\""}},
                                         .body = "%PDF-1.7 quarterly"};
     });
@@ -182,9 +184,9 @@ class LinkMenuDesktopTest : public ::testing::Test {
     return std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window_))));
   }
 
-  // A right click on the link, as a person makes it; true once the menu is open.
-  bool rightClickTheLink() {
-    xdotool({"mousemove", "--window", windowID(), "180", "160", "click", "3"});
+  // A right click on a link (the first by default), as a person makes it; true once the menu is open.
+  bool rightClickTheLink(const std::string& y = "160") {
+    xdotool({"mousemove", "--window", windowID(), "180", y, "click", "3"});
     return runMainLoopUntil([&] { return isConversationLinkContextMenuPresented(view_); });
   }
 
@@ -249,6 +251,14 @@ TEST_F(LinkMenuDesktopTest, DownloadLinkedFileStoresItAndShowsItInTheFileManager
   EXPECT_EQ(revealer_->revealed, std::vector<std::filesystem::path>{stored});
   EXPECT_EQ(foundation::readRegularFile(stored, 1024).value().bytes, "%PDF-1.7 quarterly");
   EXPECT_FALSE(item_->lastFailure().has_value());
+
+  // A link the server no longer has stores nothing and says so.
+  ASSERT_TRUE(rightClickTheLink("260"));
+  choose("Download Linked File");
+  ASSERT_TRUE(runMainLoopUntil([&] { return item_->lastFailure().has_value(); }));
+  EXPECT_EQ(item_->lastFailure()->code(), "linkDownloadFailed");
+  EXPECT_EQ(revealer_->revealed.size(), 1u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads()), std::filesystem::directory_iterator()), 1);
 
   // Opening it goes to the browser; a click elsewhere than on a link shows no menu.
   ASSERT_TRUE(rightClickTheLink());
