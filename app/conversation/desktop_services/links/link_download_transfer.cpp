@@ -4,9 +4,9 @@
 
 #include <cctype>
 #include <cerrno>
-#include <system_error>
 #include <vector>
 
+#include <boost/system/system_error.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
@@ -105,7 +105,7 @@ boost::asio::awaitable<HopEnd> runHop(platform::http::HttpMulti& multi, platform
   const auto transfer = multi.start(std::move(request), std::make_shared<LinkDownloadHop>(std::move(file), end));
   try {
     co_return co_await end->wait();
-  } catch (const std::system_error&) {
+  } catch (const boost::system::system_error&) {
     // The waiting task was cancelled: so is the transfer, and the download ends as aborted.
     multi.cancel(transfer);
     HopEnd aborted;

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <filesystem>
@@ -187,6 +188,24 @@ TEST_F(LinkDownloaderTest, ATransferThatFailsCarriesTheLibrarysCode) {
   const auto result = download(std::string(kLinkHost) + "/f");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), (LinkDownloadFailure{LinkDownloadFailure::Case::requestFailed, std::nullopt, CURLE_COULDNT_CONNECT}));
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(LinkDownloaderTest, ACancelledDownloadEndsItsTransferAndLeavesNothing) {
+  serve([](const std::string&) { return StandInResponse{.stall = true}; });
+  MacOSConversationLinkDownloader downloader(session(), downloads_.path());
+  boost::asio::cancellation_signal cancel;
+  io_.restart();
+  auto result = foundation::testing::futureOfAwaitable(
+      io_.get_executor(),
+      downloader.download({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, std::string(kLinkHost) + "/slow"}),
+      cancel.slot());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server_->requests().empty() && std::chrono::steady_clock::now() < deadline) io_.run_one_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_->requests().size(), 1u);
+  cancel.emit(boost::asio::cancellation_type::terminal);
+  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(20), "the download");
+  EXPECT_EQ(outcome.error(), (LinkDownloadFailure{LinkDownloadFailure::Case::requestFailed, std::nullopt, CURLE_ABORTED_BY_CALLBACK}));
   EXPECT_TRUE(stored().empty());
 }
 
