@@ -79,7 +79,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   const auto language = request.effectiveLanguage;
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
-                                         nullptr, nullptr, nullptr, nullptr, &startLinkDownloadTask});
+                                         nullptr, nullptr, nullptr, nullptr, &startLinkDownloadTask, inputs_.clock});
   auto bridge = ConversationWebItemBridge::attach(
       {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
   bridge->setInformationBlockPreviewPresenter([resources, language](ConversationInformationBlockPreview preview) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <boost/url/url.hpp>
 
 #include "app/shared_values/conversation_external_url.hpp"
+#include "foundation/concurrency/deadline.hpp"
 #include "foundation/concurrency/one_shot.hpp"
 #include "foundation/files/write_all.hpp"
 #include "platform/http/http_transfer_thread.hpp"
@@ -34,13 +36,26 @@ std::string lowercase(std::string_view text) {
   return lowered;
 }
 
+// When the transfer last received anything, on the download's clock; read by the waiting task.
+struct HopActivity {
+  explicit HopActivity(foundation::Clock& activityClock)
+      : clock(activityClock), last(activityClock.now().time_since_epoch().count()) {}
+  void note() { last.store(clock.now().time_since_epoch().count()); }
+  foundation::Clock::TimePoint lastTime() const { return foundation::Clock::TimePoint(foundation::Clock::Duration(last.load())); }
+
+  foundation::Clock& clock;
+  std::atomic<foundation::Clock::Duration::rep> last;
+};
+
 // One transfer; its body goes to the file only when the answer is a success.
 class LinkDownloadHop final : public platform::http::HttpTransferHandler {
  public:
-  LinkDownloadHop(std::shared_ptr<foundation::UniqueDescriptor> file, std::shared_ptr<foundation::OneShot<HopEnd>> end)
-      : file_(std::move(file)), end_(std::move(end)) {}
+  LinkDownloadHop(std::shared_ptr<foundation::UniqueDescriptor> file, std::shared_ptr<foundation::OneShot<HopEnd>> end,
+                  std::shared_ptr<HopActivity> activity)
+      : file_(std::move(file)), end_(std::move(end)), activity_(std::move(activity)) {}
 
   void onHeaderLine(std::string_view line) override {
+    activity_->note();
     if (line.starts_with("HTTP/")) {
       headers_.clear();
       const auto blank = line.find(' ');
@@ -56,6 +71,7 @@ class LinkDownloadHop final : public platform::http::HttpTransferHandler {
   }
 
   BodyVerdict onBody(std::string_view piece) override {
+    activity_->note();
     if (!isSuccessStatus(status_)) return BodyVerdict::take;
     if (const auto written = foundation::writeAll(file_->get(), piece); !written) {
       writeError_ = written.error();
@@ -72,6 +88,7 @@ class LinkDownloadHop final : public platform::http::HttpTransferHandler {
  private:
   std::shared_ptr<foundation::UniqueDescriptor> file_;
   std::shared_ptr<foundation::OneShot<HopEnd>> end_;
+  std::shared_ptr<HopActivity> activity_;
   long status_ = 0;
   std::vector<std::pair<std::string, std::string>> headers_;
   int writeError_ = 0;
@@ -99,18 +116,32 @@ std::optional<std::string> redirectTarget(const std::string& from, const std::st
   return std::string(target.buffer());
 }
 
+HopEnd endedAs(CURLcode code) {
+  HopEnd ended;
+  ended.outcome.code = code;
+  return ended;
+}
+
+// The transfer's end; it is ended as timed out once nothing arrived for the idle limit.
 boost::asio::awaitable<HopEnd> runHop(platform::http::HttpMulti& multi, platform::http::HttpTransferRequest request,
-                                      std::shared_ptr<foundation::UniqueDescriptor> file) {
+                                      std::shared_ptr<foundation::UniqueDescriptor> file, foundation::Clock& clock) {
   auto end = std::make_shared<foundation::OneShot<HopEnd>>();
-  const auto transfer = multi.start(std::move(request), std::make_shared<LinkDownloadHop>(std::move(file), end));
+  auto activity = std::make_shared<HopActivity>(clock);
+  const auto transfer = multi.start(std::move(request), std::make_shared<LinkDownloadHop>(std::move(file), end, activity));
   try {
-    co_return co_await end->wait();
+    for (;;) {
+      auto ended = co_await foundation::withDeadline(clock, activity->lastTime() + kLinkDownloadIdleLimit, end->wait());
+      if (ended) co_return std::move(*ended);
+      // Something may have arrived while the deadline passed: the wait then starts again from it.
+      if (clock.now() >= activity->lastTime() + kLinkDownloadIdleLimit) {
+        multi.cancel(transfer);
+        co_return endedAs(CURLE_OPERATION_TIMEDOUT);
+      }
+    }
   } catch (const boost::system::system_error&) {
     // The waiting task was cancelled: so is the transfer, and the download ends as aborted.
     multi.cancel(transfer);
-    HopEnd aborted;
-    aborted.outcome.code = CURLE_ABORTED_BY_CALLBACK;
-    co_return aborted;
+    co_return endedAs(CURLE_ABORTED_BY_CALLBACK);
   }
 }
 
@@ -118,14 +149,14 @@ boost::asio::awaitable<HopEnd> runHop(platform::http::HttpMulti& multi, platform
 
 boost::asio::awaitable<std::expected<LinkDownloadResponse, ConversationLinkDownloadFailure>> transferLinkDownload(
     std::shared_ptr<platform::http::HttpTransferThread> transfers, platform::http::HttpClientProfile profile,
-    std::string url, std::shared_ptr<foundation::UniqueDescriptor> file) {
+    std::string url, std::shared_ptr<foundation::UniqueDescriptor> file, foundation::Clock& clock) {
   // Redirects are decided here, one by one, never by the library.
   profile.redirectLimit.reset();
   for (int redirects = 0;; ++redirects) {
     platform::http::HttpTransferRequest request;
     request.url = url;
     request.profile = profile;
-    const HopEnd end = co_await runHop(transfers->multi(), std::move(request), file);
+    const HopEnd end = co_await runHop(transfers->multi(), std::move(request), file, clock);
     if (end.writeError != 0) co_return std::unexpected(TransferFailure{TransferFailure::Case::fileWriteFailed, std::nullopt, end.writeError});
     if (!end.outcome.succeeded()) {
       co_return std::unexpected(TransferFailure{TransferFailure::Case::requestFailed, std::nullopt, static_cast<std::int64_t>(end.outcome.code)});

@@ -32,9 +32,11 @@ platform::http::HttpClientProfile MacOSConversationLinkDownloader::defaultSessio
   return profile;
 }
 
-MacOSConversationLinkDownloader::MacOSConversationLinkDownloader(std::optional<platform::http::HttpClientProfile> session,
+MacOSConversationLinkDownloader::MacOSConversationLinkDownloader(foundation::Clock& clock,
+                                                                 std::optional<platform::http::HttpClientProfile> session,
                                                                  std::optional<std::filesystem::path> downloadsDirectoryOverride)
-    : session_(session ? std::move(*session) : defaultSession()),
+    : clock_(clock),
+      session_(session ? std::move(*session) : defaultSession()),
       downloadsDirectoryOverride_(std::move(downloadsDirectoryOverride)),
       transfers_(std::make_shared<platform::http::HttpTransferThread>()) {}
 
@@ -53,7 +55,7 @@ MacOSConversationLinkDownloader::download(ConversationExternalURLRequest request
   if (!file->isOpen()) co_return std::unexpected(DownloaderFailure{DownloaderFailure::Case::fileWriteFailed, std::nullopt, errno});
 
   const auto transfers = transfers_;
-  auto response = co_await transferLinkDownload(transfers, session_, *link, std::move(file));
+  auto response = co_await transferLinkDownload(transfers, session_, *link, std::move(file), clock_);
   const auto discard = [&] { ::unlinkat(folder->directory.get(), temporaryName.c_str(), 0); };
   if (!response) {
     discard();

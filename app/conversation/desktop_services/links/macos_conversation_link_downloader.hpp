@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/conversation/attachments/conversation_link_downloading.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "platform/http/http_transfer_request.hpp"
 
 namespace platform::http {
@@ -19,18 +20,22 @@ namespace wayfern {
 
 class MacOSConversationLinkDownloader final : public ConversationLinkDownloading {
  public:
-  // HTTPS only, the system's authorities, the environment's proxy, 60 s to connect, 3,600 s in all.
+  // HTTPS only, the system's authorities, the environment's proxy, 60 s to connect, 3,600 s in all (and
+  // 60 s at most without receiving anything, on the downloader's clock).
   static platform::http::HttpClientProfile defaultSession();
 
-  // Without a session the default one; without an override the person's downloads folder.
-  explicit MacOSConversationLinkDownloader(std::optional<platform::http::HttpClientProfile> session = std::nullopt,
-                                           std::optional<std::filesystem::path> downloadsDirectoryOverride = std::nullopt);
+  // Without a session the default one; without an override the person's downloads folder. The clock
+  // outlives the downloader and its downloads.
+  MacOSConversationLinkDownloader(foundation::Clock& clock,
+                                  std::optional<platform::http::HttpClientProfile> session = std::nullopt,
+                                  std::optional<std::filesystem::path> downloadsDirectoryOverride = std::nullopt);
   ~MacOSConversationLinkDownloader() override;
 
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationLinkDownloadFailure>> download(
       ConversationExternalURLRequest request) override;
 
  private:
+  foundation::Clock& clock_;
   platform::http::HttpClientProfile session_;
   std::optional<std::filesystem::path> downloadsDirectoryOverride_;
   // Kept by each running download too, so a download outlives the downloader.

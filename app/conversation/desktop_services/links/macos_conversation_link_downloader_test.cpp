@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/conversation/attachments/links/conversation_link_download_workflow.hpp"
+#include "foundation/concurrency/system_clock.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
 #include "foundation/testing/io_context_wait.hpp"
@@ -55,7 +57,7 @@ class LinkDownloaderTest : public ::testing::Test {
 
   std::expected<std::filesystem::path, LinkDownloadFailure> download(const std::string& url,
                                                          std::optional<std::filesystem::path> folder = std::nullopt) {
-    MacOSConversationLinkDownloader downloader(session(), folder.value_or(downloads_.path()));
+    MacOSConversationLinkDownloader downloader(clock_, session(), folder.value_or(downloads_.path()));
     io_.restart();
     auto result = foundation::testing::futureOfAwaitable(
         io_.get_executor(), downloader.download({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, url}));
@@ -74,6 +76,7 @@ class LinkDownloaderTest : public ::testing::Test {
   }
 
   boost::asio::io_context io_;
+  foundation::SystemClock clock_;
   foundation::testing::TemporaryDirectory downloads_;
   std::unique_ptr<stand_ins::LoopbackHttpsServer> server_;
 };
@@ -193,7 +196,7 @@ TEST_F(LinkDownloaderTest, ATransferThatFailsCarriesTheLibrarysCode) {
 
 TEST_F(LinkDownloaderTest, ACancelledDownloadEndsItsTransferAndLeavesNothing) {
   serve([](const std::string&) { return StandInResponse{.stall = true}; });
-  MacOSConversationLinkDownloader downloader(session(), downloads_.path());
+  MacOSConversationLinkDownloader downloader(clock_, session(), downloads_.path());
   boost::asio::cancellation_signal cancel;
   io_.restart();
   auto result = foundation::testing::futureOfAwaitable(
@@ -206,6 +209,26 @@ TEST_F(LinkDownloaderTest, ACancelledDownloadEndsItsTransferAndLeavesNothing) {
   cancel.emit(boost::asio::cancellation_type::terminal);
   const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(20), "the download");
   EXPECT_EQ(outcome.error(), (LinkDownloadFailure{LinkDownloadFailure::Case::requestFailed, std::nullopt, CURLE_ABORTED_BY_CALLBACK}));
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(LinkDownloaderTest, AServerThatSendsNothingForSixtySecondsTimesOut) {
+  serve([](const std::string&) { return StandInResponse{.stall = true}; });
+  foundation::VirtualClock clock;
+  MacOSConversationLinkDownloader downloader(clock, session(), downloads_.path());
+  io_.restart();
+  auto result = foundation::testing::futureOfAwaitable(
+      io_.get_executor(),
+      downloader.download({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, std::string(kLinkHost) + "/quiet"}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server_->requests().empty() && std::chrono::steady_clock::now() < deadline) io_.run_one_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_->requests().size(), 1u);
+  clock.advance(std::chrono::seconds(59));
+  io_.run_for(std::chrono::milliseconds(100));
+  EXPECT_NE(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  clock.advance(std::chrono::seconds(1));
+  const auto outcome = foundation::testing::waitOnIoContext(io_, std::move(result), std::chrono::seconds(20), "the download");
+  EXPECT_EQ(outcome.error(), (LinkDownloadFailure{LinkDownloadFailure::Case::requestFailed, std::nullopt, CURLE_OPERATION_TIMEDOUT}));
   EXPECT_TRUE(stored().empty());
 }
 
@@ -223,7 +246,7 @@ TEST_F(LinkDownloaderTest, AFileThatCannotBeShownStaysAndTheFailureNamesIt) {
   serve([](const std::string&) { return linkFile("kept", "attachment; filename=kept.txt"); });
   const auto revealer = std::make_shared<RefusingRevealer>();
   const ConversationLinkDownloadWorkflow workflow{
-      std::make_shared<MacOSConversationLinkDownloader>(session(), downloads_.path()), revealer};
+      std::make_shared<MacOSConversationLinkDownloader>(clock_, session(), downloads_.path()), revealer};
   io_.restart();
   auto run = foundation::testing::futureOfAwaitable(
       io_.get_executor(), workflow.run({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}},

@@ -16,6 +16,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -462,7 +463,11 @@ void ConversationWebItem::startLinkDownload(const std::string& url) {
     return;
   }
   // Made at the first download: each downloader keeps a transfer thread of its own.
-  if (!dependencies_.linkDownloader) dependencies_.linkDownloader = std::make_shared<MacOSConversationLinkDownloader>();
+  if (!dependencies_.linkDownloader) {
+    static foundation::SystemClock processClock;
+    dependencies_.linkDownloader =
+        std::make_shared<MacOSConversationLinkDownloader>(dependencies_.clock ? *dependencies_.clock : processClock);
+  }
   dependencies_.startMainTask(runLinkDownload(
       weak_from_this(), ConversationLinkDownloadWorkflow{dependencies_.linkDownloader, dependencies_.finderRevealer}, url));
 }

@@ -26,6 +26,7 @@
 #include "app/conversation/attachments/conversation_finder_revealing.hpp"
 #include "app/conversation/attachments/conversation_link_clipboard_writing.hpp"
 #include "app/conversation/attachments/conversation_link_downloading.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "foundation/json/json.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -55,6 +56,8 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
     // Starts a main-thread task nobody awaits (a download from the link menu); without it the menu
     // downloads nothing.
     std::function<void(boost::asio::awaitable<void>)> startMainTask = nullptr;
+    // The time of the item's own downloader; it outlives the item.
+    foundation::Clock* clock = nullptr;
   };
 
   enum class Property { threadID, workspaceURL, documentRevision, lastFailure, deliveryNeedsRetry, isDocumentLoading };

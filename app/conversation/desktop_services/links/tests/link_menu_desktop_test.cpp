@@ -21,6 +21,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 #include "app/conversation/page_bridge/web_view/testing/web_view_test_support.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/files/bounded_file_read.hpp"
 #include "foundation/testing/build_paths.hpp"
 #include "foundation/testing/pipe_reader.hpp"
@@ -147,7 +148,7 @@ class LinkMenuDesktopTest : public ::testing::Test {
 
     ConversationWebItem::Dependencies dependencies{resources, std::nullopt, std::nullopt, [] { return WayfernLanguage::english; },
                                                    browser_, nullptr};
-    dependencies.linkDownloader = std::make_shared<MacOSConversationLinkDownloader>(session, downloads());
+    dependencies.linkDownloader = std::make_shared<MacOSConversationLinkDownloader>(clock_, session, downloads());
     dependencies.finderRevealer = revealer_;
     dependencies.startMainTask = [](boost::asio::awaitable<void> task) {
       foundation::spawnTask(GLibMainContextExecutor{}, std::move(task), "test link download");
@@ -224,6 +225,7 @@ class LinkMenuDesktopTest : public ::testing::Test {
     std::system(("/usr/bin/import -window root '" + std::string(folder) + "/" + name + "'").c_str());
   }
 
+  foundation::SystemClock clock_;
   foundation::testing::TemporaryDirectory directory_;
   std::unique_ptr<stand_ins::LoopbackHttpsServer> server_;
   std::shared_ptr<NoBrowser> browser_ = std::make_shared<NoBrowser>();
