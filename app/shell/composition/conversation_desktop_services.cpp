@@ -144,7 +144,31 @@ struct ItemCommands {
   }
 };
 
+// The session's revealer, reached when first asked for.
+class SessionFinderRevealing final : public ConversationFinderRevealing {
+ public:
+  explicit SessionFinderRevealing(std::weak_ptr<ConversationDesktopServices> services) : services_(std::move(services)) {}
+
+  boost::asio::awaitable<std::expected<void, ConversationFinderRevealFailure>> reveal(std::filesystem::path file) override {
+    using Failure = ConversationFinderRevealFailure;
+    const Failure unavailable{Failure::Case::finderApplicationUnavailable, std::nullopt};
+    const auto services = services_.lock();
+    if (!services) co_return std::unexpected(unavailable);
+    auto finding = services->finderRevealer();
+    const auto revealer = co_await std::move(finding);
+    if (!revealer) co_return std::unexpected(unavailable);
+    co_return co_await revealer->reveal(std::move(file));
+  }
+
+ private:
+  std::weak_ptr<ConversationDesktopServices> services_;
+};
+
 }  // namespace
+
+std::shared_ptr<ConversationFinderRevealing> ConversationDesktopServices::revealing() {
+  return std::make_shared<SessionFinderRevealing>(weak_from_this());
+}
 
 ConversationDesktopServices::ConversationDesktopServices(foundation::Clock& clock, foundation::BlockingExecutor& blocking)
     : clock_(clock), blocking_(blocking) {}

@@ -42,6 +42,9 @@ class ConversationDesktopServices : public std::enable_shared_from_this<Conversa
 
   // The revealer of the session's file manager; none while the session has no display or bus.
   boost::asio::awaitable<std::shared_ptr<ConversationFinderRevealing>> finderRevealer();
+  // A revealer for the items made before the session is reached: it reaches it at its first reveal, and
+  // fails with finderApplicationUnavailable while the session has no display or bus.
+  std::shared_ptr<ConversationFinderRevealing> revealing();
   // Shows the file selected in the file manager, without bringing it forward; false when none did.
   boost::asio::awaitable<bool> showInFileManager(std::filesystem::path file);
 

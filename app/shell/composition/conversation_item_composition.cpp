@@ -7,6 +7,8 @@
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/conversation/desktop_services/preview/conversation_information_block_preview_presenter.hpp"
+#include "app/conversation/desktop_services/preview/default_application_file_opening.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
@@ -27,6 +29,11 @@ namespace {
 
 // Submissions record where they came from in the bus's store; without a bus nothing is submitted.
 constexpr std::size_t kProvenanceRecordsWithoutRuntime = 1;
+
+// The downloads a web item starts from its link menu, on the main thread.
+void startLinkDownloadTask(boost::asio::awaitable<void> task) {
+  foundation::spawnTask(GLibMainContextExecutor{}, std::move(task), "conversation link download");
+}
 
 boost::asio::awaitable<void> retireItem(std::shared_ptr<ComposedConversationItem> item) {
   co_await item->assembly->retire();
@@ -76,11 +83,20 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   const bool isNew = !request.threadID.has_value();
   const auto effectiveLanguage = request.effectiveLanguage;
   const auto externalURLOpener = request.externalURLOpener;
+  const std::filesystem::path resources = request.resourcesDirectory;
+  const auto language = request.effectiveLanguage;
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
-                                         nullptr});
+                                         nullptr, nullptr, nullptr, desktopServices_->revealing(), &startLinkDownloadTask,
+                                         inputs_.clock});
   auto bridge = ConversationWebItemBridge::attach(
       {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
+  bridge->setInformationBlockPreviewPresenter([resources, language](ConversationInformationBlockPreview preview) {
+    const WayfernLanguage current = language ? language() : WayfernLanguage::english;
+    ConversationInformationBlockPreviewPresenter::shared(resources, std::make_shared<DefaultApplicationFileOpening>())
+        .present({std::move(preview.title), std::move(preview.markdown), std::move(preview.imageDataURLs)},
+                 std::string(localeIdentifier(current)));
+  });
 
   const auto bus = inputs_.runtime.bus();
   std::shared_ptr<ConversationWorkspacePreparation> workspace;

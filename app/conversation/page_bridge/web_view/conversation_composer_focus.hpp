@@ -2,21 +2,14 @@
 // Focusing the composer of a new task's page: the request, which the party that opened the task marks
 // cancelled when the person acts first, and the result. The web item's `focusComposerForNewTask` carries
 // it out.
-#include <chrono>
 #include <optional>
 #include <utility>
 
+#include "app/conversation/desktop_services/composer_focus/macos_conversation_composer_focus_request.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_web_item_failure.hpp"
 #include "foundation/text/case_name.hpp"
 
 namespace wayfern {
-
-struct MacOSConversationComposerFocusRequest {
-  // Wall-clock time, because the page compares it with its own clock.
-  std::chrono::system_clock::time_point expiresAt;
-  bool isCancelled = false;
-  bool monitoringFailed = false;
-};
 
 struct ConversationComposerFocusResult {
   FOUNDATION_NAMED_NESTED_ENUM(Case, failed, focused, cancelled);

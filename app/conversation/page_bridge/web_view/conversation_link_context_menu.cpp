@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <cmath>
 #include <memory>
 
 namespace wayfern {
@@ -53,17 +54,26 @@ void dismissConversationLinkContextMenu(WebKitWebView* view) {
 bool presentConversationLinkContextMenu(WebKitWebView* view, const ConversationLinkContextMenuPresentation& presentation,
                                         ConversationLinkContextMenuActionHandler chosen) {
   if (isConversationLinkContextMenuPresented(view) || gtk_widget_get_root(GTK_WIDGET(view)) == nullptr) return false;
+  // The page counts from the view's top left, as GTK does; a point outside the view shows nothing.
+  const double width = gtk_widget_get_width(GTK_WIDGET(view));
+  const double height = gtk_widget_get_height(GTK_WIDGET(view));
+  if (!std::isfinite(presentation.clientX) || !std::isfinite(presentation.clientY) || presentation.clientX < 0 ||
+      presentation.clientX > width || presentation.clientY < 0 || presentation.clientY > height) {
+    return false;
+  }
   auto menu = std::make_shared<PresentedLinkMenu>(PresentedLinkMenu{presentation, std::move(chosen)});
 
   GSimpleActionGroup* group = g_simple_action_group_new();
   addLinkMenuAction(group, "open", ConversationLinkContextMenuAction::openInDefaultBrowser, menu);
   addLinkMenuAction(group, "copy", ConversationLinkContextMenuAction::copyLink, menu);
+  addLinkMenuAction(group, "download", ConversationLinkContextMenuAction::downloadLinkedFile, menu);
   gtk_widget_insert_action_group(GTK_WIDGET(view), "linkmenu", G_ACTION_GROUP(group));
   g_object_unref(group);
 
   GMenu* model = g_menu_new();
   g_menu_append(model, presentation.titles.openInDefaultBrowser.c_str(), "linkmenu.open");
   g_menu_append(model, presentation.titles.copyLink.c_str(), "linkmenu.copy");
+  g_menu_append(model, presentation.titles.downloadLinkedFile.c_str(), "linkmenu.download");
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
   g_object_unref(model);
   gtk_widget_set_parent(popover, GTK_WIDGET(view));

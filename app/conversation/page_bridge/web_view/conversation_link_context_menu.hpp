@@ -1,6 +1,6 @@
 #pragma once
 // The native menu of a link in a conversation page, popped up over the web view at the pointer: open
-// the link in the browser, copy it. At most one is open per view.
+// the link in the browser, copy it, download the file it links to. At most one is open per view.
 #include <functional>
 #include <string>
 
@@ -29,7 +29,8 @@ struct ConversationLinkContextMenuPresentation {
 using ConversationLinkContextMenuActionHandler =
     std::function<void(ConversationLinkContextMenuAction, const ConversationLinkContextMenuPresentation&)>;
 
-// Shows the menu; false when one is already open on the view or the view is in no window.
+// Shows the menu; false when one is already open on the view, the view is in no window or the point lies
+// outside the view.
 bool presentConversationLinkContextMenu(WebKitWebView* view, const ConversationLinkContextMenuPresentation& presentation,
                                         ConversationLinkContextMenuActionHandler chosen);
 bool isConversationLinkContextMenuPresented(WebKitWebView* view);

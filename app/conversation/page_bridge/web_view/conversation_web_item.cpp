@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "app/conversation/attachments/conversation_link_context_menu_request.hpp"
+#include "app/conversation/attachments/links/conversation_link_download_workflow.hpp"
+#include "app/conversation/desktop_services/links/macos_conversation_link_clipboard_writer.hpp"
+#include "app/conversation/desktop_services/links/macos_conversation_link_downloader.hpp"
 #include "app/conversation/page_bridge/archive/conversation_web_bundle_loader.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_message_decoder.hpp"
 #include "app/conversation/page_bridge/document/conversation_document_navigation.hpp"
@@ -13,6 +16,7 @@
 #include "app/conversation/page_bridge/web_view/conversation_web_kit_warmup.hpp"
 #include "app/feedback_telemetry/telemetry/non_fatal_error_recorder.hpp"
 #include "app/feedback_telemetry/telemetry/reportable_error.hpp"
+#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/json/json_text.hpp"
 
 namespace wayfern {
@@ -53,6 +57,32 @@ ReportableError webViewReportableError(const GError* error) {
   return reported;
 }
 
+ConversationExternalURLRequest markdownLink(std::string url) {
+  return {ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, std::move(url)};
+}
+
+// Runs to its end whatever happens to the item; its outcome is recorded while the item still exists.
+boost::asio::awaitable<void> runLinkDownload(std::weak_ptr<ConversationWebItem> weakItem,
+                                             ConversationLinkDownloadWorkflow workflow, std::string url) {
+  const auto outcome = co_await workflow.run(markdownLink(std::move(url)));
+  const auto item = weakItem.lock();
+  if (!item || outcome) co_return;
+  if (outcome.error().kind == ConversationLinkDownloadWorkflowFailure::Case::download) {
+    item->setLastFailure(Failure::linkDownload(*outcome.error().downloadFailure));
+  } else {
+    item->setLastFailure(Failure::linkFinderReveal(*outcome.error().finderFailure));
+  }
+}
+
+// Stands where no file manager was given: the file is stored, and saying so is all that is left.
+class UnavailableFinderRevealer final : public ConversationFinderRevealing {
+ public:
+  boost::asio::awaitable<std::expected<void, ConversationFinderRevealFailure>> reveal(std::filesystem::path) override {
+    co_return std::unexpected(ConversationFinderRevealFailure{
+        ConversationFinderRevealFailure::Case::finderApplicationUnavailable, std::nullopt});
+  }
+};
+
 }  // namespace
 
 // Signal handlers of one view hold the item weakly; the data is freed with the handlers.
@@ -89,6 +119,11 @@ struct ConversationWebItem::ViewCallbacks {
   static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) item->handleWebContentProcessTermination(view);
   }
+  // The engine's own menu only where it edits or copies text: its page commands (reload, back) would
+  // take the conversation away, and links get the application's menu.
+  static gboolean contextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult* hit, gpointer) {
+    return webkit_hit_test_result_context_is_editable(hit) || webkit_hit_test_result_context_is_selection(hit) ? FALSE : TRUE;
+  }
   static void scriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     if (const auto item = static_cast<ViewCallbacks*>(data)->lock()) item->receiveScriptMessage(scriptMessageBody(value));
   }
@@ -103,7 +138,9 @@ ConversationWebItem::ConversationWebItem(Dependencies dependencies)
       webItemID_(ConversationWebItemID::random()),
       threadID_(dependencies_.threadID),
       workspaceURL_(dependencies_.workspaceURL),
-      documentRevision_(foundation::Uuid::random()) {}
+      documentRevision_(foundation::Uuid::random()) {
+  if (!dependencies_.finderRevealer) dependencies_.finderRevealer = std::make_shared<UnavailableFinderRevealer>();
+}
 
 // The view's handlers hold the item weakly and refuse every navigation once it is gone.
 ConversationWebItem::~ConversationWebItem() {
@@ -164,6 +201,7 @@ WebKitWebView* ConversationWebItem::makeWebView() {
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
   g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&ViewCallbacks::processTerminated),
                         new ViewCallbacks{weak_from_this()}, &ViewCallbacks::free, GConnectFlags{});
+  g_signal_connect(view, "context-menu", G_CALLBACK(&ViewCallbacks::contextMenu), nullptr);
 
   if (webView_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(webView_), reinterpret_cast<gpointer*>(&webView_));
   webView_ = view;
@@ -406,27 +444,33 @@ void ConversationWebItem::handleLinkContextMenuAction(ConversationLinkContextMen
   switch (action) {
     case ConversationLinkContextMenuAction::openInDefaultBrowser: openActivatedLinkExternally(presentation.url); break;
     case ConversationLinkContextMenuAction::copyLink: copyLinkToClipboard(presentation.url); break;
-    case ConversationLinkContextMenuAction::downloadLinkedFile:
-      // The menu offers no download until the link downloader exists; nothing chooses it.
-      break;
+    case ConversationLinkContextMenuAction::downloadLinkedFile: startLinkDownload(presentation.url); break;
   }
 }
 
 void ConversationWebItem::copyLinkToClipboard(const std::string& url) {
-  ConversationLinkClipboardWriteFailure failure;
-  const auto link =
-      validateConversationExternalURL({ConversationExternalURLSource{ConversationExternalURLSource::Markdown{}}, url});
-  if (!link) {
-    failure.kind = ConversationLinkClipboardWriteFailure::Case::externalURL;
-    failure.urlFailure = link.error();
-    setLastFailure(Failure::linkClipboard(failure));
+  // Made at the first copy, on the display the application shows its windows on.
+  if (!dependencies_.linkClipboardWriter) {
+    dependencies_.linkClipboardWriter = std::make_shared<MacOSConversationLinkClipboardWriter>();
+  }
+  const auto written = dependencies_.linkClipboardWriter->write(markdownLink(url));
+  if (!written) setLastFailure(Failure::linkClipboard(written.error()));
+}
+
+void ConversationWebItem::startLinkDownload(const std::string& url) {
+  if (!dependencies_.startMainTask) {
+    setLastFailure(Failure::linkDownload(
+        ConversationLinkDownloadFailure{ConversationLinkDownloadFailure::Case::requestFailed, std::nullopt, std::nullopt}));
     return;
   }
-  if (webView_ == nullptr) {
-    setLastFailure(Failure::linkClipboard(failure));  // writeRejected
-    return;
+  // Made at the first download: each downloader keeps a transfer thread of its own.
+  if (!dependencies_.linkDownloader) {
+    static foundation::SystemClock processClock;
+    dependencies_.linkDownloader =
+        std::make_shared<MacOSConversationLinkDownloader>(dependencies_.clock ? *dependencies_.clock : processClock);
   }
-  gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(webView_)), link->c_str());
+  dependencies_.startMainTask(runLinkDownload(
+      weak_from_this(), ConversationLinkDownloadWorkflow{dependencies_.linkDownloader, dependencies_.finderRevealer}, url));
 }
 
 // The engine ends a failed load with a finish as well; only a load that did not fail counts.

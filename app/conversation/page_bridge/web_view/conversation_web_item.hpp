@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_bridge_identifiers.hpp"
 #include "app/conversation/page_bridge/bridge/conversation_presentation_results.hpp"
@@ -21,6 +23,10 @@
 #include "app/conversation/page_bridge/web_view/conversation_composer_focus.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_link_context_menu.hpp"
 #include "app/conversation/attachments/conversation_external_url_opening.hpp"
+#include "app/conversation/attachments/conversation_finder_revealing.hpp"
+#include "app/conversation/attachments/conversation_link_clipboard_writing.hpp"
+#include "app/conversation/attachments/conversation_link_downloading.hpp"
+#include "foundation/concurrency/clock.hpp"
 #include "foundation/json/json.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -42,6 +48,16 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
     std::function<WayfernLanguage()> effectiveLanguage;  // the settings' interface language
     std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;
     ConversationWebKitWarmup* warmup = nullptr;  // a warm-up of its own; by default the process's shared one
+    // The link menu's services. Without a writer or a downloader the item makes its own (the display's
+    // clipboard; the person's downloads folder); without a revealer a downloaded file is not shown.
+    std::shared_ptr<ConversationLinkClipboardWriting> linkClipboardWriter = nullptr;
+    std::shared_ptr<ConversationLinkDownloading> linkDownloader = nullptr;
+    std::shared_ptr<ConversationFinderRevealing> finderRevealer = nullptr;
+    // Starts a main-thread task nobody awaits (a download from the link menu); without it the menu
+    // downloads nothing.
+    std::function<void(boost::asio::awaitable<void>)> startMainTask = nullptr;
+    // The time of the item's own downloader; it outlives the item.
+    foundation::Clock* clock = nullptr;
   };
 
   enum class Property { threadID, workspaceURL, documentRevision, lastFailure, deliveryNeedsRetry, isDocumentLoading };
@@ -148,6 +164,7 @@ class ConversationWebItem : public std::enable_shared_from_this<ConversationWebI
   void decideNavigationPolicy(WebKitWebView* view, void* decision, int decisionType);
   void openActivatedLinkExternally(const std::string& url);
   void copyLinkToClipboard(const std::string& url);
+  void startLinkDownload(const std::string& url);
   void didFinishNavigation(WebKitWebView* view);
   void handleWebContentProcessTermination(WebKitWebView* view);
   void reportNavigationFailure(WebKitWebView* view, bool provisional, const _GError* error);

@@ -47,9 +47,7 @@ ConversationComposerFocusResult composerFocusFailed(ConversationWebItemFailure::
   return ConversationComposerFocusResult::failed(ConversationWebItemFailure(failure));
 }
 
-bool composerFocusRequestEnded(const MacOSConversationComposerFocusRequest& request) {
-  return request.isCancelled || std::chrono::system_clock::now() >= request.expiresAt;
-}
+bool composerFocusRequestEnded(const MacOSConversationComposerFocusRequest& request) { return !request.isLive(); }
 
 }  // namespace
 
@@ -76,7 +74,7 @@ void ConversationWebItem::focusComposerForNewTask(std::shared_ptr<const MacOSCon
       view, kComposerFocusBody, {{"generation", generation->text()}, {"expiresAt", expiresAt}},
       [weak = weak_from_this(), request, generation, view, completion = std::move(completion)](
           ConversationPageCallOutcome outcome) {
-        if (request->isCancelled) return completion(Result::cancelled());
+        if (!request->isLive()) return completion(Result::cancelled());
         if (outcome.kind == ConversationPageCallOutcome::Kind::failed) {
           recordNonFatalError(reportableErrorFromTextForms("composerFocusScriptFailed",
                                                            "Wayfern.ConversationWebItem.composerFocusScriptFailed",

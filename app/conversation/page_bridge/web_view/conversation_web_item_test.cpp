@@ -259,8 +259,10 @@ TEST_F(ConversationWebItemTest, ANewTasksComposerTakesTheFocusOnlyWhileTheReques
   using Result = ConversationComposerFocusResult;
   const auto item = makeItem();
   const auto focus = [&](std::chrono::system_clock::duration left, bool cancelled = false, bool monitoringFailed = false) {
-    auto request = std::make_shared<MacOSConversationComposerFocusRequest>(
-        MacOSConversationComposerFocusRequest{std::chrono::system_clock::now() + left, cancelled, monitoringFailed});
+    auto request = std::make_shared<MacOSConversationComposerFocusRequest>();
+    request->expiresAt = std::chrono::system_clock::now() + left;
+    request->isCancelled = cancelled;
+    request->monitoringFailed = monitoringFailed;
     std::optional<Result> result;
     item->focusComposerForNewTask(request, [&](Result answer) { result = std::move(answer); });
     EXPECT_TRUE(runMainLoopUntil([&] { return result.has_value(); }));

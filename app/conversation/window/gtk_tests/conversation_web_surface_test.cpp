@@ -59,6 +59,8 @@ TEST(ConversationWebSurfaceTest, TheLinkMenuOfThePageTakesItsTitlesFromTheString
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(runMainLoopUntil([&] { return ready && item->hasCommittedDocument(); }));
     item->revealDocument();
+    // The menu opens only at a point inside the view, once the view has its size.
+    ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_width(GTK_WIDGET(surface.webView())) > 20; }));
 
     const std::string script = "window.webkit.messageHandlers.wayfernConversation.postMessage({kind: 'linkContextMenu', "
                                "generation: '" + item->generation()->text() +
@@ -66,7 +68,7 @@ TEST(ConversationWebSurfaceTest, TheLinkMenuOfThePageTakesItsTitlesFromTheString
     webkit_web_view_evaluate_javascript(surface.webView(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(runMainLoopUntil([&] { return isConversationLinkContextMenuPresented(surface.webView()); }));
     EXPECT_FALSE(item->lastFailure().has_value());
-    EXPECT_EQ(presentedMenuLabels(surface.webView()), (std::vector<std::string>{"Open in Default Browser", "Copy Link"}));
+    EXPECT_EQ(presentedMenuLabels(surface.webView()), (std::vector<std::string>{"Open in Default Browser", "Copy Link", "Download Linked File"}));
 
     gtk_window_set_child(GTK_WINDOW(window), nullptr);
     gtk_window_destroy(GTK_WINDOW(window));

@@ -1,0 +1,115 @@
+// The store page handed to a Chrome of the test's own: a desktop entry "google-chrome.desktop" in the
+// test's data folder whose program records its arguments; the deadline on a virtual clock.
+#include "app/conversation/desktop_services/store_page/macos_conversation_browser_store_opener.hpp"
+
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
+#include "foundation/concurrency/virtual_clock.hpp"
+#include "foundation/files/bounded_file_read.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using SetupFailure = ConversationBrowserConnectionSetupFailure;
+using StoreFailure = ConversationBrowserStoreOpenFailure;
+
+class BrowserStoreOpenerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = new foundation::testing::TemporaryDirectory();
+    const auto recorder = data_->path() / "chrome";
+    foundation::testing::writeTestFile(recorder, "#!/bin/sh\necho \"$@\" >> '" + log().string() + "'\n");
+    ::chmod(recorder.c_str(), 0700);
+    const auto careless = data_->path() / "careless" / "chrome";
+    foundation::testing::writeTestFile(careless, "#!/bin/sh\nexit 0\n");
+    ::chmod(careless.c_str(), 0777);
+    const auto entry = [](const std::filesystem::path& program) {
+      return "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=" + program.string() + " %U\n";
+    };
+    foundation::testing::writeTestFile(data_->path() / "applications" / "google-chrome.desktop", entry(recorder));
+    foundation::testing::writeTestFile(data_->path() / "applications" / "careless-chrome.desktop", entry(careless));
+    ::setenv("XDG_DATA_HOME", data_->path().c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (data_->path() / "none").c_str(), 1);
+  }
+
+  static std::filesystem::path log() { return data_->path() / "chrome.log"; }
+
+  std::expected<void, SetupFailure> open(ConversationBrowserStoreOpenTarget target, std::string desktopID = "google-chrome.desktop",
+                                         std::optional<SetupFailure> notWanted = std::nullopt,
+                                         std::chrono::seconds left = 30s) {
+    MacOSConversationBrowserStoreOpener opener(clock_, {desktopID, "store.corvane-talvo.invalid", "abcdefghijklmnop"});
+    ConversationBrowserStoreOpenContext context{
+        clock_.continuousNow() + left,
+        [notWanted]() -> boost::asio::awaitable<std::optional<SetupFailure>> { co_return notWanted; }};
+    std::optional<std::expected<void, SetupFailure>> result;
+    boost::asio::co_spawn(GLibMainContextExecutor{}, opener.open(std::move(target), std::move(context)),
+                          [&](std::exception_ptr, std::expected<void, SetupFailure> value) { result = value; });
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!result && std::chrono::steady_clock::now() < end) {
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(result.has_value());
+    return result.value_or(std::unexpected(SetupFailure{SetupFailure::Case::cancelled, std::nullopt, std::nullopt}));
+  }
+
+  std::string launched() {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!std::filesystem::exists(log()) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    if (!std::filesystem::exists(log())) return "";
+    return foundation::readRegularFile(log(), 4096).value().bytes;
+  }
+
+  static SetupFailure storeOpenFailure(StoreFailure::Case kind, std::optional<std::int32_t> code = std::nullopt) {
+    return {SetupFailure::Case::storeOpen, std::nullopt, StoreFailure{kind, code}};
+  }
+
+  void TearDown() override { std::filesystem::remove(log()); }
+
+  static foundation::testing::TemporaryDirectory* data_;
+  foundation::VirtualClock clock_;
+};
+
+foundation::testing::TemporaryDirectory* BrowserStoreOpenerTest::data_ = nullptr;
+
+const ConversationBrowserStoreOpenTarget kGoogleChrome{ConversationBrowserStoreOpenTarget::GoogleChrome{}};
+
+TEST_F(BrowserStoreOpenerTest, TheStorePageIsHandedToChrome) {
+  ASSERT_TRUE(open(kGoogleChrome));
+  EXPECT_EQ(launched(), "https://store.corvane-talvo.invalid/detail/corvane-zurirevi/abcdefghijklmnop?hl=en&utm_source=ext_sidebar\n");
+}
+
+TEST_F(BrowserStoreOpenerTest, NothingStartsWhenChromeIsMissingUntrustedLateOrNoLongerWanted) {
+  EXPECT_EQ(open(kGoogleChrome, "absent-chrome.desktop").error(), storeOpenFailure(StoreFailure::Case::chromeApplicationUnavailable));
+  EXPECT_EQ(open(kGoogleChrome, "careless-chrome.desktop").error(), storeOpenFailure(StoreFailure::Case::sourceChromeIdentityInvalid));
+  EXPECT_EQ(open(kGoogleChrome, "google-chrome.desktop", std::nullopt, 0s).error(),
+            (SetupFailure{SetupFailure::Case::deadlineExceeded, std::nullopt, std::nullopt}));
+  const SetupFailure inactive{SetupFailure::Case::requestNoLongerActive, std::nullopt, std::nullopt};
+  EXPECT_EQ(open(kGoogleChrome, "google-chrome.desktop", inactive).error(), inactive);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(std::filesystem::exists(log()));
+}
+
+TEST_F(BrowserStoreOpenerTest, TheExactSourceWindowMustBelongToThatChrome) {
+  // This test's own process is no Chrome.
+  const ConversationBrowserStoreOpenTarget notChrome{
+      ConversationBrowserStoreOpenTarget::ExactSourceChrome{{1, static_cast<std::int32_t>(::getpid()), "Chrome", "google-chrome"}}};
+  EXPECT_EQ(open(notChrome).error(), storeOpenFailure(StoreFailure::Case::sourceChromeIdentityInvalid));
+  MacOSConversationBrowserStoreOpener opener(clock_, {});
+  EXPECT_EQ(opener.resolveOpenTarget(notChrome).reason, "browserSetupSourceChromeIdentityInvalid");
+  EXPECT_EQ(opener.resolveOpenTarget(kGoogleChrome).status, "unknown");
+}
+
+}  // namespace
+}  // namespace wayfern
