@@ -68,8 +68,8 @@ class RecordingRevealer final : public ConversationFinderRevealing {
 
 class NoBrowser final : public ConversationExternalURLOpening {
  public:
-  std::expected<void, ConversationExternalURLOpenFailure> open(const std::string& url) override {
-    opened.push_back(url);
+  std::expected<void, ConversationExternalURLOpenFailure> open(const ConversationExternalURLRequest& request) override {
+    opened.push_back(request.url);
     return {};
   }
   std::vector<std::string> opened;
