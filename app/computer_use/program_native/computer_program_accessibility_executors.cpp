@@ -34,6 +34,19 @@ BlockingComputerElementReferenceResolver::resolveRead(const ComputerElementIDAli
   co_return co_await std::move(resolving);
 }
 
+boost::asio::awaitable<std::expected<foundation::Json, ComputerElementIDAliasFailure>>
+BlockingComputerElementReferenceResolver::resolveScanScroll(const ComputerElementIDAliasStore& store, foundation::Json arguments,
+                                                            ComputerToolCallScope scope) {
+  auto resolving = blocking_.run([&resolver = resolver_, &store, arguments = std::move(arguments), scope = std::move(scope)] {
+    const ComputerReadAliasArguments aliases(store, [&resolver](const ComputerElementReferenceDescriptor& descriptor,
+                                                                std::string_view reference) {
+      return resolver.resolve(descriptor, reference, false);
+    });
+    return aliases.resolveScanScroll(arguments, scope);
+  });
+  co_return co_await std::move(resolving);
+}
+
 boost::asio::awaitable<std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>>
 BlockingComputerElementReferenceResolver::resolve(ComputerElementReferenceDescriptor descriptor, std::string reference,
                                                   bool requireUnchangedState) {

@@ -57,6 +57,14 @@ TEST_F(ScanScrollExecutorTest, ALongListIsReadPageByPageEveryRowOnceInOrder) {
   EXPECT_EQ(scrolls.front().delivery, ComputerPointerDelivery::backgroundOnly);
 }
 
+TEST_F(ScanScrollExecutorTest, ARowHighlightedUnderThePointerIsNoMovementAtTheEndOfTheList) {
+  region.highlightRowsUnderThePointer();
+  const auto result = scanResult(pointerArguments({{"maxScrolls", 100}, {"timeoutMs", 60000}}));
+  EXPECT_EQ(lines(result.text), rows(0, 120));
+  EXPECT_EQ(result.stopReason, Stop::maximumScrollsReached);
+  EXPECT_TRUE(result.continuation);
+}
+
 TEST_F(ScanScrollExecutorTest, AnAccessibilityRegionStopsAtItsBoundaryWithAToken) {
   const auto result = scanResult(accessibilityArguments({{"maxScrolls", 100}, {"timeoutMs", 60000}}));
   EXPECT_EQ(lines(result.text), rows(0, 120));

@@ -85,6 +85,21 @@ Evidence chooseEvidence(const MacOSComputerScanScrollAlignment& alignment, const
   return {std::nullopt, previous.unchangedVerdict(page), previous.movementEvidenceKind(page)};
 }
 
+// At least three located lines, the same texts at the same places (within a point): nothing scrolled,
+// whatever else changed in the pixels (a row highlighted under the pointer, a caret).
+bool showsSameLocatedText(const MacOSComputerScanScrollPage& previous, const MacOSComputerScanScrollPage& page) {
+  const auto& a = previous.locatedLines;
+  const auto& b = page.locatedLines;
+  if (a.size() < 3 || a.size() != b.size()) return false;
+  for (std::size_t index = 0; index < a.size(); ++index) {
+    if (a[index].text != b[index].text || std::abs(a[index].frame.x - b[index].frame.x) > 1 ||
+        std::abs(a[index].frame.y - b[index].frame.y) > 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
 foundation::Json pointJSON(const ComputerPointerPoint& point) { return foundation::JsonObject{{"x", point.x}, {"y", point.y}}; }
 
 class PageLoop {
@@ -113,7 +128,7 @@ class PageLoop {
         state.partialFailure = foundation::JsonObject{{"error", "surfaceChanged"}, {"actionSubmitted", false}};
         co_return stop(Stop::surfaceChanged);
       }
-      if (recovery_.recovering && !c_.previous.showsSameObservation(*observation)) {
+      if (recovery_.recovering && !c_.previous.showsSameObservation(*observation) && !showsSameLocatedText(c_.previous, *observation)) {
         state.partialFailure = foundation::JsonObject{{"error", "contentChangedBeforeRecovery"}, {"actionSubmitted", false}};
         co_return stop(Stop::movementUnverified);
       }
@@ -173,7 +188,10 @@ class PageLoop {
     } else {
       moved = evidence.kind == "accessibilityScrollPosition" || evidence.kind == "accessibilityTextTranslation";
     }
-    const bool unchanged = !evidence.translation && evidence.verdict == true && c_.previous.showsSameObservation(page);
+    // Pixels that changed while every line stayed in place are no movement either: accepting such a
+    // page would read its text a second time.
+    const bool unchanged = !evidence.translation && !moved &&
+                           ((evidence.verdict == true && c_.previous.showsSameObservation(page)) || showsSameLocatedText(c_.previous, page));
     if (unchanged) state.confirmedUnchangedObservations += 1;
 
     const auto decision = recovery_.record(moved, unchanged);

@@ -4,7 +4,8 @@
 // 400 × 300 points at (100, 200)). It answers the page observer's reads (the window, its pixels, the
 // recognised rows on screen, the region's scroll position) and scrolls under the pointer executor's
 // wheel actions, which it records. It can ignore scrolls at some points, resize the window after a
-// number of scrolls, and refuse a scroll.
+// number of scrolls, refuse a scroll, and highlight the row under the pointer as a list does on hover
+// (the row a scroll arrives over stays highlighted when the content moves on).
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -45,6 +46,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   }
   // Scrolls delivered at a point for which this is true move nothing.
   void ignoreScrollsWhere(std::function<bool(const ComputerPointerPoint&)> ignores) { ignores_ = std::move(ignores); }
+  void highlightRowsUnderThePointer() { highlights_ = true; }
   // After that many scrolls the window is 20 points taller.
   void resizeAfterScrolls(std::size_t scrolls) { resizeAfter_ = scrolls; }
   // The scroll with this number (from 1) fails as delivery does.
@@ -65,6 +67,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
       return std::unexpected(failure);
     }
     const auto& action = request.actions.front();
+    if (highlights_) highlightedRow_ = static_cast<std::int64_t>((offset_ + action.point.y) / kAlignmentRowPitch);
     if (ignores_ && ignores_(action.point)) return {};
     offset_ = std::clamp(offset_ + action.deltaY, 0.0, maximumOffset());
     return {};
@@ -92,6 +95,7 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     const auto bounds = frame();
     const auto top = static_cast<std::uint32_t>(std::lround(offset()));
     auto pixels = imageRows(document_, top, static_cast<std::uint32_t>(kHeight));
+    if (const auto row = highlighted()) shadeRow(pixels, *row * kAlignmentRowPitch - static_cast<std::int64_t>(top));
     if (bounds.height > kHeight) pixels = grownBy(pixels, static_cast<std::uint32_t>(bounds.height - kHeight));
     ComputerCaptureExecution execution;
     execution.target.windowID = windowID;
@@ -125,6 +129,19 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
     const bool resized = resizeAfter_ && scrolls_.size() >= *resizeAfter_;
     return {100, 200, kWidth, kHeight + (resized ? 20 : 0)};
   }
+  std::optional<std::int64_t> highlighted() const {
+    std::lock_guard lock(mutex_);
+    return highlightedRow_;
+  }
+  // The white of one row band (from `top`, window pixels) turned light grey.
+  static void shadeRow(CapturedImage& image, std::int64_t top) {
+    for (auto y = std::max<std::int64_t>(top, 0); y < std::min<std::int64_t>(top + kAlignmentRowPitch, image.height); ++y) {
+      auto* row = image.bytes.data() + y * image.bytesPerRow;
+      for (std::size_t x = 0; x < image.bytesPerRow; ++x) {
+        if (row[x] == 255) row[x] = 235;
+      }
+    }
+  }
   static CapturedImage grownBy(const CapturedImage& image, std::uint32_t rows) {
     CapturedImage grown = image;
     grown.height += rows;
@@ -140,6 +157,8 @@ class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSour
   std::function<bool(const ComputerPointerPoint&)> ignores_;
   std::optional<std::size_t> resizeAfter_;
   std::size_t failingScroll_ = 0;
+  bool highlights_ = false;
+  mutable std::optional<std::int64_t> highlightedRow_;
 };
 
 }  // namespace wayfern::testing
