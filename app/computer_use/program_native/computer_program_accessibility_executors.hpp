@@ -62,6 +62,9 @@ class BlockingComputerElementReferenceResolver final : public ComputerElementRef
       ComputerElementReferenceDescriptor descriptor, std::string reference, bool requireUnchangedState) override;
 
  private:
+  // Aliases resolved by this resolver, without requiring an unchanged state.
+  ComputerReadAliasArguments aliasArguments(const ComputerElementIDAliasStore& store) const;
+
   const MacOSComputerElementReferenceResolver& resolver_;
   foundation::BlockingExecutor& blocking_;
 };

@@ -16,7 +16,7 @@
 namespace wayfern {
 namespace {
 
-using Stop = ComputerScanScrollStopReason;
+using LoopStop = ComputerScanScrollStopReason;
 using Collected = std::expected<void, ComputerScanScrollFailure>;
 using Decision = MacOSComputerScrollPointRecovery::Decision;
 using Continuity = MacOSComputerScanScrollTextAccumulator::Continuity;
@@ -52,19 +52,19 @@ void stopForSettleFailure(const ComputerScanScrollFailure& failure, MacOSCompute
   using Case = ComputerScanScrollFailure::Case;
   if (failure.kind == Case::inspection && failure.inspection) {
     if (failure.inspection->kind == ComputerInspectFailure::Case::cancelled) {
-      state.stopReason = Stop::cancelled;
+      state.stopReason = LoopStop::cancelled;
       return;
     }
-    state.stopReason = Stop::observationFailed;
+    state.stopReason = LoopStop::observationFailed;
     state.partialFailure = failure.inspection->jsonValue();
     return;
   }
   if (failure.kind == Case::capture && failure.capture) {
-    state.stopReason = failure.capture->kind == ComputerCaptureFailure::Case::surfaceChanged ? Stop::surfaceChanged : Stop::captureFailed;
+    state.stopReason = failure.capture->kind == ComputerCaptureFailure::Case::surfaceChanged ? LoopStop::surfaceChanged : LoopStop::captureFailed;
     state.partialFailure = failure.capture->jsonValue();
     return;
   }
-  state.stopReason = Stop::observationFailed;
+  state.stopReason = LoopStop::observationFailed;
   state.partialFailure = failure.jsonValue();
 }
 
@@ -116,9 +116,9 @@ class PageLoop {
   boost::asio::awaitable<Collected> run() {
     auto& state = c_.state;
     while (true) {
-      if (state.scrollsPerformed + state.positioningScrolls >= request_.maximumScrolls) co_return stop(Stop::maximumScrollsReached);
-      if (co_await cancelled()) co_return stop(Stop::cancelled);
-      if (pastDeadline()) co_return stop(Stop::timeout);
+      if (state.scrollsPerformed + state.positioningScrolls >= request_.maximumScrolls) co_return stop(LoopStop::maximumScrollsReached);
+      if (co_await cancelled()) co_return stop(LoopStop::cancelled);
+      if (pastDeadline()) co_return stop(LoopStop::timeout);
 
       auto observing = parts_.observer.observe(request_, recovery_.recovering);
       auto observation = co_await std::move(observing);
@@ -126,14 +126,14 @@ class PageLoop {
       if (!(observation->identity == c_.previous.identity) || !sameSurfaceGeometry(*observation, c_.previous)) {
         state.possibleGap = true;
         state.partialFailure = foundation::JsonObject{{"error", "surfaceChanged"}, {"actionSubmitted", false}};
-        co_return stop(Stop::surfaceChanged);
+        co_return stop(LoopStop::surfaceChanged);
       }
       if (recovery_.recovering && !c_.previous.showsSameObservation(*observation) && !showsSameLocatedText(c_.previous, *observation)) {
         state.partialFailure = foundation::JsonObject{{"error", "contentChangedBeforeRecovery"}, {"actionSubmitted", false}};
-        co_return stop(Stop::movementUnverified);
+        co_return stop(LoopStop::movementUnverified);
       }
-      if (pastDeadline()) co_return stop(Stop::timeout);
-      if (co_await cancelled()) co_return stop(Stop::cancelled);
+      if (pastDeadline()) co_return stop(LoopStop::timeout);
+      if (co_await cancelled()) co_return stop(LoopStop::cancelled);
 
       state.scrollAttempts += 1;
       auto step = MacOSComputerScanScrollStep(c_.previous, request_.direction, observedOvershoot_);
@@ -163,7 +163,7 @@ class PageLoop {
         });
         auto written = co_await std::move(writing);
         if (!written) co_return std::unexpected(std::move(written.error()));
-        co_return stop(Stop::surfaceChanged);
+        co_return stop(LoopStop::surfaceChanged);
       }
 
       auto outcome = co_await judge(page, step);
@@ -207,8 +207,8 @@ class PageLoop {
     state.recordMovementEvidence(evidence.translation ? std::optional<bool>(false) : evidence.verdict, evidence.kind);
 
     if (unchanged) {
-      if (scanScrollPageAtBoundary(page, request_.direction)) co_return stopped(Stop::boundaryReached);
-      if (decision == Decision::stop) co_return stopped(Stop::maximumScrollsReached);
+      if (scanScrollPageAtBoundary(page, request_.direction)) co_return stopped(LoopStop::boundaryReached);
+      if (decision == Decision::stop) co_return stopped(LoopStop::maximumScrollsReached);
       co_return false;
     }
 
@@ -239,17 +239,17 @@ class PageLoop {
     page.anchorArtifact = std::move(*written);
     c_.previous = std::move(page);
 
-    if (scanScrollPageAtBoundary(c_.previous, request_.direction)) co_return stopped(Stop::boundaryReached);
-    if (decision == Decision::stop) co_return stopped(Stop::movementUnverified);
+    if (scanScrollPageAtBoundary(c_.previous, request_.direction)) co_return stopped(LoopStop::boundaryReached);
+    if (decision == Decision::stop) co_return stopped(LoopStop::movementUnverified);
     co_return false;
   }
 
-  Collected stop(Stop reason) {
+  Collected stop(LoopStop reason) {
     c_.state.stopReason = reason;
     return {};
   }
   // The attempt ended the loop with `reason`.
-  bool stopped(Stop reason) {
+  bool stopped(LoopStop reason) {
     c_.state.stopReason = reason;
     return true;
   }

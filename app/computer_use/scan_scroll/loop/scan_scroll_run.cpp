@@ -12,7 +12,7 @@ namespace wayfern {
 namespace {
 
 using Ran = std::expected<MacOSComputerScanScrollOutcome, ComputerScanScrollFailure>;
-using Stop = ComputerScanScrollStopReason;
+using RunStop = ComputerScanScrollStopReason;
 using Writer = MacOSComputerScanScrollArtifactWriter;
 
 ComputerScanScrollFailure invalidContinuation(std::string reason) {
@@ -27,8 +27,8 @@ bool sameContinuationSurface(const MacOSComputerScanScrollPage& anchor, const Ma
          anchor.windowFrame.width == first.windowFrame.width && anchor.windowFrame.height == first.windowFrame.height;
 }
 
-bool continuationStop(Stop reason) {
-  return reason == Stop::maximumScrollsReached || reason == Stop::timeout || reason == Stop::boundaryReached;
+bool continuationStop(RunStop reason) {
+  return reason == RunStop::maximumScrollsReached || reason == RunStop::timeout || reason == RunStop::boundaryReached;
 }
 
 foundation::Json regionExecutionEvidence(const ComputerAccessibilityElementID& element, const ComputerWindowLocalBounds& bounds) {
@@ -119,7 +119,7 @@ class ScanRun {
     auto current = std::move(*first);
 
     if (scanScrollPageAtBoundary(current, request_.direction)) {
-      state.stopReason = Stop::boundaryReached;
+      state.stopReason = RunStop::boundaryReached;
     } else {
       auto collecting = scrollAndCollect(parts_, request_, {current, state, accumulator_, *writer_}, deadline, scanID_);
       auto collected = co_await std::move(collecting);

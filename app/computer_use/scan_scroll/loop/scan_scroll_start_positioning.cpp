@@ -133,6 +133,8 @@ boost::asio::awaitable<Positioned> positionAtStart(const MacOSComputerScanScroll
                                                    foundation::Clock::TimePoint deadline, foundation::Uuid scanID) {
   const auto* region = std::get_if<ComputerAccessibilityElementID>(&request.region);
   if (!request.startAt || region == nullptr) co_return MacOSComputerScanScrollStartPosition{};
+  // A scan composed without the element reads cannot find its start element.
+  if (parts.startReads == nullptr) co_return std::unexpected(positioningInterruption("startAtUnavailable", std::nullopt, 0, 0));
   StartPositioning positioning(parts, request, deadline, scanID);
   co_return co_await positioning.run(*region, *request.startAt);
 }
