@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include <fmt/format.h>
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
 #include "app/runtime_composition/testing/desktop_program_composition_fixture.hpp"
@@ -24,6 +25,8 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
     if (HasFatalFailure()) return;
     const auto report = target_->command("open-lines Report Quarterly report|Budget overview");
     ASSERT_TRUE(report && report->starts_with("ok opened Report")) << report.value_or(report.error());
+    const auto rows = target_->command("open-scrolled Rows " + std::to_string(kListRows) + " Rows");
+    ASSERT_TRUE(rows && rows->starts_with("ok opened Rows")) << rows.value_or(rows.error());
     auto desktop = platform::X11Desktop::open({session_->displayName(), 2s, posted_.poster(), {}, {"", "", std::nullopt}});
     ASSERT_TRUE(desktop) << desktop.error().describe();
     desktop_ = std::move(*desktop);
@@ -32,6 +35,8 @@ class ComputerUseConversationOnTheDesktopTest : public testing::DesktopProgramCo
     desktop_.reset();
     DesktopProgramCompositionFixture::TearDown();
   }
+
+  static constexpr int kListRows = 40;
 
   // The programs of the shipped scenario, in the order its turns call them.
   static foundation::Json shippedScenario() {
@@ -104,6 +109,14 @@ TEST_F(ComputerUseConversationOnTheDesktopTest, OneConversationDrivesTheTargetWi
       {"capture and recognise the report window",
        [&](const std::string& reply) {
          EXPECT_NE(reply.find("\n- Quarterly report\n- Budget overview\n"), std::string::npos) << reply;
+       }},
+      {"read the long list page by page",
+       [&](const std::string& reply) {
+         // As many rows as the list has, all of them in order: every row once.
+         std::string listed;
+         for (int row = 1; row <= kListRows; ++row) listed += fmt::format("\n- Row {:04d}", row);
+         EXPECT_NE(reply.find("Read " + std::to_string(kListRows) + " rows in "), std::string::npos) << reply;
+         EXPECT_NE(reply.find(" screens:" + listed), std::string::npos) << reply;
        }},
   };
   const auto scenario = shippedScenario();

@@ -40,6 +40,9 @@ class ComputerElementReferenceResolving {
   // The arguments with every alias replaced (ComputerReadAliasArguments::resolveRead over `store`).
   virtual boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
       const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) = 0;
+  // A scan-scroll's region and start element aliases replaced (ComputerReadAliasArguments::resolveScanScroll).
+  virtual boost::asio::awaitable<std::expected<foundation::Json, ComputerElementIDAliasFailure>> resolveScanScroll(
+      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) = 0;
   // The element a stored descriptor denotes now; `requireUnchangedState`: its state revision must be the
   // stored one. `reference` (the alias) is only copied into failures.
   virtual boost::asio::awaitable<std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>> resolve(

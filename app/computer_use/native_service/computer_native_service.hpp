@@ -20,6 +20,7 @@
 #include "app/computer_use/native_service/computer_capture_executing.hpp"
 #include "app/computer_use/native_service/computer_element_id_alias_store.hpp"
 #include "app/computer_use/native_service/computer_listing_executing.hpp"
+#include "app/computer_use/native_service/computer_scan_scroll_executing.hpp"
 #include "app/computer_use/native_service/computer_native_call_answer.hpp"
 #include "app/computer_use/native_service/computer_read_alias_arguments.hpp"
 #include "app/computer_use/native_service/computer_tool_call_scope.hpp"
@@ -53,6 +54,9 @@ struct ComputerNativeService {
   std::shared_ptr<ComputerInspectExecuting> inspectExecutor;
   std::shared_ptr<ComputerReadAccessibilityExecuting> readAccessibilityExecutor;
   std::shared_ptr<ComputerAccessibilityExecuting> accessibilityExecutor;
+  // Reads a scrollable region page by page; without it, or the alias store and resolver, region reads
+  // answer "unavailable".
+  std::shared_ptr<ComputerScanScrollExecuting> scanScrollExecutor;
   // Asks the user about capture access; its pending prompt goes with its turn, and every one at shutdown.
   std::shared_ptr<ScreenCapturePermissionPrompting> screenCapturePermissionPrompter;
   // The pauses between the actions of a batch; required with the accessibility executor.
@@ -76,6 +80,10 @@ struct ComputerNativeService {
   // holds the inspected subtree under "subtree", with aliases of its own.
   boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> readAccessibility(foundation::Json arguments,
                                                                            ComputerToolCallScope scope) const;
+  // A scan-scroll: the region's and the start element's aliases checked and resolved, the scan run with
+  // their stored references, and its result or projected failure answered; refused capture access asks
+  // the user as a capture does.
+  boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> scanScroll(foundation::Json arguments, ComputerToolCallScope scope) const;
   // The result with every element id replaced by its alias in the scope's thread and the result's window.
   std::expected<ComputerInspectResult, ComputerElementIDAliasFailure> aliasInspectResult(const ComputerInspectResult& result,
                                                                                       const ComputerToolCallScope& scope) const;

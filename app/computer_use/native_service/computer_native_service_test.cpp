@@ -61,14 +61,20 @@ struct ScriptedInspects final : ComputerInspectExecuting {
 
 // Every stored element is found again at its own id.
 struct UnmovedElements final : ComputerElementReferenceResolving {
-  boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
-      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override {
-    const ComputerReadAliasArguments aliases(store, [](const ComputerElementReferenceDescriptor& descriptor, std::string_view) {
+  static ComputerReadAliasArguments unmoved(const ComputerElementIDAliasStore& store) {
+    return ComputerReadAliasArguments(store, [](const ComputerElementReferenceDescriptor& descriptor, std::string_view) {
       return std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>(
           ComputerElementReferenceResolution{descriptor.originalElementID,
                                              ComputerAccessibilityElementSignature::digest(std::string_view("x")), std::nullopt});
     });
-    co_return aliases.resolveRead(arguments, scope);
+  }
+  boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
+      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override {
+    co_return unmoved(store).resolveRead(arguments, scope);
+  }
+  boost::asio::awaitable<std::expected<foundation::Json, ComputerElementIDAliasFailure>> resolveScanScroll(
+      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override {
+    co_return unmoved(store).resolveScanScroll(arguments, scope);
   }
   // Found at 0/9 now, unless its state must be unchanged and `stateChanged` says it is not.
   boost::asio::awaitable<std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>> resolve(

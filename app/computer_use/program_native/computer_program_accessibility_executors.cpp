@@ -21,15 +21,27 @@ boost::asio::awaitable<std::expected<ComputerInspectResult, ComputerInspectFailu
   co_return co_await std::move(reading);
 }
 
+ComputerReadAliasArguments BlockingComputerElementReferenceResolver::aliasArguments(const ComputerElementIDAliasStore& store) const {
+  return ComputerReadAliasArguments(store, [&resolver = resolver_](const ComputerElementReferenceDescriptor& descriptor,
+                                                                  std::string_view reference) {
+    return resolver.resolve(descriptor, reference, false);
+  });
+}
+
 boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>>
 BlockingComputerElementReferenceResolver::resolveRead(const ComputerElementIDAliasStore& store, foundation::Json arguments,
                                                       ComputerToolCallScope scope) {
-  auto resolving = blocking_.run([&resolver = resolver_, &store, arguments = std::move(arguments), scope = std::move(scope)] {
-    const ComputerReadAliasArguments aliases(store, [&resolver](const ComputerElementReferenceDescriptor& descriptor,
-                                                                std::string_view reference) {
-      return resolver.resolve(descriptor, reference, false);
-    });
+  auto resolving = blocking_.run([aliases = aliasArguments(store), arguments = std::move(arguments), scope = std::move(scope)] {
     return aliases.resolveRead(arguments, scope);
+  });
+  co_return co_await std::move(resolving);
+}
+
+boost::asio::awaitable<std::expected<foundation::Json, ComputerElementIDAliasFailure>>
+BlockingComputerElementReferenceResolver::resolveScanScroll(const ComputerElementIDAliasStore& store, foundation::Json arguments,
+                                                            ComputerToolCallScope scope) {
+  auto resolving = blocking_.run([aliases = aliasArguments(store), arguments = std::move(arguments), scope = std::move(scope)] {
+    return aliases.resolveScanScroll(arguments, scope);
   });
   co_return co_await std::move(resolving);
 }

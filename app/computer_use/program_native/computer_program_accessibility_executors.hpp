@@ -56,10 +56,15 @@ class BlockingComputerElementReferenceResolver final : public ComputerElementRef
 
   boost::asio::awaitable<std::expected<ComputerResolvedReadAliasArguments, ComputerElementIDAliasFailure>> resolveRead(
       const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override;
+  boost::asio::awaitable<std::expected<foundation::Json, ComputerElementIDAliasFailure>> resolveScanScroll(
+      const ComputerElementIDAliasStore& store, foundation::Json arguments, ComputerToolCallScope scope) override;
   boost::asio::awaitable<std::expected<ComputerElementReferenceResolution, ComputerElementReferenceResolutionFailure>> resolve(
       ComputerElementReferenceDescriptor descriptor, std::string reference, bool requireUnchangedState) override;
 
  private:
+  // Aliases resolved by this resolver, without requiring an unchanged state.
+  ComputerReadAliasArguments aliasArguments(const ComputerElementIDAliasStore& store) const;
+
   const MacOSComputerElementReferenceResolver& resolver_;
   foundation::BlockingExecutor& blocking_;
 };

@@ -9,6 +9,7 @@
 #include "app/computer_use/accessibility_executor/foreground_preparation.hpp"
 #include "app/computer_use/action_pause/action_pause.hpp"
 #include "app/computer_use/reveal_page_scroll/reveal_page_scroller.hpp"
+#include "app/computer_use/scan_scroll/executor/desktop_scan_scroll_executor.hpp"
 #include "app/computer_use/text_preparation/text_field_focus_preparer.hpp"
 #include "app/computer_use/text_selection_reveal/text_selection_reveal.hpp"
 #include "app/computer_use/accessibility_enablement/compatibility_assertion.hpp"
@@ -107,12 +108,31 @@ struct ComputerProgramDesktopNatives::Stack {
   std::optional<MacOSComputerMenuProtection> menuProtection;
   std::optional<ComputerProgramActionObservationParts> actionObservation;
   std::optional<ComputerArtifactFolderDiskBudget> artifactBudget;
+  std::optional<MacOSComputerDesktopScanScroll> scanScroll;
   std::optional<ComputerProgramExecutorServices> services;
   std::optional<ComputerProgramNativeRouter> router;
   std::optional<ComputerProgramRouterNatives> natives;
 };
 
 namespace {
+
+// What every capture executor of the desktop is built from.
+MacOSComputerCaptureExecutorParts captureParts(ComputerProgramDesktopNatives::Stack& stack) {
+  return {
+      .clock = stack.clock,
+      .blocking = stack.blocking,
+      .access = *stack.captureAccess,
+      .windows = *stack.desktop,
+      .shareableContent = *stack.shareableContent,
+      .screenshotter = *stack.screenshotter,
+      .recognizer = *stack.recognizer,
+      .readFacts = [client = stack.client.get()](std::span<const MacOSComputerRelatedWindowListRecord> records) {
+        return MacOSComputerRelatedWindowAXFacts::read(*client, records);
+      },
+      .readIdentity = &platform::readProcessInstanceIdentity,
+      .ownProcessID = static_cast<std::int32_t>(::getpid()),
+  };
+}
 
 // The window capture over its own connection to the display; recognition stays off (every "ocr" says why)
 // when the recognizer's trained data is missing.
@@ -127,20 +147,7 @@ std::expected<void, std::string> openCapture(ComputerProgramDesktopNatives::Stac
   }
   stack.captureAccess.emplace(displayName);
   stack.shareableContent.emplace(*stack.desktop, stack.blocking);
-  stack.capture = std::make_shared<MacOSComputerCaptureExecutor>(MacOSComputerCaptureExecutorParts{
-      .clock = stack.clock,
-      .blocking = stack.blocking,
-      .access = *stack.captureAccess,
-      .windows = *stack.desktop,
-      .shareableContent = *stack.shareableContent,
-      .screenshotter = *stack.screenshotter,
-      .recognizer = *stack.recognizer,
-      .readFacts = [client = stack.client.get()](std::span<const MacOSComputerRelatedWindowListRecord> records) {
-        return MacOSComputerRelatedWindowAXFacts::read(*client, records);
-      },
-      .readIdentity = &platform::readProcessInstanceIdentity,
-      .ownProcessID = static_cast<std::int32_t>(::getpid()),
-  });
+  stack.capture = std::make_shared<MacOSComputerCaptureExecutor>(captureParts(stack));
   return {};
 }
 
@@ -280,6 +287,22 @@ std::expected<std::shared_ptr<ComputerProgramDesktopNatives>, std::string> Compu
     service.captureArtifactWriter = std::make_shared<ComputerCaptureArtifactWriter>(clock, blocking, *stack->artifactBudget,
                                                                                   *options.artifactRoot / "Captures");
     foundation::spawnTask(executor, sweepStaleCaptures(service.captureArtifactWriter), "stale capture sweep");
+    // Scan-scrolls scroll through a pointer executor of their own.
+    auto scanPointer = MacOSComputerXTestPointerExecutor::open(
+        options.displayName, {accessibility, clock, x11, x11, *stack->resolver, nullptr, &*stack->backgroundScrolls});
+    if (!scanPointer) return std::unexpected("the desktop program tool cannot scroll regions: " + scanPointer.error());
+    stack->scanScroll.emplace(executor, MacOSComputerDesktopScanScrollParts{
+        .capture = captureParts(*stack),
+        .client = accessibility,
+        .treeReader = {.windowResolver = &*stack->windows, .scopedRootResolver = {}},
+        .targetResolver = {&*stack->windows, &stack->elements, &*stack->scrolling},
+        .paths = *stack->paths,
+        .revealScroller = *stack->revealScroller,
+        .pointer = std::move(*scanPointer),
+        .budget = *stack->artifactBudget,
+        .artifactRoot = *options.artifactRoot,
+    });
+    service.scanScrollExecutor = stack->scanScroll->executor();
   }
   stack->services.emplace(ComputerProgramExecutorServices::Parts{service, *stack->search});
   std::optional<AgentApplicationDescriptionCatalog> catalog;

@@ -33,8 +33,10 @@ boost::asio::awaitable<AgentRuntimeDynamicToolOutcome> ComputerProgramExecutorSe
       auto describing = service.describeImages(std::move(arguments), std::move(scope), bound ? *bound : std::nullopt);
       co_return co_await std::move(describing);
     }
-    case Operation::readRegion:
-      break;
+    case Operation::readRegion: {
+      auto scanning = service.scanScroll(std::move(arguments), std::move(scope));
+      co_return co_await std::move(scanning);
+    }
   }
   co_return std::unexpected(AgentRuntimeDynamicToolDispatchFailure::unavailable);
 }

@@ -3,8 +3,7 @@
 // element reads are the service's operations; the accessibility observation runs the service's inspect
 // executor (no queries) or the search executor (queries) on the window and names the elements it found by
 // the aliases of the call's scope; window captures are the service's, answered as image output; image
-// descriptions are the service's, with the call's vision route. Region reads answer "unavailable":
-// their executor is not part of this desktop yet.
+// descriptions are the service's, with the call's vision route; region reads are the service's scan-scrolls.
 #include "app/computer_use/native_service/computer_native_service.hpp"
 #include "app/computer_use/program_native/computer_program_native_services.hpp"
 #include "app/computer_use/search/search_executor.hpp"

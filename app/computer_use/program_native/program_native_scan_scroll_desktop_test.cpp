@@ -1,0 +1,115 @@
+// On a display of the test's own: a desktop program's region read of the target program's long list,
+// scrolled in the foreground (GTK 4 takes no sent wheel buttons) and read by recognition, page by page.
+#include <sys/stat.h>
+
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include "app/computer_use/accessibility_reader/atspi_reader_fixture.hpp"
+#include "app/computer_use/program_native/computer_program_desktop_natives.hpp"
+#include "app/computer_use/program_native/computer_program_native_router.hpp"
+#include "app/computer_use/program_native/computer_program_router_natives.hpp"
+#include "app/computer_use/program_native/testing/desktop_call.hpp"
+#include "foundation/testing/temporary_directory.hpp"
+#include "platform/desktop/window_list_shareable_content.hpp"
+
+namespace wayfern {
+namespace {
+
+class ProgramRegionReadOnTheDesktopTest : public AtspiReaderFixture {
+ protected:
+  void SetUp() override {
+    AtspiReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ::chmod(directory_.path().c_str(), 0700);
+    auto natives = ComputerProgramDesktopNatives::open(
+        {.displayName = session_->displayName(), .sessionBusAddress = session_->sessionBusAddress(), .post = posted_.poster(),
+         .applicationDirectories = {}, .launchEnvironment = {}, .applicationDescriptions = AgentApplicationDescriptionCatalog{},
+         .artifactRoot = directory_.path() / "Computer"},
+        io_.get_executor(), clock_, blocking_);
+    ASSERT_TRUE(natives) << natives.error();
+    natives_ = std::move(*natives);
+  }
+  void TearDown() override {
+    if (natives_) testing::driveDesktopCall(io_, posted_, natives_->routing().releaseAll(), std::chrono::seconds(20), "the stop");
+    natives_.reset();
+    AtspiReaderFixture::TearDown();
+  }
+
+  // The list window and its frame once the window manager lists it.
+  std::pair<std::uint32_t, platform::DesktopRect> openedList(int rows) {
+    const auto opened = target_->command("open-scrolled rows " + std::to_string(rows) + " Rows");
+    EXPECT_TRUE(opened) << opened.error();
+    if (!opened) return {};
+    const auto windowID = static_cast<std::uint32_t>(std::stoul(opened->substr(opened->rfind(' ') + 1)));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (const auto windows = platform::shareableWindowsOfList(desktop_->copyWindowListDescriptions(false))) {
+        for (const auto& window : *windows) {
+          if (window.windowID == windowID) return {windowID, window.frame};
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the window manager never listed window " << windowID;
+    return {};
+  }
+
+  ComputerProgramNativeResult readRegion(std::uint32_t windowID, const platform::DesktopRect& frame, int maxScrolls) {
+    // The list without its scroll bar, scrolled at its centre.
+    const double width = frame.width - 24;
+    const VadedJSONValue arguments = VadedJSONObject{
+        {"windowId", windowID},
+        {"direction", "down"},
+        {"source", "ocr"},
+        {"maxScrolls", maxScrolls},
+        {"timeoutMs", 60000},
+        {"region", VadedJSONObject{{"kind", "pointer"},
+                                   {"bounds", VadedJSONObject{{"x", 0}, {"y", 0}, {"width", width}, {"height", frame.height}}},
+                                   {"point", VadedJSONObject{{"x", width / 2}, {"y", frame.height / 2}}},
+                                   {"delivery", "foregroundOnly"}}},
+    };
+    return testing::driveDesktopCall(io_, posted_,
+                                     natives_->router().dispatchNativeCall("readRegion", arguments,
+                                                                           VadedJSONObject{{"windowId", windowID}, {"binding", nullptr}},
+                                                                           ComputerToolCallScope::debug()),
+                                     std::chrono::seconds(90), "the region read");
+  }
+
+  boost::asio::io_context io_;
+  foundation::BlockingExecutor blocking_{3};
+  foundation::testing::TemporaryDirectory directory_;
+  std::shared_ptr<ComputerProgramDesktopNatives> natives_;
+};
+
+TEST_F(ProgramRegionReadOnTheDesktopTest, ALongListIsReadEveryRowOnceInOrder) {
+  const auto [windowID, frame] = openedList(60);
+  ASSERT_NE(windowID, 0u);
+  // GTK paints a moment after the window maps.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto read = readRegion(windowID, frame, 30);
+  ASSERT_TRUE(read.success) << ComputerProgramNativeResult::renderText(read.value);
+  const auto* text = read.value.findString("text");
+  ASSERT_NE(text, nullptr) << ComputerProgramNativeResult::renderText(read.value);
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    const auto end = std::min(text->find('\n', start), text->size());
+    if (const auto line = text->substr(start, end - start); line.starts_with("Row ")) rows.push_back(line);
+    start = end + 1;
+  }
+  std::vector<std::string> expected;
+  for (int row = 1; row <= 60; ++row) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Row %04d", row);
+    expected.emplace_back(name);
+  }
+  EXPECT_EQ(rows, expected) << *text;
+  EXPECT_GT(*read.value.find("scrollsPerformed")->ifInteger(), 2) << ComputerProgramNativeResult::renderText(read.value);
+  // The end of the list, confirmed at the centre and at the four other points, leaves a token.
+  EXPECT_NE(read.value.findString("continuation"), nullptr) << ComputerProgramNativeResult::renderText(read.value);
+}
+
+}  // namespace
+}  // namespace wayfern

@@ -1,0 +1,164 @@
+#pragma once
+// A long list in a window on the virtual clock, for the scan tests: rows "Row 0000", "Row 0001", ...
+// every 30 points, drawn as text-like marks, shown 300 points at a time in window 77 (process 4242,
+// 400 × 300 points at (100, 200)). It answers the page observer's reads (the window, its pixels, the
+// recognised rows on screen, the region's scroll position) and scrolls under the pointer executor's
+// wheel actions, which it records. It can ignore scrolls at some points, resize the window after a
+// number of scrolls, refuse a scroll, and highlight the row under the pointer as a list does on hover
+// (the row a scroll arrives over stays highlighted when the content moves on).
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/computer_use/image_encoding/captured_image_encoding.hpp"
+#include "app/computer_use/pointer_input/pointer_executor.hpp"
+#include "app/computer_use/scan_scroll/alignment/testing/scan_scroll_alignment_test_pages.hpp"
+#include "app/computer_use/scan_scroll/observation/scan_scroll_observation_sources.hpp"
+
+namespace wayfern::testing {
+
+class ScanScrollLongRegion final : public MacOSComputerScanScrollObservationSources, public MacOSComputerPointerExecutor {
+ public:
+  static constexpr std::uint32_t kWindow = 77;
+  static constexpr std::int32_t kProcess = 4242;
+  static constexpr double kWidth = 400;
+  static constexpr double kHeight = 300;
+
+  explicit ScanScrollLongRegion(std::uint32_t rows)
+      : rows_(rows), document_(alignmentDocument(400, rows * kAlignmentRowPitch, [](std::uint32_t line) { return line + 1; })) {}
+
+  static std::string rowText(std::uint32_t row) { return fmt::format("Row {:04d}", row); }
+  double maximumOffset() const { return document_.height - kHeight; }
+
+  void scrollTo(double offset) {
+    std::lock_guard lock(mutex_);
+    offset_ = std::clamp(offset, 0.0, maximumOffset());
+  }
+  double offset() const {
+    std::lock_guard lock(mutex_);
+    return offset_;
+  }
+  // Scrolls delivered at a point for which this is true move nothing.
+  void ignoreScrollsWhere(std::function<bool(const ComputerPointerPoint&)> ignores) { ignores_ = std::move(ignores); }
+  void highlightRowsUnderThePointer() { highlights_ = true; }
+  // After that many scrolls the window is 20 points taller.
+  void resizeAfterScrolls(std::size_t scrolls) { resizeAfter_ = scrolls; }
+  // The scroll with this number (from 1) fails as delivery does.
+  void failScroll(std::size_t number) { failingScroll_ = number; }
+  std::vector<ComputerPointerRequest> scrolls() const {
+    std::lock_guard lock(mutex_);
+    return scrolls_;
+  }
+
+  // MacOSComputerPointerExecutor
+  std::expected<void, ComputerPointerFailure> execute(const ComputerPointerRequest& request, const std::stop_token&) const override {
+    std::lock_guard lock(mutex_);
+    scrolls_.push_back(request);
+    if (scrolls_.size() == failingScroll_) {
+      ComputerPointerFailure failure;
+      failure.windowID = request.windowID;
+      failure.operation = ComputerPointerOperation::scroll;
+      return std::unexpected(failure);
+    }
+    const auto& action = request.actions.front();
+    if (highlights_) highlightedRow_ = static_cast<std::int64_t>((offset_ + action.point.y) / kAlignmentRowPitch);
+    if (ignores_ && ignores_(action.point)) return {};
+    offset_ = std::clamp(offset_ + action.deltaY, 0.0, maximumOffset());
+    return {};
+  }
+
+  // MacOSComputerScanScrollObservationSources
+  boost::asio::awaitable<std::optional<MacOSComputerScanScrollSurface>> readSurface(std::uint32_t windowID) override {
+    if (windowID != kWindow) co_return std::nullopt;
+    co_return MacOSComputerScanScrollSurface{{kWindow, kProcess, frame(), true, 0}, {kProcess, 1000, 250}};
+  }
+  boost::asio::awaitable<InspectResult<MacOSComputerVisibleTree>> readVisibleTree(
+      const MacOSComputerTargetWindow& window, const std::optional<ComputerAccessibilityElementID>&) override {
+    MacOSComputerVisibleTree tree;
+    tree.windowID = window.windowID;
+    tree.processID = kProcess;
+    tree.windowFrame = frame();
+    co_return tree;
+  }
+  boost::asio::awaitable<InspectResult<MacOSComputerScanScrollTargetGeometry>> resolveScrollTarget(
+      std::uint32_t, const ComputerAccessibilityElementID&, ComputerSearchDirection) override {
+    co_return MacOSComputerScanScrollTargetGeometry{{0, 0, kWidth, kHeight}, MacOSComputerScrollPosition{offset(), 0, maximumOffset()}};
+  }
+  boost::asio::awaitable<bool> mayCaptureScreen() override { co_return true; }
+  boost::asio::awaitable<std::expected<ComputerCaptureExecution, ComputerCaptureFailure>> captureWindow(std::uint32_t windowID) override {
+    const auto bounds = frame();
+    const auto top = static_cast<std::uint32_t>(std::lround(offset()));
+    auto pixels = imageRows(document_, top, static_cast<std::uint32_t>(kHeight));
+    if (const auto row = highlighted()) shadeRow(pixels, *row * kAlignmentRowPitch - static_cast<std::int64_t>(top));
+    if (bounds.height > kHeight) pixels = grownBy(pixels, static_cast<std::uint32_t>(bounds.height - kHeight));
+    ComputerCaptureExecution execution;
+    execution.target.windowID = windowID;
+    execution.target.processID = kProcess;
+    execution.target.bounds = {bounds.x, bounds.y, bounds.width, bounds.height};
+    execution.target.pngData = encodeCapturedImage(pixels, windowID, ComputerCaptureImageFormat::png).value();
+    co_return execution;
+  }
+  boost::asio::awaitable<std::expected<std::vector<ComputerCaptureOCRText>, std::string>> recognizeText(const CapturedImage&) override {
+    const double top = offset();
+    std::vector<ComputerCaptureOCRText> lines;
+    for (std::uint32_t row = 0; row < rows_; ++row) {
+      const double y = row * kAlignmentRowPitch + 6 - top;
+      if (y < 0 || y + 18 > kHeight) continue;
+      ComputerCaptureOCRText line;
+      line.text = rowText(row);
+      line.bounds = {10, y, 360, 18};
+      line.confidence = 0.95;
+      lines.push_back(std::move(line));
+    }
+    co_return lines;
+  }
+  boost::asio::awaitable<std::vector<ComputerWindowLocalBounds>> readScrollBarFrames(std::uint32_t,
+                                                                                     const ComputerWindowLocalBounds&) override {
+    co_return std::vector<ComputerWindowLocalBounds>{};
+  }
+
+ private:
+  platform::DesktopRect frame() const {
+    std::lock_guard lock(mutex_);
+    const bool resized = resizeAfter_ && scrolls_.size() >= *resizeAfter_;
+    return {100, 200, kWidth, kHeight + (resized ? 20 : 0)};
+  }
+  std::optional<std::int64_t> highlighted() const {
+    std::lock_guard lock(mutex_);
+    return highlightedRow_;
+  }
+  // The white of one row band (from `top`, window pixels) turned light grey.
+  static void shadeRow(CapturedImage& image, std::int64_t top) {
+    for (auto y = std::max<std::int64_t>(top, 0); y < std::min<std::int64_t>(top + kAlignmentRowPitch, image.height); ++y) {
+      auto* row = image.bytes.data() + y * image.bytesPerRow;
+      for (std::size_t x = 0; x < image.bytesPerRow; ++x) {
+        if (row[x] == 255) row[x] = 235;
+      }
+    }
+  }
+  static CapturedImage grownBy(const CapturedImage& image, std::uint32_t rows) {
+    CapturedImage grown = image;
+    grown.height += rows;
+    grown.bytes.resize(grown.bytesPerRow * grown.height, 255);
+    return grown;
+  }
+
+  std::uint32_t rows_;
+  CapturedImage document_;
+  mutable std::mutex mutex_;
+  mutable double offset_ = 0;
+  mutable std::vector<ComputerPointerRequest> scrolls_;
+  std::function<bool(const ComputerPointerPoint&)> ignores_;
+  std::optional<std::size_t> resizeAfter_;
+  std::size_t failingScroll_ = 0;
+  bool highlights_ = false;
+  mutable std::optional<std::int64_t> highlightedRow_;
+};
+
+}  // namespace wayfern::testing
