@@ -9,9 +9,10 @@
 #include <functional>
 
 #include <fmt/format.h>
+
+#include "app/runtime_composition/testing/desktop_program_composition_fixture.hpp"
 #include "platform/desktop/testing/posted_work.hpp"
 #include "platform/desktop/x11/x11_desktop.hpp"
-#include "app/runtime_composition/testing/desktop_program_composition_fixture.hpp"
 
 namespace wayfern {
 namespace {
