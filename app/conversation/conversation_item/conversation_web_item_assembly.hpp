@@ -55,6 +55,8 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   boost::asio::awaitable<void> retire();
 
   const std::shared_ptr<ConversationWebItemBridge>& bridge() const { return dependencies_.bridge; }
+  // The item as the commands see it, for the handlers its owner installs.
+  const std::shared_ptr<ConversationWebItemCommandItem>& commandItem() const { return commandItem_; }
   // A command kind the item's owner carries out (the desktop services, say); replaces its handler.
   void installHandler(ConversationBridgeCommandKind kind, ConversationCommandHandler handler) {
     handlers_->install(kind, std::move(handler));

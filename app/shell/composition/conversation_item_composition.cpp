@@ -9,6 +9,8 @@
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
+#include "app/shell/composition/conversation_account_commands.hpp"
 #include "app/shell/composition/conversation_desktop_services.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
 #include "foundation/contract/contract_violation.hpp"
@@ -52,13 +54,6 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
   desktopServices_ = std::make_shared<ConversationDesktopServices>(*inputs_.clock, *inputs_.blocking);
 }
 
-boost::asio::awaitable<bool> ConversationItemComposition::hasAcceptedAccount(CorvaneAccountAccess accounts) {
-  const auto service = accounts.service();
-  if (!service) co_return false;
-  const CorvaneAccountState state = co_await service->state();
-  co_return state.kind() != CorvaneAccountState::Case::signingOut && state.account().has_value();
-}
-
 std::filesystem::path ConversationItemComposition::gitTemporaryRoot() const {
   auto root = inputs_.locations->privateTemporaryRoot();
   if (root) return std::move(*root);
@@ -92,7 +87,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .settings = inputs_.settings,
        .submissionProvenance = bus ? bus->submissionProvenanceStore()
                                    : std::make_shared<AgentSubmissionProvenanceStore>(kProvenanceRecordsWithoutRuntime),
-       .accountGate = [accounts = inputs_.accounts] { return hasAcceptedAccount(accounts); },
+       .accountGate = [accounts = inputs_.accounts] { return corvaneAuthenticationAccepted(accounts); },
        .clock = inputs_.clock,
        .blocking = inputs_.blocking,
        .workspacePreparation = std::move(workspace),
@@ -100,6 +95,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
+  installConversationAccountCommands(*assembly, item, {inputs_.accounts, effectiveLanguage, inputs_.clock});
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);

@@ -69,10 +69,6 @@ class ConversationItemComposition {
 
   explicit ConversationItemComposition(Inputs inputs);
 
-  // The account gate of the commands: true only while the account service has an active account and is
-  // not signing out.
-  static boost::asio::awaitable<bool> hasAcceptedAccount(CorvaneAccountAccess accounts);
-
   std::shared_ptr<ComposedConversationItem> make(ItemRequest request);
   // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on
   // the bus, in a task that keeps the item until it ends. An item retired already is left alone.

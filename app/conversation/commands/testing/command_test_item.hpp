@@ -3,6 +3,7 @@
 // of the test and its channel, settings kept in a real file, and a record of every answer. The answers,
 // the resume monitor and the workspace are plain state here; a test changes what it needs.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@ class CommandTestItem final : public ConversationCommandItem {
 
   boost::asio::awaitable<bool> hasAcceptedAccount() override {
     ++accountChecks;
+    if (accountGate) co_return co_await accountGate();
     co_return accountAccepted;
   }
 
@@ -104,6 +106,8 @@ class CommandTestItem final : public ConversationCommandItem {
   std::optional<std::filesystem::path> workspace;
   std::shared_ptr<AgentSubmissionProvenanceStore> provenance;
   bool accountAccepted = true;
+  // When set, asked instead of `accountAccepted` (a real account service's gate).
+  std::function<boost::asio::awaitable<bool>()> accountGate;
   bool pageTakesResults = true;
   // What the commands did.
   std::vector<CommandAnswer> answers;

@@ -1,0 +1,41 @@
+#include "app/shell/composition/conversation_account_commands.hpp"
+
+#include <gtk/gtk.h>
+
+#include "app/account/native_sign_in/sign_in_window/macos_sign_in_window.hpp"
+#include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
+#include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+
+namespace wayfern {
+
+namespace {
+
+// The window the item's view is in now, remembered until the sign-in ends.
+std::function<void()> rememberWindowOf(const std::weak_ptr<ConversationWebItem>& item) {
+  const auto held = item.lock();
+  WebKitWebView* view = held ? held->webView() : nullptr;
+  GtkRoot* root = view ? gtk_widget_get_root(GTK_WIDGET(view)) : nullptr;
+  if (!root || !GTK_IS_WINDOW(root)) return {};
+  auto window = std::make_shared<MacOSSignInWindow>(GTK_WINDOW(root));
+  return [window] { window->reactivateRequestingWindow(); };
+}
+
+}  // namespace
+
+void installConversationAccountCommands(ConversationWebItemAssembly& assembly, const std::shared_ptr<ConversationWebItem>& item,
+                                        ConversationAccountCommandInputs inputs) {
+  auto signIn = std::make_shared<ConversationCorvaneSignIn>(ConversationCorvaneSignIn::Dependencies{
+      .accounts = inputs.accounts,
+      .interfaceLanguage = inputs.effectiveLanguage,
+      .rememberRequestingWindow = [weakItem = std::weak_ptr(item)] { return rememberWindowOf(weakItem); },
+      .clock = inputs.clock});
+  assembly.installHandler(
+      ConversationBridgeCommandKind::corvaneSignIn,
+      [signIn, commands = std::weak_ptr(assembly.commandItem())](
+          ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
+        const auto held = commands.lock();
+        if (held) co_await signIn->handle(*held, std::move(handOff.command));
+      });
+}
+
+}  // namespace wayfern
