@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/account/native_sign_in/sign_in_window/macos_sign_in_window.hpp"
+#include "app/conversation/account_bridge/pricing/conversation_account_pricing.hpp"
 #include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 
@@ -35,6 +36,15 @@ void installConversationAccountCommands(ConversationWebItemAssembly& assembly, c
           ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
         const auto held = commands.lock();
         if (held) co_await signIn->handle(*held, std::move(handOff.command));
+      });
+  auto pricing = std::make_shared<const ConversationAccountPricing>(
+      ConversationAccountPricing::Dependencies{std::move(inputs.accountWeb), std::move(inputs.externalURLOpener)});
+  assembly.bridge()->setAccountPricingOpenHandler(
+      [pricing, bridge = std::weak_ptr(assembly.bridge())](const VadedJSONValue& message) {
+        const auto held = bridge.lock();
+        if (!held) return;
+        pricing->handleAccountPricingOpen(
+            message, {held->generation(), [&held](ConversationWebItemFailure failure) { held->setLastFailure(std::move(failure)); }});
       });
 }
 

@@ -95,7 +95,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
-  installConversationAccountCommands(*assembly, item, {inputs_.accounts, effectiveLanguage, inputs_.clock});
+  installConversationAccountCommands(
+      *assembly, item, {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.clock});
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
   items_.push_back(composed);

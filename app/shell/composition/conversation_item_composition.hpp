@@ -50,6 +50,8 @@ class ConversationItemComposition {
     AgentRuntimeService runtime;
     WayfernSettingsAccess settings;
     CorvaneAccountAccess accounts;
+    // The account's environment and pricing address; none: the pricing page is never opened.
+    std::optional<CorvaneAccountWebConfiguration> accountWeb;
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
     foundation::Clock* clock = nullptr;                         // required
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required
