@@ -4,7 +4,6 @@
 
 #include "app/account/native_sign_in/sign_in_window/macos_sign_in_window.hpp"
 #include "app/conversation/account_bridge/pricing/conversation_account_pricing.hpp"
-#include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
 
 namespace wayfern {
@@ -23,8 +22,9 @@ std::function<void()> rememberWindowOf(const std::weak_ptr<ConversationWebItem>&
 
 }  // namespace
 
-void installConversationAccountCommands(ConversationWebItemAssembly& assembly, const std::shared_ptr<ConversationWebItem>& item,
-                                        ConversationAccountCommandInputs inputs) {
+ConversationAccountCommands installConversationAccountCommands(ConversationWebItemAssembly& assembly,
+                                                               const std::shared_ptr<ConversationWebItem>& item,
+                                                               ConversationAccountCommandInputs inputs) {
   auto signIn = std::make_shared<ConversationCorvaneSignIn>(ConversationCorvaneSignIn::Dependencies{
       .accounts = inputs.accounts,
       .interfaceLanguage = inputs.effectiveLanguage,
@@ -37,6 +37,15 @@ void installConversationAccountCommands(ConversationWebItemAssembly& assembly, c
         const auto held = commands.lock();
         if (held) co_await signIn->handle(*held, std::move(handOff.command));
       });
+  auto prompts = std::make_shared<ConversationScreenCapturePrompts>(assembly.bridge()->mainExecutor(),
+                                                                    std::move(inputs.screenCapturePrompts));
+  assembly.installHandler(
+      ConversationBridgeCommandKind::screenCapturePermissionPromptResolve,
+      [prompts, commands = std::weak_ptr(assembly.commandItem())](
+          ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
+        const auto held = commands.lock();
+        if (held) co_await prompts->resolve(*held, std::move(handOff.command));
+      });
   auto pricing = std::make_shared<const ConversationAccountPricing>(
       ConversationAccountPricing::Dependencies{std::move(inputs.accountWeb), std::move(inputs.externalURLOpener)});
   assembly.bridge()->setAccountPricingOpenHandler(
@@ -46,6 +55,7 @@ void installConversationAccountCommands(ConversationWebItemAssembly& assembly, c
         pricing->handleAccountPricingOpen(
             message, {held->generation(), [&held](ConversationWebItemFailure failure) { held->setLastFailure(std::move(failure)); }});
       });
+  return {std::move(signIn), std::move(prompts)};
 }
 
 }  // namespace wayfern

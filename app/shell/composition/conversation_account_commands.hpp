@@ -1,12 +1,15 @@
 #pragma once
 // The conversation page's account commands of one web item: the sign-in from the page (with the window
-// it brings back) and the pricing page of its credit and plan prompts. Installed on the
+// it brings back), the answers to the screen-capture prompts and the pricing page of its credit and plan
+// prompts. Installed on the
 // item's assembly; each handler holds the item's command view weakly, as the assembly does.
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/account/account_services/account_service/corvane_account_composition.hpp"
+#include "app/conversation/account_bridge/screen_capture/conversation_screen_capture_prompts.hpp"
+#include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
 #include "app/conversation/attachments/conversation_external_url_opening.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/shared_values/wayfern_language.hpp"
@@ -22,10 +25,20 @@ struct ConversationAccountCommandInputs {
   std::optional<CorvaneAccountWebConfiguration> accountWeb;
   std::function<WayfernLanguage()> effectiveLanguage;  // required
   std::shared_ptr<ConversationExternalURLOpening> externalURLOpener;  // required
+  // Where the agent's turns raise their screen-capture prompts; none: every answer is refused.
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts;
   foundation::Clock* clock = nullptr;                  // required
 };
 
-void installConversationAccountCommands(ConversationWebItemAssembly& assembly, const std::shared_ptr<ConversationWebItem>& item,
-                                        ConversationAccountCommandInputs inputs);
+// What the item's page observations use of them: the sign-in's evidence for the failure report, and the
+// screen-capture prompts, whose observation starts and ends with the page's other observations.
+struct ConversationAccountCommands {
+  std::shared_ptr<ConversationCorvaneSignIn> signIn;
+  std::shared_ptr<ConversationScreenCapturePrompts> screenCapturePrompts;
+};
+
+ConversationAccountCommands installConversationAccountCommands(ConversationWebItemAssembly& assembly,
+                                                               const std::shared_ptr<ConversationWebItem>& item,
+                                                               ConversationAccountCommandInputs inputs);
 
 }  // namespace wayfern

@@ -95,10 +95,11 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .privateTemporaryRoot = gitTemporaryRoot(),
        .threadAdopted = std::move(request.threadAdopted)});
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
-  installConversationAccountCommands(
-      *assembly, item, {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.clock});
+  auto accountCommands = installConversationAccountCommands(
+      *assembly, item,
+      {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.screenCapturePrompts, inputs_.clock});
   auto composed = std::make_shared<ComposedConversationItem>(
-      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly)});
+      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly), std::move(accountCommands)});
   items_.push_back(composed);
   return composed;
 }

@@ -20,6 +20,7 @@
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
+#include "app/shell/composition/conversation_account_commands.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/uuid.hpp"
 #include "platform/user_defaults.hpp"
@@ -39,6 +40,7 @@ struct ComposedConversationItem {
   std::shared_ptr<ConversationWebItem> item;
   std::shared_ptr<ConversationWebItemBridge> bridge;
   std::shared_ptr<ConversationWebItemAssembly> assembly;
+  ConversationAccountCommands accountCommands;
 };
 
 class ConversationItemComposition {
@@ -52,6 +54,8 @@ class ConversationItemComposition {
     CorvaneAccountAccess accounts;
     // The account's environment and pricing address; none: the pricing page is never opened.
     std::optional<CorvaneAccountWebConfiguration> accountWeb;
+    // The application's one set of pending screen-capture prompts; none: every answer is refused.
+    std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts;
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
     foundation::Clock* clock = nullptr;                         // required
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required
