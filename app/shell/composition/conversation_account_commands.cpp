@@ -37,6 +37,25 @@ ConversationAccountCommands installConversationAccountCommands(ConversationWebIt
         const auto held = commands.lock();
         if (held) co_await signIn->handle(*held, std::move(handOff.command));
       });
+  auto modelService = std::make_shared<ConversationModelServiceBridge>(ConversationModelServiceBridge::Dependencies{
+      .mainExecutor = assembly.bridge()->mainExecutor(),
+      .service = std::move(inputs.vodidudModelService),
+      .accounts = inputs.accounts,
+      .pendingCreatedThread = [owner = assembly.weak_from_this()]() -> std::optional<ConversationModelServiceBridge::PendingCreatedThread> {
+        const auto held = owner.lock();
+        return held ? held->pendingCreatedThread() : std::nullopt;
+      },
+      .conversationMutationInFlight = [bridge = std::weak_ptr(assembly.bridge())] {
+        const auto held = bridge.lock();
+        return held && held->conversationReplacementInProgress();
+      },
+      .requestNewConversation = nullptr});
+  assembly.installHandler(
+      ConversationBridgeCommandKind::modelService,
+      [modelService, commands = std::weak_ptr(assembly.commandItem())](
+          ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
+        if (auto held = commands.lock()) co_await modelService->performModelServiceCommand(std::move(held), std::move(handOff.command));
+      });
   auto prompts = std::make_shared<ConversationScreenCapturePrompts>(assembly.bridge()->mainExecutor(),
                                                                     std::move(inputs.screenCapturePrompts));
   assembly.installHandler(
@@ -55,7 +74,7 @@ ConversationAccountCommands installConversationAccountCommands(ConversationWebIt
         pricing->handleAccountPricingOpen(
             message, {held->generation(), [&held](ConversationWebItemFailure failure) { held->setLastFailure(std::move(failure)); }});
       });
-  return {std::move(signIn), std::move(prompts)};
+  return {std::move(signIn), std::move(modelService), std::move(prompts)};
 }
 
 }  // namespace wayfern

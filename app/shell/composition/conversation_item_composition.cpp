@@ -97,7 +97,8 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   desktopServices_->installCommands(*assembly, item, effectiveLanguage, externalURLOpener);
   auto accountCommands = installConversationAccountCommands(
       *assembly, item,
-      {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.screenCapturePrompts, inputs_.clock});
+      {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
+       inputs_.screenCapturePrompts, inputs_.clock});
   auto composed = std::make_shared<ComposedConversationItem>(
       ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly), std::move(accountCommands)});
   items_.push_back(composed);

@@ -54,6 +54,8 @@ class ConversationItemComposition {
     CorvaneAccountAccess accounts;
     // The account's environment and pricing address; none: the pricing page is never opened.
     std::optional<CorvaneAccountWebConfiguration> accountWeb;
+    // The VodiDUD connection; none (the application composes none yet): the page's model-service command is refused.
+    std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService;
     // The application's one set of pending screen-capture prompts; none: every answer is refused.
     std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts;
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required

@@ -18,11 +18,6 @@ class ConversationScreenCapturePromptsTest : public testing::ConversationCommand
     startItem();
     prompts_ = std::make_unique<ConversationScreenCapturePrompts>(io_.get_executor(), coordinator_);
   }
-  // Runs `step` on the item's executor, where the coordinator and the item live.
-  template <typename Step>
-  auto onMain(Step step) {
-    return await([](Step carried) -> boost::asio::awaitable<decltype(carried())> { co_return carried(); }(std::move(step)));
-  }
   ScreenCapturePermissionPrompt raise(std::string thread, std::string turn) {
     return onMain([this, thread, turn] {
       return coordinator_->raise(ThreadID::initValidatingAppServerValue(thread).value(),

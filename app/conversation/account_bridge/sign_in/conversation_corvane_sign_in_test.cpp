@@ -12,17 +12,10 @@
 #include <boost/url/parse.hpp>
 
 #include "app/account/account_client/api/account_service_test_support.hpp"
-#include "app/account/account_client/api/macos_corvane_api_client.hpp"
-#include "app/account/account_services/account_service/corvane_account_service.hpp"
-#include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
-#include "app/account/credential_broker/macos_corvane_credential_store.hpp"
-#include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
-#include "app/account/native_sign_in/macos_corvane_native_authenticator.hpp"
 #include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
 #include "app/conversation/account_bridge/sign_in/corvane_sign_in_request.hpp"
+#include "app/conversation/account_bridge/testing/stand_in_corvane_account.hpp"
 #include "app/conversation/commands/testing/commands_fixture.hpp"
-#include "platform/keychain/simulated_keychain.hpp"
-#include "stand_ins/account_service/account_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -74,19 +67,7 @@ class ConversationCorvaneSignInTest : public testing::ConversationCommandsFixtur
 
   void composeAccount(bool personSignsIn) {
     page_ = std::make_shared<BrowserSignInPage>(personSignsIn);
-    const auto executor = io_.get_executor();
-    auto keychain = std::make_shared<platform::SimulatedKeychain>();
-    auto credentials =
-        std::make_shared<MacOSCorvaneCredentialStore>(keychain, std::string(kCorvaneCredentialProductionAccount));
-    auto client = std::make_shared<MacOSCorvaneAPIClient>(executor, testing::standInIdentity(), "1.4.0",
-                                                          testing::sessionReaching(accountService_));
-    auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(executor, credentials, client);
-    auto devices =
-        std::make_shared<MacOSCorvaneDeviceIdentifierStore>(keychain, std::string(kCorvaneDeviceIdentifierProductionAccount));
-    auto authenticator = std::make_shared<MacOSCorvaneNativeAuthenticator>(
-        executor,
-        MacOSCorvaneNativeAuthenticator::Dependencies{testing::standInIdentity(), client, broker, devices, page_, &clock_});
-    account_ = CorvaneAccountService::create(executor, {client, authenticator, broker, devices});
+    account_ = testing::standInCorvaneAccount(io_.get_executor(), accountService_, page_, clock_);
     signIn_ = std::make_unique<ConversationCorvaneSignIn>(ConversationCorvaneSignIn::Dependencies{
         .accounts = CorvaneAccountAccess{account_},
         .interfaceLanguage = [this] { return language_; },

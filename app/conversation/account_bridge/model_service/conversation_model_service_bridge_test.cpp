@@ -1,0 +1,200 @@
+// The page's model-service command and state for a web item on the real bus with the stand-in runtime
+// behind it and the real record store on files: the real VodiDUD model service (its sign-in program a
+// scripted one, its keychain simulated, its settings the item's real file) and the real account service
+// over the account service stand-in.
+#include "app/conversation/account_bridge/model_service/conversation_model_service_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/account/vodidud_connection/testing/login_program_package.hpp"
+#include "app/conversation/account_bridge/testing/stand_in_corvane_account.hpp"
+#include "app/conversation/commands/testing/commands_fixture.hpp"
+#include "platform/in_memory_user_defaults.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConversationModelServiceBridgeTest : public testing::ConversationCommandsFixture {
+ protected:
+  ConversationModelServiceBridgeTest() {
+    startItem("{}", [this](AgentRuntimeBus::Dependencies& dependencies) { dependencies.conversationModelServices = records_; });
+  }
+  ~ConversationModelServiceBridgeTest() override {
+    onMain([this] {
+      bridge_.reset();
+      return 0;
+    });
+  }
+
+  void composeBridge(bool signedIn) {
+    account_ = testing::standInCorvaneAccount(io_.get_executor(), accountService_, nullptr, clock_, signedIn);
+    if (signedIn) {
+      ASSERT_TRUE(await(account_->refresh()));
+    }
+    login_ = MacOSVodiDUDLoginProcess::create(io_.get_executor(), clock_, package_.configuration(),
+                                              [](std::string) -> boost::asio::awaitable<bool> { co_return true; });
+    service_ = VodiDUDModelServiceActor::create(
+        io_.get_executor(), {item_->settings(), login_, MacOSVodiDUDCredentialStore(keychain_), vodidudBlocking_,
+                             userDefaults_, clock_, [] { return 1.8e9; }, [](std::string_view, std::string) {}});
+    bridge_ = std::make_unique<ConversationModelServiceBridge>(ConversationModelServiceBridge::Dependencies{
+        .mainExecutor = io_.get_executor(),
+        .service = service_,
+        .accounts = CorvaneAccountAccess{account_},
+        .pendingCreatedThread = [this] { return pending_; },
+        .conversationMutationInFlight = [this] { return mutationInFlight_; },
+        .requestNewConversation = [this]() -> boost::asio::awaitable<ConversationNewTaskRequestOutcome> {
+          ++newConversationRequests_;
+          co_return ConversationNewTaskRequestOutcome::started;
+        }});
+  }
+
+  void record(std::string value) { ASSERT_TRUE(await(records_->save(std::move(value), thread_, false))); }
+
+  // The command's result (or its failure's code as {"failure": code}).
+  VadedJSONValue perform(std::string_view params, std::optional<ConversationDocumentGeneration> generation = std::nullopt) {
+    auto sent = command(ConversationBridgeCommandKind::modelService, params);
+    if (generation) sent.generation = *generation;
+    onMain([this] {
+      item_->answers.clear();
+      return 0;
+    });
+    await([](ConversationModelServiceBridge& bridge, std::shared_ptr<testing::CommandTestItem> item,
+             ConversationBridgeCommand carried) -> boost::asio::awaitable<void> {
+      co_await bridge.performModelServiceCommand(std::move(item), std::move(carried));
+    }(*bridge_, item_, std::move(sent)));
+    return onMain([this] {
+      EXPECT_EQ(item_->answers.size(), 1u);
+      const auto& answer = item_->answers.at(0);
+      return answer.result ? *answer.result : VadedJSONValue(VadedJSONObject{{"failure", answer.failure->code()}});
+    });
+  }
+  std::vector<VadedJSONValue> stateMessages() {
+    return onMain([this] {
+      std::vector<VadedJSONValue> states;
+      for (const auto& sent : item_->messages) {
+        EXPECT_EQ(*sent.message.findString("type"), "modelServiceState");
+        states.push_back(*sent.message.find("snapshot"));
+      }
+      return states;
+    });
+  }
+  void awaitStateMessages(std::size_t count) {
+    for (int attempt = 0; attempt < 2'000 && stateMessages().size() < count; ++attempt) std::this_thread::sleep_for(5ms);
+    ASSERT_GE(stateMessages().size(), count);
+  }
+  static VadedJSONValue newConversationRequired(std::string service) {
+    return VadedJSONObject{{"newConversationRequired", true}, {"service", std::move(service)}};
+  }
+  static VadedJSONValue failed(std::string code) { return VadedJSONObject{{"operationFailed", true}, {"code", std::move(code)}}; }
+  static bool member(const VadedJSONValue& snapshot, std::string_view name, const VadedJSONValue& value) {
+    const auto* found = snapshot.find(name);
+    return found && *found == value;
+  }
+
+  std::shared_ptr<ConversationModelServiceStore> records_ =
+      ConversationModelServiceStore::create(io_.get_executor(), directory_.path() / "records", blocking_);
+  stand_ins::AccountServiceStandIn accountService_;
+  testing::LoginProgramPackage package_{foundation::testing::buildPath("SCRIPTED_VODIDUD_LOGIN_PATH")};
+  platform::SimulatedKeychain keychain_;
+  platform::InMemoryUserDefaults userDefaults_;
+  foundation::BlockingExecutor vodidudBlocking_{1};
+  std::shared_ptr<CorvaneAccountService> account_;
+  std::shared_ptr<MacOSVodiDUDLoginProcess> login_;
+  std::shared_ptr<VodiDUDModelServiceActor> service_;
+  std::unique_ptr<ConversationModelServiceBridge> bridge_;
+  std::optional<ConversationModelServiceBridge::PendingCreatedThread> pending_;
+  bool mutationInFlight_ = false;
+  int newConversationRequests_ = 0;
+};
+
+TEST_F(ConversationModelServiceBridgeTest, ASnapshotOnAFreshPageAnswersTheServicesOwnStateAndStartsTheObservation) {
+  composeBridge(false);
+  item_->thread.reset();
+  const auto snapshot = perform(R"({"action":"snapshot","extra":1})");
+  EXPECT_EQ(snapshot, toJSON(await(service_->state())));
+  EXPECT_TRUE(member(snapshot, "conversationServiceLocked", false));
+  EXPECT_TRUE(member(snapshot, "selectedService", "corvane"));
+  for (const auto* absent : {"accountID", "email", "plan", "expiresAt", "rateLimits", "requestedService"}) {
+    EXPECT_EQ(snapshot.find(absent), nullptr) << absent;
+  }
+  awaitStateMessages(1);
+  EXPECT_EQ(stateMessages()[0], snapshot);
+
+  const auto dismissed = perform(R"({"action":"dismissGuide"})");
+  EXPECT_TRUE(member(dismissed, "connectionGuideDismissed", true));
+  EXPECT_EQ(userDefaults_.boolean(kConnectionGuideDismissedDefault), true);
+  awaitStateMessages(2);
+  EXPECT_TRUE(member(stateMessages().back(), "connectionGuideDismissed", true)) << "the observation follows the service";
+}
+
+TEST_F(ConversationModelServiceBridgeTest, AThreadRecordedWithTheMakersServiceKeepsIt) {
+  composeBridge(true);
+  record("corvane");
+  EXPECT_EQ(perform(R"({"action":"select","service":"vodidud"})"), newConversationRequired("vodidud"));
+  const auto kept = perform(R"({"action":"select","service":"corvane"})");
+  EXPECT_TRUE(member(kept, "conversationServiceLocked", true));
+  EXPECT_TRUE(member(kept, "selectedService", "corvane"));
+  EXPECT_EQ(kept.find("conversationServiceIssue"), nullptr);
+  awaitStateMessages(2);
+  EXPECT_EQ(foundation::testing::readTestFile(directory_.path() / "records" / "thread-1.json"), "\"corvane\"");
+}
+
+TEST_F(ConversationModelServiceBridgeTest, AMixedConversationIsFixedWithoutAService) {
+  composeBridge(true);
+  record("mixed");
+  const auto snapshot = perform(R"({"action":"snapshot"})");
+  EXPECT_TRUE(member(snapshot, "conversationServiceLocked", true));
+  EXPECT_TRUE(member(snapshot, "conversationServiceIssue", "mixed"));
+  EXPECT_TRUE(member(snapshot, "routeSynchronized", false));
+  for (const std::string service : {"corvane", "vodidud"}) {
+    EXPECT_EQ(perform(R"({"action":"select","service":")" + service + R"("})"), newConversationRequired(service));
+  }
+}
+
+TEST_F(ConversationModelServiceBridgeTest, AThreadMadeButNotAdoptedFixesTheConversationToItsService) {
+  composeBridge(true);
+  item_->thread.reset();
+  pending_ = ConversationModelServiceBridge::PendingCreatedThread{
+      ThreadID::initValidatingAppServerValue("thread-9").value(), std::string("vodidud")};
+  const auto snapshot = perform(R"({"action":"snapshot"})");
+  EXPECT_TRUE(member(snapshot, "conversationServiceLocked", true));
+  EXPECT_TRUE(member(snapshot, "selectedService", "vodidud"));
+  EXPECT_EQ(snapshot.find("conversationServiceIssue"), nullptr);
+  pending_->second.reset();
+  EXPECT_TRUE(member(perform(R"({"action":"snapshot"})"), "conversationServiceIssue", "recordUnavailable"))
+      << "no record of the pending thread";
+}
+
+TEST_F(ConversationModelServiceBridgeTest, CommandsThatCannotRunSayWhy) {
+  composeBridge(false);
+  item_->thread.reset();
+  EXPECT_EQ(perform(R"({"action":"disconnect"})"), failed("outcomeUnknown"));
+  EXPECT_EQ(perform(R"({"action":"select"})"), failed("outcomeUnknown"));
+  EXPECT_EQ(perform(R"({"action":"select","service":"other"})"), failed("outcomeUnknown"));
+  EXPECT_EQ(perform(R"({"action":"selectForNewConversation","service":"vodidud","modelRouteID":""})"),
+            failed("outcomeUnknown"));
+  EXPECT_EQ(perform(R"({"action":"connect"})"), failed("corvaneAuthenticationRequired"));
+  EXPECT_EQ(perform(R"({"action":"select","service":"vodidud"})"), failed("corvaneAuthenticationRequired"));
+  EXPECT_EQ(await(service_->state()).phase, "notConnected") << "no connection was started";
+  mutationInFlight_ = true;
+  EXPECT_EQ(perform(R"({"action":"select","service":"corvane"})"), failed("busy"));
+  EXPECT_EQ(newConversationRequests_, 0);
+  awaitStateMessages(1);
+}
+
+TEST_F(ConversationModelServiceBridgeTest, AMessageTheBridgeCannotTakeIsRefusedAndStartsNothing) {
+  composeBridge(false);
+  const VadedJSONValue invalid = VadedJSONObject{{"failure", "invalidBridgeMessage"}};
+  EXPECT_EQ(perform(R"({"action":"snapshot"})", ConversationDocumentGeneration::random()), invalid);
+  EXPECT_EQ(perform(R"({"action":3})"), invalid);
+  EXPECT_EQ(perform(R"(["snapshot"])"), invalid);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(stateMessages().empty());
+}
+
+}  // namespace
+}  // namespace wayfern
