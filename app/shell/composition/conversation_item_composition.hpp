@@ -53,11 +53,11 @@ class ConversationItemComposition {
     WayfernSettingsAccess settings;
     CorvaneAccountAccess accounts;
     // The account's environment and pricing address; none: the pricing page is never opened.
-    std::optional<CorvaneAccountWebConfiguration> accountWeb;
+    std::optional<CorvaneAccountWebConfiguration> accountWeb = std::nullopt;
     // The VodiDUD connection; none (the application composes none yet): the page's model-service command is refused.
-    std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService;
+    std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService = nullptr;
     // The application's one set of pending screen-capture prompts; none: every answer is refused.
-    std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts;
+    std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts = nullptr;
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
     foundation::Clock* clock = nullptr;                         // required
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required

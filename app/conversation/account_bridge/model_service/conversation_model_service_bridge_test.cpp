@@ -11,6 +11,7 @@
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
 #include "app/conversation/account_bridge/testing/stand_in_corvane_account.hpp"
 #include "app/conversation/commands/testing/commands_fixture.hpp"
+#include "foundation/json/json_text.hpp"
 #include "platform/in_memory_user_defaults.hpp"
 
 namespace wayfern {
@@ -167,6 +168,42 @@ TEST_F(ConversationModelServiceBridgeTest, AThreadMadeButNotAdoptedFixesTheConve
   pending_->second.reset();
   EXPECT_TRUE(member(perform(R"({"action":"snapshot"})"), "conversationServiceIssue", "recordUnavailable"))
       << "no record of the pending thread";
+}
+
+TEST_F(ConversationModelServiceBridgeTest, AConnectionShowsItsProgressAndTheCancelEndsIt) {
+  composeBridge(true);
+  item_->thread.reset();
+  package_.script("login", "line {\"state\":\"authorizing\",\"authorizationURL\":\"https://auth.vodidud.test/a\"}\n"
+                           "sleep 60000\n");
+  (void)perform(R"({"action":"snapshot"})");
+  auto connecting = launch([](ConversationModelServiceBridge& bridge, std::shared_ptr<testing::CommandTestItem> item,
+                              ConversationBridgeCommand carried) -> boost::asio::awaitable<void> {
+    co_await bridge.performModelServiceCommand(std::move(item), std::move(carried));
+  }(*bridge_, item_, command(ConversationBridgeCommandKind::modelService, R"({"action":"connect"})", "connect-1")));
+  const auto shows = [this](std::string phase) {
+    for (const auto& state : stateMessages()) {
+      if (member(state, "phase", VadedJSONValue(phase))) return true;
+    }
+    return false;
+  };
+  for (int attempt = 0; attempt < 2'000 && !shows("connecting"); ++attempt) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(shows("connecting")) << "the page follows the connection";
+
+  auto cancel = command(ConversationBridgeCommandKind::modelService, R"({"action":"cancel"})", "cancel-1");
+  await([](ConversationModelServiceBridge& bridge, std::shared_ptr<testing::CommandTestItem> item,
+           ConversationBridgeCommand carried) -> boost::asio::awaitable<void> {
+    co_await bridge.performModelServiceCommand(std::move(item), std::move(carried));
+  }(*bridge_, item_, std::move(cancel)));
+  ASSERT_EQ(connecting.wait_for(20s), std::future_status::ready);
+  const auto answers = onMain([this] { return item_->answers; });
+  ASSERT_EQ(answers.size(), 3u);
+  for (const auto& answer : answers) ASSERT_TRUE(answer.result) << answer.requestID;
+  const auto byRequest = [&](std::string_view id) {
+    return std::ranges::find(answers, id, &testing::CommandAnswer::requestID)->result.value();
+  };
+  EXPECT_EQ(byRequest("cancel-1").find("operationFailed"), nullptr);
+  EXPECT_FALSE(member(byRequest("cancel-1"), "phase", "connecting"));
+  EXPECT_TRUE(member(byRequest("connect-1"), "operationFailed", true)) << foundation::writeJson(byRequest("connect-1")).value();
 }
 
 TEST_F(ConversationModelServiceBridgeTest, CommandsThatCannotRunSayWhy) {
