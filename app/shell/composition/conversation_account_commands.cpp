@@ -20,6 +20,19 @@ std::function<void()> rememberWindowOf(const std::weak_ptr<ConversationWebItem>&
   return [window] { window->reactivateRequestingWindow(); };
 }
 
+using ItemCommand = std::function<boost::asio::awaitable<void>(const std::shared_ptr<ConversationCommandItem>&,
+                                                                ConversationBridgeCommand)>;
+
+// The kind is carried out over the item's command view while the item lives; the view is held only
+// while the command runs.
+void installItemCommand(ConversationWebItemAssembly& assembly, ConversationBridgeCommandKind kind, ItemCommand run) {
+  assembly.installHandler(kind, [run = std::move(run), commands = std::weak_ptr(assembly.commandItem())](
+                                    ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
+    const std::shared_ptr<ConversationCommandItem> held = commands.lock();
+    if (held) co_await run(held, std::move(handOff.command));
+  });
+}
+
 }  // namespace
 
 ConversationAccountCommands installConversationAccountCommands(ConversationWebItemAssembly& assembly,
@@ -30,13 +43,10 @@ ConversationAccountCommands installConversationAccountCommands(ConversationWebIt
       .interfaceLanguage = inputs.effectiveLanguage,
       .rememberRequestingWindow = [weakItem = std::weak_ptr(item)] { return rememberWindowOf(weakItem); },
       .clock = inputs.clock});
-  assembly.installHandler(
-      ConversationBridgeCommandKind::corvaneSignIn,
-      [signIn, commands = std::weak_ptr(assembly.commandItem())](
-          ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
-        const auto held = commands.lock();
-        if (held) co_await signIn->handle(*held, std::move(handOff.command));
-      });
+  installItemCommand(assembly, ConversationBridgeCommandKind::corvaneSignIn,
+                     [signIn](const std::shared_ptr<ConversationCommandItem>& held, ConversationBridgeCommand command) {
+                       return signIn->handle(*held, std::move(command));
+                     });
   auto modelService = std::make_shared<ConversationModelServiceBridge>(ConversationModelServiceBridge::Dependencies{
       .mainExecutor = assembly.bridge()->mainExecutor(),
       .service = std::move(inputs.vodidudModelService),
@@ -50,21 +60,16 @@ ConversationAccountCommands installConversationAccountCommands(ConversationWebIt
         return held && held->conversationReplacementInProgress();
       },
       .requestNewConversation = nullptr});
-  assembly.installHandler(
-      ConversationBridgeCommandKind::modelService,
-      [modelService, commands = std::weak_ptr(assembly.commandItem())](
-          ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
-        if (auto held = commands.lock()) co_await modelService->performModelServiceCommand(std::move(held), std::move(handOff.command));
-      });
+  installItemCommand(assembly, ConversationBridgeCommandKind::modelService,
+                     [modelService](const std::shared_ptr<ConversationCommandItem>& held, ConversationBridgeCommand command) {
+                       return modelService->performModelServiceCommand(held, std::move(command));
+                     });
   auto prompts = std::make_shared<ConversationScreenCapturePrompts>(assembly.bridge()->mainExecutor(),
                                                                     std::move(inputs.screenCapturePrompts));
-  assembly.installHandler(
-      ConversationBridgeCommandKind::screenCapturePermissionPromptResolve,
-      [prompts, commands = std::weak_ptr(assembly.commandItem())](
-          ConversationCommandHandOff handOff) -> boost::asio::awaitable<void> {
-        const auto held = commands.lock();
-        if (held) co_await prompts->resolve(*held, std::move(handOff.command));
-      });
+  installItemCommand(assembly, ConversationBridgeCommandKind::screenCapturePermissionPromptResolve,
+                     [prompts](const std::shared_ptr<ConversationCommandItem>& held, ConversationBridgeCommand command) {
+                       return prompts->resolve(*held, std::move(command));
+                     });
   auto pricing = std::make_shared<const ConversationAccountPricing>(
       ConversationAccountPricing::Dependencies{std::move(inputs.accountWeb), std::move(inputs.externalURLOpener)});
   assembly.bridge()->setAccountPricingOpenHandler(

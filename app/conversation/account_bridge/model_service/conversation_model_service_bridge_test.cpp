@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "app/account/vodidud_connection/testing/login_program_package.hpp"
@@ -37,7 +38,10 @@ class ConversationModelServiceBridgeTest : public testing::ConversationCommandsF
       ASSERT_TRUE(await(account_->refresh()));
     }
     login_ = MacOSVodiDUDLoginProcess::create(io_.get_executor(), clock_, package_.configuration(),
-                                              [](std::string) -> boost::asio::awaitable<bool> { co_return true; });
+                                              [this](std::string) -> boost::asio::awaitable<bool> {
+                                                authorizationOpened_ = true;
+                                                co_return true;
+                                              });
     service_ = VodiDUDModelServiceActor::create(
         io_.get_executor(), {item_->settings(), login_, MacOSVodiDUDCredentialStore(keychain_), vodidudBlocking_,
                              userDefaults_, clock_, [] { return 1.8e9; }, [](std::string_view, std::string) {}});
@@ -110,6 +114,7 @@ class ConversationModelServiceBridgeTest : public testing::ConversationCommandsF
   std::optional<ConversationModelServiceBridge::PendingCreatedThread> pending_;
   bool mutationInFlight_ = false;
   int newConversationRequests_ = 0;
+  std::atomic<bool> authorizationOpened_ = false;
 };
 
 TEST_F(ConversationModelServiceBridgeTest, ASnapshotOnAFreshPageAnswersTheServicesOwnStateAndStartsTheObservation) {
@@ -188,6 +193,8 @@ TEST_F(ConversationModelServiceBridgeTest, AConnectionShowsItsProgressAndTheCanc
   };
   for (int attempt = 0; attempt < 2'000 && !shows("connecting"); ++attempt) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(shows("connecting")) << "the page follows the connection";
+  for (int attempt = 0; attempt < 2'000 && !authorizationOpened_; ++attempt) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(authorizationOpened_) << "the sign-in program asks the browser for the authorization page";
 
   auto cancel = command(ConversationBridgeCommandKind::modelService, R"({"action":"cancel"})", "cancel-1");
   await([](ConversationModelServiceBridge& bridge, std::shared_ptr<testing::CommandTestItem> item,

@@ -1,18 +1,15 @@
 // The page's sign-in over the real account service: the account service stand-in over HTTPS, the real
 // credential broker and native authenticator, whose loopback callback server the browser's sign-in page
-// reaches over real HTTP; the turn commands' account gate through the real command executor, over the
+// (played by the test) reaches over real HTTP; the turn commands' account gate through the real command executor, over the
 // real bus with the stand-in runtime.
 #include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <thread>
 
-#include <boost/url/parse.hpp>
-
 #include "app/account/account_client/api/account_service_test_support.hpp"
-#include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
+#include "app/account/native_sign_in/testing/sign_in_page_player.hpp"
 #include "app/conversation/account_bridge/sign_in/corvane_sign_in_request.hpp"
 #include "app/conversation/account_bridge/testing/stand_in_corvane_account.hpp"
 #include "app/conversation/commands/testing/commands_fixture.hpp"
@@ -23,50 +20,15 @@ namespace {
 using namespace std::chrono_literals;
 using stand_ins::AccountServiceStandIn;
 
-// The browser showing the sign-in page: the person signs in (the page posts the token to the callback
-// server) or walks away (nothing ever arrives).
-class BrowserSignInPage final : public DesktopURLOpening {
- public:
-  explicit BrowserSignInPage(bool personSignsIn) : personSignsIn_(personSignsIn) {}
-
-  boost::asio::awaitable<bool> openURL(std::string url) override {
-    {
-      std::lock_guard lock(mutex_);
-      opened_.push_back(url);
-    }
-    if (!personSignsIn_) co_return true;
-    const auto page = boost::urls::parse_uri(url).value();
-    std::map<std::string, std::string> query;
-    for (const auto& item : page.params()) query[item.key] = item.value;
-    const auto port = static_cast<std::uint16_t>(std::stoi(query["native_port"]));
-    visitor_ = std::jthread([port, nonce = query["native_nonce"]] {
-      const std::string headers = "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " +
-                                  AccountServiceStandIn::webBaseURL() + "\r\nContent-Type: application/json\r\n";
-      testing::exchangeWithCallbackServer(
-          port, testing::callbackRequest("POST", headers,
-                                         R"({"token":"callback-token-0123456789","nonce":")" + nonce + R"("})"));
-    });
-    co_return true;
-  }
-
-  std::vector<std::string> opened() const {
-    std::lock_guard lock(mutex_);
-    return opened_;
-  }
-
- private:
-  bool personSignsIn_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> opened_;
-  std::jthread visitor_;
-};
-
 class ConversationCorvaneSignInTest : public testing::ConversationCommandsFixture {
  protected:
   ConversationCorvaneSignInTest() { startItem(); }
 
   void composeAccount(bool personSignsIn) {
-    page_ = std::make_shared<BrowserSignInPage>(personSignsIn);
+    // The person signs in (the page posts the token to the callback server) or walks away.
+    page_ = std::make_shared<testing::SignInPagePlayer>(
+        personSignsIn ? testing::SignInPagePlayer::Answer::post : testing::SignInPagePlayer::Answer::nothing,
+        AccountServiceStandIn::webBaseURL(), "callback-token-0123456789");
     account_ = testing::standInCorvaneAccount(io_.get_executor(), accountService_, page_, clock_);
     signIn_ = std::make_unique<ConversationCorvaneSignIn>(ConversationCorvaneSignIn::Dependencies{
         .accounts = CorvaneAccountAccess{account_},
@@ -102,7 +64,7 @@ class ConversationCorvaneSignInTest : public testing::ConversationCommandsFixtur
   }
 
   AccountServiceStandIn accountService_;
-  std::shared_ptr<BrowserSignInPage> page_;
+  std::shared_ptr<testing::SignInPagePlayer> page_;
   std::shared_ptr<CorvaneAccountService> account_;
   std::unique_ptr<ConversationCorvaneSignIn> signIn_;
   WayfernLanguage language_ = WayfernLanguage::english;
@@ -116,10 +78,10 @@ TEST_F(ConversationCorvaneSignInTest, ASignInInTheBrowserAnswersSignedInAndBring
   EXPECT_EQ(resultOutcome(onlyAnswer()), "signedIn");
   EXPECT_EQ(windowReactivations_, 1);
   EXPECT_EQ(signIn_->signInFailureEvidence(), std::nullopt);
-  ASSERT_EQ(page_->opened().size(), 1u);
-  EXPECT_NE(page_->opened()[0].find("/" + std::string(rawValue(CorvaneNativeLoginLocale::english)) + "/auth/native"),
+  ASSERT_EQ(page_->opened.size(), 1u);
+  EXPECT_NE(page_->opened[0].find("/" + std::string(rawValue(CorvaneNativeLoginLocale::english)) + "/auth/native"),
             std::string::npos)
-      << "a Korean interface asks for the English page: " << page_->opened()[0];
+      << "a Korean interface asks for the English page: " << page_->opened[0];
 }
 
 TEST_F(ConversationCorvaneSignInTest, ASignInTimingOutFailsWithEvidenceWhoseDiagnosisIsExact) {
@@ -170,7 +132,7 @@ TEST_F(ConversationCorvaneSignInTest, ParamsOfAnyOtherShapeAreRefused) {
     runCommand(signInCommand(params));
     EXPECT_EQ(onlyFailureCode(), "invalidCorvaneSignInRequest") << params;
   }
-  EXPECT_TRUE(page_->opened().empty());
+  EXPECT_TRUE(page_->opened.empty());
 }
 
 TEST_F(ConversationCorvaneSignInTest, WithoutAnAccountServiceTheCommandSaysSo) {
