@@ -118,7 +118,10 @@ boost::asio::awaitable<void> ConversationModelServiceBridge::performModelService
                                command.requestID, command.generation);
     co_return;
   }
+  // A document's observation ends with it; the first command of the next document starts its own.
+  if (observation_ && observedGeneration_ != command.generation) observation_.reset();
   if (!observation_) {
+    observedGeneration_ = command.generation;
     observation_.emplace(dependencies_.mainExecutor,
                          observeModelServiceSnapshots(dependencies_.service, dependencies_.pendingCreatedThread, item,
                                                       command.generation, bus));

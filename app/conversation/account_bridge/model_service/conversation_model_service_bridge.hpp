@@ -55,7 +55,8 @@ class ConversationModelServiceBridge {
       ConversationCommandItem& item, VodiDUDServiceSnapshot snapshot, std::shared_ptr<AgentRuntimeBus> bus,
       std::function<std::optional<PendingCreatedThread>()> pendingCreatedThread);
 
-  // Gives the observation task up (cancelled when dropped); the next command starts a new one.
+  // Gives the observation task up (cancelled when dropped); the next command starts a new one, as does
+  // the first command of another document.
   std::optional<foundation::OwnedTask<void>> takeObservation() { return std::exchange(observation_, std::nullopt); }
 
  private:
@@ -73,6 +74,7 @@ class ConversationModelServiceBridge {
 
   Dependencies dependencies_;
   std::optional<foundation::OwnedTask<void>> observation_;
+  std::optional<ConversationDocumentGeneration> observedGeneration_;
 };
 
 }  // namespace wayfern

@@ -135,6 +135,17 @@ TEST_F(ConversationModelServiceBridgeTest, ASnapshotOnAFreshPageAnswersTheServic
   EXPECT_EQ(userDefaults_.boolean(kConnectionGuideDismissedDefault), true);
   awaitStateMessages(2);
   EXPECT_TRUE(member(stateMessages().back(), "connectionGuideDismissed", true)) << "the observation follows the service";
+
+  // The next document's first command observes again, for that document.
+  const auto next = ConversationDocumentGeneration::random();
+  onMain([this, next] {
+    item_->document = next;
+    item_->messages.clear();
+    return 0;
+  });
+  (void)perform(R"({"action":"snapshot"})");
+  awaitStateMessages(1);
+  EXPECT_EQ(onMain([this] { return item_->messages.front().generation; }), next);
 }
 
 TEST_F(ConversationModelServiceBridgeTest, AThreadRecordedWithTheMakersServiceKeepsIt) {
