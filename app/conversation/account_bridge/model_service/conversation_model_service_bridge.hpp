@@ -40,7 +40,7 @@ class ConversationModelServiceBridge {
     // True while a conversation mutation of the page (a replacement) is in flight.
     std::function<bool()> conversationMutationInFlight = [] { return false; };
     // Asks the hosting window to open a new conversation; none: nobody can.
-    std::function<boost::asio::awaitable<ConversationNewTaskRequestOutcome>()> requestNewConversation;
+    std::function<boost::asio::awaitable<ConversationNewTaskRequestOutcome>()> requestNewConversation = nullptr;
   };
 
   explicit ConversationModelServiceBridge(Dependencies dependencies);

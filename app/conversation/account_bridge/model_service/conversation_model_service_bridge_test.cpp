@@ -4,6 +4,8 @@
 // over the account service stand-in.
 #include "app/conversation/account_bridge/model_service/conversation_model_service_bridge.hpp"
 
+#include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -249,6 +251,75 @@ TEST_F(ConversationModelServiceBridgeTest, AMessageTheBridgeCannotTakeIsRefusedA
   EXPECT_EQ(perform(R"(["snapshot"])"), invalid);
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(stateMessages().empty());
+}
+
+// The product-state observations, as the page bridge drives them; here only what they were asked.
+class RecordingObservations final : public ConversationPageObservations {
+ public:
+  boost::asio::awaitable<void> cancelAndWait() override {
+    calls.push_back("cancelAndWait");
+    co_return;
+  }
+  void cancel() override { calls.push_back("cancel"); }
+  boost::asio::awaitable<bool> deliverModelCatalogState(ConversationDocumentGeneration) override {
+    calls.push_back("deliverModelCatalogState");
+    co_return true;
+  }
+  void start(ConversationDocumentGeneration) override { calls.push_back("start"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(ConversationModelServiceBridgeTest, ThePromptAndModelServiceObservationsStartAndEndWithThePagesOthers) {
+  composeBridge(false);
+  auto coordinator = std::make_shared<ScreenCapturePermissionPromptCoordinator>();
+  auto prompts = std::make_shared<ConversationScreenCapturePrompts>(io_.get_executor(), coordinator);
+  auto inner = std::make_shared<RecordingObservations>();
+  std::shared_ptr<ConversationModelServiceBridge> modelService = std::move(bridge_);
+  auto observations = std::make_shared<ConversationAccountPageObservations>(inner, modelService, prompts, item_);
+  const auto raise = [&](std::string turn) {
+    onMain([&] {
+      coordinator->raise(thread_, AgentTurnID::initValidatingAppServerValue(turn).value(), nullptr);
+      return 0;
+    });
+  };
+  const auto messageCount = [&] { return onMain([this] { return item_->messages.size(); }); };
+  const auto awaitMessages = [&](std::size_t count) {
+    for (int attempt = 0; attempt < 2'000 && messageCount() < count; ++attempt) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(messageCount(), count);
+  };
+
+  onMain([&] {
+    observations->start(*item_->document);
+    return 0;
+  });
+  awaitMessages(1);  // the thread's prompts, none yet
+  await([](std::shared_ptr<ConversationModelServiceBridge> bridge, std::shared_ptr<testing::CommandTestItem> item,
+           ConversationBridgeCommand carried) -> boost::asio::awaitable<void> {
+    co_await bridge->performModelServiceCommand(std::move(item), std::move(carried));
+  }(modelService, item_, command(ConversationBridgeCommandKind::modelService, R"({"action":"snapshot"})")));
+  awaitMessages(2);  // the model-service observation's first snapshot
+  raise("turn-a");
+  awaitMessages(3);
+
+  await(observations->cancelAndWait());
+  EXPECT_EQ(inner->calls, (std::vector<std::string>{"start", "cancelAndWait"}));
+  raise("turn-b");
+  await(service_->dismissConnectionGuide());
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(messageCount(), 3u) << "neither observation runs after the common cancellation";
+
+  onMain([&] {
+    observations->start(*item_->document);
+    return 0;
+  });
+  awaitMessages(4);
+  EXPECT_EQ(onMain([this] { return item_->messages.back().message.find("prompts")->ifArray()->size(); }), 2u);
+  onMain([&] {
+    observations.reset();
+    modelService.reset();
+    prompts.reset();
+    return 0;
+  });
 }
 
 }  // namespace
