@@ -104,6 +104,22 @@ TEST_F(ConversationScreenCapturePromptsTest, ThePageSeesItsThreadsPromptsAndEver
   EXPECT_EQ(onlyFailureCode(), "screenCapturePermissionPromptNotPending");
 }
 
+TEST_F(ConversationScreenCapturePromptsTest, APromptItsTurnWithdrewLeavesTheListAndCannotBeAnswered) {
+  const auto prompt = raise("thread-1", "turn-a");
+  startObservation();
+  awaitSentLists(1);
+  onMain([this, prompt] {
+    coordinator_->withdraw(prompt.id);
+    coordinator_->withdraw(foundation::Uuid::random());
+    return 0;
+  });
+  awaitSentLists(2);
+  EXPECT_EQ(sentLists()[1], std::vector<std::string>{});
+  resolve(resolution(prompt.id.text(), "authorize"));
+  EXPECT_EQ(onlyFailureCode(), "screenCapturePermissionPromptNotPending");
+  EXPECT_TRUE(answers_.empty()) << "a withdrawn prompt is never answered";
+}
+
 TEST_F(ConversationScreenCapturePromptsTest, AnswersOfAnyOtherShapeAreRefused) {
   const auto prompt = raise("thread-1", "turn-a");
   for (const std::string& params :
