@@ -55,6 +55,8 @@ class ConversationWebItemAssembly final : public ConversationFirstMessageHost,
   boost::asio::awaitable<void> retire();
 
   const std::shared_ptr<ConversationWebItemBridge>& bridge() const { return dependencies_.bridge; }
+  // The item as the commands see it, for the handlers its owner installs.
+  const std::shared_ptr<ConversationWebItemCommandItem>& commandItem() const { return commandItem_; }
   // A command kind carried out elsewhere in the application (the attachments, the browser upload, the desktop services...).
   void installCommandHandler(ConversationBridgeCommandKind kind, ConversationCommandHandler handler) {
     handlers_->install(kind, std::move(handler));

@@ -48,15 +48,6 @@ boost::asio::awaitable<void> runCancelSignIn(std::shared_ptr<CorvaneAccountServi
 
 }  // namespace
 
-CorvaneNativeLoginLocale corvaneNativeLoginLocale(WayfernLanguage language) {
-  switch (language) {
-    case WayfernLanguage::simplifiedChinese: return CorvaneNativeLoginLocale::simplifiedChinese;
-    case WayfernLanguage::traditionalChinese: return CorvaneNativeLoginLocale::traditionalChinese;
-    case WayfernLanguage::japanese: return CorvaneNativeLoginLocale::japanese;
-    default: return CorvaneNativeLoginLocale::english;
-  }
-}
-
 MenuBarAccountSource::MenuBarAccountSource(std::shared_ptr<AppModel> model, Spawn spawn,
                                            std::function<WayfernLanguage()> language)
     : model_(std::move(model)), spawn_(std::move(spawn)), language_(std::move(language)) {

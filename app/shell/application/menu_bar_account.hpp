@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "app/conversation/account_bridge/sign_in/corvane_native_login_locale_choice.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "app/shell/model/app_model.hpp"
 #include "app/shell/status_menu/wayfern_menu_bar_menu.hpp"
@@ -39,8 +40,5 @@ class MenuBarAccountSource {
   std::function<WayfernLanguage()> language_;
   std::shared_ptr<Mirror> mirror_ = std::make_shared<Mirror>();
 };
-
-// The sign-in page's locale for an interface language: its own for the four the page has, English otherwise.
-CorvaneNativeLoginLocale corvaneNativeLoginLocale(WayfernLanguage language);
 
 }  // namespace wayfern

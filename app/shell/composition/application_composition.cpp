@@ -117,7 +117,9 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
 
   // The conversation web items of the windows, over the runtime and the account composed above.
   conversationItems_ = std::make_unique<ConversationItemComposition>(ConversationItemComposition::Inputs{
-      .runtime = runtime, .settings = settings, .accounts = account.access, .locations = &locations_,
+      .runtime = runtime, .settings = settings, .accounts = account.access,
+      .accountWeb = account.webConfiguration,
+      .screenCapturePrompts = std::make_shared<ScreenCapturePermissionPromptCoordinator>(), .locations = &locations_,
       .clock = &clock_, .blocking = &blocking_, .userDefaults = userDefaults_,
       .runtimeHome = vadedHomeURL_, .corvaneModelCatalog = catalog,
       .settingsPresentation = presentation, .settingsPresentationExecutor = main});

@@ -22,10 +22,12 @@ boost::asio::awaitable<void> runComposerCommand(std::weak_ptr<ConversationAccoun
 std::shared_ptr<ConversationAccountBridgeItem> composeAccountBridge(const std::shared_ptr<ConversationWebItemBridge>& bridge,
                                                                     ConversationWebItemAssembly& assembly,
                                                                     ConversationObservedServices observed,
-                                                                    ConversationComposerServices composer) {
+                                                                    ConversationComposerServices composer,
+                                                                    const ConversationMoreObservations& more) {
   std::shared_ptr<ConversationAccountBridgeItem> item = std::make_shared<BridgeAccountBridgeItem>(bridge);
-  bridge->setObservations(
-      std::make_shared<ConversationNativeObservations>(bridge->mainExecutor(), item, std::move(observed)));
+  std::shared_ptr<ConversationPageObservations> observations =
+      std::make_shared<ConversationNativeObservations>(bridge->mainExecutor(), item, std::move(observed));
+  bridge->setObservations(more ? more(std::move(observations)) : std::move(observations));
 
   const auto services = std::make_shared<const ConversationComposerServices>(std::move(composer));
   const std::weak_ptr<ConversationAccountBridgeItem> weak = item;

@@ -7,11 +7,14 @@
 
 #include "app/account/account_services/account_service/corvane_account_service.hpp"
 #include "app/agent_runtime/bus/agent_runtime_bus.hpp"
+#include "app/conversation/account_bridge/model_service/conversation_account_page_observations.hpp"
 #include "app/conversation/desktop_services/preview/conversation_information_block_preview_presenter.hpp"
 #include "app/conversation/desktop_services/preview/default_application_file_opening.hpp"
 #include "app/conversation/first_message/workspace/conversation_workspace_preparation.hpp"
 #include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/page_bridge/web_view/conversation_web_item.hpp"
+#include "app/conversation/account_bridge/sign_in/conversation_corvane_sign_in.hpp"
+#include "app/shell/composition/conversation_account_commands.hpp"
 #include "app/shell/composition/conversation_desktop_services.hpp"
 #include "app/shell/composition/conversation_account_bridge_composition.hpp"
 #include "app/shell/composition/conversation_history_composition.hpp"
@@ -63,13 +66,6 @@ ConversationItemComposition::ConversationItemComposition(Inputs inputs) : inputs
   attachments_ = std::make_unique<ConversationAttachmentComposition>(*inputs_.locations, *inputs_.clock);
 }
 
-boost::asio::awaitable<bool> ConversationItemComposition::hasAcceptedAccount(CorvaneAccountAccess accounts) {
-  const auto service = accounts.service();
-  if (!service) co_return false;
-  const CorvaneAccountState state = co_await service->state();
-  co_return state.kind() != CorvaneAccountState::Case::signingOut && state.account().has_value();
-}
-
 std::filesystem::path ConversationItemComposition::gitTemporaryRoot() const {
   auto root = inputs_.locations->privateTemporaryRoot();
   if (root) return std::move(*root);
@@ -112,7 +108,7 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
        .settings = inputs_.settings,
        .submissionProvenance = bus ? bus->submissionProvenanceStore()
                                    : std::make_shared<AgentSubmissionProvenanceStore>(kProvenanceRecordsWithoutRuntime),
-       .accountGate = [accounts = inputs_.accounts] { return hasAcceptedAccount(accounts); },
+       .accountGate = [accounts = inputs_.accounts] { return corvaneAuthenticationAccepted(accounts); },
        .clock = inputs_.clock,
        .blocking = inputs_.blocking,
        .workspacePreparation = std::move(workspace),
@@ -127,14 +123,23 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
                                               .runtimeHome = inputs_.runtimeHome,
                                               .clock = inputs_.clock,
                                               .blocking = inputs_.blocking});
+  auto accountCommands = installConversationAccountCommands(
+      *assembly, item,
+      {inputs_.accounts, inputs_.accountWeb, effectiveLanguage, externalURLOpener, inputs_.vodidudModelService,
+       inputs_.screenCapturePrompts, inputs_.clock});
   auto accountBridge = composeAccountBridge(
       bridge, *assembly,
       {inputs_.corvaneModelCatalog, inputs_.accounts, inputs_.settings, inputs_.settingsPresentation,
        inputs_.settingsPresentationExecutor},
       // The composer's hint flags live in the same user defaults.
-      {inputs_.settings, inputs_.accounts, telemetryRecords_, inputs_.blocking});
-  auto composed = std::make_shared<ComposedConversationItem>(
-      ComposedConversationItem{std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge)});
+      {inputs_.settings, inputs_.accounts, telemetryRecords_, inputs_.blocking},
+      [&accountCommands, commandItem = std::weak_ptr<ConversationCommandItem>(assembly->commandItem())](
+          std::shared_ptr<ConversationPageObservations> observations) -> std::shared_ptr<ConversationPageObservations> {
+        return std::make_shared<ConversationAccountPageObservations>(
+            std::move(observations), accountCommands.modelService, accountCommands.screenCapturePrompts, commandItem);
+      });
+  auto composed = std::make_shared<ComposedConversationItem>(ComposedConversationItem{
+      std::move(item), std::move(bridge), std::move(assembly), std::move(accountBridge), std::move(accountCommands)});
   items_.push_back(composed);
   return composed;
 }

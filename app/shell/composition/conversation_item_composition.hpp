@@ -22,6 +22,7 @@
 #include "app/conversation/conversation_item/conversation_web_item_assembly.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
 #include "app/shell/composition/conversation_attachment_composition.hpp"
+#include "app/shell/composition/conversation_account_commands.hpp"
 #include "foundation/concurrency/blocking_executor.hpp"
 #include "foundation/text/uuid.hpp"
 #include "platform/user_defaults.hpp"
@@ -44,6 +45,7 @@ struct ComposedConversationItem {
   std::shared_ptr<ConversationWebItemBridge> bridge;
   std::shared_ptr<ConversationWebItemAssembly> assembly;
   std::shared_ptr<ConversationAccountBridgeItem> accountBridge;  // the account bridge's view of the item
+  ConversationAccountCommands accountCommands;
 };
 
 class ConversationItemComposition {
@@ -55,6 +57,12 @@ class ConversationItemComposition {
     AgentRuntimeService runtime;
     WayfernSettingsAccess settings;
     CorvaneAccountAccess accounts;
+    // The account's environment and pricing address; none: the pricing page is never opened.
+    std::optional<CorvaneAccountWebConfiguration> accountWeb = std::nullopt;
+    // The VodiDUD connection; none (the application composes none yet): the page's model-service command is refused.
+    std::shared_ptr<VodiDUDModelServiceActor> vodidudModelService = nullptr;
+    // The application's one set of pending screen-capture prompts; none: every answer is refused.
+    std::shared_ptr<ScreenCapturePermissionPromptCoordinator> screenCapturePrompts = nullptr;
     const platform::ApplicationLocations* locations = nullptr;  // outlives the composition; required
     foundation::Clock* clock = nullptr;                         // required
     foundation::BlockingExecutor* blocking = nullptr;           // payload encoding and workspace making; required
@@ -80,10 +88,6 @@ class ConversationItemComposition {
   };
 
   explicit ConversationItemComposition(Inputs inputs);
-
-  // The account gate of the commands: true only while the account service has an active account and is
-  // not signing out.
-  static boost::asio::awaitable<bool> hasAcceptedAccount(CorvaneAccountAccess accounts);
 
   std::shared_ptr<ComposedConversationItem> make(ItemRequest request);
   // The item goes (another thread chosen, its window closed): its assembly gives back what it holds on

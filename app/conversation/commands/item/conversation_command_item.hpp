@@ -55,6 +55,10 @@ class ConversationCommandItem {
                                                             ConversationDocumentGeneration generation) = 0;
   virtual boost::asio::awaitable<void> sendFailure(ConversationWebItemFailure failure, std::string requestID,
                                                    ConversationDocumentGeneration generation) = 0;
+  // A state message of the item's own (not a command's answer); true when the page of `generation` took it.
+  virtual boost::asio::awaitable<bool> deliverJSON(VadedJSONValue message, ConversationDocumentGeneration generation) = 0;
+  // Closes the runtime delivery channel of `generation` while that document is still current.
+  virtual boost::asio::awaitable<void> closeDeliveryChannel(ConversationDocumentGeneration generation) = 0;
   // Tells the item's thread resume monitor, when it has one, how the thread resume ended.
   virtual void forwardThreadResumeSucceeded(ThreadID threadID) = 0;
   virtual void forwardThreadResumeFailed(ConversationWebItemFailure failure) = 0;

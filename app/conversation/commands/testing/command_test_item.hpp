@@ -3,6 +3,7 @@
 // of the test and its channel, settings kept in a real file, and a record of every answer. The answers,
 // the resume monitor and the workspace are plain state here; a test changes what it needs.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ struct CommandAnswer {
   std::optional<ConversationWebItemFailure> failure;  // a "failure"
 };
 
+// A state message the page received.
+struct PageMessage {
+  VadedJSONValue message;
+  ConversationDocumentGeneration generation;
+};
+
 class CommandTestItem final : public ConversationCommandItem {
  public:
   CommandTestItem(AgentRuntimeService runtime, foundation::Clock& clock, WayfernSettingsAccess settings)
@@ -37,6 +44,7 @@ class CommandTestItem final : public ConversationCommandItem {
 
   boost::asio::awaitable<bool> hasAcceptedAccount() override {
     ++accountChecks;
+    if (accountGate) co_return co_await accountGate();
     co_return accountAccepted;
   }
 
@@ -48,6 +56,14 @@ class CommandTestItem final : public ConversationCommandItem {
   boost::asio::awaitable<void> sendFailure(ConversationWebItemFailure failure, std::string requestID,
                                            ConversationDocumentGeneration of) override {
     answers.push_back({std::move(requestID), of, std::nullopt, std::move(failure)});
+    co_return;
+  }
+  boost::asio::awaitable<bool> deliverJSON(VadedJSONValue message, ConversationDocumentGeneration of) override {
+    messages.push_back({std::move(message), of});
+    co_return pageTakesMessages;
+  }
+  boost::asio::awaitable<void> closeDeliveryChannel(ConversationDocumentGeneration of) override {
+    closedChannels.push_back(of);
     co_return;
   }
   void forwardThreadResumeSucceeded(ThreadID resumed) override { resumeOutcomes.push_back(resumed.rawValue()); }
@@ -104,9 +120,14 @@ class CommandTestItem final : public ConversationCommandItem {
   std::optional<std::filesystem::path> workspace;
   std::shared_ptr<AgentSubmissionProvenanceStore> provenance;
   bool accountAccepted = true;
+  // When set, asked instead of `accountAccepted` (a real account service's gate).
+  std::function<boost::asio::awaitable<bool>()> accountGate;
   bool pageTakesResults = true;
+  bool pageTakesMessages = true;
   // What the commands did.
   std::vector<CommandAnswer> answers;
+  std::vector<PageMessage> messages;
+  std::vector<ConversationDocumentGeneration> closedChannels;
   std::vector<std::string> resumeOutcomes;
   std::vector<ConversationBridgeCommandKind> authorizedKinds;
   int accountChecks = 0;

@@ -16,9 +16,11 @@ namespace wayfern::testing {
 
 class ConversationCommandsFixture : public RunningBusFixture {
  protected:
-  // Starts the runtime with `scenario` and gives the item the thread, its channel and a workspace.
-  void startItem(std::string_view scenario = "{}") {
-    compose(scenario);
+  // Starts the runtime with `scenario` (and what `adjust` adds to the bus) and gives the item the thread,
+  // its channel and a workspace.
+  void startItem(std::string_view scenario = "{}",
+                 const std::function<void(AgentRuntimeBus::Dependencies&)>& adjust = {}) {
+    compose(scenario, adjust);
     start();
     const auto dataHome = directory_.path() / "data";
     auto settings = makeSettingsAccess(
@@ -33,6 +35,13 @@ class ConversationCommandsFixture : public RunningBusFixture {
   ConversationBridgeCommand command(ConversationBridgeCommandKind kind, std::string_view params = "{}",
                                     std::string requestID = "request-1") const {
     return {*item_->document, std::move(requestID), kind, jsonValue(params), 30'000};
+  }
+
+  // Runs `step` on the item's executor (the runtime's io_context), where the item and what it talks to
+  // live, and gives its value.
+  template <typename Step>
+  auto onMain(Step step) {
+    return await([](Step carried) -> boost::asio::awaitable<decltype(carried())> { co_return carried(); }(std::move(step)));
   }
 
   // Carries the command out to its end.

@@ -58,6 +58,21 @@ boost::asio::awaitable<void> ConversationWebItemCommandItem::sendFailure(Convers
   co_await std::move(sending);
 }
 
+boost::asio::awaitable<bool> ConversationWebItemCommandItem::deliverJSON(VadedJSONValue message,
+                                                                        ConversationDocumentGeneration generation) {
+  const auto bridge = dependencies_.bridge.lock();
+  if (!bridge) co_return false;
+  auto delivering = bridge->deliverJSON(std::move(message), generation);
+  co_return co_await std::move(delivering);
+}
+
+boost::asio::awaitable<void> ConversationWebItemCommandItem::closeDeliveryChannel(ConversationDocumentGeneration generation) {
+  const auto bridge = dependencies_.bridge.lock();
+  if (!bridge) co_return;
+  auto closing = bridge->closeDeliveryChannel(generation);
+  co_await std::move(closing);
+}
+
 boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>>
 ConversationWebItemCommandItem::resolveWorkspace(std::shared_ptr<AgentRuntimeBus>, AgentRuntimeDeliveryChannelID,
                                                  AgentRuntimeBusDeadline) {

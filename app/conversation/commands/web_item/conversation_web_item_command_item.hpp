@@ -39,6 +39,8 @@ class ConversationWebItemCommandItem final : public ConversationCommandItem {
                                                     ConversationDocumentGeneration generation) override;
   boost::asio::awaitable<void> sendFailure(ConversationWebItemFailure failure, std::string requestID,
                                            ConversationDocumentGeneration generation) override;
+  boost::asio::awaitable<bool> deliverJSON(VadedJSONValue message, ConversationDocumentGeneration generation) override;
+  boost::asio::awaitable<void> closeDeliveryChannel(ConversationDocumentGeneration generation) override;
   void forwardThreadResumeSucceeded(ThreadID) override {}
   void forwardThreadResumeFailed(ConversationWebItemFailure) override {}
   boost::asio::awaitable<std::expected<std::filesystem::path, ConversationWebItemFailure>> resolveWorkspace(

@@ -1,0 +1,161 @@
+// The page's screen-capture prompts, for a web item of a thread on the real bus with the stand-in runtime
+// behind it; the coordinator is the application's own, in process, where the turns raise their prompts.
+#include "app/conversation/account_bridge/screen_capture/conversation_screen_capture_prompts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/conversation/commands/testing/commands_fixture.hpp"
+
+namespace wayfern {
+namespace {
+
+using namespace std::chrono_literals;
+using Answer = ScreenCapturePermissionPromptAnswer;
+
+class ConversationScreenCapturePromptsTest : public testing::ConversationCommandsFixture {
+ protected:
+  ConversationScreenCapturePromptsTest() {
+    startItem();
+    prompts_ = std::make_unique<ConversationScreenCapturePrompts>(io_.get_executor(), coordinator_);
+  }
+  ScreenCapturePermissionPrompt raise(std::string thread, std::string turn) {
+    return onMain([this, thread, turn] {
+      return coordinator_->raise(ThreadID::initValidatingAppServerValue(thread).value(),
+                                 AgentTurnID::initValidatingAppServerValue(turn).value(),
+                                 [this, turn](Answer answer) { answers_.emplace_back(turn, answer); });
+    });
+  }
+  void startObservation() {
+    onMain([this] {
+      prompts_->startObservation(item_, *item_->document);
+      return 0;
+    });
+  }
+  void resolve(std::string params, std::string requestID = "resolve-1") {
+    await([](ConversationScreenCapturePrompts& prompts, testing::CommandTestItem& item,
+             ConversationBridgeCommand command) -> boost::asio::awaitable<void> {
+      co_await prompts.resolve(item, std::move(command));
+    }(*prompts_, *item_, command(ConversationBridgeCommandKind::screenCapturePermissionPromptResolve, params, requestID)));
+  }
+  static std::string resolution(std::string_view promptID, std::string_view decision) {
+    return R"({"promptID":")" + std::string(promptID) + R"(","decision":")" + std::string(decision) + R"("})";
+  }
+  // The prompt lists the page has been sent, each as its "id"/"turnId" pairs.
+  std::vector<std::vector<std::string>> sentLists() {
+    return onMain([this] {
+      std::vector<std::vector<std::string>> lists;
+      for (const auto& sent : item_->messages) {
+        EXPECT_EQ(*sent.message.findString("type"), "screenCapturePermissionPromptState");
+        std::vector<std::string> listed;
+        for (const auto& prompt : *sent.message.find("prompts")->ifArray()) {
+          EXPECT_EQ(prompt.ifObject()->size(), 2u);
+          listed.push_back(*prompt.findString("id") + "/" + *prompt.findString("turnId"));
+        }
+        lists.push_back(std::move(listed));
+      }
+      return lists;
+    });
+  }
+  void awaitSentLists(std::size_t count) {
+    for (int attempt = 0; attempt < 2'000 && sentLists().size() < count; ++attempt) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(sentLists().size(), count);
+  }
+  static std::string listed(const ScreenCapturePermissionPrompt& prompt) {
+    return prompt.id.text() + "/" + prompt.turnID.rawValue();
+  }
+
+  ~ConversationScreenCapturePromptsTest() override {
+    onMain([this] {
+      prompts_.reset();
+      return 0;
+    });
+  }
+
+  std::shared_ptr<ScreenCapturePermissionPromptCoordinator> coordinator_ =
+      std::make_shared<ScreenCapturePermissionPromptCoordinator>();
+  std::unique_ptr<ConversationScreenCapturePrompts> prompts_;
+  std::vector<std::pair<std::string, Answer>> answers_;
+};
+
+TEST_F(ConversationScreenCapturePromptsTest, ThePageSeesItsThreadsPromptsAndEveryAnswerShortensTheList) {
+  const auto first = raise("thread-1", "turn-a");
+  (void)raise("thread-other", "turn-x");
+  startObservation();
+  awaitSentLists(1);
+  const auto second = raise("thread-1", "turn-b");
+  awaitSentLists(2);
+  EXPECT_EQ(sentLists()[0], std::vector<std::string>{listed(first)});
+  EXPECT_EQ(sentLists()[1], (std::vector<std::string>{listed(first), listed(second)}));
+  EXPECT_EQ(first.id.text(), *foundation::Uuid::parse(first.id.lowercaseText()).transform(&foundation::Uuid::text));
+
+  resolve(resolution(first.id.lowercaseText(), "decline"));
+  ASSERT_EQ(onlyAnswer().result, VadedJSONValue(VadedJSONObject{{"resolved", true}}));
+  awaitSentLists(3);
+  EXPECT_EQ(sentLists()[2], std::vector<std::string>{listed(second)});
+  item_->answers.clear();
+  resolve(resolution(second.id.text(), "authorize"), "resolve-2");
+  awaitSentLists(4);
+  EXPECT_EQ(sentLists()[3], std::vector<std::string>{});
+  EXPECT_EQ(answers_, (std::vector<std::pair<std::string, Answer>>{{"turn-a", Answer::declined},
+                                                                    {"turn-b", Answer::authorizationRequestUnavailable}}));
+
+  item_->answers.clear();
+  resolve(resolution(second.id.text(), "authorize"), "resolve-again");
+  EXPECT_EQ(onlyFailureCode(), "screenCapturePermissionPromptNotPending");
+}
+
+TEST_F(ConversationScreenCapturePromptsTest, APromptItsTurnWithdrewLeavesTheListAndCannotBeAnswered) {
+  const auto prompt = raise("thread-1", "turn-a");
+  startObservation();
+  awaitSentLists(1);
+  onMain([this, prompt] {
+    coordinator_->withdraw(prompt.id);
+    coordinator_->withdraw(foundation::Uuid::random());
+    return 0;
+  });
+  awaitSentLists(2);
+  EXPECT_EQ(sentLists()[1], std::vector<std::string>{});
+  resolve(resolution(prompt.id.text(), "authorize"));
+  EXPECT_EQ(onlyFailureCode(), "screenCapturePermissionPromptNotPending");
+  EXPECT_TRUE(answers_.empty()) << "a withdrawn prompt is never answered";
+}
+
+TEST_F(ConversationScreenCapturePromptsTest, AnswersOfAnyOtherShapeAreRefused) {
+  const auto prompt = raise("thread-1", "turn-a");
+  for (const std::string& params :
+       {resolution("not-a-uuid", "decline"), resolution(prompt.id.text(), "later"), std::string(R"({"promptID":")") +
+        prompt.id.text() + R"("})", R"({"promptID":")" + prompt.id.text() + R"(","decision":"decline","x":1})",
+        std::string(R"("decline")")}) {
+    item_->answers.clear();
+    resolve(params);
+    EXPECT_EQ(onlyFailureCode(), "invalidScreenCapturePermissionPromptRequest") << params;
+  }
+  EXPECT_TRUE(answers_.empty());
+}
+
+TEST_F(ConversationScreenCapturePromptsTest, WithoutARuntimeNothingIsObservedAndNothingAnswered) {
+  const auto prompt = raise("thread-1", "turn-a");
+  item_ = std::make_shared<testing::CommandTestItem>(AgentRuntimeService{}, clock_, WayfernSettingsAccess::unavailable({}));
+  item_->thread = thread_;
+  startObservation();
+  resolve(resolution(prompt.id.text(), "decline"));
+  EXPECT_EQ(onlyFailureCode(), "invalidScreenCapturePermissionPromptRequest");
+  EXPECT_TRUE(sentLists().empty());
+  EXPECT_TRUE(answers_.empty());
+}
+
+TEST_F(ConversationScreenCapturePromptsTest, AListThePageRefusesClosesTheChannelAndEndsTheObservation) {
+  item_->pageTakesMessages = false;
+  startObservation();
+  awaitSentLists(1);
+  (void)raise("thread-1", "turn-a");
+  for (int attempt = 0; attempt < 200 && onMain([this] { return item_->closedChannels.size(); }) == 0; ++attempt) {
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sentLists().size(), 1u) << "the observation ended after the refused list";
+  EXPECT_EQ(onMain([this] { return item_->closedChannels; }), std::vector<ConversationDocumentGeneration>{*item_->document});
+}
+
+}  // namespace
+}  // namespace wayfern
