@@ -80,15 +80,14 @@ std::shared_ptr<ComposedConversationItem> ConversationItemComposition::make(Item
   const auto effectiveLanguage = request.effectiveLanguage;
   const auto externalURLOpener = request.externalURLOpener;
   const std::filesystem::path resources = request.resourcesDirectory;
-  const auto language = request.effectiveLanguage;
   auto item = ConversationWebItem::make({std::move(request.resourcesDirectory), std::move(request.threadID), std::nullopt,
                                          std::move(request.effectiveLanguage), std::move(request.externalURLOpener),
                                          nullptr, nullptr, nullptr, desktopServices_->revealing(), &startLinkDownloadTask,
                                          inputs_.clock});
   auto bridge = ConversationWebItemBridge::attach(
       {item, inputs_.runtime, inputs_.clock, inputs_.blocking, telemetryRecords_.get(), {}});
-  bridge->setInformationBlockPreviewPresenter([resources, language](ConversationInformationBlockPreview preview) {
-    const WayfernLanguage current = language ? language() : WayfernLanguage::english;
+  bridge->setInformationBlockPreviewPresenter([resources, effectiveLanguage](ConversationInformationBlockPreview preview) {
+    const WayfernLanguage current = effectiveLanguage ? effectiveLanguage() : WayfernLanguage::english;
     ConversationInformationBlockPreviewPresenter::shared(resources, std::make_shared<DefaultApplicationFileOpening>())
         .present({std::move(preview.title), std::move(preview.markdown), std::move(preview.imageDataURLs)},
                  std::string(localeIdentifier(current)));
