@@ -167,11 +167,12 @@ void ConversationHistoryListModel::archiveHistoryThread(const ConversationHistor
   threadOperationFailure_.reset();
   notify();
   boost::asio::co_spawn(
-      executor_, management_.archive(threadID),
+      executor_, management_.perform(HomeThreadManagementOperation::archive, summary.id),
       [weak = weak_from_this(), threadID, term = std::string(searchTerm), done = std::move(done)](
           std::exception_ptr error, std::expected<void, HomeThreadManagementFailure> outcome) mutable {
         if (error) {
           outcome = std::unexpected(HomeThreadManagementFailure::runtime(
+              HomeThreadManagementOperation::archive,
               AgentRuntimeBusFailure::unexpectedRequestFailure(AgentRuntimeMethod::threadArchive, true)));
         }
         platform::runOnMainContext([weak, threadID, term, done, outcome = std::move(outcome)] {
