@@ -23,18 +23,10 @@ void reloadConversationWindowStyle() {
 
 }  // namespace
 
-std::string cssColor(const WayfernColor& color) {
-  const SrgbColor value = GtkSystemColors::resolve(color);
-  const auto byte = [](double component) { return static_cast<int>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
-  return fmt::format("rgba({},{},{},{:.3f})", byte(value.red), byte(value.green), byte(value.blue), value.alpha);
-}
-
 std::string conversationWindowStyleSheet(ColorScheme scheme) {
   const WayfernPalette palette(scheme);
-  // The history column and the header take white in the light scheme, the under-page colour otherwise.
-  const WayfernColor sideBackground =
-      scheme == ColorScheme::light ? WayfernColor(SrgbColor{1, 1, 1, 1})
-                                   : WayfernColor(SystemColor{SystemColorName::underPageBackground});
+  // The history column and the header take the history lists' background.
+  const WayfernColor sideBackground = homeHistoryPalette(scheme).background;
   return fmt::format(
       R"(.conversation-window-surface {{ background-color: {surface}; }}
 .conversation-history-column, .conversation-history-column listview, .conversation-history-column scrolledwindow {{
