@@ -3,6 +3,7 @@
 #include "app/conversation/history_list/testing/home_view_model_fixture.hpp"
 
 #include "app/conversation/history_catalog/services/conversation_history_list_change.hpp"
+#include "app/conversation/history_list/home_history_search.hpp"
 
 namespace wayfern {
 namespace {
@@ -149,6 +150,30 @@ TEST_F(HomeViewModelTest, TheObservationDoesNotKeepTheModelAlive) {
   const std::weak_ptr<HomeViewModel> weak = model_;
   model_.reset();
   EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
+}  // namespace wayfern
+
+namespace wayfern {
+namespace {
+
+TEST_F(HomeViewModelTest, OnlyAPauseOfAQuarterSecondAfterTheLastEditSearches) {
+  startWith(testing::numberedThreads(30));
+  HomeHistorySearch search(model_, clock_, main_.get_executor(), false);
+  const auto requests = listRequestCount();
+  search.termChanged("Thread");
+  runFor(20ms);
+  clock_.advance(200ms);
+  search.termChanged("Thread 2");  // within the delay: the first term is never searched
+  runFor(20ms);
+  clock_.advance(200ms);
+  runFor(50ms);
+  EXPECT_EQ(listRequestCount(), requests) << "the delay restarted with the second edit";
+  clock_.advance(50ms);
+  ASSERT_TRUE(runUntil([&] { return model_->historyState().kind == State::ready; }));
+  EXPECT_EQ(model_->activeHistorySearchTerm(), "Thread 2");
+  EXPECT_EQ(listRequestCount(), requests + 1);
 }
 
 }  // namespace
