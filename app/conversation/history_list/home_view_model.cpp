@@ -11,13 +11,6 @@ namespace wayfern {
 
 namespace {
 
-// White space and line breaks trimmed at both ends; an empty term is none.
-std::optional<std::string> normalisedSearchTerm(std::string_view searchTerm) {
-  const auto trimmed = foundation::text::trimmedWhiteSpace(searchTerm);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
-}
-
 const ConversationHistoryQuery& recentQuery() {
   static const ConversationHistoryQuery query{ConversationHistoryScope::all(), std::nullopt, false};
   return query;
@@ -46,6 +39,12 @@ bool isLoaded(const HomeThreadCollectionState& state) {
 }
 
 }  // namespace
+
+std::optional<std::string> normalisedHistorySearchTerm(std::string_view searchTerm) {
+  const auto trimmed = foundation::text::trimmedWhiteSpace(searchTerm);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
 
 HomeViewModel::HomeViewModel(Dependencies dependencies)
     : mainExecutor_(std::move(dependencies.mainExecutor)),
@@ -125,7 +124,7 @@ boost::asio::awaitable<void> HomeViewModel::recoverRecentThreads(AgentRuntimeLau
 boost::asio::awaitable<void> HomeViewModel::loadHistoryPage(std::string searchTerm, bool archived,
                                                             bool preserveReadyState, bool forceReload) {
   const auto generation = ++historyQueryGeneration_;
-  auto term = normalisedSearchTerm(searchTerm);
+  auto term = normalisedHistorySearchTerm(searchTerm);
   const bool sameQuery = term == activeHistorySearchTerm_ && archived == activeHistoryArchived_;
   if (!sameQuery) {
     assign(historyThreads_, {});
@@ -160,7 +159,7 @@ boost::asio::awaitable<void> HomeViewModel::loadHistoryIfRuntimeReady(std::strin
 }
 
 boost::asio::awaitable<void> HomeViewModel::loadMoreHistory(std::string searchTerm, bool archived) {
-  const auto term = normalisedSearchTerm(searchTerm);
+  const auto term = normalisedHistorySearchTerm(searchTerm);
   if (term != activeHistorySearchTerm_ || archived != activeHistoryArchived_) co_return;
   if (isLoadingMoreHistory_ || !historyHasMore_) co_return;
   const auto generation = historyQueryGeneration_;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -35,6 +36,9 @@ namespace wayfern {
 class ConversationHistoryCatalog;
 class ConversationHistoryListChange;
 class ConversationHistoryListChanges;
+
+// A search term without the white space and line breaks at its ends; an empty term is none.
+std::optional<std::string> normalisedHistorySearchTerm(std::string_view searchTerm);
 
 class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
  public:

@@ -14,12 +14,6 @@ namespace wayfern {
 
 namespace {
 
-GtkCssProvider* conversationWindowProvider = nullptr;
-
-void reloadConversationWindowStyle() {
-  const auto sheet = conversationWindowStyleSheet(GtkSystemColors::currentColorScheme());
-  gtk_css_provider_load_from_data(conversationWindowProvider, sheet.c_str(), static_cast<gssize>(sheet.size()));
-}
 
 }  // namespace
 
@@ -56,15 +50,8 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
 }
 
 void installConversationWindowStyle() {
-  if (conversationWindowProvider) return;
-  conversationWindowProvider = gtk_css_provider_new();
-  reloadConversationWindowStyle();
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(conversationWindowProvider),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  auto* settings = gtk_settings_get_default();
-  const auto changed = +[](GObject*, GParamSpec*, gpointer) { reloadConversationWindowStyle(); };
-  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(changed), nullptr);
-  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(changed), nullptr);
+  installHomeHistoryStyle();
+  installSchemeFollowingStyle(conversationWindowStyleSheet);
 }
 
 }  // namespace wayfern

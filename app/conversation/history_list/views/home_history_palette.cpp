@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
@@ -14,11 +15,19 @@ namespace wayfern {
 
 namespace {
 
-GtkCssProvider* homeHistoryProvider = nullptr;  // main context only
+// One provider per installed sheet; main context only.
+struct SchemeFollowingStyle {
+  std::string (*sheet)(ColorScheme);
+  GtkCssProvider* provider;
+};
+std::vector<SchemeFollowingStyle>& schemeFollowingStyles() {
+  static std::vector<SchemeFollowingStyle> styles;
+  return styles;
+}
 
-void reloadHomeHistoryStyle() {
-  const auto sheet = homeHistoryStyleSheet(GtkSystemColors::currentColorScheme());
-  gtk_css_provider_load_from_data(homeHistoryProvider, sheet.c_str(), static_cast<gssize>(sheet.size()));
+void reloadSchemeFollowingStyle(const SchemeFollowingStyle& style) {
+  const auto text = style.sheet(GtkSystemColors::currentColorScheme());
+  gtk_css_provider_load_from_data(style.provider, text.c_str(), static_cast<gssize>(text.size()));
 }
 
 WayfernColor withOpacity(const WayfernColor& color, double opacity) {
@@ -82,16 +91,23 @@ std::string homeHistoryStyleSheet(ColorScheme scheme) {
       fmt::arg("rowTimeFont", FigmaConversationInterfaceFont::make(11, 400).css()));
 }
 
-void installHomeHistoryStyle() {
-  if (homeHistoryProvider) return;
-  homeHistoryProvider = gtk_css_provider_new();
-  reloadHomeHistoryStyle();
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(homeHistoryProvider),
+void installSchemeFollowingStyle(std::string (*sheet)(ColorScheme)) {
+  auto& styles = schemeFollowingStyles();
+  if (std::ranges::any_of(styles, [&](const auto& style) { return style.sheet == sheet; })) return;
+  if (styles.empty()) {
+    auto* settings = gtk_settings_get_default();
+    const auto changed = +[](GObject*, GParamSpec*, gpointer) {
+      for (const auto& style : schemeFollowingStyles()) reloadSchemeFollowingStyle(style);
+    };
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(changed), nullptr);
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(changed), nullptr);
+  }
+  styles.push_back({sheet, gtk_css_provider_new()});
+  reloadSchemeFollowingStyle(styles.back());
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(styles.back().provider),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  auto* settings = gtk_settings_get_default();
-  const auto changed = +[](GObject*, GParamSpec*, gpointer) { reloadHomeHistoryStyle(); };
-  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(changed), nullptr);
-  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(changed), nullptr);
 }
+
+void installHomeHistoryStyle() { installSchemeFollowingStyle(homeHistoryStyleSheet); }
 
 }  // namespace wayfern

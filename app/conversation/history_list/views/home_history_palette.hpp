@@ -21,5 +21,8 @@ HomeHistoryPalette homeHistoryPalette(ColorScheme colorScheme);
 std::string cssColor(const WayfernColor& color);
 std::string homeHistoryStyleSheet(ColorScheme scheme);
 void installHomeHistoryStyle();
+// Installs on the default display, once per `sheet`, the style `sheet` makes for the current scheme, and
+// makes it again whenever the scheme changes.
+void installSchemeFollowingStyle(std::string (*sheet)(ColorScheme));
 
 }  // namespace wayfern
