@@ -14,27 +14,13 @@ namespace wayfern {
 
 namespace {
 
-GtkCssProvider* conversationWindowProvider = nullptr;
-
-void reloadConversationWindowStyle() {
-  const auto sheet = conversationWindowStyleSheet(GtkSystemColors::currentColorScheme());
-  gtk_css_provider_load_from_data(conversationWindowProvider, sheet.c_str(), static_cast<gssize>(sheet.size()));
-}
 
 }  // namespace
 
-std::string cssColor(const WayfernColor& color) {
-  const SrgbColor value = GtkSystemColors::resolve(color);
-  const auto byte = [](double component) { return static_cast<int>(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
-  return fmt::format("rgba({},{},{},{:.3f})", byte(value.red), byte(value.green), byte(value.blue), value.alpha);
-}
-
 std::string conversationWindowStyleSheet(ColorScheme scheme) {
   const WayfernPalette palette(scheme);
-  // The history column and the header take white in the light scheme, the under-page colour otherwise.
-  const WayfernColor sideBackground =
-      scheme == ColorScheme::light ? WayfernColor(SrgbColor{1, 1, 1, 1})
-                                   : WayfernColor(SystemColor{SystemColorName::underPageBackground});
+  // The history column and the header take the history lists' background.
+  const WayfernColor sideBackground = homeHistoryPalette(scheme).background;
   return fmt::format(
       R"(.conversation-window-surface {{ background-color: {surface}; }}
 .conversation-history-column, .conversation-history-column listview, .conversation-history-column scrolledwindow {{
@@ -64,15 +50,8 @@ std::string conversationWindowStyleSheet(ColorScheme scheme) {
 }
 
 void installConversationWindowStyle() {
-  if (conversationWindowProvider) return;
-  conversationWindowProvider = gtk_css_provider_new();
-  reloadConversationWindowStyle();
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(conversationWindowProvider),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  auto* settings = gtk_settings_get_default();
-  const auto changed = +[](GObject*, GParamSpec*, gpointer) { reloadConversationWindowStyle(); };
-  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(changed), nullptr);
-  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(changed), nullptr);
+  installHomeHistoryStyle();
+  installSchemeFollowingStyle(conversationWindowStyleSheet);
 }
 
 }  // namespace wayfern

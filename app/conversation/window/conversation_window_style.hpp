@@ -3,12 +3,11 @@
 // shared palette for the current colour scheme and made again when the scheme changes. Main context.
 #include <string>
 
+#include "app/conversation/history_list/views/home_history_palette.hpp"
 #include "app/conversation/shared_styles/wayfern_color.hpp"
 
 namespace wayfern {
 
-// "rgba(r,g,b,a)" with 8-bit components, for a style sheet.
-std::string cssColor(const WayfernColor& color);
 // The style sheet for one scheme.
 std::string conversationWindowStyleSheet(ColorScheme scheme);
 // Installs the sheet on the default display once, following later scheme changes.

@@ -6,7 +6,7 @@
 
 #include "app/conversation/window/conversation_window_style.hpp"
 #include "app/conversation/window/conversation_window_text.hpp"
-#include "app/conversation/window/history/conversation_history_display_title.hpp"
+#include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 

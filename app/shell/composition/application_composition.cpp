@@ -8,6 +8,7 @@
 #include "app/agent_runtime/packaged_runtime/packaged_vaded_runtime.hpp"
 #include "app/shared_values/conversation_history_thread_presence.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_list_changes.hpp"
+#include "app/conversation/page_bridge/item_bridge/glib_main_context_executor.hpp"
 #include "app/conversation/shared_styles/figma_conversation_font_report.hpp"
 #include "app/conversation/shared_styles/packaged_emoji_font.hpp"
 #include "app/home_settings/settings_handle/wayfern_settings_access.hpp"
@@ -107,6 +108,13 @@ ApplicationComposition::ApplicationComposition(Inputs inputs)
   spawn(history.listChanges->followForGoneThreads());
   record("conversationHistory", std::nullopt);
   record("conversationHistoryListChanges", std::nullopt);
+  homeViewModel_ = std::make_shared<HomeViewModel>(
+      HomeViewModel::Dependencies{.mainExecutor = GLibMainContextExecutor{},
+                                  .conversationHistory = history.catalog,
+                                  .conversationHistoryListChanges = history.listChanges,
+                                  .managementService = HomeThreadManagementService(runtime, clock_),
+                                  .conversations = nullptr});
+  homeViewModel_->startHistoryChangeObservation();
   for (const char* name : kServicesNotBuiltAfterTheHistory) record(name, kNotBuiltYet);
   record("turnCostSnapshots", "disabled");
 

@@ -21,6 +21,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "app/conversation/history_list/home_view_model.hpp"
 #include "app/shell/composition/composed_service.hpp"
 #include "app/shell/composition/conversation_item_composition.hpp"
 #include "app/shell/model/app_model.hpp"
@@ -64,6 +65,9 @@ class ApplicationComposition {
   const std::vector<ComposedService>& services() const { return services_; }
   // What the windows' conversation items are put together with; used on the GLib main context.
   ConversationItemComposition& conversationItems() { return *conversationItems_; }
+  // The application's one model of the conversation lists, following the thread-list changes from the
+  // start; the home window, the status menu and the conversation window share it.
+  const std::shared_ptr<HomeViewModel>& homeViewModel() const { return homeViewModel_; }
   // The runtime home, when the runtime was composed.
   const std::optional<std::filesystem::path>& vadedHomeURL() const { return vadedHomeURL_; }
 
@@ -113,6 +117,7 @@ class ApplicationComposition {
   std::optional<std::filesystem::path> vadedHomeURL_;
   std::shared_ptr<AppModel> appModel_;
   std::unique_ptr<ConversationItemComposition> conversationItems_;
+  std::shared_ptr<HomeViewModel> homeViewModel_;  // on the GLib main context; goes before the services it reads
   std::thread runner_;
 };
 

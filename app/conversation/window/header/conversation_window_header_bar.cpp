@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/conversation/window/conversation_window_text.hpp"
-#include "app/conversation/window/history/conversation_history_display_title.hpp"
+#include "app/conversation/history_list/home_thread_display_title.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_builders.hpp"
 
 namespace wayfern {

@@ -3,24 +3,14 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "app/conversation/history_catalog/services/conversation_history_catalog.hpp"
+#include "app/conversation/history_list/home_view_model.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_failure_category.hpp"
 #include "app/feedback_telemetry/telemetry/corvane_talvo_telemetry_vocabulary.hpp"
 #include "app/feedback_telemetry/telemetry/telemetry_event_pipeline.hpp"
 #include "foundation/contract/contract_violation.hpp"
-#include "foundation/text/white_space.hpp"
 #include "platform/main_loop/main_context.hpp"
 
 namespace wayfern {
-
-namespace {
-
-std::optional<std::string> historyTermOf(std::string_view searchTerm) {
-  const auto trimmed = foundation::text::trimmedWhiteSpace(searchTerm);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
-}
-
-}  // namespace
 
 ConversationHistoryListModel::ConversationHistoryListModel(boost::asio::any_io_executor executor,
                                                            std::shared_ptr<ConversationHistoryCatalog> catalog,
@@ -50,7 +40,7 @@ void ConversationHistoryListModel::refreshHistory(std::string_view searchTerm,
 
 void ConversationHistoryListModel::loadHistoryPage(std::string_view searchTerm) {
   ++generation_;
-  activeTerm_ = historyTermOf(searchTerm);
+  activeTerm_ = normalisedHistorySearchTerm(searchTerm);
   state_ = State::loading;
   failure_.reset();
   isLoadingMore_ = false;
@@ -59,7 +49,7 @@ void ConversationHistoryListModel::loadHistoryPage(std::string_view searchTerm) 
 }
 
 void ConversationHistoryListModel::loadMoreHistory(std::string_view searchTerm) {
-  if (historyTermOf(searchTerm) != activeTerm_ || state_ == State::loading || isLoadingMore_ || !hasMore_) return;
+  if (normalisedHistorySearchTerm(searchTerm) != activeTerm_ || state_ == State::loading || isLoadingMore_ || !hasMore_) return;
   isLoadingMore_ = true;
   notify();
   start(true);
@@ -167,11 +157,12 @@ void ConversationHistoryListModel::archiveHistoryThread(const ConversationHistor
   threadOperationFailure_.reset();
   notify();
   boost::asio::co_spawn(
-      executor_, management_.archive(threadID),
+      executor_, management_.perform(HomeThreadManagementOperation::archive, summary.id),
       [weak = weak_from_this(), threadID, term = std::string(searchTerm), done = std::move(done)](
           std::exception_ptr error, std::expected<void, HomeThreadManagementFailure> outcome) mutable {
         if (error) {
           outcome = std::unexpected(HomeThreadManagementFailure::runtime(
+              HomeThreadManagementOperation::archive,
               AgentRuntimeBusFailure::unexpectedRequestFailure(AgentRuntimeMethod::threadArchive, true)));
         }
         platform::runOnMainContext([weak, threadID, term, done, outcome = std::move(outcome)] {

@@ -20,7 +20,7 @@
 
 #include "app/agent_runtime/history_projection/conversation_history_summary.hpp"
 #include "app/conversation/history_catalog/services/conversation_history_catalog_failure.hpp"
-#include "app/conversation/window/history/home_thread_management.hpp"
+#include "app/conversation/history_list/home_thread_management.hpp"
 #include "app/runtime_composition/agent_runtime_launch_state.hpp"
 
 namespace wayfern {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/conversation/window/history/conversation_history_display_title.hpp"
+#include "app/conversation/history_list/home_thread_display_title.hpp"
 
 namespace wayfern {
 namespace {

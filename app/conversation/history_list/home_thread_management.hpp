@@ -1,8 +1,9 @@
 #pragma once
-// Archiving a thread from the conversation window: the runtime's "thread/archive" request and the
-// failures the window shows for it. The failure's code is what the alert and the analytics carry.
+// Archiving a thread and restoring an archived one: the runtime's "thread/archive" or "thread/unarchive"
+// request on a delivery channel of its own, and the failures the history lists show for them. A
+// failure's code is what the alerts and the analytics carry.
+#include <chrono>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,11 @@
 #include "app/agent_runtime/bus/failure/agent_runtime_bus_failure.hpp"
 #include "app/runtime_composition/agent_runtime_composition.hpp"
 #include "foundation/concurrency/clock.hpp"
+#include "foundation/text/case_name.hpp"
 
 namespace wayfern {
+
+FOUNDATION_NAMED_ENUM(HomeThreadManagementOperation, archive, unarchive);
 
 class HomeThreadManagementFailure {
  public:
@@ -20,27 +24,27 @@ class HomeThreadManagementFailure {
 
   // The runtime is not composed; the composition's failure when there is one.
   static HomeThreadManagementFailure runtimeUnavailable(std::optional<AgentRuntimeCompositionFailure> failure);
-  // The archive request failed.
-  static HomeThreadManagementFailure runtime(AgentRuntimeBusFailure failure);
+  // The bus refused or failed the operation's request.
+  static HomeThreadManagementFailure runtime(HomeThreadManagementOperation operation, AgentRuntimeBusFailure failure);
   static HomeThreadManagementFailure activeThreadCannotBeArchived() { return {Case::activeThreadCannotBeArchived}; }
   static HomeThreadManagementFailure selectionStale() { return {Case::selectionStale}; }
 
   Case kind() const { return kind_; }
   const std::optional<AgentRuntimeBusFailure>& busFailure() const { return busFailure_; }
-  // "runtimeUnavailable", "threadArchive." and the bus failure's code, "activeThreadCannotBeArchived",
-  // "selectionStale".
+  const std::optional<HomeThreadManagementOperation>& operation() const { return operation_; }
+  // "runtimeUnavailable"; "threadArchive." or "threadUnarchive." and the bus failure's code;
+  // "activeThreadCannotBeArchived"; "selectionStale".
   std::string code() const;
-  // A runtime failure after which the archive may have happened all the same.
+  // A runtime failure after which the request may have run all the same.
   bool requestMayHaveExecuted() const;
 
-  friend bool operator==(const HomeThreadManagementFailure& a, const HomeThreadManagementFailure& b) {
-    return a.kind_ == b.kind_ && a.busFailure_ == b.busFailure_ && a.compositionFailure_ == b.compositionFailure_;
-  }
+  friend bool operator==(const HomeThreadManagementFailure&, const HomeThreadManagementFailure&) = default;
 
  private:
   HomeThreadManagementFailure(Case kind) : kind_(kind) {}  // NOLINT: the factories above
 
   Case kind_;
+  std::optional<HomeThreadManagementOperation> operation_;
   std::optional<AgentRuntimeBusFailure> busFailure_;
   std::optional<AgentRuntimeCompositionFailure> compositionFailure_;
 };
@@ -49,13 +53,16 @@ class HomeThreadManagementService {
  public:
   static constexpr std::chrono::seconds kRequestTimeout{30};
 
-  HomeThreadManagementService() = default;  // no runtime: every archive fails with runtimeUnavailable
+  HomeThreadManagementService() = default;  // no runtime: every operation fails with runtimeUnavailable
   // `clock` gives the request's deadline and outlives the service.
   HomeThreadManagementService(AgentRuntimeService runtime, foundation::Clock& clock)
       : runtime_(std::move(runtime)), clock_(&clock) {}
 
-  // Sends "thread/archive" with {"threadId"} and a 30-second deadline.
-  boost::asio::awaitable<std::expected<void, HomeThreadManagementFailure>> archive(std::string threadID) const;
+  // Sends the operation's request with {"threadId"} and a 30-second deadline on a runtime channel opened
+  // for it and closed before it returns. A failed request (but a cancelled wait) is reported as
+  // "runtime_request" by the bus.
+  boost::asio::awaitable<std::expected<void, HomeThreadManagementFailure>> perform(
+      HomeThreadManagementOperation operation, ThreadID threadID) const;
 
  private:
   std::optional<AgentRuntimeService> runtime_;
