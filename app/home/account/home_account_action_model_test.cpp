@@ -5,27 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/url/parse.hpp>
-
 #include <condition_variable>
-#include <map>
 #include <mutex>
-#include <thread>
 
-#include "app/account/account_client/api/account_service_test_support.hpp"
-#include "app/account/account_client/api/macos_corvane_api_client.hpp"
-#include "app/account/account_services/account_service/corvane_account_service.hpp"
-#include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
-#include "app/account/credential_broker/macos_corvane_credential_store.hpp"
-#include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
-#include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
+#include "app/home/account/testing/home_account_world.hpp"
 #include "foundation/concurrency/owned_task.hpp"
-#include "foundation/concurrency/system_clock.hpp"
 #include "foundation/testing/future_of_awaitable.hpp"
-#include "platform/keychain/simulated_keychain.hpp"
-#include "stand_ins/account_service/account_service_stand_in.hpp"
 
 namespace wayfern {
 namespace {
@@ -36,35 +21,7 @@ using Case = CorvaneAccountState::Case;
 
 constexpr auto kLongestWait = 30s;
 
-// The person at the browser's sign-in page: signs in (the page posts the token to the callback server),
-// walks away (nothing ever arrives), or the desktop has no browser to open the page.
-enum class Person { signsIn, walksAway, hasNoBrowser };
-
-class BrowserSignInPage final : public DesktopURLOpening {
- public:
-  explicit BrowserSignInPage(Person person) : person_(person) {}
-
-  boost::asio::awaitable<bool> openURL(std::string url) override {
-    if (person_ == Person::hasNoBrowser) co_return false;
-    if (person_ == Person::walksAway) co_return true;
-    const auto page = boost::urls::parse_uri(url).value();
-    std::map<std::string, std::string> query;
-    for (const auto& item : page.params()) query[item.key] = item.value;
-    const auto port = static_cast<std::uint16_t>(std::stoi(query["native_port"]));
-    visitor_ = std::jthread([port, nonce = query["native_nonce"]] {
-      const std::string headers = "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " +
-                                  AccountServiceStandIn::webBaseURL() + "\r\nContent-Type: application/json\r\n";
-      testing::exchangeWithCallbackServer(
-          port, testing::callbackRequest("POST", headers,
-                                         R"({"token":"callback-token-0123456789","nonce":")" + nonce + R"("})"));
-    });
-    co_return true;
-  }
-
- private:
-  Person person_;
-  std::jthread visitor_;
-};
+using testing::SignInPerson;
 
 // What the model showed after each change, copied on its thread.
 struct Shown {
@@ -75,27 +32,10 @@ struct Shown {
 
 class HomeAccountActionModelTest : public ::testing::Test {
  protected:
-  ~HomeAccountActionModelTest() override {
-    observation_.reset();
-    io_.stop();
-    runner_.join();
-  }
+  ~HomeAccountActionModelTest() override { observation_.reset(); }
 
-  void compose(Person person) {
-    page_ = std::make_shared<BrowserSignInPage>(person);
-    const auto executor = io_.get_executor();
-    auto keychain = std::make_shared<platform::SimulatedKeychain>();
-    auto credentials =
-        std::make_shared<MacOSCorvaneCredentialStore>(keychain, std::string(kCorvaneCredentialProductionAccount));
-    auto client = std::make_shared<MacOSCorvaneAPIClient>(executor, testing::standInIdentity(), "1.4.0",
-                                                          testing::sessionReaching(accountService_));
-    auto broker = std::make_shared<MacOSCorvaneCredentialBroker>(executor, credentials, client);
-    auto devices = std::make_shared<MacOSCorvaneDeviceIdentifierStore>(
-        keychain, std::string(kCorvaneDeviceIdentifierProductionAccount));
-    auto authenticator = std::make_shared<MacOSCorvaneNativeAuthenticator>(
-        executor,
-        MacOSCorvaneNativeAuthenticator::Dependencies{testing::standInIdentity(), client, broker, devices, page_, &clock_});
-    service_ = CorvaneAccountService::create(executor, {client, authenticator, broker, devices});
+  void compose(SignInPerson person) {
+    service_ = world_.compose(person);
     makeModel(CorvaneAccountAccess{service_});
   }
 
@@ -113,12 +53,12 @@ class HomeAccountActionModelTest : public ::testing::Test {
   // Runs `body` on the model's thread (the io_context's) and gives its value.
   template <typename T>
   T await(boost::asio::awaitable<T> body) {
-    auto done = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(body));
+    auto done = foundation::testing::futureOfAwaitable(world_.io().get_executor(), std::move(body));
     if (done.wait_for(kLongestWait) != std::future_status::ready) throw std::runtime_error("the call did not end");
     return done.get();
   }
   void await(boost::asio::awaitable<void> body) {
-    auto done = foundation::testing::futureOfAwaitable(io_.get_executor(), std::move(body));
+    auto done = foundation::testing::futureOfAwaitable(world_.io().get_executor(), std::move(body));
     if (done.wait_for(kLongestWait) != std::future_status::ready) throw std::runtime_error("the call did not end");
     done.get();
   }
@@ -130,7 +70,7 @@ class HomeAccountActionModelTest : public ::testing::Test {
   }
 
   void startObserving() {
-    observation_.emplace(io_.get_executor(), model_->observeAccountState());
+    observation_.emplace(world_.io().get_executor(), model_->observeAccountState());
   }
   // Waits until what the model shows satisfies `condition`.
   Shown waitFor(std::function<bool(const Shown&)> condition) {
@@ -160,18 +100,14 @@ class HomeAccountActionModelTest : public ::testing::Test {
 
   testing::IdleReportingQueue idleQueue_;
   testing::ScopedRecordingClient analytics_;
-  AccountServiceStandIn accountService_;
-  foundation::SystemClock clock_;
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ = boost::asio::make_work_guard(io_);
-  std::thread runner_{[this] { io_.run(); }};
-  std::shared_ptr<BrowserSignInPage> page_;
-  std::shared_ptr<CorvaneAccountService> service_;
-  std::shared_ptr<HomeAccountActionModel> model_;
-  std::optional<foundation::OwnedTask<void>> observation_;
+  // What the model's thread writes outlives that thread (the world's io_context ends first).
   std::mutex mutex_;
   std::condition_variable changed_;
   Shown shown_;
+  testing::HomeAccountWorld world_;
+  std::shared_ptr<CorvaneAccountService> service_;
+  std::shared_ptr<HomeAccountActionModel> model_;
+  std::optional<foundation::OwnedTask<void>> observation_;
 };
 
 TEST_F(HomeAccountActionModelTest, WithoutAnAccountServiceNothingStartsAndTheCredentialIsUnavailable) {
@@ -190,17 +126,17 @@ TEST_F(HomeAccountActionModelTest, WithoutAnAccountServiceNothingStartsAndTheCre
 }
 
 TEST_F(HomeAccountActionModelTest, AnAccountNotYetKnownIsAwaitedAndASignInThenDoesNothing) {
-  compose(Person::signsIn);
+  compose(SignInPerson::signsIn);
   EXPECT_EQ(model_->accountState().kind(), Case::idle);
   EXPECT_TRUE(model_->isAwaitingAccount());
   EXPECT_FALSE(model_->canSignIn());
   await(model_->signIn(CorvaneNativeLoginLocale::english, CorvaneTalvoTelemetrySurface::home, nullptr));
   EXPECT_TRUE(signInEvents().empty());
-  EXPECT_TRUE(accountService_.requestsFor(AccountServiceStandIn::kUserInfoPath).empty());
+  EXPECT_TRUE(world_.accountService().requestsFor(AccountServiceStandIn::kUserInfoPath).empty());
 }
 
 TEST_F(HomeAccountActionModelTest, SignedOutASignInEndsSignedInAndIsReportedAsSucceeded) {
-  compose(Person::signsIn);
+  compose(SignInPerson::signsIn);
   reachSignedOut();
   EXPECT_TRUE(read([](const HomeAccountActionModel& model) { return model.canSignIn(); }));
   EXPECT_FALSE(read([](const HomeAccountActionModel& model) { return model.isAwaitingAccount(); }));
@@ -217,7 +153,7 @@ TEST_F(HomeAccountActionModelTest, SignedOutASignInEndsSignedInAndIsReportedAsSu
 }
 
 TEST_F(HomeAccountActionModelTest, AFailedSignInIsKeptForTheSheetAndReportedWithItsWholeCasePath) {
-  compose(Person::hasNoBrowser);
+  compose(SignInPerson::hasNoBrowser);
   reachSignedOut();
   await(model_->signIn(CorvaneNativeLoginLocale::english, CorvaneTalvoTelemetrySurface::home, nullptr));
 
@@ -244,10 +180,10 @@ TEST_F(HomeAccountActionModelTest, AFailedSignInIsKeptForTheSheetAndReportedWith
 }
 
 TEST_F(HomeAccountActionModelTest, ACancelledSignInIsReportedAsCancelledWithNoFailure) {
-  compose(Person::walksAway);
+  compose(SignInPerson::walksAway);
   reachSignedOut();
   auto signingIn = foundation::testing::futureOfAwaitable(
-      io_.get_executor(), model_->signIn(CorvaneNativeLoginLocale::english, CorvaneTalvoTelemetrySurface::home, nullptr));
+      world_.io().get_executor(), model_->signIn(CorvaneNativeLoginLocale::english, CorvaneTalvoTelemetrySurface::home, nullptr));
   waitForState(Case::signingIn);
   EXPECT_TRUE(read([](const HomeAccountActionModel& model) { return model.isAwaitingAccount(); }));
 
@@ -263,7 +199,7 @@ TEST_F(HomeAccountActionModelTest, ACancelledSignInIsReportedAsCancelledWithNoFa
 }
 
 TEST_F(HomeAccountActionModelTest, ACancelWithoutARunningAttemptLeavesTheLastFailureInPlace) {
-  compose(Person::hasNoBrowser);
+  compose(SignInPerson::hasNoBrowser);
   reachSignedOut();
   await(model_->signIn(CorvaneNativeLoginLocale::english, CorvaneTalvoTelemetrySurface::home, nullptr));
   const auto failed = read([](const HomeAccountActionModel& model) { return model.signInFailure(); });
@@ -273,7 +209,7 @@ TEST_F(HomeAccountActionModelTest, ACancelWithoutARunningAttemptLeavesTheLastFai
 }
 
 TEST_F(HomeAccountActionModelTest, AStateEqualToTheShownOneTellsNoReader) {
-  compose(Person::signsIn);
+  compose(SignInPerson::signsIn);
   reachSignedOut();
   const int changes = waitFor([](const Shown&) { return true; }).changes;
   // A new observation's first state is the one already shown: no reader hears of it. The refresh after
