@@ -45,6 +45,9 @@ class WayfernApplication {
   void setMenuBar(WayfernLanguage language);
   // New Task: the conversation window with a new conversation in it.
   void startNewTask();
+  // The home window opened, or brought forward, through the action its registration left.
+  void openHomeWindow();
+  std::unique_ptr<HomeWindowActions> makeHomeActions(const std::shared_ptr<AppModel>& model);
   std::shared_ptr<ConversationHistoryListModel> makeHistoryList(const std::shared_ptr<AppModel>& model);
   std::unique_ptr<ConversationWindowView> makeConversationView(const std::shared_ptr<AppModel>& model,
                                                                const std::filesystem::path& resources,
@@ -60,6 +63,10 @@ class WayfernApplication {
   std::shared_ptr<ConversationHistoryListModel> historyList_;
   AgentRuntimeLaunchState launchState_ = AgentRuntimeLaunchState::notStarted();  // main context
   WayfernLanguage language_ = WayfernLanguage::english;                          // main context
+  // Opens the home window from anywhere (registered at launch; replaced by a later registration).
+  std::function<void()> homeWindowOpeningHandler_;
+  // Brings the window showing the accessibility gate forward: the home window while it is in one.
+  std::function<void()> accessibilityGatePresentationHandler_;
   bool launched_ = false;
   bool terminationRunning_ = false;
   bool held_ = false;
