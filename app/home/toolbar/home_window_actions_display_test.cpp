@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
 #include "app/home/account/testing/home_account_world.hpp"
 #include "app/home/toolbar/gdk_clipboard_writer.hpp"
 #include "app/home/toolbar/home_sign_in_failure_sheet.hpp"
@@ -42,20 +43,9 @@ void settle() {
   for (int i = 0; i < 30; ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
-void saveScreenshot(GtkWidget* widget, const std::string& name) {
-  const char* directory = std::getenv("CT_SCREENSHOT_DIR");
-  if (!directory || !gtk_widget_get_native(widget)) return;
-  const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
-  GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, snapshot, width, height);
-  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-  graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-  GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(widget)), node, &area);
-  gdk_texture_save_to_png(texture, (std::string(directory) + "/" + name + ".png").c_str());
-  g_object_unref(texture);
-  gsk_render_node_unref(node);
-  g_object_unref(paintable);
+// With CT_SCREENSHOT_DIR set, the window as drawn into <dir>/<name>.png (to look at).
+void saveScreenshot(GtkWidget* window, const std::string& name) {
+  (void)testing::renderShownWidget(window, window, GdkRGBA{0, 0, 0, 0}, (name + ".png").c_str());
 }
 
 // Every label text inside `widget`, depth first.

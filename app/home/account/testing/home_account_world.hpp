@@ -5,9 +5,7 @@
 // real HTTP.
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/url/parse.hpp>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,7 +16,7 @@
 #include "app/account/credential_broker/macos_corvane_credential_broker.hpp"
 #include "app/account/credential_broker/macos_corvane_credential_store.hpp"
 #include "app/account/credential_broker/macos_corvane_device_identifier_store.hpp"
-#include "app/account/native_sign_in/testing/loopback_http_test_client.hpp"
+#include "app/account/native_sign_in/testing/sign_in_page_player.hpp"
 #include "foundation/concurrency/system_clock.hpp"
 #include "platform/keychain/simulated_keychain.hpp"
 #include "stand_ins/account_service/account_service_stand_in.hpp"
@@ -28,31 +26,6 @@ namespace wayfern::testing {
 // The person at the sign-in page: signs in (the page posts the token to the callback server), walks away
 // (nothing ever arrives), or the desktop has no browser to open the page.
 enum class SignInPerson { signsIn, walksAway, hasNoBrowser };
-
-class BrowserSignInPage final : public DesktopURLOpening {
- public:
-  explicit BrowserSignInPage(SignInPerson person) : person_(person) {}
-
-  boost::asio::awaitable<bool> openURL(std::string url) override {
-    if (person_ == SignInPerson::hasNoBrowser) co_return false;
-    if (person_ == SignInPerson::walksAway) co_return true;
-    const auto page = boost::urls::parse_uri(url).value();
-    std::map<std::string, std::string> query;
-    for (const auto& item : page.params()) query[item.key] = item.value;
-    const auto port = static_cast<std::uint16_t>(std::stoi(query["native_port"]));
-    visitor_ = std::jthread([port, nonce = query["native_nonce"]] {
-      const std::string headers = "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " +
-                                  stand_ins::AccountServiceStandIn::webBaseURL() + "\r\nContent-Type: application/json\r\n";
-      exchangeWithCallbackServer(
-          port, callbackRequest("POST", headers, R"({"token":"callback-token-0123456789","nonce":")" + nonce + R"("})"));
-    });
-    co_return true;
-  }
-
- private:
-  SignInPerson person_;
-  std::jthread visitor_;
-};
 
 class HomeAccountWorld {
  public:
@@ -66,7 +39,11 @@ class HomeAccountWorld {
   HomeAccountWorld& operator=(const HomeAccountWorld&) = delete;
 
   std::shared_ptr<CorvaneAccountService> compose(SignInPerson person) {
-    page_ = std::make_shared<BrowserSignInPage>(person);
+    const auto answer = person == SignInPerson::signsIn     ? SignInPagePlayer::Answer::post
+                        : person == SignInPerson::walksAway ? SignInPagePlayer::Answer::nothing
+                                                            : SignInPagePlayer::Answer::refuse;
+    page_ = std::make_shared<SignInPagePlayer>(answer, stand_ins::AccountServiceStandIn::webBaseURL(),
+                                               "callback-token-0123456789");
     const auto executor = io_.get_executor();
     auto keychain = std::make_shared<platform::SimulatedKeychain>();
     auto credentials =
@@ -86,7 +63,7 @@ class HomeAccountWorld {
  private:
   stand_ins::AccountServiceStandIn accountService_;
   foundation::SystemClock clock_;
-  std::shared_ptr<BrowserSignInPage> page_;
+  std::shared_ptr<SignInPagePlayer> page_;
   boost::asio::io_context io_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_{
       boost::asio::make_work_guard(io_)};
