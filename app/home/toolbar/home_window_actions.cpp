@@ -21,7 +21,6 @@ namespace {
 
 // Icon-theme names of the symbols the row draws.
 constexpr const char* kSettingsSymbol = "emblem-system-symbolic";
-constexpr const char* kAvatarPlaceholderSymbol = "avatar-default-symbolic";
 constexpr const char* kAccountUnavailableSymbol = "dialog-warning-symbolic";
 
 HomeWindowActions* actionsOf(gpointer data) { return static_cast<HomeWindowActions*>(data); }
@@ -129,6 +128,7 @@ HomeWindowActions::~HomeWindowActions() {
   g_signal_handlers_disconnect_by_data(row_, this);
   g_signal_handlers_disconnect_by_data(settingsButton_, this);
   clearChildren(accountArea_);
+  avatar_.reset();
   if (GtkWidget* parent = gtk_widget_get_parent(row_)) {
     if (GTK_IS_BOX(parent)) gtk_box_remove(GTK_BOX(parent), row_);
   }
@@ -160,14 +160,14 @@ void HomeWindowActions::showAccount() {
   shown_ = content;
   shownOnce_ = true;
   clearChildren(accountArea_);
+  avatar_.reset();
   const auto language = dependencies_.language;
   switch (content.kind) {
     case Case::signedIn: {
       GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 7);
       gtk_widget_set_valign(row, GTK_ALIGN_CENTER);
-      // The picture stays the placeholder until avatar pictures are loaded.
-      GtkWidget* avatar = symbol(kAvatarPlaceholderSymbol, 20);
-      gtk_accessible_update_state(GTK_ACCESSIBLE(avatar), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+      avatar_ = std::make_unique<HomeAccountAvatar>(content.avatarURL, dependencies_.avatarFetching);
+      GtkWidget* avatar = avatar_->widget();
       GtkWidget* name = gtk_label_new(content.displayName.c_str());
       gtk_label_set_single_line_mode(GTK_LABEL(name), TRUE);
       gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_END);

@@ -13,6 +13,7 @@
 #include "app/feedback_telemetry/feedback/failure_feedback_draft.hpp"
 #include "app/home/account/home_account_action_model.hpp"
 #include "app/home/toolbar/home_account_area_content.hpp"
+#include "app/home/toolbar/home_account_avatar.hpp"
 #include "app/home_settings/clipboard/settings_clipboard_writing.hpp"
 #include "app/shared_values/wayfern_language.hpp"
 #include "foundation/concurrency/owned_task.hpp"
@@ -33,6 +34,8 @@ class HomeWindowActions {
     std::function<void(const FailureFeedbackDraft&)> presentBugReport;
     // The application-update button; none: the row starts with the account area.
     GtkWidget* updateButton = nullptr;
+    // Where the user's picture is fetched; none: the placeholder.
+    std::optional<HomeAccountAvatarFetching> avatarFetching = std::nullopt;
     WayfernLanguage language = WayfernLanguage::english;
     CorvaneNativeLoginLocale loginLocale = CorvaneNativeLoginLocale::english;
   };
@@ -53,6 +56,7 @@ class HomeWindowActions {
   HomeAccountAreaContent accountAreaContent() const;
   GtkWidget* accountArea() const { return accountArea_; }
   GtkWidget* settingsButton() const { return settingsButton_; }
+  HomeAccountAvatar* avatar() const { return avatar_.get(); }
   HomeSignInFailureSheet* signInFailureSheet() const { return sheet_.get(); }
 
  private:
@@ -74,6 +78,7 @@ class HomeWindowActions {
   std::shared_ptr<MacOSSignInWindow> signInWindow_;
   std::optional<foundation::OwnedTask<void>> observation_;
   std::unique_ptr<HomeSignInFailureSheet> sheet_;
+  std::unique_ptr<HomeAccountAvatar> avatar_;  // while the signed-in user is shown
   HomeAccountAreaContent shown_;
   bool shownOnce_ = false;
 };

@@ -16,6 +16,7 @@
 #include "app/home/account/testing/home_account_world.hpp"
 #include "app/home/toolbar/gdk_clipboard_writer.hpp"
 #include "app/home/toolbar/home_sign_in_failure_sheet.hpp"
+#include "app/home/toolbar/testing/main_loop_wait.hpp"
 #include "foundation/concurrency/spawned_task.hpp"
 #include "platform/child_process.hpp"
 
@@ -24,19 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Content = HomeAccountAreaContent::Case;
+using testing::runMainLoopUntil;
 using testing::SignInPerson;
-
-// Runs the main loop until `done` holds or the limit passes; false then.
-bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-  bool timedOut = false;
-  const guint timeout = g_timeout_add(static_cast<guint>(limit.count()), [](gpointer flag) {
-    *static_cast<bool*>(flag) = true;
-    return G_SOURCE_REMOVE;
-  }, &timedOut);
-  while (!done() && !timedOut) g_main_context_iteration(nullptr, TRUE);
-  if (!timedOut) g_source_remove(timeout);
-  return done();
-}
 
 // Lets the windows draw what they now hold.
 void settle() {

@@ -92,6 +92,7 @@ void WayfernApplication::launch() {
     if (service.unavailableReason) logApplicationEvent("unavailable: " + service.name + " (" + *service.unavailableReason + ")");
   }
   const auto model = composition_->appModel();
+  avatarTransfers_ = std::make_unique<platform::http::HttpTransferThread>();
   windows_ = std::make_unique<SceneWindows>(
       application_, SceneWindows::Actions{
                         .restartAgentRuntime = [this, model] { composition_->spawn(model->startAgentRuntimeIfIdle()); },
@@ -289,6 +290,7 @@ std::unique_ptr<HomeWindowActions> WayfernApplication::makeHomeActions(const std
       // This build has no problem-report window yet: the draft is noted in the log.
       .presentBugReport = [](const FailureFeedbackDraft& draft) { logApplicationEvent("problem report drafted: " + draft.id); },
       .updateButton = nullptr,
+      .avatarFetching = HomeAccountAvatarFetching{.multi = &avatarTransfers_->multi()},
       .language = language_,
       .loginLocale = corvaneNativeLoginLocale(language_)});
 }
@@ -327,6 +329,7 @@ void WayfernApplication::replyToTermination() {
 void WayfernApplication::willTerminate() {
   if (menuBarController_) menuBarController_->stop();
   windows_.reset();
+  avatarTransfers_.reset();
   // What holds the model or its strands goes before the model's context ends.
   menuBarController_.reset();
   menuBarAccount_.reset();
