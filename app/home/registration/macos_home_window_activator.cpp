@@ -6,23 +6,21 @@ namespace wayfern {
 
 namespace {
 
-// Weak references: a window that goes away reads back as null.
-GWeakRef& registeredWindowReference() {
-  static GWeakRef reference = [] {
-    GWeakRef made;
-    g_weak_ref_init(&made, nullptr);
-    return made;
-  }();
+// Weak references that live as long as the process: a window that goes away reads back as null.
+GWeakRef* processWeakReference() {
+  auto* reference = new GWeakRef;
+  g_weak_ref_init(reference, nullptr);
   return reference;
 }
 
+GWeakRef& registeredWindowReference() {
+  static GWeakRef* reference = processWeakReference();
+  return *reference;
+}
+
 GWeakRef& lastActivatedReference() {
-  static GWeakRef reference = [] {
-    GWeakRef made;
-    g_weak_ref_init(&made, nullptr);
-    return made;
-  }();
-  return reference;
+  static GWeakRef* reference = processWeakReference();
+  return *reference;
 }
 
 // The referenced window without keeping a reference of our own.
