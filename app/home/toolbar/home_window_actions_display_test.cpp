@@ -265,5 +265,34 @@ TEST_F(HomeWindowActionsDisplayTest, TheWindowManagersCloseDismissesTheSheet) {
   EXPECT_TRUE(reports_.empty());
 }
 
+// The sheet's key controller as the toolkit calls it for a key press.
+bool pressKey(GtkWidget* widget, guint keyval) {
+  GListModel* controllers = gtk_widget_observe_controllers(widget);
+  gboolean handled = FALSE;
+  for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
+    auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, index));
+    if (GTK_IS_EVENT_CONTROLLER_KEY(controller)) {
+      g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, GdkModifierType{}, &handled);
+    }
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+  return handled;
+}
+
+TEST_F(HomeWindowActionsDisplayTest, EscapeDismissesTheSheetWhoseDefaultIsOk) {
+  showComposed(SignInPerson::hasNoBrowser);
+  reachSignedOut();
+  clickSignIn();
+  ASSERT_TRUE(runMainLoopUntil([this] { return actions_->signInFailureSheet() != nullptr; }));
+  auto* sheet = actions_->signInFailureSheet();
+  EXPECT_EQ(gtk_window_get_default_widget(sheet->window()), sheet->okButton());
+  EXPECT_FALSE(pressKey(GTK_WIDGET(sheet->window()), GDK_KEY_a));
+  EXPECT_NE(actions_->signInFailureSheet(), nullptr);
+  EXPECT_TRUE(pressKey(GTK_WIDGET(sheet->window()), GDK_KEY_Escape));
+  EXPECT_EQ(actions_->signInFailureSheet(), nullptr);
+  EXPECT_EQ(model_->signInFailure(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace wayfern
