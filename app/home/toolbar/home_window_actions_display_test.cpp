@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/conversation/shared_styles/gtk_tests/testing/rendered_widget.hpp"
+#include "app/feedback_telemetry/telemetry/analytics_test_support.hpp"
 #include "app/home/account/testing/home_account_world.hpp"
 #include "app/home/toolbar/gdk_clipboard_writer.hpp"
 #include "app/home/toolbar/home_sign_in_failure_sheet.hpp"
@@ -151,6 +152,17 @@ class HomeWindowActionsDisplayTest : public ::testing::Test {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
   }
 
+  // The names of the analytics events sent, each with "surface" "home".
+  std::vector<std::string> homeEvents() const {
+    std::vector<std::string> names;
+    for (const auto& event : analytics_->callsOf<testing::LoggedEvent>()) {
+      const auto* surface = findString(event.parameters, "surface");
+      if (surface && *surface == "home") names.push_back(event.name);
+    }
+    return names;
+  }
+
+  testing::ScopedRecordingClient analytics_;
   testing::HomeAccountWorld world_;
   std::shared_ptr<CorvaneAccountService> service_;
   std::shared_ptr<HomeAccountActionModel> model_;
@@ -166,6 +178,7 @@ TEST_F(HomeWindowActionsDisplayTest, WithoutAnAccountServiceTheAccountIsShownUna
   EXPECT_EQ(gtk_widget_get_margin_end(actions_->widget()), HomeWindowActions::kTrailingInset);
   g_signal_emit_by_name(actions_->settingsButton(), "clicked");
   EXPECT_EQ(settingsOpened_, 1);
+  EXPECT_EQ(homeEvents(), std::vector<std::string>{"settings_open_clicked"});
   photograph("unavailable");
 }
 
@@ -189,6 +202,9 @@ TEST_F(HomeWindowActionsDisplayTest, ASignInShowsItsProgressWithCancelAndTheCanc
   clickSignIn();  // the first button of the row is its cancel button
   ASSERT_TRUE(waitForCase(Content::signIn));
   EXPECT_EQ(actions_->signInFailureSheet(), nullptr);
+  ASSERT_TRUE(runMainLoopUntil([this] { return homeEvents().size() == 3; }));
+  EXPECT_EQ(homeEvents(), (std::vector<std::string>{"account_sign_in_clicked", "account_sign_in_cancel_clicked",
+                                                     "account_sign_in_cancelled"}));
 }
 
 TEST_F(HomeWindowActionsDisplayTest, ASignedInAccountShowsItsName) {
