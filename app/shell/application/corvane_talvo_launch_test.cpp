@@ -297,6 +297,21 @@ TEST_F(CorvaneTalvoLaunchTest, ASecondLaunchBringsTheMinimisedHomeWindowBackToTh
     inFront = !hidden() && number != std::string::npos && printedWindowID(active.substr(number + 1)) == home;
   }
   EXPECT_TRUE(inFront) << "the home window did not come back to the front";
+
+  // Closed as a person closes it (Control-W), the home window is made again by the next launch.
+  ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id + " key --clearmodifiers ctrl+w").c_str()), 0);
+  bool closed = false;
+  for (const auto giveUp = Clock::now() + 10s; !closed && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    closed = !windowViewable("Corvane Talvo");
+  }
+  ASSERT_TRUE(closed) << "the home window did not close";
+  const pid_t third = launch(directory_.path() / "raise-third.log");
+  ASSERT_TRUE(awaitExit(third, 10s));
+  bool reopened = false;
+  for (const auto giveUp = Clock::now() + 10s; !reopened && Clock::now() < giveUp; std::this_thread::sleep_for(20ms)) {
+    reopened = windowViewable("Corvane Talvo");
+  }
+  EXPECT_TRUE(reopened) << "the home window was not made again";
   EXPECT_EQ(::waitpid(application, nullptr, WNOHANG), 0) << "the first instance ended";
   ASSERT_EQ(::kill(application, SIGTERM), 0);
   const auto status = awaitExit(application, 10s);
